@@ -1,0 +1,65 @@
+#include "platform/kernel/internal/root.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace tavisk::kernel {
+
+namespace {
+struct RootState {
+  std::mutex Lock;
+  bool Known = false;
+  std::string Root;
+  std::string Run;
+};
+} // namespace
+
+static RootState &state() {
+  static RootState *State = new RootState;
+  return *State;
+}
+
+static std::string chooseRoot() {
+  if (const char *Env = std::getenv("TAVISK_ROOT"); Env && *Env)
+    return Env;
+  if (const char *Xdg = std::getenv("XDG_DATA_HOME"); Xdg && *Xdg)
+    return std::string(Xdg) + "/tavisk";
+  const char *Home = std::getenv("HOME");
+  return std::string(Home && *Home ? Home : "/tmp") + "/.local/share/tavisk";
+}
+
+static void ensureKnown(RootState &S) {
+  if (S.Known)
+    return;
+  std::string Root = chooseRoot();
+  while (Root.size() > 1 && Root.back() == '/')
+    Root.pop_back();
+  std::error_code Ignored;
+  std::filesystem::create_directories(Root + "/run", Ignored);
+  S.Root = Root;
+  S.Run = Root + "/run";
+  S.Known = true;
+}
+
+const std::string &machineRoot() {
+  RootState &S = state();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  ensureKnown(S);
+  return S.Root;
+}
+
+const std::string &machineRunDir() {
+  RootState &S = state();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  ensureKnown(S);
+  return S.Run;
+}
+
+void resetMachineRootForTests() {
+  RootState &S = state();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.Known = false;
+}
+
+} // namespace tavisk::kernel
