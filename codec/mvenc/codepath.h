@@ -1,0 +1,90 @@
+// Processor detection, code paths and the kernel dispatch table.
+//
+// A code path number picks among the forms of the per-macroblock kernels:
+// below 4 the integer reference forms, 4 and up the fast scaled forms (MMX at
+// 4 and 5, SSE integer extensions at 6, SSE2 reported as 7). Transforms and
+// quantisers of one direction must come from the same numeric class, so the
+// quantisers follow the class of their transform. Every context keeps its own
+// paths and its own table: two encoders in one process never change each
+// other's output.
+#pragma once
+
+#include <cstdint>
+
+struct Gv;
+
+namespace mvenc {
+
+// Feature word bits.
+enum CpuFeature : uint32_t {
+  kCpuidRuns = 0x1,
+  kCpuidStandard = 0x2,
+  kCpuidExtended = 0x4,
+  kCpuTsc = 0x10,
+  kCpuMmx = 0x20,
+  kCpuCmov = 0x40,
+  kCpu3DNow = 0x80,
+  kCpu3DNowExt = 0x100,
+  kCpuSseInteger = 0x200,
+  kCpuSse = 0x400,
+  kCpuAmdK6Range = 0x800,
+  kCpuMtrr = 0x1000,
+  kCpuSse2 = 0x2000,
+};
+
+// The families of the ten per-family paths, in MvencParam::iCodePath order.
+enum CodePathFamily : int {
+  kFamilyMotion = 0,
+  kFamilyForwardDct = 1,
+  kFamilyInverseDct = 2,
+  kFamilyMotionComp = 3,
+  kFamilyQuant = 4,
+  kFamilyInverseQuant = 5,
+  kFamilyMbCoder = 6,
+  kFamilyBitWriter = 7,
+  kFamilyNlq = 8,
+  kFamilyUnused = 9,
+};
+
+// Raw CPUID results, so detection can be tested with made-up processors.
+struct CpuidLeaves {
+  bool Runs = false;
+  uint32_t MaxStandard = 0;
+  char Vendor[13] = "UnknownVendr";
+  uint32_t Leaf1Eax = 0, Leaf1Edx = 0;
+  uint32_t MaxExtended = 0;
+  uint32_t Ext1Edx = 0;
+  bool SseExecutes = true;
+};
+
+CpuidLeaves readCpuid();
+uint32_t featuresFromCpuid(const CpuidLeaves &Leaves);
+uint32_t detectFeatures();
+int32_t pathFromFeatures(uint32_t Features);
+
+// Numeric class of a path: the reference integer forms or the fast scaled ones.
+inline bool isFastClass(int32_t Path) { return Path >= 4; }
+
+// Per-macroblock kernels. Each member has a plain C++ form; SIMD forms are
+// installed over them by makeKernels for paths that ask for them.
+struct Kernels {
+  bool FastForward = false;  // forward transform and quantisers: fast class
+  bool FastInverse = false;  // inverse quantisers and inverse transform: fast class
+  void (*ForwardDct)(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType) = nullptr;
+  void (*InverseDct)(Gv &G, const int16_t *Src, int16_t *Dst) = nullptr;
+  void (*QuantIntra)(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords) = nullptr;
+  int (*QuantNonIntra)(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords) = nullptr;
+  void (*InverseQuantIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
+  void (*InverseQuantNonIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
+  int (*SumAbsLumaError)(const int16_t *Diff) = nullptr;
+  int (*DecideDctType)(const int16_t *Diff) = nullptr;
+  // Motion compensation and reconstruction (family 3).
+  void (*PredictBlock)(const uint8_t *Ref, int Stride, int LineStep, int Mx, int My, int W, int H, uint8_t *Out,
+                       int OutPitch) = nullptr;
+  void (*ReconstructBlock)(const int16_t *Residual, int ResidualPitch, const int16_t *Pred, int PredPitch,
+                           bool Intra, uint8_t *Out, int Stride, int W, int H) = nullptr;
+};
+
+Kernels makeKernels(const int32_t FamilyPath[10]);
+
+}  // namespace mvenc

@@ -1,0 +1,44 @@
+// Forward and inverse 8x8 DCT in two numeric classes.
+//
+// Coefficients are stored transposed: horizontal frequency u and vertical
+// frequency v at index 8u + v. The reference class is an exact integer matrix
+// product in 32-bit steps and is unscaled. The fast class works in 16-bit
+// lanes that wrap, and its coefficients carry a per-frequency scale that the
+// fast quantiser tables fold in (DctScaleTable).
+#pragma once
+
+#include <cstdint>
+
+struct Gv;
+
+namespace mvenc {
+
+// 8192 * sqrt(2) times the orthonormal DCT matrix, row u, column x.
+extern int32_t DctMatrix[8][8];
+// Multipliers of the fast transforms, fractions in units of 1/65536.
+struct FastDctConstants {
+  int16_t T1, T2, T3, C4, R2, K1, K2, K3;
+};
+extern FastDctConstants DctFast;
+extern uint8_t ZigzagScanTransposed[64];
+extern uint8_t AlternateScanTransposed[64];
+
+void initDctMatrix();
+void initFastDctTables(float ScaleTable[64]);
+
+// One block; Pitch is the source (forward) or destination (inverse) row pitch
+// in values.
+void forwardDctBlockRef(const int16_t *Src, int Pitch, int16_t Dst[64]);
+void inverseDctBlockRef(const int16_t Src[64], int16_t *Dst, int Pitch);
+void forwardDctBlockFast(const int16_t *Src, int Pitch, int16_t Dst[64]);
+void inverseDctBlockFast(const int16_t Src[64], int16_t *Dst, int Pitch);
+
+// Whole macroblocks (six blocks); the forward call fixes the luminance block
+// addressing from its DCT type, and the inverse call writes back to the same
+// places.
+void forwardDctRef(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
+void inverseDctRef(Gv &G, const int16_t *Src, int16_t *Dst);
+void forwardDctFast(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
+void inverseDctFast(Gv &G, const int16_t *Src, int16_t *Dst);
+
+}  // namespace mvenc

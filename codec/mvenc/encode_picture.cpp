@@ -1,0 +1,255 @@
+// Picture encode stage: headers of the picture, the macroblock loop (rate
+// control, mode decision, prediction, transform, quantisation, coding and
+// reconstruction) and the thumbnail of pictures that start something.
+#include <cstring>
+
+#include "codec/mvenc/context.h"
+#include "codec/mvenc/predict.h"
+#include "codec/mvenc/stages.h"
+
+namespace mvenc {
+
+namespace {
+
+struct Planes {
+  uint8_t *Y, *Cb, *Cr;
+};
+
+struct PictureFrames {
+  Planes Source, Recon, Forward, Backward;
+};
+
+}  // namespace
+
+static Planes planesOf(const Gv &G, uint8_t *Frame) {
+  uint8_t *Cb = Frame + ptrdiff_t(G.LumaStride) * G.Height;
+  return {Frame, Cb, Cb + ptrdiff_t(G.ChromaStride) * G.ChromaHeight};
+}
+
+static uint8_t *referenceFrame(Gv &G, int32_t Display) {
+  int32_t Slot = Display < 0 ? 0 : Display % G.R;
+  return G.LFrmIndex[G.Pic[Slot][kPwRecon]];
+}
+
+// Builds the prediction of one direction for the macroblock into Out (luma
+// 16x16 pitch 16, then Cb and Cr 8x8 pitch 8).
+static void predictDirection(Gv &G, const Planes &Ref, int Col, int Row, const int32_t *Mv, int Motion,
+                             int SelTop, int SelBottom, uint8_t Out[384]) {
+  const int Ls = G.LumaStride, Cs = G.ChromaStride;
+  const uint8_t *Y = Ref.Y + Row * 16 * Ls + Col * 16;
+  const uint8_t *Cb = Ref.Cb + Row * 8 * Cs + Col * 8;
+  const uint8_t *Cr = Ref.Cr + Row * 8 * Cs + Col * 8;
+  auto Chroma = [](int V) { return V / 2; };  // truncation toward zero
+  auto *const predictBlock = G.Dsp.PredictBlock;
+  if (Motion == 0) {
+    predictBlock(Y, Ls, 1, Mv[0], Mv[1], 16, 16, Out, 16);
+    predictBlock(Cb, Cs, 1, Chroma(Mv[0]), Chroma(Mv[1]), 8, 8, Out + 256, 8);
+    predictBlock(Cr, Cs, 1, Chroma(Mv[0]), Chroma(Mv[1]), 8, 8, Out + 320, 8);
+    return;
+  }
+  // Field prediction: the top lines with the first vector, the bottom lines
+  // with the second, each from the reference field its select bit names.
+  for (int Field = 0; Field < 2; ++Field) {
+    const int32_t *V = Mv + 2 * Field;
+    int RefField = (Motion & (Field ? SelBottom : SelTop)) ? 0 : 1;
+    predictBlock(Y + RefField * Ls, Ls, 2, V[0], V[1], 16, 8, Out + Field * 16, 32);
+    predictBlock(Cb + RefField * Cs, Cs, 2, Chroma(V[0]), Chroma(V[1]), 8, 4, Out + 256 + Field * 8, 16);
+    predictBlock(Cr + RefField * Cs, Cs, 2, Chroma(V[0]), Chroma(V[1]), 8, 4, Out + 320 + Field * 8, 16);
+  }
+}
+
+// Fills DiffFrame with the prediction error (or the intra samples) and
+// PredStore with the prediction.
+static void buildPredictionError(Gv &G, const PictureFrames &F, const MbParam &Mb, int Addr, int Col, int Row) {
+  const int Ls = G.LumaStride, Cs = G.ChromaStride;
+  const uint8_t *SrcY = F.Source.Y + Row * 16 * Ls + Col * 16;
+  const uint8_t *SrcCb = F.Source.Cb + Row * 8 * Cs + Col * 8;
+  const uint8_t *SrcCr = F.Source.Cr + Row * 8 * Cs + Col * 8;
+  int Type = Mb.MbType[Addr];
+  uint8_t Pred[384];
+  if (Type != kMbIntra) {
+    int Motion = Mb.MotionType[Addr];
+    if (Type == kMbForward || Type == kMbInterpolated)
+      predictDirection(G, F.Forward, Col, Row, Mb.MvFor + 4 * Addr, Motion, 0x80, 0x20, Pred);
+    if (Type == kMbBackward || Type == kMbInterpolated) {
+      uint8_t Back[384];
+      predictDirection(G, F.Backward, Col, Row, Mb.MvBak + 4 * Addr, Motion, 0x08, 0x02,
+                       Type == kMbBackward ? Pred : Back);
+      if (Type == kMbInterpolated) {
+        averageBlocks(Pred, Back, 16, 16, 16);
+        averageBlocks(Pred + 256, Back + 256, 8, 16, 8);
+      }
+    }
+  }
+  for (int Y = 0; Y < 16; ++Y)
+    for (int X = 0; X < 16; ++X) {
+      int S = SrcY[Y * Ls + X];
+      int P = Type == kMbIntra ? 0 : Pred[Y * 16 + X];
+      G.DiffFrame[Y * 16 + X] = int16_t(S - P);
+      if (Type != kMbIntra)
+        G.PredStore[Y * 16 + X] = int16_t(P);
+    }
+  for (int C = 0; C < 2; ++C) {
+    const uint8_t *Src = C ? SrcCr : SrcCb;
+    for (int Y = 0; Y < 8; ++Y)
+      for (int X = 0; X < 8; ++X) {
+        int I = 256 + 64 * C + Y * 8 + X;
+        int S = Src[Y * Cs + X];
+        int P = Type == kMbIntra ? 0 : Pred[I];
+        G.DiffFrame[I] = int16_t(S - P);
+        if (Type != kMbIntra)
+          G.PredStore[I] = int16_t(P);
+      }
+  }
+}
+
+static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Row, bool Intra) {
+  const int Ls = G.LumaStride, Cs = G.ChromaStride;
+  auto *const reconstructBlock = G.Dsp.ReconstructBlock;
+  reconstructBlock(G.DiffFrame, 16, G.PredStore, 16, Intra, F.Recon.Y + Row * 16 * Ls + Col * 16, Ls, 16, 16);
+  reconstructBlock(G.DiffFrame + 256, 8, G.PredStore + 256, 8, Intra, F.Recon.Cb + Row * 8 * Cs + Col * 8, Cs, 8,
+                   8);
+  reconstructBlock(G.DiffFrame + 320, 8, G.PredStore + 320, 8, Intra, F.Recon.Cr + Row * 8 * Cs + Col * 8, Cs, 8,
+                   8);
+}
+
+// Repeated pictures: every macroblock repeats a neighbour with a zero vector
+// and no coded blocks. Returns true when the macroblock was forced.
+static bool forceRepeat(const PicParam &P, const MbParam &Mb, int Addr) {
+  int Type = P[kPwType];
+  if (Type == kTypeI)
+    return false;
+  bool After = P[kPwRepeatAfter] != 0;
+  bool Before = P[kPwRepeatBefore] != 0;
+  uint8_t Kind;
+  if (After || (Before && Type == kTypeP))
+    Kind = kMbForward;  // a P-picture has no future reference to repeat
+  else if (Before && Type == kTypeB)
+    Kind = kMbBackward;
+  else
+    return false;
+  Mb.MbType[Addr] = Kind;
+  Mb.MotionType[Addr] = 0;
+  int32_t *Mv = (Kind == kMbForward ? Mb.MvFor : Mb.MvBak) + 4 * Addr;
+  Mv[0] = Mv[1] = 0;
+  Mb.Cbp[Addr] = 0;
+  Mb.DctType[Addr] = 0;
+  return true;
+}
+
+void stageEncodePicture(Gv &G, int32_t Index) {
+  const int32_t Slot = G.MoIndex[Index];
+  PicParam &P = G.Pic[Slot];
+  const MbParam &Mb = G.Mb[Slot];
+  const int Type = P[kPwType];
+  PictureFrames F;
+  F.Source = planesOf(G, G.FrameIndex[P[kPwSlot]]);
+  F.Recon = planesOf(G, G.LFrmIndex[P[kPwRecon]]);
+  F.Forward = planesOf(G, referenceFrame(G, P[kPwPrevRef]));
+  F.Backward = planesOf(G, referenceFrame(G, P[kPwNextRef]));
+  G.Scan = scanTransposed(P[kPwAlternateScan] != 0);
+
+  if (P[kPwGopHeader]) {
+    putGopHeader(G, P);
+    G.TemporalRefBase = P[kPwCodingNo];
+    if (G.Captions) {
+      G.CcRangeStart = P[kPwCcStart];
+      G.CcRangeEnd = P[kPwCcEnd];
+      G.CcField = P[kPwTopFieldFirst];
+    }
+    putExtensionAndUserData(G, 1);
+  }
+  if (G.mpeg1()) {
+    putPictureHeaderMpeg1(G, P);
+  } else {
+    putPictureHeader(G, P);
+    putPictureCodingExtension(G, P);
+    putExtensionAndUserData(G, 2);
+  }
+  resetCoderForPicture(G);
+
+  const bool Reconstruct = (Type != kTypeB && !G.IntraOnly) || G.ReconstructAll;
+  const bool FieldDctPossible = (G.Format & (MVENC_FORMAT_PROGRESSIVE | MVENC_FORMAT_MPEG1)) == 0;
+  for (int Row = 0; Row < G.MbRows; ++Row)
+    for (int Col = 0; Col < G.MbCols; ++Col) {
+      const int Addr = Row * G.MbCols + Col;
+      int QCode = macroblockQuantiser(G, Mb.MbType[Addr], G.Bits.Pending, Addr, P);
+      if (G.SliceTbl[Addr] == 1) {
+        G.Bits.alignBits();
+        putSliceHeader(G, Row + 1, QCode);
+      }
+      G.Rc.PictureBits += G.Bits.Pending;
+      G.Bits.Pending = 0;
+      const int Scale = quantiserScale(QCode, P[kPwQScaleType]);
+
+      const bool Forced = forceRepeat(P, Mb, Addr);
+      const bool RepeatedB = Type == kTypeB && P.repeated();
+      if (!RepeatedB || G.ReconstructAll) {
+        buildPredictionError(G, F, Mb, Addr, Col, Row);
+        if (Type == kTypeP && !Forced && Mb.MbType[Addr] == kMbForward) {
+          int S = G.Dsp.SumAbsLumaError(G.DiffFrame);
+          int M = Mb.Mad[Addr];
+          if (!(S <= M || (S < 512 && S <= 3 * M))) {
+            Mb.MbType[Addr] = kMbIntra;
+            buildPredictionError(G, F, Mb, Addr, Col, Row);
+          }
+        }
+      }
+      const bool Intra = Mb.MbType[Addr] == kMbIntra;
+      if (!P.repeated() || Type == kTypeI) {
+        uint8_t DctType = 0;
+        if (FieldDctPossible)
+          DctType = (!Intra && Mb.MotionType[Addr] != 0) ? 1 : uint8_t(G.Dsp.DecideDctType(G.DiffFrame));
+        Mb.DctType[Addr] = DctType;
+        G.Dsp.ForwardDct(G, G.DiffFrame, G.DctFrame, DctType);
+        if (Intra) {
+          G.Dsp.QuantIntra(G, G.DctFrame, Scale, QCode, P.W);
+          Mb.Cbp[Addr] = 63;
+        } else {
+          Mb.Cbp[Addr] = uint8_t(G.Dsp.QuantNonIntra(G, G.DctFrame, Scale, QCode, P.W));
+        }
+      } else {
+        std::memset(G.DctFrame, 0, sizeof G.DctFrame);
+        // The inverse transform writes back where the last forward one read.
+        G.DctLowerOffset = 128;
+        G.DctRowPitch = 16;
+      }
+      codeMacroblock(G, P, Mb, Col, Row, QCode);
+      if (Reconstruct) {
+        if (Intra)
+          G.Dsp.InverseQuantIntra(G, G.DctFrame, Scale, P.W);
+        else
+          G.Dsp.InverseQuantNonIntra(G, G.DctFrame, Scale, P.W);
+        G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+        reconstructMacroblock(G, F, Col, Row, Intra);
+      }
+      if (Intra)
+        G.QSumIntra += Scale;
+      else
+        G.QSumNonIntra += Scale;
+    }
+
+  G.Bits.alignBits();
+  G.Bits.flushBits();
+  G.Rc.PictureBits += G.Bits.Pending;
+  G.Bits.Pending = 0;
+  auto Average = [](int64_t Sum, int32_t Count) { return Count < 1 ? 0 : int32_t((Count / 2 + Sum) / Count); };
+  P[kPwAvgQNonIntra] = Average(G.QSumNonIntra, G.Rc.MbNonIntra);
+  P[kPwAvgQIntra] = Average(G.QSumIntra, G.Rc.MbIntra);
+
+  if (G.ThumbKind && P[kPwStatus] != kStatusOrdinary && G.ThumbPtr) {
+    makeThumbnail(G.ThumbKind, G.ThumbPtr, F.Source.Y, F.Source.Cb, F.Source.Cr, G.LumaStride, G.Height,
+                  G.ChromaStride);
+    G.ThumbPtr += G.ThumbBytes;
+  }
+  if (G.CodedHook)
+    G.CodedHook(G.CodedHookUser, G, P);
+}
+
+int putSequenceEnd(Gv &G) {
+  G.Bits.putBits(0x1B7, 32);
+  G.Bits.flushBits();
+  return 32;
+}
+
+}  // namespace mvenc

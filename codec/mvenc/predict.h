@@ -1,0 +1,31 @@
+// Motion-compensated prediction, prediction error and reconstruction of one
+// macroblock, with the sample interpolation of a standard decoder.
+#pragma once
+
+#include <cstdint>
+
+namespace mvenc {
+
+// Predicts a W x H block from Ref (pointing at the block's own position in
+// the reference plane) displaced by the half-sample vector (Mx, My). Rows are
+// LineStep picture lines apart in both the reference and the block (2 for one
+// field of a frame). Out has pitch OutPitch.
+void predictBlock(const uint8_t *Ref, int Stride, int LineStep, int Mx, int My, int W, int H, uint8_t *Out,
+                  int OutPitch);
+
+// (a + b + 1) >> 1 for every sample: the bidirectional mean.
+void averageBlocks(uint8_t *A, const uint8_t *B, int W, int H, int Pitch);
+
+// Wrapping 16-bit sum of |v| over 256 luminance error values.
+int sumAbsLumaError(const int16_t *Diff);
+
+// 1 (field DCT) when the frame-line activity is not below the field-line
+// activity of the 16x16 luminance values, else 0.
+int decideDctType(const int16_t *Diff);
+
+// Stores residual + prediction (or the residual alone for intra) into a
+// plane, limited to 0..255.
+void reconstructBlock(const int16_t *Residual, int ResidualPitch, const int16_t *Pred, int PredPitch, bool Intra,
+                      uint8_t *Out, int Stride, int W, int H);
+
+}  // namespace mvenc

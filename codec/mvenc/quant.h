@@ -1,0 +1,33 @@
+// Quantiser matrices, quantiser scales and the quantisers of both numeric
+// classes. Blocks are six 64-value blocks (Y0-Y3, Cb, Cr) in the transposed
+// storage order of the transforms.
+#pragma once
+
+#include <cstdint>
+
+struct Gv;
+
+namespace mvenc {
+
+// Non-intra matrix of set 1, by row (raster order).
+extern const uint8_t kNonIntraMatrixSet1[64];
+
+// Reference (integer) class.
+void quantIntraRef(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+int quantNonIntraRef(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+void inverseQuantIntraRef(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
+void inverseQuantNonIntraRef(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
+
+// Fast (scaled, 16-bit) class.
+void quantIntraFast(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+int quantNonIntraFast(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+void inverseQuantIntraFast(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
+void inverseQuantNonIntraFast(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
+
+// Single values of the reference class, for tests and the block loops.
+int quantIntraAc(int X, int Q, int W);
+int quantNonIntraValue(int X, int Q, int W);
+int inverseQuantIntraAc(int Level, int Q, int W);
+int inverseQuantNonIntraValue(int Level, int Q, int W);
+
+}  // namespace mvenc
