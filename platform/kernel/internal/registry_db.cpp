@@ -1,0 +1,171 @@
+#include "platform/kernel/internal/registry_db.h"
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/internal/root.h"
+
+#include <unistd.h>
+
+namespace tavisk::kernel {
+
+// Long enough for any burst of writers on a test machine; a writer that
+// waits this long reports ERROR_BUSY rather than hang.
+static constexpr int BusyTimeoutMs = 30000;
+
+static const char *const SchemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER NOT NULL,
+  name TEXT NOT NULL COLLATE NOCASE,
+  class TEXT NOT NULL DEFAULT '',
+  written INTEGER NOT NULL,
+  UNIQUE(parent, name));
+CREATE TABLE IF NOT EXISTS vals(
+  key INTEGER NOT NULL,
+  name TEXT NOT NULL COLLATE NOCASE,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, name));
+INSERT OR IGNORE INTO keys(id, parent, name, written) VALUES
+  (2, 0, 'HKEY_CURRENT_USER', 0),
+  (3, 0, 'HKEY_LOCAL_MACHINE', 0),
+  (4, 0, 'HKEY_USERS', 0);
+PRAGMA user_version = 1;
+)sql";
+
+RegistryDb &RegistryDb::instance() {
+  static RegistryDb *Instance = new RegistryDb; // outlives other libraries' static destructors
+  return *Instance;
+}
+
+LONG errorFromSqlite(int Rc) {
+  switch (Rc & 0xFF) {
+  case SQLITE_OK:
+  case SQLITE_ROW:
+  case SQLITE_DONE:
+    return ERROR_SUCCESS;
+  case SQLITE_BUSY:
+  case SQLITE_LOCKED:
+    return ERROR_BUSY;
+  case SQLITE_FULL:
+    return ERROR_DISK_FULL;
+  case SQLITE_NOMEM:
+    return ERROR_NOT_ENOUGH_MEMORY;
+  case SQLITE_READONLY:
+  case SQLITE_PERM:
+  case SQLITE_AUTH:
+    return ERROR_ACCESS_DENIED;
+  case SQLITE_CANTOPEN:
+    return ERROR_CANTOPEN;
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB:
+    return ERROR_BADDB;
+  case SQLITE_IOERR:
+    return ERROR_CANTWRITE;
+  default:
+    return ERROR_BADDB;
+  }
+}
+
+LONG RegistryDb::open() {
+  // A forked child leaves its parent's connection alone (closing it would
+  // drop locks the parent holds); it is leaked, once.
+  if (Db && Pid == ::getpid())
+    sqlite3_close_v2(Db);
+  Db = nullptr;
+  std::string Path = machineRoot() + "/registry.sqlite";
+  sqlite3 *Handle = nullptr;
+  int Rc = sqlite3_open_v2(Path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (Rc != SQLITE_OK) {
+    sqlite3_close_v2(Handle);
+    return errorFromSqlite(Rc);
+  }
+  sqlite3_busy_timeout(Handle, BusyTimeoutMs);
+  sqlite3_extended_result_codes(Handle, 1);
+  // WAL lets readers go on while one process writes; the mode is kept in the
+  // file, so only the first opener really switches it.
+  Rc = sqlite3_exec(Handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (Rc == SQLITE_OK) {
+    Rc = sqlite3_exec(Handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (Rc == SQLITE_OK) {
+      Rc = sqlite3_exec(Handle, SchemaSql, nullptr, nullptr, nullptr);
+      Rc = sqlite3_exec(Handle, Rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
+               ? Rc
+               : SQLITE_ERROR;
+    }
+  }
+  if (Rc != SQLITE_OK) {
+    sqlite3_close_v2(Handle);
+    return errorFromSqlite(Rc);
+  }
+  Db = Handle;
+  Root = machineRoot();
+  Pid = ::getpid();
+  return ERROR_SUCCESS;
+}
+
+sqlite3 *RegistryDb::acquire(std::unique_lock<std::mutex> &Guard, LONG &Error) {
+  Guard = std::unique_lock<std::mutex>(Lock);
+  Error = ERROR_SUCCESS;
+  if (!Db || Root != machineRoot() || Pid != ::getpid())
+    Error = open();
+  return Error == ERROR_SUCCESS ? Db : nullptr;
+}
+
+Statement::Statement(sqlite3 *Db, const char *Sql) {
+  if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
+    Stmt = nullptr;
+}
+
+Statement::~Statement() { sqlite3_finalize(Stmt); }
+
+Statement &Statement::bind(int Index, int64_t Value) {
+  sqlite3_bind_int64(Stmt, Index, Value);
+  return *this;
+}
+
+Statement &Statement::bind(int Index, const std::string &Text) {
+  sqlite3_bind_text(Stmt, Index, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement &Statement::bindBlob(int Index, const void *Data, size_t Size) {
+  // A zero-length blob must still be a blob, not NULL (the column is NOT NULL).
+  static const char Empty = 0;
+  sqlite3_bind_blob64(Stmt, Index, Size ? Data : &Empty, Size, SQLITE_TRANSIENT);
+  return *this;
+}
+
+int Statement::step() { return Stmt ? sqlite3_step(Stmt) : SQLITE_ERROR; }
+
+int64_t Statement::integer(int Column) const { return sqlite3_column_int64(Stmt, Column); }
+
+std::string Statement::text(int Column) const {
+  const unsigned char *T = sqlite3_column_text(Stmt, Column);
+  return T ? std::string(reinterpret_cast<const char *>(T), static_cast<size_t>(sqlite3_column_bytes(Stmt, Column)))
+           : std::string();
+}
+
+std::string Statement::blob(int Column) const {
+  const void *B = sqlite3_column_blob(Stmt, Column);
+  return B ? std::string(static_cast<const char *>(B), static_cast<size_t>(sqlite3_column_bytes(Stmt, Column)))
+           : std::string();
+}
+
+Transaction::Transaction(sqlite3 *Db, bool Write) : Db(Db) {
+  Began = sqlite3_exec(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Transaction::~Transaction() {
+  if (Began && !Done)
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Transaction::commit() {
+  if (!Began)
+    return false;
+  Done = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  return Done;
+}
+
+} // namespace tavisk::kernel

@@ -1,0 +1,45 @@
+// Resources of a module in our own compact form, and LoadString.
+//
+// A resource library (or any module, the program included) carries its
+// string table as one exported C symbol, "tavisk_string_table":
+//
+//   #include "platform/kernel/resource.h"
+//   TAVISK_STRING_TABLE(
+//       {IDS_TITLE, "Schedule Manager"},
+//       {IDS_ASK_DELETE, "Delete the recording \"%s\"?"});
+//
+// Ids are 16-bit, each at most once; texts are UTF-8, NUL-terminated, in any
+// order. The table is read in place: nothing is copied at load time.
+#pragma once
+
+#include "platform/kernel/types.h"
+
+struct TaviskStringResource {
+  UINT Id;
+  const char *Text;
+};
+
+struct TaviskStringTable {
+  UINT Count;
+  const TaviskStringResource *Entries;
+};
+
+#define TAVISK_STRING_TABLE_SYMBOL "tavisk_string_table"
+
+#define TAVISK_STRING_TABLE(...)                                                                 \
+  static const TaviskStringResource TaviskStringEntries_[] = {__VA_ARGS__};                      \
+  TAVISK_EXPORT const TaviskStringTable tavisk_string_table = {                                  \
+      sizeof(TaviskStringEntries_) / sizeof(TaviskStringEntries_[0]), TaviskStringEntries_}
+
+extern "C" {
+
+// Copies string Id of the module into Buffer (BufferMax bytes, the NUL
+// included) and returns the bytes copied without the NUL. A longer string is
+// cut at BufferMax - 1 bytes, never inside a UTF-8 character. BufferMax 0:
+// Buffer receives a read-only pointer to the string itself (a const char *)
+// and the call returns its length. A missing string (or an empty one) returns
+// 0, with an empty Buffer and ERROR_RESOURCE_NAME_NOT_FOUND when missing.
+TAVISK_PLATFORM_API int LoadString(HINSTANCE Instance, UINT Id, LPSTR Buffer, int BufferMax);
+}
+
+#define LoadStringA LoadString

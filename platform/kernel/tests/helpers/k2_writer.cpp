@@ -1,0 +1,42 @@
+// Writes Count distinct values as fast as it can, for the tests of several
+// processes writing one store at once.
+//   k2_writer reg <tag> <count> <key under HKEY_LOCAL_MACHINE>
+//   k2_writer ini <tag> <count> <profile suite path>
+// Exit 0 when every write succeeded, 1 otherwise.
+#include "platform/kernel/kernel.h"
+
+#include <cstdlib>
+#include <string>
+
+int main(int Argc, char **Argv) {
+  if (Argc != 5)
+    return 3;
+  std::string Mode = Argv[1], Tag = Argv[2];
+  int Count = std::atoi(Argv[3]);
+  const char *Target = Argv[4];
+  bool Ok = true;
+  if (Mode == "reg") {
+    for (int I = 0; I < Count; ++I) {
+      // Open the key anew each time: creating it races with the other writer.
+      HKEY Key = nullptr;
+      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, Target, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr) !=
+          ERROR_SUCCESS) {
+        Ok = false;
+        continue;
+      }
+      std::string Name = Tag + "-" + std::to_string(I);
+      DWORD Value = static_cast<DWORD>(I);
+      Ok &= RegSetValueEx(Key, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Value), sizeof Value) ==
+            ERROR_SUCCESS;
+      RegCloseKey(Key);
+    }
+  } else if (Mode == "ini") {
+    for (int I = 0; I < Count; ++I) {
+      std::string Name = Tag + "-" + std::to_string(I);
+      Ok &= WritePrivateProfileString("Shared", Name.c_str(), std::to_string(I).c_str(), Target) != FALSE;
+    }
+  } else {
+    return 3;
+  }
+  return Ok ? 0 : 1;
+}
