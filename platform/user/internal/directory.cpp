@@ -1,0 +1,475 @@
+#include "platform/user/internal/directory.h"
+
+#include "platform/kernel/errors.h"
+#include "platform/user/user_types.h"
+
+#include <map>
+#include <mutex>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace tavisk::user::directory {
+
+// Bump when a table or a column changes meaning; a process of another schema
+// refuses the file rather than misreading it.
+static constexpr int64_t SchemaVersion = 1;
+
+static constexpr uint32_t FirstHandle = 0x00010010;
+static constexpr uint32_t LastHandle = 0x7FFFFFF0; // positive as a signed 32-bit number
+static constexpr UINT FirstAtom = 0xC000;
+static constexpr UINT LastAtom = 0xFFFF;
+
+static const char *const Schema =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS windows("
+    "  handle INTEGER PRIMARY KEY, seq INTEGER NOT NULL, pid INTEGER NOT NULL,"
+    "  start INTEGER NOT NULL, tid INTEGER NOT NULL, class TEXT NOT NULL COLLATE NOCASE,"
+    "  title TEXT NOT NULL, parent INTEGER NOT NULL, kind INTEGER NOT NULL,"
+    "  style INTEGER NOT NULL, exstyle INTEGER NOT NULL, id INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS windows_owner ON windows(pid, start);"
+    "CREATE INDEX IF NOT EXISTS windows_seq ON windows(seq);"
+    "CREATE TABLE IF NOT EXISTS props("
+    "  handle INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, value INTEGER NOT NULL,"
+    "  PRIMARY KEY(handle, name)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS atoms(atom INTEGER PRIMARY KEY,"
+    "  name TEXT NOT NULL UNIQUE COLLATE NOCASE);";
+
+namespace {
+
+class Statement {
+public:
+  Statement(sqlite3 *Db, const char *Sql) {
+    if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
+      Stmt = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(Stmt); }
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+
+  bool ok() const { return Stmt != nullptr; }
+  Statement &bind(int I, int64_t V) {
+    sqlite3_bind_int64(Stmt, I, V);
+    return *this;
+  }
+  Statement &bind(int I, const std::string &V) {
+    sqlite3_bind_text(Stmt, I, V.data(), static_cast<int>(V.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() { return Stmt ? sqlite3_step(Stmt) : SQLITE_ERROR; }
+  int64_t integer(int I) const { return sqlite3_column_int64(Stmt, I); }
+  std::string text(int I) const {
+    const unsigned char *T = sqlite3_column_text(Stmt, I);
+    return T ? std::string(reinterpret_cast<const char *>(T),
+                           static_cast<size_t>(sqlite3_column_bytes(Stmt, I)))
+             : std::string();
+  }
+
+private:
+  sqlite3_stmt *Stmt = nullptr;
+};
+
+// The connection of this process; one lock serialises its use by threads.
+struct Connection {
+  std::mutex Lock;
+  sqlite3 *Db = nullptr;
+  bool Failed = false;
+};
+
+// Holds the connection's lock; rolls back a transaction left open.
+class Session {
+public:
+  Session();
+  ~Session() {
+    if (InTransaction)
+      sqlite3_exec(C.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+
+  sqlite3 *db() const { return C.Db; }
+  bool ok() const { return C.Db != nullptr; }
+  // BEGIN IMMEDIATE: writers queue on the file lock up to the busy time-out.
+  bool begin() {
+    InTransaction = sqlite3_exec(C.Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return InTransaction;
+  }
+  bool commit() {
+    InTransaction = false;
+    return sqlite3_exec(C.Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+private:
+  Connection &C;
+  std::unique_lock<std::mutex> Guard;
+  bool InTransaction = false;
+};
+
+} // namespace
+
+static Connection &connection() {
+  // Never destroyed: windows may be dropped from thread-exit handlers that run
+  // while the process exits.
+  static Connection *C = new Connection;
+  return *C;
+}
+
+static bool execAll(sqlite3 *Db, const char *Sql) {
+  return sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+static bool openConnection(Connection &C) {
+  std::string Path = windowsRunDir() + "/directory.sqlite";
+  sqlite3 *Db = nullptr;
+  int Flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(Path.c_str(), &Db, Flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(Db);
+    return false;
+  }
+  sqlite3_busy_timeout(Db, 15000);
+  // Switching to WAL needs a moment alone with the file; retry while another
+  // process is doing the same.
+  for (int Try = 0; Try < 200; ++Try) {
+    if (execAll(Db, "PRAGMA journal_mode=WAL"))
+      break;
+    ::usleep(5000);
+  }
+  execAll(Db, "PRAGMA synchronous=OFF");
+  bool Ok = execAll(Db, "BEGIN IMMEDIATE") && execAll(Db, Schema);
+  if (Ok) {
+    execAll(Db, "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', 1)");
+    Statement Version(Db, "SELECT value FROM meta WHERE key = 'schema'");
+    Ok = Version.step() == SQLITE_ROW && Version.integer(0) == SchemaVersion;
+  }
+  Ok = Ok && execAll(Db, "COMMIT");
+  if (!Ok) {
+    sqlite3_close(Db);
+    return false;
+  }
+  C.Db = Db;
+  return true;
+}
+
+Session::Session() : C(connection()), Guard(C.Lock) {
+  if (!C.Db && !C.Failed && !openConnection(C))
+    C.Failed = true;
+}
+
+static void failed() { SetLastError(ERROR_GEN_FAILURE); }
+
+static WindowRecord readRecord(const Statement &S) {
+  WindowRecord R;
+  R.Handle = static_cast<uint32_t>(S.integer(0));
+  R.Owner.Pid = static_cast<int32_t>(S.integer(1));
+  R.Owner.Start = static_cast<uint64_t>(S.integer(2));
+  R.Tid = static_cast<int32_t>(S.integer(3));
+  R.Class = S.text(4);
+  R.Title = S.text(5);
+  R.Parent = static_cast<uint32_t>(S.integer(6));
+  R.Kind = static_cast<WindowKind>(S.integer(7));
+  R.Style = static_cast<uint32_t>(S.integer(8));
+  R.ExStyle = static_cast<uint32_t>(S.integer(9));
+  R.Id = static_cast<int32_t>(S.integer(10));
+  return R;
+}
+
+#define RECORD_COLUMNS "handle, pid, start, tid, class, title, parent, kind, style, exstyle, id"
+
+// Drops every window (and its properties) of a process that has ended, and
+// the socket it left behind.
+static void sweepOwner(Session &S, const OwnerKey &Owner) {
+  ::unlink(socketPathOf(Owner).c_str());
+  if (!S.begin())
+    return;
+  Statement Props(S.db(), "DELETE FROM props WHERE handle IN "
+                          "(SELECT handle FROM windows WHERE pid = ?1 AND start = ?2)");
+  Props.bind(1, Owner.Pid).bind(2, static_cast<int64_t>(Owner.Start)).step();
+  Statement Windows(S.db(), "DELETE FROM windows WHERE pid = ?1 AND start = ?2");
+  Windows.bind(1, Owner.Pid).bind(2, static_cast<int64_t>(Owner.Start)).step();
+  S.commit();
+}
+
+static std::optional<int64_t> metaValue(Session &S, const char *Key) {
+  Statement Get(S.db(), "SELECT value FROM meta WHERE key = ?1");
+  Get.bind(1, std::string(Key));
+  if (Get.step() != SQLITE_ROW)
+    return std::nullopt;
+  return Get.integer(0);
+}
+
+static bool setMeta(Session &S, const char *Key, int64_t Value) {
+  Statement Set(S.db(), "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
+  return Set.bind(1, std::string(Key)).bind(2, Value).step() == SQLITE_DONE;
+}
+
+uint32_t addWindow(const WindowRecord &Record) {
+  Session S;
+  if (!S.ok() || !S.begin()) {
+    failed();
+    return 0;
+  }
+  uint32_t Handle = static_cast<uint32_t>(metaValue(S, "next_handle").value_or(FirstHandle));
+  int64_t Seq = metaValue(S, "next_seq").value_or(1);
+  for (uint32_t Tries = 0;; ++Tries) {
+    if (Handle < FirstHandle || Handle > LastHandle)
+      Handle = FirstHandle;
+    Statement Probe(S.db(), "SELECT 1 FROM windows WHERE handle = ?1");
+    if (Probe.bind(1, Handle).step() != SQLITE_ROW)
+      break;
+    Handle += 2;
+    if (Tries > 1000000) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+  }
+  Statement Insert(S.db(),
+                   "INSERT INTO windows(handle, seq, pid, start, tid, class, title, parent, "
+                   "kind, style, exstyle, id) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+  Insert.bind(1, Handle)
+      .bind(2, Seq)
+      .bind(3, Record.Owner.Pid)
+      .bind(4, static_cast<int64_t>(Record.Owner.Start))
+      .bind(5, Record.Tid)
+      .bind(6, Record.Class)
+      .bind(7, Record.Title)
+      .bind(8, Record.Parent)
+      .bind(9, static_cast<int64_t>(Record.Kind))
+      .bind(10, Record.Style)
+      .bind(11, Record.ExStyle)
+      .bind(12, Record.Id);
+  if (Insert.step() != SQLITE_DONE || !setMeta(S, "next_handle", Handle + 2) ||
+      !setMeta(S, "next_seq", Seq + 1) || !S.commit()) {
+    failed();
+    return 0;
+  }
+  return Handle;
+}
+
+void removeWindow(uint32_t Handle) {
+  Session S;
+  if (!S.ok() || !S.begin())
+    return;
+  Statement(S.db(), "DELETE FROM props WHERE handle = ?1").bind(1, Handle).step();
+  Statement(S.db(), "DELETE FROM windows WHERE handle = ?1").bind(1, Handle).step();
+  S.commit();
+}
+
+// The live record of a window, sweeping its owner's rows when it has died.
+static std::optional<WindowRecord> liveRecord(Session &S, uint32_t Handle) {
+  WindowRecord R;
+  {
+    // Finished before a sweep writes on the same connection.
+    Statement Get(S.db(), "SELECT " RECORD_COLUMNS " FROM windows WHERE handle = ?1");
+    if (Get.bind(1, Handle).step() != SQLITE_ROW) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return std::nullopt;
+    }
+    R = readRecord(Get);
+  }
+  if (!ownerAlive(R.Owner)) {
+    sweepOwner(S, R.Owner);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return std::nullopt;
+  }
+  return R;
+}
+
+std::optional<WindowRecord> lookup(uint32_t Handle) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return std::nullopt;
+  }
+  return liveRecord(S, Handle);
+}
+
+static bool setColumn(uint32_t Handle, const char *Sql, const std::string *Text, int64_t Value) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return false;
+  }
+  Statement Set(S.db(), Sql);
+  if (Text)
+    Set.bind(1, *Text);
+  else
+    Set.bind(1, Value);
+  if (Set.bind(2, Handle).step() != SQLITE_DONE) {
+    failed();
+    return false;
+  }
+  if (sqlite3_changes(S.db()) == 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+bool setTitle(uint32_t Handle, const std::string &Title) {
+  return setColumn(Handle, "UPDATE windows SET title = ?1 WHERE handle = ?2", &Title, 0);
+}
+bool setStyle(uint32_t Handle, uint32_t Style) {
+  return setColumn(Handle, "UPDATE windows SET style = ?1 WHERE handle = ?2", nullptr, Style);
+}
+bool setExStyle(uint32_t Handle, uint32_t ExStyle) {
+  return setColumn(Handle, "UPDATE windows SET exstyle = ?1 WHERE handle = ?2", nullptr, ExStyle);
+}
+bool setId(uint32_t Handle, int32_t Id) {
+  return setColumn(Handle, "UPDATE windows SET id = ?1 WHERE handle = ?2", nullptr, Id);
+}
+bool setParent(uint32_t Handle, uint32_t Parent) {
+  return setColumn(Handle, "UPDATE windows SET parent = ?1 WHERE handle = ?2", nullptr, Parent);
+}
+
+bool setProp(uint32_t Handle, const std::string &Name, int64_t Value) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return false;
+  }
+  if (!liveRecord(S, Handle))
+    return false;
+  Statement Set(S.db(), "INSERT OR REPLACE INTO props(handle, name, value) VALUES(?1, ?2, ?3)");
+  if (Set.bind(1, Handle).bind(2, Name).bind(3, Value).step() != SQLITE_DONE) {
+    failed();
+    return false;
+  }
+  return true;
+}
+
+std::optional<int64_t> getProp(uint32_t Handle, const std::string &Name) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return std::nullopt;
+  }
+  if (!liveRecord(S, Handle))
+    return std::nullopt;
+  Statement Get(S.db(), "SELECT value FROM props WHERE handle = ?1 AND name = ?2");
+  if (Get.bind(1, Handle).bind(2, Name).step() != SQLITE_ROW)
+    return std::nullopt;
+  return Get.integer(0);
+}
+
+std::optional<int64_t> removeProp(uint32_t Handle, const std::string &Name) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return std::nullopt;
+  }
+  if (!liveRecord(S, Handle) || !S.begin())
+    return std::nullopt;
+  int64_t Value;
+  {
+    Statement Get(S.db(), "SELECT value FROM props WHERE handle = ?1 AND name = ?2");
+    if (Get.bind(1, Handle).bind(2, Name).step() != SQLITE_ROW)
+      return std::nullopt;
+    Value = Get.integer(0);
+  }
+  Statement(S.db(), "DELETE FROM props WHERE handle = ?1 AND name = ?2")
+      .bind(1, Handle)
+      .bind(2, Name)
+      .step();
+  S.commit();
+  return Value;
+}
+
+std::vector<WindowRecord> list(const WindowFilter &Filter) {
+  std::vector<WindowRecord> Out;
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return Out;
+  }
+  std::string Sql = "SELECT " RECORD_COLUMNS " FROM windows WHERE 1";
+  if (Filter.Kind)
+    Sql += " AND kind = ?1";
+  if (Filter.Parent)
+    Sql += " AND parent = ?2";
+  if (Filter.Class)
+    Sql += " AND class = ?3";
+  if (Filter.Title)
+    Sql += " AND title = ?4 COLLATE NOCASE";
+  Sql += " ORDER BY seq DESC";
+  std::vector<WindowRecord> Rows;
+  {
+    Statement Query(S.db(), Sql.c_str());
+    if (Filter.Kind)
+      Query.bind(1, static_cast<int64_t>(*Filter.Kind));
+    if (Filter.Parent)
+      Query.bind(2, *Filter.Parent);
+    if (Filter.Class)
+      Query.bind(3, std::string(Filter.Class));
+    if (Filter.Title)
+      Query.bind(4, std::string(Filter.Title));
+    while (Query.step() == SQLITE_ROW)
+      Rows.push_back(readRecord(Query));
+  }
+  // Each owner is asked once; a dead one's rows go.
+  std::map<OwnerKey, bool> Alive;
+  for (WindowRecord &R : Rows) {
+    auto It = Alive.find(R.Owner);
+    if (It == Alive.end()) {
+      It = Alive.emplace(R.Owner, ownerAlive(R.Owner)).first;
+      if (!It->second)
+        sweepOwner(S, R.Owner);
+    }
+    if (It->second)
+      Out.push_back(std::move(R));
+  }
+  return Out;
+}
+
+UINT atomFor(const std::string &Name) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return 0;
+  }
+  {
+    Statement Get(S.db(), "SELECT atom FROM atoms WHERE name = ?1");
+    if (Get.bind(1, Name).step() == SQLITE_ROW)
+      return static_cast<UINT>(Get.integer(0));
+  }
+  if (!S.begin()) {
+    failed();
+    return 0;
+  }
+  // Another process may have added it between the look and the lock.
+  {
+    Statement Get(S.db(), "SELECT atom FROM atoms WHERE name = ?1");
+    if (Get.bind(1, Name).step() == SQLITE_ROW)
+      return static_cast<UINT>(Get.integer(0));
+  }
+  int64_t Next = FirstAtom;
+  {
+    Statement Max(S.db(), "SELECT MAX(atom) FROM atoms");
+    // MAX of an empty table is NULL, read as 0.
+    if (Max.step() == SQLITE_ROW && Max.integer(0) >= FirstAtom)
+      Next = Max.integer(0) + 1;
+  }
+  if (Next > LastAtom) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  Statement Insert(S.db(), "INSERT INTO atoms(atom, name) VALUES(?1, ?2)");
+  if (Insert.bind(1, Next).bind(2, Name).step() != SQLITE_DONE || !S.commit()) {
+    failed();
+    return 0;
+  }
+  return static_cast<UINT>(Next);
+}
+
+std::optional<std::string> atomName(UINT Atom) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return std::nullopt;
+  }
+  Statement Get(S.db(), "SELECT name FROM atoms WHERE atom = ?1");
+  if (Get.bind(1, Atom).step() != SQLITE_ROW)
+    return std::nullopt;
+  return Get.text(0);
+}
+
+} // namespace tavisk::user::directory

@@ -1,0 +1,83 @@
+// The window directory of a machine root: every window of every process of
+// the root, with what other processes may ask of it (owner, class, title,
+// parent, style, id, properties), and the registered message names.
+//
+// It is one SQLite file, run/windows/directory.sqlite, shared by the root's
+// processes. SQLite rather than a hand-made shared-memory table because the
+// rows hold texts and property lists of any length, lookups by class and title
+// are case-insensitive, and a process killed in the middle of a change leaves
+// the file consistent (its transaction rolls back) with no lock to recover.
+// The registry already relies on the same engine. The file is scratch state:
+// write-ahead logging without syncing, since after a crash of the machine
+// every window is gone anyway.
+//
+// This module is the only owner of the file; everything else goes through it.
+// Rows of a process that has died are swept whenever a lookup meets them, so
+// a dead process's windows are no longer windows.
+#pragma once
+
+#include "platform/kernel/types.h"
+#include "platform/user/internal/owner.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavisk::user {
+
+enum class WindowKind : int { TopLevel = 0, Child = 1, MessageOnly = 2 };
+
+struct WindowRecord {
+  uint32_t Handle = 0;
+  OwnerKey Owner;
+  int32_t Tid = 0;
+  std::string Class;
+  std::string Title;
+  uint32_t Parent = 0; // child: its parent; top-level: its owner window
+  WindowKind Kind = WindowKind::TopLevel;
+  uint32_t Style = 0;
+  uint32_t ExStyle = 0;
+  int32_t Id = 0;
+};
+
+struct WindowFilter {
+  std::optional<WindowKind> Kind;
+  std::optional<uint32_t> Parent;
+  const char *Class = nullptr; // compared without regard to case
+  const char *Title = nullptr; // compared without regard to case
+};
+
+// Every function returns false / empty with the last error set on failure of
+// the file itself (ERROR_GEN_FAILURE); a missing or dead window gives
+// ERROR_INVALID_WINDOW_HANDLE.
+namespace directory {
+
+// Stores a new window and returns its handle (0 on failure). Handles are
+// allocated in the directory, so they are unique within the machine root.
+uint32_t addWindow(const WindowRecord &Record);
+void removeWindow(uint32_t Handle);
+
+std::optional<WindowRecord> lookup(uint32_t Handle);
+
+bool setTitle(uint32_t Handle, const std::string &Title);
+bool setStyle(uint32_t Handle, uint32_t Style);
+bool setExStyle(uint32_t Handle, uint32_t ExStyle);
+bool setId(uint32_t Handle, int32_t Id);
+bool setParent(uint32_t Handle, uint32_t Parent);
+
+bool setProp(uint32_t Handle, const std::string &Name, int64_t Value);
+std::optional<int64_t> getProp(uint32_t Handle, const std::string &Name);
+std::optional<int64_t> removeProp(uint32_t Handle, const std::string &Name);
+
+// Live windows matching the filter, newest first (the stacking order: a new
+// window goes on top).
+std::vector<WindowRecord> list(const WindowFilter &Filter);
+
+// The number registered for a name (case-insensitive), 0xC000 to 0xFFFF; 0
+// when the table is full (ERROR_NOT_ENOUGH_MEMORY) or the file failed.
+UINT atomFor(const std::string &Name);
+std::optional<std::string> atomName(UINT Atom);
+
+} // namespace directory
+} // namespace tavisk::user

@@ -1,0 +1,173 @@
+// What this process keeps of its windows, classes and message queues.
+//
+// Cross-process facts (owner, class name, title, parent, style, id,
+// properties) live in the window directory; here live what only the owning
+// process can use: window procedures, per-window data, and the queues.
+//
+// Lock order: the process lock may be taken while holding a queue's lock
+// (message filters look at the window tree), never the other way round; no
+// lock is held while a window procedure runs.
+#pragma once
+
+#include "platform/kernel/types.h"
+#include "platform/user/internal/owner.h"
+#include "platform/user/internal/wire.h"
+#include "platform/user/user_types.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavisk::user {
+
+class ThreadQueue;
+class PeerConnection;
+
+struct WindowClass {
+  std::string Name;
+  ATOM Atom = 0;
+  UINT Style = 0;
+  WNDPROC Proc = nullptr;
+  int ClsExtra = 0;
+  int WndExtra = 0;
+  HINSTANCE Instance = nullptr;
+  HICON Icon = nullptr;
+  HICON IconSmall = nullptr;
+  HCURSOR Cursor = nullptr;
+  HBRUSH Background = nullptr;
+  LPCSTR MenuName = nullptr;
+  int Windows = 0; // live windows of the class (UnregisterClass refuses while any)
+};
+
+struct Window {
+  HWND Handle = nullptr;
+  int32_t Tid = 0;
+  std::shared_ptr<WindowClass> Class;
+  std::atomic<WNDPROC> Proc{nullptr};
+  std::weak_ptr<ThreadQueue> Queue;
+  HWND Parent = nullptr; // child: parent; top-level: owner
+  bool Child = false;
+  bool MessageOnly = false;
+  // Guarded by the process lock:
+  LONG_PTR UserData = 0;
+  HINSTANCE Instance = nullptr;
+  std::vector<unsigned char> Extra; // cbWndExtra bytes
+  bool Destroying = false;
+};
+
+// The answer channel of a message sent from a thread of this process.
+struct LocalReply {
+  std::atomic<bool> Done{false};
+  LRESULT Result = 0;
+  std::weak_ptr<ThreadQueue> Sender;
+};
+
+// A message sent to a thread, waiting to be handled by it.
+struct SentMessage {
+  HWND Window = nullptr;
+  UINT Message = 0;
+  WPARAM W = 0;
+  LPARAM L = 0;
+  wire::PayloadKind Payload = wire::PayloadKind::None;
+  std::vector<char> Data; // the marshalled lParam data of another process
+  bool Notify = false;    // SendNotifyMessage: nobody waits for the result
+  bool FromOtherProcess = false;
+  // Exactly one of these answers a non-notify message.
+  std::shared_ptr<LocalReply> Local;
+  std::shared_ptr<PeerConnection> Remote;
+  uint32_t RemoteId = 0;
+  bool Replied = false;
+};
+
+struct Timer {
+  HWND Window = nullptr;
+  UINT_PTR Id = 0;
+  UINT ElapseMs = 0;
+  TIMERPROC Proc = nullptr;
+  uint64_t DueMs = 0;
+};
+
+// One thread's message queue.
+class ThreadQueue {
+public:
+  explicit ThreadQueue(int32_t Tid);
+  ~ThreadQueue();
+  ThreadQueue(const ThreadQueue &) = delete;
+  ThreadQueue &operator=(const ThreadQueue &) = delete;
+
+  int32_t tid() const { return Tid; }
+  int wakeFd() const { return WakeFd; }
+
+  // Wakes the owning thread wherever it waits (its own poll or a kernel wait).
+  void wake();
+  // Clears pending wake-ups; called after a poll returns.
+  void drainWake();
+
+  std::mutex Lock;
+  std::deque<MSG> Posted;
+  std::deque<std::shared_ptr<SentMessage>> Sent;
+  std::vector<Timer> Timers;
+  bool QuitPending = false;
+  int QuitCode = 0;
+  // Something arrived since the thread last looked (WaitMessage returns).
+  bool Changed = false;
+  // The thread is inside a kernel wait (MsgWaitForMultipleObjects).
+  std::atomic<bool> InKernelWait{false};
+  // Hang detection for SMTO_ABORTIFHUNG: when the thread last asked for
+  // messages, and whether it waits for them now.
+  std::atomic<uint64_t> LastPumpMs{0};
+  std::atomic<int> Waiting{0};
+  // The incoming sent messages being handled, innermost last.
+  std::vector<std::shared_ptr<SentMessage>> Handling;
+
+private:
+  int32_t Tid;
+  int WakeFd = -1;
+};
+
+struct CaselessLess {
+  bool operator()(const std::string &A, const std::string &B) const;
+};
+
+struct ProcessState {
+  std::mutex Lock;
+  std::unordered_map<uint32_t, std::shared_ptr<Window>> Windows;
+  std::map<std::string, std::shared_ptr<WindowClass>, CaselessLess> Classes;
+  std::unordered_map<int32_t, std::shared_ptr<ThreadQueue>> Queues;
+};
+
+// Never destroyed: thread-exit handlers use it while the process exits.
+ProcessState &processState();
+
+inline uint32_t handleValue(HWND Window) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Window));
+}
+inline HWND handleOf(uint32_t Value) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(Value)); }
+
+// This process's window, or null.
+std::shared_ptr<Window> localWindow(HWND Handle);
+
+// The calling thread's queue, made on first use (which also starts this
+// process's router, so other processes can reach the thread).
+ThreadQueue &currentQueue();
+std::shared_ptr<ThreadQueue> currentQueueShared();
+
+// The queue of a thread of this process, or null when it has none.
+std::shared_ptr<ThreadQueue> queueOfThread(int32_t Tid);
+
+// Calls a window's procedure; 0 when the window is gone.
+LRESULT callWindow(const std::shared_ptr<Window> &W, UINT Message, WPARAM Wp, LPARAM Lp);
+
+// Windows created by a thread, in creation order; used when the thread ends.
+std::vector<std::shared_ptr<Window>> windowsOfThread(int32_t Tid);
+
+// Forgets a window in this process and in the directory, without messages.
+void forgetWindow(const std::shared_ptr<Window> &W);
+
+} // namespace tavisk::user

@@ -1,0 +1,282 @@
+// What any process may ask of any window of the machine root: class, text,
+// owner, parent, visibility, properties; finding and enumerating windows;
+// registered message numbers.
+#include "platform/user/user.h"
+
+#include "platform/user/internal/directory.h"
+#include "platform/user/internal/state.h"
+#include "platform/user/internal/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace tavisk::user {
+
+static int copyOut(const std::string &Text, LPSTR Buffer, int Size) {
+  return Size > 0 ? static_cast<int>(copyTextOut(Text, Buffer, static_cast<size_t>(Size))) : 0;
+}
+
+// A property name given as a string or as an atom; atoms and names are one
+// namespace, so SetProp(MAKEINTATOM(RegisterWindowMessage(x))) and
+// GetProp(x) meet.
+static std::optional<std::string> propName(LPCSTR Name) {
+  if (!Name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  if (!IS_INTRESOURCE(Name))
+    return std::string(Name);
+  UINT Atom = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(Name));
+  if (std::optional<std::string> Registered = directory::atomName(Atom))
+    return Registered;
+  return "#" + std::to_string(Atom);
+}
+
+static const char *filterText(LPCSTR Text) {
+  if (!Text || IS_INTRESOURCE(Text))
+    return nullptr;
+  return Text;
+}
+
+static HWND findIn(const WindowFilter &Base, HWND ChildAfter, LPCSTR ClassName, LPCSTR Title) {
+  WindowFilter Filter = Base;
+  std::optional<std::string> ClassFromAtom;
+  if (ClassName && IS_INTRESOURCE(ClassName)) {
+    ClassFromAtom = directory::atomName(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(ClassName)));
+    if (!ClassFromAtom)
+      return nullptr;
+    Filter.Class = ClassFromAtom->c_str();
+  } else {
+    Filter.Class = filterText(ClassName);
+  }
+  Filter.Title = Title ? Title : nullptr;
+  std::vector<WindowRecord> Found = directory::list(Filter);
+  size_t Start = 0;
+  if (ChildAfter) {
+    auto It = std::find_if(Found.begin(), Found.end(), [&](const WindowRecord &R) {
+      return R.Handle == handleValue(ChildAfter);
+    });
+    if (It == Found.end()) {
+      // ChildAfter is not among the matches: start after its place in the
+      // stacking order, which the match list does not show; look it up.
+      WindowFilter All = Base;
+      std::vector<WindowRecord> Order = directory::list(All);
+      auto Pos = std::find_if(Order.begin(), Order.end(), [&](const WindowRecord &R) {
+        return R.Handle == handleValue(ChildAfter);
+      });
+      if (Pos == Order.end())
+        return nullptr;
+      for (auto Next = Pos + 1; Next != Order.end(); ++Next)
+        for (const WindowRecord &R : Found)
+          if (R.Handle == Next->Handle)
+            return handleOf(R.Handle);
+      return nullptr;
+    }
+    Start = static_cast<size_t>(It - Found.begin()) + 1;
+  }
+  if (Start >= Found.size()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return handleOf(Found[Start].Handle);
+}
+
+} // namespace tavisk::user
+
+using namespace tavisk::user;
+
+extern "C" {
+
+int GetClassName(HWND Window, LPSTR Buffer, int Size) {
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  if (!R)
+    return 0;
+  if (!Buffer || Size <= 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return copyOut(R->Class, Buffer, Size);
+}
+
+int GetWindowText(HWND Window, LPSTR Buffer, int Size) {
+  if (!Buffer || Size <= 0)
+    return 0;
+  Buffer[0] = 0;
+  // The owner's procedure answers for its own windows; another process's
+  // window is read from the directory without disturbing its owner.
+  if (std::shared_ptr<tavisk::user::Window> W = localWindow(Window))
+    return static_cast<int>(SendMessage(Window, WM_GETTEXT, static_cast<WPARAM>(Size),
+                                        reinterpret_cast<LPARAM>(Buffer)));
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  return R ? copyOut(R->Title, Buffer, Size) : 0;
+}
+
+int GetWindowTextLength(HWND Window) {
+  if (localWindow(Window))
+    return static_cast<int>(SendMessage(Window, WM_GETTEXTLENGTH, 0, 0));
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  return R ? static_cast<int>(R->Title.size()) : 0;
+}
+
+BOOL SetWindowText(HWND Window, LPCSTR Text) {
+  if (!IsWindow(Window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return SendMessage(Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text ? Text : "")) ? TRUE
+                                                                                         : FALSE;
+}
+
+DWORD GetWindowThreadProcessId(HWND Window, LPDWORD ProcessId) {
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  if (!R)
+    return 0;
+  if (ProcessId)
+    *ProcessId = static_cast<DWORD>(R->Owner.Pid);
+  return static_cast<DWORD>(R->Tid);
+}
+
+HWND GetParent(HWND Window) {
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  if (!R || R->Kind == WindowKind::MessageOnly)
+    return nullptr;
+  // A child's parent, or a popup's owner; a plain top-level window has none.
+  if (R->Kind == WindowKind::TopLevel && !(R->Style & WS_POPUP))
+    return nullptr;
+  if (R->Parent && !directory::lookup(R->Parent))
+    return nullptr;
+  return handleOf(R->Parent);
+}
+
+BOOL IsChild(HWND Parent, HWND Window) {
+  for (int Depth = 0; Depth < 4096; ++Depth) {
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+    if (!R || R->Kind != WindowKind::Child)
+      return FALSE;
+    if (R->Parent == handleValue(Parent))
+      return TRUE;
+    Window = handleOf(R->Parent);
+  }
+  return FALSE;
+}
+
+BOOL IsWindowVisible(HWND Window) {
+  for (int Depth = 0; Depth < 4096; ++Depth) {
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+    if (!R || !(R->Style & WS_VISIBLE))
+      return FALSE;
+    if (R->Kind != WindowKind::Child)
+      return TRUE;
+    Window = handleOf(R->Parent);
+  }
+  return FALSE;
+}
+
+int GetDlgCtrlID(HWND Window) {
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  return R && R->Kind == WindowKind::Child ? R->Id : 0;
+}
+
+BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data) {
+  std::optional<std::string> Key = propName(Name);
+  if (!Key)
+    return FALSE;
+  return directory::setProp(handleValue(Window), *Key, reinterpret_cast<intptr_t>(Data)) ? TRUE
+                                                                                          : FALSE;
+}
+
+HANDLE GetProp(HWND Window, LPCSTR Name) {
+  std::optional<std::string> Key = propName(Name);
+  if (!Key)
+    return nullptr;
+  std::optional<int64_t> Value = directory::getProp(handleValue(Window), *Key);
+  return Value ? reinterpret_cast<HANDLE>(static_cast<intptr_t>(*Value)) : nullptr;
+}
+
+HANDLE RemoveProp(HWND Window, LPCSTR Name) {
+  std::optional<std::string> Key = propName(Name);
+  if (!Key)
+    return nullptr;
+  std::optional<int64_t> Value = directory::removeProp(handleValue(Window), *Key);
+  return Value ? reinterpret_cast<HANDLE>(static_cast<intptr_t>(*Value)) : nullptr;
+}
+
+HWND FindWindow(LPCSTR ClassName, LPCSTR WindowName) {
+  WindowFilter Filter;
+  Filter.Kind = WindowKind::TopLevel;
+  return findIn(Filter, nullptr, ClassName, WindowName);
+}
+
+HWND FindWindowEx(HWND Parent, HWND ChildAfter, LPCSTR ClassName, LPCSTR WindowName) {
+  WindowFilter Filter;
+  if (Parent == HWND_MESSAGE) {
+    Filter.Kind = WindowKind::MessageOnly;
+  } else if (!Parent) {
+    Filter.Kind = WindowKind::TopLevel;
+  } else {
+    if (!IsWindow(Parent)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    Filter.Kind = WindowKind::Child;
+    Filter.Parent = handleValue(Parent);
+  }
+  return findIn(Filter, ChildAfter, ClassName, WindowName);
+}
+
+BOOL EnumWindows(WNDENUMPROC Proc, LPARAM Param) {
+  if (!Proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  WindowFilter Filter;
+  Filter.Kind = WindowKind::TopLevel;
+  // A snapshot: windows made or destroyed by the callback do not disturb it.
+  for (const WindowRecord &R : directory::list(Filter))
+    if (!Proc(handleOf(R.Handle), Param))
+      return FALSE;
+  return TRUE;
+}
+
+BOOL EnumChildWindows(HWND Parent, WNDENUMPROC Proc, LPARAM Param) {
+  if (!Proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!Parent)
+    return EnumWindows(Proc, Param);
+  // Every descendant, each child followed by its own children.
+  std::vector<uint32_t> Stack{handleValue(Parent)};
+  std::vector<uint32_t> Order;
+  while (!Stack.empty()) {
+    uint32_t Next = Stack.back();
+    Stack.pop_back();
+    if (Next != handleValue(Parent))
+      Order.push_back(Next);
+    WindowFilter Filter;
+    Filter.Kind = WindowKind::Child;
+    Filter.Parent = Next;
+    std::vector<WindowRecord> Children = directory::list(Filter);
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It)
+      Stack.push_back(It->Handle);
+  }
+  for (uint32_t Handle : Order)
+    if (!Proc(handleOf(Handle), Param))
+      return FALSE;
+  return TRUE;
+}
+
+UINT RegisterWindowMessage(LPCSTR Name) {
+  if (!Name || !*Name || IS_INTRESOURCE(Name)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (std::strlen(Name) > 255) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return directory::atomFor(Name);
+}
+
+} // extern "C"

@@ -1,0 +1,381 @@
+// Windows and messages between two real processes of one machine root. The
+// other process is helpers/user_peer.cpp (see support/peer_protocol.h).
+#include "support/fixture.h"
+#include "support/peer_protocol.h"
+
+#include "platform/user/internal/wire.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tavisk::user::test;
+
+namespace {
+
+std::vector<WPARAM> Reported;
+bool GotReport = false;
+std::vector<LPARAM> Echoes;
+LPARAM LoopErrors = -1;
+
+LRESULT CALLBACK parentProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  switch (Message) {
+  case ParentDouble:
+    return Lp * 2;
+  case ParentEcho:
+    Echoes.push_back(Lp);
+    return 0;
+  case ParentLoopDone:
+    LoopErrors = Lp;
+    return 0;
+  case WM_COPYDATA: {
+    auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(Lp);
+    const auto *Values = static_cast<const WPARAM *>(Copy->lpData);
+    Reported.assign(Values, Values + Copy->cbData / sizeof(WPARAM));
+    GotReport = Copy->dwData == Reported.size();
+    return 1;
+  }
+  default:
+    return DefWindowProc(W, Message, Wp, Lp);
+  }
+}
+
+// A number read from the window directory file, as another program would.
+int directoryCount(const std::string &Sql) {
+  sqlite3 *Db = nullptr;
+  std::string Path = testRoot() + "/run/windows/directory.sqlite";
+  int Count = -1;
+  if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt *Stmt = nullptr;
+    if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &Stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(Stmt) == SQLITE_ROW)
+      Count = sqlite3_column_int(Stmt, 0);
+    sqlite3_finalize(Stmt);
+  }
+  sqlite3_close(Db);
+  return Count;
+}
+
+// The router socket of a process in this root, or "".
+std::string socketOf(pid_t Pid) {
+  std::string Dir = testRoot() + "/run/windows";
+  std::string Prefix = std::to_string(Pid) + "-";
+  std::string Path;
+  if (DIR *D = ::opendir(Dir.c_str())) {
+    while (dirent *E = ::readdir(D))
+      if (std::strncmp(E->d_name, Prefix.c_str(), Prefix.size()) == 0)
+        Path = Dir + "/" + E->d_name;
+    ::closedir(D);
+  }
+  return Path;
+}
+
+class CrossProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    WNDCLASS Class{};
+    Class.lpfnWndProc = parentProc;
+    Class.lpszClassName = "TaviskParentWindow";
+    RegisterClass(&Class);
+    Parent = CreateWindow("TaviskParentWindow", "parent", 0, 0, 0, 0, 0, nullptr, nullptr,
+                          nullptr, nullptr);
+    ASSERT_TRUE(Parent);
+    Reported.clear();
+    GotReport = false;
+    Echoes.clear();
+    LoopErrors = -1;
+  }
+  void TearDown() override { DestroyWindow(Parent); }
+
+  // Starts a peer and waits for its window to be ready: the peer sets the
+  // property last.
+  HWND startPeer(std::unique_ptr<Child> &Peer, const char *Title) {
+    Peer = std::make_unique<Child>("user_peer", std::vector<std::string>{"serve", Title});
+    EXPECT_GT(Peer->pid(), 0);
+    HWND W = waitForWindow(PeerClass, Title);
+    EXPECT_TRUE(W) << "the peer's window did not appear";
+    EXPECT_TRUE(pumpUntil([W] { return GetProp(W, "Vidmora 1.0") != nullptr; }));
+    return W;
+  }
+
+  HWND Parent = nullptr;
+};
+
+TEST_F(CrossProcessTest, AnotherProcessesWindowIsFoundQueriedAndAnswersSends) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "peer one");
+  ASSERT_TRUE(W);
+  EXPECT_TRUE(IsWindow(W));
+  EXPECT_EQ(FindWindow(PeerClass, "PEER ONE"), W);
+  EXPECT_EQ(FindWindow(nullptr, "peer one"), W);
+  EXPECT_EQ(FindWindow(PeerClass, "peer two"), nullptr);
+  char Text[64];
+  EXPECT_EQ(GetClassName(W, Text, sizeof Text), static_cast<int>(std::strlen(PeerClass)));
+  EXPECT_STREQ(Text, PeerClass);
+  EXPECT_EQ(GetWindowText(W, Text, sizeof Text), 8);
+  EXPECT_STREQ(Text, "peer one");
+  DWORD Pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(W, &Pid), 0u);
+  EXPECT_EQ(Pid, static_cast<DWORD>(Peer->pid()));
+  EXPECT_EQ(GetWindowLong(W, GWL_STYLE), static_cast<LONG>(WS_OVERLAPPEDWINDOW));
+
+  // Properties both ways.
+  EXPECT_EQ(GetProp(W, "Vidmora 1.0"), reinterpret_cast<HANDLE>(1));
+  ASSERT_TRUE(SetProp(W, "FromParent", reinterpret_cast<HANDLE>(0x5678)));
+  EXPECT_EQ(SendMessage(W, PeerReadProp, 0, 0), 0x5678);
+
+  // Sent messages come back with the procedure's result.
+  EXPECT_EQ(SendMessage(W, PeerAdd, 40, 2), 42);
+  EXPECT_EQ(SendMessage(W, PeerAdd, 1, -5), -4);
+
+  // WM_COPYDATA carries its buffer whole, from empty to a megabyte.
+  std::mt19937 Random(7);
+  for (size_t Size : {size_t(0), size_t(1), size_t(4096), size_t(1) << 20}) {
+    std::vector<unsigned char> Data(Size);
+    for (auto &Byte : Data)
+      Byte = static_cast<unsigned char>(Random());
+    COPYDATASTRUCT Copy{};
+    Copy.dwData = 0xABCD;
+    Copy.cbData = static_cast<DWORD>(Size);
+    Copy.lpData = Size ? Data.data() : nullptr;
+    EXPECT_EQ(SendMessage(W, WM_COPYDATA, reinterpret_cast<WPARAM>(Parent),
+                          reinterpret_cast<LPARAM>(&Copy)),
+              copyDataHash(0xABCD, Data.data(), Size))
+        << Size;
+  }
+
+  // Text through WM_SETTEXT and WM_GETTEXT, cut to the caller's buffer.
+  ASSERT_TRUE(SetWindowText(W, "renamed by the parent"));
+  EXPECT_EQ(FindWindow(PeerClass, "renamed by the parent"), W);
+  char Small[8];
+  EXPECT_EQ(SendMessage(W, WM_GETTEXT, sizeof Small, reinterpret_cast<LPARAM>(Small)), 7);
+  EXPECT_STREQ(Small, "renamed");
+  EXPECT_EQ(SendMessage(W, WM_GETTEXTLENGTH, 0, 0), 21);
+
+  // A thread message to the peer's main thread.
+  DWORD Tid = GetWindowThreadProcessId(W, nullptr);
+  ASSERT_TRUE(PostThreadMessage(Tid, PeerThreadEcho, reinterpret_cast<WPARAM>(Parent), 31));
+  EXPECT_TRUE(pumpUntil([] { return !Echoes.empty(); }));
+  EXPECT_EQ(Echoes, std::vector<LPARAM>{31});
+
+  // WM_CLOSE ends the peer cleanly.
+  PostMessage(W, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Peer->wait(10000), 0);
+  EXPECT_FALSE(IsWindow(W));
+}
+
+TEST_F(CrossProcessTest, PostsFromOneSenderArriveInOrder) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "ordered");
+  ASSERT_TRUE(W);
+  constexpr int Count = 3000;
+  for (int I = 0; I < Count; ++I)
+    ASSERT_TRUE(PostMessage(W, PeerRecord, static_cast<WPARAM>(I), 0)) << I;
+  ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }));
+  ASSERT_EQ(Reported.size(), static_cast<size_t>(Count));
+  for (int I = 0; I < Count; ++I)
+    ASSERT_EQ(Reported[I], static_cast<WPARAM>(I)) << I;
+  // Posted messages that carry pointers are refused before they leave.
+  EXPECT_FALSE(PostMessage(W, WM_COPYDATA, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
+}
+
+TEST_F(CrossProcessTest, TwoProcessesSendingToEachOtherDoNotDeadlock) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "mutual");
+  ASSERT_TRUE(W);
+  // Nested: the peer's procedure sends back to us while we wait for it.
+  EXPECT_EQ(SendMessage(W, PeerCallBack, reinterpret_cast<WPARAM>(Parent), 21), 43);
+  // At once: the peer sends to us in a loop while we send to it in a loop.
+  constexpr int Count = 300;
+  ASSERT_TRUE(PostMessage(W, PeerSendLoop, reinterpret_cast<WPARAM>(Parent), Count));
+  for (int I = 0; I < Count; ++I)
+    ASSERT_EQ(SendMessage(W, PeerAdd, static_cast<WPARAM>(I), 1), I + 1) << I;
+  ASSERT_TRUE(pumpUntil([] { return LoopErrors >= 0; }, 30000));
+  EXPECT_EQ(LoopErrors, 0);
+}
+
+TEST_F(CrossProcessTest, TimeOutsFullQueuesAndABusyPeer) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "busy");
+  ASSERT_TRUE(W);
+  DWORD_PTR Result = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(W, PeerSleep, 60000, 0, SMTO_NORMAL, 100, &Result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  // The peer is inside its procedure for a while: its queue fills up.
+  int Accepted = 0;
+  for (; Accepted <= USER_POSTED_MESSAGE_LIMIT; ++Accepted)
+    if (!PostMessage(W, PeerRecord, 0, 0))
+      break;
+  EXPECT_EQ(Accepted, USER_POSTED_MESSAGE_LIMIT);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  ASSERT_TRUE(SetProp(W, "Wake", reinterpret_cast<HANDLE>(1)));
+  // The late answer to the abandoned send is dropped; the next send gets its own.
+  ASSERT_EQ(SendMessageTimeout(W, PeerAdd, 5, 6, SMTO_NORMAL, 20000, &Result), 1);
+  EXPECT_EQ(Result, 11u);
+}
+
+TEST_F(CrossProcessTest, AKilledProcessesWindowsAreNoLongerWindows) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "doomed");
+  ASSERT_TRUE(W);
+  DWORD Tid = GetWindowThreadProcessId(W, nullptr);
+  Peer->kill();
+  // Not yet reaped: a zombie owns no windows either.
+  ASSERT_TRUE(pumpUntil([W] { return !IsWindow(W); }, 5000));
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(W, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(SendMessage(W, PeerAdd, 1, 2), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetProp(W, "Vidmora 1.0"), nullptr);
+  EXPECT_EQ(FindWindow(PeerClass, "doomed"), nullptr);
+  char Name[32];
+  EXPECT_EQ(GetClassName(W, Name, sizeof Name), 0);
+  EXPECT_FALSE(PostThreadMessage(Tid, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  Peer->reap();
+  EXPECT_FALSE(IsWindow(W));
+  // The lookup swept the dead process's rows and its socket.
+  EXPECT_EQ(directoryCount("SELECT COUNT(*) FROM windows WHERE pid = " +
+                           std::to_string(Peer->pid())),
+            0);
+  EXPECT_EQ(directoryCount("SELECT COUNT(*) FROM props WHERE handle = " +
+                           std::to_string(reinterpret_cast<uintptr_t>(W))),
+            0);
+  EXPECT_EQ(socketOf(Peer->pid()), "");
+}
+
+TEST_F(CrossProcessTest, ProcessesStartingTogetherGetDistinctHandles) {
+  constexpr int Count = 6;
+  std::vector<std::unique_ptr<Child>> Peers;
+  for (int I = 0; I < Count; ++I)
+    Peers.push_back(std::make_unique<Child>(
+        "user_peer", std::vector<std::string>{"serve", "crowd " + std::to_string(I)}));
+  std::vector<HWND> Found;
+  for (int I = 0; I < Count; ++I) {
+    HWND W = waitForWindow(PeerClass, ("crowd " + std::to_string(I)).c_str());
+    ASSERT_TRUE(W) << I;
+    DWORD Pid = 0;
+    GetWindowThreadProcessId(W, &Pid);
+    EXPECT_EQ(Pid, static_cast<DWORD>(Peers[I]->pid()));
+    Found.push_back(W);
+  }
+  std::vector<HWND> Enumerated;
+  EnumWindows(
+      [](HWND W, LPARAM P) {
+        reinterpret_cast<std::vector<HWND> *>(P)->push_back(W);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Enumerated));
+  std::sort(Found.begin(), Found.end());
+  EXPECT_EQ(std::unique(Found.begin(), Found.end()), Found.end());
+  for (HWND W : Found)
+    EXPECT_NE(std::find(Enumerated.begin(), Enumerated.end(), W), Enumerated.end());
+  EXPECT_NE(std::find(Enumerated.begin(), Enumerated.end(), Parent), Enumerated.end());
+}
+
+TEST_F(CrossProcessTest, ARootWhosePathIsTooLongForASocketAddressStillWorks) {
+  // Socket addresses hold at most 107 bytes; this root's sockets lie deeper.
+  std::string Long = testRoot() + "/" + std::string(60, 'l') + "/" + std::string(60, 'm');
+  std::filesystem::create_directories(Long);
+  std::vector<std::string> Env{"TAVISK_ROOT=" + Long};
+  Child Server("user_peer", {"serve", "far away"}, false, Env);
+  Child Client("user_peer", {"ping", "far away"}, false, Env);
+  EXPECT_EQ(Client.wait(20000), 0);
+  // Nothing of that root is visible from ours.
+  EXPECT_EQ(FindWindow(PeerClass, "far away"), nullptr);
+}
+
+TEST_F(CrossProcessTest, RegisteredMessagesAgreeAcrossProcesses) {
+  UINT Before = RegisterWindowMessage("Tavisk.Shared.First");
+  Child Peer("user_peer", {"atom", "tavisk.shared.first", "Tavisk.Shared.Second"}, true);
+  ASSERT_EQ(Peer.wait(10000), 0);
+  std::string Out = Peer.output();
+  unsigned First = 0, Second = 0;
+  ASSERT_EQ(std::sscanf(Out.c_str(), "%u %u", &First, &Second), 2) << Out;
+  EXPECT_EQ(First, Before);
+  EXPECT_EQ(RegisterWindowMessage("TAVISK.SHARED.SECOND"), Second);
+  EXPECT_NE(First, Second);
+}
+
+// The router of this process, reached through a raw socket.
+int connectToOwnRouter() {
+  std::string Path = socketOf(::getpid());
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  if (Path.empty() || Path.size() >= sizeof(Address.sun_path))
+    return -1;
+  std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+  int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(Fd, reinterpret_cast<sockaddr *>(&Address), sizeof Address) != 0) {
+    ::close(Fd);
+    return -1;
+  }
+  timeval Timeout{5, 0};
+  ::setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Timeout, sizeof Timeout);
+  return Fd;
+}
+
+TEST_F(CrossProcessTest, WireFramesAreLaidOutAndVersionChecked) {
+  namespace wire = tavisk::user::wire;
+  // A post of message 0x0401 to window 0x00010010 with wParam 7 and lParam -1,
+  // request 5, written out by hand (little-endian host).
+  const unsigned char Expected[56] = {
+      0x54, 0x4B, 0x55, 0x57, 0x01, 0x00, 0x01, 0x00, // magic "TKUW", version 1, kind Post
+      0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, // length 0, id 5
+      0x10, 0x00, 0x01, 0x00, 0x01, 0x04, 0x00, 0x00, // target, message
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // flags, payload kind, reserved
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // status, pad
+      0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // wParam
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, // lParam
+  };
+  wire::FrameHeader H = wire::makeHeader(wire::FrameKind::Post);
+  H.Id = 5;
+  H.Target = 0x00010010;
+  H.Message = 0x0401;
+  H.Value1 = 7;
+  H.Value2 = -1;
+  ASSERT_EQ(std::memcmp(&H, Expected, sizeof Expected), 0);
+
+  // A real post through the socket reaches our queue.
+  int Fd = connectToOwnRouter();
+  ASSERT_GE(Fd, 0);
+  H.Target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Parent));
+  H.Message = ParentEcho;
+  H.Value2 = 77;
+  ASSERT_EQ(::send(Fd, &H, sizeof H, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof H));
+  wire::FrameHeader Reply{};
+  ASSERT_EQ(::recv(Fd, &Reply, sizeof Reply, MSG_WAITALL), static_cast<ssize_t>(sizeof Reply));
+  EXPECT_EQ(Reply.Kind, static_cast<uint16_t>(wire::FrameKind::Reply));
+  EXPECT_EQ(Reply.Id, 5u);
+  EXPECT_EQ(Reply.Status, 0u);
+  EXPECT_TRUE(pumpUntil([] { return !Echoes.empty(); }));
+  EXPECT_EQ(Echoes, std::vector<LPARAM>{77});
+
+  // A peer of another version is answered once and cut off.
+  H.Version = wire::Version + 1;
+  H.Id = 6;
+  ASSERT_EQ(::send(Fd, &H, sizeof H, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof H));
+  ASSERT_EQ(::recv(Fd, &Reply, sizeof Reply, MSG_WAITALL), static_cast<ssize_t>(sizeof Reply));
+  EXPECT_EQ(Reply.Version, wire::Version);
+  EXPECT_EQ(Reply.Status, static_cast<uint32_t>(ERROR_REVISION_MISMATCH));
+  char Byte;
+  EXPECT_EQ(::recv(Fd, &Byte, 1, 0), 0);
+  ::close(Fd);
+  EXPECT_EQ(Echoes.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// The user family's umbrella header: windows, window classes, properties,
+// message queues, cross-process messages, registered messages and timers.
+//
+// Windows are real across the processes of a machine root: a window handle is
+// a 32-bit number unique in the root, and a shared directory records each
+// window's owner, class, title, parent, style and properties, so another
+// process can find, query and message it. A window whose process died is no
+// longer a window.
+//
+// Messages between processes carry wParam and lParam as plain numbers. A
+// pointer in lParam means nothing in another process, except for the three
+// messages whose data is carried along: WM_COPYDATA (the COPYDATASTRUCT and
+// its buffer), WM_SETTEXT (the text) and WM_GETTEXT (the text comes back into
+// the caller's buffer). Those three cannot be posted (ERROR_MESSAGE_SYNC_ONLY).
+#pragma once
+
+#include "platform/kernel/types.h"
+#include "platform/user/user_types.h"
+#include "platform/user/windef.h"
+
+extern "C" {
+
+// ---- Window classes ------------------------------------------------------------
+TAVISK_PLATFORM_API ATOM RegisterClass(const WNDCLASS *Class);
+TAVISK_PLATFORM_API ATOM RegisterClassEx(const WNDCLASSEX *Class);
+TAVISK_PLATFORM_API BOOL UnregisterClass(LPCSTR ClassName, HINSTANCE Instance);
+TAVISK_PLATFORM_API BOOL GetClassInfo(HINSTANCE Instance, LPCSTR ClassName, LPWNDCLASS Class);
+
+// ---- Windows --------------------------------------------------------------------
+TAVISK_PLATFORM_API HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName,
+                                        DWORD Style, int X, int Y, int Width, int Height,
+                                        HWND Parent, HMENU Menu, HINSTANCE Instance,
+                                        LPVOID Param);
+TAVISK_PLATFORM_API BOOL DestroyWindow(HWND Window);
+TAVISK_PLATFORM_API BOOL IsWindow(HWND Window);
+TAVISK_PLATFORM_API LRESULT DefWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
+TAVISK_PLATFORM_API LRESULT CallWindowProc(WNDPROC Proc, HWND Window, UINT Message, WPARAM W,
+                                           LPARAM L);
+
+TAVISK_PLATFORM_API LONG GetWindowLong(HWND Window, int Index);
+TAVISK_PLATFORM_API LONG SetWindowLong(HWND Window, int Index, LONG Value);
+TAVISK_PLATFORM_API LONG_PTR GetWindowLongPtr(HWND Window, int Index);
+TAVISK_PLATFORM_API LONG_PTR SetWindowLongPtr(HWND Window, int Index, LONG_PTR Value);
+
+TAVISK_PLATFORM_API int GetClassName(HWND Window, LPSTR Buffer, int BufferSize);
+TAVISK_PLATFORM_API int GetWindowText(HWND Window, LPSTR Buffer, int BufferSize);
+TAVISK_PLATFORM_API int GetWindowTextLength(HWND Window);
+TAVISK_PLATFORM_API BOOL SetWindowText(HWND Window, LPCSTR Text);
+TAVISK_PLATFORM_API DWORD GetWindowThreadProcessId(HWND Window, LPDWORD ProcessId);
+
+TAVISK_PLATFORM_API HWND GetParent(HWND Window);
+TAVISK_PLATFORM_API BOOL IsChild(HWND Parent, HWND Window);
+TAVISK_PLATFORM_API BOOL IsWindowVisible(HWND Window);
+TAVISK_PLATFORM_API BOOL ShowWindow(HWND Window, int Command);
+TAVISK_PLATFORM_API int GetDlgCtrlID(HWND Window);
+
+// ---- Properties -------------------------------------------------------------------
+TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
+TAVISK_PLATFORM_API HANDLE GetProp(HWND Window, LPCSTR Name);
+TAVISK_PLATFORM_API HANDLE RemoveProp(HWND Window, LPCSTR Name);
+
+// ---- Finding and enumerating ---------------------------------------------------------
+TAVISK_PLATFORM_API HWND FindWindow(LPCSTR ClassName, LPCSTR WindowName);
+TAVISK_PLATFORM_API HWND FindWindowEx(HWND Parent, HWND ChildAfter, LPCSTR ClassName,
+                                      LPCSTR WindowName);
+TAVISK_PLATFORM_API BOOL EnumWindows(WNDENUMPROC Proc, LPARAM Param);
+TAVISK_PLATFORM_API BOOL EnumChildWindows(HWND Parent, WNDENUMPROC Proc, LPARAM Param);
+
+// ---- Messages ----------------------------------------------------------------------------
+TAVISK_PLATFORM_API BOOL PostMessage(HWND Window, UINT Message, WPARAM W, LPARAM L);
+TAVISK_PLATFORM_API BOOL PostThreadMessage(DWORD ThreadId, UINT Message, WPARAM W, LPARAM L);
+TAVISK_PLATFORM_API LRESULT SendMessage(HWND Window, UINT Message, WPARAM W, LPARAM L);
+TAVISK_PLATFORM_API LRESULT SendMessageTimeout(HWND Window, UINT Message, WPARAM W, LPARAM L,
+                                               UINT Flags, UINT TimeoutMs,
+                                               PDWORD_PTR Result);
+TAVISK_PLATFORM_API BOOL SendNotifyMessage(HWND Window, UINT Message, WPARAM W, LPARAM L);
+TAVISK_PLATFORM_API BOOL GetMessage(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax);
+TAVISK_PLATFORM_API BOOL PeekMessage(LPMSG Msg, HWND Window, UINT FilterMin, UINT FilterMax,
+                                     UINT RemoveFlags);
+TAVISK_PLATFORM_API LRESULT DispatchMessage(const MSG *Msg);
+TAVISK_PLATFORM_API BOOL TranslateMessage(const MSG *Msg);
+TAVISK_PLATFORM_API void PostQuitMessage(int ExitCode);
+TAVISK_PLATFORM_API BOOL WaitMessage(void);
+TAVISK_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE *Handles,
+                                                    BOOL WaitAll, DWORD Milliseconds,
+                                                    DWORD WakeMask);
+TAVISK_PLATFORM_API DWORD MsgWaitForMultipleObjectsEx(DWORD Count, const HANDLE *Handles,
+                                                      DWORD Milliseconds, DWORD WakeMask,
+                                                      DWORD Flags);
+TAVISK_PLATFORM_API BOOL InSendMessage(void);
+TAVISK_PLATFORM_API DWORD InSendMessageEx(LPVOID Reserved);
+TAVISK_PLATFORM_API BOOL ReplyMessage(LRESULT Result);
+TAVISK_PLATFORM_API DWORD GetQueueStatus(UINT Flags);
+
+TAVISK_PLATFORM_API UINT RegisterWindowMessage(LPCSTR Name);
+
+// ---- Timers ------------------------------------------------------------------------------
+TAVISK_PLATFORM_API UINT_PTR SetTimer(HWND Window, UINT_PTR Id, UINT ElapseMs, TIMERPROC Proc);
+TAVISK_PLATFORM_API BOOL KillTimer(HWND Window, UINT_PTR Id);
+
+} // extern "C"
+
+inline HWND CreateWindow(LPCSTR ClassName, LPCSTR WindowName, DWORD Style, int X, int Y,
+                         int Width, int Height, HWND Parent, HMENU Menu, HINSTANCE Instance,
+                         LPVOID Param) {
+  return CreateWindowEx(0, ClassName, WindowName, Style, X, Y, Width, Height, Parent, Menu,
+                        Instance, Param);
+}
+
+// The -A spellings the suite's code uses.
+#define RegisterClassA RegisterClass
+#define RegisterClassExA RegisterClassEx
+#define UnregisterClassA UnregisterClass
+#define GetClassInfoA GetClassInfo
+#define CreateWindowA CreateWindow
+#define CreateWindowExA CreateWindowEx
+#define DefWindowProcA DefWindowProc
+#define CallWindowProcA CallWindowProc
+#define GetWindowLongA GetWindowLong
+#define SetWindowLongA SetWindowLong
+#define GetWindowLongPtrA GetWindowLongPtr
+#define SetWindowLongPtrA SetWindowLongPtr
+#define GetClassNameA GetClassName
+#define GetWindowTextA GetWindowText
+#define GetWindowTextLengthA GetWindowTextLength
+#define SetWindowTextA SetWindowText
+#define SetPropA SetProp
+#define GetPropA GetProp
+#define RemovePropA RemoveProp
+#define FindWindowA FindWindow
+#define FindWindowExA FindWindowEx
+#define PostMessageA PostMessage
+#define PostThreadMessageA PostThreadMessage
+#define SendMessageA SendMessage
+#define SendMessageTimeoutA SendMessageTimeout
+#define SendNotifyMessageA SendNotifyMessage
+#define GetMessageA GetMessage
+#define PeekMessageA PeekMessage
+#define DispatchMessageA DispatchMessage
+#define RegisterWindowMessageA RegisterWindowMessage

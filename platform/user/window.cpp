@@ -1,0 +1,497 @@
+// Window classes, creating and destroying windows, window procedures and
+// per-window data.
+#include "platform/user/user.h"
+
+#include "platform/user/internal/directory.h"
+#include "platform/user/internal/queue.h"
+#include "platform/user/internal/state.h"
+#include "platform/user/internal/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace tavisk::user {
+
+// The name of a class given as a string or as an atom (MAKEINTATOM).
+static std::optional<std::string> classNameOf(LPCSTR Name) {
+  if (!Name)
+    return std::nullopt;
+  if (IS_INTRESOURCE(Name)) {
+    UINT Atom = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(Name));
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    for (auto &[Key, C] : P.Classes)
+      if (C->Atom == Atom)
+        return C->Name;
+    return std::nullopt;
+  }
+  return std::string(Name);
+}
+
+static ATOM registerClass(const WindowClass &Source) {
+  if (Source.Name.empty() || !Source.Proc || Source.ClsExtra < 0 || Source.WndExtra < 0 ||
+      Source.WndExtra > 40000) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // Class atoms come from the root's atom table, like registered messages.
+  UINT Atom = directory::atomFor(Source.Name);
+  if (!Atom)
+    return 0;
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  if (P.Classes.count(Source.Name)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  auto C = std::make_shared<WindowClass>(Source);
+  C->Atom = static_cast<ATOM>(Atom);
+  C->Windows = 0;
+  P.Classes[C->Name] = C;
+  return C->Atom;
+}
+
+static std::shared_ptr<WindowClass> findClass(LPCSTR Name) {
+  std::optional<std::string> Key = classNameOf(Name);
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  auto It = Key ? P.Classes.find(*Key) : P.Classes.end();
+  return It == P.Classes.end() ? nullptr : It->second;
+}
+
+// Sends WM_DESTROY, destroys the children, sends WM_NCDESTROY and forgets
+// the window: the order the platform's programs rely on (a parent still
+// exists while its children see WM_DESTROY).
+static void destroyTree(const std::shared_ptr<Window> &W) {
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (W->Destroying)
+      return;
+    W->Destroying = true;
+  }
+  callWindow(W, WM_DESTROY, 0, 0);
+  std::vector<std::shared_ptr<Window>> Children;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    for (auto &[Handle, Other] : P.Windows)
+      if (Other->Parent == W->Handle && Other.get() != W.get())
+        Children.push_back(Other);
+  }
+  std::sort(Children.begin(), Children.end(), [](const auto &A, const auto &B) {
+    return handleValue(A->Handle) < handleValue(B->Handle);
+  });
+  for (const auto &Child : Children) {
+    // Owned top-level windows of other threads stay; children go with us.
+    if (Child->Tid == W->Tid)
+      destroyTree(Child);
+  }
+  callWindow(W, WM_NCDESTROY, 0, 0);
+  forgetWindow(W);
+}
+
+static bool ownedByCaller(const std::shared_ptr<Window> &W) {
+  if (W->Tid == currentTid())
+    return true;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+
+} // namespace tavisk::user
+
+using namespace tavisk::user;
+
+extern "C" {
+
+ATOM RegisterClass(const WNDCLASS *Class) {
+  if (!Class || !Class->lpszClassName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::optional<std::string> Name = IS_INTRESOURCE(Class->lpszClassName)
+                                        ? std::nullopt
+                                        : std::optional<std::string>(Class->lpszClassName);
+  if (!Name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass C;
+  C.Name = *Name;
+  C.Style = Class->style;
+  C.Proc = Class->lpfnWndProc;
+  C.ClsExtra = Class->cbClsExtra;
+  C.WndExtra = Class->cbWndExtra;
+  C.Instance = Class->hInstance;
+  C.Icon = Class->hIcon;
+  C.Cursor = Class->hCursor;
+  C.Background = Class->hbrBackground;
+  C.MenuName = Class->lpszMenuName;
+  return registerClass(C);
+}
+
+ATOM RegisterClassEx(const WNDCLASSEX *Class) {
+  if (!Class || Class->cbSize != sizeof(WNDCLASSEX) || !Class->lpszClassName ||
+      IS_INTRESOURCE(Class->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WindowClass C;
+  C.Name = Class->lpszClassName;
+  C.Style = Class->style;
+  C.Proc = Class->lpfnWndProc;
+  C.ClsExtra = Class->cbClsExtra;
+  C.WndExtra = Class->cbWndExtra;
+  C.Instance = Class->hInstance;
+  C.Icon = Class->hIcon;
+  C.IconSmall = Class->hIconSm;
+  C.Cursor = Class->hCursor;
+  C.Background = Class->hbrBackground;
+  C.MenuName = Class->lpszMenuName;
+  return registerClass(C);
+}
+
+BOOL UnregisterClass(LPCSTR ClassName, HINSTANCE) {
+  std::optional<std::string> Name = classNameOf(ClassName);
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  auto It = Name ? P.Classes.find(*Name) : P.Classes.end();
+  if (It == P.Classes.end()) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (It->second->Windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  P.Classes.erase(It);
+  return TRUE;
+}
+
+BOOL GetClassInfo(HINSTANCE, LPCSTR ClassName, LPWNDCLASS Out) {
+  std::shared_ptr<WindowClass> C = findClass(ClassName);
+  if (!C || !Out) {
+    SetLastError(C ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  Out->style = C->Style;
+  Out->lpfnWndProc = C->Proc;
+  Out->cbClsExtra = C->ClsExtra;
+  Out->cbWndExtra = C->WndExtra;
+  Out->hInstance = C->Instance;
+  Out->hIcon = C->Icon;
+  Out->hCursor = C->Cursor;
+  Out->hbrBackground = C->Background;
+  Out->lpszMenuName = C->MenuName;
+  Out->lpszClassName = ClassName;
+  return TRUE;
+}
+
+HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD Style, int X,
+                    int Y, int Width, int Height, HWND Parent, HMENU Menu, HINSTANCE Instance,
+                    LPVOID Param) {
+  std::shared_ptr<WindowClass> Class = findClass(ClassName);
+  if (!Class) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  const bool MessageOnly = Parent == HWND_MESSAGE;
+  const bool Child = !MessageOnly && (Style & WS_CHILD);
+  if (MessageOnly)
+    Parent = nullptr;
+  if (Child && !Parent) {
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
+    return nullptr;
+  }
+  if (Parent && !IsWindow(Parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  std::shared_ptr<ThreadQueue> Queue = currentQueueShared();
+
+  WindowRecord Record;
+  Record.Owner = selfOwner();
+  Record.Tid = currentTid();
+  Record.Class = Class->Name;
+  Record.Title = WindowName && !IS_INTRESOURCE(WindowName) ? WindowName : "";
+  Record.Parent = handleValue(Parent);
+  Record.Kind = MessageOnly ? WindowKind::MessageOnly : Child ? WindowKind::Child : WindowKind::TopLevel;
+  Record.Style = static_cast<uint32_t>(Style);
+  Record.ExStyle = ExStyle;
+  // A child's menu argument is its id.
+  Record.Id = Child ? static_cast<int32_t>(reinterpret_cast<intptr_t>(Menu)) : 0;
+  uint32_t Handle = directory::addWindow(Record);
+  if (!Handle)
+    return nullptr;
+
+  auto W = std::make_shared<Window>();
+  W->Handle = handleOf(Handle);
+  W->Tid = Record.Tid;
+  W->Class = Class;
+  W->Proc = Class->Proc;
+  W->Queue = Queue;
+  W->Parent = Parent;
+  W->Child = Child;
+  W->MessageOnly = MessageOnly;
+  W->Instance = Instance;
+  W->Extra.assign(static_cast<size_t>(Class->WndExtra), 0);
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    P.Windows[Handle] = W;
+    ++Class->Windows;
+  }
+
+  CREATESTRUCT Create{};
+  Create.lpCreateParams = Param;
+  Create.hInstance = Instance;
+  Create.hMenu = Menu;
+  Create.hwndParent = Parent;
+  Create.cx = Width;
+  Create.cy = Height;
+  Create.x = X;
+  Create.y = Y;
+  Create.style = static_cast<LONG>(Style);
+  Create.lpszName = WindowName;
+  Create.lpszClass = ClassName;
+  Create.dwExStyle = ExStyle;
+  auto CreateParam = reinterpret_cast<LPARAM>(&Create);
+  if (!callWindow(W, WM_NCCREATE, 0, CreateParam) || callWindow(W, WM_CREATE, 0, CreateParam) == -1) {
+    // A refused creation still ends with WM_DESTROY and WM_NCDESTROY.
+    if (localWindow(W->Handle))
+      destroyTree(W);
+    SetLastError(ERROR_CANCELLED);
+    return nullptr;
+  }
+  if (!localWindow(W->Handle)) {
+    SetLastError(ERROR_CANCELLED);
+    return nullptr; // destroyed by its own creation messages
+  }
+  return W->Handle;
+}
+
+BOOL DestroyWindow(HWND Handle) {
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (!W) {
+    SetLastError(directory::lookup(handleValue(Handle)) ? ERROR_ACCESS_DENIED
+                                                        : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!ownedByCaller(W))
+    return FALSE;
+  destroyTree(W);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND Handle) {
+  if (!Handle)
+    return FALSE;
+  if (std::shared_ptr<Window> W = localWindow(Handle))
+    return TRUE;
+  return directory::lookup(handleValue(Handle)) ? TRUE : FALSE;
+}
+
+LRESULT CallWindowProc(WNDPROC Proc, HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (!Proc)
+    return 0;
+  return Proc(Window, Message, W, L);
+}
+
+LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
+  switch (Message) {
+  case WM_NCCREATE:
+    return TRUE;
+  case WM_CLOSE:
+    DestroyWindow(Handle);
+    return 0;
+  case WM_SETTEXT: {
+    const char *Text = reinterpret_cast<const char *>(L);
+    return directory::setTitle(handleValue(Handle), Text ? Text : "") ? TRUE : FALSE;
+  }
+  case WM_GETTEXT: {
+    char *Buffer = reinterpret_cast<char *>(L);
+    if (!Buffer || W == 0)
+      return 0;
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+    if (!R) {
+      Buffer[0] = 0;
+      return 0;
+    }
+    return static_cast<LRESULT>(copyTextOut(R->Title, Buffer, W));
+  }
+  case WM_GETTEXTLENGTH: {
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+    return R ? static_cast<LRESULT>(R->Title.size()) : 0;
+  }
+  case WM_QUERYENDSESSION:
+    return TRUE;
+  default:
+    return 0;
+  }
+}
+
+LONG_PTR GetWindowLongPtr(HWND Handle, int Index) {
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (Index == GWL_STYLE || Index == GWL_EXSTYLE || Index == GWLP_ID) {
+    // Kept in the directory, so another process reads them too.
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+    if (!R)
+      return 0;
+    if (Index == GWL_STYLE)
+      return static_cast<LONG>(R->Style);
+    if (Index == GWL_EXSTYLE)
+      return static_cast<LONG>(R->ExStyle);
+    return R->Id;
+  }
+  if (!W) {
+    SetLastError(IsWindow(Handle) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  switch (Index) {
+  case GWLP_WNDPROC:
+    return reinterpret_cast<LONG_PTR>(W->Proc.load());
+  case GWLP_USERDATA:
+    return W->UserData;
+  case GWLP_HINSTANCE:
+    return reinterpret_cast<LONG_PTR>(W->Instance);
+  case GWLP_HWNDPARENT:
+    return reinterpret_cast<LONG_PTR>(W->Parent);
+  default:
+    break;
+  }
+  if (Index >= 0 && static_cast<size_t>(Index) + sizeof(LONG_PTR) <= W->Extra.size()) {
+    LONG_PTR Value;
+    std::memcpy(&Value, W->Extra.data() + Index, sizeof(Value));
+    return Value;
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
+LONG_PTR SetWindowLongPtr(HWND Handle, int Index, LONG_PTR Value) {
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (!W) {
+    SetLastError(IsWindow(Handle) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  // The previous value is returned; 0 with the last error cleared tells a
+  // previous 0 from a failure.
+  SetLastError(0);
+  if (Index == GWL_STYLE || Index == GWL_EXSTYLE || Index == GWLP_ID) {
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+    if (!R)
+      return 0;
+    if (Index == GWL_STYLE) {
+      directory::setStyle(R->Handle, static_cast<uint32_t>(Value));
+      return static_cast<LONG>(R->Style);
+    }
+    if (Index == GWL_EXSTYLE) {
+      directory::setExStyle(R->Handle, static_cast<uint32_t>(Value));
+      return static_cast<LONG>(R->ExStyle);
+    }
+    directory::setId(R->Handle, static_cast<int32_t>(Value));
+    return R->Id;
+  }
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  switch (Index) {
+  case GWLP_WNDPROC: {
+    if (!Value) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    return reinterpret_cast<LONG_PTR>(W->Proc.exchange(reinterpret_cast<WNDPROC>(Value)));
+  }
+  case GWLP_USERDATA:
+    return std::exchange(W->UserData, Value);
+  case GWLP_HINSTANCE:
+    return reinterpret_cast<LONG_PTR>(std::exchange(W->Instance, reinterpret_cast<HINSTANCE>(Value)));
+  default:
+    break;
+  }
+  if (Index >= 0 && static_cast<size_t>(Index) + sizeof(LONG_PTR) <= W->Extra.size()) {
+    LONG_PTR Old;
+    std::memcpy(&Old, W->Extra.data() + Index, sizeof(Old));
+    std::memcpy(W->Extra.data() + Index, &Value, sizeof(Value));
+    return Old;
+  }
+  SetLastError(ERROR_INVALID_INDEX);
+  return 0;
+}
+
+LONG GetWindowLong(HWND Handle, int Index) {
+  if (Index >= 0) {
+    // Extra bytes: a LONG, not a pointer-sized value.
+    std::shared_ptr<Window> W = localWindow(Handle);
+    if (!W) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (static_cast<size_t>(Index) + sizeof(LONG) > W->Extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG Value;
+    std::memcpy(&Value, W->Extra.data() + Index, sizeof(Value));
+    return Value;
+  }
+  return static_cast<LONG>(GetWindowLongPtr(Handle, Index));
+}
+
+LONG SetWindowLong(HWND Handle, int Index, LONG Value) {
+  if (Index >= 0) {
+    std::shared_ptr<Window> W = localWindow(Handle);
+    if (!W) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (static_cast<size_t>(Index) + sizeof(LONG) > W->Extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG Old;
+    std::memcpy(&Old, W->Extra.data() + Index, sizeof(Old));
+    std::memcpy(W->Extra.data() + Index, &Value, sizeof(Value));
+    return Old;
+  }
+  // GWL_WNDPROC and GWL_USERDATA hold pointers here; they go through the
+  // pointer-sized calls whole, and a LONG caller gets the low half.
+  return static_cast<LONG>(SetWindowLongPtr(Handle, Index, Value));
+}
+
+BOOL ShowWindow(HWND Handle, int Command) {
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+  if (!R)
+    return FALSE;
+  bool WasVisible = R->Style & WS_VISIBLE;
+  uint32_t Style = R->Style;
+  if (Command == SW_HIDE)
+    Style &= ~static_cast<uint32_t>(WS_VISIBLE);
+  else
+    Style |= WS_VISIBLE;
+  Style &= ~static_cast<uint32_t>(WS_MINIMIZE | WS_MAXIMIZE);
+  if (Command == SW_SHOWMINIMIZED || Command == SW_MINIMIZE || Command == SW_SHOWMINNOACTIVE)
+    Style |= WS_MINIMIZE;
+  else if (Command == SW_SHOWMAXIMIZED)
+    Style |= WS_MAXIMIZE;
+  else if (Command == SW_HIDE || Command == SW_SHOWNA || Command == SW_SHOW)
+    Style |= R->Style & (WS_MINIMIZE | WS_MAXIMIZE);
+  if (Style != R->Style)
+    directory::setStyle(R->Handle, Style);
+  bool Visible = Style & WS_VISIBLE;
+  if (Visible != WasVisible) {
+    if (std::shared_ptr<Window> W = localWindow(Handle); W && W->Tid == currentTid())
+      callWindow(W, WM_SHOWWINDOW, Visible ? TRUE : FALSE, 0);
+  }
+  return WasVisible ? TRUE : FALSE;
+}
+
+} // extern "C"
