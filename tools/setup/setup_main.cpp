@@ -1,0 +1,34 @@
+// tavisk-setup: creates or updates a machine root (the one TAVISK_ROOT names,
+// or the default) with the suite installed from this build.
+//
+//   tavisk-setup [--root FOLDER]
+#include "tools/setup/setup.h"
+
+#include "platform/kernel/internal/root.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int Argc, char **Argv) {
+  TaviskAttachLinkedLibraries();
+  for (int I = 1; I < Argc; ++I) {
+    if (std::strcmp(Argv[I], "--root") == 0 && I + 1 < Argc) {
+      ::setenv("TAVISK_ROOT", Argv[++I], 1);
+      continue;
+    }
+    std::fprintf(stderr, "usage: tavisk-setup [--root FOLDER]\n");
+    return 2;
+  }
+  tavisk::setup::Installation Where = tavisk::setup::defaultInstallation();
+  std::string Error;
+  if (!tavisk::setup::setUpMachine(Where, &Error)) {
+    std::fprintf(stderr, "tavisk-setup: %s\n", Error.c_str());
+    return 1;
+  }
+  std::printf("machine root   %s\n", tavisk::kernel::machineRoot().c_str());
+  std::printf("programs       %s\n", Where.ProgramFolder.c_str());
+  std::printf("installation   %s\n", Where.InstallFolder.c_str());
+  std::printf("database       %s\n", Where.DataFolder.c_str());
+  return 0;
+}

@@ -1,0 +1,40 @@
+// A machine of its own for each test: a temporary machine root, set up as
+// tavisk-setup sets up a machine, removed after the test.
+//
+//   class MyTest : public tavisk::testing::TempMachineRoot {};
+//   TEST_F(MyTest, Works) {
+//     HMODULE Qualtab = LoadLibrary("qualtab.dll"); // finds the build's libraries
+//     ...
+//   }
+//
+// The root is made in SetUp, so a test loads the suite's libraries after it
+// (LoadLibrary), not by linking them. Child processes started by the test
+// inherit the root. CTest runs each test in a process of its own.
+#pragma once
+
+#include "tools/setup/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavisk::testing {
+
+class TempMachineRoot : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The host folder of the root.
+  const std::string &rootHostPath() const { return RootPath; }
+  // Where set-up put things (suite paths).
+  const tavisk::setup::Installation &installation() const { return Where; }
+
+private:
+  std::string RootPath;
+  std::string PreviousRoot;
+  bool HadPreviousRoot = false;
+  tavisk::setup::Installation Where;
+};
+
+} // namespace tavisk::testing

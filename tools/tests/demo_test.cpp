@@ -1,0 +1,43 @@
+// tavisk-demo on a machine that was never set up, and again on the same one.
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/internal/paths.h"
+
+#include "tools/testing/temp_machine_root.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class TaviskDemo : public tavisk::testing::TempMachineRoot {
+protected:
+  DWORD runDemo() {
+    std::string Program = tavisk::kernel::suitePathFromHostPath(TAVISK_BIN_DIR "/tavisk-demo");
+    std::string CommandLine = "\"" + Program + "\"";
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Process{};
+    EXPECT_TRUE(CreateProcess(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
+                              nullptr, nullptr, &Startup, &Process));
+    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD Exit = 999;
+    GetExitCodeProcess(Process.hProcess, &Exit);
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    return Exit;
+  }
+};
+
+TEST_F(TaviskDemo, SetsUpAFreshMachineAndShowsItsTables) {
+  // A machine root nobody has set up: a folder of its own inside ours.
+  std::string Fresh = rootHostPath() + "/fresh";
+  ::setenv("TAVISK_ROOT", Fresh.c_str(), 1);
+  EXPECT_EQ(runDemo(), 0u);
+  EXPECT_EQ(runDemo(), 0u); // and reuses it
+  ::setenv("TAVISK_ROOT", rootHostPath().c_str(), 1);
+
+  std::string Table = tavisk::kernel::suitePathFromHostPath(Fresh + "/drives/C/Tavisk/CHANNEL.SDB");
+  EXPECT_NE(GetFileAttributes(Table.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+} // namespace
