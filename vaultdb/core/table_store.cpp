@@ -1,0 +1,140 @@
+#include "vaultdb/core/table_store.h"
+
+#include "vaultdb/core/kavo_sync.h"
+
+namespace vaultdb {
+
+bool tableOpenFlags(unsigned Mode, TableOpenFlags &Flags) {
+  const uint32_t ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  switch (Mode) {
+  case 0:
+  case 8:
+    Flags = {GENERIC_READ, ShareAll, OPEN_EXISTING};
+    return true;
+  case 1:
+  case 10:
+    Flags = {GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING};
+    return true;
+  case 2:
+    Flags = {GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_ALWAYS};
+    return true;
+  case 3:
+  case 7:
+  case 9:
+    Flags = {GENERIC_WRITE, ShareAll, CREATE_ALWAYS};
+    return true;
+  case 4:
+    Flags = {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+    return true;
+  case 5:
+    Flags = {GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING};
+    return true;
+  case 6:
+    Flags = {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS};
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+class PlatformTableFile final : public TableFile {
+public:
+  explicit PlatformTableFile(HANDLE Opened) { File.Attach(Opened); }
+  bool read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) override;
+  bool write(uint64_t Offset, const void *Buffer, uint32_t Length) override;
+  bool size(uint64_t &Size) override;
+  CKavoFile File;
+};
+
+class PlatformTableStore final : public TableStore {
+public:
+  std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override;
+  bool remove(const std::string &Path) override { return DeleteFile(Path.c_str()) != FALSE; }
+  bool rename(const std::string &From, const std::string &To) override {
+    return MoveFile(From.c_str(), To.c_str()) != FALSE;
+  }
+  bool createDirectory(const std::string &Path) override;
+  bool isDirectory(const std::string &Path) override {
+    DWORD Attributes = GetFileAttributes(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  bool exists(const std::string &Path) override {
+    return GetFileAttributes(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+};
+
+} // namespace
+
+static bool seekTo(HANDLE File, uint64_t Offset) {
+  LARGE_INTEGER Distance;
+  Distance.QuadPart = LONGLONG(Offset);
+  return SetFilePointerEx(File, Distance, nullptr, FILE_BEGIN) != FALSE;
+}
+
+bool PlatformTableFile::read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) {
+  Got = 0;
+  if (!seekTo(File.GetHandle(), Offset))
+    return false;
+  DWORD Read = 0;
+  if (!ReadFile(File.GetHandle(), Buffer, Length, &Read, nullptr))
+    return false;
+  Got = Read;
+  return true;
+}
+
+bool PlatformTableFile::write(uint64_t Offset, const void *Buffer, uint32_t Length) {
+  if (!seekTo(File.GetHandle(), Offset))
+    return false;
+  DWORD Written = 0;
+  return WriteFile(File.GetHandle(), Buffer, Length, &Written, nullptr) && Written == Length;
+}
+
+bool PlatformTableFile::size(uint64_t &Size) {
+  LARGE_INTEGER Value;
+  if (!GetFileSizeEx(File.GetHandle(), &Value))
+    return false;
+  Size = uint64_t(Value.QuadPart);
+  return true;
+}
+
+std::unique_ptr<TableFile> PlatformTableStore::open(const std::string &Path, unsigned Mode) {
+  TableOpenFlags Flags;
+  if (!tableOpenFlags(Mode, Flags))
+    return nullptr;
+  CKavoSecurityAttributes Everyone(KavoFileAccessMask);
+  if (!Everyone.IsValid())
+    return nullptr;
+  CKavoFile File;
+  if (!File.Create(Path.c_str(), Flags.Access, Flags.Share, Everyone.Get(), Flags.Disposition,
+                   FILE_ATTRIBUTE_NORMAL))
+    return nullptr;
+  return std::make_unique<PlatformTableFile>(File.Detach());
+}
+
+bool PlatformTableStore::createDirectory(const std::string &Path) {
+  CKavoSecurityAttributes Everyone(KavoFileAccessMask);
+  if (!Everyone.IsValid())
+    return false;
+  return CreateDirectory(Path.c_str(), Everyone.Get()) != FALSE;
+}
+
+static TableStore &platformStore() {
+  static PlatformTableStore Platform;
+  return Platform;
+}
+
+static TableStore *&currentStore() {
+  static TableStore *Current = &platformStore();
+  return Current;
+}
+
+TableStore &tableStore() { return *currentStore(); }
+
+TableStore *replaceTableStore(TableStore *Store) {
+  TableStore *Previous = currentStore();
+  currentStore() = Store ? Store : &platformStore();
+  return Previous;
+}
+
+} // namespace vaultdb

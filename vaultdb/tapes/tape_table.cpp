@@ -1,0 +1,304 @@
+#include "vaultdb/tapes/tape_table.h"
+
+#include "vaultdb/core/db_paths.h"
+#include "vaultdb/core/kavo_version.h"
+#include "vaultdb/core/table_header.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/kavo_codes.h"
+#include "lookup/qualtab/qualtab.h"
+
+#include <cstring>
+#include <vector>
+
+namespace vaultdb {
+
+static constexpr const char *FieldComment =
+    "# TapeID:(sizeof)CreatorName:CreatorName:Type:TapelibID:BestScene:RecDate:DeleteDate:"
+    "LastModifiedDate:MovieSize:IndexSize:Length:NotPlayed:Quality:(sizeof)Caption:Caption:Channel:"
+    "ReadOnly:Status:LastPlayed:Bookmark:Markvis:Delete:(sizeof)TapeName:TapeName:TapePassword:"
+    "FolderID:CabinetID:VideoCapsuleID\r\n";
+
+static constexpr std::string_view IndexKey = "TapeIndex:\r\n";
+
+std::string buildTapeTableHeader(const TapeTableHeader &Header) {
+  std::string Index = Header.Index;
+  if (Index.size() != TapeSlotCount)
+    Index.assign(TapeSlotCount, TapeIndexFree);
+  HeaderBuilder Builder;
+  Builder.line("# VAULTDBTape")
+      .line("# This file is used for Vidmora and will be modified automaticaly.")
+      .line("# You CANNOT edit/remove/rename/move this file.")
+      .fileVersion(TapeTableVersion)
+      .counter("CurrentNumTape:", Header.CurrentCount, 4)
+      .counter("DefaultTapeQuality:", Header.DefaultQuality, 2)
+      .counter("PrevCreateTape:", Header.PrevCreated, 4)
+      .line("# '-': Not used(empty), 'I': Used but Idle, 'W': Writing, 'R': Reading")
+      .index("TapeIndex:", Index);
+  std::string Block;
+  Builder.finish(TapeHeaderSize, '#', FieldComment, Block);
+  return Block;
+}
+
+static bool keyNumber(std::string_view Block, std::string_view Key, uint32_t Max, uint32_t &Value) {
+  std::string_view Text;
+  if (!findKeyValue(Block, Key, Text) || Text.empty() || Text.size() > 9)
+    return false;
+  uint32_t Number = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9')
+      return false;
+    Number = Number * 10 + uint32_t(C - '0');
+  }
+  if (Number > Max)
+    return false;
+  Value = Number;
+  return true;
+}
+
+DWORD parseTapeTableHeader(std::string_view Block, TapeTableHeader &Header) {
+  uint32_t Count = 0, Quality = 0, Prev = 0;
+  if (!keyNumber(Block, "CurrentNumTape:", TapeSlotCount, Count) ||
+      !keyNumber(Block, "DefaultTapeQuality:", 99, Quality) ||
+      !keyNumber(Block, "PrevCreateTape:", TapeSlotCount, Prev))
+    return KAVO_E_TABLE_DAMAGED;
+  size_t At = Block.find(IndexKey);
+  if (At == std::string_view::npos || Block.size() - (At + IndexKey.size()) < TapeSlotCount)
+    return KAVO_E_TABLE_DAMAGED;
+  Header.CurrentCount = uint16_t(Count);
+  Header.DefaultQuality = Quality;
+  Header.PrevCreated = uint16_t(Prev);
+  Header.Index.assign(Block.substr(At + IndexKey.size(), TapeSlotCount));
+  return KAVO_OK;
+}
+
+static DWORD loadHeaderBlock(std::string &Block) {
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  Block.assign(TapeHeaderSize, '\0');
+  if (!File->readExact(0, Block.data(), TapeHeaderSize))
+    return KAVO_E_TABLE_READ;
+  return KAVO_OK;
+}
+
+DWORD readTapeTableHeader(TapeTableHeader &Header) {
+  // The header is reread on every use, inside the tape-table section, so
+  // that a process never acts on another process's stale counters.
+  CKavoCriticalSectionLock Guard(&tapeHeaderSection().Section());
+  std::string Block;
+  if (DWORD Result = loadHeaderBlock(Block))
+    return Result;
+  return parseTapeTableHeader(Block, Header);
+}
+
+DWORD writeTapeTableHeader(TableFile &File, const TapeTableHeader &Header) {
+  std::string Block = buildTapeTableHeader(Header);
+  if (Block.size() != TapeHeaderSize)
+    return KAVO_E_TABLE_DAMAGED;
+  return File.write(0, Block.data(), TapeHeaderSize) ? KAVO_OK : KAVO_E_TABLE_WRITE;
+}
+
+static uint64_t recordOffset(uint32_t TapeID) {
+  return TapeHeaderSize + uint64_t(TapeID - 1) * sizeof(KavoTapeRecord);
+}
+
+static DWORD readRawRecord(TableFile &File, uint32_t TapeID, KavoTapeRecord &Record) {
+  if (TapeID == 0 || TapeID > TapeSlotCount)
+    return KAVO_E_TABLE_DAMAGED;
+  uint64_t Size = 0;
+  if (!File.size(Size) || Size < recordOffset(TapeID) + sizeof Record)
+    return KAVO_E_TABLE_DAMAGED;
+  if (!File.readExact(recordOffset(TapeID), &Record, sizeof Record))
+    return KAVO_E_TABLE_READ;
+  return KAVO_OK;
+}
+
+DWORD readTapeRecord(uint32_t TapeID, TapeFields &Fields) {
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  KavoTapeRecord Record;
+  if (DWORD Result = readRawRecord(*File, TapeID, Record))
+    return Result;
+  TapeFields Decoded;
+  if (!decodeTapeRecord(std::string_view(reinterpret_cast<const char *>(&Record), sizeof Record), Decoded))
+    return KAVO_E_TABLE_DAMAGED;
+  Fields = Decoded;
+  return KAVO_OK;
+}
+
+DWORD writeTapeRecord(TableFile &File, uint32_t TapeID, const TapeFields &Fields) {
+  if (TapeID == 0 || TapeID > TapeSlotCount)
+    return KAVO_E_TABLE_DAMAGED;
+  KavoTapeRecord Record;
+  if (!encodeTapeRecord(Fields, Record))
+    return KAVO_E_TABLE_DAMAGED;
+  return File.write(recordOffset(TapeID), &Record, sizeof Record) ? KAVO_OK : KAVO_E_TABLE_WRITE;
+}
+
+// A new table is written in blocks of 1000 blank records (1 MB each).
+static DWORD writeBlankRecords(TableFile &File) {
+  constexpr uint32_t PerBlock = 1000;
+  KavoTapeRecord Blank;
+  if (!encodeTapeRecord(TapeFields{}, Blank))
+    return KAVO_E_TABLE_DAMAGED;
+  std::vector<KavoTapeRecord> Block(PerBlock, Blank);
+  for (uint32_t First = 0; First < TapeSlotCount; First += PerBlock) {
+    if (!File.write(TapeHeaderSize + uint64_t(First) * sizeof Blank, Block.data(),
+                    uint32_t(PerBlock * sizeof Blank)))
+      return KAVO_E_TABLE_WRITE;
+  }
+  return KAVO_OK;
+}
+
+static const KavoVersion &libraryTableVersion() {
+  static const KavoVersion Version = [] {
+    KavoVersion V{};
+    std::string Text = std::string(TapeTableVersion) + "\r\n";
+    _KavoParseFileVersion(Text.c_str(), &V);
+    return V;
+  }();
+  return Version;
+}
+
+// Writes the converted table beside the old one kept as ".OLD": the header
+// with the old counters and index, then every record with its first 777
+// bytes taken over and the fields from the password on blank.
+static DWORD convertTapeTable(const TapeTableHeader &Header) {
+  const std::string &Path = dbPaths().TapeTable;
+  size_t Dot = Path.rfind('.');
+  std::string OldPath = (Dot == std::string::npos ? Path : Path.substr(0, Dot)) + ".OLD";
+  tableStore().remove(OldPath); // an older copy of an earlier conversion gives way
+  if (!tableStore().rename(Path, OldPath))
+    return KAVO_E_TABLE_DAMAGED;
+  auto Fresh = openDbFile(Path, CreateWrite9);
+  if (!Fresh)
+    return KAVO_E_TABLE_CREATE;
+  auto Old = openDbFile(OldPath, OpenRead);
+  if (!Old)
+    return KAVO_E_TABLE_OPEN;
+  if (DWORD Result = writeTapeTableHeader(*Fresh, Header))
+    return Result;
+  KavoTapeRecord Blank;
+  if (!encodeTapeRecord(TapeFields{}, Blank))
+    return KAVO_E_TABLE_DAMAGED;
+  constexpr size_t Kept = offsetof(KavoTapeRecord, TapePasswordLength);
+  constexpr uint32_t PerBlock = 1000;
+  uint64_t OldSize = 0;
+  if (!Old->size(OldSize) || OldSize < TapeTableSize)
+    return KAVO_E_TABLE_DAMAGED;
+  std::vector<KavoTapeRecord> Block(PerBlock);
+  for (uint32_t First = 1; First <= TapeSlotCount; First += PerBlock) {
+    uint32_t Bytes = uint32_t(PerBlock * sizeof(KavoTapeRecord));
+    if (!Old->readExact(recordOffset(First), Block.data(), Bytes))
+      return KAVO_E_TABLE_READ;
+    for (KavoTapeRecord &Record : Block)
+      std::memcpy(reinterpret_cast<char *>(&Record) + Kept, reinterpret_cast<const char *>(&Blank) + Kept,
+                  sizeof Record - Kept);
+    if (!Fresh->write(recordOffset(First), Block.data(), Bytes))
+      return KAVO_E_TABLE_DAMAGED;
+  }
+  return KAVO_OK;
+}
+
+} // namespace vaultdb
+
+using namespace vaultdb;
+
+DWORD _KavoCreateTapeTable(DWORD Quality) {
+  if (Quality == 3) {
+    QualtabResult ModelDefault = QualtabGetDefaultTapeQuality();
+    Quality = ModelDefault < 0 ? 1 : DWORD(ModelDefault);
+  }
+  auto File = openDbFile(dbPaths().TapeTable, CreateWrite9);
+  if (!File)
+    return KAVO_E_TABLE_CREATE;
+  TapeTableHeader Header;
+  Header.DefaultQuality = Quality;
+  if (DWORD Result = writeTapeTableHeader(*File, Header))
+    return Result;
+  return writeBlankRecords(*File);
+}
+
+DWORD _KavoUpgradeTapeTable(HWND, DWORD Convert) {
+  if (!openDbFile(dbPaths().TapeTable, OpenRead))
+    return _KavoCreateTapeTable(3);
+  TapeTableHeader Header;
+  std::string Block;
+  {
+    CKavoCriticalSectionLock Guard(&tapeHeaderSection().Section());
+    if (DWORD Result = loadHeaderBlock(Block))
+      return Result;
+  }
+  // A header without its keys cannot be compared or converted: it is left
+  // as it is (7014), so the set-up fails and no record is lost.
+  if (DWORD Result = parseTapeTableHeader(Block, Header))
+    return Result;
+  std::string_view Version;
+  if (!findKeyValue(Block, "FileVersion:", Version))
+    return KAVO_E_TABLE_DAMAGED;
+  std::string VersionText = std::string(Version) + "\r\n";
+  KavoVersion Found{};
+  if (_KavoParseFileVersion(VersionText.c_str(), &Found) != 0)
+    return KAVO_E_TABLE_DAMAGED;
+  int Order = _KavoCompareVersion(Found, libraryTableVersion());
+  if (Order == 0)
+    return KAVO_OK;
+  if (Order > 0)
+    return KAVO_E_TABLE_NEWER;
+  if (!Convert)
+    return KAVO_E_TABLE_OLDER;
+  return convertTapeTable(Header);
+}
+
+DWORD _KavoCheckTapeTableOnStart(HWND, DWORD FirstClient) {
+  auto File = openDbFile(dbPaths().TapeTable, FirstClient ? OpenReadWrite : OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_DAMAGED;
+  if (!FirstClient)
+    return KAVO_OK;
+  TapeTableHeader Header;
+  if (DWORD Result = readTapeTableHeader(Header))
+    return Result;
+  // Nobody has a tape open before the first client of the machine: a tape
+  // still being recorded was cut off by a crash, and open counts are stale.
+  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
+    if (Header.Index[Id - 1] == TapeIndexFree)
+      continue;
+    TapeFields Fields;
+    if (DWORD Result = readTapeRecord(Id, Fields))
+      return Result;
+    if (Fields.Type != 0 && Fields.Type != 1)
+      return KAVO_E_TABLE_DAMAGED;
+    bool Changed = false;
+    if (Fields.Status == TapeStatusWriting) {
+      Fields.Status = TapeStatusDamaged;
+      Changed = true;
+    }
+    if (Fields.PlayCounter != 0 || Fields.ReadCounter != 0) {
+      Fields.PlayCounter = Fields.ReadCounter = 0;
+      Changed = true;
+    }
+    if (Fields.cStatus == 'W' || Fields.cStatus == 'R') {
+      Fields.cStatus = ' ';
+      Changed = true;
+    }
+    if (!Changed)
+      continue;
+    if (DWORD Result = writeTapeRecord(*File, Id, Fields))
+      return Result;
+  }
+  return KAVO_OK;
+}
+
+DWORD _KavoReadTapeRecord(DWORD TapeID, char *Record) {
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  KavoTapeRecord Raw;
+  if (DWORD Result = readRawRecord(*File, TapeID, Raw))
+    return Result;
+  std::memcpy(Record, &Raw, sizeof Raw);
+  Record[sizeof Raw] = '\0';
+  return KAVO_OK;
+}
