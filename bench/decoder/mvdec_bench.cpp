@@ -1,0 +1,118 @@
+// Decodes an MPEG-1/2 video elementary stream with the suite's decoder and
+// reports the decoding time; optionally writes the pictures as planar 4:2:0.
+// The stream is fed through a sliding window, as a demultiplexer feeds the
+// decoder: the window always holds at least 1 MiB ahead of the cursor (more
+// than any picture), and the stream is closed with a sequence end code.
+//   mvdec_bench FILE [--repeat N] [--dump OUT.yuv] [--plain]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "recoder/decoder/dsp.h"
+#include "recoder/decoder/mpeg3dec.h"
+
+namespace {
+
+constexpr size_t kWindow = 4 << 20;
+constexpr size_t kAhead = 1 << 20;
+
+class Feeder {
+public:
+  explicit Feeder(std::FILE *In) : In(In), Buffer(kWindow + 4) {}
+
+  // Keeps at least kAhead bytes after the cursor while the file lasts.
+  void top(const uint8_t *&Cur, const uint8_t *&End) {
+    if (Done || size_t(End - Cur) >= kAhead)
+      return;
+    size_t Left = size_t(End - Cur);
+    std::memmove(Buffer.data(), Cur, Left);
+    size_t Got = std::fread(Buffer.data() + Left, 1, kWindow - Left, In);
+    Left += Got;
+    if (Got == 0 || std::feof(In)) {
+      static const uint8_t SequenceEnd[4] = {0, 0, 1, 0xB7};
+      std::memcpy(Buffer.data() + Left, SequenceEnd, 4);
+      Left += 4;
+      Done = true;
+    }
+    Cur = Buffer.data();
+    End = Buffer.data() + Left;
+  }
+
+private:
+  std::FILE *In;
+  std::vector<uint8_t> Buffer;
+  bool Done = false;
+};
+
+int decodeOnce(const char *Path, std::FILE *Dump) {
+  std::FILE *In = std::fopen(Path, "rb");
+  if (!In)
+    return -1;
+  Feeder Feed(In);
+  const uint8_t *Cur = nullptr, *End = nullptr;
+  int32_t Bit = 0;
+  DecoderInstance *D = nullptr;
+  if (Mpeg3DecInit(&D, &Cur, &End, &Bit) != 0) {
+    std::fclose(In);
+    return -1;
+  }
+  DecodeFrameDesc Desc{};
+  Desc.decodeMask = 7;
+  std::vector<uint8_t> Picture;
+  if (Dump) {
+    Picture.resize(4096 * 4096 * 2);
+    Desc.outputFormat = DOC_PLANAR;
+    Desc.outputPitch = 0;
+    Desc.outputBuffer = Picture.data();
+  }
+  int Frames = 0;
+  for (;;) {
+    Feed.top(Cur, End);
+    int R = Mpeg3DecAFrame(D, &Desc);
+    if (!Desc.skipped) {
+      ++Frames;
+      if (Dump)
+        std::fwrite(Picture.data(), 1, size_t(Desc.width) * Desc.height * 3 / 2, Dump);
+    }
+    if (R != 0)
+      break;
+  }
+  Mpeg3DecExit(D);
+  std::fclose(In);
+  return Frames;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE [--repeat N] [--dump OUT.yuv] [--plain]\n", argv[0]);
+    return 2;
+  }
+  int Repeat = 1;
+  const char *DumpPath = nullptr;
+  for (int I = 2; I < argc; ++I) {
+    if (!std::strcmp(argv[I], "--repeat") && I + 1 < argc)
+      Repeat = std::atoi(argv[++I]);
+    else if (!std::strcmp(argv[I], "--dump") && I + 1 < argc)
+      DumpPath = argv[++I];
+    else if (!std::strcmp(argv[I], "--plain"))
+      mvdec::forcePlainKernels(true);
+  }
+  std::FILE *Dump = DumpPath ? std::fopen(DumpPath, "wb") : nullptr;
+  auto Start = std::chrono::steady_clock::now();
+  int Frames = 0;
+  for (int I = 0; I < Repeat; ++I)
+    Frames = decodeOnce(argv[1], I == 0 ? Dump : nullptr);
+  double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  if (Dump)
+    std::fclose(Dump);
+  if (Frames < 0) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::printf("frames %d seconds %.4f\n", Frames, Seconds);
+  return Frames > 0 ? 0 : 1;
+}

@@ -1,0 +1,35 @@
+#include "recoder/decoder/colour_kernels.h"
+
+#include "recoder/decoder/output_routines.h"
+
+namespace mvdec {
+
+template <class Pack>
+void convertRow_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+  for (int X = 0; X < Width; ++X, Dst += Pack::Bytes) {
+    Rgb P = convertPixel(Y[X], Cb[X], Cr[X]);
+    Pack::put(Dst, P.R, P.G, P.B);
+  }
+}
+
+template void convertRow_c<Pack24>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_c<Pack32>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_c<Pack32R>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_c<Pack565>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_c<Pack555>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+
+void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+  for (int I = 0; I < Width / 2; ++I, Dst += 4) {
+    Dst[0] = Y[2 * I];
+    Dst[1] = Cb[I];
+    Dst[2] = Y[2 * I + 1];
+    Dst[3] = Cr[I];
+  }
+}
+
+void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
+  for (int I = 0; I < Count; ++I)
+    Dst[I] = uint8_t((A[I] + B[I] + 1) >> 1);
+}
+
+}  // namespace mvdec

@@ -1,0 +1,99 @@
+// The row kernels of the output routines: Y'CbCr to RGB conversion and
+// packing of a row whose chroma is already up-sampled to one sample per
+// pixel, packed-YUV interleaving, and the rounded-up average of two rows.
+// Each has a plain C++ twin and an SSE2 twin with identical output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mvdec {
+
+// Pixel layouts of the RGB formats.
+struct Pack24 {
+  static constexpr int Bytes = 3;
+  static void put(uint8_t *P, int R, int G, int B) {
+    P[0] = uint8_t(B);
+    P[1] = uint8_t(G);
+    P[2] = uint8_t(R);
+  }
+};
+struct Pack32 {
+  static constexpr int Bytes = 4;
+  static void put(uint8_t *P, int R, int G, int B) {
+    P[0] = uint8_t(B);
+    P[1] = uint8_t(G);
+    P[2] = uint8_t(R);
+    P[3] = 0;
+  }
+};
+struct Pack32R {
+  static constexpr int Bytes = 4;
+  static void put(uint8_t *P, int R, int G, int B) {
+    P[0] = 0;
+    P[1] = uint8_t(R);
+    P[2] = uint8_t(G);
+    P[3] = uint8_t(B);
+  }
+};
+// 16-bit formats keep the high bits of each channel, little-endian words.
+struct Pack565 {
+  static constexpr int Bytes = 2;
+  static void put(uint8_t *P, int R, int G, int B) {
+    unsigned W = ((unsigned(R) >> 3) << 11) | ((unsigned(G) >> 2) << 5) | (unsigned(B) >> 3);
+    P[0] = uint8_t(W);
+    P[1] = uint8_t(W >> 8);
+  }
+};
+struct Pack555 {
+  static constexpr int Bytes = 2;
+  static void put(uint8_t *P, int R, int G, int B) {
+    unsigned W = ((unsigned(R) >> 3) << 10) | ((unsigned(G) >> 3) << 5) | (unsigned(B) >> 3);
+    P[0] = uint8_t(W);
+    P[1] = uint8_t(W >> 8);
+  }
+};
+
+// Kernels for one packing: Cb and Cr hold one sample per pixel.
+template <class Pack>
+void convertRow_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
+// Packed YUV: Cb and Cr hold one sample per pixel pair.
+void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
+void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+
+#if defined(__x86_64__)
+template <class Pack>
+void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
+void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
+void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+#endif
+
+// The kernels as a type, so that the routine tables can be instantiated for
+// either twin.
+struct PlainKernels {
+  template <class Pack>
+  static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+    convertRow_c<Pack>(Y, Cb, Cr, Width, Dst);
+  }
+  static void yuy2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+    yuy2Row_c(Y, Cb, Cr, Width, Dst);
+  }
+  static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) { averageRow_c(Dst, A, B, Count); }
+};
+
+#if defined(__x86_64__)
+struct Sse2Kernels {
+  template <class Pack>
+  static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+    convertRow_sse2<Pack>(Y, Cb, Cr, Width, Dst);
+  }
+  static void yuy2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+    yuy2Row_sse2(Y, Cb, Cr, Width, Dst);
+  }
+  static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
+    averageRow_sse2(Dst, A, B, Count);
+  }
+};
+#endif
+
+}  // namespace mvdec

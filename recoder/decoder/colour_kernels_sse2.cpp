@@ -1,0 +1,124 @@
+// SSE2 twins of colour_kernels.cpp: eight pixels at a time in 16-bit lanes,
+// with the same high-half products and the same clamps; the tail of a row
+// that is not a multiple of eight goes through the plain kernel.
+#include "recoder/decoder/colour_kernels.h"
+
+#include <emmintrin.h>
+
+namespace mvdec {
+
+namespace {
+
+struct Channels {
+  __m128i R, G, B;  // eight 16-bit values each, 0..255 after packing
+};
+
+inline __m128i load8(const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)); }
+
+// R, G and B of eight pixels, saturated to bytes in the low half of each
+// register (packus of the 16-bit results).
+inline Channels convert8(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr) {
+  const __m128i Zero = _mm_setzero_si128();
+  __m128i Yv = _mm_unpacklo_epi8(_mm_subs_epu8(load8(Y), _mm_set1_epi8(16)), Zero);
+  __m128i L = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(Yv, 6), _mm_set1_epi16(9535)), _mm_set1_epi16(4));
+  __m128i CbS = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(load8(Cb), Zero), _mm_set1_epi16(128)), 6);
+  __m128i CrS = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(load8(Cr), Zero), _mm_set1_epi16(128)), 6);
+  __m128i R = _mm_add_epi16(L, _mm_mulhi_epi16(CrS, _mm_set1_epi16(13074)));
+  __m128i G = _mm_add_epi16(_mm_add_epi16(L, _mm_mulhi_epi16(CbS, _mm_set1_epi16(-3203))),
+                            _mm_mulhi_epi16(CrS, _mm_set1_epi16(-6660)));
+  __m128i B = _mm_add_epi16(L, _mm_mulhi_epi16(CbS, _mm_set1_epi16(16531)));
+  // Arithmetic shift, then clamp to 0..255 through the unsigned pack and back.
+  R = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_srai_epi16(R, 3), Zero), Zero);
+  G = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_srai_epi16(G, 3), Zero), Zero);
+  B = _mm_unpacklo_epi8(_mm_packus_epi16(_mm_srai_epi16(B, 3), Zero), Zero);
+  return Channels{R, G, B};
+}
+
+inline void store(uint8_t *P, __m128i V) { _mm_storeu_si128(reinterpret_cast<__m128i *>(P), V); }
+
+template <class Pack>
+inline void pack8(const Channels &C, uint8_t *Dst);
+
+template <>
+inline void pack8<Pack32>(const Channels &C, uint8_t *Dst) {
+  __m128i BG = _mm_or_si128(C.B, _mm_slli_epi16(C.G, 8));  // B, G bytes per pixel
+  store(Dst, _mm_unpacklo_epi16(BG, C.R));                   // B G R 0
+  store(Dst + 16, _mm_unpackhi_epi16(BG, C.R));
+}
+
+template <>
+inline void pack8<Pack32R>(const Channels &C, uint8_t *Dst) {
+  __m128i ZR = _mm_slli_epi16(C.R, 8);                    // 0, R
+  __m128i GB = _mm_or_si128(C.G, _mm_slli_epi16(C.B, 8)); // G, B
+  store(Dst, _mm_unpacklo_epi16(ZR, GB));
+  store(Dst + 16, _mm_unpackhi_epi16(ZR, GB));
+}
+
+template <>
+inline void pack8<Pack565>(const Channels &C, uint8_t *Dst) {
+  __m128i W = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(C.R, 3), 11),
+                                        _mm_slli_epi16(_mm_srli_epi16(C.G, 2), 5)),
+                           _mm_srli_epi16(C.B, 3));
+  store(Dst, W);
+}
+
+template <>
+inline void pack8<Pack555>(const Channels &C, uint8_t *Dst) {
+  __m128i W = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(C.R, 3), 10),
+                                        _mm_slli_epi16(_mm_srli_epi16(C.G, 3), 5)),
+                           _mm_srli_epi16(C.B, 3));
+  store(Dst, W);
+}
+
+template <>
+inline void pack8<Pack24>(const Channels &C, uint8_t *Dst) {
+  alignas(16) uint16_t R[8], G[8], B[8];
+  _mm_store_si128(reinterpret_cast<__m128i *>(R), C.R);
+  _mm_store_si128(reinterpret_cast<__m128i *>(G), C.G);
+  _mm_store_si128(reinterpret_cast<__m128i *>(B), C.B);
+  for (int I = 0; I < 8; ++I, Dst += 3) {
+    Dst[0] = uint8_t(B[I]);
+    Dst[1] = uint8_t(G[I]);
+    Dst[2] = uint8_t(R[I]);
+  }
+}
+
+}  // namespace
+
+template <class Pack>
+void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+  int X = 0;
+  for (; X + 8 <= Width; X += 8)
+    pack8<Pack>(convert8(Y + X, Cb + X, Cr + X), Dst + X * Pack::Bytes);
+  if (X < Width)
+    convertRow_c<Pack>(Y + X, Cb + X, Cr + X, Width - X, Dst + X * Pack::Bytes);
+}
+
+template void convertRow_sse2<Pack24>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_sse2<Pack32>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_sse2<Pack32R>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_sse2<Pack565>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+template void convertRow_sse2<Pack555>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
+
+void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+  int X = 0;
+  for (; X + 16 <= Width; X += 16) {
+    __m128i Yv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Y + X));
+    __m128i C = _mm_unpacklo_epi8(load8(Cb + X / 2), load8(Cr + X / 2));  // Cb Cr pairs
+    store(Dst + 2 * X, _mm_unpacklo_epi8(Yv, C));
+    store(Dst + 2 * X + 16, _mm_unpackhi_epi8(Yv, C));
+  }
+  if (X < Width)
+    yuy2Row_c(Y + X, Cb + X / 2, Cr + X / 2, Width - X, Dst + 2 * X);
+}
+
+void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
+  int I = 0;
+  for (; I + 16 <= Count; I += 16)
+    store(Dst + I, _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(A + I)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + I))));
+  if (I < Count)
+    averageRow_c(Dst + I, A + I, B + I, Count - I);
+}
+
+}  // namespace mvdec

@@ -1,0 +1,445 @@
+// The output routines of the routine table, in plain C++. Each routine is a
+// loop over output rows; a row is fully described by the luma row(s) it
+// shows and, per chroma plane, the chroma row(s) and weights it blends
+// (the vertical rules below). The frame and the macroblock routines share
+// the row converters, so a picture converted macroblock by macroblock is
+// identical to the same picture converted as a frame.
+#include "recoder/decoder/output_routines.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "recoder/decoder/colour_kernels.h"
+#include "recoder/decoder/cpu_features.h"
+#include "recoder/decoder/dsp.h"
+
+namespace mvdec {
+
+// ---------------------------------------------------------------------------
+// Colour conversion of one pixel (ITU-R BT.601 studio range, fixed point
+// times 8192; each product keeps the high half of a signed 16 x 16 multiply).
+
+namespace {
+constexpr int kLumaGain = 9535;  // 1.164 * 8192
+constexpr int kCrToR = 13074;    // 1.596 * 8192
+constexpr int kCbToG = -3203;    // -0.391 * 8192
+constexpr int kCrToG = -6660;    // -0.813 * 8192
+constexpr int kCbToB = 16531;    // 2.018 * 8192
+}  // namespace
+
+static inline int mulHigh(int A, int K) { return (A * K) >> 16; }
+static inline uint8_t sat8(int V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
+
+Rgb convertPixel(int Y, int Cb, int Cr) {
+  int L = mulHigh(std::max(Y - 16, 0) * 64, kLumaGain) + 4;  // luma in eighths, plus rounding
+  int CbS = (Cb - 128) * 64, CrS = (Cr - 128) * 64;
+  int R = (L + mulHigh(CrS, kCrToR)) >> 3;
+  int G = (L + mulHigh(CbS, kCbToG) + mulHigh(CrS, kCrToG)) >> 3;
+  int B = (L + mulHigh(CbS, kCbToB)) >> 3;
+  return Rgb{sat8(R), sat8(G), sat8(B)};
+}
+
+// ---------------------------------------------------------------------------
+// Vertical chroma rules. A row blends chroma row A and row B with weights
+// WA : WB; WB = 0 takes row A alone.
+
+namespace {
+struct VRows {
+  int A, B, WA, WB;
+};
+enum class Rule { Nearest, ProgressiveExact, InterlacedExact, Interlaced, DeInterlaced };
+
+inline VRows single(int A) { return VRows{A, A, 1, 0}; }
+inline VRows pair(int A, int B, int WA, int WB, int Count) {
+  return B < Count ? VRows{A, B, WA, WB} : single(A);
+}
+}  // namespace
+
+// Chroma rows for output row Y of a picture whose chroma has Count rows.
+static VRows chromaRows(Rule R, int Y, int Count) {
+  switch (R) {
+  case Rule::Nearest:
+    return single(Y / 2);
+  case Rule::ProgressiveExact: {
+    if (Y == 0)
+      return single(0);
+    int J = (Y - 1) / 2;
+    if (J + 1 >= Count)
+      return single(Count - 1);
+    return (Y & 1) ? VRows{J, J + 1, 3, 1} : VRows{J, J + 1, 1, 3};
+  }
+  case Rule::InterlacedExact: {
+    int F = Y & 1, K = Y >> 1;
+    int FieldRows = (Count - F + 1) / 2;  // rows 2m + F below Count
+    if (K == 0)
+      return single(F);
+    int M = (K - 1) / 2;
+    if (M + 1 >= FieldRows)
+      return single(2 * (FieldRows - 1) + F);
+    int A = 2 * M + F, B = 2 * (M + 1) + F;
+    if (F == 0)
+      return (K & 1) ? VRows{A, B, 5, 3} : VRows{A, B, 1, 7};
+    return (K & 1) ? VRows{A, B, 7, 1} : VRows{A, B, 3, 5};
+  }
+  case Rule::Interlaced: {
+    int F = Y & 1, K = Y >> 1;
+    auto Field = [F](int M) { return 2 * M + F; };
+    if (F == 0) {
+      if (!(K & 1))
+        return single(Field(K / 2));
+      return pair(Field((K - 1) / 2), Field((K + 1) / 2), 1, 1, Count);
+    }
+    if (K == 0)
+      return single(Field(0));
+    if (K & 1)
+      return single(Field((K - 1) / 2));
+    return pair(Field(K / 2 - 1), Field(K / 2), 1, 1, Count);
+  }
+  case Rule::DeInterlaced: {
+    int P = Y / 2;
+    if (!(P & 1))
+      return single(P);
+    return pair(P - 1, P + 1, 1, 1, Count);
+  }
+  }
+  return single(0);
+}
+
+// Luma rows for output row Y: the decoded row, or for de-interlaced odd rows
+// the rounded-up average of the rows around it (the last row repeats the row
+// above it).
+static VRows lumaRows(Rule R, int Y, int Height) {
+  if (R != Rule::DeInterlaced || !(Y & 1))
+    return single(Y);
+  if (Y + 1 >= Height)
+    return single(Y - 1);
+  return VRows{Y - 1, Y + 1, 1, 1};
+}
+
+// ---------------------------------------------------------------------------
+// Blending in the two sets.
+
+static inline int avgUp(int P, int Q) { return (P + Q + 1) >> 1; }
+
+template <RoutineSet S>
+static inline int blendEven(int A, int B, int WA, int WB) {
+  if (WB == 0)
+    return A;
+  if constexpr (S == RoutineSet::Weighted) {
+    int D = WA + WB;
+    return (WA * A + WB * B + D / 2) / D;
+  } else {
+    int M = avgUp(A, B);
+    switch (WA * 8 + WB) {
+    case 3 * 8 + 1: return avgUp(A, M);
+    case 1 * 8 + 3: return avgUp(B, M);
+    case 5 * 8 + 3: return avgUp(avgUp(A, M), M);
+    case 3 * 8 + 5: return avgUp(avgUp(B, M), M);
+    case 7 * 8 + 1: return avgUp(A, avgUp(A, M));
+    case 1 * 8 + 7: return avgUp(B, avgUp(B, M));
+    default: return M;
+    }
+  }
+}
+
+// The value midway between columns i (A, B) and i + 1 (C, D).
+template <RoutineSet S>
+static inline int blendOdd(int A, int B, int C, int D, int WA, int WB) {
+  if (WB == 0)
+    return avgUp(A, C);
+  if constexpr (S == RoutineSet::Weighted) {
+    int Den = WA + WB;
+    return (WA * A + WB * B + WA * C + WB * D + Den) / (2 * Den);
+  } else {
+    return blendEven<S>(avgUp(A, C), avgUp(B, D), WA, WB);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Row converters. A row source gives pointers to the luma and chroma rows.
+
+namespace {
+struct RowSource {
+  const uint8_t *YA, *YB;  // YB null: YA alone
+  const uint8_t *CbA, *CbB, *CrA, *CrB;
+  int WA, WB;              // chroma weights (WB 0: A alone)
+};
+
+}  // namespace
+
+// Rows are converted in segments of at most this many pixels, so the
+// up-sampled chroma fits on the stack.
+constexpr int kSegment = 1024;
+
+// The luma of a row: the decoded row, or the average of two rows.
+template <class K>
+static const uint8_t *lumaRow(const RowSource &Src, int X0, int Count, uint8_t *Tmp) {
+  if (!Src.YB)
+    return Src.YA + X0;
+  K::average(Tmp, Src.YA + X0, Src.YB + X0, Count);
+  return Tmp;
+}
+
+template <RoutineSet S, class Pack, class K>
+static void rgbRow(const RowSource &Src, int Width, uint8_t *Dst) {
+  int Columns = std::max(Width / 2, 1);
+  alignas(16) uint8_t Luma[kSegment], Cb[kSegment], Cr[kSegment];
+  for (int X0 = 0; X0 < Width; X0 += kSegment) {
+    int Count = std::min(kSegment, Width - X0);
+    for (int N = 0; N < Count; ++N) {
+      int X = X0 + N;
+      int I = std::min(X >> 1, Columns - 1);
+      if (!(X & 1)) {
+        Cb[N] = uint8_t(blendEven<S>(Src.CbA[I], Src.CbB[I], Src.WA, Src.WB));
+        Cr[N] = uint8_t(blendEven<S>(Src.CrA[I], Src.CrB[I], Src.WA, Src.WB));
+      } else {
+        int M = std::min(I + 1, Columns - 1);
+        Cb[N] = uint8_t(blendOdd<S>(Src.CbA[I], Src.CbB[I], Src.CbA[M], Src.CbB[M], Src.WA, Src.WB));
+        Cr[N] = uint8_t(blendOdd<S>(Src.CrA[I], Src.CrB[I], Src.CrA[M], Src.CrB[M], Src.WA, Src.WB));
+      }
+    }
+    K::template convert<Pack>(lumaRow<K>(Src, X0, Count, Luma), Cb, Cr, Count, Dst + X0 * Pack::Bytes);
+  }
+}
+
+// Packed YUV keeps one chroma sample per pixel pair: the vertical value of the
+// column (only 1:1 pairs occur, which both sets round alike).
+template <class K>
+static void yuy2Row(const RowSource &Src, int Width, uint8_t *Dst) {
+  alignas(16) uint8_t Luma[kSegment], Cb[kSegment / 2], Cr[kSegment / 2];
+  for (int X0 = 0; X0 < Width; X0 += kSegment) {
+    int Count = std::min(kSegment, Width - X0) & ~1;
+    const uint8_t *CbRow = Src.CbA + X0 / 2, *CrRow = Src.CrA + X0 / 2;
+    if (Src.WB) {
+      if (Src.WA == 1 && Src.WB == 1) {
+        K::average(Cb, Src.CbA + X0 / 2, Src.CbB + X0 / 2, Count / 2);
+        K::average(Cr, Src.CrA + X0 / 2, Src.CrB + X0 / 2, Count / 2);
+      } else {
+        for (int I = 0; I < Count / 2; ++I) {
+          Cb[I] = uint8_t(blendEven<RoutineSet::Weighted>(Src.CbA[X0 / 2 + I], Src.CbB[X0 / 2 + I], Src.WA, Src.WB));
+          Cr[I] = uint8_t(blendEven<RoutineSet::Weighted>(Src.CrA[X0 / 2 + I], Src.CrB[X0 / 2 + I], Src.WA, Src.WB));
+        }
+      }
+      CbRow = Cb;
+      CrRow = Cr;
+    }
+    K::yuy2(lumaRow<K>(Src, X0, Count, Luma), CbRow, CrRow, Count, Dst + 2 * X0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Frame routines.
+
+static constexpr bool isProgressive(Rule R) { return R == Rule::Nearest || R == Rule::ProgressiveExact; }
+
+// Progressive routines convert rows in pairs, the others in groups of four;
+// rows after the last complete group are left as they were.
+static int convertedRows(Rule R, int Height) {
+  if (Height <= 0)
+    return 0;
+  return isProgressive(R) ? (Height & ~1) : (Height & ~3);
+}
+
+static RowSource frameRowSource(Rule R, int Y, int Height, const uint8_t *Yp, const uint8_t *Cb,
+                                const uint8_t *Cr, ptrdiff_t YStride) {
+  ptrdiff_t CStride = YStride / 2;
+  VRows L = lumaRows(R, Y, Height);
+  VRows C = chromaRows(R, Y, Height / 2);
+  RowSource Src;
+  Src.YA = Yp + L.A * YStride;
+  Src.YB = L.WB ? Yp + L.B * YStride : nullptr;
+  Src.CbA = Cb + C.A * CStride;
+  Src.CbB = Cb + C.B * CStride;
+  Src.CrA = Cr + C.A * CStride;
+  Src.CrB = Cr + C.B * CStride;
+  Src.WA = C.WA;
+  Src.WB = C.WB;
+  return Src;
+}
+
+template <RoutineSet S, class Pack, Rule R, class K>
+static void rgbFrame(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width,
+                     int Height, ptrdiff_t Pitch, ptrdiff_t YStride) {
+  int Rows = convertedRows(R, Height);
+  uint8_t *Out = Dst + static_cast<ptrdiff_t>(Height - 1) * Pitch;
+  for (int Row = 0; Row < Rows; ++Row, Out -= Pitch)
+    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, Y, Cb, Cr, YStride), Width, Out);
+}
+
+template <Rule R, class K>
+static void yuy2Frame(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width,
+                      int Height, ptrdiff_t Pitch, ptrdiff_t YStride) {
+  int Rows = convertedRows(R, Height);
+  uint8_t *Out = Dst;
+  for (int Row = 0; Row < Rows; ++Row, Out += Pitch)
+    yuy2Row<K>(frameRowSource(R, Row, Height, Y, Cb, Cr, YStride), Width, Out);
+}
+
+template <class K>
+static void yuy2FrameInterlaced(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst,
+                                int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride, uint8_t *Scratch) {
+  (void)Scratch;  // the rows are formed on the fly
+  yuy2Frame<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+}
+
+// ---------------------------------------------------------------------------
+// Macroblock routines (packed YUV, for B pictures output straight from
+// reconstruction).
+
+template <class K>
+static void yuy2Progressive16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                                 ptrdiff_t Pitch) {
+  for (int R = 0; R < 16; ++R, Dst += Pitch) {
+    RowSource Src{Y + 16 * R, nullptr, Cb + 8 * (R / 2), Cb + 8 * (R / 2), Cr + 8 * (R / 2), Cr + 8 * (R / 2),
+                  1, 0};
+    yuy2Row<K>(Src, 16, Dst);
+  }
+}
+
+// Line-buffer layout of the deferred macroblock routines: 48 bytes per
+// macroblock of the row above, at 3 * X: its luma row 14, then its chroma rows
+// 6 and 7 of Cb, then those of Cr. 3 x width bytes in all, whatever the pitch.
+namespace {
+struct MbRows {
+  const uint8_t *Y, *Cb, *Cr;  // this macroblock's blocks
+  const uint8_t *SavedY;       // luma row y - 2 (row 14 of the macroblock above)
+  const uint8_t *SavedC;       // chroma rows y/2 - 2 and y/2 - 1 of the macroblock above
+  int Yp;                      // picture y of the macroblock
+
+  const uint8_t *luma(int PictureRow) const {
+    int R = PictureRow - Yp;
+    return R >= 0 ? Y + 16 * R : SavedY;
+  }
+  // Plane 0 Cb, 1 Cr.
+  const uint8_t *chroma(int Plane, int ChromaRow) const {
+    int R = ChromaRow - Yp / 2;
+    if (R >= 0)
+      return (Plane ? Cr : Cb) + 8 * R;
+    return SavedC + 16 * Plane + 8 * (R + 2);
+  }
+};
+}  // namespace
+
+template <Rule R, class K>
+static void yuy2MbRow(const MbRows &Mb, int PictureRow, int Height, uint8_t *Out) {
+  VRows L = lumaRows(R, PictureRow, Height);
+  VRows C = chromaRows(R, PictureRow, Height / 2);
+  RowSource Src;
+  Src.YA = Mb.luma(L.A);
+  Src.YB = L.WB ? Mb.luma(L.B) : nullptr;
+  Src.CbA = Mb.chroma(0, C.A);
+  Src.CbB = Mb.chroma(0, C.B);
+  Src.CrA = Mb.chroma(1, C.A);
+  Src.CrB = Mb.chroma(1, C.B);
+  Src.WA = C.WA;
+  Src.WB = C.WB;
+  yuy2Row<K>(Src, 16, Out);
+}
+
+template <Rule R, class K>
+static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                              ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  uint8_t *SavedY = LineBuf + 3 * X;
+  uint8_t *SavedC = SavedY + 16;
+  MbRows Mb{Y, Cb, Cr, SavedY, SavedC, Yp};
+  int Height = LastRowY + 16;
+  auto write = [&](int PictureRow) { yuy2MbRow<R, K>(Mb, PictureRow, Height, Dst + (PictureRow - Yp) * Pitch); };
+
+  if (Yp > 0) {
+    write(Yp - 2);
+    if (R == Rule::DeInterlaced)
+      write(Yp - 1);
+  }
+  for (int Row = Yp; Row < Yp + 14; ++Row)
+    write(Row);
+  if (R == Rule::Interlaced)
+    write(Yp + 15);
+  if (Yp == LastRowY) {
+    write(Yp + 14);
+    if (R == Rule::DeInterlaced)
+      write(Yp + 15);
+    return;
+  }
+  std::memcpy(SavedY, Y + 16 * 14, 16);
+  std::memcpy(SavedC, Cb + 8 * 6, 16);
+  std::memcpy(SavedC + 16, Cr + 8 * 6, 16);
+}
+
+// ---------------------------------------------------------------------------
+// Row scalers.
+
+void scale_row_2to1(uint8_t *Dst, const uint8_t *Src, int Count) {
+  for (int I = 0; I < Count; ++I)
+    Dst[I] = static_cast<uint8_t>((Src[2 * I] + Src[2 * I + 1] + 1) >> 1);
+}
+
+void scale_row_4to3(uint8_t *Dst, const uint8_t *Src, int Count) {
+  for (int I = 0; I < Count; ++I) {
+    const uint8_t *G = Src + 4 * (I / 3);
+    switch (I % 3) {
+    case 0: Dst[I] = G[0]; break;
+    case 1: Dst[I] = static_cast<uint8_t>((171 * G[1] + 85 * G[2]) >> 8); break;
+    default: Dst[I] = static_cast<uint8_t>((85 * G[2] + 171 * G[3]) >> 8); break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The tables.
+
+template <RoutineSet S, class K>
+static constexpr RoutineTable makeSet() {
+  RoutineTable T{};
+  T.mccomb = mccomb_c;
+  T.scaleRow4to3 = scale_row_4to3;
+  T.scaleRow2to1 = scale_row_2to1;
+  T.yuy2DeInterlaced = yuy2Frame<Rule::DeInterlaced, K>;
+  T.yuy2Interlaced = yuy2FrameInterlaced<K>;
+  T.yuy2DeInterlaced16x16 = yuy2Deferred16x16<Rule::DeInterlaced, K>;
+  T.yuy2Progressive = yuy2Frame<Rule::Nearest, K>;
+  T.rgb32rProgressiveExact = rgbFrame<S, Pack32R, Rule::ProgressiveExact, K>;
+  T.rgb24ProgressiveExact = rgbFrame<S, Pack24, Rule::ProgressiveExact, K>;
+  T.yuy2Progressive16x16 = yuy2Progressive16x16<K>;
+  T.rgb24DeInterlaced = rgbFrame<S, Pack24, Rule::DeInterlaced, K>;
+  T.rgb555Progressive = rgbFrame<S, Pack555, Rule::Nearest, K>;
+  T.rgb555DeInterlaced = rgbFrame<S, Pack555, Rule::DeInterlaced, K>;
+  T.rgb565Interlaced = rgbFrame<S, Pack565, Rule::Interlaced, K>;
+  T.rgb555Interlaced = rgbFrame<S, Pack555, Rule::Interlaced, K>;
+  T.rgb565Progressive = rgbFrame<S, Pack565, Rule::Nearest, K>;
+  T.yuy2Interlaced16x16 = yuy2Deferred16x16<Rule::Interlaced, K>;
+  T.rgb565DeInterlaced = rgbFrame<S, Pack565, Rule::DeInterlaced, K>;
+  T.rgb24InterlacedExact = rgbFrame<S, Pack24, Rule::InterlacedExact, K>;
+  T.rgb32ProgressiveExact = rgbFrame<S, Pack32, Rule::ProgressiveExact, K>;
+  return T;
+}
+
+static const RoutineTable kPlainSets[2] = {makeSet<RoutineSet::Weighted, PlainKernels>(),
+                                           makeSet<RoutineSet::ByteAverage, PlainKernels>()};
+#if defined(__x86_64__)
+static const RoutineTable kSse2Sets[2] = {makeSet<RoutineSet::Weighted, Sse2Kernels>(),
+                                          makeSet<RoutineSet::ByteAverage, Sse2Kernels>()};
+#endif
+
+const RoutineTable &routineSet(RoutineSet Set, SimdLevel Level) {
+  int I = Set == RoutineSet::Weighted ? 0 : 1;
+#if defined(__x86_64__)
+  if (Level >= SimdLevel::Sse2)
+    return kSse2Sets[I];
+#else
+  (void)Level;
+#endif
+  return kPlainSets[I];
+}
+
+static std::atomic<const RoutineTable *> CurrentTable{nullptr};
+
+void fillRoutineTable(uint32_t CpuFlags, SimdLevel Level) {
+  const RoutineTable *Table =
+      &routineSet((CpuFlags & CPU_INTEGER_SSE) ? RoutineSet::ByteAverage : RoutineSet::Weighted, Level);
+  CurrentTable.store(Table, std::memory_order_release);
+}
+
+const RoutineTable *routineTable() { return CurrentTable.load(std::memory_order_acquire); }
+
+}  // namespace mvdec

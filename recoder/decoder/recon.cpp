@@ -1,0 +1,230 @@
+// Motion-compensated prediction of a macroblock from the reference stores
+// and field views, and its reconstruction (inverse DCT plus prediction).
+#include "recoder/decoder/recon.h"
+
+#include <cstring>
+
+#include "recoder/decoder/vlc.h"
+
+namespace mvdec {
+
+namespace {
+// Where a prediction lands: luma rows of 16 bytes and chroma rows of 8 bytes
+// inside a 384-byte prediction buffer, possibly every other row.
+struct PredTarget {
+  uint8_t *Y, *Cb, *Cr;
+  int YStride, CStride;
+};
+}  // namespace
+
+static bool inside(const FrameStore &Ref, const uint8_t *First, const uint8_t *Last) {
+  return First >= Ref.Begin && Last < Ref.End;
+}
+
+// Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
+// Ref, for the block whose top-left luma pixel is (X, Y) in Ref's lines, with
+// the vector (Mvx, Mvy) in half-pels.
+static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y, int Mvx, int Mvy, int Rows,
+                        const PredTarget &To) {
+  if (Ref.empty())
+    return;
+  // A vector that would take the block past the right or bottom edge loses
+  // that component; one that starts before the plane takes the top-left
+  // corner with chroma from the macroblock's own place.
+  if (2 * Ref.Width < Mvx + 2 * X + 32)
+    Mvx = 0;
+  if (2 * Ref.LumaLines < Mvy + 2 * Y + 2 * Rows)
+    Mvy = 0;
+  ptrdiff_t LumaOffset = ptrdiff_t(Y + (Mvy >> 1)) * Ref.LumaPitch + X + (Mvx >> 1);
+  int CMvx = Mvx / 2, CMvy = Mvy / 2;
+  ptrdiff_t ChromaOffset = ptrdiff_t(Y / 2 + (CMvy >> 1)) * Ref.ChromaPitch + X / 2 + (CMvx >> 1);
+  if (LumaOffset < 0) {
+    LumaOffset = 0;
+    Mvx = Mvy = 0;
+    CMvx = CMvy = 0;
+    ChromaOffset = ptrdiff_t(Y / 2) * Ref.ChromaPitch + X / 2;
+  }
+  // Whatever the stream says, no read leaves the reference's planes.
+  auto fits = [&](ptrdiff_t LOff, int Mx, int My, ptrdiff_t COff, int Cx, int Cy) {
+    const uint8_t *L = Ref.Y + LOff;
+    const uint8_t *LLast = L + ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
+    ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
+    return COff >= 0 && inside(Ref, L, LLast) && inside(Ref, Ref.Cb + COff, Ref.Cb + COff + CSpan) &&
+           inside(Ref, Ref.Cr + COff, Ref.Cr + COff + CSpan);
+  };
+  if (!fits(LumaOffset, Mvx, Mvy, ChromaOffset, CMvx, CMvy)) {
+    LumaOffset = ChromaOffset = 0;
+    Mvx = Mvy = CMvx = CMvy = 0;
+    if (!fits(0, 0, 0, 0, 0, 0))
+      return;
+  }
+  D.Dsp.predict[0][(Mvx & 1) | ((Mvy & 1) << 1)](To.Y, To.YStride, Ref.Y + LumaOffset, Ref.LumaPitch, Rows);
+  int CPhase = (CMvx & 1) | ((CMvy & 1) << 1);
+  D.Dsp.predict[1][CPhase](To.Cb, To.CStride, Ref.Cb + ChromaOffset, Ref.ChromaPitch, Rows / 2);
+  D.Dsp.predict[1][CPhase](To.Cr, To.CStride, Ref.Cr + ChromaOffset, Ref.ChromaPitch, Rows / 2);
+}
+
+static PredTarget whole(uint8_t *Buf) { return PredTarget{Buf, Buf + kPredCbOffset, Buf + kPredCrOffset, 16, 8}; }
+// The lines of one field (Parity 0 top, 1 bottom) of a frame macroblock.
+static PredTarget fieldLines(uint8_t *Buf, int Parity) {
+  return PredTarget{Buf + 16 * Parity, Buf + kPredCbOffset + 8 * Parity, Buf + kPredCrOffset + 8 * Parity, 32, 16};
+}
+// The upper (0) or lower (1) 16 x 8 half of a macroblock.
+static PredTarget half(uint8_t *Buf, int Half) {
+  return PredTarget{Buf + 128 * Half, Buf + kPredCbOffset + 32 * Half, Buf + kPredCrOffset + 32 * Half, 16, 8};
+}
+
+// The dual-prime vector for the opposite parity: the vector scaled by M,
+// rounded away from zero, plus the differential and the vertical correction.
+static void dualPrimeVector(const int V[2], const int Dm[2], int M, int E, int Out[2]) {
+  Out[0] = ((V[0] * M + (V[0] > 0)) >> 1) + Dm[0];
+  Out[1] = ((V[1] * M + (V[1] > 0)) >> 1) + E + Dm[1];
+}
+
+static void predictDirection(DecoderInstance &D, int S, int X, int Y, const MotionState &M, uint8_t *Buf) {
+  const FrameStore &Frame = S ? *D.Newer : *D.Older;
+  const FrameStore &Top = S ? D.BwdTop : D.FwdTop;
+  const FrameStore &Bottom = S ? D.BwdBottom : D.FwdBottom;
+  const bool FieldPicture = D.PictureStructure != PS_FRAME;
+  const int *V0 = M.Vector[0][S];
+  const int *V1 = M.Vector[1][S];
+  if (!FieldPicture) {
+    switch (M.MotionType) {
+    case 2:
+      predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(Buf, 0));
+      predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y / 2, V1[0], V1[1], 8, fieldLines(Buf, 1));
+      return;
+    case 4: {
+      predictArea(D, Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(Buf, 0));
+      predictArea(D, Bottom, X, Y / 2, V0[0], V0[1], 8, fieldLines(Buf, 1));
+      int TopFromBottom[2], BottomFromTop[2];
+      dualPrimeVector(V0, M.DmVector, D.TopFieldFirst ? 1 : 3, -1, TopFromBottom);
+      dualPrimeVector(V0, M.DmVector, D.TopFieldFirst ? 3 : 1, +1, BottomFromTop);
+      predictArea(D, Bottom, X, Y / 2, TopFromBottom[0], TopFromBottom[1], 8, fieldLines(D.PredB, 0));
+      predictArea(D, Top, X, Y / 2, BottomFromTop[0], BottomFromTop[1], 8, fieldLines(D.PredB, 1));
+      D.Dsp.mccomb(Buf, D.PredB);
+      return;
+    }
+    default:
+      predictArea(D, Frame, X, Y, V0[0], V0[1], 16, whole(Buf));
+      return;
+    }
+  }
+  switch (M.MotionType) {
+  case 3:
+    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 8, half(Buf, 0));
+    predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y + 8, V1[0], V1[1], 8, half(Buf, 1));
+    return;
+  case 4: {
+    const FrameStore &Same = D.BottomField ? Bottom : Top;
+    const FrameStore &Opposite = D.BottomField ? Top : Bottom;
+    predictArea(D, Same, X, Y, V0[0], V0[1], 16, whole(Buf));
+    int Other[2];
+    dualPrimeVector(V0, M.DmVector, 1, D.BottomField ? +1 : -1, Other);
+    predictArea(D, Opposite, X, Y, Other[0], Other[1], 16, whole(D.PredB));
+    D.Dsp.mccomb(Buf, D.PredB);
+    return;
+  }
+  default:
+    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 16, whole(Buf));
+    return;
+  }
+}
+
+// Forms the macroblock's prediction in PredF.
+static void formPrediction(DecoderInstance &D, int X, int Y, const MotionState &M) {
+  bool Forward = M.Flags & MB_FORWARD, Backward = M.Flags & MB_BACKWARD;
+  if (Forward)
+    predictDirection(D, 0, X, Y, M, D.PredF);
+  if (Backward) {
+    if (!Forward) {
+      predictDirection(D, 1, X, Y, M, D.PredF);
+      return;
+    }
+    alignas(32) uint8_t Backward[kPredBytes];
+    predictDirection(D, 1, X, Y, M, Backward);
+    D.Dsp.mccomb(D.PredF, Backward);
+  }
+}
+
+namespace {
+// The destination of the macroblock: the current picture, or the scratch
+// store when B macroblocks go straight to the output.
+struct MbDest {
+  FrameStore *Store;
+  int X, Y;
+  bool Direct;
+};
+}  // namespace
+
+static MbDest destination(DecoderInstance &D, int X, int Y) {
+  if (D.DirectOutput && D.PictureType == PT_B && D.PictureStructure == PS_FRAME)
+    return MbDest{&D.Scratch, 0, 0, true};
+  return MbDest{&D.Current, X, Y, false};
+}
+
+static void copyBlock(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, ptrdiff_t SrcStride) {
+  for (int R = 0; R < 8; ++R, Dst += Stride, Src += SrcStride)
+    std::memcpy(Dst, Src, 8);
+}
+
+// Stores the six blocks (inverse DCT, plus the prediction unless Intra).
+static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cbp, int DctType) {
+  FrameStore &T = *To.Store;
+  const ptrdiff_t P = T.LumaPitch;
+  for (int B = 0; B < 6; ++B) {
+    uint8_t *Dst;
+    ptrdiff_t Stride;
+    const uint8_t *Pred;
+    ptrdiff_t PredStride;
+    if (B < 4) {
+      int Col = (B & 1) * 8, Row = B >> 1;
+      if (DctType) {
+        Dst = T.Y + ptrdiff_t(To.Y + Row) * P + To.X + Col;
+        Stride = 2 * P;
+        Pred = D.PredF + 16 * Row + Col;
+        PredStride = 32;
+      } else {
+        Dst = T.Y + ptrdiff_t(To.Y + 8 * Row) * P + To.X + Col;
+        Stride = P;
+        Pred = D.PredF + 128 * Row + Col;
+        PredStride = 16;
+      }
+    } else {
+      uint8_t *Plane = B == 4 ? T.Cb : T.Cr;
+      Dst = Plane + ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
+      Stride = T.ChromaPitch;
+      Pred = D.PredF + (B == 4 ? kPredCbOffset : kPredCrOffset);
+      PredStride = 8;
+    }
+    if (Intra)
+      D.Dsp.idctPut(D.Blocks[B], D.BlockMask[B], Dst, Stride);
+    else if (Cbp & (0x20 >> B))
+      D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], Pred, PredStride, Dst, Stride);
+    else
+      copyBlock(Dst, Stride, Pred, PredStride);
+  }
+}
+
+void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const MotionState &Motion, int Cbp,
+                           int DctType) {
+  int X = D.MbX[Address], Y = D.MbY[Address];
+  MbDest To = destination(D, X, Y);
+  bool Intra = Flags & MB_INTRA;
+  if (!Intra)
+    formPrediction(D, X, Y, Motion);
+  storeBlocks(D, To, Intra, Cbp, DctType);
+  if (To.Direct)
+    outputMacroblock(D, X, Y);
+}
+
+void reconstructSkipped(DecoderInstance &D, int Address, const MotionState &Skip) {
+  int X = D.MbX[Address], Y = D.MbY[Address];
+  MbDest To = destination(D, X, Y);
+  formPrediction(D, X, Y, Skip);
+  storeBlocks(D, To, false, 0, 0);
+  if (To.Direct)
+    outputMacroblock(D, X, Y);
+}
+
+}  // namespace mvdec

@@ -1,0 +1,14 @@
+// Prediction and reconstruction of one macroblock into the current picture.
+#pragma once
+
+#include "recoder/decoder/instance.h"
+
+namespace mvdec {
+
+// A coded macroblock whose coefficients are in DecoderInstance::Blocks.
+void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const MotionState &Motion, int Cbp,
+                           int DctType);
+// A skipped macroblock: prediction only.
+void reconstructSkipped(DecoderInstance &D, int Address, const MotionState &Skip);
+
+}  // namespace mvdec

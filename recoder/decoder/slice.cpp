@@ -1,0 +1,498 @@
+// Slices, macroblocks and coefficients: the slice and macroblock syntax,
+// motion vectors, DCT coefficients and their dequantisation, and the hand-off
+// of each macroblock to prediction and reconstruction (recon.cpp).
+#include <algorithm>
+#include <cstring>
+
+#include "recoder/decoder/instance.h"
+#include "recoder/decoder/recon.h"
+#include "recoder/decoder/vlc.h"
+
+namespace mvdec {
+
+namespace {
+
+class SliceDecoder {
+public:
+  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()) {}
+
+  void run(BitCursor &C);
+
+private:
+  void decodeSlice(int Row);
+  bool decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags);
+  void decodeVectors(int S, MotionState &Motion);
+  int decodeComponent(int Pred, int RSize);
+  int decodeDmVector();
+  bool decodeIntraBlock(int B);
+  bool decodeNonIntraBlock(int B);
+  template <bool Mpeg2, bool Intra>
+  bool decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask, int Parity);
+  int quantiserScale(int Code) const;
+  void resetDc() {
+    int V = 1 << (7 + D.IntraDcPrecision);
+    DcPred[0] = DcPred[1] = DcPred[2] = V;
+  }
+  void resetVectors(int S) {
+    for (int R = 0; R < 2; ++R)
+      PMV[R][S][0] = PMV[R][S][1] = 0;
+  }
+
+  DecoderInstance &D;
+  const VlcTables &T;
+  SliceReader R;
+  int Quant = 0;
+  int DcPred[3] = {};
+  int PMV[2][2][2] = {};  // [vector][direction][component]
+  int PrevFlags = 0;
+  bool Error = false;
+};
+
+}  // namespace
+
+int SliceDecoder::quantiserScale(int Code) const {
+  if (!D.Mpeg2)
+    return Code;
+  return D.QScaleType ? T.NonLinearScale[Code] : 2 * Code;
+}
+
+void SliceDecoder::run(BitCursor &C) {
+  int Code = C.nextStartCode();
+  if (Code < 0x101 || Code > 0x1AF)
+    return;
+  const uint8_t *End = C.End;
+  R.load(C.Cur, End, 0);
+  int Rows = D.PictureStructure == PS_FRAME ? D.MbRows : D.MbRows / 2;
+  for (;;) {
+    R.refill();
+    int Row = static_cast<int>(R.get(32) & 0xFF);
+    if (D.VSize > 2800) {
+      R.refill();
+      Row += static_cast<int>(R.get(3)) << 7;
+    }
+    if (Row >= 1 && Row <= Rows)
+      decodeSlice(Row);
+    // On to the next start code; slices follow one another.
+    const uint8_t *Cur;
+    int Bit;
+    R.store(Cur, Bit);
+    C = BitCursor(Cur, End, Bit);
+    Code = C.nextStartCode();
+    if (Code < 0x101 || Code > 0x1AF)
+      return;
+    R.load(C.Cur, End, 0);
+  }
+}
+
+void SliceDecoder::decodeSlice(int Row) {
+  R.refill();
+  Quant = quantiserScale(static_cast<int>(R.get(5)));
+  for (int Guard = 0; Guard < 64; ++Guard) {  // extra_bit_slice loop; zeros past the end stop it
+    R.refill();
+    if (!R.get(1))
+      break;
+    R.skip(8);
+  }
+  D.ErrorFlag = false;
+  Error = false;
+  resetVectors(0);
+  resetVectors(1);
+  resetDc();
+  PrevFlags = 0;
+
+  const bool FieldPicture = D.PictureStructure != PS_FRAME;
+  const int MbLimit = D.MbCols * (FieldPicture ? D.MbRows / 2 : D.MbRows);
+  MotionState Skip{};
+  Skip.Flags = MB_FORWARD;
+  Skip.MotionType = FieldPicture ? 2 : 1;
+  Skip.FieldSelect[0][0] = Skip.FieldSelect[0][1] = D.BottomField;
+
+  int Address = (Row - 1) * D.MbCols - 1;
+  bool First = true;
+  for (;;) {
+    // macroblock_address_increment, with escapes and MPEG-1 stuffing.
+    int Increment = 0;
+    for (;;) {
+      R.refill();
+      const VlcEntry &E = T.MbAddress[R.peek(11)];
+      if (E.Length == 0)
+        return;  // no valid code: the slice ends here
+      R.skip(E.Length);
+      if (E.Value == kMbaEscape) {
+        Increment += 33;
+        continue;
+      }
+      if (E.Value == kMbaStuffing)
+        continue;
+      Increment += E.Value;
+      break;
+    }
+    if (R.pastEnd())
+      return;
+    int NewAddress = Address + Increment;
+    if (NewAddress >= MbLimit)
+      return;
+    int Skipped = First ? 0 : Increment - 1;
+    if (First)
+      Address = NewAddress - 1;
+
+    // What the skipped macroblocks predict from, fixed before this
+    // macroblock changes the predictors.
+    if (Skipped > 0) {
+      if (D.PictureType == PT_P) {
+        resetVectors(0);
+        Skip = MotionState{};
+        Skip.Flags = MB_FORWARD;
+        Skip.MotionType = FieldPicture ? 2 : 1;
+        Skip.FieldSelect[0][0] = D.BottomField;
+      } else {
+        Skip.MotionType = FieldPicture ? 2 : 1;
+        for (int S = 0; S < 2; ++S) {
+          Skip.Vector[0][S][0] = PMV[0][S][0] << D.FullPel[S];
+          Skip.Vector[0][S][1] = PMV[0][S][1] << D.FullPel[S];
+          Skip.FieldSelect[0][S] = D.BottomField;
+        }
+        if (PrevFlags & (MB_FORWARD | MB_BACKWARD))
+          Skip.Flags = PrevFlags & (MB_FORWARD | MB_BACKWARD);
+      }
+      resetDc();
+    }
+
+    MotionState Motion{};
+    int Cbp = 0, DctType = 0, Flags = 0;
+    if (!decodeMacroblock(Increment, Motion, Cbp, DctType, Flags) || Error) {
+      // The macroblock and the skipped ones before it stay as they were;
+      // the coefficients read so far are dropped.
+      std::memset(D.Blocks, 0, sizeof(D.Blocks));
+      return;
+    }
+
+    for (int A = Address + 1; A < NewAddress; ++A)
+      reconstructSkipped(D, A, Skip);
+    reconstructMacroblock(D, NewAddress, Flags, Motion, Cbp, DctType);
+
+    PrevFlags = Flags;
+    Address = NewAddress;
+    First = false;
+
+    // The slice ends where 23 zero bits announce a start code.
+    R.refill();
+    if (R.peek(23) == 0)
+      return;
+  }
+}
+
+bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags) {
+  const bool FieldPicture = D.PictureStructure != PS_FRAME;
+  R.refill();
+  const VlcEntry &TypeCode = T.MbType[std::clamp(D.PictureType, 1, 3) - 1][R.peek(6)];
+  R.skip(TypeCode.Length);  // an invalid code reads as no flags, consuming nothing
+  Flags = static_cast<uint8_t>(TypeCode.Value);
+
+  Motion.MotionType = FieldPicture ? 2 : 1;
+  if (D.Mpeg2) {
+    if (Flags & (MB_FORWARD | MB_BACKWARD)) {
+      if (FieldPicture) {
+        int Code = static_cast<int>(R.get(2));
+        static const int Types[4] = {2, 2, 3, 4};  // code 0 is reserved
+        Motion.MotionType = Types[Code];
+      } else if (!D.FramePredFrameDct) {
+        int Code = static_cast<int>(R.get(2));
+        static const int Types[4] = {1, 2, 1, 4};  // code 0 is reserved
+        Motion.MotionType = Types[Code];
+      }
+    }
+    if (!FieldPicture && !D.FramePredFrameDct && (Flags & (MB_INTRA | MB_PATTERN)))
+      DctType = static_cast<int>(R.get(1));
+  }
+  if (Flags & MB_QUANT)
+    Quant = quantiserScale(static_cast<int>(R.get(5)));
+
+  if (Flags & MB_INTRA) {
+    if (D.ConcealmentMv) {
+      decodeVectors(0, Motion);
+      R.refill();
+      if (!R.get(1))
+        Error = true;
+    } else {
+      resetVectors(0);
+      resetVectors(1);
+    }
+    if (Increment > 1 || !(PrevFlags & MB_INTRA))
+      resetDc();
+    if (Error)
+      return false;
+    for (int B = 0; B < 6; ++B)
+      if (!decodeIntraBlock(B))
+        return false;
+    Cbp = 0x3F;
+    return true;
+  }
+
+  resetDc();
+  if (Flags & MB_FORWARD) {
+    D.UsedForward = true;
+    decodeVectors(0, Motion);
+  }
+  if (Flags & MB_BACKWARD) {
+    D.UsedBackward = true;
+    decodeVectors(1, Motion);
+  }
+  if (!(Flags & (MB_FORWARD | MB_BACKWARD))) {
+    // A P macroblock without motion compensation: zero vector, same parity.
+    resetVectors(0);
+    Motion.MotionType = FieldPicture ? 2 : 1;
+    Motion.FieldSelect[0][0] = D.BottomField;
+    Motion.Flags = MB_FORWARD;
+  } else {
+    Motion.Flags = Flags & (MB_FORWARD | MB_BACKWARD);
+  }
+  if (Error)
+    return false;
+
+  Cbp = 0;
+  if (Flags & MB_PATTERN) {
+    R.refill();
+    const VlcEntry &E = T.CodedBlockPattern[R.peek(9)];
+    if (E.Length == 0)
+      return false;
+    R.skip(E.Length);
+    Cbp = E.Value;
+  }
+  for (int B = 0; B < 6; ++B)
+    if ((Cbp & (0x20 >> B)) && !decodeNonIntraBlock(B))
+      return false;
+  return true;
+}
+
+int SliceDecoder::decodeComponent(int Pred, int RSize) {
+  R.refill();
+  const VlcEntry &E = T.MotionCode[R.peek(11)];
+  if (E.Length == 0) {
+    Error = true;
+    return Pred;
+  }
+  R.skip(E.Length);
+  int Delta = 0;
+  if (E.Value) {
+    bool Negative = R.get(1);
+    int Residual = RSize ? static_cast<int>(R.get(RSize)) : 0;
+    Delta = ((E.Value - 1) << RSize) + Residual + 1;
+    if (Negative)
+      Delta = -Delta;
+  }
+  int V = Pred + Delta;
+  int Low = -(16 << RSize), High = (16 << RSize) - 1, Range = 32 << RSize;
+  if (V < Low)
+    V += Range;
+  else if (V > High)
+    V -= Range;
+  return std::clamp(V, Low, High);
+}
+
+int SliceDecoder::decodeDmVector() {
+  R.refill();
+  const VlcEntry &E = T.DmVector[R.peek(2)];
+  R.skip(E.Length);
+  return E.Value;
+}
+
+void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
+  const bool FieldPicture = D.PictureStructure != PS_FRAME;
+  const int RH = std::clamp(D.FCode[S][0], 0, 14), RV = std::clamp(D.FCode[S][1], 0, 14);
+  const int Shift = D.Mpeg2 ? 0 : D.FullPel[S];
+  switch (Motion.MotionType) {
+  case 1: {  // frame prediction in a frame picture: one frame vector
+    PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
+    PMV[0][S][1] = decodeComponent(PMV[0][S][1], RV);
+    PMV[1][S][0] = PMV[0][S][0];
+    PMV[1][S][1] = PMV[0][S][1];
+    Motion.Vector[0][S][0] = PMV[0][S][0] << Shift;
+    Motion.Vector[0][S][1] = PMV[0][S][1] << Shift;
+    break;
+  }
+  case 2:
+    if (FieldPicture) {  // one field vector
+      R.refill();
+      Motion.FieldSelect[0][S] = static_cast<int>(R.get(1));
+      PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
+      PMV[0][S][1] = decodeComponent(PMV[0][S][1], RV);
+      PMV[1][S][0] = PMV[0][S][0];
+      PMV[1][S][1] = PMV[0][S][1];
+      Motion.Vector[0][S][0] = PMV[0][S][0];
+      Motion.Vector[0][S][1] = PMV[0][S][1];
+    } else {  // two field vectors; the vertical predictor is in frame units
+      for (int V = 0; V < 2; ++V) {
+        R.refill();
+        Motion.FieldSelect[V][S] = static_cast<int>(R.get(1));
+        PMV[V][S][0] = decodeComponent(PMV[V][S][0], RH);
+        int Vertical = decodeComponent(PMV[V][S][1] >> 1, RV);
+        PMV[V][S][1] = Vertical * 2;
+        Motion.Vector[V][S][0] = PMV[V][S][0];
+        Motion.Vector[V][S][1] = Vertical;
+      }
+    }
+    break;
+  case 3:  // 16 x 8 in a field picture: two vectors
+    for (int V = 0; V < 2; ++V) {
+      R.refill();
+      Motion.FieldSelect[V][S] = static_cast<int>(R.get(1));
+      PMV[V][S][0] = decodeComponent(PMV[V][S][0], RH);
+      PMV[V][S][1] = decodeComponent(PMV[V][S][1], RV);
+      Motion.Vector[V][S][0] = PMV[V][S][0];
+      Motion.Vector[V][S][1] = PMV[V][S][1];
+    }
+    break;
+  case 4: {  // dual prime
+    PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
+    Motion.DmVector[0] = decodeDmVector();
+    int Vertical = decodeComponent(FieldPicture ? PMV[0][S][1] : PMV[0][S][1] >> 1, RV);
+    Motion.DmVector[1] = decodeDmVector();
+    PMV[0][S][1] = FieldPicture ? Vertical : Vertical * 2;
+    PMV[1][S][0] = PMV[0][S][0];
+    PMV[1][S][1] = PMV[0][S][1];
+    Motion.Vector[0][S][0] = PMV[0][S][0];
+    Motion.Vector[0][S][1] = Vertical;
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+bool SliceDecoder::decodeIntraBlock(int B) {
+  int Cc = B < 4 ? 0 : B - 3;
+  R.refill();
+  const VlcEntry &E = (Cc == 0 ? T.DcSizeLuma : T.DcSizeChroma)[R.peek(10)];
+  if (E.Length == 0)
+    return false;
+  R.skip(E.Length);
+  int Size = E.Value;
+  int Diff = 0;
+  if (Size) {
+    int Bits = static_cast<int>(R.get(Size));
+    Diff = Bits < (1 << (Size - 1)) ? Bits - (1 << Size) + 1 : Bits;
+  }
+  DcPred[Cc] = std::clamp(DcPred[Cc] + Diff, -4096, 4095);
+  int Dc = std::clamp(DcPred[Cc] << (3 - D.IntraDcPrecision), -2048, 2047);
+  int16_t *Block = D.Blocks[B];
+  Block[0] = static_cast<int16_t>(Dc * 8);
+  uint32_t Mask = 1;
+  const DctTable &Tab = T.Dct[D.Mpeg2 && D.IntraVlcFormat ? 1 : 0];
+  bool Ok = D.Mpeg2 ? decodeCoefficients<true, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1)
+                    : decodeCoefficients<false, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1);
+  if (!Ok)
+    return false;
+  D.BlockMask[B] = Mask;
+  return true;
+}
+
+bool SliceDecoder::decodeNonIntraBlock(int B) {
+  uint32_t Mask = 0;
+  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], T.Dct[0], B < 4 ? 1 : 3, Mask, 0)
+                    : decodeCoefficients<false, false>(D.Blocks[B], T.Dct[0], B < 4 ? 1 : 3, Mask, 0);
+  if (!Ok)
+    return false;
+  D.BlockMask[B] = Mask;
+  return true;
+}
+
+// Decodes the AC coefficients of an intra block, or all coefficients of a
+// non-intra one, dequantises them into Block (internal order, scaled by 8)
+// and applies mismatch control. Parity carries the low bit of the sum so far
+// (the intra DC).
+template <bool Mpeg2, bool Intra>
+bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask,
+                                      int Parity) {
+  const uint16_t *Weight = D.Weight[MatrixIdx];
+  const uint8_t *Scan = D.ScanIndex;
+  const int Q = Quant;
+  int I = Intra ? 1 : 0;
+  bool FirstOfNonIntra = !Intra;
+  for (;;) {
+    R.refill();
+    uint32_t Bits = R.peek(32);
+    int Run, Level;
+    if (FirstOfNonIntra && (Bits & 0x80000000u)) {
+      // First coefficient of a non-intra block: "1s" is run 0, level 1.
+      Run = 0;
+      Level = (Bits & 0x40000000u) ? -1 : 1;
+      R.skip(2);
+    } else {
+      const DctEntry *E = &Tab.Short[Bits >> 24];
+      if (E->Run == kDctMedium)
+        E = &Tab.Medium[(Bits >> 20) & 63];
+      else if (E->Run == kDctLong)
+        E = &Tab.Long[(Bits >> 16) & 0xFF];
+      if (E->Run < 64) {
+        Run = E->Run;
+        Level = (Bits << E->Length) & 0x80000000u ? -E->Level : E->Level;
+        R.skip(E->Length + 1);
+      } else if (E->Run == kDctEob) {
+        R.skip(E->Length);
+        break;
+      } else if (E->Run == kDctEscape) {
+        R.skip(6);
+        Run = static_cast<int>(R.get(6));
+        if constexpr (Mpeg2) {
+          Level = static_cast<int>(R.get(12));
+          if (Level & 0x800)
+            Level -= 4096;
+          if (Level == 0 || Level == -2048)
+            return false;
+        } else {
+          Level = static_cast<int>(R.get(8));
+          if (Level == 0)
+            Level = static_cast<int>(R.get(8));
+          else if (Level == 128)
+            Level = static_cast<int>(R.get(8)) - 256;
+          else if (Level > 128)
+            Level -= 256;
+          if (Level == 0)
+            return false;
+        }
+      } else {
+        return false;
+      }
+    }
+    FirstOfNonIntra = false;
+    I += Run;
+    if (I > 63)
+      return false;
+    int Abs = Level < 0 ? -Level : Level;
+    int V;
+    if constexpr (Mpeg2) {
+      V = Intra ? (Abs * Weight[I] * Q) >> 4 : ((2 * Abs + 1) * Weight[I] * Q) >> 5;
+    } else {
+      V = Intra ? (Abs * Weight[I] * Q) >> 3 : ((2 * Abs + 1) * Weight[I] * Q) >> 4;
+      if (V && !(V & 1))
+        --V;  // MPEG-1 mismatch control: make odd, towards zero
+    }
+    V = std::min(V, Level < 0 ? 2048 : 2047);
+    if (Level < 0)
+      V = -V;
+    int Index = Scan[I];
+    Block[Index] = static_cast<int16_t>(V * 8);
+    Mask |= 1u << (Index >> 2);
+    Parity ^= V & 1;
+    ++I;
+  }
+  // Past the end of the data the reader gives zeros, which are no code, so
+  // the loop above always ends; a block that ran past the end is damaged.
+  if (R.pastEnd())
+    return false;
+  if (Mpeg2 && !Parity) {
+    // Mismatch control: an even sum toggles the low bit of coefficient (7, 7).
+    int Index = idctIndex(7, 7);
+    Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);
+    Mask |= 1u << (Index >> 2);
+  }
+  return true;
+}
+
+}  // namespace mvdec
+
+void mvdec::decodeSlices(DecoderInstance &D, BitCursor &C) {
+  SliceDecoder S(D);
+  S.run(C);
+}

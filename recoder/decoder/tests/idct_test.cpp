@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "recoder/decoder/dsp.h"
+
+namespace mvdec {
+namespace {
+
+// Raster coefficients (unscaled) into the inverse DCT's internal order,
+// scaled by 8, with the mask of non-zero groups.
+uint32_t toInternal(const int Raster[64], int16_t Block[64]) {
+  uint32_t Mask = 0;
+  std::memset(Block, 0, 64 * sizeof(int16_t));
+  for (int R = 0; R < 8; ++R)
+    for (int C = 0; C < 8; ++C) {
+      int V = Raster[8 * R + C];
+      if (!V)
+        continue;
+      int I = idctIndex(R, C);
+      Block[I] = static_cast<int16_t>(V * 8);
+      Mask |= 1u << (I >> 2);
+    }
+  return Mask;
+}
+
+// The inverse DCT of the standards, in double precision.
+void referenceIdct(const int Raster[64], double Out[64]) {
+  for (int Y = 0; Y < 8; ++Y)
+    for (int X = 0; X < 8; ++X) {
+      double S = 0;
+      for (int V = 0; V < 8; ++V)
+        for (int U = 0; U < 8; ++U) {
+          double Cu = U ? 1 : std::sqrt(0.5), Cv = V ? 1 : std::sqrt(0.5);
+          S += Cu * Cv * Raster[8 * V + U] * std::cos((2 * X + 1) * U * M_PI / 16) *
+               std::cos((2 * Y + 1) * V * M_PI / 16);
+        }
+      Out[8 * Y + X] = S / 4;
+    }
+}
+
+struct Twin {
+  const char *Name;
+  PixelDsp Dsp;
+};
+
+std::vector<Twin> variants() {
+  std::vector<Twin> V{{"plain", makePixelDsp(SimdLevel::Plain)}};
+#if defined(__x86_64__)
+  V.push_back({"sse2", makePixelDsp(SimdLevel::Sse2)});
+#endif
+  return V;
+}
+
+// Random blocks of the IEEE 1180 kind: coefficients of a random picture
+// block in [-L, H], transformed forward and rounded.
+void randomBlock(std::mt19937 &Rng, int Low, int High, int Raster[64]) {
+  std::uniform_int_distribution<int> Pix(Low, High);
+  double P[64];
+  for (double &V : P)
+    V = Pix(Rng);
+  for (int V = 0; V < 8; ++V)
+    for (int U = 0; U < 8; ++U) {
+      double S = 0;
+      for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 8; ++X)
+          S += P[8 * Y + X] * std::cos((2 * X + 1) * U * M_PI / 16) * std::cos((2 * Y + 1) * V * M_PI / 16);
+      double Cu = U ? 1 : std::sqrt(0.5), Cv = V ? 1 : std::sqrt(0.5);
+      Raster[8 * V + U] = std::clamp(static_cast<int>(std::lround(S * Cu * Cv / 4)), -2048, 2047);
+    }
+}
+
+TEST(Idct, EverySampleWithinOneOfTheExactTransformAndUnbiased) {
+  std::mt19937 Rng(1180);
+  for (const Twin &T : variants()) {
+    long Sum = 0, Count = 0, Off = 0;
+    for (int N = 0; N < 2000; ++N) {
+      int Raster[64];
+      randomBlock(Rng, N % 2 ? -5 : -256, N % 2 ? 5 : 255, Raster);
+      double Exact[64];
+      referenceIdct(Raster, Exact);
+      int16_t Block[64];
+      uint32_t Mask = toInternal(Raster, Block);
+      // Inter: prediction 128, so every sample lands inside 0..255.
+      uint8_t Pred[64], Out[64];
+      std::memset(Pred, 128, 64);
+      T.Dsp.idctAdd(Block, Mask, Pred, 8, Out, 8);
+      for (int I = 0; I < 64; ++I) {
+        long Want = std::clamp(std::lround(Exact[I]) + 128, 0L, 255L);
+        long Err = long(Out[I]) - Want;
+        ASSERT_LE(std::labs(Err), 1) << T.Name << " block " << N << " sample " << I;
+        Sum += Err;
+        Off += Err != 0;
+        ++Count;
+      }
+      for (int I = 0; I < 64; ++I)
+        ASSERT_EQ(Block[I], 0) << "the block is cleared after use";
+    }
+    EXPECT_LT(std::fabs(double(Sum) / Count), 0.015) << T.Name;
+    EXPECT_LT(double(Off) / Count, 0.1) << T.Name;
+  }
+}
+
+TEST(Idct, DcAloneAndCornerCoefficientReconstruct) {
+  for (const Twin &T : variants()) {
+    int Raster[64] = {};
+    Raster[0] = 1024;  // dequantised intra DC of a mid-grey block
+    int16_t Block[64];
+    uint8_t Out[64];
+    T.Dsp.idctPut(Block, toInternal(Raster, Block), Out, 8);
+    for (uint8_t V : Out)
+      EXPECT_EQ(V, 128) << T.Name;
+
+    // Only coefficient (7, 7), as mismatch control leaves it: the lower
+    // half of the block must be transformed too.
+    std::memset(Raster, 0, sizeof(Raster));
+    Raster[63] = 255;
+    double Exact[64];
+    referenceIdct(Raster, Exact);
+    uint8_t Pred[64];
+    std::memset(Pred, 100, 64);
+    T.Dsp.idctAdd(Block, toInternal(Raster, Block), Pred, 8, Out, 8);
+    for (int I = 0; I < 64; ++I)
+      EXPECT_LE(std::labs(long(Out[I]) - (std::lround(Exact[I]) + 100)), 1) << T.Name << " sample " << I;
+  }
+}
+
+TEST(Idct, Sse2TwinMatchesPlainOnRandomAndExtremeBlocks) {
+#if defined(__x86_64__)
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain), Sse2 = makePixelDsp(SimdLevel::Sse2);
+  const unsigned Seed = 20261216;
+  std::mt19937 Rng(Seed);
+  std::uniform_int_distribution<int> Coef(-2048, 2047), Sparse(0, 7), Byte(0, 255);
+  for (int N = 0; N < 20000; ++N) {
+    int Raster[64];
+    for (int I = 0; I < 64; ++I) {
+      switch (N % 5) {
+      case 4: Raster[I] = I == 0 ? Coef(Rng) : 0; break;                 // DC alone: the short way
+      case 0: Raster[I] = Coef(Rng); break;                              // saturating everywhere
+      case 1: Raster[I] = Sparse(Rng) == 0 ? Coef(Rng) : 0; break;        // sparse
+      case 2: Raster[I] = (I & 1) ? 2047 : -2048; break;                 // extremes
+      default: Raster[I] = (I < 32 && Sparse(Rng) == 0) ? Coef(Rng) / 16 : 0; break;  // upper rows only
+      }
+    }
+    int16_t A[64], B[64];
+    uint32_t Mask = toInternal(Raster, A);
+    std::memcpy(B, A, sizeof(A));
+    alignas(16) uint8_t Pred[8 * 13];
+    for (uint8_t &P : Pred)
+      P = static_cast<uint8_t>(Byte(Rng));
+    uint8_t OutA[8 * 11], OutB[8 * 11];
+    // Odd stride, unaligned destination.
+    Plain.idctAdd(A, Mask, Pred + 1, 12, OutA + 1, 10);
+    Sse2.idctAdd(B, Mask, Pred + 1, 12, OutB + 1, 10);
+    for (int R = 0; R < 8; ++R)
+      ASSERT_EQ(std::memcmp(OutA + 1 + 10 * R, OutB + 1 + 10 * R, 8), 0) << "seed " << Seed << " block " << N;
+    toInternal(Raster, A);
+    std::memcpy(B, A, sizeof(A));
+    Plain.idctPut(A, Mask | 1, OutA, 8);
+    Sse2.idctPut(B, Mask | 1, OutB, 8);
+    ASSERT_EQ(std::memcmp(OutA, OutB, 64), 0) << "seed " << Seed << " block " << N;
+  }
+#else
+  GTEST_SKIP() << "no SSE2 variant in this build";
+#endif
+}
+
+}  // namespace
+}  // namespace mvdec

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "recoder/decoder/dsp.h"
+
+namespace mvdec {
+namespace {
+
+TEST(MotionComp, HalfPelsRoundUpExactly) {
+  PixelDsp Dsp = makePixelDsp(SimdLevel::Plain);
+  // A ramp: a + b + c + d + 2 over 4 is not what two chained averages give.
+  uint8_t Src[17 * 17];
+  for (int R = 0; R < 17; ++R)
+    for (int C = 0; C < 17; ++C)
+      Src[17 * R + C] = static_cast<uint8_t>(R * 3 + C * 5 + (R * C) % 2);
+  uint8_t Out[16 * 16];
+  Dsp.predict[0][3](Out, 16, Src, 17, 16);
+  for (int R = 0; R < 16; ++R)
+    for (int C = 0; C < 16; ++C) {
+      int A = Src[17 * R + C], B = Src[17 * R + C + 1], Cc = Src[17 * (R + 1) + C], D = Src[17 * (R + 1) + C + 1];
+      ASSERT_EQ(Out[16 * R + C], (A + B + Cc + D + 2) >> 2);
+    }
+  std::memset(Src, 77, sizeof(Src));
+  for (int Phase = 0; Phase < 4; ++Phase) {
+    Dsp.predict[0][Phase](Out, 16, Src, 17, 16);
+    for (uint8_t V : Out)
+      ASSERT_EQ(V, 77) << "phase " << Phase << " of a flat reference";
+  }
+}
+
+TEST(MotionComp, McCombAveragesRoundingUp) {
+  for (SimdLevel L : {SimdLevel::Plain, SimdLevel::Sse2}) {
+    PixelDsp Dsp = makePixelDsp(L);
+    uint8_t A[kPredBytes], B[kPredBytes];
+    std::memset(A, 0, sizeof(A));
+    std::memset(B, 255, sizeof(B));
+    Dsp.mccomb(A, B);
+    EXPECT_EQ(A[0], 128);
+    EXPECT_EQ(A[kPredBytes - 1], 128);
+    std::memset(A, 1, sizeof(A));
+    std::memset(B, 2, sizeof(B));
+    Dsp.mccomb(A, B);
+    EXPECT_EQ(A[200], 2);
+  }
+}
+
+TEST(MotionComp, Sse2TwinMatchesPlain) {
+#if defined(__x86_64__)
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain), Sse2 = makePixelDsp(SimdLevel::Sse2);
+  const unsigned Seed = 4242;
+  std::mt19937 Rng(Seed);
+  std::uniform_int_distribution<int> Byte(0, 255);
+  for (int Stride : {17, 32, 45}) {
+    // A source exactly as large as the widest read, so ASan sees overreads.
+    std::vector<uint8_t> Src(size_t(Stride) * 17 + 17 + 3);
+    for (int Trial = 0; Trial < 50; ++Trial) {
+      for (uint8_t &V : Src)
+        V = static_cast<uint8_t>(Trial % 3 == 0 ? (Byte(Rng) & 1) * 255 : Byte(Rng));
+      for (int Size = 0; Size < 2; ++Size)
+        for (int Phase = 0; Phase < 4; ++Phase)
+          for (int Rows : {4, 8, 16}) {
+            if (Size == 1 && Rows == 16)
+              continue;
+            uint8_t A[16 * 33] = {}, B[16 * 33] = {};
+            const uint8_t *S = Src.data() + 3;
+            Plain.predict[Size][Phase](A + 1, 33, S, Stride, Rows);
+            Sse2.predict[Size][Phase](B + 1, 33, S, Stride, Rows);
+            ASSERT_EQ(std::memcmp(A, B, sizeof(A)), 0)
+                << "seed " << Seed << " stride " << Stride << " size " << Size << " phase " << Phase;
+          }
+      uint8_t A[kPredBytes], B[kPredBytes], C[kPredBytes];
+      for (int I = 0; I < kPredBytes; ++I) {
+        A[I] = B[I] = static_cast<uint8_t>(Byte(Rng));
+        C[I] = static_cast<uint8_t>(Byte(Rng));
+      }
+      Plain.mccomb(A, C);
+      Sse2.mccomb(B, C);
+      ASSERT_EQ(std::memcmp(A, B, sizeof(A)), 0);
+    }
+  }
+#else
+  GTEST_SKIP() << "no SSE2 variant in this build";
+#endif
+}
+
+}  // namespace
+}  // namespace mvdec
