@@ -93,9 +93,8 @@ void readBorders(const ProfileFile &F, const char *Prefix, std::vector<DecodeBor
   }
 }
 
-// The system's default language identifier: this platform runs the suite in
-// US English.
-int32_t systemLanguage() { return 0x0409; }
+// The system's default language identifier, from the host's locale.
+int32_t systemLanguage() { return GetSystemDefaultLangID(); }
 
 } // namespace
 

@@ -18,3 +18,4 @@
 #include "platform/kernel/guid.h"
 #include "platform/kernel/critsec.h"
 #include "platform/kernel/security.h"
+#include "platform/kernel/locale.h"

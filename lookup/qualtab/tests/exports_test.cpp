@@ -109,7 +109,7 @@ TEST_F(QualtabInstalled, ModelAnswersTheInstalledModel) {
 
   int Language = 0, Model = -1;
   EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetLangID)(&Language), 0);
-  EXPECT_EQ(Language, 0x0409); // the file says 0: the system's language
+  EXPECT_EQ(Language, GetSystemDefaultLangID()); // the file says 0: the system's language
   EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetModelCode)(&Model), 0);
   EXPECT_EQ(Model, 0);
 
@@ -259,7 +259,7 @@ TEST_F(QualtabOwnData, ReadsOnlyTheCountedSectionsAndDefaultsTheRest) {
   EXPECT_EQ(std::memcmp(&G, &Zero, sizeof G), 0) << "a braced identifier does not parse";
   int Language = 0;
   TAVISK_EXPORT_OF(Qualtab, QualtabGetLangID)(&Language);
-  EXPECT_EQ(Language, 0x0409);
+  EXPECT_EQ(Language, GetSystemDefaultLangID());
   EXPECT_EQ(TAVISK_EXPORT_OF(Qualtab, QualtabGetColorStandardFromModel)(), 0x40000);
   EXPECT_EQ(TAVISK_EXPORT_OF(Qualtab, QualtabIsExistsQoz)(), 1);
   int Model = 0;
