@@ -1,0 +1,126 @@
+#include "support/net_fixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tavisk::net::test {
+
+namespace {
+// Sets TAVISK_ROOT before anything of the platform runs; removes the root
+// when the test program ends.
+class RootEnvironment : public ::testing::Environment {
+public:
+  RootEnvironment() {
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "tavisk-net-XXXXXX").string();
+    if (!::mkdtemp(Template.data()))
+      throw std::runtime_error("cannot make a temporary machine root");
+    Path = Template;
+    ::setenv("TAVISK_ROOT", Path.c_str(), 1);
+  }
+  ~RootEnvironment() override {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Path, Ignored);
+  }
+  std::string Path;
+};
+
+[[maybe_unused]] ::testing::Environment *Root =
+    ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+
+const char RecordingClass[] = "NetTestRecorder";
+} // namespace
+
+bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs) {
+  auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    MSG Message;
+    while (PeekMessage(&Message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Message);
+      DispatchMessage(&Message);
+      if (Done())
+        return true;
+    }
+    if (Done())
+      return true;
+    auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    End - std::chrono::steady_clock::now())
+                    .count();
+    if (Left <= 0)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long>(Left, 50)),
+                              QS_ALLINPUT);
+  }
+}
+
+RecordingWindow::RecordingWindow() {
+  WNDCLASS Class{};
+  Class.lpfnWndProc = proc;
+  Class.lpszClassName = RecordingClass;
+  RegisterClass(&Class); // fails harmlessly when registered already
+  Window = CreateWindowEx(0, RecordingClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                          nullptr);
+  SetWindowLongPtr(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+RecordingWindow::~RecordingWindow() {
+  if (Window)
+    DestroyWindow(Window);
+}
+
+LRESULT CALLBACK RecordingWindow::proc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  auto *Self = reinterpret_cast<RecordingWindow *>(GetWindowLongPtr(Window, GWLP_USERDATA));
+  if (!Self || Message < WM_USER)
+    return DefWindowProc(Window, Message, W, L);
+  MSG M{Window, Message, W, L, 0, {0, 0}};
+  Self->Messages.push_back(M);
+  if (Self->OnMessage)
+    Self->OnMessage(M);
+  return 0;
+}
+
+sockaddr_in loopback(USHORT Port) {
+  sockaddr_in A;
+  std::memset(&A, 0, sizeof(A));
+  A.sin_family = AF_INET;
+  A.sin_port = htons(Port);
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return A;
+}
+
+USHORT boundPort(SOCKET Socket) {
+  sockaddr_in A;
+  int Length = sizeof(A);
+  if (getsockname(Socket, reinterpret_cast<sockaddr *>(&A), &Length) != 0)
+    return 0;
+  return ntohs(A.sin_port);
+}
+
+StreamPair connectedPair() {
+  SOCKET Listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A = loopback();
+  bind(Listener, reinterpret_cast<sockaddr *>(&A), sizeof(A));
+  listen(Listener, 1);
+  A.sin_port = htons(boundPort(Listener));
+  StreamPair P;
+  P.Client = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(P.Client, reinterpret_cast<sockaddr *>(&A), sizeof(A)) == 0)
+    P.Server = accept(Listener, nullptr, nullptr);
+  closesocket(Listener);
+  return P;
+}
+
+USHORT unusedPort() {
+  SOCKET S = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A = loopback();
+  bind(S, reinterpret_cast<sockaddr *>(&A), sizeof(A));
+  USHORT Port = boundPort(S);
+  closesocket(S);
+  return Port;
+}
+
+} // namespace tavisk::net::test
