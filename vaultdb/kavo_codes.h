@@ -9,15 +9,40 @@
 enum KavoErrorCode : DWORD {
   KAVO_OK = 0,
   // 1xxx tape state and ID
+  KAVO_E_BAD_TAPE_TYPE = 1002,
   KAVO_E_BAD_TAPE_ID = 1008,
+  KAVO_E_TAPE_UNUSED = 1009,      // the tape's index slot is free
+  KAVO_E_FOLDER_READ_ONLY = 1010, // the cabinet's folder is read-only
   // 3xxx cabinet
+  KAVO_E_TAPELIB_FULL = 3003,       // no free cabinet slot
+  KAVO_E_TAPELIB_NAME_LONG = 3005,  // cabinet name longer than 256 bytes
   KAVO_E_BAD_TAPELIB_ID = 3006,
+  KAVO_E_TAPELIB_NOT_FOUND = 3007,
+  KAVO_E_TAPELIB_SYSTEM = 3008,     // a system cabinet, or one of a read-only folder
+  KAVO_E_TAPELIB_NOT_EMPTY = 3009,
+  KAVO_E_TAPELIB_DEFAULT = 3010,    // the default cabinet, or one of a read-only folder
+  KAVO_E_TAPELIB_DEMO = 3011,       // a cabinet of the demo folder
+  // 5xxx drives and the media list
+  KAVO_E_MEDIA_LISTED = 5001,
+  KAVO_E_MEDIA_NOT_LISTED = 5002,
+  KAVO_E_MEDIA_BAD_DRIVE = 5003,    // floppy, removable, optical or unknown drive
+  KAVO_E_MEDIA_DB_DRIVE = 5005,     // the database's own drive stays listed
+  KAVO_E_DRIVE_OPEN = 5006,
+  KAVO_E_DRIVE_READ = 5007,
+  KAVO_E_DRIVE_SEEK = 5008,         // bad position or damaged header
+  KAVO_E_DRIVE_WRITE = 5012,
+  KAVO_E_DRIVE_KIND = 5013,
+  KAVO_E_DRIVE_FULL = 5014,
+  KAVO_E_BAD_DRIVE_ID = 5015,
+  KAVO_E_DRIVE_LISTED = 5016,
+  KAVO_E_DRIVE_NAME_LONG = 5018,
   // 6xxx client window
   KAVO_E_CLIENT_TYPE = 6001,      // bad client type, or the window lacks the client property
   KAVO_E_CLIENT_EXISTS = 6002,    // window already registered
   KAVO_E_CLIENT_NO_WINDOW = 6003, // window gone, or not registered when removed
   // 7xxx table file
   KAVO_E_TABLE_OPEN = 7001,
+  KAVO_E_RECORD_DAMAGED = 7002, // a record without its separators
   KAVO_E_TABLE_CREATE = 7004,
   KAVO_E_TABLE_WRITE = 7008,
   KAVO_E_TABLE_READ = 7009,
@@ -44,6 +69,9 @@ enum KavoErrorCode : DWORD {
   KAVO_E_FILE_WRITE = 10005,
   KAVO_E_SETUP_LOCK_TIMEOUT = 10016,
   KAVO_E_SETUP_FAILED = 10017,
+  KAVO_E_FOLDER_TABLES_DAMAGED = 10024, // some of a folder's own tables are missing
+  KAVO_E_FOLDER_TABLES_NEW = 10025,     // the folder has none of its own tables
+  KAVO_E_RESOURCE_LIBRARY = 10026,
   // 11xxx names, versions and registration
   KAVO_E_NAME_EMPTY = 11001,
   KAVO_E_NAME_TOO_LONG = 11002,
@@ -53,6 +81,25 @@ enum KavoErrorCode : DWORD {
   KAVO_E_BAD_VERSION = 11007,
   KAVO_E_CACHE_DIRECTORY = 11008,
   KAVO_E_NO_GUID = 11014,
+  KAVO_E_PASSWORD_LONG = 11015,
+  // 14xxx recording folders
+  KAVO_E_FOLDER_OPEN = 14001,
+  KAVO_E_FOLDER_READ = 14002,
+  KAVO_E_FOLDER_DAMAGED = 14003, // bad index, missing header key, bad block size
+  KAVO_E_FOLDER_WRITE = 14007,
+  KAVO_E_FOLDER_FULL = 14009,
+  KAVO_E_BAD_FOLDER_ID = 14010,
+  KAVO_E_FOLDER_LABEL_READ_ONLY = 14012,
+  KAVO_E_FOLDER_FIRST = 14013,   // folder 1 cannot be deleted or removed
+  KAVO_E_FOLDER_DEFAULT = 14014, // the default folder cannot be deleted
+  KAVO_E_FOLDER_MISSING = 14015, // the folder's directory does not exist
+  KAVO_E_FOLDER_NOT_FOUND = 14016,
+  KAVO_E_FOLDER_LABEL_LONG = 14019,
+  KAVO_E_FOLDER_NAME_LONG = 14020,
+  KAVO_E_FOLDER_ACTIVE = 14021,  // a folder with this path is registered and active
+  KAVO_E_FOLDER_RECORDING = 14023,
+  KAVO_E_FOLDER_TAPE_OPEN = 14024,
+  KAVO_E_DEFAULT_CABINET = 15001,
   // missing item, null argument, unknown client, wrong kind of handle
   KAVO_E_MISSING = 65535,
 };

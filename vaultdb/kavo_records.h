@@ -170,3 +170,46 @@ static_assert(offsetof(KavoTapeRecord, UID) == 837);
 static_assert(offsetof(KavoTapeRecord, SubgenreCode) == 880);
 static_assert(offsetof(KavoTapeRecord, Filler) == 886);
 static_assert(offsetof(KavoTapeRecord, TrailerID) == 1017);
+
+// A drive of the drive table, as KavoGetDriveInfo fills it.
+struct DriveInfo {
+  uint32_t DriveID;  // 1 to 26; 0 for a free slot
+  char DriveName;    // the upper-case letter; a blank for a free slot
+  uint32_t DriveType; // the drive kind as the system reports it
+};
+
+// A recording folder, as KavoGetFolderInfo fills it. The three texts are
+// separate heap copies freed by KavoFreeFolder; the record is the caller's.
+struct FolderInfo {
+  uint32_t FolderID;
+  uint32_t DriveID;
+  char *FolderLabel; // cut to its stored length
+  char *FolderName;  // the directory below the drive root, without drive and leading backslash
+  char *FolderKey;   // the 36 stored characters as they stand
+  uint32_t IsActive;
+  uint32_t IsReadOnly;
+  uint32_t Status;   // 0 in use, 1 directory missing, 2 the demo folder
+};
+
+// A cabinet, as KavoGetTapelibInfo returns it (freed with KavoFreeTapelib).
+struct TapelibInfo {
+  uint32_t TapelibID;
+  char *TapelibName;             // a 257-byte buffer of its own
+  KavoDateParts CreateDate;
+  KavoDateParts LastModifiedDate;
+  uint32_t IsSystemTapelib;      // 1 for the system cabinets
+  char KeyCode[132];             // a removable medium's library key; empty for local cabinets
+  uint32_t ExtMediaMajor;        // the library version of a removable medium;
+  uint32_t ExtMediaMinor;        // local cabinets carry 2, 0, 0, "199909101"
+  uint32_t ExtMediaBuild;
+  char ExtMediaVersionText[12];
+};
+
+// The free space of a listed drive, as KavoGetMediaInfo returns it (freed
+// with KavoFreeMediaInfo). FreeBytes keeps a reserve back: 1 GiB on C:,
+// 100 MiB elsewhere, and is 0 when the drive has less than that.
+struct MediaInfo {
+  char DriveLetter;  // as asked
+  int64_t TotalBytes;
+  int64_t FreeBytes;
+};

@@ -8,6 +8,9 @@
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/drive_table.h"
+#include "vaultdb/catalogue/folder_table.h"
 #include "platform/kernel/messagebox.h"
 #include "vaultdb/vaultdb.h"
 
@@ -99,8 +102,7 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
   if (DWORD Result = checkTapeTableVersion(Window))
     return Result;
 
-  // The reservation, media, drive, folder and capsule-list tables are
-  // checked here, each under its own lock, as they are added.
+  // The shared reservation table is opened here once it exists.
 
   {
     NamedMutexUse ClientLock(ClientMutexName);
@@ -110,12 +112,22 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
       return KAVO_E_SETUP_FAILED;
   }
   {
-    NamedMutexUse ClientLock(ClientMutexName);
-    if (ClientLock.Result() != 0)
+    TableLockGuard MediaLock(LockMedia);
+    if (!MediaLock.Taken())
       return KAVO_E_SETUP_LOCK_TIMEOUT;
-    if (_KavoAddClient(Window, Window, ClientType) != 0)
+    if (_KavoEnsureMediaTable(Window) != 0)
       return KAVO_E_SETUP_FAILED;
   }
+  {
+    TableLockGuard DriveLock(LockDrive);
+    if (!DriveLock.Taken())
+      return KAVO_E_SETUP_LOCK_TIMEOUT;
+    if (_KavoEnsureDriveTable(Window, FirstClient) != 0)
+      return KAVO_E_SETUP_FAILED;
+  }
+  if (_KavoCheckFolderTable(Window, FirstClient) != 0)
+    return KAVO_E_SETUP_FAILED;
+  // The capsule lists are checked here once they exist.
   {
     // A failed start-of-session pass does not keep a client out: the tapes
     // it could not repair stay as they were.
@@ -123,11 +135,36 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     if (TapeLock.Taken())
       _KavoCheckTapeTableOnStart(Window, FirstClient);
   }
+  {
+    TableLockGuard CabinetLock(LockTapelib);
+    if (!CabinetLock.Taken())
+      return KAVO_E_SETUP_LOCK_TIMEOUT;
+    if (_KavoEnsureCabinetTable(Window) != 0)
+      return KAVO_E_SETUP_FAILED;
+  }
+  {
+    NamedMutexUse ClientLock(ClientMutexName);
+    if (ClientLock.Result() != 0)
+      return KAVO_E_SETUP_LOCK_TIMEOUT;
+    if (_KavoAddClient(Window, Window, ClientType) != 0)
+      return KAVO_E_SETUP_FAILED;
+  }
   addClientRegistration(Window);
 
-  // The external-media table, the first client's repairs and every client's
-  // folder, tape-state, reservation and network-cache passes follow here.
-  (void)FirstClient;
+  // The external-media table is opened here once it exists.
+
+  if (FirstClient) {
+    // New tapes must not go to a folder whose directory is gone.
+    std::string DefaultDirectory;
+    FolderTableHeader Header;
+    if (readFolderHeader(Header) == 0 && folderPath(Header.DefaultFolder, DefaultDirectory) == 0 &&
+        !tableStore().isDirectory(DefaultDirectory))
+      KavoSetDefaultCabinet(Window, 2);
+    _KavoSetUpFirstClientFolders(Window); // a demo folder that fails to register stays out
+    // The pass over all tapes follows here.
+  }
+  // Every client's folder, tape-state, reservation and network-cache passes
+  // follow here.
   return KAVO_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "vaultdb/core/kavo_date.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace vaultdb {
@@ -97,6 +98,23 @@ static bool putNumber(char *Out, uint16_t Width, int64_t Value, bool SpacePad) {
   return true;
 }
 
+// "%-*d": the number, then blanks to the end of the field.
+static bool putLeftNumber(char *Out, uint16_t Width, int64_t Value) {
+  char Digits[24];
+  int N = std::snprintf(Digits, sizeof Digits, "%lld", static_cast<long long>(Value));
+  if (N <= 0 || N > Width)
+    return false;
+  std::memcpy(Out, Digits, size_t(N));
+  std::memset(Out + N, ' ', size_t(Width - N));
+  return true;
+}
+
+// A left-aligned number: its trailing blanks go before it is read.
+static std::string_view trimRight(std::string_view Field) {
+  size_t End = Field.find_last_not_of(' ');
+  return End == std::string_view::npos ? std::string_view() : Field.substr(0, End + 1);
+}
+
 // Reads a whole field as a number: blanks before it, an optional '-', at least
 // one digit, and nothing after the digits but the end of the field.
 static bool getNumber(std::string_view Field, int64_t &Value) {
@@ -139,11 +157,18 @@ bool formatRecord(const RecordLayout &Layout, const void *Record, char *Line) {
       if (!putNumber(Out, F.Width, loadNumber(Member, F.MemberSize), F.Kind == FieldKind::RightNumber))
         return false;
       break;
-    case FieldKind::TextLength: {
+    case FieldKind::LeftNumber:
+      if (!putLeftNumber(Out, F.Width, loadNumber(Member, F.MemberSize)))
+        return false;
+      break;
+    case FieldKind::TextLength:
+    case FieldKind::LeftTextLength: {
       // The length of what the Text field will hold, after its cut.
       std::string_view Text(reinterpret_cast<const char *>(Member), textMemberLength(Member, F.MemberSize));
       const FieldSpec &TextField = (&F)[1];
-      if (!putNumber(Out, F.Width, int64_t(utf8PrefixLength(Text, TextField.Width)), false))
+      int64_t Length = int64_t(utf8PrefixLength(Text, TextField.Width));
+      if (F.Kind == FieldKind::TextLength ? !putNumber(Out, F.Width, Length, false)
+                                          : !putLeftNumber(Out, F.Width, Length))
         return false;
       break;
     }
@@ -181,9 +206,10 @@ bool parseRecord(const RecordLayout &Layout, std::string_view Line, void *Record
     uint8_t *Member = Base + F.MemberOffset;
     switch (F.Kind) {
     case FieldKind::Number:
-    case FieldKind::RightNumber: {
+    case FieldKind::RightNumber:
+    case FieldKind::LeftNumber: {
       int64_t Value;
-      if (!getNumber(Field, Value))
+      if (!getNumber(F.Kind == FieldKind::LeftNumber ? trimRight(Field) : Field, Value))
         return false;
       if (F.MemberSize < 4 && !numberFits(Value, 0, (int64_t(1) << (8 * F.MemberSize)) - 1))
         return false;
@@ -193,7 +219,9 @@ bool parseRecord(const RecordLayout &Layout, std::string_view Line, void *Record
       break;
     }
     case FieldKind::TextLength:
-      if (!getNumber(Field, PendingLength) || PendingLength < 0)
+    case FieldKind::LeftTextLength:
+      if (!getNumber(F.Kind == FieldKind::LeftTextLength ? trimRight(Field) : Field, PendingLength) ||
+          PendingLength < 0)
         return false;
       break;
     case FieldKind::Text: {
@@ -240,10 +268,12 @@ bool layoutIsConsistent(const RecordLayout &Layout) {
     switch (F.Kind) {
     case FieldKind::Number:
     case FieldKind::RightNumber:
+    case FieldKind::LeftNumber:
       if (!memberHoldsNumber(F.MemberSize))
         return false;
       break;
     case FieldKind::TextLength:
+    case FieldKind::LeftTextLength:
       if (I + 1 >= Layout.Fields.size() || Layout.Fields[I + 1].Kind != FieldKind::Text ||
           Layout.Fields[I + 1].MemberOffset != F.MemberOffset)
         return false;

@@ -22,6 +22,8 @@ enum class FieldKind : uint8_t {
   Text,        // "%-*s": left-aligned, space-padded; a TextLength field before
                // it keeps trailing blanks of the value, else they are trimmed
   TextLength,  // "%0*d": the length of the Text field that follows it
+  LeftNumber,  // "%-*d": left-aligned, space-padded decimal
+  LeftTextLength, // "%-*d": the length of the Text field that follows it
   Date,        // the 17-character date text; the member is a KavoDateParts
   Char,        // "%c": one byte
 };

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -233,6 +235,38 @@ TEST_F(ClientProcesses, SimultaneousRegistrationsAreAllKept) {
     EXPECT_EQ(Clients[I]->waitFor("closed "), "closed 0");
   }
   expectTable({});
+}
+
+} // namespace
+
+namespace {
+
+// The first client of a machine makes every central table on the disk, at
+// its exact size; a second client finds them and leaves them be.
+TEST_F(ClientProcesses, TheFirstClientMakesTheTablesOnDisk) {
+  namespace fs = std::filesystem;
+  fs::path Tables = fs::path(Temp.path()) / "drives" / "C" / "TvDb" / "VAULTDB";
+  struct {
+    const char *Name;
+    uintmax_t Size;
+  } Expected[] = {{"VAULTDBVideoCapsule.TRN", 8220096}, {"VAULTDBDrive.SVD", 4928},
+                  {"VAULTDBMedia.SVD", 4099},           {"VAULTDBFolder.SVD", 12288},
+                  {"VAULTDBCabinet.TRN", 1015296},      {"VAULTDBCabinet.SVD", 38796}};
+  ClientProcess First(Temp.path(), "explorer", KAVO_CLIENT_EXPLORER);
+  ASSERT_TRUE(First.started());
+  ASSERT_NE(First.window(), nullptr);
+  std::map<std::string, fs::file_time_type> Written;
+  for (const auto &E : Expected) {
+    fs::path File = Tables / E.Name;
+    ASSERT_TRUE(fs::exists(File)) << E.Name;
+    EXPECT_EQ(fs::file_size(File), E.Size) << E.Name;
+    Written[E.Name] = fs::last_write_time(File);
+  }
+  ClientProcess Second(Temp.path(), "viewer", KAVO_CLIENT_VIEWER);
+  ASSERT_TRUE(Second.started());
+  ASSERT_NE(Second.window(), nullptr);
+  for (const auto &E : Expected)
+    EXPECT_EQ(fs::last_write_time(Tables / E.Name), Written[E.Name]) << E.Name;
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "vaultdb/core/kavo_version.h"
 #include "vaultdb/core/record_codec.h"
 #include "vaultdb/core/table_header.h"
+#include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/drive_table.h"
+#include "vaultdb/catalogue/folder_table.h"
+#include "vaultdb/tapes/tape_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (Size < 1 || Size > 65536)
     return 0;
   std::string Text(reinterpret_cast<const char *>(Data) + 1, Size - 1);
-  switch (Data[0] % 5) {
+  switch (Data[0] % 9) {
   case 0: {
     // A whole client table after its header, then written back.
     std::vector<KavoClientRecord> List = decodeClientRecords(Text);
@@ -85,6 +89,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     _KavoParseDateString(nullptr, Text.c_str(), &Date);
     parseDateText(Text, Date);
     findFreeSlot(Text, uint32_t(Size), '-');
+    break;
+  }
+  case 5: {
+    // A tape record, and the tape table header around it.
+    TapeFields Tape;
+    if (decodeTapeRecord(Text, Tape)) {
+      KavoTapeRecord Line;
+      TapeFields Again;
+      if (encodeTapeRecord(Tape, Line) &&
+          !decodeTapeRecord(std::string_view(reinterpret_cast<const char *>(&Line), sizeof Line), Again))
+        __builtin_trap(); // what was written must read back
+    }
+    TapeTableHeader Header;
+    parseTapeTableHeader(Text, Header);
+    break;
+  }
+  case 6: {
+    FolderRecord Folder;
+    parseRecord(folderRecordLayout(), Text, &Folder);
+    break;
+  }
+  case 7: {
+    CabinetRecord Cabinet;
+    if (parseRecord(cabinetRecordLayout(), Text, &Cabinet)) {
+      std::string Line(CabinetRecordSize, ' ');
+      formatRecord(cabinetRecordLayout(), &Cabinet, Line.data());
+    }
+    break;
+  }
+  case 8: {
+    DriveRecord Drive;
+    parseRecord(driveRecordLayout(), Text, &Drive);
     break;
   }
   }

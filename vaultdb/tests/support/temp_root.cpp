@@ -1,5 +1,7 @@
 #include "temp_root.h"
 
+#include "platform/kernel/errors.h"
+#include "platform/kernel/internal/drives.h"
 #include "platform/kernel/internal/root.h"
 
 #include <cstdlib>
@@ -15,6 +17,14 @@ TempRoot::TempRoot() {
   Path = Template;
   setenv("TAVISK_ROOT", Path.c_str(), 1);
   tavisk::kernel::resetMachineRootForTests();
+  // The database's default root lies on D:, a fixed drive like C:.
+  if (tavisk::kernel::writeDefaultDrives() != ERROR_SUCCESS)
+    throw std::runtime_error("cannot write the default drives");
+  tavisk::kernel::DriveDefinition D;
+  D.Letter = 'D';
+  D.HostFolder = "drives/D";
+  if (tavisk::kernel::defineDrive(D) != ERROR_SUCCESS)
+    throw std::runtime_error("cannot define drive D:");
 }
 
 TempRoot::~TempRoot() {

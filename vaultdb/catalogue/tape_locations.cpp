@@ -1,0 +1,150 @@
+#include "vaultdb/catalogue/tape_locations.h"
+
+#include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/folder_table.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/kavo_codes.h"
+
+#include <charconv>
+#include <strings.h>
+#include <vector>
+
+namespace vaultdb {
+
+DWORD tapeSlotUsed(uint32_t TapeID) {
+  if (TapeID == 0 || TapeID > TapeSlotCount)
+    return KAVO_E_BAD_TAPE_ID;
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return KAVO_E_TAPE_LOCK_TIMEOUT;
+  TapeTableHeader Header;
+  if (DWORD Result = readTapeTableHeader(Header))
+    return Result;
+  return Header.Index[TapeID - 1] == TapeIndexFree ? KAVO_E_TAPE_UNUSED : KAVO_OK;
+}
+
+DWORD tapeFolderFlags(uint32_t TapeID, uint32_t &Status, uint32_t &IsReadOnly) {
+  TapeFields Tape;
+  if (DWORD Result = readTapeRecord(TapeID, Tape))
+    return Result;
+  FolderRecord Folder;
+  if (DWORD Result = readFolderRecord(uint32_t(Tape.FolderID), Folder))
+    return Result;
+  Status = uint32_t(Folder.Status);
+  IsReadOnly = uint32_t(Folder.IsReadOnly);
+  return KAVO_OK;
+}
+
+bool isDatabaseFile(const std::string &Path) {
+  size_t Dot = Path.rfind('.');
+  if (Dot == std::string::npos || Path.find('\\', Dot) != std::string::npos)
+    return false;
+  const char *Extension = Path.c_str() + Dot + 1;
+  return strcasecmp(Extension, "SVD") == 0 || strcasecmp(Extension, "SDB") == 0;
+}
+
+bool isValidGenreCode(uint32_t Code) { return Code <= 0x10000 || Code == 99999; }
+
+DWORD cabinetFolder(uint32_t CentralID, uint32_t &FolderID) {
+  TableLockGuard Lock(LockTapelib);
+  if (!Lock.Taken())
+    return KAVO_E_LOCK_TIMEOUT;
+  CabinetRecord Record;
+  if (DWORD Result = readCentralCabinet(CentralID, Record))
+    return Result;
+  FolderID = uint32_t(Record.FolderID);
+  return KAVO_OK;
+}
+
+DWORD cabinetNumber(uint32_t CentralID, uint32_t &Number) {
+  TableLockGuard Lock(LockTapelib);
+  if (!Lock.Taken())
+    return KAVO_E_LOCK_TIMEOUT;
+  CabinetRecord Record;
+  if (DWORD Result = readCentralCabinet(CentralID, Record))
+    return Result;
+  Number = uint32_t(Record.Number);
+  return KAVO_OK;
+}
+
+static constexpr size_t ReferenceListMax = 1024;
+
+// The numbers of a list up to its end or its first 0; a leading ':' is
+// passed over. False when a piece is not a number.
+static bool splitList(const std::string &List, std::vector<uint32_t> &Numbers) {
+  Numbers.clear();
+  std::string_view Text(List.data(), std::min(List.size(), ReferenceListMax));
+  size_t From = !Text.empty() && Text[0] == ':' ? 1 : 0;
+  while (From < Text.size()) {
+    size_t End = Text.find(':', From);
+    if (End == std::string_view::npos)
+      End = Text.size();
+    std::string_view Piece = Text.substr(From, End - From);
+    size_t Last = Piece.find_last_not_of(' ');
+    if (Last == std::string_view::npos)
+      break; // the blank fill after the list
+    Piece = Piece.substr(0, Last + 1);
+    uint32_t Value = 0;
+    auto [Ptr, Error] = std::from_chars(Piece.data(), Piece.data() + Piece.size(), Value);
+    if (Error != std::errc() || Ptr != Piece.data() + Piece.size())
+      return false;
+    if (Value == 0)
+      break;
+    Numbers.push_back(Value);
+    From = End + 1;
+  }
+  return true;
+}
+
+static DWORD joinList(const std::vector<uint32_t> &Numbers, std::string &List) {
+  std::string Joined;
+  for (uint32_t N : Numbers)
+    Joined += std::to_string(N) + ":";
+  if (Joined.size() > ReferenceListMax)
+    return KAVO_E_TABLE_DAMAGED;
+  Joined.resize(ReferenceListMax, ' ');
+  List = std::move(Joined);
+  return KAVO_OK;
+}
+
+DWORD tapeIDsToCapsuleIDs(std::string &List) {
+  std::vector<uint32_t> Numbers;
+  if (!splitList(List, Numbers))
+    return KAVO_E_TABLE_DAMAGED;
+  for (uint32_t &N : Numbers) {
+    TapeFields Tape;
+    if (DWORD Result = readTapeRecord(N, Tape))
+      return Result;
+    N = uint32_t(Tape.VideoCapsuleID);
+  }
+  return joinList(Numbers, List);
+}
+
+DWORD capsuleIDsToTapeIDs(std::string &List, uint32_t FolderID) {
+  std::vector<uint32_t> Numbers;
+  if (!splitList(List, Numbers))
+    return KAVO_E_TABLE_DAMAGED;
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return KAVO_E_TAPE_LOCK_TIMEOUT;
+  TapeTableHeader Header;
+  if (!Numbers.empty())
+    if (DWORD Result = readTapeTableHeader(Header))
+      return Result;
+  for (uint32_t &N : Numbers) {
+    uint32_t Found = 0;
+    for (uint32_t Id = 1; Id <= TapeSlotCount && !Found; ++Id) {
+      TapeFields Tape;
+      if (Header.Index[Id - 1] != TapeIndexFree && readTapeRecord(Id, Tape) == 0 &&
+          uint32_t(Tape.FolderID) == FolderID && uint32_t(Tape.VideoCapsuleID) == N)
+        Found = Id;
+    }
+    if (!Found)
+      return KAVO_E_TAPE_UNUSED;
+    N = Found;
+  }
+  return joinList(Numbers, List);
+}
+
+} // namespace vaultdb
