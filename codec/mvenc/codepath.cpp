@@ -7,6 +7,7 @@
 #endif
 
 #include "codec/mvenc/dct.h"
+#include "codec/mvenc/me_kernels.h"
 #include "codec/mvenc/predict.h"
 #include "codec/mvenc/quant.h"
 
@@ -110,8 +111,16 @@ Kernels makeKernels(const int32_t FamilyPath[10]) {
   K.DecideDctType = decideDctType;
   K.PredictBlock = predictBlock;
   K.ReconstructBlock = reconstructBlock;
+  K.Sad16 = sad16Plain;
+  K.Sad8 = sad8Plain;
   // SIMD members replace the plain ones here, family by family, for the
   // paths that ask for them (6 and up: SSE integer, 4 and 5: MMX).
+#if defined(__SSE2__)
+  if (FamilyPath[kFamilyMotion] >= 6) {
+    K.Sad16 = sad16Sse2;
+    K.Sad8 = sad8Sse2;
+  }
+#endif
   return K;
 }
 

@@ -9,6 +9,7 @@
 // other's output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Gv;
@@ -83,6 +84,9 @@ struct Kernels {
                        int OutPitch) = nullptr;
   void (*ReconstructBlock)(const int16_t *Residual, int ResidualPitch, const int16_t *Pred, int PredPitch,
                            bool Intra, uint8_t *Out, int Stride, int W, int H) = nullptr;
+  // Block matching (family 0): SAD of blocks 16 or 8 samples wide.
+  int32_t (*Sad16)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
+  int32_t (*Sad8)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
 };
 
 Kernels makeKernels(const int32_t FamilyPath[10]);

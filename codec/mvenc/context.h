@@ -11,6 +11,7 @@
 #include "codec/mvenc/codepath.h"
 #include "codec/mvenc/mvenc.h"
 #include "codec/mvenc/ratecontrol.h"
+#include "codec/mvenc/tile_offset.h"
 
 namespace mvenc {
 
@@ -135,10 +136,29 @@ struct MbCoderState {
   int32_t LastIndex[6] = {};
 };
 
-// Motion-estimation stand-in: zero vectors, costs from the source frames.
-struct ZeroMotionState {
+// Motion estimation: the anchor searched last, the B-pictures waiting for
+// their later anchor, the search limits and the per-macroblock search results
+// of the picture being searched (reused picture after picture).
+struct MotionState {
   int32_t LastAnchor = -1;  // display index of the last anchor searched
   std::vector<int32_t> PendingB;
+  bool TileSearch = false;   // tile offsets found on reduced pictures
+  bool CarryOffset = false;  // a tile's offset carries from search to search
+  int32_t HLimit = 0, VLimit = 0;  // largest full-pel displacement searched
+  int32_t TileHLimit = 0, TileVLimit = 0;  // the same for tile offsets, in decimated samples
+  // Records (six words) and cost triples (three) per macroblock: one forward
+  // set per picture searched against the earlier anchor, one backward set.
+  std::vector<std::vector<int32_t>> RecFor, CostFor;
+  std::vector<int32_t> RecBak, CostBak;
+  std::vector<int32_t> TileOffsets;  // x, y per tile
+  // Reduced pictures of each frame slot, for the tile offsets.
+  AlignedBytes ReducedFrames;
+  std::vector<ReducedPicture> Reduced;
+  // Half-width luma of each frame slot, for the coarse stage of wide ranges
+  // (empty when the ranges are narrow).
+  AlignedBytes HalfFrames;
+  int32_t HalfStride = 0;
+  std::vector<uint8_t *> HalfIndex;
 };
 
 }  // namespace mvenc
@@ -280,8 +300,8 @@ struct Gv {
   const uint8_t *Scan = nullptr;
   int64_t QSumIntra = 0, QSumNonIntra = 0;
 
-  // --- motion stage stand-in
-  mvenc::ZeroMotionState Me;
+  // --- motion estimation
+  mvenc::MotionState Me;
 
   // --- test hooks: reconstruct B-pictures and intra-only pictures too (into
   // their own buffers; nothing reads them), and see each picture once coded.

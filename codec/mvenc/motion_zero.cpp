@@ -1,7 +1,7 @@
-// Motion stage stand-in until the motion search exists: every prediction
-// uses the zero vector. It still measures what the later stages need from
-// the source pictures: intra costs, prediction costs, macroblock types and
-// the picture's complexity counters.
+// Pictures that get no motion search: intra-only coding, where every
+// macroblock is intra and its cost is the exact 8x8 deviation, and repeated
+// B-pictures, which the coder sends as copies and which only need plausible
+// zero-vector costs and counters for rate control.
 #include <algorithm>
 #include <cstdlib>
 
@@ -54,12 +54,12 @@ static void clearVectors(MbParam &Mb, int Addr) {
   Mb.MotionType[Addr] = 0;
 }
 
-static void intraPicture(Gv &G, PicParam &P, MbParam &Mb, bool Exact) {
+void intraOnlyPicture(Gv &G, PicParam &P, MbParam &Mb) {
   const uint8_t *Y = lumaOf(G, P);
   int64_t Sum = 0;
   for (int32_t A = 0; A < G.MbCount; ++A) {
     int Row = A / G.MbCols, Col = A % G.MbCols;
-    Mb.Mad[A] = deviationActivity(Y + Row * 16 * G.LumaStride + Col * 16, G.LumaStride) + (Exact ? 0 : 1);
+    Mb.Mad[A] = deviationActivity(Y + Row * 16 * G.LumaStride + Col * 16, G.LumaStride);
     Mb.Ad[A] = Mb.Mad[A];
     Mb.MbType[A] = kMbIntra;
     clearVectors(Mb, A);
@@ -74,7 +74,7 @@ static void intraPicture(Gv &G, PicParam &P, MbParam &Mb, bool Exact) {
 }
 
 // Predicted picture with zero vectors against the source of its references.
-static void predictedPicture(Gv &G, PicParam &P, MbParam &Mb, const uint8_t *Fwd, const uint8_t *Bwd) {
+void zeroVectorPicture(Gv &G, PicParam &P, MbParam &Mb, const uint8_t *Fwd, const uint8_t *Bwd) {
   const uint8_t *Y = lumaOf(G, P);
   const int S = G.LumaStride;
   int64_t Intra = 0, Pred = 0, PredPred = 0, IntraIntra = 0;
@@ -117,32 +117,6 @@ static void predictedPicture(Gv &G, PicParam &P, MbParam &Mb, const uint8_t *Fwd
   P[kPwTwoWayCount] = TwoWay;
   P[kPwFCode] = P[kPwFCode + 1] = 1;
   P[kPwFCode + 2] = P[kPwFCode + 3] = Bwd ? 1 : 15;
-}
-
-void stageMotion(Gv &G, int32_t Index) {
-  PicParam &P = G.Pic[Index];
-  MbParam &Mb = G.Mb[Index];
-  if (G.IntraOnly) {
-    intraPicture(G, P, Mb, true);
-    return;
-  }
-  const int32_t D = P[kPwDisplay];
-  if (P[kPwType] == kTypeB) {
-    G.Me.PendingB.push_back(D);
-    return;
-  }
-  const uint8_t *Previous = G.Me.LastAnchor >= 0 ? lumaOf(G, G.picOfDisplay(G.Me.LastAnchor)) : nullptr;
-  if (P[kPwType] == kTypeI || !Previous)
-    intraPicture(G, P, Mb, false);
-  else
-    predictedPicture(G, P, Mb, Previous, nullptr);
-  // The B-pictures between the two anchors now have both references.
-  for (int32_t B : G.Me.PendingB) {
-    PicParam &Q = G.picOfDisplay(B);
-    predictedPicture(G, Q, G.Mb[B % G.R], Previous ? Previous : lumaOf(G, P), lumaOf(G, P));
-  }
-  G.Me.PendingB.clear();
-  G.Me.LastAnchor = D;
 }
 
 }  // namespace mvenc

@@ -179,7 +179,7 @@ void releaseWorkAreas(Gv &G) {
   Free(G.CopyBmap);
   Free(G.Entries);
   Free(G.CcBuffer);
-  Free(G.Me.PendingB);
+  releaseMotionEstimation(G);
 }
 
 void setParam(Gv &G, MvencParam &P) {
@@ -346,8 +346,7 @@ void setParam(Gv &G, MvencParam &P) {
   G.SceneHistoryPos = 0;
   G.RefToggle = 0;
   G.BCount = 0;
-  G.Me = ZeroMotionState{};
-  G.Me.PendingB.reserve(size_t(G.R));
+  initMotionEstimation(G);
   G.Coder = MbCoderState{};
   G.GopCount = 0;
   initRateControl(G);

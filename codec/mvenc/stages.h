@@ -38,7 +38,14 @@ void stageGopBoundary(Gv &G, int32_t Index);
 void stageGopBookkeeping(Gv &G, int32_t Index);
 void markAllIntra(Gv &G, uint8_t *MbTypes);
 
-// motion_zero.cpp
+// motion_zero.cpp: zero-vector costs, for intra-only coding and repeated
+// B-pictures
+void intraOnlyPicture(Gv &G, PicParam &P, MbParam &Mb);
+void zeroVectorPicture(Gv &G, PicParam &P, MbParam &Mb, const uint8_t *Fwd, const uint8_t *Bwd);
+
+// motion_est.cpp
+void initMotionEstimation(Gv &G);
+void releaseMotionEstimation(Gv &G);
 void stageMotion(Gv &G, int32_t Index);
 
 // ratecontrol.cpp

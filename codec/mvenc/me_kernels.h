@@ -1,0 +1,53 @@
+// Block-matching kernels of the motion search: block SADs, the scalar cost
+// thresholds, the intra cost of a macroblock and the half-pel estimate.
+//
+// The SADs take any row step, so one kernel serves frame blocks (the luma
+// stride), field blocks (twice the stride) and the half-width pictures. All
+// sums are exact: the largest is 16 x 16 x 255 = 65280.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mvenc {
+
+// SAD of two blocks 16 (or 8) samples wide and Rows rows high, rows Stride
+// bytes apart in both. Plain forms; codepath.cpp installs faster twins.
+int32_t sad16Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+#if defined(__x86_64__) || defined(__i386__)
+int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+#endif
+
+// Zero-vector bias: a static or noisy block keeps the zero vector unless a
+// displaced one is clearly better (by a third, or by a tenth for large sums).
+inline int32_t costBias16x16(int32_t S) {
+  uint32_t U = uint32_t(S);
+  return int32_t(U <= 256 ? 0 : U <= 768 ? (170 * U) >> 8 : (233 * U) >> 8);
+}
+inline int32_t costBias16x8(int32_t S) {
+  uint32_t U = uint32_t(S);
+  return int32_t(U <= 128 ? 0 : U <= 384 ? (170 * U) >> 8 : (233 * U) >> 8);
+}
+// A predicted macroblock must cost less than this to stay predicted.
+inline int32_t intraThreshold(int32_t IntraCost) { return IntraCost > 3072 ? IntraCost : 3072; }
+
+// Intra cost of the macroblock whose top-left luma sample is Y: the sum of
+// absolute deviations of each 8x8 block from its mean, the mean taken as the
+// reduced-picture averages (rounded pair means of 8x4 quarters) would give it.
+int32_t intraCost(const uint8_t *Y, ptrdiff_t Stride);
+
+// Costs of one full-pel search: [0] zero-vector SAD of the whole block,
+// [1..9] the 3x3 neighbourhood of the result in raster order (-1 outside the
+// window), [10] the chosen index (0: zero vector forced), [11] biased [0].
+struct MeCostTable {
+  int32_t E[12];
+};
+
+// Turns the full-pel vector Vec (in/out) into half-pel units, moving it half
+// a sample toward a neighbour whose cost is low against the opposite one.
+// Returns the cost of the full-pel position.
+int32_t halfPelEstimate(const MeCostTable &T, int32_t Vec[2]);
+
+}  // namespace mvenc
