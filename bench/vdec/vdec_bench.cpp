@@ -1,0 +1,48 @@
+// Decodes an MPEG-1/MPEG-2 elementary stream with vdecmmx as fast as it
+// goes, into packed YUV (or nothing with --null), and prints the pictures
+// and the time taken. vdec_compare.sh runs it beside mpeg2dec.
+//   vdec_bench STREAM [--null]
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "vdec/vdec.h"
+
+int main(int Argc, char **Argv) {
+  if (Argc < 2) {
+    std::fprintf(stderr, "usage: %s STREAM [--null]\n", Argv[0]);
+    return 2;
+  }
+  std::ifstream In(Argv[1], std::ios::binary);
+  std::vector<uint8_t> Data{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  const uint8_t EndCode[4] = {0, 0, 1, 0xB7};
+  Data.insert(Data.end(), EndCode, EndCode + 4);
+  const bool Null = Argc > 2 && std::strcmp(Argv[2], "--null") == 0;
+
+  const uint8_t *Current = Data.data(), *End = Data.data() + Data.size();
+  int32_t Bit = 0;
+  MpegDecInitMMX(&Current, &End, &Bit);
+  // Left uninitialised: only the rows the decoder writes are touched.
+  std::unique_ptr<uint8_t[]> Output(new uint8_t[4096u * 4096u * 2u]);
+  DecodeFrameDesc D{};
+  D.outputFormat = Null ? 2 : 1;
+  D.decodeMask = 7;
+  D.outputBuffer = Output.get();
+  int Pictures = 0;
+  auto Start = std::chrono::steady_clock::now();
+  for (;;) {
+    D.outputPitch = (D.width > 0 ? D.width : 720) * 2;
+    int32_t R = MpegDecAFrameMMX(&D);
+    Pictures += D.skipped == 0;
+    if (R != 0)
+      break;
+  }
+  double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  MpegDecExitMMX();
+  std::printf("%d pictures in %.3f s (%.1f per second)\n", Pictures, Seconds, Pictures / Seconds);
+  return 0;
+}

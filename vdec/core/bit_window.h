@@ -1,0 +1,86 @@
+// The slice-level bit reader: loaded from the caller's cursor before the
+// first slice of a picture and written back after the last.
+//
+// Bytes at or past the end pointer read as zero bits and are never touched,
+// so data that ends inside a slice simply ends it (a run of zeros is the end
+// of the macroblocks, and the start-code scan stops at the end).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace vdec {
+
+class BitWindow {
+public:
+  void load(const uint8_t *Current, const uint8_t *End, int BitOffset) {
+    Base = Current;
+    Size = End > Current ? static_cast<uint64_t>(End - Current) : 0;
+    Pos = static_cast<uint64_t>(BitOffset & 7);
+  }
+
+  // Writes the position back, never beyond the end.
+  void store(const uint8_t *&Current, int32_t &BitOffset) const {
+    uint64_t Byte = Pos >> 3;
+    if (Byte >= Size) {
+      Current = Base + Size;
+      BitOffset = 0;
+      return;
+    }
+    Current = Base + Byte;
+    BitOffset = static_cast<int32_t>(Pos & 7);
+  }
+
+  // The next N bits (1-32), right-aligned.
+  uint32_t peek(int N) const {
+    uint64_t Byte = Pos >> 3;
+    uint64_t W;
+    if (Byte + 8 <= Size) {
+      std::memcpy(&W, Base + Byte, 8);
+      W = __builtin_bswap64(W);
+    } else {
+      W = 0;
+      for (uint64_t I = 0; I < 8; ++I)
+        W = (W << 8) | (Byte + I < Size ? Base[Byte + I] : 0);
+    }
+    W <<= (Pos & 7);
+    return static_cast<uint32_t>(W >> (64 - N));
+  }
+  void skip(int N) { Pos += static_cast<uint64_t>(N); }
+  uint32_t get(int N) {
+    uint32_t V = peek(N);
+    skip(N);
+    return V;
+  }
+  bool atEnd() const { return (Pos >> 3) >= Size; }
+
+  // Aligns to a byte and scans for the next start code, leaving the reader
+  // on its prefix. Returns 0x100 plus its value byte, or -1 at the end.
+  int nextStartCode() {
+    uint64_t Start = (Pos + 7) >> 3;
+    if (Start >= Size) {
+      Pos = Size << 3;
+      return -1;
+    }
+    for (uint64_t Byte = Start; Byte + 2 < Size; ++Byte) {
+      if (Base[Byte] != 0 || Base[Byte + 1] != 0 || Base[Byte + 2] != 1)
+        continue;
+      Pos = Byte << 3;
+      return Byte + 3 < Size ? 0x100 + Base[Byte + 3] : -1;
+    }
+    // Park before a possible partial prefix at the end, as the header
+    // search does, so that appended data completes it.
+    uint64_t Park = Size;
+    for (int Zeros = 0; Park > Start && Zeros < 2 && Base[Park - 1] == 0; ++Zeros)
+      --Park;
+    Pos = Park << 3;
+    return -1;
+  }
+
+private:
+  const uint8_t *Base = nullptr;
+  uint64_t Size = 0;
+  uint64_t Pos = 0;  // bit position from Base
+};
+
+}  // namespace vdec

@@ -1,0 +1,94 @@
+// The inverse transform of idct.cpp in SSE2: the same 16-bit lane
+// operations (paddsw, psubsw, pmulhw, psllw), eight rows or columns at once,
+// so its results equal the plain version bit for bit.
+#include "vdec/kernels/exact/idct_impl.h"
+
+#include <emmintrin.h>
+
+namespace vdec {
+
+namespace {
+
+inline __m128i adds(__m128i A, __m128i B) { return _mm_adds_epi16(A, B); }
+inline __m128i subs(__m128i A, __m128i B) { return _mm_subs_epi16(A, B); }
+inline __m128i dbl(__m128i A) { return _mm_slli_epi16(A, 1); }
+inline __m128i mh(__m128i A, int K) { return _mm_mulhi_epi16(A, _mm_set1_epi16(static_cast<int16_t>(K))); }
+
+// One 1-D stage on eight lanes; X[k] holds input k of every lane.
+inline void stage(__m128i X[8], __m128i Y[8]) {
+  using namespace idct_constants;
+  __m128i S3 = adds(X[3], mh(X[3], K4));
+  __m128i S5 = adds(X[5], mh(X[5], K4));
+  __m128i U = subs(subs(S3, subs(dbl(X[5]), mh(X[5], K5))), X[5]);
+  __m128i W = subs(subs(mh(X[3], K5), dbl(X[3])), adds(S5, X[3]));
+  __m128i Z4 = adds(X[5], X[1]);
+  __m128i Z3 = adds(X[3], X[7]);
+  __m128i T = adds(Z4, Z3);
+  __m128i Z5 = adds(mh(T, K6), T);
+  __m128i Z3b = adds(subs(mh(Z3, K8), dbl(Z3)), Z5);
+  __m128i Z4b = adds(mh(Z4, K9), Z5);
+  __m128i R = adds(X[7], X[1]);
+  __m128i Z1 = subs(mh(R, K11), R);
+  __m128i O0 = adds(adds(adds(dbl(X[1]), mh(X[1], K10)), Z4b), Z1);
+  __m128i O1 = adds(U, Z3b);
+  __m128i O2 = adds(W, Z4b);
+  __m128i O3 = adds(adds(mh(X[7], K7), Z3b), Z1);
+  __m128i Ea = adds(mh(X[2], K3), X[2]);
+  __m128i G = adds(X[2], X[6]);
+  __m128i Eb = adds(mh(G, K1), G);
+  __m128i P = adds(Ea, Eb);
+  __m128i N = adds(subs(mh(X[6], K2), dbl(X[6])), Eb);
+  __m128i A = adds(X[0], X[4]);
+  __m128i D = subs(X[0], X[4]);
+  __m128i E0 = adds(A, P), E3 = subs(A, P), E1 = adds(D, N), E2 = subs(D, N);
+  Y[0] = adds(E0, O0);
+  Y[7] = subs(E0, O0);
+  Y[1] = adds(E1, O1);
+  Y[6] = subs(E1, O1);
+  Y[2] = adds(E2, O2);
+  Y[5] = subs(E2, O2);
+  Y[3] = adds(E3, O3);
+  Y[4] = subs(E3, O3);
+}
+
+// In place: V[i] lane j becomes V[j] lane i.
+inline void transpose(__m128i V[8]) {
+  __m128i A0 = _mm_unpacklo_epi16(V[0], V[1]), A1 = _mm_unpackhi_epi16(V[0], V[1]);
+  __m128i A2 = _mm_unpacklo_epi16(V[2], V[3]), A3 = _mm_unpackhi_epi16(V[2], V[3]);
+  __m128i A4 = _mm_unpacklo_epi16(V[4], V[5]), A5 = _mm_unpackhi_epi16(V[4], V[5]);
+  __m128i A6 = _mm_unpacklo_epi16(V[6], V[7]), A7 = _mm_unpackhi_epi16(V[6], V[7]);
+  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
+  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
+  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
+  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
+  V[0] = _mm_unpacklo_epi64(B0, B4);
+  V[1] = _mm_unpackhi_epi64(B0, B4);
+  V[2] = _mm_unpacklo_epi64(B1, B5);
+  V[3] = _mm_unpackhi_epi64(B1, B5);
+  V[4] = _mm_unpacklo_epi64(B2, B6);
+  V[5] = _mm_unpackhi_epi64(B2, B6);
+  V[6] = _mm_unpacklo_epi64(B3, B7);
+  V[7] = _mm_unpackhi_epi64(B3, B7);
+}
+
+}  // namespace
+
+void idct2dSse2(const int16_t *Block, int16_t *Out) {
+  // Coefficient u of rows 0-3 lies at 4 (u / 4) + 8 (u % 4), of rows 4-7
+  // 32 entries further: one 64-bit load each gives input u of all rows.
+  __m128i X[8], Y[8];
+  for (int U = 0; U < 8; ++U) {
+    const int16_t *P = Block + 4 * (U >> 2) + 8 * (U & 3);
+    X[U] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P + 32)));
+  }
+  stage(X, Y);  // Y[x] lane v: row v, column x
+  transpose(Y);  // Y[v] lane x
+  stage(Y, X);   // X[y] lane x: sample (y, x), before the final rounding
+  const __m128i Round = _mm_set1_epi16(32);
+  for (int R = 0; R < 8; ++R)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 8 * R),
+                     _mm_srai_epi16(_mm_adds_epi16(X[R], Round), 6));
+}
+
+}  // namespace vdec

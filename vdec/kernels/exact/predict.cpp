@@ -1,0 +1,59 @@
+// Half-sample prediction, averaging and block copies.
+#include "vdec/kernels/kernels.h"
+
+#include <cstring>
+
+#include "vdec/kernels/exact/dispatch.h"
+
+namespace vdec {
+
+void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int H);
+
+template <int Width>
+static void interpolate(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                        ptrdiff_t DstStride, int W, int H) {
+  if (Width)
+    W = Width;
+  for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
+    const uint8_t *A = Src, *B = Src + SrcStride;
+    if (!Hx && !Hy) {
+      std::memcpy(Dst, A, static_cast<size_t>(W));
+    } else if (Hx && !Hy) {
+      for (int I = 0; I < W; ++I)
+        Dst[I] = static_cast<uint8_t>((A[I] + A[I + 1] + 1) >> 1);
+    } else if (!Hx) {
+      for (int I = 0; I < W; ++I)
+        Dst[I] = static_cast<uint8_t>((A[I] + B[I] + 1) >> 1);
+    } else {
+      for (int I = 0; I < W; ++I)
+        Dst[I] = static_cast<uint8_t>((A[I] + A[I + 1] + B[I] + B[I + 1] + 2) >> 2);
+    }
+  }
+}
+
+void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int W, int H) {
+#if defined(__SSE2__)
+  if (W == 8 && !usePlainKernels()) {
+    interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
+    return;
+  }
+#endif
+  if (W == 8)
+    interpolate<8>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+  else
+    interpolate<0>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+}
+
+void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
+  for (int I = 0; I < Count; ++I)
+    First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
+}
+
+void StoreBlock8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t Stride) {
+  for (int R = 0; R < 8; ++R, Src += SrcStride, Dst += Stride)
+    std::memcpy(Dst, Src, 8);
+}
+
+}  // namespace vdec

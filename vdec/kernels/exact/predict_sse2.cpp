@@ -1,0 +1,39 @@
+// Half-sample interpolation of 8-sample rows in SSE2: pavgb is exactly the
+// round-up average of two samples; the four-sample average widens to 16 bits.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vdec {
+
+static inline __m128i load8(const uint8_t *P) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P));
+}
+static inline void store8(uint8_t *P, __m128i V) {
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(P), V);
+}
+
+void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int H) {
+  const __m128i Zero = _mm_setzero_si128(), Two = _mm_set1_epi16(2);
+  for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
+    if (!Hx && !Hy) {
+      store8(Dst, load8(Src));
+    } else if (Hx && !Hy) {
+      store8(Dst, _mm_avg_epu8(load8(Src), load8(Src + 1)));
+    } else if (!Hx) {
+      store8(Dst, _mm_avg_epu8(load8(Src), load8(Src + SrcStride)));
+    } else {
+      __m128i A = _mm_unpacklo_epi8(load8(Src), Zero);
+      __m128i B = _mm_unpacklo_epi8(load8(Src + 1), Zero);
+      __m128i C = _mm_unpacklo_epi8(load8(Src + SrcStride), Zero);
+      __m128i D = _mm_unpacklo_epi8(load8(Src + SrcStride + 1), Zero);
+      __m128i Sum = _mm_add_epi16(_mm_add_epi16(A, B), _mm_add_epi16(C, D));
+      Sum = _mm_srli_epi16(_mm_add_epi16(Sum, Two), 2);
+      store8(Dst, _mm_packus_epi16(Sum, Zero));
+    }
+  }
+}
+
+}  // namespace vdec
