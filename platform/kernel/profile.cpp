@@ -20,7 +20,7 @@
 
 namespace tavisk::kernel {
 
-// A bare file name lives in the Windows folder; anything with a folder or a
+// A bare file name lives in the system folder; anything with a folder or a
 // drive is an ordinary suite path.
 static std::string profilePath(const char *FileName) {
   std::string_view Name = FileName;
@@ -109,7 +109,7 @@ template <class Fn> static bool updateProfile(const char *FileName, Fn &&Change)
   }
   std::string Path = profilePath(FileName);
   if (Path.rfind("C:\\WINDOWS\\", 0) == 0 && std::string_view(FileName) == Path.substr(11))
-    CreateDirectory("C:\\WINDOWS", nullptr); // the Windows folder of a fresh machine
+    CreateDirectory("C:\\WINDOWS", nullptr); // the system folder of a fresh machine
   std::optional<ResolvedPath> R = resolveSuitePath(Path);
   if (!R)
     return false;

@@ -1,5 +1,5 @@
 // Private-profile (INI) files, addressed by suite paths. A name without a
-// folder ("app.ini") lives in the machine's Windows folder, C:\WINDOWS.
+// folder ("app.ini") lives in the machine's system folder, C:\WINDOWS.
 // Section and key names compare without regard to case; a missing file or
 // section reads as empty. Buffer sizes are in bytes.
 #pragma once

@@ -158,7 +158,7 @@ TEST_F(ProfileTest, WritesMakeNewFilesAndKeepForeignLineEnds) {
   ASSERT_TRUE(WritePrivateProfileString("A", "y", nullptr, "C:\\Setup\\none.ini"));
   EXPECT_FALSE(hostExists(Root.path() + "/drives/C/Setup/none.ini"));
 
-  // A bare name lives in the Windows folder.
+  // A bare name lives in the system folder.
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", "app.ini"));
   EXPECT_EQ(readHostBytes(Root.path() + "/drives/C/WINDOWS/app.ini"), "[S]\r\nk=v\r\n");
   EXPECT_EQ(GetPrivateProfileInt("s", "K", 3, "APP.INI"), 0u); // there, but no number
