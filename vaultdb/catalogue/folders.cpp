@@ -71,6 +71,12 @@ DWORD makeFolderTables(HWND Window, uint32_t FolderID, const std::string &Path, 
   CabinetTable Table = CabinetTable::atDirectory(Path);
   if (Table.exists())
     return KAVO_OK;
+  // The default cabinet's name is read before the table is made, so that a
+  // missing text never leaves folder 1 with a table but no system cabinets.
+  std::string DefaultName;
+  if (FolderID == 1)
+    if (DWORD Result = catalogueText(TextDefaultCabinet, DefaultName))
+      return Result;
   if (DWORD Result = Table.create(Key))
     return Result;
   if (FolderID != 1)
@@ -78,7 +84,7 @@ DWORD makeFolderTables(HWND Window, uint32_t FolderID, const std::string &Path, 
   uint32_t Alias = 0, Default = 0;
   if (DWORD Result = createCabinet(Window, 1, "alias", true, Alias))
     return Result;
-  return createCabinet(Window, 1, catalogueText(TextDefaultCabinet), true, Default);
+  return createCabinet(Window, 1, DefaultName.c_str(), true, Default);
 }
 
 // Which of its own tables a folder's "VAULTDB" directory holds: 0 all
@@ -252,9 +258,12 @@ DWORD _KavoCheckFolderTable(HWND Window, DWORD FirstClient) {
       if (DWORD Result = createFolderTable())
         return Result;
     }
+    std::string Label;
+    if (DWORD Result = catalogueText(TextFirstFolderLabel, Label))
+      return Result;
     DWORD Id = 0;
     std::string Root = sessionSettings().Root;
-    return KavoAddFolder(Window, Root.c_str(), catalogueText(TextFirstFolderLabel), &Id);
+    return KavoAddFolder(Window, Root.c_str(), Label.c_str(), &Id);
   }
   if (!FirstClient)
     return KAVO_OK;
@@ -490,6 +499,9 @@ DWORD _KavoSetUpFirstClientFolders(HWND Window) {
   for (const UsedFolder &F : Folders)
     if (strcasecmp(F.Path.c_str(), DemoPath.c_str()) == 0)
       return KAVO_OK;
+  std::string Label;
+  if (DWORD Result = catalogueText(TextDemoFolderLabel, Label))
+    return Result;
   if (DemoPath.size() - 3 > FolderNameMax)
     return KAVO_E_FOLDER_NAME_LONG;
 
@@ -521,7 +533,7 @@ DWORD _KavoSetUpFirstClientFolders(HWND Window) {
 
   FolderRecord Record;
   Record.DriveID = int32_t(DriveID);
-  std::snprintf(Record.Label, sizeof Record.Label, "%s", catalogueText(TextDemoFolderLabel));
+  std::snprintf(Record.Label, sizeof Record.Label, "%s", Label.c_str());
   std::snprintf(Record.Name, sizeof Record.Name, "%s", DemoPath.c_str() + 3);
   std::memcpy(Record.Key, Block.data() + At + 10, 36);
   Record.IsActive = 1;

@@ -4,12 +4,14 @@
 #include "support/table_fixture.h"
 
 #include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/catalogue_texts.h"
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/catalogue/name_check.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/tapes/tape_table.h"
 
 #include "platform/kernel/internal/drives.h"
+#include "platform/kernel/internal/paths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@ protected:
   void SetUp() override {
     TableTest::SetUp();
     resetDbPathsForTests();
+    resetCatalogueTextsForTests();
     HKEY Key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0,
                              KEY_ALL_ACCESS, nullptr, &Key, nullptr),
@@ -557,6 +560,120 @@ TEST_F(Catalogue, TheDemoFolderIsRegisteredReadOnlyWithItsOwnKey) {
   EXPECT_EQ(infoName(Id), "Samples");
   EXPECT_EQ(infoName(2), "未分類");
 }
+
+// Sets a string value of the suite's key under Root; a null Value deletes it.
+void setSuiteValue(HKEY Root, const char *Name, const char *Value) {
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(Root, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &Key, nullptr),
+            ERROR_SUCCESS);
+  if (Value)
+    EXPECT_EQ(RegSetValueEx(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE *>(Value), DWORD(std::strlen(Value) + 1)),
+              ERROR_SUCCESS);
+  else
+    RegDeleteValue(Key, Name);
+  RegCloseKey(Key);
+}
+
+// Names a host library (null: none) in "RESOURCEPATH" under Root, to be
+// loaded by the next text read.
+void setResourcePath(HKEY Root, const char *HostPath) {
+  std::string Path = HostPath ? tavisk::kernel::suitePathFromHostPath(HostPath) : "";
+  setSuiteValue(Root, "RESOURCEPATH", HostPath ? Path.c_str() : nullptr);
+  resetCatalogueTextsForTests();
+}
+
+TEST_F(Catalogue, TheDemoFolderNeedsItsLabelFromTheResourceLibrary) {
+  setSuiteValue(HKEY_LOCAL_MACHINE, "DemoPath", "D:\\Demo");
+  ASSERT_EQ(CabinetTable::atDirectory("D:\\Demo").create("0123abcd-0000-4000-8000-00000000demo"), 0u);
+  std::string Before = file(FolderTablePath);
+
+  setResourcePath(HKEY_LOCAL_MACHINE, (std::string(VAULTDB_FULL_TEXTS) + ".gone").c_str());
+  EXPECT_EQ(_KavoSetUpFirstClientFolders(Me), uint32_t(KAVO_E_RESOURCE_LIBRARY));
+  EXPECT_EQ(file(FolderTablePath), Before); // nothing registered
+
+  setResourcePath(HKEY_LOCAL_MACHINE, VAULTDB_PARTIAL_TEXTS);
+  ASSERT_EQ(_KavoSetUpFirstClientFolders(Me), 0u);
+  FolderInfo Info{};
+  ASSERT_EQ(KavoGetFolderInfo(Me, 2, &Info), 0u);
+  EXPECT_STREQ(Info.FolderLabel, "Samples disk");
+  EXPECT_EQ(Info.Status, 2u);
+  KavoFreeFolder(Me, &Info);
+}
+
+// A database made under each setting of "RESOURCEPATH". The machine's value
+// comes before the user's; a library that cannot be loaded leaves the folder
+// table without folder 1, one that lacks the default cabinet's name leaves
+// folder 1 without its cabinets.
+struct TextsCase {
+  const char *Name;
+  const char *Machine; // host path of the library; null: no value
+  const char *User;
+  const char *Label;   // folder 1's label; null: no folder 1
+  const char *Default; // the default cabinet's name; null: no cabinets
+};
+
+void PrintTo(const TextsCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
+class CatalogueTexts : public TableTest, public ::testing::WithParamInterface<TextsCase> {
+protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    resetDbPathsForTests();
+    setSuiteValue(HKEY_LOCAL_MACHINE, "VAULTDBPath", "C:\\DB");
+    setResourcePath(HKEY_LOCAL_MACHINE, GetParam().Machine);
+    setResourcePath(HKEY_CURRENT_USER, GetParam().User);
+    Windows[10] = FakeWindow{};
+  }
+  HWND Me = windowFromId(10);
+};
+
+const std::string GoneLibrary = std::string(VAULTDB_FULL_TEXTS) + ".gone";
+
+const TextsCase TextsCases[] = {
+    {"MachineLibrary", VAULTDB_FULL_TEXTS, VAULTDB_PARTIAL_TEXTS, "録画フォルダ", "未分類"},
+    {"MachineBeforeUser", VAULTDB_PARTIAL_TEXTS, VAULTDB_FULL_TEXTS, "Local disk", nullptr},
+    {"UserLibrary", nullptr, VAULTDB_FULL_TEXTS, "録画フォルダ", "未分類"},
+    {"MissingLibrary", GoneLibrary.c_str(), VAULTDB_FULL_TEXTS, nullptr, nullptr},
+    {"NoValue", nullptr, nullptr, nullptr, nullptr},
+};
+
+TEST_P(CatalogueTexts, TheFirstFolderTakesItsTextsFromTheResourceLibrary) {
+  const TextsCase &Case = GetParam();
+  DWORD Init = KavoDBInitialize(Me, KAVO_CLIENT_EXPLORER);
+  if (Case.Default) {
+    ASSERT_EQ(Init, 0u);
+  } else {
+    EXPECT_EQ(Init, uint32_t(KAVO_E_SETUP_FAILED));
+    // The set-up's own code: the texts could not be had.
+    Store.Files.erase(FolderTablePath);
+    EXPECT_EQ(_KavoCheckFolderTable(Me, 1), uint32_t(KAVO_E_RESOURCE_LIBRARY));
+  }
+  const std::string &Folders = Store.Files[FolderTablePath];
+  ASSERT_EQ(Folders.size(), 12288u);
+  if (!Case.Label) {
+    EXPECT_NE(Folders.find("FolderIndex:\r\n--------\r\n"), std::string::npos);
+    EXPECT_EQ(Folders.substr(4096, 3), "000");
+    return;
+  }
+  FolderInfo Info{};
+  ASSERT_EQ(KavoGetFolderInfo(Me, 1, &Info), 0u);
+  EXPECT_STREQ(Info.FolderLabel, Case.Label);
+  KavoFreeFolder(Me, &Info);
+  if (!Case.Default) {
+    EXPECT_EQ(Store.Files.count(Folder1CabinetPath), 0u);
+    return;
+  }
+  DWORD Default = 0;
+  ASSERT_EQ(KavoGetDefaultCabinet(Me, &Default), 0u);
+  TapelibInfo *Cabinet = nullptr;
+  ASSERT_EQ(KavoGetTapelibInfo(Me, Default, &Cabinet), 0u);
+  EXPECT_STREQ(Cabinet->TapelibName, Case.Default);
+  KavoFreeTapelib(Me, Cabinet);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResourcePath, CatalogueTexts, ::testing::ValuesIn(TextsCases),
+                         [](const ::testing::TestParamInfo<TextsCase> &Info) { return Info.param.Name; });
 
 void defineDrive(char Letter, UINT Type, uint64_t Capacity = 0) {
   tavisk::kernel::DriveDefinition D;

@@ -1,8 +1,9 @@
 #include "temp_root.h"
 
-#include "platform/kernel/errors.h"
 #include "platform/kernel/internal/drives.h"
+#include "platform/kernel/internal/paths.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/kernel.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,20 @@ TempRoot::TempRoot() {
   D.HostFolder = "drives/D";
   if (tavisk::kernel::defineDrive(D) != ERROR_SUCCESS)
     throw std::runtime_error("cannot define drive D:");
+  setResourceLibrary(VAULTDB_FULL_TEXTS);
+}
+
+void TempRoot::setResourceLibrary(const std::string &HostPath) {
+  HKEY Key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_ALL_ACCESS,
+                     nullptr, &Key, nullptr) != ERROR_SUCCESS)
+    throw std::runtime_error("cannot make the suite key");
+  std::string Path = tavisk::kernel::suitePathFromHostPath(HostPath);
+  LONG Result = RegSetValueEx(Key, "RESOURCEPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(Path.c_str()),
+                              DWORD(Path.size() + 1));
+  RegCloseKey(Key);
+  if (Path.empty() || Result != ERROR_SUCCESS)
+    throw std::runtime_error("cannot name the resource library");
 }
 
 TempRoot::~TempRoot() {
