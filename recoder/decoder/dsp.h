@@ -27,8 +27,9 @@ inline constexpr int idctIndex(int Row, int Col) {
 }
 
 // A block whose only non-zero coefficient is the DC transforms to one flat
-// value, exactly what the full transform gives: both passes copy the DC to
-// every output, then it is rounded. The kernels take this short way.
+// value, exactly what the full transform gives: with the DC scaled by 8 the
+// first pass yields 16 * DC / 8 everywhere and the second rounds that to
+// (DC + 32) >> 6. The kernels take this short way.
 inline bool idctDcOnly(const int16_t *Block, uint32_t Mask) {
   return Mask <= 1 && Block[1] == 0 && Block[2] == 0 && Block[3] == 0;
 }

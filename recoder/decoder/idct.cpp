@@ -1,10 +1,7 @@
-// The inverse DCT: a separable 8 x 8 transform in 16-bit fixed point, after
-// the Loeffler-Ligtenberg-Moschytz factorisation with merged multipliers.
-// Every operation is one that a 16-bit SIMD lane does (high half of a signed
-// product, saturating add and subtract, wrapping shift), so the plain code
-// here and the SIMD twin give identical samples. Each pass multiplies the
-// orthonormal transform by 2 * sqrt(2); with coefficients scaled by 8 the
-// second pass yields 64 times the sample.
+// The inverse DCT: the exactly rounded integer matrix product of
+// idct_kernel.h, with 32-bit sums in the first pass and 64-bit sums in the
+// second. The SIMD twin reaches the very same samples by another grouping of
+// the same integer sums.
 #include "recoder/decoder/dsp.h"
 
 #include <algorithm>
@@ -14,39 +11,31 @@
 
 namespace mvdec {
 
-namespace {
-struct ScalarOps {
-  using V = int16_t;
-  static V add(V A, V B) { return static_cast<V>(std::clamp(A + B, -32768, 32767)); }
-  static V sub(V A, V B) { return static_cast<V>(std::clamp(A - B, -32768, 32767)); }
-  static V mulHigh(V A, int16_t K) { return static_cast<V>((int32_t(A) * K) >> 16); }
-  static V shl1(V A) { return static_cast<V>(static_cast<uint16_t>(A) << 1); }
-};
-}  // namespace
-
 // Runs both passes; Out[r][c] is the rounded sample (not yet saturated).
-static void idctBlock(const int16_t *Block, bool Rows03, bool Rows47, int16_t Out[8][8]) {
-  int16_t Tmp[8][8];  // Tmp[r][k]: first-pass output k of coefficient row r
-  for (int R = 0; R < 8; ++R) {
-    bool Active = R < 4 ? Rows03 : Rows47;
-    if (!Active) {
-      std::memset(Tmp[R], 0, sizeof(Tmp[R]));
+// Rows of coefficients outside Rows03 / Rows47 are known to be zero, and a
+// zero row transforms to zeros, so they are skipped.
+static void idctBlock(const int16_t *Block, bool Rows03, bool Rows47, int32_t Out[8][8]) {
+  int32_t Tmp[8][8] = {};  // Tmp[v][x]: first-pass output x of coefficient row v
+  for (int V = 0; V < 8; ++V) {
+    if (!(V < 4 ? Rows03 : Rows47))
       continue;
+    int16_t F[8];
+    for (int U = 0; U < 8; ++U)
+      F[U] = Block[idctIndex(V, U)];
+    for (int X = 0; X < 8; ++X) {
+      int32_t Sum = 0;
+      for (int U = 0; U < 8; ++U)
+        Sum += int32_t(F[U]) * kIdctMatrix[U][X];
+      Tmp[V][X] = (Sum + kIdctPass1Round) >> kIdctPass1Shift;
     }
-    int16_t X[8], Y[8];
-    for (int C = 0; C < 8; ++C)
-      X[C] = Block[idctIndex(R, C)];
-    idct1d<ScalarOps>(X, Y);
-    std::memcpy(Tmp[R], Y, sizeof(Y));
   }
-  for (int K = 0; K < 8; ++K) {
-    int16_t X[8], Y[8];
-    for (int R = 0; R < 8; ++R)
-      X[R] = Tmp[R][K];
-    idct1d<ScalarOps>(X, Y);
-    for (int R = 0; R < 8; ++R)
-      Out[R][K] = static_cast<int16_t>(ScalarOps::add(Y[R], 32) >> 6);
-  }
+  for (int Y = 0; Y < 8; ++Y)
+    for (int X = 0; X < 8; ++X) {
+      int64_t Sum = 0;
+      for (int V = 0; V < 8; ++V)
+        Sum += int64_t(kIdctMatrix[V][Y]) * Tmp[V][X];
+      Out[Y][X] = int32_t((Sum + kIdctPass2Round) >> kIdctPass2Shift);
+    }
 }
 
 static void clearBlock(int16_t *Block, bool Rows03, bool Rows47) {
@@ -56,7 +45,7 @@ static void clearBlock(int16_t *Block, bool Rows03, bool Rows47) {
     std::memset(Block + 32, 0, 32 * sizeof(int16_t));
 }
 
-static inline uint8_t clampByte(int V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
+static inline uint8_t clampByte(int32_t V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
 
 void idctPut_c(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride) {
   if (idctDcOnly(Block, Mask)) {
@@ -67,7 +56,7 @@ void idctPut_c(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride) {
     return;
   }
   bool Rows47 = (Mask & 0xFF00) != 0;
-  int16_t Out[8][8];
+  int32_t Out[8][8];
   idctBlock(Block, true, Rows47, Out);
   clearBlock(Block, true, Rows47);
   for (int R = 0; R < 8; ++R, Dst += Stride)
@@ -87,7 +76,7 @@ void idctAdd_c(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t Pre
   }
   bool Rows03 = (Mask & 0x00FF) != 0;
   bool Rows47 = (Mask & 0xFF00) != 0;
-  int16_t Out[8][8];
+  int32_t Out[8][8];
   idctBlock(Block, Rows03, Rows47, Out);
   clearBlock(Block, Rows03, Rows47);
   for (int R = 0; R < 8; ++R, Dst += Stride, Pred += PredStride)

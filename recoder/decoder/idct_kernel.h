@@ -1,64 +1,50 @@
-// The one-dimensional transform of the inverse DCT, written once over a
-// lane type so that the plain and the SIMD twin share the very same formula.
-// Ops supplies add and sub (saturating to 16 bits), mulHigh (high half of the
-// signed 16 x 16 product) and shl1 (wrapping 16-bit shift by one).
+// The inverse DCT's arithmetic, shared by the plain code and its SIMD twin:
+// a separable matrix product in integers, the rows of coefficients first,
+// then the columns, each sum formed exactly and rounded once per pass.
+//
+//   T[v][x]   = (sum_u F[v][u] * kIdctMatrix[u][x] + 128) >> 8
+//   out[y][x] = (sum_v kIdctMatrix[v][y] * T[v][x] + 2^18) >> 19
+//
+// F are the dequantised coefficients (unscaled). The matrix is the
+// orthonormal basis times 8192 * sqrt(2), rounded, so the two passes scale by
+// 2^27 in all, which the shifts take away. This rounds like the exact
+// transform: every sample within one of it, the errors unbiased. It is also
+// the suite's encoder's reference reconstruction, so a stream from that
+// encoder decodes to exactly the pictures it predicted from; the table must
+// stay equal to the encoder's matrix (a test compares them).
 #pragma once
 
 #include <cstdint>
 
 namespace mvdec {
 
-// Multipliers are 65536 times the fractional part of a rotation constant;
-// the integer part is added (or twice the operand subtracted) separately:
-//   0.541196100 = 1 - 30068/65536      0.765366865 = 1 - 15377/65536
-//  -1.847759065 = 9977/65536 - 2       1.175875602 = 1 + 11526/65536
-//  -1.961570560 = 2519/65536 - 2      -0.390180644 = -25571/65536
-//  -0.899976223 = 6555/65536 - 1       0.298631336 = 19571/65536
-//   1.501321110 = 2 - 32681/65536      0.509795579 = 1 - 32126/65536
-//  -1.562915447 = 28645/65536 - 2
-// (0.509795579 = 2.053119869 - 2.562915447 = 3.072711026 - 2.562915447.)
-template <class Ops>
-inline void idct1d(const typename Ops::V X[8], typename Ops::V Y[8]) {
-  using V = typename Ops::V;
-  // Even part.
-  V S = Ops::add(X[2], X[6]);
-  V Z1 = Ops::add(S, Ops::mulHigh(S, -30068));
-  V T2 = Ops::add(Ops::add(X[2], Ops::mulHigh(X[2], -15377)), Z1);
-  V T3 = Ops::add(Ops::sub(Ops::mulHigh(X[6], 9977), Ops::shl1(X[6])), Z1);
-  V A0 = Ops::add(X[0], X[4]);
-  V A1 = Ops::sub(X[0], X[4]);
-  V E0 = Ops::add(A0, T2);
-  V E3 = Ops::sub(A0, T2);
-  V E1 = Ops::add(A1, T3);
-  V E2 = Ops::sub(A1, T3);
-  // Odd part.
-  V P = Ops::add(X[5], X[1]);
-  V Q = Ops::add(X[3], X[7]);
-  V R = Ops::add(X[7], X[1]);
-  V PQ = Ops::add(P, Q);
-  V Z5 = Ops::add(Ops::mulHigh(PQ, 11526), PQ);
-  V ZQ = Ops::sub(Ops::mulHigh(Q, 2519), Ops::shl1(Q));
-  V ZP = Ops::mulHigh(P, -25571);
-  V ZR = Ops::sub(Ops::mulHigh(R, 6555), R);
-  V ZQ5 = Ops::add(ZQ, Z5);
-  V ZP5 = Ops::add(ZP, Z5);
-  V B0 = Ops::add(Ops::add(Ops::mulHigh(X[7], 19571), ZQ5), ZR);
-  V B1 = Ops::add(Ops::sub(Ops::sub(Ops::mulHigh(X[3], 28645), Ops::shl1(X[3])),
-                           Ops::add(Ops::add(X[5], Ops::mulHigh(X[5], -32126)), X[3])),
-                  ZP5);
-  V B2 = Ops::add(Ops::sub(Ops::sub(Ops::add(X[3], Ops::mulHigh(X[3], -32126)),
-                                    Ops::sub(Ops::shl1(X[5]), Ops::mulHigh(X[5], 28645))),
-                           X[5]),
-                  ZQ5);
-  V B3 = Ops::add(Ops::add(Ops::add(Ops::shl1(X[1]), Ops::mulHigh(X[1], -32681)), ZP5), ZR);
-  Y[0] = Ops::add(E0, B3);
-  Y[7] = Ops::sub(E0, B3);
-  Y[1] = Ops::add(E1, B2);
-  Y[6] = Ops::sub(E1, B2);
-  Y[2] = Ops::add(E2, B1);
-  Y[5] = Ops::sub(E2, B1);
-  Y[3] = Ops::add(E3, B0);
-  Y[4] = Ops::sub(E3, B0);
-}
+// kIdctMatrix[u][x] = round(4096 * sqrt(2) * C(u) * cos((2x + 1) u pi / 16)),
+// C(0) = 1 / sqrt(2), otherwise 1.
+inline constexpr int16_t kIdctMatrix[8][8] = {
+    {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096},
+    {5681, 4816, 3218, 1130, -1130, -3218, -4816, -5681},
+    {5352, 2217, -2217, -5352, -5352, -2217, 2217, 5352},
+    {4816, -1130, -5681, -3218, 3218, 5681, 1130, -4816},
+    {4096, -4096, -4096, 4096, 4096, -4096, -4096, 4096},
+    {3218, -5681, 1130, 4816, -4816, -1130, 5681, -3218},
+    {2217, -5352, 5352, -2217, -2217, 5352, -5352, 2217},
+    {1130, -3218, 4816, -5681, 5681, -4816, 3218, -1130},
+};
+
+// The decoder's coefficients arrive scaled by 8. The first pass takes them
+// as they are: (8 S + 1024) >> 11 == (S + 128) >> 8 for every integer S.
+// With |coefficient| <= 4096 (any 16-bit input) and a column of the matrix
+// summing to at most 30606 in magnitude, the sum fits 32 bits.
+inline constexpr int kIdctPass1Shift = 11;
+inline constexpr int32_t kIdctPass1Round = 1 << (kIdctPass1Shift - 1);
+inline constexpr int kIdctPass2Shift = 19;
+inline constexpr int32_t kIdctPass2Round = 1 << (kIdctPass2Shift - 1);
+
+// The SIMD twin multiplies 16-bit values only; an intermediate T (up to
+// about 2^19 in magnitude) goes in as High * 2^15 + Low, Low in 0..32767, and
+//   (High * 2^15 * M + Low * M + 2^18) >> 19
+//     == (High * M + ((Low * M + 2^18) >> 15)) >> 4
+// keeps every partial sum within 32 bits and the result exact.
+inline constexpr int kIdctSplitShift = 15;
 
 }  // namespace mvdec

@@ -1,6 +1,9 @@
-// SSE2 twin of idct.cpp: the same formula on eight lanes at once, all eight
-// rows in the first pass and all eight columns in the second, so it needs no
-// group skipping (a group of zero rows transforms to zeros either way).
+// SSE2 twin of idct.cpp: the same integer sums, formed eight lanes at a time
+// with pairwise 16 x 16 -> 32-bit products. The first pass keeps one
+// coefficient row per lane; its 32-bit outputs are split into 16-bit high
+// and low parts, transposed, and the second pass sums both parts (see
+// idct_kernel.h), so no sum leaves 32 bits and every sample is the plain
+// code's. It transforms all eight rows: a zero row gives zeros either way.
 #include "recoder/decoder/dsp.h"
 
 #include <emmintrin.h>
@@ -10,14 +13,60 @@
 namespace mvdec {
 
 namespace {
-struct Sse2Ops {
-  using V = __m128i;
-  static V add(V A, V B) { return _mm_adds_epi16(A, B); }
-  static V sub(V A, V B) { return _mm_subs_epi16(A, B); }
-  static V mulHigh(V A, int16_t K) { return _mm_mulhi_epi16(A, _mm_set1_epi16(K)); }
-  static V shl1(V A) { return _mm_slli_epi16(A, 1); }
+
+// The matrix is symmetric about its middle column: column 7 - o is column o
+// with the odd rows negated. So each pass forms, for o = 0..3, the sums of
+// the even rows (E) and of the odd rows (O) once, and gets output o as E + O
+// and output 7 - o as E - O: the same integers, half the products.
+constexpr int kPairRows[4][2] = {{0, 2}, {4, 6}, {1, 3}, {5, 7}};
+
+constexpr bool matrixIsSymmetric() {
+  for (int I = 0; I < 8; ++I)
+    for (int O = 0; O < 8; ++O)
+      if (kIdctMatrix[I][7 - O] != (I & 1 ? -kIdctMatrix[I][O] : kIdctMatrix[I][O]))
+        return false;
+  return true;
+}
+static_assert(matrixIsSymmetric());
+
+// kPairs[k][o]: matrix rows kPairRows[k] at column o, as the low and high
+// halves of one 32-bit lane, the operand layout of _mm_madd_epi16.
+struct PairTable {
+  int32_t V[4][4];
 };
+constexpr PairTable makePairs() {
+  PairTable T{};
+  for (int K = 0; K < 4; ++K)
+    for (int O = 0; O < 4; ++O)
+      T.V[K][O] = int32_t(uint32_t(uint16_t(kIdctMatrix[kPairRows[K][0]][O])) |
+                          (uint32_t(uint16_t(kIdctMatrix[kPairRows[K][1]][O])) << 16));
+  return T;
+}
+constexpr PairTable kPairs = makePairs();
+
 }  // namespace
+
+// Out[o] = sum_i In[i] * kIdctMatrix[i][o] per 16-bit lane, in 32 bits:
+// lanes 0-3 in Lo[o], lanes 4-7 in Hi[o].
+static inline void matrixPass(const __m128i In[8], __m128i Lo[8], __m128i Hi[8]) {
+  __m128i PL[4], PH[4];
+  for (int K = 0; K < 4; ++K) {
+    PL[K] = _mm_unpacklo_epi16(In[kPairRows[K][0]], In[kPairRows[K][1]]);
+    PH[K] = _mm_unpackhi_epi16(In[kPairRows[K][0]], In[kPairRows[K][1]]);
+  }
+  for (int O = 0; O < 4; ++O) {
+    const __m128i C0 = _mm_set1_epi32(kPairs.V[0][O]), C1 = _mm_set1_epi32(kPairs.V[1][O]);
+    const __m128i C2 = _mm_set1_epi32(kPairs.V[2][O]), C3 = _mm_set1_epi32(kPairs.V[3][O]);
+    __m128i EL = _mm_add_epi32(_mm_madd_epi16(PL[0], C0), _mm_madd_epi16(PL[1], C1));
+    __m128i EH = _mm_add_epi32(_mm_madd_epi16(PH[0], C0), _mm_madd_epi16(PH[1], C1));
+    __m128i OL = _mm_add_epi32(_mm_madd_epi16(PL[2], C2), _mm_madd_epi16(PL[3], C3));
+    __m128i OH = _mm_add_epi32(_mm_madd_epi16(PH[2], C2), _mm_madd_epi16(PH[3], C3));
+    Lo[O] = _mm_add_epi32(EL, OL);
+    Hi[O] = _mm_add_epi32(EH, OH);
+    Lo[7 - O] = _mm_sub_epi32(EL, OL);
+    Hi[7 - O] = _mm_sub_epi32(EH, OH);
+  }
+}
 
 static inline void transpose8(__m128i R[8]) {
   __m128i A0 = _mm_unpacklo_epi16(R[0], R[1]), A1 = _mm_unpackhi_epi16(R[0], R[1]);
@@ -38,7 +87,8 @@ static inline void transpose8(__m128i R[8]) {
   R[7] = _mm_unpackhi_epi64(B3, B7);
 }
 
-// Leaves in Out[r] the eight rounded samples of row r, and clears the block.
+// Leaves in Out[r] the eight rounded samples of row r (saturated to 16 bits,
+// which no 16-bit input reaches), and clears the block.
 static inline void idctRows(int16_t *Block, __m128i Out[8]) {
   __m128i *B = reinterpret_cast<__m128i *>(Block);
   __m128i L[8];
@@ -46,17 +96,36 @@ static inline void idctRows(int16_t *Block, __m128i Out[8]) {
     L[I] = _mm_loadu_si128(B + I);
   // Internal row c holds column c (lanes 0-3) and column c + 4 (lanes 4-7)
   // of coefficient rows 0-3; internal row c + 4 the same for rows 4-7.
-  __m128i X[8], Y[8];
+  // X[c] lane v: coefficient row v, column c.
+  __m128i X[8];
   for (int C = 0; C < 4; ++C) {
     X[C] = _mm_unpacklo_epi64(L[C], L[C + 4]);
     X[C + 4] = _mm_unpackhi_epi64(L[C], L[C + 4]);
   }
-  idct1d<Sse2Ops>(X, Y);  // Y[k] lane r: output k of coefficient row r
-  transpose8(Y);          // Y[r] lane k
-  idct1d<Sse2Ops>(Y, Out);
-  const __m128i Round = _mm_set1_epi16(32);
-  for (int R = 0; R < 8; ++R)
-    Out[R] = _mm_srai_epi16(_mm_adds_epi16(Out[R], Round), 6);
+  // First pass along the rows; T[x] lane v is T[v][x], split for the second.
+  __m128i Lo[8], Hi[8], High[8], Low[8];
+  const __m128i Round1 = _mm_set1_epi32(kIdctPass1Round);
+  const __m128i LowBits = _mm_set1_epi32((1 << kIdctSplitShift) - 1);
+  matrixPass(X, Lo, Hi);
+  for (int O = 0; O < 8; ++O) {
+    __m128i TL = _mm_srai_epi32(_mm_add_epi32(Lo[O], Round1), kIdctPass1Shift);
+    __m128i TH = _mm_srai_epi32(_mm_add_epi32(Hi[O], Round1), kIdctPass1Shift);
+    High[O] = _mm_packs_epi32(_mm_srai_epi32(TL, kIdctSplitShift), _mm_srai_epi32(TH, kIdctSplitShift));
+    Low[O] = _mm_packs_epi32(_mm_and_si128(TL, LowBits), _mm_and_si128(TH, LowBits));
+  }
+  transpose8(High);  // High[v] lane x
+  transpose8(Low);
+  // Second pass down the columns: Out[y] lane x.
+  __m128i HLo[8], HHi[8];
+  matrixPass(High, HLo, HHi);
+  matrixPass(Low, Lo, Hi);
+  const __m128i Round2 = _mm_set1_epi32(kIdctPass2Round);
+  const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
+  for (int Y = 0; Y < 8; ++Y) {
+    __m128i SL = _mm_add_epi32(HLo[Y], _mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), LowShift));
+    __m128i SH = _mm_add_epi32(HHi[Y], _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), LowShift));
+    Out[Y] = _mm_packs_epi32(_mm_srai_epi32(SL, FinalShift), _mm_srai_epi32(SH, FinalShift));
+  }
   const __m128i Zero = _mm_setzero_si128();
   for (int I = 0; I < 8; ++I)
     _mm_storeu_si128(B + I, Zero);

@@ -18,6 +18,7 @@
 #include "codec/mvenc/quant.h"
 #include "codec/mvenc/tests/harness.h"
 #include "recoder/decoder/dsp.h"
+#include "recoder/decoder/idct_kernel.h"
 #include "recoder/decoder/tests/peer_util.h"
 
 namespace {
@@ -28,16 +29,14 @@ struct RoundtripCase {
   bool Mpeg1, IntraOnly;
   int CodePath;  // 0: the reference integer kernels; -1: whatever the processor gets
   int BitRate;
-  // Bounds on the difference to the decoder, from measurement. They are not
-  // zero because the encoder reconstructs with its own inverse transform: on
-  // the reference path a 64-bit matrix product that rounds like the exact
-  // transform, while the decoder's 16-bit factorised transform is off by one
-  // in about 3 % of samples, so intra pictures differ by one and predicted
-  // pictures drift a little further. The fast class (processor default)
-  // also dequantises without oddification, mismatch control or clipping and
-  // transforms in 16 bits with scaled coefficients. With the decoder's
-  // transform and the reference dequantisers swapped into the encoder's
-  // loop the two agree exactly (second test below).
+  // Bounds on the difference to the decoder. On the reference path the
+  // encoder reconstructs with the decoder's own arithmetic (the same exactly
+  // rounded integer inverse transform, the reference dequantisers), so the
+  // pictures must be equal. The fast class (processor default) dequantises
+  // without oddification, mismatch control or clipping and transforms in
+  // 16 bits with scaled coefficients; its bounds are from measurement. With
+  // the decoder's transform and the reference dequantisers swapped into the
+  // encoder's loop the two agree exactly on every path (second test below).
   int MaxAbs;
   double MaxShare;
   double MinPsnr;
@@ -49,20 +48,20 @@ constexpr int kFrames = 10;
 
 // clang-format off
 const RoundtripCase kCases[] = {
-  {"Mpeg1CifRefIntra",        352, 240, true,  true,   0, 1500000, 1, 0.05, 60},
-  {"Mpeg1CifRefIpb",          352, 240, true,  false,  0, 1500000, 4, 0.08, 57},
+  {"Mpeg1CifRefIntra",        352, 240, true,  true,   0, 1500000, 0, 0.0, 99},
+  {"Mpeg1CifRefIpb",          352, 240, true,  false,  0, 1500000, 0, 0.0, 99},
   {"Mpeg1CifDefaultIntra",    352, 240, true,  true,  -1, 1500000, 6, 0.20, 53},
   {"Mpeg1CifDefaultIpb",      352, 240, true,  false, -1, 1500000, 10, 0.32, 50},
-  {"Mpeg1D1RefIntra",         720, 480, true,  true,   0, 6000000, 1, 0.05, 60},
-  {"Mpeg1D1RefIpb",           720, 480, true,  false,  0, 6000000, 4, 0.08, 57},
+  {"Mpeg1D1RefIntra",         720, 480, true,  true,   0, 6000000, 0, 0.0, 99},
+  {"Mpeg1D1RefIpb",           720, 480, true,  false,  0, 6000000, 0, 0.0, 99},
   {"Mpeg1D1DefaultIntra",     720, 480, true,  true,  -1, 6000000, 6, 0.20, 53},
   {"Mpeg1D1DefaultIpb",       720, 480, true,  false, -1, 6000000, 10, 0.32, 50},
-  {"Mpeg2CifRefIntra",        352, 240, false, true,   0, 3000000, 1, 0.05, 60},
-  {"Mpeg2CifRefIpb",          352, 240, false, false,  0, 3000000, 4, 0.08, 57},
+  {"Mpeg2CifRefIntra",        352, 240, false, true,   0, 3000000, 0, 0.0, 99},
+  {"Mpeg2CifRefIpb",          352, 240, false, false,  0, 3000000, 0, 0.0, 99},
   {"Mpeg2CifDefaultIntra",    352, 240, false, true,  -1, 3000000, 6, 0.20, 53},
   {"Mpeg2CifDefaultIpb",      352, 240, false, false, -1, 3000000, 10, 0.32, 50},
-  {"Mpeg2D1RefIntra",         720, 480, false, true,   0, 6000000, 1, 0.05, 60},
-  {"Mpeg2D1RefIpb",           720, 480, false, false,  0, 6000000, 4, 0.08, 57},
+  {"Mpeg2D1RefIntra",         720, 480, false, true,   0, 6000000, 0, 0.0, 99},
+  {"Mpeg2D1RefIpb",           720, 480, false, false,  0, 6000000, 0, 0.0, 99},
   {"Mpeg2D1DefaultIntra",     720, 480, false, true,  -1, 6000000, 6, 0.20, 53},
   {"Mpeg2D1DefaultIpb",       720, 480, false, false, -1, 6000000, 10, 0.32, 50},
 };
@@ -300,12 +299,21 @@ void exactInverseDct(const int16_t Src[64], int Out[64]) {
 
 }  // namespace
 
+// The decoder's transform is the encoder's reference one only while their
+// matrices agree.
+TEST(EncoderDecoderStages, TransformMatricesAgree) {
+  mvenc::initDctMatrix();
+  for (int U = 0; U < 8; ++U)
+    for (int X = 0; X < 8; ++X)
+      EXPECT_EQ(mvdec::kIdctMatrix[U][X], mvenc::DctMatrix[U][X]) << U << ", " << X;
+}
+
 // The two inverse transforms side by side on the intra blocks of one picture
 // of the test pattern, quantised as the encoder quantises them (scale 8,
 // default intra matrix): each is within one of the exact transform, and
-// they differ from each other by at most one, in a few per cent of samples.
-// The first block where they differ is printed stage by stage.
-TEST(EncoderDecoderStages, InverseTransformsDifferByAtMostOne) {
+// they agree sample for sample. Should they ever differ, the first block
+// where they do is printed stage by stage.
+TEST(EncoderDecoderStages, InverseTransformsAgree) {
   mvenc::initDctMatrix();
   mvenc_test::Picture Src = mvenc_test::movingPattern(352, 240, 0);
   int MaxEncoderError = 0, MaxDecoderError = 0, MaxApart = 0;
@@ -391,5 +399,6 @@ TEST(EncoderDecoderStages, InverseTransformsDifferByAtMostOne) {
               WorstDecoderAt % 8);
   EXPECT_LE(MaxEncoderError, 1);
   EXPECT_LE(MaxDecoderError, 1);
-  EXPECT_LE(MaxApart, 1);
+  EXPECT_EQ(MaxApart, 0);
+  EXPECT_EQ(Apart, 0u);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -101,6 +103,117 @@ TEST(Idct, EverySampleWithinOneOfTheExactTransformAndUnbiased) {
     EXPECT_LT(std::fabs(double(Sum) / Count), 0.015) << T.Name;
     EXPECT_LT(double(Off) / Count, 0.1) << T.Name;
   }
+}
+
+// The accuracy test of IEEE 1180: blocks of random samples in [-L, H] (and
+// the same blocks negated), transformed forward in double precision, rounded
+// and limited to -2048..2047; the decoder's inverse transform against the
+// exact one, both rounded and limited. The decoder hands out residuals only
+// added to a prediction, so they are read back through predictions 0 and
+// 255, which reaches -255..255 rather than the standard's -256..255.
+struct AccuracyRun {
+  int Low, High, Sign;
+};
+
+class ExactTransform {
+public:
+  ExactTransform() {
+    for (int U = 0; U < 8; ++U)
+      for (int X = 0; X < 8; ++X)
+        Basis[U][X] = (U ? 0.5 : std::sqrt(0.125)) * std::cos((2 * X + 1) * U * M_PI / 16);
+  }
+  // Raster samples to raster coefficients, and back.
+  void forward(const double In[64], double Out[64]) const { separable(In, Out, true); }
+  void inverse(const double In[64], double Out[64]) const { separable(In, Out, false); }
+
+private:
+  void separable(const double In[64], double Out[64], bool Forward) const {
+    double Tmp[64];
+    for (int R = 0; R < 8; ++R)
+      for (int K = 0; K < 8; ++K) {
+        double S = 0;
+        for (int I = 0; I < 8; ++I)
+          S += In[8 * R + I] * (Forward ? Basis[K][I] : Basis[I][K]);
+        Tmp[8 * R + K] = S;
+      }
+    for (int C = 0; C < 8; ++C)
+      for (int K = 0; K < 8; ++K) {
+        double S = 0;
+        for (int I = 0; I < 8; ++I)
+          S += Tmp[8 * I + C] * (Forward ? Basis[K][I] : Basis[I][K]);
+        Out[8 * K + C] = S;
+      }
+  }
+  double Basis[8][8];
+};
+
+TEST(Idct, MeetsTheIeee1180AccuracyLimits) {
+  const AccuracyRun Runs[] = {{-256, 255, 1}, {-256, 255, -1}, {-5, 5, 1}, {-5, 5, -1}, {-300, 300, 1}, {-300, 300, -1}};
+  const int Blocks = 10000;
+  const ExactTransform Exact;
+  for (const Twin &T : variants())
+    for (const AccuracyRun &Run : Runs) {
+      std::mt19937 Rng(1180);
+      std::uniform_int_distribution<int> Pix(Run.Low, Run.High);
+      long Sum[64] = {}, Square[64] = {};
+      int Peak = 0;
+      for (int N = 0; N < Blocks; ++N) {
+        double Picture[64], Coef[64], Back[64];
+        for (double &V : Picture)
+          V = Run.Sign * Pix(Rng);
+        Exact.forward(Picture, Coef);
+        int Raster[64];
+        for (int I = 0; I < 64; ++I) {
+          Raster[I] = std::clamp(static_cast<int>(std::lround(Coef[I])), -2048, 2047);
+          Coef[I] = Raster[I];
+        }
+        Exact.inverse(Coef, Back);
+        int16_t Block[2][64];
+        uint32_t Mask = toInternal(Raster, Block[0]);
+        toInternal(Raster, Block[1]);
+        uint8_t Black[64] = {}, White[64], Low[64], High[64];
+        std::memset(White, 255, 64);
+        T.Dsp.idctAdd(Block[0], Mask, Black, 8, Low, 8);
+        T.Dsp.idctAdd(Block[1], Mask, White, 8, High, 8);
+        for (int I = 0; I < 64; ++I) {
+          int Got = Low[I] ? Low[I] : High[I] - 255;
+          int Want = std::clamp(static_cast<int>(std::floor(Back[I] + 0.5)), -255, 255);
+          int Err = Got - Want;
+          Peak = std::max(Peak, std::abs(Err));
+          Sum[I] += Err;
+          Square[I] += Err * Err;
+        }
+      }
+      double WorstMean = 0, WorstSquare = 0, AllMean = 0, AllSquare = 0;
+      for (int I = 0; I < 64; ++I) {
+        WorstMean = std::max(WorstMean, std::fabs(double(Sum[I]) / Blocks));
+        WorstSquare = std::max(WorstSquare, double(Square[I]) / Blocks);
+        AllMean += double(Sum[I]) / (64.0 * Blocks);
+        AllSquare += double(Square[I]) / (64.0 * Blocks);
+      }
+      std::printf("%s [%d, %d] x %+d: peak %d, worst position mean %.4f, mean square %.4f; overall %.5f, %.4f\n",
+                  T.Name, Run.Low, Run.High, Run.Sign, Peak, WorstMean, WorstSquare, AllMean, AllSquare);
+      SCOPED_TRACE(::testing::Message() << T.Name << " [" << Run.Low << ", " << Run.High << "] x " << Run.Sign);
+      EXPECT_LE(Peak, 1);
+      EXPECT_LE(WorstSquare, 0.06);
+      EXPECT_LE(AllSquare, 0.02);
+      EXPECT_LE(WorstMean, 0.015);
+      EXPECT_LE(std::fabs(AllMean), 0.0015);
+    }
+}
+
+// A block of zero coefficients must give exactly zero residual, whatever the
+// mask says (an all-zero block with mask bits set reaches the full path).
+TEST(Idct, ZeroCoefficientsGiveZeroResidual) {
+  for (const Twin &T : variants())
+    for (uint32_t Mask : {0u, 1u, 0xFFu, 0xFF00u, 0xFFFFu}) {
+      int16_t Block[64] = {};
+      uint8_t Pred[64], Out[64];
+      for (int I = 0; I < 64; ++I)
+        Pred[I] = static_cast<uint8_t>(I * 4);
+      T.Dsp.idctAdd(Block, Mask, Pred, 8, Out, 8);
+      EXPECT_EQ(std::memcmp(Pred, Out, 64), 0) << T.Name << " mask " << Mask;
+    }
 }
 
 TEST(Idct, DcAloneAndCornerCoefficientReconstruct) {
