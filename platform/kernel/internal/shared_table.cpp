@@ -65,7 +65,7 @@ static uint64_t readStartTime(const char *StatPath) {
   return std::strtoull(P, nullptr, 10);
 }
 
-static uint64_t processStart(int32_t Pid) {
+uint64_t processStartTime(int32_t Pid) {
   char Path[64];
   std::snprintf(Path, sizeof(Path), "/proc/%d/stat", Pid);
   return readStartTime(Path);
@@ -83,7 +83,7 @@ ProcessKey currentProcessKey() {
   int32_t Pid = static_cast<int32_t>(::getpid());
   if (Cached.Pid != Pid) {
     Cached.Pid = Pid;
-    Cached.Start = processStart(Pid);
+    Cached.Start = processStartTime(Pid);
   }
   return Cached;
 }
@@ -105,8 +105,9 @@ uint64_t currentThreadStart() {
 bool processAlive(const ProcessKey &Key) {
   if (Key.Pid <= 0)
     return false;
+  // Our own pid with another start time is a dead process whose pid we reuse.
   if (Key.Pid == ::getpid())
-    return true;
+    return Key.Start == currentProcessKey().Start;
   // A zombie still has its stat file; it counts as gone.
   char Path[64];
   std::snprintf(Path, sizeof(Path), "/proc/%d/stat", Key.Pid);
@@ -122,7 +123,7 @@ bool processAlive(const ProcessKey &Key) {
   const char *P = std::strrchr(Buf, ')');
   if (!P || P[1] != ' ' || P[2] == 'Z' || P[2] == 'X')
     return false;
-  return processStart(Key.Pid) == Key.Start;
+  return processStartTime(Key.Pid) == Key.Start;
 }
 
 bool threadAlive(const ProcessKey &Process, int32_t Tid, uint64_t ThreadStart) {

@@ -117,8 +117,12 @@ TAVISK_PLATFORM_API ProcessKey currentProcessKey();
 TAVISK_PLATFORM_API int32_t currentThreadId();
 TAVISK_PLATFORM_API uint64_t currentThreadStart();
 
+// The start time of process Pid in clock ticks since boot; 0 when there is
+// no such process.
+TAVISK_PLATFORM_API uint64_t processStartTime(int32_t Pid);
+
 // True while the process (and, when Tid is non-zero, its thread Tid) named by
-// the key is running.
+// the key is running; a zombie counts as gone.
 TAVISK_PLATFORM_API bool processAlive(const ProcessKey &Key);
 TAVISK_PLATFORM_API bool threadAlive(const ProcessKey &Process, int32_t Tid, uint64_t ThreadStart);
 

@@ -2,84 +2,37 @@
 
 #include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/internal/shared_table.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavisk::user {
 
-// Reads a /proc stat file; false when it is missing. The command name (field
-// 2) may hold spaces and parentheses, so fields are counted after the last ')'.
-static bool readStat(const char *Path, char &State, uint64_t &Start) {
-  int Fd = ::open(Path, O_RDONLY | O_CLOEXEC);
-  if (Fd < 0)
-    return false;
-  char Buf[1024];
-  ssize_t Len = ::read(Fd, Buf, sizeof(Buf) - 1);
-  ::close(Fd);
-  if (Len <= 0)
-    return false;
-  Buf[Len] = 0;
-  const char *P = std::strrchr(Buf, ')');
-  if (!P || P[1] != ' ')
-    return false;
-  P += 2;
-  State = *P;
-  // P is at field 3 (state); the start time is field 22.
-  for (int Field = 3; Field < 22 && *P; ++Field) {
-    while (*P && *P != ' ')
-      ++P;
-    while (*P == ' ')
-      ++P;
-  }
-  Start = std::strtoull(P, nullptr, 10);
-  return true;
-}
-
-static uint64_t startOf(int32_t Pid) {
-  char Path[64];
-  std::snprintf(Path, sizeof(Path), "/proc/%d/stat", Pid);
-  char State = 0;
-  uint64_t Start = 0;
-  return readStat(Path, State, Start) ? Start : 0;
+// Process identity and liveness are the kernel family's: its named-object
+// table sweeps dead holders by the same key.
+static kernel::ProcessKey kernelKey(const OwnerKey &Key) {
+  kernel::ProcessKey K;
+  K.Pid = Key.Pid;
+  K.Start = Key.Start;
+  return K;
 }
 
 const OwnerKey &selfOwner() {
   // Computed again in a forked child, which is another process.
   static thread_local OwnerKey Cached;
-  int32_t Pid = static_cast<int32_t>(::getpid());
-  if (Cached.Pid != Pid) {
-    Cached.Pid = Pid;
-    Cached.Start = startOf(Pid);
-  }
+  kernel::ProcessKey Self = kernel::currentProcessKey();
+  if (Cached.Pid != Self.Pid)
+    Cached = OwnerKey{Self.Pid, Self.Start};
   return Cached;
 }
 
-int32_t currentTid() {
-  static thread_local int32_t Tid = 0;
-  if (!Tid)
-    Tid = static_cast<int32_t>(::gettid());
-  return Tid;
-}
+int32_t currentTid() { return kernel::currentThreadId(); }
 
-bool ownerAlive(const OwnerKey &Key) {
-  if (Key.Pid <= 0)
-    return false;
-  if (Key == selfOwner())
-    return true;
-  char Path[64];
-  std::snprintf(Path, sizeof(Path), "/proc/%d/stat", Key.Pid);
-  char State = 0;
-  uint64_t Start = 0;
-  if (!readStat(Path, State, Start))
-    return false;
-  return State != 'Z' && State != 'X' && Start == Key.Start;
-}
+bool ownerAlive(const OwnerKey &Key) { return kernel::processAlive(kernelKey(Key)); }
 
 OwnerKey ownerOfThread(int32_t Tid) {
   OwnerKey Key;
@@ -102,7 +55,7 @@ OwnerKey ownerOfThread(int32_t Tid) {
   if (Tgid <= 0)
     return Key;
   Key.Pid = Tgid;
-  Key.Start = startOf(Tgid);
+  Key.Start = kernel::processStartTime(Tgid);
   if (!ownerAlive(Key))
     return OwnerKey{};
   return Key;
