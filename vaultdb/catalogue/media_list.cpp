@@ -95,10 +95,10 @@ std::vector<std::string>::iterator findName(std::vector<std::string> &Names, cha
   return std::find_if(Names.begin(), Names.end(), [&](const std::string &N) { return upper(N[0]) == upper(Letter); });
 }
 
-DWORD walkMedia(char *Letter, int After) {
-  if (!Letter)
-    return KAVO_E_MISSING;
-  *Letter = 0;
+// Runs Use on the media list, read under the media table lock and the
+// in-process section, both held until Use returns (so a change it saves is
+// never lost to another writer).
+template <class UseList> DWORD withMediaList(UseList Use) {
   TableLockGuard Lock(LockMedia);
   if (!Lock.Taken())
     return KAVO_E_LOCK_TIMEOUT;
@@ -106,13 +106,22 @@ DWORD walkMedia(char *Letter, int After) {
   std::vector<std::string> Names;
   if (DWORD Result = loadList(Names))
     return Result;
-  std::sort(Names.begin(), Names.end(), [](const std::string &A, const std::string &B) { return upper(A[0]) < upper(B[0]); });
-  for (const std::string &Name : Names)
-    if (After < 0 || upper(Name[0]) > upper(char(After))) {
-      *Letter = Name[0];
-      break;
-    }
-  return KAVO_OK;
+  return Use(Names);
+}
+
+DWORD walkMedia(char *Letter, int After) {
+  if (!Letter)
+    return KAVO_E_MISSING;
+  *Letter = 0;
+  return withMediaList([&](std::vector<std::string> &Names) -> DWORD {
+    std::sort(Names.begin(), Names.end(), [](const std::string &A, const std::string &B) { return upper(A[0]) < upper(B[0]); });
+    for (const std::string &Name : Names)
+      if (After < 0 || upper(Name[0]) > upper(char(After))) {
+        *Letter = Name[0];
+        break;
+      }
+    return KAVO_OK;
+  });
 }
 
 } // namespace
@@ -144,21 +153,15 @@ DWORD KavoAppendMedia(HWND Window, const char *Letter) {
   UINT Kind = GetDriveType(Root.c_str());
   if (Kind != DRIVE_FIXED && Kind != DRIVE_REMOTE)
     return KAVO_E_MEDIA_BAD_DRIVE;
-  {
-    TableLockGuard Lock(LockMedia);
-    if (!Lock.Taken())
-      return KAVO_E_LOCK_TIMEOUT;
-    CKavoCriticalSectionLock Section(&mediaListSection().Section());
-    std::vector<std::string> Names;
-    if (DWORD Result = loadList(Names))
-      return Result;
+  DWORD Result = withMediaList([&](std::vector<std::string> &Names) -> DWORD {
     if (findName(Names, Letter[0]) != Names.end())
       return KAVO_E_MEDIA_LISTED;
     auto At = std::find_if(Names.begin(), Names.end(), [&](const std::string &N) { return upper(N[0]) > Upper; });
     Names.insert(At, std::string(1, Letter[0]));
-    if (DWORD Result = saveList(Names))
-      return Result;
-  }
+    return saveList(Names);
+  });
+  if (Result)
+    return Result;
   return _KavoBroadcast(Window, KAVO_BC_MEDIA_APPENDED, DWORD(uint8_t(Letter[0])));
 }
 
@@ -170,49 +173,38 @@ DWORD KavoDeleteMedia(HWND Window, const char *Letter) {
     C = upper(C);
   if (RootDrive.find(upper(Letter[0])) != std::string::npos)
     return KAVO_E_MEDIA_DB_DRIVE;
-  {
-    TableLockGuard Lock(LockMedia);
-    if (!Lock.Taken())
-      return KAVO_E_LOCK_TIMEOUT;
-    CKavoCriticalSectionLock Section(&mediaListSection().Section());
-    std::vector<std::string> Names;
-    if (DWORD Result = loadList(Names))
-      return Result;
+  DWORD Result = withMediaList([&](std::vector<std::string> &Names) -> DWORD {
     auto Found = findName(Names, Letter[0]);
     if (Found == Names.end())
       return KAVO_E_MEDIA_NOT_LISTED;
     Names.erase(Found);
-    if (DWORD Result = saveList(Names))
-      return Result;
-  }
+    return saveList(Names);
+  });
+  if (Result)
+    return Result;
   return _KavoBroadcast(Window, KAVO_BC_MEDIA_DELETED, DWORD(uint8_t(Letter[0])));
 }
 
 DWORD KavoGetMediaInfo(HWND, char Letter, MediaInfo **Info) {
   if (!Info)
     return KAVO_E_MISSING;
-  TableLockGuard Lock(LockMedia);
-  if (!Lock.Taken())
-    return KAVO_E_LOCK_TIMEOUT;
-  CKavoCriticalSectionLock Section(&mediaListSection().Section());
-  std::vector<std::string> Names;
-  if (DWORD Result = loadList(Names))
-    return Result;
-  if (findName(Names, Letter) == Names.end())
-    return KAVO_E_MEDIA_NOT_LISTED;
-  std::string Root = std::string(1, Letter) + ":\\";
-  ULARGE_INTEGER Available, Total, Free;
-  if (!GetDiskFreeSpaceEx(Root.c_str(), &Available, &Total, &Free))
-    return KAVO_E_MEDIA_NOT_LISTED;
-  uint64_t Reserve = upper(Letter) == 'C' ? ReserveOnC : ReserveElsewhere;
-  auto *Out = static_cast<MediaInfo *>(std::calloc(1, sizeof(MediaInfo)));
-  if (!Out)
-    return KAVO_E_NO_MEMORY;
-  Out->DriveLetter = Letter;
-  Out->TotalBytes = int64_t(Total.QuadPart);
-  Out->FreeBytes = Free.QuadPart > Reserve ? int64_t(Free.QuadPart - Reserve) : 0;
-  *Info = Out;
-  return KAVO_OK;
+  return withMediaList([&](std::vector<std::string> &Names) -> DWORD {
+    if (findName(Names, Letter) == Names.end())
+      return KAVO_E_MEDIA_NOT_LISTED;
+    std::string Root = std::string(1, Letter) + ":\\";
+    ULARGE_INTEGER Available, Total, Free;
+    if (!GetDiskFreeSpaceEx(Root.c_str(), &Available, &Total, &Free))
+      return KAVO_E_MEDIA_NOT_LISTED;
+    uint64_t Reserve = upper(Letter) == 'C' ? ReserveOnC : ReserveElsewhere;
+    auto *Out = static_cast<MediaInfo *>(std::calloc(1, sizeof(MediaInfo)));
+    if (!Out)
+      return KAVO_E_NO_MEMORY;
+    Out->DriveLetter = Letter;
+    Out->TotalBytes = int64_t(Total.QuadPart);
+    Out->FreeBytes = Free.QuadPart > Reserve ? int64_t(Free.QuadPart - Reserve) : 0;
+    *Info = Out;
+    return KAVO_OK;
+  });
 }
 
 DWORD KavoFreeMediaInfo(HWND, MediaInfo *Info) {
