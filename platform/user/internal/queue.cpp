@@ -14,7 +14,7 @@ static constexpr uint64_t HungAfterMs = 5000;
 // The most text WM_GETTEXT brings back from another process.
 static constexpr size_t MaxTextOut = 1u << 20;
 
-DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L) {
+DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake) {
   {
     std::lock_guard<std::mutex> Guard(Q.Lock);
     if (Q.Posted.size() >= USER_POSTED_MESSAGE_LIMIT)
@@ -28,7 +28,8 @@ DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L)
     Q.Posted.push_back(M);
     Q.Changed = true;
   }
-  Q.wake();
+  if (Wake)
+    Q.wake();
   return 0;
 }
 

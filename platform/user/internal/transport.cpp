@@ -164,7 +164,9 @@ static bool isSyncOnly(UINT Message) {
   return Message == WM_COPYDATA || Message == WM_SETTEXT || Message == WM_GETTEXT;
 }
 
-static uint32_t routePost(const wire::FrameHeader &H) {
+// Queues a posted message without waking its thread; on success Woken names
+// the queue to wake once the sender has its answer.
+static uint32_t routePost(const wire::FrameHeader &H, std::shared_ptr<ThreadQueue> &Woken) {
   if (isSyncOnly(H.Message))
     return ERROR_MESSAGE_SYNC_ONLY;
   std::shared_ptr<ThreadQueue> Q;
@@ -180,8 +182,11 @@ static uint32_t routePost(const wire::FrameHeader &H) {
     if (!Q)
       return ERROR_INVALID_WINDOW_HANDLE;
   }
-  return postToQueue(*Q, Target, H.Message, static_cast<WPARAM>(H.Value1),
-                     static_cast<LPARAM>(H.Value2));
+  uint32_t Error = postToQueue(*Q, Target, H.Message, static_cast<WPARAM>(H.Value1),
+                               static_cast<LPARAM>(H.Value2), /*Wake=*/false);
+  if (Error == 0)
+    Woken = std::move(Q);
+  return Error;
 }
 
 static void routeSend(const std::shared_ptr<PeerConnection> &C, const wire::FrameHeader &H,
@@ -246,9 +251,16 @@ static bool routeInput(RouterLink &L) {
     Used += sizeof(H) + H.Length;
     switch (static_cast<wire::FrameKind>(H.Kind)) {
     case wire::FrameKind::Post:
-    case wire::FrameKind::ThreadPost:
-      sendReply(*L.Connection, H.Id, routePost(H), 0);
+    case wire::FrameKind::ThreadPost: {
+      // The sender hears of the delivery before the target may act on it: a
+      // target that quits on this message (and takes its router with it)
+      // must not turn a delivered post into a reported failure.
+      std::shared_ptr<ThreadQueue> Woken;
+      sendReply(*L.Connection, H.Id, routePost(H, Woken), 0);
+      if (Woken)
+        Woken->wake();
       break;
+    }
     case wire::FrameKind::Send:
     case wire::FrameKind::Notify:
       routeSend(L.Connection, H, std::move(Payload));

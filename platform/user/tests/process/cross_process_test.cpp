@@ -191,6 +191,18 @@ TEST_F(CrossProcessTest, PostsFromOneSenderArriveInOrder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
 }
 
+TEST_F(CrossProcessTest, APostThatMakesThePeerQuitIsReportedDelivered) {
+  // The peer closes and exits on WM_CLOSE at once; the post reached it, so
+  // the sender must hear success, however fast the peer is gone.
+  for (int Round = 0; Round < 5; ++Round) {
+    std::unique_ptr<Child> Peer;
+    HWND W = startPeer(Peer, "closing");
+    ASSERT_TRUE(W);
+    EXPECT_TRUE(PostMessage(W, WM_CLOSE, 0, 0)) << "round " << Round << ", error " << GetLastError();
+    EXPECT_EQ(Peer->wait(10000), 0) << "round " << Round;
+  }
+}
+
 TEST_F(CrossProcessTest, TwoProcessesSendingToEachOtherDoNotDeadlock) {
   std::unique_ptr<Child> Peer;
   HWND W = startPeer(Peer, "mutual");
