@@ -1,8 +1,9 @@
 // Encodes planar 4:2:0 frames with the suite's MPEG video encoder and reports
 // the time spent in the encoder calls.
-//   mvenc_bench IN.yuv OUT.m2v WIDTH HEIGHT [--bitrate BITS] [--progressive] [--plain]
-// GOP 15 with two B-pictures, 29.97 Hz, MPEG-2; --plain forces the plain C++
-// code paths.
+//   mvenc_bench IN.yuv OUT.m2v WIDTH HEIGHT [--bitrate BITS] [--progressive] [--plain] [--reference]
+// GOP 15 with two B-pictures, 29.97 Hz, MPEG-2. --plain forces the plain C++
+// twins of the SIMD kernels (TAVISK_FORCE_PLAIN: the same stream, no SIMD);
+// --reference takes code path 0 (the reference integer class).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ MvencParam param(int W, int H, int BitRate, bool Progressive) {
 
 int main(int Argc, char **Argv) {
   if (Argc < 5) {
-    std::fprintf(stderr, "usage: %s IN.yuv OUT.m2v WIDTH HEIGHT [--bitrate BITS] [--progressive] [--plain]\n",
+    std::fprintf(stderr, "usage: %s IN.yuv OUT.m2v WIDTH HEIGHT [--bitrate BITS] [--progressive] [--plain] [--reference]\n",
                  Argv[0]);
     return 2;
   }
@@ -54,6 +55,8 @@ int main(int Argc, char **Argv) {
     else if (!std::strcmp(Argv[I], "--progressive"))
       Progressive = true;
     else if (!std::strcmp(Argv[I], "--plain"))
+      setenv("TAVISK_FORCE_PLAIN", "1", 1);
+    else if (!std::strcmp(Argv[I], "--reference"))
       CodePath = 0;
   }
   std::FILE *In = std::fopen(Argv[1], "rb");

@@ -66,9 +66,19 @@ int32_t pathFromFeatures(uint32_t Features);
 // Numeric class of a path: the reference integer forms or the fast scaled ones.
 inline bool isFastClass(int32_t Path) { return Path >= 4; }
 
-// Per-macroblock kernels. Each member has a plain C++ form; SIMD forms are
-// installed over them by makeKernels for paths that ask for them.
+// How the full-pel search takes its half-block costs: each code path's
+// search member has its own columns and checker2 rows (motion_search.h).
+enum class SearchMember { Plain, Mmx, Sse };
+SearchMember searchMemberOf(int32_t MotionPath);
+
+// Per-macroblock kernels. Each member has a plain C++ form; SIMD twins (SSE2)
+// are installed over them by makeKernels for the families whose path is 6 or
+// more. The twins give identical results, so ForcePlain (the environment
+// setting TAVISK_FORCE_PLAIN, read when an encoder is created) changes no
+// byte of the stream: the paths keep choosing the numeric class and the
+// search member, only the instructions change.
 struct Kernels {
+  SearchMember Search = SearchMember::Plain;
   bool FastForward = false;  // forward transform and quantisers: fast class
   bool FastInverse = false;  // inverse quantisers and inverse transform: fast class
   void (*ForwardDct)(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType) = nullptr;
@@ -78,7 +88,13 @@ struct Kernels {
   void (*InverseQuantIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
   void (*InverseQuantNonIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
   int (*SumAbsLumaError)(const int16_t *Diff) = nullptr;
+  void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
+                          int16_t *PredOut) = nullptr;
+  void (*AverageBlocks)(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) = nullptr;
   int (*DecideDctType)(const int16_t *Diff) = nullptr;
+  // Bit i set when Block[i] is not zero (storage order): the block coder
+  // visits only the non-zero levels.
+  uint64_t (*NonzeroMask)(const int16_t Block[64]) = nullptr;
   // Motion compensation and reconstruction (family 3).
   void (*PredictBlock)(const uint8_t *Ref, int Stride, int LineStep, int Mx, int My, int W, int H, uint8_t *Out,
                        int OutPitch) = nullptr;
@@ -87,8 +103,12 @@ struct Kernels {
   // Block matching (family 0): SAD of blocks 16 or 8 samples wide.
   int32_t (*Sad16)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
   int32_t (*Sad8)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
+  int32_t (*IntraCost)(const uint8_t *Y, ptrdiff_t Stride) = nullptr;
 };
 
-Kernels makeKernels(const int32_t FamilyPath[10]);
+Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain = false);
+
+// The process's setting: true when TAVISK_FORCE_PLAIN is set.
+bool forcePlainSetting();
 
 }  // namespace mvenc

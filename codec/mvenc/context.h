@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/mvenc/bitwriter.h"
@@ -115,11 +116,16 @@ struct GopParam {
   int32_t iOverhead;
 };
 
-// A 32-byte aligned byte area inside a vector.
+// A zeroed, 32-byte aligned byte area. It comes from calloc: large areas
+// arrive as fresh zero pages, so set-up makes no pass over the frame stores
+// and each page is first touched when the encoder uses it.
 struct AlignedBytes {
-  std::vector<uint8_t> Storage;
+  struct Free {
+    void operator()(uint8_t *P) const;
+  };
+  std::unique_ptr<uint8_t, Free> Storage;
   uint8_t *Data = nullptr;
-  void allocate(size_t Size);
+  void allocate(size_t Size);  // throws std::bad_alloc
   void release();
 };
 
@@ -293,6 +299,7 @@ struct Gv {
   // --- code paths, held per context so that two encoders never disturb each other
   int32_t InitCodePath = 0;
   int32_t FamilyPath[MVENC_NUM_CODE_PATHS] = {};
+  bool ForcePlain = false;  // plain kernels only (TAVISK_FORCE_PLAIN)
   mvenc::Kernels Dsp;
 
   // --- macroblock coder and picture coding

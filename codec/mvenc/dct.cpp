@@ -12,6 +12,8 @@ int32_t DctMatrix[8][8];
 FastDctConstants DctFast;
 uint8_t ZigzagScanTransposed[64];
 uint8_t AlternateScanTransposed[64];
+uint8_t ZigzagScanPosition[64];
+uint8_t AlternateScanPosition[64];
 
 static std::once_flag TablesOnce;
 
@@ -37,6 +39,10 @@ static void buildProcessTables() {
     int Z = mpeg12::kZigzagScan[K], A = mpeg12::kAlternateScan[K];
     ZigzagScanTransposed[K] = uint8_t((Z % 8) * 8 + Z / 8);
     AlternateScanTransposed[K] = uint8_t((A % 8) * 8 + A / 8);
+  }
+  for (int K = 0; K < 64; ++K) {
+    ZigzagScanPosition[ZigzagScanTransposed[K]] = uint8_t(K);
+    AlternateScanPosition[AlternateScanTransposed[K]] = uint8_t(K);
   }
 }
 

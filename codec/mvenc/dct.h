@@ -22,6 +22,9 @@ struct FastDctConstants {
 extern FastDctConstants DctFast;
 extern uint8_t ZigzagScanTransposed[64];
 extern uint8_t AlternateScanTransposed[64];
+// Scan position of each storage index, for the two scans above.
+extern uint8_t ZigzagScanPosition[64];
+extern uint8_t AlternateScanPosition[64];
 
 void initDctMatrix();
 void initFastDctTables(float ScaleTable[64]);
@@ -40,5 +43,11 @@ void forwardDctRef(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
 void inverseDctRef(Gv &G, const int16_t *Src, int16_t *Dst);
 void forwardDctFast(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
 void inverseDctFast(Gv &G, const int16_t *Src, int16_t *Dst);
+
+// SSE2 twins of the fast class (x86 builds; dct_sse2.cpp), identical results.
+void forwardDctBlockFastSse2(const int16_t *Src, int Pitch, int16_t Dst[64]);
+void inverseDctBlockFastSse2(const int16_t Src[64], int16_t *Dst, int Pitch);
+void forwardDctFastSse2(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
+void inverseDctFastSse2(Gv &G, const int16_t *Src, int16_t *Dst);
 
 }  // namespace mvenc

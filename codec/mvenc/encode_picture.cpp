@@ -76,31 +76,16 @@ static void buildPredictionError(Gv &G, const PictureFrames &F, const MbParam &M
       predictDirection(G, F.Backward, Col, Row, Mb.MvBak + 4 * Addr, Motion, 0x08, 0x02,
                        Type == kMbBackward ? Pred : Back);
       if (Type == kMbInterpolated) {
-        averageBlocks(Pred, Back, 16, 16, 16);
-        averageBlocks(Pred + 256, Back + 256, 8, 16, 8);
+        G.Dsp.AverageBlocks(Pred, Back, 16, 16, 16);
+        G.Dsp.AverageBlocks(Pred + 256, Back + 256, 8, 16, 8);
       }
     }
   }
-  for (int Y = 0; Y < 16; ++Y)
-    for (int X = 0; X < 16; ++X) {
-      int S = SrcY[Y * Ls + X];
-      int P = Type == kMbIntra ? 0 : Pred[Y * 16 + X];
-      G.DiffFrame[Y * 16 + X] = int16_t(S - P);
-      if (Type != kMbIntra)
-        G.PredStore[Y * 16 + X] = int16_t(P);
-    }
-  for (int C = 0; C < 2; ++C) {
-    const uint8_t *Src = C ? SrcCr : SrcCb;
-    for (int Y = 0; Y < 8; ++Y)
-      for (int X = 0; X < 8; ++X) {
-        int I = 256 + 64 * C + Y * 8 + X;
-        int S = Src[Y * Cs + X];
-        int P = Type == kMbIntra ? 0 : Pred[I];
-        G.DiffFrame[I] = int16_t(S - P);
-        if (Type != kMbIntra)
-          G.PredStore[I] = int16_t(P);
-      }
-  }
+  const uint8_t *Predicted = Type == kMbIntra ? nullptr : Pred;
+  auto *const predictionError = G.Dsp.PredictionError;
+  predictionError(SrcY, Ls, Predicted, 16, 16, G.DiffFrame, G.PredStore);
+  predictionError(SrcCb, Cs, Predicted ? Predicted + 256 : nullptr, 8, 8, G.DiffFrame + 256, G.PredStore + 256);
+  predictionError(SrcCr, Cs, Predicted ? Predicted + 320 : nullptr, 8, 8, G.DiffFrame + 320, G.PredStore + 320);
 }
 
 static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Row, bool Intra) {

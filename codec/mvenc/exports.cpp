@@ -118,7 +118,8 @@ TAVISK_EXPORT uint32_t iInitCorvaneMpegEncoderQvxo(int32_t iCodePath, HMVENC *ph
   G->InitCodePath = iCodePath < 0 ? pathFromFeatures(detectFeatures()) : iCodePath;
   for (int32_t &P : G->FamilyPath)
     P = G->InitCodePath;
-  G->Dsp = makeKernels(G->FamilyPath);
+  G->ForcePlain = forcePlainSetting();
+  G->Dsp = makeKernels(G->FamilyPath, G->ForcePlain);
   initDctMatrix();
   G->State = 1;
   return 0;

@@ -1,8 +1,11 @@
 // Macroblock layer: skip decisions, macroblock header, motion vectors and the
 // blocks, with the predictors a standard decoder keeps.
 
+#include <bit>
+
 #include "codec/common/mpeg12_tables.h"
 #include "codec/mvenc/context.h"
+#include "codec/mvenc/dct.h"
 #include "codec/mvenc/stages.h"
 
 namespace mvenc {
@@ -28,6 +31,24 @@ static void putMbType(BitWriter &W, int PictureType, uint8_t Flags) {
   raiseError(MVENC_E_VLC_REQUEST);
 }
 
+// The block's non-zero levels as a mask in scan order (bit k for scan
+// position k), from the storage-order mask of the kernel table.
+static uint64_t scanOrderMask(const Gv &G, const int16_t *L) {
+  const uint8_t *Position = G.Scan == ZigzagScanTransposed      ? ZigzagScanPosition
+                            : G.Scan == AlternateScanTransposed ? AlternateScanPosition
+                                                                : nullptr;
+  uint64_t Stored = G.Dsp.NonzeroMask(L), Mask = 0;
+  if (!Position) {  // a scan of its own: look every position up
+    for (int K = 0; K < 64; ++K)
+      if (L[G.Scan[K]] != 0)
+        Mask |= uint64_t(1) << K;
+    return Mask;
+  }
+  for (; Stored; Stored &= Stored - 1)
+    Mask |= uint64_t(1) << Position[std::countr_zero(Stored)];
+  return Mask;
+}
+
 static void codeBlock(Gv &G, const int16_t *L, int Block, bool Intra) {
   BitWriter &W = G.Bits;
   bool Mpeg1 = G.mpeg1();
@@ -39,15 +60,11 @@ static void codeBlock(Gv &G, const int16_t *L, int Block, bool Intra) {
     G.Coder.DcPred[Component] = L[0];
     Start = 1;
   }
-  int Run = 0;
-  for (int K = Start; K < 64; ++K) {
-    int V = L[G.Scan[K]];
-    if (V == 0) {
-      ++Run;
-      continue;
-    }
-    putCoefficient(W, Run, V, K == 0, Mpeg1);
-    Run = 0;
+  uint64_t Mask = scanOrderMask(G, L) & (~uint64_t(0) << Start);
+  for (int Previous = Start - 1; Mask; Mask &= Mask - 1) {
+    const int K = std::countr_zero(Mask);
+    putCoefficient(W, K - Previous - 1, L[G.Scan[K]], K == 0, Mpeg1);
+    Previous = K;
   }
   putEndOfBlock(W);
 }

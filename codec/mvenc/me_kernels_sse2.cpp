@@ -1,4 +1,5 @@
-// SSE2 twins of the block SADs: one PSADBW per row of 16 (or two rows of 8).
+// SSE2 twins of the block SADs (one PSADBW per row of 16, or two rows of 8)
+// and of the intra cost.
 #include <emmintrin.h>
 
 #include "codec/mvenc/me_kernels.h"
@@ -31,6 +32,33 @@ int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows)
     Acc = _mm_add_epi64(Acc, _mm_sad_epu8(X, Y));
   }
   return _mm_cvtsi128_si32(_mm_add_epi64(Acc, _mm_srli_si128(Acc, 8)));
+}
+
+// intraCost of me_kernels.cpp. Sixteen columns at a time: the rounded pair
+// means of the checker samples are byte averages, and one PSADBW against zero
+// sums the left and the right eight columns (the two 8x8 blocks of a row of
+// blocks) apart; against the two means it gives the two deviation sums.
+int32_t intraCostSse2(const uint8_t *Y, ptrdiff_t S) {
+  const __m128i Zero = _mm_setzero_si128();
+  auto Row = [&](const uint8_t *P, int R) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + R * S)); };
+  // Checker samples of rows R..R+3: the sums of the left and right halves.
+  auto Checker = [&](const uint8_t *P, int R) {
+    __m128i A = _mm_avg_epu8(Row(P, R), Row(P, R + 1)), B = _mm_avg_epu8(Row(P, R + 2), Row(P, R + 3));
+    return _mm_srli_epi64(_mm_sad_epu8(_mm_avg_epu8(A, B), Zero), 3);
+  };
+  __m128i Cost = Zero;
+  for (int Half = 0; Half < 2; ++Half) {
+    const uint8_t *P = Y + Half * 8 * S;
+    // (upper sample + lower sample) >> 1 for the left and the right block.
+    __m128i Means = _mm_srli_epi64(_mm_add_epi64(Checker(P, 0), Checker(P, 4)), 1);
+    // Each mean (below 256) into the eight bytes of its block's columns.
+    Means = _mm_or_si128(Means, _mm_slli_epi64(Means, 8));
+    Means = _mm_or_si128(Means, _mm_slli_epi64(Means, 16));
+    Means = _mm_or_si128(Means, _mm_slli_epi64(Means, 32));
+    for (int R = 0; R < 8; ++R)
+      Cost = _mm_add_epi64(Cost, _mm_sad_epu8(Row(P, R), Means));
+  }
+  return _mm_cvtsi128_si32(_mm_add_epi64(Cost, _mm_srli_si128(Cost, 8)));
 }
 
 }  // namespace mvenc

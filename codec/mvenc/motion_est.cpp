@@ -241,6 +241,7 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
   Ctx.MbCount = G.MbCount;
   Ctx.Sad16 = G.Dsp.Sad16;
   Ctx.Sad8 = G.Dsp.Sad8;
+  Ctx.Member = G.Dsp.Search;
   // Neighbours outside this search read as zero vectors, never as the
   // results of an earlier picture.
   std::fill_n(S.Records, kRecordWords * G.MbCount, 0);
@@ -261,7 +262,7 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
     Ctx.Left = std::max(0, X - Me.HLimit - 1);
     Ctx.Right = std::min(G.Width - 16, X + Me.HLimit);
     if (S.Intra) {
-      Mb.Mad[A] = intraCost(Ctx.CurY + ptrdiff_t(Y) * G.LumaStride + X, G.LumaStride) + 1;
+      Mb.Mad[A] = G.Dsp.IntraCost(Ctx.CurY + ptrdiff_t(Y) * G.LumaStride + X, G.LumaStride) + 1;
       C.IntraCost += Mb.Mad[A];
     }
     const int32_t T = Interlaced ? searchFieldMacroblock(Ctx, Kind, S.Records, S.Costs, A, Mb.Mad[A], X, Y)
@@ -305,7 +306,7 @@ static void intraAnchor(Gv &G, PicParam &P, MbParam &Mb) {
   Counters C;
   for (int32_t A = 0; A < G.MbCount; ++A) {
     const int32_t Row = A / G.MbCols, Col = A % G.MbCols;
-    Mb.Mad[A] = intraCost(Y + ptrdiff_t(16 * Row) * G.LumaStride + 16 * Col, G.LumaStride) + 1;
+    Mb.Mad[A] = G.Dsp.IntraCost(Y + ptrdiff_t(16 * Row) * G.LumaStride + 16 * Col, G.LumaStride) + 1;
     Mb.Ad[A] = Mb.Mad[A];
     Mb.MbType[A] = kMbIntra;
     Mb.MotionType[A] = 0;

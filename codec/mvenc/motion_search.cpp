@@ -27,10 +27,22 @@ static BlockView fieldView(const MeSearch &S, int Parity) {
 
 static BlockView frameView(const MeSearch &S) { return {S.RefY, S.CurY, S.L, 16, S.Top, S.Bottom}; }
 
-// SAD of the centre halves (columns 4 to 11) of the current block at (Cx, Cy)
-// and the reference block at (X, Y).
-static int32_t halfCost(const MeSearch &S, const BlockView &B, int32_t Cx, int32_t Cy, int32_t X, int32_t Y) {
-  return S.Sad8(B.Cur + Cy * B.Step + Cx + 4, B.Ref + Y * B.Step + X + 4, B.Step, B.Rows);
+// Which 8 columns a half cost takes: the centre half, or the SSE member's
+// half chosen by the parity of the macroblock column (right half for even
+// columns, left half for odd ones).
+enum class Half { Centre, Sse };
+
+static int columnOffset(const MeSearch &S, Half H, int32_t Cx) {
+  if (H == Half::Sse && S.Member == SearchMember::Sse)
+    return (Cx >> 4) & 1 ? 0 : 8;
+  return 4;
+}
+
+// SAD of one half (8 columns) of the current block at (Cx, Cy) and the
+// reference block at (X, Y).
+static int32_t halfCost(const MeSearch &S, const BlockView &B, int32_t Cx, int32_t Cy, int32_t X, int32_t Y,
+                        int Offset) {
+  return S.Sad8(B.Cur + Cy * B.Step + Cx + Offset, B.Ref + Y * B.Step + X + Offset, B.Step, B.Rows);
 }
 
 // Zero-vector cost and its bias: entries 0 and 11.
@@ -45,7 +57,8 @@ static void zeroVector(const MeSearch &S, const BlockView &B, MeCostTable &T, in
 // gets twice its half cost, the others -1; the cheapest, first in raster
 // order on ties, becomes Pos and its index goes to entry 10.
 static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2], MeCostTable &T, int32_t Cx,
-                          int32_t Cy) {
+                          int32_t Cy, Half H) {
+  const int Offset = columnOffset(S, H, Cx);
   int32_t Best = kNoCost, BestX = Pos[0], BestY = Pos[1];
   int Index = 0;
   for (int Dy = -1; Dy <= 1; ++Dy)
@@ -56,7 +69,7 @@ static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2],
         T.E[I] = -1;
         continue;
       }
-      const int32_t C = halfCost(S, B, Cx, Cy, X, Y);
+      const int32_t C = halfCost(S, B, Cx, Cy, X, Y, Offset);
       T.E[I] = 2 * C;
       if (C < Best) {
         Best = C;
@@ -85,9 +98,10 @@ static void finish(MeCostTable &T, const int32_t Pos[2], int32_t Cx, int32_t Cy,
 // beats Best.
 static void sparseGrid(const MeSearch &S, const BlockView &B, int32_t Best, int32_t X0, int32_t X1, int32_t Y0,
                        int32_t Y1, int32_t Cx, int32_t Cy, int32_t Pos[2]) {
+  const int Offset = columnOffset(S, Half::Sse, Cx);
   for (int32_t Y = Y0; Y <= Y1; Y += 2)
     for (int32_t X = X0; X <= X1; X += 2) {
-      const int32_t C = halfCost(S, B, Cx, Cy, X, Y);
+      const int32_t C = halfCost(S, B, Cx, Cy, X, Y, Offset);
       if (C < Best) {
         Best = C;
         Pos[0] = X;
@@ -102,7 +116,8 @@ static void halfWidthGrid(const MeSearch &S, int Parity, bool Field, int32_t Bes
                           int32_t Y0, int32_t Y1, int32_t Cx, int32_t Cy, int32_t Pos[2]) {
   const ptrdiff_t Step = Field ? 2 * S.Hs : S.Hs;
   const uint8_t *Ref = S.RefHalf + Parity * S.Hs, *Cur = S.CurHalf + Parity * S.Hs + Cy * Step + Cx / 2;
-  const int Rows = Field ? 8 : 16;
+  // Frame blocks: all 16 lines in the plain member, the upper 8 otherwise.
+  const int Rows = Field || S.Member != SearchMember::Plain ? 8 : 16;
   for (int32_t Y = (Y0 + 1) & ~1; Y <= Y1; Y += 2)
     for (int32_t X = (X0 + 1) >> 1; X <= X1 >> 1; ++X) {
       const int32_t C = S.Sad8(Cur, Ref + Y * Step + X, Step, Rows);
@@ -127,7 +142,7 @@ void fieldWindowSearch(MeSearch &S, int Parity, int32_t Vec[2], MeCostTable &T, 
     halfWidthGrid(S, Parity, true, Bound >> 1, L, R, Top, Bottom, X, Yf, Pos);
   else
     sparseGrid(S, B, Bound >> 1, L, R, Top, Bottom, X, Yf, Pos);
-  neighbourhood(S, B, Pos, T, X, Yf);
+  neighbourhood(S, B, Pos, T, X, Yf, Half::Sse);
   finish(T, Pos, X, Yf, Vec);
 }
 
@@ -143,7 +158,7 @@ void frameWindowSearch(MeSearch &S, int32_t Vec[2], MeCostTable &T, int32_t Thre
     halfWidthGrid(S, 0, false, Bound, L, R, Top, Bottom, X, Y, Pos);
   else
     sparseGrid(S, B, Bound >> 1, L, R, Top, Bottom, X, Y, Pos);
-  neighbourhood(S, B, Pos, T, X, Y);
+  neighbourhood(S, B, Pos, T, X, Y, Half::Centre);
   finish(T, Pos, X, Y, Vec);
 }
 
@@ -154,9 +169,12 @@ static void predictorSearch(MeSearch &S, const BlockView &B, bool Field, int32_t
   zeroVector(S, B, T, X, Y, Field);
   int32_t C1[2] = {clampTo(X + Pred[0], S.Left, S.Right), clampTo(Y + Pred[1], B.Top, B.Bottom)};
   int32_t C2[2] = {clampTo(X + Pred[2], S.Left, S.Right), clampTo(Y + Pred[3], B.Top, B.Bottom)};
-  const bool First = halfCost(S, B, X, Y, C1[0], C1[1]) < halfCost(S, B, X, Y, C2[0], C2[1]);
+  // Field candidates take the centre half in every member, frame candidates
+  // the SSE member's half; both neighbourhoods follow their window search.
+  const int Offset = columnOffset(S, Field ? Half::Centre : Half::Sse, X);
+  const bool First = halfCost(S, B, X, Y, C1[0], C1[1], Offset) < halfCost(S, B, X, Y, C2[0], C2[1], Offset);
   int32_t Pos[2] = {First ? C1[0] : C2[0], First ? C1[1] : C2[1]};
-  neighbourhood(S, B, Pos, T, X, Y);
+  neighbourhood(S, B, Pos, T, X, Y, Field ? Half::Sse : Half::Centre);
   finish(T, Pos, X, Y, Vec);
 }
 

@@ -4,8 +4,12 @@
 // block (16x16 frame block, or one 16x8 field against the reference field
 // of the same parity) inside the macroblock's window, keeps the 3x3
 // neighbourhood costs of the result in a cost table and hands that to the
-// half-pel estimate. Costs other than the zero vector's are taken on the
-// centre half of the block (columns 4 to 11) and doubled.
+// half-pel estimate. Costs other than the zero vector's are taken on half of
+// the block's columns and doubled: the centre half (columns 4 to 11), or in
+// some stages of the SSE member the right half (8 to 15) of blocks in even
+// macroblock columns and the left half (0 to 7) in odd ones. The MMX and SSE
+// members take the frame coarse stage on the half-width pictures over the
+// block's upper 8 lines only.
 //
 // Three drivers per kind serve the checkerboard order of the motion stage:
 // "first" searches a window around a centre; "row" and "column" start from
@@ -15,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/mvenc/codepath.h"
 #include "codec/mvenc/me_kernels.h"
 
 namespace mvenc {
@@ -41,6 +46,7 @@ struct MeSearch {
   int32_t MbCols = 0, MbCount = 0;
   int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int) = sad16Plain;
   int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int) = sad8Plain;
+  SearchMember Member = SearchMember::Plain;
   MeCostTable TopTable = {}, BottomTable = {}, FrameTable = {};
 };
 

@@ -35,6 +35,21 @@ void averageBlocks(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) {
       A[Y * Pitch + X] = uint8_t((A[Y * Pitch + X] + B[Y * Pitch + X] + 1) >> 1);
 }
 
+void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
+                     int16_t *PredOut) {
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      int S = Src[Y * Stride + X];
+      if (!Pred) {
+        Diff[Y * W + X] = int16_t(S);
+        continue;
+      }
+      int P = Pred[Y * W + X];
+      Diff[Y * W + X] = int16_t(S - P);
+      PredOut[Y * W + X] = int16_t(P);
+    }
+}
+
 int sumAbsLumaError(const int16_t *Diff) {
   uint16_t Sum = 0;
   for (int I = 0; I < 256; ++I)

@@ -219,6 +219,14 @@ void inverseQuantNonIntraRef(Gv &G, int16_t *Blocks, int Scale, const int32_t *P
   }
 }
 
+uint64_t nonzeroMask(const int16_t Block[64]) {
+  uint64_t Mask = 0;
+  for (int I = 0; I < 64; ++I)
+    if (Block[I] != 0)
+      Mask |= uint64_t(1) << I;
+  return Mask;
+}
+
 // ---------------------------------------------------------------------------
 // Fast class: 16-bit reciprocals, no division per coefficient.
 // ---------------------------------------------------------------------------

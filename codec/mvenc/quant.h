@@ -24,6 +24,16 @@ int quantNonIntraFast(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t
 void inverseQuantIntraFast(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
 void inverseQuantNonIntraFast(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
 
+// SSE2 twins of the fast class (x86 builds; quant_sse2.cpp), identical results.
+void quantIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+int quantNonIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+void inverseQuantIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
+void inverseQuantNonIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
+uint64_t nonzeroMaskSse2(const int16_t Block[64]);
+
+// Bit i set when Block[i] is not zero.
+uint64_t nonzeroMask(const int16_t Block[64]);
+
 // Single values of the reference class, for tests and the block loops.
 int quantIntraAc(int X, int Q, int W);
 int quantNonIntraValue(int X, int Q, int W);

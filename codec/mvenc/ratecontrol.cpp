@@ -324,11 +324,11 @@ static double intraSide(Gv &G, PicParam &P, int32_t MI) {
     Rc.VI = std::sqrt(double(Q)) * Rc.Rr / 62.0;
     return double(Q);
   }
-  Rc.TN = 0;
+  // The intra share cannot pay for its macroblocks, so they take the coarsest
+  // quantiser. The predicted macroblocks keep their own share: zeroing it
+  // here, too, would code a whole picture at the coarsest quantiser because
+  // of one cheap intra macroblock (an intra cost of 1 makes TI 0).
   Rc.TI = int64_t(MI) * 63;
-  Rc.T = 0;
-  Rc.Emergency = false;
-  P[kPwTarget] = 0;
   Rc.IntraWeights = Mb.Mad;
   Rc.AvgW = std::max<int64_t>(1, W62 / MI);
   Rc.Wtot = MI * Rc.AvgW + W62;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "codec/common/mpeg12_tables.h"
@@ -12,14 +13,20 @@
 
 namespace mvenc {
 
+void AlignedBytes::Free::operator()(uint8_t *P) const { std::free(P); }
+
 void AlignedBytes::allocate(size_t Size) {
-  Storage.assign(Size + 31, 0);
-  uintptr_t P = reinterpret_cast<uintptr_t>(Storage.data());
-  Data = Storage.data() + ((32 - (P & 31)) & 31);
+  release();
+  auto *Block = static_cast<uint8_t *>(std::calloc(Size + 31, 1));
+  if (!Block)
+    throw std::bad_alloc();
+  Storage.reset(Block);
+  uintptr_t P = reinterpret_cast<uintptr_t>(Block);
+  Data = Block + ((32 - (P & 31)) & 31);
 }
 
 void AlignedBytes::release() {
-  std::vector<uint8_t>().swap(Storage);
+  Storage.reset();
   Data = nullptr;
 }
 
@@ -270,7 +277,7 @@ void setParam(Gv &G, MvencParam &P) {
   // Code paths, kept in this context.
   for (int I = 0; I < MVENC_NUM_CODE_PATHS; ++I)
     G.FamilyPath[I] = P.iUseCodePaths == 1 ? P.iCodePath[I] : G.InitCodePath;
-  G.Dsp = makeKernels(G.FamilyPath);
+  G.Dsp = makeKernels(G.FamilyPath, G.ForcePlain);
 
   G.LastIndex = kNoLastIndex;
   G.NumDecimated = kDecimatedFrames;

@@ -178,6 +178,43 @@ TEST(MotionSearch, WindowSearchFindsTheDisplacementAndMarksTheEdges) {
     EXPECT_GE(T.E[I], 0) << I;
 }
 
+// The search members take their half costs on different columns: the plain
+// and MMX members on the centre half (4 to 11), the SSE member in the field
+// neighbourhood on the right half (8 to 15) in even macroblock columns and
+// the left half (0 to 7) in odd ones. Every neighbourhood entry is twice the
+// SAD of its member's columns.
+TEST(MotionSearch, MembersTakeTheirHalves) {
+  struct Case {
+    SearchMember Member;
+    int X;
+    int Offset;
+  };
+  const Case Cases[] = {{SearchMember::Plain, 32, 4}, {SearchMember::Mmx, 48, 4},
+                        {SearchMember::Sse, 32, 8},   {SearchMember::Sse, 48, 0}};
+  for (const Case &C : Cases) {
+    SearchFixture F(3, 2);
+    F.window(C.X, 32);
+    F.S.Member = C.Member;
+    int32_t V[2] = {0, 0};
+    MeCostTable T;
+    fieldWindowSearch(F.S, 0, V, T, F.kNoIntraLimit, 5, 3, C.X, 32);
+    ASSERT_NE(T.E[10], 0) << C.X;  // moved: the table is the neighbourhood of the vector
+    const ptrdiff_t Step = 2 * F.W;
+    const int32_t Yf = 16, Px = C.X + V[0], Py = Yf + V[1];
+    for (int I = 1; I <= 9; ++I) {
+      if (T.E[I] < 0)
+        continue;
+      const int32_t X = Px + (I - 1) % 3 - 1, Y = Py + (I - 1) / 3 - 1;
+      const int32_t Sad = sad8Plain(F.Cur.data() + Yf * Step + C.X + C.Offset, F.Ref.data() + Y * Step + X + C.Offset,
+                                    Step, 8);
+      EXPECT_EQ(T.E[I], 2 * Sad) << "member " << int(C.Member) << " x " << C.X << " entry " << I;
+    }
+  }
+  EXPECT_EQ(searchMemberOf(0), SearchMember::Plain);
+  EXPECT_EQ(searchMemberOf(5), SearchMember::Mmx);
+  EXPECT_EQ(searchMemberOf(6), SearchMember::Sse);
+}
+
 TEST(MotionSearch, HalfWidthCoarseStageAndFieldSearch) {
   SearchFixture F(6, 4);
   std::vector<uint8_t> RefHalf(size_t(F.W / 2 * F.H)), CurHalf(RefHalf.size());
@@ -324,7 +361,7 @@ TEST(MotionDecision, FCodes) {
 
 // Every SIMD twin gives exactly what its plain form gives: seeded random
 // blocks, extreme values, every row count used, unaligned pointers and odd
-// strides.
+// strides; the SADs and the intra cost.
 TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
   const int32_t Paths[10] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
   const Kernels K = makeKernels(Paths);
@@ -341,6 +378,10 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     EXPECT_EQ(K.Sad8(A.data() + OffA, B.data() + OffB, Stride, Rows),
               sad8Plain(A.data() + OffA, B.data() + OffB, Stride, Rows))
         << "seed " << Seed << " stride " << Stride << " rows " << Rows;
+    if (Stride >= 16) {
+      EXPECT_EQ(K.IntraCost(A.data() + OffA, Stride), intraCost(A.data() + OffA, Stride))
+          << "seed " << Seed << " stride " << Stride;
+    }
   };
   for (int Fill = 0; Fill < 4; ++Fill) {
     for (size_t I = 0; I < A.size(); ++I) {
@@ -374,6 +415,7 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
   // A plain path keeps the plain kernels.
   const int32_t Plain[10] = {};
   EXPECT_EQ(makeKernels(Plain).Sad16, sad16Plain);
+  EXPECT_EQ(makeKernels(Plain).IntraCost, intraCost);
 }
 
 TEST(TileOffset, ReducedPicturesRoundPairMeansUp) {

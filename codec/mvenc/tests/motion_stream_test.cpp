@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -94,22 +95,28 @@ TEST(MotionStage, SearchRangeBeyondTheLargestFCodeIsAnError) {
 }
 
 
-// The SIMD block matching is exact: forcing the plain motion search changes
-// no byte of the stream.
+// The SIMD block matching is exact: forcing the plain kernels
+// (TAVISK_FORCE_PLAIN) under the SSE search member changes no byte of the
+// stream.
 TEST(MotionStage, PlainAndSimdSearchesWriteTheSameStream) {
   std::vector<uint8_t> Streams[2];
   for (int Simd = 0; Simd < 2; ++Simd) {
+    if (Simd)
+      unsetenv("TAVISK_FORCE_PLAIN");
+    else
+      setenv("TAVISK_FORCE_PLAIN", "1", 1);
     MvencParam P = baseParam(352, 288, false, 3000000);
     P.iUseCodePaths = 1;
     for (int32_t &Path : P.iCodePath)
       Path = 0;
-    P.iCodePath[0] = Simd ? 7 : 0;
+    P.iCodePath[0] = 7;
     Tally T;
     T.Sx = 5;
     T.Sy = -2;
     Streams[Simd] = encodeTranslating(P, 12, T);
     ASSERT_GT(T.Moving, T.Macroblocks / 2);
   }
+  unsetenv("TAVISK_FORCE_PLAIN");
   ASSERT_FALSE(Streams[0].empty());
   EXPECT_TRUE(Streams[0] == Streams[1]);
 }

@@ -361,6 +361,41 @@ TEST_F(RateWarnings, FractionalBitsAddUpOverThePeriod) {
   EXPECT_EQ(Sum, 10000);
 }
 
+// A predicted picture whose only intra macroblock is nearly free (intra cost
+// 1) gets an intra share of 0. The intra macroblocks then take the coarsest
+// quantiser, but the predicted ones keep their share of the picture's
+// target: before, the whole picture was coded at the coarsest quantiser.
+TEST_F(RateWarnings, OneCheapIntraMacroblockKeepsThePredictedShare) {
+  for (int Type : {kTypeP, kTypeB}) {
+    open(baseParam(720, 480, false, 4000000));
+    g().RepeatDecision = 0;
+    const int32_t MB = g().MbCount;
+    PicParam &Pic = g().Pic[g().MoIndex[1]];
+    Pic[kPwType] = Type;
+    Pic[kPwCodingNo] = 1;
+    Pic[kPwIntraCost] = 600000;
+    Pic[kPwPredCost] = 200000;
+    Pic[kPwIntraIntraCost] = 1;
+    Pic[kPwPredPredCost] = 199999;
+    Pic[kPwIntraCount] = 1;
+    Pic[kPwOneWayCount] = MB - 1;
+    Pic[kPwTwoWayCount] = 0;
+    Pic[kPwShare] = 100000;
+    RateControl &Rc = g().Rc;
+    Rc.F = 900000;
+    Rc.Pn = 10;
+    Rc.O = 0;
+    Rc.Carry = 0;
+    Rc.X = 10 * 100000;
+    const int64_t Planned = int64_t(100000.0 * double(Rc.Bpp * 10) * 0.97 / 1000000.0);
+    stagePreparePicture(g(), 1);
+    EXPECT_GE(Pic[kPwTarget], Planned) << "type " << Type;
+    EXPECT_LT(Pic[kPwStartQ], 31) << "type " << Type;
+    // The intra macroblock itself is coded at the coarsest quantiser.
+    EXPECT_EQ(Rc.TI, 63) << "type " << Type;
+  }
+}
+
 TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
   CpuidLeaves SseOnly;
   SseOnly.Runs = true;
@@ -396,9 +431,22 @@ TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
 }
 
 TEST(CodePaths, QuantisersFollowTheirTransformsClass) {
-  int32_t Paths[10] = {6, 6, 0, 6, 0, 6, 6, 6, 6, 6};
-  Kernels K = makeKernels(Paths);
+  // Path 4: the fast class in its plain form.
+  int32_t Plain[10] = {4, 4, 0, 4, 0, 4, 4, 4, 4, 4};
+  Kernels K = makeKernels(Plain);
   EXPECT_EQ(K.ForwardDct, &forwardDctFast);
+  EXPECT_EQ(K.QuantNonIntra, &quantNonIntraFast);
+  EXPECT_EQ(K.InverseDct, &inverseDctRef);
+  EXPECT_EQ(K.InverseQuantNonIntra, &inverseQuantNonIntraRef);
+  // Path 6: the same classes. The forward transform takes its SIMD twin
+  // where the processor has one; the quantiser's own path (0) keeps it plain.
+  int32_t Simd[10] = {6, 6, 0, 6, 0, 6, 6, 6, 6, 6};
+  K = makeKernels(Simd);
+#if defined(__SSE2__)
+  EXPECT_EQ(K.ForwardDct, &forwardDctFastSse2);
+#else
+  EXPECT_EQ(K.ForwardDct, &forwardDctFast);
+#endif
   EXPECT_EQ(K.QuantNonIntra, &quantNonIntraFast);
   EXPECT_EQ(K.InverseDct, &inverseDctRef);
   EXPECT_EQ(K.InverseQuantNonIntra, &inverseQuantNonIntraRef);
