@@ -1,7 +1,9 @@
 #!/bin/bash
-# Decoding speed of vdecmmx against mpeg2dec (one thread each) on the same
-# 720x480 MPEG-2 stream, made here with ffmpeg. Each decoder runs five
-# times; the best processor time (user + system) of each counts.
+# Decoding speed of the three builds of the software decoder library
+# (vdecmmx, vdecpen, vdecpenq) against mpeg2dec, one thread each, on the
+# same 720x480 interlaced MPEG-2 stream, made here with ffmpeg. Each decoder
+# runs five times; the best processor time (user + system) of each counts.
+# vdecpenq decodes and delivers at half width and height.
 #   vdec_compare.sh [PATH_TO_vdec_bench] [FRAMES]
 set -eu
 BENCH=${1:-$(dirname "$0")/vdec_bench}
@@ -23,12 +25,14 @@ best() {
   echo "$BEST"
 }
 
-OURS=$(best "$BENCH" "$STREAM" --null)
-OURS_YUY2=$(best "$BENCH" "$STREAM")
 LIBMPEG2=$(best mpeg2dec -o null "$STREAM")
-
 printf 'stream: 720x480 MPEG-2 interlaced, %s frames, %s bytes\n' "$FRAMES" "$(wc -c < "$STREAM")"
-printf '%-26s %8.3f s\n' "vdecmmx (no conversion)" "$OURS" "vdecmmx (packed YUV)" "$OURS_YUY2" \
-  "mpeg2dec -o null" "$LIBMPEG2"
-awk -v o="$OURS" -v y="$OURS_YUY2" -v l="$LIBMPEG2" 'BEGIN {
-  printf "speed relative to mpeg2dec: vdecmmx %.2f, vdecmmx with packed YUV %.2f\n", l / o, l / y }'
+printf '%-32s %8.3f s\n' "mpeg2dec -o null" "$LIBMPEG2"
+for BUILD in vdecmmx vdecpen vdecpenq; do
+  NULL=$(best "$BENCH" "$BUILD" "$STREAM" --null)
+  YUY2=$(best "$BENCH" "$BUILD" "$STREAM")
+  printf '%-32s %8.3f s   speed %.2f of mpeg2dec\n' "$BUILD (no conversion)" "$NULL" \
+    "$(awk -v l="$LIBMPEG2" -v o="$NULL" 'BEGIN { print l / o }')"
+  printf '%-32s %8.3f s   speed %.2f of mpeg2dec\n' "$BUILD (packed YUV)" "$YUY2" \
+    "$(awk -v l="$LIBMPEG2" -v o="$YUY2" 'BEGIN { print l / o }')"
+done

@@ -1,7 +1,8 @@
-// Decodes an MPEG-1/MPEG-2 elementary stream with vdecmmx as fast as it
-// goes, into packed YUV (or nothing with --null), and prints the pictures
-// and the time taken. vdec_compare.sh runs it beside mpeg2dec.
-//   vdec_bench STREAM [--null]
+// Decodes an MPEG-1/MPEG-2 elementary stream with one build of the software
+// decoder library as fast as it goes, into packed YUV (or nothing with
+// --null), and prints the pictures and the time taken. vdec_compare.sh runs
+// it for every build beside mpeg2dec.
+//   vdec_bench {vdecmmx|vdecpen|vdecpenq} STREAM [--null]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,20 +13,41 @@
 
 #include "vdec/vdec.h"
 
+namespace {
+
+struct Build {
+  const char *Name;
+  int32_t (*Init)(const uint8_t **, const uint8_t **, int32_t *);
+  int32_t (*AFrame)(DecodeFrameDesc *);
+  int32_t (*Exit)();
+};
+
+const Build kBuilds[] = {
+    {"vdecmmx", MpegDecInitMMX, MpegDecAFrameMMX, MpegDecExitMMX},
+    {"vdecpen", MpegDecInitPen, MpegDecAFramePen, MpegDecExitPen},
+    {"vdecpenq", MpegDecInitPenQ, MpegDecAFramePenQ, MpegDecExitPenQ},
+};
+
+}  // namespace
+
 int main(int Argc, char **Argv) {
-  if (Argc < 2) {
-    std::fprintf(stderr, "usage: %s STREAM [--null]\n", Argv[0]);
+  const Build *Lib = nullptr;
+  for (const Build &B : kBuilds)
+    if (Argc > 1 && std::strcmp(Argv[1], B.Name) == 0)
+      Lib = &B;
+  if (Argc < 3 || !Lib) {
+    std::fprintf(stderr, "usage: %s {vdecmmx|vdecpen|vdecpenq} STREAM [--null]\n", Argv[0]);
     return 2;
   }
-  std::ifstream In(Argv[1], std::ios::binary);
+  std::ifstream In(Argv[2], std::ios::binary);
   std::vector<uint8_t> Data{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
   const uint8_t EndCode[4] = {0, 0, 1, 0xB7};
   Data.insert(Data.end(), EndCode, EndCode + 4);
-  const bool Null = Argc > 2 && std::strcmp(Argv[2], "--null") == 0;
+  const bool Null = Argc > 3 && std::strcmp(Argv[3], "--null") == 0;
 
   const uint8_t *Current = Data.data(), *End = Data.data() + Data.size();
   int32_t Bit = 0;
-  MpegDecInitMMX(&Current, &End, &Bit);
+  Lib->Init(&Current, &End, &Bit);
   // Left uninitialised: only the rows the decoder writes are touched.
   std::unique_ptr<uint8_t[]> Output(new uint8_t[4096u * 4096u * 2u]);
   DecodeFrameDesc D{};
@@ -36,13 +58,14 @@ int main(int Argc, char **Argv) {
   auto Start = std::chrono::steady_clock::now();
   for (;;) {
     D.outputPitch = (D.width > 0 ? D.width : 720) * 2;
-    int32_t R = MpegDecAFrameMMX(&D);
+    int32_t R = Lib->AFrame(&D);
     Pictures += D.skipped == 0;
     if (R != 0)
       break;
   }
   double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-  MpegDecExitMMX();
-  std::printf("%d pictures in %.3f s (%.1f per second)\n", Pictures, Seconds, Pictures / Seconds);
+  Lib->Exit();
+  std::printf("%s: %d pictures in %.3f s (%.1f per second)\n", Lib->Name, Pictures, Seconds,
+              Pictures / Seconds);
   return 0;
 }

@@ -11,16 +11,23 @@ namespace vdec {
 
 namespace {
 
-// Scan orders mapped into the transform layout.
-struct ScanTables {
-  int32_t Zigzag[64];
-  int32_t Alternate[64];
-  ScanTables() {
+// One scan order: per scan index the raster position (which picks the
+// quantiser weight) and the place in the kernel set's coefficient block,
+// -1 for a coefficient the set drops.
+struct Scan {
+  int32_t Raster[64];
+  int32_t Position[64];
+  explicit Scan(const uint8_t *Order) {
     for (int I = 0; I < 64; ++I) {
-      Zigzag[I] = transformIndex(mpeg12::kZigzagScan[I] / 8, mpeg12::kZigzagScan[I] % 8);
-      Alternate[I] = transformIndex(mpeg12::kAlternateScan[I] / 8, mpeg12::kAlternateScan[I] % 8);
+      Raster[I] = Order[I];
+      Position[I] = KernelSet::position(Order[I]);
     }
   }
+};
+
+struct ScanTables {
+  Scan Zigzag{mpeg12::kZigzagScan};
+  Scan Alternate{mpeg12::kAlternateScan};
 };
 
 }  // namespace
@@ -30,35 +37,40 @@ static const ScanTables &scans() {
   return Tables;
 }
 
-static void append(CoefList &L, int Pos, int Level, const int32_t *Matrix) {
+// Lists the coefficient at scan index I, unless the kernel set drops it
+// (the quarter-size set keeps only the 4 x 4 lowest frequencies).
+static void append(CoefList &L, const Scan &S, int I, int Level, const int32_t *Matrix) {
+  const int Pos = S.Position[I];
+  if (Pos < 0)
+    return;
   L.Positions[L.Count] = Pos;
   L.Levels[L.Count] = Level;
-  L.Weights[L.Count] = Matrix[Pos];
+  L.Weights[L.Count] = Matrix[S.Raster[I]];
   ++L.Count;
 }
 
 // Appends run/level pairs up to the end of block; Last is the scan index of
 // the last coefficient already in the list (-1 for none).
-static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const int32_t *Scan,
-                               const int32_t *Matrix, const mvdec::DctTable &T, bool Mpeg2) {
+static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const Scan &Order,
+                               const int32_t *Matrix, const vlc::DctTable &T, bool Mpeg2) {
   BitWindow &B = C.Bits;
   for (;;) {
     uint32_t V = B.peek(16);
-    mvdec::DctEntry E = T.Short[V >> 8];
-    if (E.Run == mvdec::kDctMedium)
+    vlc::DctEntry E = T.Short[V >> 8];
+    if (E.Run == vlc::kDctMedium)
       E = T.Medium[(V >> 4) & 63];
-    else if (E.Run == mvdec::kDctLong)
+    else if (E.Run == vlc::kDctLong)
       E = T.Long[V & 255];
-    if (E.Run == mvdec::kDctInvalid) {
+    if (E.Run == vlc::kDctInvalid) {
       C.Error |= ErrCoefficient;
       return;
     }
-    if (E.Run == mvdec::kDctEob) {
+    if (E.Run == vlc::kDctEob) {
       B.skip(E.Length);
       return;
     }
     int Run, Field;
-    if (E.Run == mvdec::kDctEscape) {
+    if (E.Run == vlc::kDctEscape) {
       B.skip(6);
       Run = static_cast<int>(B.get(6));
       int Level;
@@ -87,7 +99,7 @@ static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const int
       C.Error |= ErrCoefficient;
       return;
     }
-    append(L, Scan[Last], Field, Matrix);
+    append(L, Order, Last, Field, Matrix);
     if (B.atEnd()) {
       // The data ran out inside the block: zeros never end it by
       // themselves, so stop here instead of spinning on them.
@@ -99,15 +111,15 @@ static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const int
 
 void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
   DecoderState &S = state();
-  const mvdec::VlcTables &V = *C.Vlc;
-  const mvdec::DctTable &T = V.Dct[S.Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
-  const int32_t *Scan = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
+  const vlc::VlcTables &V = *C.Vlc;
+  const vlc::DctTable &T = V.Dct[S.Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
+  const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
   int Shift = 6 - S.Coding.IntraDcPrecision;
   for (int Bk = 0; Bk < 6; ++Bk) {
     CoefList L;
     L.Count = 0;
     int Component = Bk < 4 ? 0 : Bk - 3;
-    const mvdec::VlcEntry E =
+    const vlc::VlcEntry E =
         (Component == 0 ? V.DcSizeLuma : V.DcSizeChroma)[C.Bits.peek(10)];
     if (E.Length == 0) {
       C.Error |= ErrCoefficient;
@@ -122,16 +134,16 @@ void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
     }
     L.Dc = C.DcPred[Component];
     const int32_t *Matrix = Component == 0 ? S.LumaIntra : S.ChromaIntra;
-    decodeCoefficients(C, L, 0, Scan, Matrix, T, S.Mpeg2);
-    Masks[Bk] = S.Mpeg2 ? DequantIntraMpeg2(Coef.Block[Bk], L, C.Quant)
-                        : DequantIntraMpeg1(Coef.Block[Bk], L, C.Quant);
+    decodeCoefficients(C, L, 0, Order, Matrix, T, S.Mpeg2);
+    Masks[Bk] = S.Mpeg2 ? KernelSet::dequantIntraMpeg2(Coef.Block[Bk], L, C.Quant)
+                        : KernelSet::dequantIntraMpeg1(Coef.Block[Bk], L, C.Quant);
   }
 }
 
 void decodeCodedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern) {
   DecoderState &S = state();
-  const mvdec::DctTable &T = C.Vlc->Dct[0];
-  const int32_t *Scan = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
+  const vlc::DctTable &T = C.Vlc->Dct[0];
+  const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
   for (int Bk = 0; Bk < 6; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
@@ -143,12 +155,12 @@ void decodeCodedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int
     if (C.Bits.peek(1)) {
       // "1s": a level of +-1 at the first scan position.
       int Sign = static_cast<int>(C.Bits.get(2) & 1);
-      append(L, Scan[0], 2 + Sign, Matrix);
+      append(L, Order, 0, 2 + Sign, Matrix);
       Last = 0;
     }
-    decodeCoefficients(C, L, Last, Scan, Matrix, T, S.Mpeg2);
-    Masks[Bk] = S.Mpeg2 ? DequantNonIntraMpeg2(Coef.Block[Bk], L, C.Quant)
-                        : DequantNonIntraMpeg1(Coef.Block[Bk], L, C.Quant);
+    decodeCoefficients(C, L, Last, Order, Matrix, T, S.Mpeg2);
+    Masks[Bk] = S.Mpeg2 ? KernelSet::dequantNonIntraMpeg2(Coef.Block[Bk], L, C.Quant)
+                        : KernelSet::dequantNonIntraMpeg1(Coef.Block[Bk], L, C.Quant);
   }
 }
 
@@ -171,14 +183,19 @@ static Target target(int X, int Y) {
   return T;
 }
 
+// A block's side in the stores' samples and its bytes in the prediction
+// buffer (rows kBlock apart).
+constexpr int kBlock = 8 >> KernelSet::kScaleShift;
+constexpr int kBlockBytes = kBlock * kBlock;
+
 // Destination of luminance block Bk for frame or field DCT.
 static uint8_t *lumaBlock(const Target &T, int Bk, int FieldDct, ptrdiff_t &Stride) {
   if (FieldDct) {
     Stride = 2 * T.YStride;
-    return T.Y + 8 * (Bk & 1) + (Bk >> 1) * T.YStride;
+    return T.Y + kBlock * (Bk & 1) + (Bk >> 1) * T.YStride;
   }
   Stride = T.YStride;
-  return T.Y + 8 * (Bk & 1) + 8 * (Bk >> 1) * T.YStride;
+  return T.Y + kBlock * (Bk & 1) + kBlock * (Bk >> 1) * T.YStride;
 }
 
 void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct) {
@@ -186,18 +203,19 @@ void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int 
   for (int Bk = 0; Bk < 4; ++Bk) {
     ptrdiff_t Stride;
     uint8_t *D = lumaBlock(T, Bk, FieldDct, Stride);
-    IdctIntraStore(Coef.Block[Bk], D, Stride, Masks[Bk]);
+    KernelSet::idctIntraStore(Coef.Block[Bk], D, Stride, Masks[Bk]);
   }
-  IdctIntraStore(Coef.Block[4], T.Cb, T.CStride, Masks[4]);
-  IdctIntraStore(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
+  KernelSet::idctIntraStore(Coef.Block[4], T.Cb, T.CStride, Masks[4]);
+  KernelSet::idctIntraStore(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
 
 void writeSkippedMacroblock(int X, int Y, const MacroblockBuffer &Pred) {
   Target T = target(X, Y);
   for (int Bk = 0; Bk < 4; ++Bk)
-    StoreBlock8(Pred.B + 64 * Bk, 8, T.Y + 8 * (Bk & 1) + 8 * (Bk >> 1) * T.YStride, T.YStride);
-  StoreBlock8(Pred.B + 256, 8, T.Cb, T.CStride);
-  StoreBlock8(Pred.B + 320, 8, T.Cr, T.CStride);
+    KernelSet::storeBlock(Pred.B + kBlockBytes * Bk,
+                          T.Y + kBlock * (Bk & 1) + kBlock * (Bk >> 1) * T.YStride, T.YStride);
+  KernelSet::storeBlock(Pred.B + 4 * kBlockBytes, T.Cb, T.CStride);
+  KernelSet::storeBlock(Pred.B + 5 * kBlockBytes, T.Cr, T.CStride);
 }
 
 void writeNonIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y,
@@ -213,16 +231,18 @@ void writeNonIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, i
       continue;
     ptrdiff_t Stride;
     uint8_t *D = lumaBlock(T, Bk, FieldDct, Stride);
+    // Field DCT: the block's field rows are every second row of the
+    // prediction's left or right column of blocks.
     if (FieldDct)
-      IdctAddFieldPrediction(Coef.Block[Bk], D, Stride, Pred.B + 64 * (Bk & 1) + 8 * (Bk >> 1),
-                             Masks[Bk]);
+      KernelSet::idctAddField(Coef.Block[Bk], D, Stride,
+                              Pred.B + kBlockBytes * (Bk & 1) + kBlock * (Bk >> 1), Masks[Bk]);
     else
-      IdctAddPrediction(Coef.Block[Bk], D, Stride, Pred.B + 64 * Bk, Masks[Bk]);
+      KernelSet::idctAdd(Coef.Block[Bk], D, Stride, Pred.B + kBlockBytes * Bk, Masks[Bk]);
   }
   if (Pattern & 0x80)
-    IdctAddPrediction(Coef.Block[4], T.Cb, T.CStride, Pred.B + 256, Masks[4]);
+    KernelSet::idctAdd(Coef.Block[4], T.Cb, T.CStride, Pred.B + 4 * kBlockBytes, Masks[4]);
   if (Pattern & 0x40)
-    IdctAddPrediction(Coef.Block[5], T.Cr, T.CStride, Pred.B + 320, Masks[5]);
+    KernelSet::idctAdd(Coef.Block[5], T.Cr, T.CStride, Pred.B + 5 * kBlockBytes, Masks[5]);
 }
 
 }  // namespace vdec

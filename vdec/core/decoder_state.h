@@ -11,8 +11,11 @@
 //   blocks.cpp        coefficient decoding and reconstruction
 //   output_stage.cpp  post-processing and colour conversion
 //   state.cpp         the one DecoderState
-// The kernels they call are declared in kernels/kernels.h; each build of
-// the library links one implementation of them.
+// The kernels they call come from the build's kernel set (see
+// kernels/kernel_set.h): vdecmmx, vdecpen and vdecpenq compile these same
+// stages, each against its own set. Sizes and positions in the stores,
+// the macroblock origins and the prediction buffers are in the set's
+// samples: halved each way where KernelSet::kScaleShift is 1.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +24,7 @@
 #include <vector>
 
 #include "recoder/decoder/mpeg3dec.h"
-#include "vdec/kernels/kernels.h"
+#include "vdec/kernels/kernel_set.h"
 
 namespace vdec {
 
@@ -40,6 +43,19 @@ struct FrameStore {
   Plane P[3];  // Y, Cb, Cr
 };
 
+// The macroblock layer's work areas. Prediction blocks are B x B samples
+// (B = 8 >> kScaleShift), rows B apart, in the order Y0 Y1 Y2 Y3 Cb Cr.
+struct alignas(32) MacroblockBuffer {
+  uint8_t B[384];
+};
+
+struct alignas(32) CoefBuffer {
+  KernelSet::Coef Block[6][KernelSet::kCoefsPerBlock];
+};
+
+// Why the last sequence header was not accepted.
+enum class Refusal { None, Size, ChromaFormat, Memory };
+
 // Picture coding extension fields (MPEG-1 values set by the picture header).
 struct PictureCoding {
   int IntraDcPrecision = 0;
@@ -55,11 +71,13 @@ struct PictureCoding {
   int ProgressiveFrame = 1;
 };
 
+#if VDEC_HAS_POST_PROCESSING
 // The eleven post-processing values the output stage last used.
 struct PostCache {
   int32_t Switch = 0;
   int32_t Values[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
+#endif
 
 struct DecoderState {
   // Caller's cursor words and the descriptor of the call in progress.
@@ -79,8 +97,9 @@ struct DecoderState {
   int BlocksPerMb = 6;
   int ChromaShiftX = 1, ChromaShiftY = 1;
   bool SequenceRefused = false;  // the last sequence header was not accepted
+  Refusal SequenceRefusal = Refusal::None;
 
-  // Quantiser matrices in the transform layout.
+  // Quantiser matrices in raster order.
   int32_t DefaultIntra[64], DefaultNonIntra[64];
   int32_t LoadedIntra[64], LoadedNonIntra[64], LoadedChromaIntra[64], LoadedChromaNonIntra[64];
   const int32_t *LumaIntra = DefaultIntra, *LumaNonIntra = DefaultNonIntra;
@@ -101,7 +120,8 @@ struct DecoderState {
   int TableMbWidth = 0, TableMbHeight = 0;
   int LastMbRow = 0;
 
-  // Frame stores: slots 0-2 decode, slot 3 holds the post-processed luminance.
+  // Frame stores: slots 0-2 decode, slot 3 holds the post-processed
+  // luminance (vdecmmx only).
   FrameStore Stores[4];
   int SlotCount = 0;
   int CachedGeometry[4] = {0, 0, 0, 0};
@@ -109,9 +129,18 @@ struct DecoderState {
   int Pending[4] = {0, 0, 0, 0};
   int PostSlot = 9999;
 
+#if VDEC_HAS_POST_PROCESSING
   // Output stage.
   PostCache Post;
   PostParamBlock Params{};
+#endif
+
+  // Work areas of the macroblock layer: the prediction, the second
+  // prediction of bidirectional and dual-prime macroblocks, and the
+  // coefficients. They belong to the decoder, not to the process, so the
+  // builds' kernels share no scratch.
+  MacroblockBuffer Pred, Pred2;
+  CoefBuffer Coef;
 
   // Pictures damaged by invalid header values (counted for tests).
   uint32_t DamagedPictures = 0;

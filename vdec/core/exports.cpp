@@ -59,6 +59,15 @@ static Step frameDriver(DecodeFrameDesc *D) {
   }
   if (Code == 0x1B3) {
     parseSequenceHeader();
+    if (S.SequenceRefused) {
+      // A sequence this build cannot decode (too large or small, or not
+      // 4:2:0) ends the call with the error result and no picture size;
+      // its pictures are passed over until the next sequence header.
+      D->skipped = 1;
+      D->pictureType = 0;
+      D->width = D->height = 0;
+      return Step::NoProgress;
+    }
     Code = nextStartCode();
     if (Code < 0)
       return Step::NoProgress;

@@ -37,10 +37,13 @@ bool allocateStore(int Slot) {
          allocatePlane(F.P[2], G[2], G[3]);
 }
 
-static void clearToBlack(FrameStore &F) {
+// Luma 0; chroma 128 (black) in vdecmmx, 0 in the plain builds, whose
+// pictures drawing on a store never written have always shown it so.
+static void clearStore(FrameStore &F) {
   std::memset(F.P[0].Data, 0, static_cast<size_t>(F.P[0].Width) * F.P[0].Height);
   for (int C = 1; C < 3; ++C)
-    std::memset(F.P[C].Data, 128, static_cast<size_t>(F.P[C].Width) * F.P[C].Height);
+    std::memset(F.P[C].Data, KernelSet::kClearChroma,
+                static_cast<size_t>(F.P[C].Width) * F.P[C].Height);
 }
 
 bool setUpStores(int LumaW, int LumaH, int ChromaW, int ChromaH) {
@@ -61,10 +64,10 @@ bool setUpStores(int LumaW, int LumaH, int ChromaW, int ChromaH) {
   S.OlderRef = 0;
   S.NewestRef = 1;
   S.BStore = 2;
-  // The older reference is black too: a P picture that follows a skipped I
-  // picture must not read uninitialised memory.
-  clearToBlack(S.Stores[S.NewestRef]);
-  clearToBlack(S.Stores[S.OlderRef]);
+  // The older reference is cleared too: a P picture that follows a skipped
+  // I picture must not read uninitialised memory.
+  clearStore(S.Stores[S.NewestRef]);
+  clearStore(S.Stores[S.OlderRef]);
   S.Current = S.OlderRef;
   for (int &P : S.Pending)
     P = 0;

@@ -109,9 +109,8 @@ int findStartCode(bool Resync) {
 void buildDefaultMatrices() {
   DecoderState &S = state();
   for (int I = 0; I < 64; ++I) {
-    int L = transformIndex(I / 8, I % 8);
-    S.DefaultIntra[L] = mpeg12::kDefaultIntraMatrix[I];
-    S.DefaultNonIntra[L] = 16;
+    S.DefaultIntra[I] = mpeg12::kDefaultIntraMatrix[I];
+    S.DefaultNonIntra[I] = 16;
   }
 }
 
@@ -121,7 +120,7 @@ static void readMatrix(int32_t *Matrix) {
     int W = static_cast<int>(readBits(8));
     // A zero weight is forbidden; keeping it would zero every coefficient
     // of the position, so take the smallest legal weight instead.
-    Matrix[transformIndex(Raster / 8, Raster % 8)] = W ? W : 1;
+    Matrix[Raster] = W ? W : 1;
   }
 }
 
@@ -214,19 +213,22 @@ static void rebuildPositionTables() {
   size_t Count = static_cast<size_t>(S.MbWidth) * S.MbHeight;
   S.MbOriginX.resize(Count);
   S.MbOriginY.resize(Count);
+  // Origins in the stores' samples: 16 apart, or 8 at quarter size.
+  const int Side = 16 >> KernelSet::kScaleShift;
   size_t N = 0;
-  for (int Y = 0; Y < S.MbHeight * 16; Y += 16)
-    for (int X = 0; X < S.MbWidth * 16; X += 16, ++N) {
+  for (int Y = 0; Y < S.MbHeight * Side; Y += Side)
+    for (int X = 0; X < S.MbWidth * Side; X += Side, ++N) {
       S.MbOriginX[N] = X;
       S.MbOriginY[N] = Y;
     }
   S.TableMbWidth = S.MbWidth;
   S.TableMbHeight = S.MbHeight;
-  S.LastMbRow = S.MbHeight * 16 - 16;
+  S.LastMbRow = (S.MbHeight - 1) * Side;
 }
 
 void parseSequenceHeader() {
   DecoderState &S = state();
+  S.SequenceRefused = false;
   if (peek32() != 0x1B3 || *S.BitOffsetP != 0) {
     findStartCode(true);
     return;
@@ -263,13 +265,21 @@ void parseSequenceHeader() {
                                                   : (S.VerticalSize + 15) / 16;
   S.BlocksPerMb = S.ChromaFormat == 1 ? 6 : (S.ChromaFormat == 2 ? 8 : 12);
 
-  // Only 4:2:0 pictures of a sane size are decoded; any other sequence is
-  // refused and the decoder waits for the next sequence header.
-  S.SequenceRefused = S.HorizontalSize < 16 || S.VerticalSize < 16 ||
-                      S.HorizontalSize > kMaxPictureSide || S.VerticalSize > kMaxPictureSide ||
-                      S.ChromaFormat != 1;
-  if (!S.SequenceRefused)
-    S.SequenceRefused = !setUpStores(S.MbWidth * 16, S.MbHeight * 16, S.MbWidth * 8, S.MbHeight * 8);
+  // Only 4:2:0 pictures of a sane size are decoded (the output stages know
+  // no other chroma layout); any other sequence is refused and the decoder
+  // waits for the next sequence header.
+  S.SequenceRefusal = Refusal::None;
+  if (S.HorizontalSize < 16 || S.VerticalSize < 16 || S.HorizontalSize > kMaxPictureSide ||
+      S.VerticalSize > kMaxPictureSide)
+    S.SequenceRefusal = Refusal::Size;
+  else if (S.ChromaFormat != 1)
+    S.SequenceRefusal = Refusal::ChromaFormat;
+  const int Shift = KernelSet::kScaleShift;
+  if (S.SequenceRefusal == Refusal::None &&
+      !setUpStores((S.MbWidth * 16) >> Shift, (S.MbHeight * 16) >> Shift, (S.MbWidth * 8) >> Shift,
+                   (S.MbHeight * 8) >> Shift))
+    S.SequenceRefusal = Refusal::Memory;
+  S.SequenceRefused = S.SequenceRefusal != Refusal::None;
   if (S.SequenceRefused) {
     S.SequenceWait = true;
     return;
@@ -299,8 +309,8 @@ void parsePictureHeader() {
   S.PictureType = static_cast<int>(readBits(3));
 
   ++D->pictureCount;
-  D->width = S.HorizontalSize;
-  D->height = S.VerticalSize;
+  D->width = S.HorizontalSize >> KernelSet::kScaleShift;
+  D->height = S.VerticalSize >> KernelSet::kScaleShift;
   D->temporalReference = S.TemporalReference;
   D->pictureType = S.PictureType;
   int Offset = S.TemporalReference - S.RunningCounter + 1;

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-#include "recoder/decoder/vlc.h"
+#include "codec/common/mpeg12_vlc.h"
 #include "vdec/core/bit_window.h"
-#include "vdec/kernels/kernels.h"
+#include "vdec/core/decoder_state.h"
 
 namespace vdec {
+
+namespace vlc = mpeg12::vlc;
 
 // Bits of the slice error word.
 enum SliceError : uint32_t {
@@ -25,16 +27,7 @@ struct SliceContext {
   uint32_t Error = 0;
   int Quant = 0;
   int32_t DcPred[3] = {8192, 8192, 8192};
-  const mvdec::VlcTables *Vlc = nullptr;
-};
-
-// Six blocks of 64 samples: Y0 Y1 Y2 Y3 (8 x 8 each, rows 8 apart), Cb, Cr.
-struct alignas(32) MacroblockBuffer {
-  uint8_t B[384];
-};
-
-struct alignas(32) CoefBuffer {
-  int16_t Block[6][64];
+  const vlc::VlcTables *Vlc = nullptr;
 };
 
 // blocks.cpp

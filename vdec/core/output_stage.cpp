@@ -1,5 +1,5 @@
-// The output stage: optional luminance post-processing, then conversion of
-// the delivered picture into the caller's buffer.
+// The output stage: luminance post-processing (vdecmmx only), then
+// conversion of the delivered picture into the caller's buffer.
 #include "vdec/core/decoder_state.h"
 
 #include <algorithm>
@@ -8,34 +8,7 @@
 
 namespace vdec {
 
-namespace {
-struct ConverterRow {
-  int Bytes;  // per pixel
-  Converter Progressive, DeInterlaced, Interlaced;
-};
-}  // namespace
-
-static const ConverterRow *converterFor(int32_t Code) {
-  static const ConverterRow Yuy2{2, yuv420_yuy2_frame_progressive, yuv420_yuy2_frame_de_interlaced,
-                                 yuv420_yuy2_frame_interlaced};
-  static const ConverterRow Rgb24{3, yuv420_rgb24_frame_progressive_exact,
-                                  yuv420_rgb24_frame_de_interlaced,
-                                  yuv420_rgb24_frame_interlaced_exact};
-  static const ConverterRow Rgb565{2, yuv420_rgb565_frame_progressive,
-                                   yuv420_rgb565_frame_de_interlaced,
-                                   yuv420_rgb565_frame_interlaced};
-  static const ConverterRow Rgb555{2, yuv420_rgb555_frame_progressive,
-                                   yuv420_rgb555_frame_de_interlaced,
-                                   yuv420_rgb555_frame_interlaced};
-  switch (Code) {
-  case 1: return &Yuy2;
-  case 3: case 4: return &Rgb24;
-  case 5: case 6: return &Rgb565;
-  case 7: case 8: return &Rgb555;
-  default: return nullptr;
-  }
-}
-
+#if VDEC_HAS_POST_PROCESSING
 // Refreshes the cached post-processing values and the parameter block when
 // the descriptor's values changed.
 static void refreshPostParams(const DecodeFrameDesc &D) {
@@ -77,6 +50,7 @@ static const uint8_t *postProcess(const FrameStore &F) {
                   D.HorizontalDeblock != 0, D.TemporalIIR != 0);
   return Dst.Data;
 }
+#endif
 
 void outputPicture(int Slot) {
   DecoderState &S = state();
@@ -84,47 +58,58 @@ void outputPicture(int Slot) {
   if (!D || !D->outputBuffer || Slot < 0 || Slot >= S.SlotCount)
     return;
   const FrameStore &F = S.Stores[Slot];
-  refreshPostParams(*D);
   const uint8_t *Y = F.P[0].Data;
   const uint8_t *Cb = F.P[1].Data, *Cr = F.P[2].Data;
+#if VDEC_HAS_POST_PROCESSING
+  refreshPostParams(*D);
   if (const uint8_t *Filtered = postProcess(F))
     Y = Filtered;
+#endif
   if (D->noOutput)
     return;
-  const ConverterRow *Row = converterFor(D->outputFormat);
+  const ConverterRow *Row = KernelSet::converters(D->outputFormat);
   if (!Row)
     return;
 
-  // Odd sizes lose their last column or row: the converters work on pairs.
-  int Width = std::min(S.HorizontalSize, F.P[0].Width) & ~1;
-  int Rows = std::min(S.VerticalSize, F.P[0].Height) & ~1;
+  // The delivered size: the sequence's, halved each way at quarter size.
+  // The packed converters of vdecmmx work on pairs, so there odd sizes
+  // lose their last column or row; the plain ones take any size.
+  constexpr int Shift = KernelSet::kScaleShift;
+  constexpr int Pairs = KernelSet::kOddSizes ? ~0 : ~1;
+  int Width = std::min(S.HorizontalSize >> Shift, F.P[0].Width) & Pairs;
+  int Rows = std::min(S.VerticalSize >> Shift, F.P[0].Height) & Pairs;
   // Rows that would overlap (or a pitch too small for one row) cannot be
   // written without writing past a row: nothing is converted then.
   if (Width < 2 || Rows < 2 || std::abs(static_cast<int64_t>(D->outputPitch)) < int64_t{Width} * Row->Bytes)
     return;
 
   if (F.P[0].Width != Width) {
-    // Compact into the B store with row strides equal to the width. The
-    // rows only ever move towards the start, so the copy is safe in place.
+    // Compact into the B store with row strides equal to the width (chroma
+    // (width + 1) / 2, as many rows as the luma rows need). The rows only
+    // ever move towards the start, so the copy is safe in place.
     FrameStore &B = S.Stores[S.BStore];
-    int LumaW = F.P[0].Width, ChromaW = F.P[1].Width;
+    const int LumaW = F.P[0].Width, ChromaW = F.P[1].Width;
+    const int CompactW = (Width + 1) / 2, CompactRows = (Rows + 1) / 2;
     for (int R = 0; R < Rows; ++R)
       std::memmove(B.P[0].Data + static_cast<ptrdiff_t>(R) * Width,
                    Y + static_cast<ptrdiff_t>(R) * LumaW, static_cast<size_t>(Width));
     for (int C = 1; C < 3; ++C) {
       const uint8_t *Src = C == 1 ? Cb : Cr;
-      for (int R = 0; R < Rows / 2; ++R)
-        std::memmove(B.P[C].Data + static_cast<ptrdiff_t>(R) * (Width / 2),
-                     Src + static_cast<ptrdiff_t>(R) * ChromaW, static_cast<size_t>(Width / 2));
+      for (int R = 0; R < CompactRows; ++R)
+        std::memmove(B.P[C].Data + static_cast<ptrdiff_t>(R) * CompactW,
+                     Src + static_cast<ptrdiff_t>(R) * ChromaW, static_cast<size_t>(CompactW));
     }
     Y = B.P[0].Data;
     Cb = B.P[1].Data;
     Cr = B.P[2].Data;
   }
 
-  Converter Convert = S.Coding.ProgressiveFrame ? Row->Progressive
-                      : D->progscan           ? Row->DeInterlaced
-                                              : Row->Interlaced;
+  // Quarter-size pictures are too short for two fields of chroma each: they
+  // always go out through the progressive member.
+  Converter Convert = S.Coding.ProgressiveFrame || KernelSet::kProgressiveOutputOnly
+                          ? Row->Progressive
+                      : D->progscan ? Row->DeInterlaced
+                                    : Row->Interlaced;
   Convert(Y, Cb, Cr, D->outputBuffer, Width, Rows, D->outputPitch);
 }
 

@@ -33,21 +33,24 @@ struct SliceState {
 
 }  // namespace
 
-static MacroblockBuffer gPred, gPred2;
-static CoefBuffer gCoef;
+// Sizes in the stores' samples: a block side, its bytes in the prediction
+// buffer, and the shift from half-sample vector units to whole samples.
+constexpr int kBlock = 8 >> KernelSet::kScaleShift;
+constexpr int kBlockBytes = kBlock * kBlock;
+constexpr int kFractionBits = 1 + KernelSet::kScaleShift;
 
 static int decodeAddressIncrement(SliceContext &C) {
   int Sum = 0;
   for (;;) {
-    mvdec::VlcEntry E = C.Vlc->MbAddress[C.Bits.peek(11)];
+    vlc::VlcEntry E = C.Vlc->MbAddress[C.Bits.peek(11)];
     if (E.Length == 0) {
       C.Error |= ErrAddress;
       return 0;
     }
     C.Bits.skip(E.Length);
-    if (E.Value == mvdec::kMbaEscape) {
+    if (E.Value == vlc::kMbaEscape) {
       Sum += 33;
-    } else if (E.Value != mvdec::kMbaStuffing) {
+    } else if (E.Value != vlc::kMbaStuffing) {
       return Sum + E.Value;
     }
     if (C.Bits.atEnd()) {
@@ -62,7 +65,7 @@ static int decodeMotionComponent(SliceContext &C, int RangeSize, int Predictor) 
     C.Bits.skip(1);
     return Predictor;
   }
-  mvdec::VlcEntry E = C.Vlc->MotionCode[C.Bits.peek(11)];
+  vlc::VlcEntry E = C.Vlc->MotionCode[C.Bits.peek(11)];
   if (E.Length == 0) {
     C.Error |= ErrMotion;
     return 0;
@@ -80,7 +83,7 @@ static int decodeMotionComponent(SliceContext &C, int RangeSize, int Predictor) 
 }
 
 static int decodeDualPrimeDelta(SliceContext &C) {
-  mvdec::VlcEntry E = C.Vlc->DmVector[C.Bits.peek(2)];
+  vlc::VlcEntry E = C.Vlc->DmVector[C.Bits.peek(2)];
   C.Bits.skip(E.Length ? E.Length : 1);
   return E.Value;
 }
@@ -148,93 +151,116 @@ static int clampOrigin(int Origin, int Step, int Span, int Limit) {
   return Origin;
 }
 
-// Predicts W x H samples from Plane with vector (Mx, My) in half samples
-// relative to (X, Y); RowStep 2 reads one field (Y then counts frame lines
-// of that field's first row).
-static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, uint8_t *Dst,
-                        ptrdiff_t DstStride, int W, int H) {
-  int Hx = Mx & 1, Hy = My & 1;
-  // In a picture one macroblock wide or high the half-sample neighbour of
-  // a damaged vector may lie outside the plane whatever the origin: drop
+// Where a macroblock is and what its predictions may read. LastRow marks
+// the last macroblock row of the picture: the quarter-size predictors then
+// read no source row below a block (the full-size ones ignore it).
+struct Place {
+  int X, Y;
+  bool LastRow;
+};
+
+// Predicts W x H samples from Plane with vector (Mx, My) in half samples of
+// the full picture, relative to (X, Y); RowStep 2 reads one field (Y then
+// counts frame lines of that field's first row).
+static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, bool LastRow,
+                        uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  int Fx = Mx & FractionMask, Fy = My & FractionMask;
+  // In a picture one macroblock wide or high the neighbour of a damaged
+  // vector's fraction may lie outside the plane whatever the origin: drop
   // the interpolation in that direction.
-  if (W + Hx > Pl.Width)
-    Hx = 0;
-  if (RowStep * (H + Hy - 1) + 1 > Pl.Height)
-    Hy = 0;
-  int Ox = clampOrigin(X + (Mx >> 1), 1, W + Hx, Pl.Width);
-  int Oy = clampOrigin(Y + RowStep * (My >> 1), RowStep, H + Hy, Pl.Height);
+  if (W + (Fx != 0) > Pl.Width)
+    Fx = 0;
+  int BelowRow = Fy != 0 && !(LastRow && KernelSet::kScaleShift) ? 1 : 0;
+  if (RowStep * (H + BelowRow - 1) + 1 > Pl.Height) {
+    Fy = 0;
+    BelowRow = 0;
+  }
+  int Ox = clampOrigin(X + (Mx >> kFractionBits), 1, W + (Fx != 0), Pl.Width);
+  int Oy = clampOrigin(Y + RowStep * (My >> kFractionBits), RowStep, H + BelowRow, Pl.Height);
   const uint8_t *Src = Pl.Data + static_cast<ptrdiff_t>(Oy) * Pl.Width + Ox;
-  InterpolateBlock(Src, static_cast<ptrdiff_t>(Pl.Width) * RowStep, Hx, Hy, Dst, DstStride, W, H);
+  KernelSet::predict(Src, static_cast<ptrdiff_t>(Pl.Width) * RowStep, Fx, Fy, Dst, DstStride, W, H,
+                     LastRow);
 }
 
-static void predictFrame(MacroblockBuffer &B, int X, int Y, const FrameStore &Ref, int Mx, int My) {
+static void predictFrame(MacroblockBuffer &B, Place P, const FrameStore &Ref, int Mx, int My) {
   for (int Q = 0; Q < 4; ++Q)
-    predictArea(Ref.P[0], X + 8 * (Q & 1), Y + 8 * (Q >> 1), Mx, My, 1, B.B + 64 * Q, 8, 8, 8);
+    predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
+                B.B + kBlockBytes * Q, kBlock, kBlock, kBlock);
   int Cx = Mx / 2, Cy = My / 2;
-  predictArea(Ref.P[1], X / 2, Y / 2, Cx, Cy, 1, B.B + 256, 8, 8, 8);
-  predictArea(Ref.P[2], X / 2, Y / 2, Cx, Cy, 1, B.B + 320, 8, 8, 8);
+  for (int C = 1; C < 3; ++C)
+    predictArea(Ref.P[C], P.X / 2, P.Y / 2, Cx, Cy, 1, P.LastRow, B.B + kBlockBytes * (3 + C),
+                kBlock, kBlock, kBlock);
 }
 
 // One field (Parity 0 top, 1 bottom) of a frame macroblock from field
-// Select of the reference; My counts field lines.
-static void predictFieldOfFrame(MacroblockBuffer &B, int Parity, int X, int Y, const FrameStore &Ref,
+// Select of the reference; My counts field lines. The field's rows go to
+// every second row of the prediction blocks.
+static void predictFieldOfFrame(MacroblockBuffer &B, int Parity, Place P, const FrameStore &Ref,
                                 int Mx, int My, int Select) {
   for (int Half = 0; Half < 2; ++Half)
     for (int Bx = 0; Bx < 2; ++Bx)
-      predictArea(Ref.P[0], X + 8 * Bx, Y + Select + 8 * Half, Mx, My, 2,
-                  B.B + 128 * Half + 64 * Bx + 8 * Parity, 16, 8, 4);
+      predictArea(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2, P.LastRow,
+                  B.B + 2 * kBlockBytes * Half + kBlockBytes * Bx + kBlock * Parity, 2 * kBlock,
+                  kBlock, kBlock / 2);
   int Cx = Mx / 2, Cy = My / 2;
-  predictArea(Ref.P[1], X / 2, Y / 2 + Select, Cx, Cy, 2, B.B + 256 + 8 * Parity, 16, 8, 4);
-  predictArea(Ref.P[2], X / 2, Y / 2 + Select, Cx, Cy, 2, B.B + 320 + 8 * Parity, 16, 8, 4);
+  for (int C = 1; C < 3; ++C)
+    predictArea(Ref.P[C], P.X / 2, P.Y / 2 + Select, Cx, Cy, 2, P.LastRow,
+                B.B + kBlockBytes * (3 + C) + kBlock * Parity, 2 * kBlock, kBlock, kBlock / 2);
 }
 
-static void predictDirection(MacroblockBuffer &B, const Motion &M, int S, int X, int Y,
+static void predictDirection(MacroblockBuffer &B, const Motion &M, int S, Place P,
                              const FrameStore &Ref) {
   DecoderState &St = state();
   switch (M.Kind) {
   case KindField:
     for (int R = 0; R < 2; ++R)
-      predictFieldOfFrame(B, R, X, Y, Ref, M.Vector[R][S][0], M.Vector[R][S][1],
-                          M.FieldSelect[R][S]);
+      predictFieldOfFrame(B, R, P, Ref, M.Vector[R][S][0], M.Vector[R][S][1], M.FieldSelect[R][S]);
     return;
   case KindDualPrime: {
     int Mx = M.Vector[0][S][0], My = M.Vector[0][S][1];
-    for (int P = 0; P < 2; ++P)
-      predictFieldOfFrame(B, P, X, Y, Ref, Mx, My, P);
+    for (int Parity = 0; Parity < 2; ++Parity)
+      predictFieldOfFrame(B, Parity, P, Ref, Mx, My, Parity);
     // The opposite-parity vectors, scaled by the field distance.
     int Tff = St.Coding.TopFieldFirst;
-    for (int P = 0; P < 2; ++P) {
-      int Mult = (P == 0) == (Tff != 0) ? 1 : 3;
+    for (int Parity = 0; Parity < 2; ++Parity) {
+      int Mult = (Parity == 0) == (Tff != 0) ? 1 : 3;
       int Dx = ((Mx * Mult + (Mx > 0)) >> 1) + M.Dmv[0];
-      int Dy = ((My * Mult + (My > 0)) >> 1) + M.Dmv[1] + (P == 0 ? -1 : 1);
-      predictFieldOfFrame(gPred2, P, X, Y, Ref, Dx, Dy, 1 - P);
+      int Dy = ((My * Mult + (My > 0)) >> 1) + M.Dmv[1] + (Parity == 0 ? -1 : 1);
+      predictFieldOfFrame(St.Pred2, Parity, P, Ref, Dx, Dy, 1 - Parity);
     }
-    AverageBlocks(B.B, gPred2.B, 384);
+    KernelSet::averageBlocks(B.B, St.Pred2.B, 6 * kBlockBytes);
     return;
   }
   default:
-    predictFrame(B, X, Y, Ref, M.Vector[0][S][0], M.Vector[0][S][1]);
+    predictFrame(B, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]);
     return;
   }
 }
 
-// Forms the prediction of a non-intra macroblock into gPred.
-static void formPrediction(int Flags, const Motion &M, int X, int Y) {
+// Forms the prediction of a non-intra macroblock into the state's Pred.
+static void formPrediction(int Flags, const Motion &M, Place P) {
   DecoderState &S = state();
   const FrameStore &Older = S.Stores[S.OlderRef];
   const FrameStore &Newest = S.Stores[S.NewestRef];
-  bool Forward = Flags & mvdec::MB_FORWARD, Backward = Flags & mvdec::MB_BACKWARD;
+  bool Forward = Flags & vlc::MB_FORWARD, Backward = Flags & vlc::MB_BACKWARD;
   // After begin picture the older reference is the forward reference of
   // P and B pictures alike; the newest one is the backward reference.
   if (Forward || !Backward)
-    predictDirection(gPred, M, 0, X, Y, Older);
+    predictDirection(S.Pred, M, 0, P, Older);
   if (Backward && !Forward) {
-    predictDirection(gPred, M, 1, X, Y, Newest);
+    predictDirection(S.Pred, M, 1, P, Newest);
   } else if (Backward) {
     MacroblockBuffer Second;
-    predictDirection(Second, M, 1, X, Y, Newest);
-    AverageBlocks(gPred.B, Second.B, 384);
+    predictDirection(Second, M, 1, P, Newest);
+    KernelSet::averageBlocks(S.Pred.B, Second.B, 6 * kBlockBytes);
   }
+}
+
+static Place placeOf(int Address) {
+  const DecoderState &S = state();
+  return {S.MbOriginX[Address], S.MbOriginY[Address],
+          Address >= (S.MbHeight - 1) * S.MbWidth};
 }
 
 // Decodes the macroblocks of one slice from address Prev + 1 on.
@@ -254,11 +280,11 @@ static void decodeSlice(SliceState &St, int Prev) {
 
     if (!First && Increment > 1) {
       Motion Skip;
-      int SkipFlags = mvdec::MB_FORWARD;
+      int SkipFlags = vlc::MB_FORWARD;
       if (S.PictureType == 2) {
         St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
       } else {
-        SkipFlags = St.PrevFlags & (mvdec::MB_FORWARD | mvdec::MB_BACKWARD);
+        SkipFlags = St.PrevFlags & (vlc::MB_FORWARD | vlc::MB_BACKWARD);
         for (int Sd = 0; Sd < 2; ++Sd) {
           bool FullPel = Sd == 0 ? S.FullPelForward : S.FullPelBackward;
           for (int T = 0; T < 2; ++T)
@@ -266,13 +292,13 @@ static void decodeSlice(SliceState &St, int Prev) {
         }
       }
       for (int A = Prev + 1; A < Address; ++A) {
-        formPrediction(SkipFlags, Skip, S.MbOriginX[A], S.MbOriginY[A]);
-        writeSkippedMacroblock(S.MbOriginX[A], S.MbOriginY[A], gPred);
+        formPrediction(SkipFlags, Skip, placeOf(A));
+        writeSkippedMacroblock(S.MbOriginX[A], S.MbOriginY[A], S.Pred);
       }
     }
     First = false;
 
-    mvdec::VlcEntry TypeCode = C.Vlc->MbType[TypeIndex][C.Bits.peek(6)];
+    vlc::VlcEntry TypeCode = C.Vlc->MbType[TypeIndex][C.Bits.peek(6)];
     if (TypeCode.Length == 0) {
       C.Error |= ErrAddress;
       return;
@@ -280,7 +306,7 @@ static void decodeSlice(SliceState &St, int Prev) {
     C.Bits.skip(TypeCode.Length);
     int Flags = TypeCode.Value;
     Motion M;
-    if ((Flags & (mvdec::MB_FORWARD | mvdec::MB_BACKWARD)) && !FrameDctOnly) {
+    if ((Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD)) && !FrameDctOnly) {
       static const int KindOf[4] = {0, KindField, KindFrame, KindDualPrime};
       M.Kind = KindOf[C.Bits.get(2)];
       if (M.Kind == 0 || (M.Kind == KindDualPrime && S.PictureType == 3)) {
@@ -289,17 +315,18 @@ static void decodeSlice(SliceState &St, int Prev) {
       }
     }
     int FieldDct = 0;
-    if (!FrameDctOnly && (Flags & (mvdec::MB_INTRA | mvdec::MB_PATTERN)))
+    if (!FrameDctOnly && (Flags & (vlc::MB_INTRA | vlc::MB_PATTERN)))
       FieldDct = static_cast<int>(C.Bits.get(1));
-    if (Flags & mvdec::MB_QUANT) {
+    if (Flags & vlc::MB_QUANT) {
       int Code = static_cast<int>(C.Bits.get(5));
       C.Quant = S.Coding.QScaleType ? C.Vlc->NonLinearScale[Code] : 2 * Code;
     }
-    std::memset(&gCoef, 0, sizeof gCoef);
+    CoefBuffer &Coef = S.Coef;
+    std::memset(&Coef, 0, sizeof Coef);
     uint16_t Masks[6] = {};
     int X = S.MbOriginX[Address], Y = S.MbOriginY[Address];
 
-    if (Flags & mvdec::MB_INTRA) {
+    if (Flags & vlc::MB_INTRA) {
       if (S.Coding.ConcealmentVectors) {
         Motion Concealment;
         decodeVectors(St, Concealment, 0, false);
@@ -308,25 +335,25 @@ static void decodeSlice(SliceState &St, int Prev) {
       } else {
         std::memset(St.Pmv, 0, sizeof St.Pmv);
       }
-      if (Increment > 1 || !(St.PrevFlags & mvdec::MB_INTRA))
+      if (Increment > 1 || !(St.PrevFlags & vlc::MB_INTRA))
         C.DcPred[0] = C.DcPred[1] = C.DcPred[2] = 8192;
-      decodeIntraBlocks(C, gCoef, Masks);
+      decodeIntraBlocks(C, Coef, Masks);
       if (C.Error)
         return;
-      writeIntraMacroblock(gCoef, Masks, X, Y, FieldDct);
+      writeIntraMacroblock(Coef, Masks, X, Y, FieldDct);
     } else {
-      if (Flags & mvdec::MB_FORWARD)
+      if (Flags & vlc::MB_FORWARD)
         decodeVectors(St, M, 0, S.FullPelForward);
-      if (Flags & mvdec::MB_BACKWARD)
+      if (Flags & vlc::MB_BACKWARD)
         decodeVectors(St, M, 1, S.FullPelBackward);
-      if (!(Flags & (mvdec::MB_FORWARD | mvdec::MB_BACKWARD))) {
+      if (!(Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD))) {
         // P macroblock without motion compensation: zero forward vector.
         St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
         M = Motion{};
       }
       int Pattern = 0;
-      if (Flags & mvdec::MB_PATTERN) {
-        mvdec::VlcEntry E = C.Vlc->CodedBlockPattern[C.Bits.peek(9)];
+      if (Flags & vlc::MB_PATTERN) {
+        vlc::VlcEntry E = C.Vlc->CodedBlockPattern[C.Bits.peek(9)];
         if (E.Length == 0) {
           C.Error |= ErrPattern;
           return;
@@ -334,11 +361,11 @@ static void decodeSlice(SliceState &St, int Prev) {
         C.Bits.skip(E.Length);
         Pattern = E.Value << 6;
       }
-      decodeCodedBlocks(C, gCoef, Masks, Pattern);
+      decodeCodedBlocks(C, Coef, Masks, Pattern);
       if (C.Error)
         return;
-      formPrediction(Flags, M, X, Y);
-      writeNonIntraMacroblock(gCoef, Masks, X, Y, FieldDct, Pattern, gPred);
+      formPrediction(Flags, M, placeOf(Address));
+      writeNonIntraMacroblock(Coef, Masks, X, Y, FieldDct, Pattern, S.Pred);
     }
     St.PrevFlags = Flags;
     Prev = Address;
@@ -351,7 +378,7 @@ int decodePicture() {
   DecoderState &S = state();
   beginPicture();
   SliceState St;
-  St.C.Vlc = &mvdec::vlcTables();
+  St.C.Vlc = &vlc::vlcTables();
   BitWindow &B = St.C.Bits;
   B.load(*S.CurrentP, *S.EndP, *S.BitOffsetP);
   bool Damaged = false;

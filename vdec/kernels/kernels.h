@@ -1,10 +1,10 @@
-// The kernels of the software decoder: dequantisation, inverse transform,
-// prediction, block stores, colour conversion and post-processing filters.
+// The kernels of vdecmmx: dequantisation, inverse transform, prediction,
+// block stores, colour conversion and post-processing filters.
 //
-// The decoder core calls these by name; each build of the library links one
-// kernel set (this file's declarations, one implementation folder per set),
-// so the choice is made when the library is built, not while it runs. The
-// first set, kernels/exact, reproduces the 16-bit lane arithmetic of the
+// The decoder core reaches them through kernels/exact/kernel_set.h; each
+// build of the library links one kernel set (see kernels/kernel_set.h), so
+// the choice is made when the library is built, not while it runs. This
+// set, kernels/exact, reproduces the 16-bit lane arithmetic of the
 // packed-integer kernels in portable C++ (saturating sums, modular doubling,
 // multiply-high), so its results are the same on every machine.
 #pragma once
@@ -12,18 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vdec {
+#include "vdec/kernels/coef_list.h"
+#include "vdec/kernels/converter.h"
 
-// One block's run/level record, filled by the coefficient decoders and
-// scattered into a CoefBlock by a dequantiser. Levels are magnitude x 2 +
-// sign (1 = negative); positions are in the transform layout below.
-struct CoefList {
-  int32_t Positions[64];
-  int32_t Levels[64];
-  int32_t Weights[64];
-  int32_t Count;
-  int32_t Dc;  // intra DC as F[0][0] x 8
-};
+namespace vdec {
 
 // Transform layout: coefficient (row v, column u) of a block lives at entry
 // 32 * (v / 4) + 4 * (u / 4) + 8 * (u % 4) + (v % 4).
@@ -63,12 +55,9 @@ void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count);
 // Copies an 8 x 8 block (rows SrcStride apart) to Dst (rows Stride apart).
 void StoreBlock8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t Stride);
 
-// Colour converters: Y, Cb, Cr planes (Y stride Width, chroma stride
-// Width / 2), the destination and its signed pitch. RGB rows are written
-// bottom-up, packed YUV top-down. Width even, Rows even; any such size is
-// handled without reading outside the planes.
-using Converter = void (*)(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst,
-                           int Width, int Rows, int Pitch);
+// Colour converters (see converter.h). RGB rows are written bottom-up,
+// packed YUV top-down. Width even, Rows even; any such size is handled
+// without reading outside the planes.
 void yuv420_rgb24_frame_progressive_exact(const uint8_t *, const uint8_t *, const uint8_t *,
                                           uint8_t *, int, int, int);
 void yuv420_rgb24_frame_interlaced_exact(const uint8_t *, const uint8_t *, const uint8_t *,
@@ -93,6 +82,8 @@ void yuv420_yuy2_frame_interlaced(const uint8_t *, const uint8_t *, const uint8_
                                   int, int);
 void yuv420_yuy2_frame_de_interlaced(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *,
                                      int, int, int);
+// The converters of an output format code (1, 3-8), or null.
+const ConverterRow *exactConverters(int32_t OutputCode);
 
 // The post-processing parameter block: seventeen entries of four equal
 // 16-bit lanes (entries 0 and 16 are the filters' scratch).

@@ -1,8 +1,10 @@
 // The four exports and the frame driver on small committed streams: display
 // order, the decode mask, discontinuities, resynchronisation, and damaged
-// or hostile input.
+// or hostile input. Compiled once per build (vdecmmx, vdecpen, vdecpenq),
+// each against that build's core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,6 +23,9 @@ std::vector<uint8_t> fixture(const char *Name) {
 }
 const char *kMpeg1 = "mpeg1_ipb_32x32.seed";         // I0 P2 B1 P3, 32 x 32
 const char *kMpeg2 = "mpeg2_interlaced_48x32.seed";  // I0 P2 B1 P3, 48 x 32, field DCT
+
+// Sizes as this build delivers them: halved each way at quarter size.
+constexpr int scaled(int Size) { return Size >> vdec::KernelSet::kScaleShift; }
 
 // Offsets of every start code with the given value.
 std::vector<size_t> startCodes(const std::vector<uint8_t> &S, int Value) {
@@ -48,18 +53,18 @@ public:
   explicit Decoder(std::vector<uint8_t> Stream, int Format = 1) : Data(std::move(Stream)) {
     Current = Data.data();
     End = Data.data() + Data.size();
-    MpegDecInitMMX(&Current, &End, &Bit);
+    VDEC_EXPORT_NAME(MpegDecInit)(&Current, &End, &Bit);
     D.outputFormat = Format;
     D.decodeMask = 7;
   }
-  ~Decoder() { MpegDecExitMMX(); }
+  ~Decoder() { VDEC_EXPORT_NAME(MpegDecExit)(); }
   void output(int Width, int Height, int Pitch) {
     Out.assign(size_t(Pitch) * Height + 64, 0xEE);
     D.outputBuffer = Out.data();
     D.outputPitch = Pitch;
   }
   Call step() {
-    int R = MpegDecAFrameMMX(&D);
+    int R = VDEC_EXPORT_NAME(MpegDecAFrame)(&D);
     EXPECT_LE(Current, End);
     EXPECT_GE(Current, Data.data());
     EXPECT_GE(Bit, 0);
@@ -137,7 +142,7 @@ TEST(FrameDriver, DiscontinuitySkipsUntilAnIPictureIsShown) {
   Decoder Dec(fixture(kMpeg1));
   Dec.output(32, 32, 64);
   Dec.step();                // I0 shown
-  MpegDecDisconMMX();
+  VDEC_EXPORT_NAME(MpegDecDiscon)();
   Call P = Dec.step();       // P2: no I waiting after the jump
   Call B = Dec.step();       // B1
   EXPECT_EQ(P.Skipped, 1);
@@ -203,6 +208,8 @@ TEST(Robustness, OversizedOrEmptySequencesAreRefused) {
     std::vector<Call> Calls = Dec.run();
     for (const Call &C : Calls)
       EXPECT_EQ(C.Skipped, 1) << Size;
+    EXPECT_EQ(Calls.front().Result, 2);
+    EXPECT_EQ(vdec::state().SequenceRefusal, vdec::Refusal::Size);
     EXPECT_TRUE(vdec::state().SequenceWait);
   }
 }
@@ -229,12 +236,13 @@ TEST(Robustness, FieldPicturesAreRefused) {
 
 TEST(Output, PitchShorterThanARowWritesNothing) {
   Decoder Dec(fixture(kMpeg1));
-  Dec.output(32, 32, 62);  // a packed YUV row needs 64 bytes
+  Dec.output(32, 32, scaled(32) * 2 - 2);  // one byte pair short of a packed YUV row
   Dec.run();
   for (uint8_t B : Dec.Out)
     ASSERT_EQ(B, 0xEE);
 }
 
+#if VDEC_HAS_POST_PROCESSING
 // Out-of-range filter modes never index outside the tables: a strength
 // outside 1-3 leaves the picture unfiltered.
 TEST(Output, OutOfRangeFilterModesAreHarmless) {
@@ -250,6 +258,120 @@ TEST(Output, OutOfRangeFilterModesAreHarmless) {
     (Post ? Filtered : Plain) = Dec.Out;
   }
   EXPECT_EQ(Plain, Filtered);
+}
+#else
+// The plain builds have no post-processing and never read its fields.
+TEST(Output, PostProcessingFieldsChangeNothing) {
+  for (const char *Name : {kMpeg1, kMpeg2}) {
+    std::vector<std::vector<uint8_t>> Pictures[2];
+    for (int Post = 0; Post < 2; ++Post) {
+      Decoder Dec(withEndCodes(fixture(Name), 1));
+      Dec.output(48, 32, scaled(48) * 2);
+      Dec.D.MPEGpostSwitch = Dec.D.MPEGpostSwitch2 = Post;
+      Dec.D.VerticalDeblock = Dec.D.HorizontalDeblock = Dec.D.TemporalIIR = Post;
+      Dec.D.IIRMode = Dec.D.DBmode = Post ? 2 : 0;
+      Dec.D.StrongDiv = Dec.D.MediumDiv = Dec.D.WeakDiv = Dec.D.EdgeThr = Dec.D.CorrThr = 40 * Post;
+      for (int I = 0; I < 6 && Dec.step().Result == 0; ++I)
+        Pictures[Post].push_back(Dec.Out);
+    }
+    EXPECT_EQ(Pictures[0], Pictures[1]) << Name;
+  }
+}
+#endif
+
+// Codes outside 1 and 3-8, and the no-output flag, decode every picture
+// (the same calls and results) but write nothing.
+TEST(Output, UnknownFormatsAndNoOutputWriteNothing) {
+  std::vector<Call> Reference;
+  {
+    Decoder Dec(withEndCodes(fixture(kMpeg1), 1));
+    Dec.output(32, 32, 64);
+    Reference = Dec.run();
+  }
+  struct Variant {
+    int Format, NoOutput;
+  };
+  for (Variant V : {Variant{0, 0}, Variant{2, 0}, Variant{9, 0}, Variant{12, 0}, Variant{1, 1},
+                    Variant{3, 1}}) {
+    Decoder Dec(withEndCodes(fixture(kMpeg1), 1), V.Format);
+    Dec.output(32, 32, 96);
+    Dec.D.noOutput = V.NoOutput;
+    std::vector<Call> Calls = Dec.run();
+    ASSERT_EQ(Calls.size(), Reference.size()) << V.Format;
+    for (size_t I = 0; I < Calls.size(); ++I) {
+      EXPECT_EQ(Calls[I].Result, Reference[I].Result);
+      EXPECT_EQ(Calls[I].Skipped, Reference[I].Skipped);
+      EXPECT_EQ(Calls[I].Type, Reference[I].Type);
+    }
+    for (uint8_t B : Dec.Out)
+      ASSERT_EQ(B, 0xEE) << V.Format << " " << V.NoOutput;
+  }
+}
+
+// The descriptor reports the delivered size, and every format writes that
+// many rows of that many pixels and nothing past them.
+TEST(Output, DeliveredSizeAndRows) {
+  struct Format {
+    int Code, Bytes;
+  };
+  for (Format F : {Format{1, 2}, Format{3, 3}, Format{5, 2}, Format{7, 2}}) {
+    Decoder Dec(fixture(kMpeg2), F.Code);
+    const int W = scaled(48), H = scaled(32), Pitch = W * F.Bytes + 5;
+    Dec.output(W, H, Pitch);
+    Call First = Dec.step();
+    ASSERT_EQ(First.Skipped, 0);
+    EXPECT_EQ(Dec.D.width, W);
+    EXPECT_EQ(Dec.D.height, H);
+    for (int R = 0; R < H; ++R) {
+      const uint8_t *Row = Dec.Out.data() + size_t(R) * Pitch;
+      EXPECT_NE(std::count(Row, Row + W * F.Bytes, 0xEE), W * F.Bytes) << F.Code << " row " << R;
+      for (int I = W * F.Bytes; I < Pitch; ++I)
+        ASSERT_EQ(Row[I], 0xEE) << F.Code << " row " << R;
+    }
+    for (size_t I = size_t(Pitch) * H; I < Dec.Out.size(); ++I)
+      ASSERT_EQ(Dec.Out[I], 0xEE) << F.Code;
+  }
+}
+
+// A new sequence clears the reference a first P picture would draw on:
+// black in vdecmmx, all planes 0 in the plain builds.
+TEST(FrameStores, ANewSequenceClearsTheOtherReference) {
+  Decoder Dec(fixture(kMpeg2));
+  Dec.output(48, 32, 96);
+  ASSERT_EQ(Dec.step().Type, 1);
+  const vdec::DecoderState &S = vdec::state();
+  const vdec::FrameStore &Other = S.Stores[S.OlderRef];
+  const uint8_t Chroma = VDEC_HAS_POST_PROCESSING ? 128 : 0;
+  for (int P = 0; P < 3; ++P) {
+    const vdec::Plane &Pl = Other.P[P];
+    ASSERT_EQ(Pl.Width, scaled(P ? 24 : 48));
+    const size_t Size = size_t(Pl.Width) * Pl.Height;
+    EXPECT_EQ(size_t(std::count(Pl.Data, Pl.Data + Size, P ? Chroma : 0)), Size) << P;
+  }
+}
+
+// A 4:2:2 sequence cannot be decoded by any build: the call that meets it
+// says so (result 2, no picture, no size) and its pictures are passed over.
+TEST(Robustness, ChromaFormatOtherThan420IsRefused) {
+  std::vector<uint8_t> S = fixture(kMpeg2);
+  std::vector<size_t> Ext = startCodes(S, 0xB5);
+  ASSERT_FALSE(Ext.empty());
+  ASSERT_EQ(S[Ext[0] + 4] >> 4, 1);  // the sequence extension
+  // 32 bits of start code, 4 identifier, 8 profile and level, 1
+  // progressive_sequence, then chroma_format.
+  setBits(S, Ext[0] * 8 + 32 + 4 + 8 + 1, 2, 2);
+  Decoder Dec(S);
+  Dec.output(48, 32, 96);
+  Call First = Dec.step();
+  EXPECT_EQ(First.Result, 2);
+  EXPECT_EQ(First.Skipped, 1);
+  EXPECT_EQ(Dec.D.width, 0);
+  EXPECT_EQ(Dec.D.height, 0);
+  EXPECT_EQ(vdec::state().SequenceRefusal, vdec::Refusal::ChromaFormat);
+  for (const Call &C : Dec.run())
+    EXPECT_EQ(C.Skipped, 1);
+  for (uint8_t B : Dec.Out)
+    ASSERT_EQ(B, 0xEE);
 }
 
 }  // namespace

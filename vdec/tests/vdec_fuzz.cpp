@@ -1,4 +1,5 @@
-// Fuzz target: an elementary stream fed to the decoder in pieces.
+// Fuzz target: an elementary stream fed to the decoder in pieces, built
+// once per build of the library (each against its own core).
 //
 // The first byte chooses the output format, the decode mask and whether
 // post-processing runs; the second how the data is cut into pieces (the
@@ -62,21 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const uint8_t *Current = Base;
   const uint8_t *End = Base + (Stream.empty() ? 0 : (Cut & 0x40 ? Stream.size() / 2 : Stream.size()));
   int32_t Bit = 0;
-  MpegDecInitMMX(&Current, &End, &Bit);
+  VDEC_EXPORT_NAME(MpegDecInit)(&Current, &End, &Bit);
   for (int Call = 0; Call < 64; ++Call) {
     int Width = D.width > 16 && D.width <= 4096 ? D.width : 16;
     D.outputPitch = Width * Bytes[Options & 7];
     if (Cut & 0x80)
       D.outputPitch = -D.outputPitch;
     D.outputBuffer = D.outputPitch < 0 ? Output.data() + Half : Output.data();
-    if (MpegDecAFrameMMX(&D) != 0) {
+    if (VDEC_EXPORT_NAME(MpegDecAFrame)(&D) != 0) {
       if (End == Base + Stream.size())
         break;
       End = Base + Stream.size();  // the rest of the data arrives
     }
     if (Call == 20)
-      MpegDecDisconMMX();
+      VDEC_EXPORT_NAME(MpegDecDiscon)();
   }
-  MpegDecExitMMX();
+  VDEC_EXPORT_NAME(MpegDecExit)();
   return 0;
 }

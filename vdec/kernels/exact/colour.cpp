@@ -192,4 +192,25 @@ VDEC_CONVERTER(yuv420_yuy2_frame_de_interlaced, TopFieldDoubling, true, Yuy2)
 
 #undef VDEC_CONVERTER
 
+const ConverterRow *exactConverters(int32_t Code) {
+  static const ConverterRow Yuy2{2, yuv420_yuy2_frame_progressive, yuv420_yuy2_frame_de_interlaced,
+                                 yuv420_yuy2_frame_interlaced};
+  static const ConverterRow Rgb24{3, yuv420_rgb24_frame_progressive_exact,
+                                  yuv420_rgb24_frame_de_interlaced,
+                                  yuv420_rgb24_frame_interlaced_exact};
+  static const ConverterRow Rgb565{2, yuv420_rgb565_frame_progressive,
+                                   yuv420_rgb565_frame_de_interlaced,
+                                   yuv420_rgb565_frame_interlaced};
+  static const ConverterRow Rgb555{2, yuv420_rgb555_frame_progressive,
+                                   yuv420_rgb555_frame_de_interlaced,
+                                   yuv420_rgb555_frame_interlaced};
+  switch (Code) {
+  case 1: return &Yuy2;
+  case 3: case 4: return &Rgb24;
+  case 5: case 6: return &Rgb565;
+  case 7: case 8: return &Rgb555;
+  default: return nullptr;
+  }
+}
+
 }  // namespace vdec

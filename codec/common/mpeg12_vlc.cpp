@@ -1,4 +1,4 @@
-#include "recoder/decoder/vlc.h"
+#include "codec/common/mpeg12_vlc.h"
 
 #include <cstdlib>
 #include <memory>
@@ -6,9 +6,7 @@
 
 #include "codec/common/mpeg12_tables.h"
 
-namespace mvdec {
-
-using namespace mpeg12;
+namespace mpeg12::vlc {
 
 // Fills every index of an N-bit table whose top bits are the code.
 template <class Entry>
@@ -61,7 +59,7 @@ static void buildDct(DctTable &T, const RunLevelCode *Codes, VlcCode Eob) {
   for (int I = 0; I < kRunLevelCount; ++I)
     placeDct(T, Codes[I].Code, Codes[I].Length, DctEntry{Codes[I].Run, Codes[I].Level, 0});
   placeDct(T, Eob.Code, Eob.Length, DctEntry{kDctEob, 0, 0});
-  placeDct(T, mpeg12::kDctEscape.Code, mpeg12::kDctEscape.Length, DctEntry{mvdec::kDctEscape, 0, 0});
+  placeDct(T, mpeg12::kDctEscape.Code, mpeg12::kDctEscape.Length, DctEntry{vlc::kDctEscape, 0, 0});
 }
 
 static void build(VlcTables &T) {
@@ -123,4 +121,4 @@ const VlcTables &vlcTables() {
   return *Tables;
 }
 
-}  // namespace mvdec
+}  // namespace mpeg12::vlc

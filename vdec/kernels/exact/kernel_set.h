@@ -1,0 +1,62 @@
+// The kernel set of vdecmmx, as the decoder core sees it (see
+// kernels/kernel_set.h): coefficients x 8 in 16-bit lanes in the transform
+// layout, with occupancy masks, and post-processing.
+#pragma once
+
+#include "vdec/kernels/kernels.h"
+
+#define VDEC_HAS_POST_PROCESSING 1
+
+namespace vdec {
+
+struct ExactKernels {
+  using Coef = int16_t;
+  static constexpr int kCoefsPerBlock = 64;
+  static constexpr int kScaleShift = 0;
+  static constexpr uint8_t kClearChroma = 128;
+  static constexpr bool kProgressiveOutputOnly = false;
+  static constexpr bool kOddSizes = false;
+
+  static int position(int Raster) { return transformIndex(Raster >> 3, Raster & 7); }
+
+  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
+    return DequantIntraMpeg1(B, L, Q);
+  }
+  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
+    return DequantNonIntraMpeg1(B, L, Q);
+  }
+  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
+    return DequantIntraMpeg2(B, L, Q);
+  }
+  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
+    return DequantNonIntraMpeg2(B, L, Q);
+  }
+
+  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    IdctIntraStore(B, Dst, Stride, Mask);
+  }
+  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t Mask) {
+    IdctAddPrediction(B, Dst, Stride, Pred, Mask);
+  }
+  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                           uint16_t Mask) {
+    IdctAddFieldPrediction(B, Dst, Stride, Pred, Mask);
+  }
+
+  // Fractions are half samples; the last-row flag is the quarter set's.
+  static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
+    InterpolateBlock(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
+  }
+  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
+    AverageBlocks(First, Second, Count);
+  }
+  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
+    StoreBlock8(Src, 8, Dst, Stride);
+  }
+  static const ConverterRow *converters(int32_t Code) { return exactConverters(Code); }
+};
+
+using KernelSet = ExactKernels;
+
+}  // namespace vdec

@@ -1,0 +1,21 @@
+// The kernel set the decoder core is built with.
+//
+// Each build of the library compiles the core once, against one kernel set
+// named by VDEC_KERNEL_SET_HEADER (set by vdec_build in CMake). A set's
+// header defines vdec::KernelSet, a struct of constants and static
+// functions the core calls:
+//   Coef, kCoefsPerBlock     one block's coefficients (type and count)
+//   kScaleShift              0: pictures at coded size; 1: half width and height
+//   kClearChroma             chroma value of the stores cleared for a new sequence
+//   kProgressiveOutputOnly   every picture goes out through the progressive member
+//   kOddSizes                the converters take any width and row count
+//   position(Raster)         a coefficient's place in Coef[], or -1 to drop it
+//   dequant{Intra,NonIntra}Mpeg{1,2}, idctIntraStore, idctAdd, idctAddField
+//   predict, averageBlocks, storeBlock, converters(OutputCode)
+// and VDEC_HAS_POST_PROCESSING (0 or 1).
+#pragma once
+
+#ifndef VDEC_KERNEL_SET_HEADER
+#error "VDEC_KERNEL_SET_HEADER names the kernel set of this build"
+#endif
+#include VDEC_KERNEL_SET_HEADER

@@ -1,0 +1,145 @@
+// The fixed-point 8 x 8 inverse DCT of vdecpen: columns, then rows, each a
+// butterfly with the constants of the 8-point transform in units of 1/4096
+// (5793 ~ 4096 sqrt 2; 5352 and 2217 the even rotation, with 5351 on the
+// second product; 3406, 1130, 5681 and 4017, 3218, 4816 the two odd
+// rotations). Columns take their inputs x 64 (rows 0 and 4) or x 16 and
+// round their rotations to 1/1024; rows round to 1/4096 and the samples are
+// (s + 256) >> 9, the orthonormal transform within 1.
+//
+// Sums are formed in 64 bits: coefficients far outside what a conforming
+// stream can give (samples hundreds outside 0..255) then still have a
+// defined result, which the output limits.
+#include "vdec/kernels/plain/plain.h"
+
+#include <algorithm>
+
+namespace vdec::plain {
+
+// Entry (v, u): the row pass's sum for row v, column u, of a lone +1 at
+// row 7, column 7 (the tests derive it from the passes themselves).
+const int8_t kCornerTable[8][8] = {
+    {5, -14, 21, -25, 25, -21, 14, -5},      {-14, 39, -59, 69, -69, 59, -39, 14},
+    {21, -59, 88, -104, 104, -88, 59, -21},  {-25, 70, -105, 123, -123, 105, -70, 25},
+    {25, -70, 105, -123, 123, -105, 70, -25}, {-21, 59, -88, 104, -104, 88, -59, 21},
+    {14, -39, 59, -69, 69, -59, 39, -14},    {-5, 14, -21, 25, -25, 21, -14, 5},
+};
+
+// One 1-D pass over X[0..7] (already scaled), rotations rounded to 1/2^Shift.
+template <int Shift>
+static void pass(const int64_t X[8], int64_t Out[8]) {
+  constexpr int64_t Round = int64_t{1} << (Shift - 1);
+  const int64_t T3 = (5793 * X[3] + 2048) >> 12, T5 = (5793 * X[5] + 2048) >> 12;
+  const int64_t E2 = (5352 * X[2] + 2217 * X[6] + Round) >> Shift;
+  const int64_t E3 = (2217 * X[2] - 5351 * X[6] + Round) >> Shift;
+  const int64_t A0 = X[0] + X[4] + E2, A3 = X[0] + X[4] - E2;
+  const int64_t A1 = X[0] - X[4] + E3, A2 = X[0] - X[4] - E3;
+  const int64_t P = X[1] + X[7], Q = X[1] - X[7];
+  const int64_t A = P + T3, C = P - T3, B = Q + T5, D = Q - T5;
+  const int64_t O0 = (3406 * (A + B) - 1130 * B + Round) >> Shift;
+  const int64_t O3 = (3406 * (A + B) - 5681 * A + Round) >> Shift;
+  const int64_t O1 = (4017 * (C + D) - 3218 * C + Round) >> Shift;
+  const int64_t O2 = (4017 * (C + D) - 4816 * D + Round) >> Shift;
+  Out[0] = A0 + O0;
+  Out[1] = A1 + O1;
+  Out[2] = A2 + O2;
+  Out[3] = A3 + O3;
+  Out[4] = A3 - O3;
+  Out[5] = A2 - O2;
+  Out[6] = A1 - O1;
+  Out[7] = A0 - O0;
+}
+
+static bool columnZero(const int32_t *Block, int U) {
+  int32_t Any = 0;
+  for (int V = 0; V < 8; ++V)
+    Any |= Block[8 * V + U];
+  return Any == 0;
+}
+
+static void columnPass(int32_t *Block, int U) {
+  int64_t X[8], Out[8];
+  for (int V = 0; V < 8; ++V)
+    X[V] = int64_t{Block[8 * V + U]} * (V == 0 || V == 4 ? 64 : 16);
+  pass<10>(X, Out);
+  for (int V = 0; V < 8; ++V)
+    Block[8 * V + U] = static_cast<int32_t>(std::clamp<int64_t>(Out[V], INT32_MIN, INT32_MAX));
+}
+
+// Transforms the columns in place; true when the lone +1 at position 63 was
+// taken out for the corner table.
+static bool transformColumns(int32_t *Block) {
+  for (int U = 0; U < 7; ++U)
+    if (!columnZero(Block, U))
+      columnPass(Block, U);
+  const int32_t K = Block[63];
+  Block[63] = 0;
+  if (K == 1 && columnZero(Block, 7))
+    return true;
+  Block[63] = K;
+  if (!columnZero(Block, 7))
+    columnPass(Block, 7);
+  return false;
+}
+
+// The eight sums of row V, or false for a row of zeros (no row pass).
+static bool rowSums(const int32_t *Block, int V, bool Corner, int64_t S[8]) {
+  const int32_t *Row = Block + 8 * V;
+  int32_t Any = 0;
+  for (int U = 0; U < 8; ++U)
+    Any |= Row[U];
+  if (Any == 0)
+    return false;
+  int64_t X[8];
+  for (int U = 0; U < 8; ++U)
+    X[U] = Row[U];
+  pass<12>(X, S);
+  if (Corner)
+    for (int U = 0; U < 8; ++U)
+      S[U] += kCornerTable[V][U];
+  return true;
+}
+
+static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
+
+void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+  const bool Corner = transformColumns(Block);
+  for (int V = 0; V < 8; ++V, Dst += Stride) {
+    int64_t S[8];
+    if (!rowSums(Block, V, Corner, S)) {
+      std::fill_n(Dst, 8, uint8_t{0});
+      continue;
+    }
+    for (int U = 0; U < 8; ++U)
+      Dst[U] = toByte((S[U] + 256) >> 9);
+  }
+}
+
+// Adds the transform to prediction rows found at RowOffset(v) from Pred.
+template <class RowOffset>
+static void addRows(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                    RowOffset Offset) {
+  const bool Corner = transformColumns(Block);
+  for (int V = 0; V < 8; ++V, Dst += Stride) {
+    const uint8_t *P = Pred + Offset(V);
+    int64_t S[8];
+    if (!rowSums(Block, V, Corner, S)) {
+      std::copy_n(P, 8, Dst);
+      continue;
+    }
+    for (int U = 0; U < 8; ++U) {
+      const int64_t Residual = std::clamp<int64_t>((S[U] + 256) >> 9, -256, 255);
+      Dst[U] = toByte(P[U] + Residual);
+    }
+  }
+}
+
+void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
+  addRows(Block, Dst, Stride, Pred, [](int V) { return 8 * V; });
+}
+
+void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
+  // Rows 0, 2, 4, 6 of one prediction block, then of the block below it.
+  addRows(Block, Dst, Stride, Pred, [](int V) { return 16 * (V & 3) + 128 * (V >> 2); });
+}
+
+}  // namespace vdec::plain

@@ -1,0 +1,66 @@
+// The kernel set of vdecpen, as the decoder core sees it (see
+// kernels/kernel_set.h): 32-bit coefficients in raster order, pictures at
+// coded size, no post-processing.
+#pragma once
+
+#include "vdec/kernels/plain/plain.h"
+
+#define VDEC_HAS_POST_PROCESSING 0
+
+namespace vdec {
+
+struct PlainKernels {
+  using Coef = int32_t;
+  static constexpr int kCoefsPerBlock = 64;
+  static constexpr int kScaleShift = 0;
+  static constexpr uint8_t kClearChroma = 0;
+  static constexpr bool kProgressiveOutputOnly = false;
+  static constexpr bool kOddSizes = true;
+
+  static int position(int Raster) { return Raster; }
+
+  // The transform finds zero rows and columns itself: no occupancy masks.
+  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
+    plain::dequantIntraMpeg1(B, L, Q);
+    return 0;
+  }
+  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
+    plain::dequantNonIntraMpeg1(B, L, Q);
+    return 0;
+  }
+  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
+    plain::dequantIntraMpeg2(B, L, Q);
+    return 0;
+  }
+  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
+    plain::dequantNonIntraMpeg2(B, L, Q);
+    return 0;
+  }
+
+  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+    plain::idctIntraStore(B, Dst, Stride);
+  }
+  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
+    plain::idctAdd(B, Dst, Stride, Pred);
+  }
+  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
+    plain::idctAddField(B, Dst, Stride, Pred);
+  }
+
+  // Fractions are half samples; the last-row flag is the quarter set's.
+  static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
+    plain::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
+  }
+  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
+    plain::averageBlocks(First, Second, Count);
+  }
+  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
+    plain::copyBlock(Src, Dst, Stride);
+  }
+  static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
+};
+
+using KernelSet = PlainKernels;
+
+}  // namespace vdec

@@ -1,0 +1,67 @@
+// The kernel set of vdecpenq, as the decoder core sees it (see
+// kernels/kernel_set.h): pictures at half width and height, 4 x 4 blocks
+// from the sixteen lowest-frequency coefficients, quarter-sample
+// prediction, and the plain progressive conversions.
+#pragma once
+
+#include "vdec/kernels/plain/plain.h"
+#include "vdec/kernels/quarter/quarter.h"
+
+#define VDEC_HAS_POST_PROCESSING 0
+
+namespace vdec {
+
+struct QuarterKernels {
+  using Coef = int32_t;
+  static constexpr int kCoefsPerBlock = 16;
+  static constexpr int kScaleShift = 1;
+  static constexpr uint8_t kClearChroma = 0;
+  static constexpr bool kProgressiveOutputOnly = true;
+  static constexpr bool kOddSizes = true;
+
+  static int position(int Raster) { return quarter::setPosition(Raster); }
+
+  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
+    quarter::dequantIntraMpeg1(B, L, Q);
+    return 0;
+  }
+  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
+    quarter::dequantNonIntraMpeg1(B, L, Q);
+    return 0;
+  }
+  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
+    quarter::dequantIntraMpeg2(B, L, Q);
+    return 0;
+  }
+  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
+    quarter::dequantNonIntraMpeg2(B, L, Q);
+    return 0;
+  }
+
+  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+    quarter::idctIntraStore(B, Dst, Stride);
+  }
+  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
+    quarter::idctAdd(B, Dst, Stride, Pred);
+  }
+  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
+    quarter::idctAddField(B, Dst, Stride, Pred);
+  }
+
+  // Fractions are quarter samples; blocks are always 4 samples wide.
+  static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int /*W*/, int H, bool LastRow) {
+    quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+  }
+  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
+    plain::averageBlocks(First, Second, Count);
+  }
+  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
+    quarter::copyBlock(Src, Dst, Stride);
+  }
+  static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
+};
+
+using KernelSet = QuarterKernels;
+
+}  // namespace vdec

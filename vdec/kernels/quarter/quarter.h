@@ -1,0 +1,50 @@
+// The kernels of vdecpenq, which reconstructs every picture at half its
+// width and height straight from the bitstream: each 8 x 8 block becomes
+// 4 x 4 samples from its sixteen lowest-frequency coefficients, and motion
+// vectors in half samples of the full picture are quarter samples of the
+// half-size references. Colour conversion is the plain set's progressive
+// family.
+//
+// Every kernel keeps its working values on the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vdec/kernels/coef_list.h"
+
+namespace vdec::quarter {
+
+// A coefficient set: 16 values, index 4 x row + column of the 8 x 8 DCT's
+// top-left corner. Position of a raster position in it, or -1 (dropped).
+constexpr int setPosition(int Raster) {
+  return (Raster >> 3) < 4 && (Raster & 7) < 4 ? 4 * (Raster >> 3) + (Raster & 7) : -1;
+}
+
+// Inverse quantisation of the kept coefficients into a cleared set, limited
+// to -2047..2047; no mismatch control (position 63 is never kept).
+void dequantIntraMpeg1(int32_t *Set, const CoefList &List, int QuantiserScale);
+void dequantNonIntraMpeg1(int32_t *Set, const CoefList &List, int QuantiserScale);
+void dequantIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale);
+void dequantNonIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale);
+
+// The 4-point two-dimensional inverse DCT of Set (changed in place), with
+// the full-size transform's DC gain: stored limited to 0..255; added to a
+// 4 x 4 prediction block (rows 4 bytes apart); added to prediction rows at
+// 0, 8, 32 and 40 from Pred (field-DCT order).
+void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
+void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
+void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
+
+// Quarter-sample prediction of a 4 x H block (H 4 or 2) from Src (rows
+// SrcStride apart) with fractions Fx, Fy of 0-3: horizontal interpolation
+// first, then vertical on the rounded results. With LastRow set the block's
+// last row is the horizontally interpolated source row itself, so nothing
+// below the block is read.
+void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+             ptrdiff_t DstStride, int H, bool LastRow);
+
+// Copies a 4 x 4 prediction block (rows 4 bytes apart) to Dst.
+void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);
+
+}  // namespace vdec::quarter

@@ -1,0 +1,107 @@
+// Inverse quantisation and the 4-point inverse DCT of vdecpenq.
+//
+// The transform is the even half of the 8-point one (2217 ~ 4096 x 0.541196,
+// 3135 ~ 4096 x 0.765367, 7568 ~ 4096 x 1.847759, so that the odd outputs
+// weigh x1 by 5352 and x3 by 5351), columns first with three fractional
+// bits kept, then rows; (s + 131072) >> 18 gives a lone DC coefficient F
+// the full-size gain, (F + 4) >> 3 in every sample.
+#include "vdec/kernels/quarter/quarter.h"
+
+#include <algorithm>
+
+namespace vdec::quarter {
+
+namespace {
+enum class Rule { Mpeg1Intra, Mpeg1NonIntra, Mpeg2Intra, Mpeg2NonIntra };
+}  // namespace
+
+template <Rule R>
+static void dequant(int32_t *Set, const CoefList &List, int Q) {
+  constexpr bool Intra = R == Rule::Mpeg1Intra || R == Rule::Mpeg2Intra;
+  constexpr bool Mpeg1 = R == Rule::Mpeg1Intra || R == Rule::Mpeg1NonIntra;
+  if (Intra)
+    Set[0] = List.Dc >> 3;  // the list keeps eight times the DC coefficient
+  const int Count = List.Count < 0 ? 0 : (List.Count > 64 ? 64 : List.Count);
+  const int64_t Scale = Q < 0 ? 0 : Q;
+  for (int K = 0; K < Count; ++K) {
+    const int64_t L = (List.Levels[K] >> 1) & 0x7FFFFFFF;
+    const int64_t W = List.Weights[K];
+    int64_t M = Intra ? (W * Scale * L) >> 4 : (L == 0 ? 0 : ((2 * L + 1) * W * Scale) >> 5);
+    if (Mpeg1 && M != 0 && (M & 1) == 0)
+      M -= 1;
+    M = std::min<int64_t>(M, 2047);
+    Set[List.Positions[K] & 15] = static_cast<int32_t>((List.Levels[K] & 1) ? -M : M);
+  }
+}
+
+void dequantIntraMpeg1(int32_t *S, const CoefList &L, int Q) {
+  dequant<Rule::Mpeg1Intra>(S, L, Q);
+}
+void dequantNonIntraMpeg1(int32_t *S, const CoefList &L, int Q) {
+  dequant<Rule::Mpeg1NonIntra>(S, L, Q);
+}
+void dequantIntraMpeg2(int32_t *S, const CoefList &L, int Q) {
+  dequant<Rule::Mpeg2Intra>(S, L, Q);
+}
+void dequantNonIntraMpeg2(int32_t *S, const CoefList &L, int Q) {
+  dequant<Rule::Mpeg2NonIntra>(S, L, Q);
+}
+
+// Columns in place, then the sums of every row into Sums[16] (row-major).
+static void transform(int32_t *Set, int64_t Sums[16]) {
+  for (int U = 0; U < 4; ++U) {
+    const int64_t X0 = Set[U], X1 = Set[4 + U], X2 = Set[8 + U], X3 = Set[12 + U];
+    const int64_t E = (X0 + X2) * 65536, D = (X0 - X2) * 65536;
+    const int64_t Z = 2217 * (16 * X1 + 16 * X3);
+    const int64_t O0 = Z + 3135 * 16 * X1, O1 = Z - 7568 * 16 * X3;
+    Set[U] = static_cast<int32_t>((E + O0 + 4096) >> 13);
+    Set[4 + U] = static_cast<int32_t>((D + O1 + 4096) >> 13);
+    Set[8 + U] = static_cast<int32_t>((D - O1 + 4096) >> 13);
+    Set[12 + U] = static_cast<int32_t>((E - O0 + 4096) >> 13);
+  }
+  for (int V = 0; V < 4; ++V) {
+    const int64_t R0 = Set[4 * V], R1 = Set[4 * V + 1], R2 = Set[4 * V + 2], R3 = Set[4 * V + 3];
+    const int64_t E = (R0 + R2) * 4096, D = (R0 - R2) * 4096;
+    const int64_t Z = 2217 * (R1 + R3);
+    const int64_t O0 = Z + 3135 * R1, O1 = Z - 7568 * R3;
+    int64_t *S = Sums + 4 * V;
+    S[0] = E + O0;
+    S[1] = D + O1;
+    S[2] = D - O1;
+    S[3] = E - O0;
+  }
+}
+
+static int64_t sample(int64_t S) { return (S + 131072) >> 18; }
+static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
+
+void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+  int64_t Sums[16];
+  transform(Set, Sums);
+  for (int V = 0; V < 4; ++V, Dst += Stride)
+    for (int U = 0; U < 4; ++U)
+      Dst[U] = toByte(sample(Sums[4 * V + U]));
+}
+
+template <class RowOffset>
+static void addRows(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                    RowOffset Offset) {
+  int64_t Sums[16];
+  transform(Set, Sums);
+  for (int V = 0; V < 4; ++V, Dst += Stride) {
+    const uint8_t *P = Pred + Offset(V);
+    for (int U = 0; U < 4; ++U)
+      Dst[U] = toByte(P[U] + std::clamp<int64_t>(sample(Sums[4 * V + U]), -256, 255));
+  }
+}
+
+void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
+  addRows(Set, Dst, Stride, Pred, [](int V) { return 4 * V; });
+}
+
+void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
+  // Rows 0 and 2 of one prediction block, then of the block two places on.
+  addRows(Set, Dst, Stride, Pred, [](int V) { return 8 * (V & 1) + 32 * (V >> 1); });
+}
+
+}  // namespace vdec::quarter

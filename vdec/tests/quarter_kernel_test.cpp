@@ -1,0 +1,179 @@
+// The kernels of vdecpenq: which coefficients are kept, inverse
+// quantisation, the 4-point inverse DCT, and quarter-sample prediction
+// with its last-row rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "codec/common/mpeg12_tables.h"
+#include "vdec/kernels/quarter/quarter.h"
+
+namespace {
+
+namespace quarter = vdec::quarter;
+using vdec::CoefList;
+
+// The scan positions whose coefficients land in the 4 x 4 corner.
+std::vector<int> keptScanPositions(const uint8_t *Scan) {
+  std::vector<int> Kept;
+  for (int I = 0; I < 64; ++I)
+    if (quarter::setPosition(Scan[I]) >= 0)
+      Kept.push_back(I);
+  return Kept;
+}
+
+TEST(QuarterCoefficients, KeptPositions) {
+  EXPECT_EQ(keptScanPositions(mpeg12::kZigzagScan),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 18, 24}));
+  EXPECT_EQ(keptScanPositions(mpeg12::kAlternateScan),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 18, 19, 20, 21, 24, 25}));
+  // Raster (row 2, column 3) is set position 11.
+  EXPECT_EQ(quarter::setPosition(8 * 2 + 3), 11);
+  EXPECT_EQ(quarter::setPosition(63), -1);
+}
+
+CoefList listOf(std::initializer_list<std::array<int, 4>> Entries, int DcTimesEight = 0) {
+  CoefList L{};
+  for (const auto &E : Entries) {
+    L.Positions[L.Count] = E[0];
+    L.Levels[L.Count] = E[1] * 2 + E[2];
+    L.Weights[L.Count] = E[3];
+    ++L.Count;
+  }
+  L.Dc = DcTimesEight;
+  return L;
+}
+
+TEST(QuarterDequant, RulesWithoutMismatchControl) {
+  struct Case {
+    void (*Kernel)(int32_t *, const CoefList &, int);
+    CoefList List;
+    int Quant, Position, Expected;
+  };
+  const Case Cases[] = {
+      {quarter::dequantIntraMpeg1, listOf({{1, 1, 0, 15}}), 1, 1, 0},  // below 16: zero
+      {quarter::dequantIntraMpeg1, listOf({{5, 3, 1, 16}}), 4, 5, -11},  // 12, made odd
+      {quarter::dequantNonIntraMpeg1, listOf({{15, 255, 0, 16}}), 62, 15, 2047},
+      {quarter::dequantIntraMpeg2, listOf({{4, 2, 1, 16}}, 8 * 512), 4, 4, -8},
+      {quarter::dequantIntraMpeg2, listOf({}, 8 * 1024), 2, 0, 1024},
+      {quarter::dequantNonIntraMpeg2, listOf({{3, 2000, 1, 64}}), 62, 3, -2047},
+  };
+  for (const Case &C : Cases) {
+    int32_t Set[16] = {};
+    C.Kernel(Set, C.List, C.Quant);
+    EXPECT_EQ(Set[C.Position], C.Expected) << C.Position;
+    // No mismatch control: nothing else is written.
+    for (int I = 1; I < 16; ++I)
+      EXPECT_TRUE(I == C.Position || Set[I] == 0) << I;
+  }
+}
+
+TEST(QuarterIdct, DcGivesTheFullSizeGain) {
+  for (int Dc : {1024, 1020, 800, 4, 3, -100}) {
+    int32_t Set[16] = {Dc};
+    uint8_t Out[16];
+    quarter::idctIntraStore(Set, Out, 4);
+    for (uint8_t V : Out)
+      EXPECT_EQ(V, std::clamp((Dc + 4) >> 3, 0, 255)) << Dc;
+  }
+}
+
+// The low 4 x 4 frequencies of an 8 x 8 block at half resolution: the
+// 4-point inverse DCT with the full transform's scale, within 1.
+TEST(QuarterIdct, WithinOneOfDoublePrecision) {
+  std::mt19937 Rng(77);
+  for (int Trial = 0; Trial < 3000; ++Trial) {
+    int32_t Set[16] = {};
+    const int Range = Trial % 2 ? 300 : 40;
+    for (int K = 0, Count = 1 + int(Rng() % 16); K < Count; ++K)
+      Set[Rng() % 16] = static_cast<int32_t>(Rng() % (2 * Range + 1)) - Range;
+    Set[0] += 1024;
+    double Ref[16];
+    for (int Y = 0; Y < 4; ++Y)
+      for (int X = 0; X < 4; ++X) {
+        double Sum = 0;
+        for (int V = 0; V < 4; ++V)
+          for (int U = 0; U < 4; ++U)
+            Sum += (U ? std::sqrt(2.0) : 1.0) * (V ? std::sqrt(2.0) : 1.0) * Set[4 * V + U] *
+                   std::cos((2 * X + 1) * U * M_PI / 8) * std::cos((2 * Y + 1) * V * M_PI / 8);
+        Ref[4 * Y + X] = Sum / 8;
+      }
+    uint8_t Pred[48];
+    for (uint8_t &P : Pred)
+      P = static_cast<uint8_t>(Rng() % 16);
+    int32_t A[16], B[16];
+    std::memcpy(A, Set, sizeof A);
+    std::memcpy(B, Set, sizeof B);
+    uint8_t Intra[16], Added[16], Field[16];
+    quarter::idctIntraStore(Set, Intra, 4);
+    quarter::idctAdd(A, Added, 4, Pred);
+    quarter::idctAddField(B, Field, 4, Pred);
+    const int FieldRow[4] = {0, 8, 32, 40};
+    for (int Y = 0; Y < 4; ++Y)
+      for (int X = 0; X < 4; ++X) {
+        const double R = std::round(Ref[4 * Y + X]);
+        ASSERT_NEAR(Intra[4 * Y + X], std::clamp(R, 0.0, 255.0), 1.0) << Trial;
+        ASSERT_NEAR(Added[4 * Y + X], std::clamp(R + Pred[4 * Y + X], 0.0, 255.0), 1.0) << Trial;
+        ASSERT_NEAR(Field[4 * Y + X], std::clamp(R + Pred[FieldRow[Y] + X], 0.0, 255.0), 1.0)
+            << Trial;
+      }
+  }
+}
+
+int interp(int A, int B, int F) {
+  const int Weights[4][2] = {{4, 0}, {3, 1}, {2, 2}, {1, 3}};
+  return F == 2 ? (A + B + 1) >> 1 : (Weights[F][0] * A + Weights[F][1] * B + 2) >> 2;
+}
+
+// Every fraction pair: horizontal first, then vertical on the rounded
+// horizontal results; with the last-row flag the last row is the source
+// row itself, interpolated horizontally only.
+TEST(QuarterPredict, FractionsAndLastRow) {
+  uint8_t Src[5 * 8];
+  std::mt19937 Rng(5);
+  for (uint8_t &S : Src)
+    S = static_cast<uint8_t>(Rng());
+  for (int H : {4, 2})
+    for (int Last = 0; Last < 2; ++Last)
+      for (int Fx = 0; Fx < 4; ++Fx)
+        for (int Fy = 0; Fy < 4; ++Fy) {
+          uint8_t Dst[16];
+          quarter::predict(Src, 8, Fx, Fy, Dst, 4, H, Last != 0);
+          for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < 4; ++X) {
+              auto Hor = [&](int Row) {
+                return interp(Src[8 * Row + X], Src[8 * Row + X + 1], Fx);
+              };
+              const bool Own = Last && Y == H - 1;
+              const int E = Own ? Hor(Y) : interp(Hor(Y), Hor(Y + 1), Fy);
+              ASSERT_EQ(Dst[4 * Y + X], E) << Fx << Fy << " H " << H << " last " << Last;
+            }
+        }
+  // Fraction 2 both ways is the rounded average of the rounded horizontal
+  // averages, not the four-sample mean: (0, 1) over (0, 0) gives
+  // ((1 + 0 + 1) >> 1) = 1, where (0 + 1 + 0 + 0 + 2) >> 2 would be 0.
+  const uint8_t Pair[2 * 5] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  uint8_t Dst[8];
+  quarter::predict(Pair, 5, 2, 2, Dst, 4, 1, false);
+  EXPECT_EQ(Dst[0], 1);
+}
+
+// Under the last-row flag nothing below the block is read: the source is
+// exactly the block's rows (plus a column for the fraction), so the
+// address sanitizer catches any read past it.
+TEST(QuarterPredict, LastRowReadsNothingBelow) {
+  for (int H : {4, 2}) {
+    std::vector<uint8_t> Src(size_t(5) * H, 9);
+    uint8_t Dst[16];
+    quarter::predict(Src.data(), 5, 3, 3, Dst, 4, H, true);
+    for (int I = 0; I < 4 * H; ++I)
+      EXPECT_EQ(Dst[I], 9);
+  }
+}
+
+}  // namespace
