@@ -29,6 +29,10 @@ public:
   // does not fit a ring is dropped (size the rings for the encoder's pace).
   int32_t process(const void *Samples, int32_t Frames);
 
+  // Input frames that still wait in the filter's history and come out only
+  // after this many further frames (0 when the rates are equal).
+  int32_t tailFrames() const { return Pair ? Pair->P + 8 : 0; }
+
   SampleRing &left() { return Left; }
   SampleRing &right() { return Right; }
   int32_t channels() const { return Channels; }

@@ -16,3 +16,12 @@ size_t ByteQueue::appendSome(const uint8_t *Bytes, size_t N) {
   Held += Take;
   return Take;
 }
+
+void ByteQueue::discardFront(size_t N) {
+  if (N >= Held) {
+    Held = 0;
+    return;
+  }
+  std::memmove(Storage.data(), Storage.data() + N, Held - N);
+  Held -= N;
+}

@@ -21,6 +21,8 @@ public:
   bool append(const uint8_t *Bytes, size_t N);
   // Appends as many of the N bytes as fit; returns how many.
   size_t appendSome(const uint8_t *Bytes, size_t N);
+  // Forgets the first N bytes (at most all); the rest moves to the start.
+  void discardFront(size_t N);
 
 private:
   std::vector<uint8_t> Storage;

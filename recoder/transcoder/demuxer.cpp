@@ -333,8 +333,14 @@ int32_t ProgramStreamDemuxer::handlePacket(SystemStreamInfo &Info, Cursor &C, ui
     // them (or a later one) has a time stamp to start it at.
     if (E.nFirstTimeStamp == kTimeStampUnknown) {
       HeaderQueue.appendSome(C.blockData(), Here);
-      if (parseVideoHeaders(HeaderQueue.data(), HeaderQueue.held(), E) && HasStamp)
-        E.nFirstTimeStamp = Stamp;
+      if (parseVideoHeaders(HeaderQueue.data(), HeaderQueue.held(), E)) {
+        // A picture the frame ring cannot hold would be written past its
+        // slot: such a source is refused before anything is decoded.
+        if (ringPictureFor(E.nCodedWidth, E.nCodedHeight).nOutputCode == 0)
+          return DEMUX_PARSE_FAILURE;
+        if (HasStamp)
+          E.nFirstTimeStamp = Stamp;
+      }
     }
     return StepOver(Payload);
   }

@@ -156,3 +156,17 @@ double audioStartOffsetSeconds(const VideoStreamInfo &Video, const AudioStreamIn
     return 0.0;
   return (static_cast<double>(Audio.nFirstTimeStamp) - static_cast<double>(Video.nFirstTimeStamp)) / 90000.0;
 }
+
+RingPicture ringPictureFor(int32_t CodedWidth, int32_t CodedHeight) {
+  // Full-height sources are scaled to half width (720), three quarters (480)
+  // or kept (352) and to half height; a picture already 352 pixels wide at
+  // 240 or 288 lines is copied as it is.
+  if (CodedHeight == 480 || CodedHeight == 576) {
+    const int32_t Code = CodedWidth == 720 ? 19 : CodedWidth == 480 ? 20 : CodedWidth == 352 ? 21 : 0;
+    if (Code)
+      return {Code, 352, CodedHeight / 2};
+  }
+  if (CodedWidth == 352 && (CodedHeight == 240 || CodedHeight == 288))
+    return {13, 352, CodedHeight};
+  return {0, 0, 0};
+}

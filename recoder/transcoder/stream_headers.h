@@ -18,5 +18,14 @@ bool parseVideoHeaders(const uint8_t *Bytes, size_t Size, VideoStreamInfo &Entry
 // (Entry untouched) for anything else.
 bool parseAudioFrameHeader(const uint8_t Bytes[4], AudioStreamInfo &Entry);
 
+// The decoder output code that turns a source picture of this coded size
+// into a picture the transcoder's frame ring holds (352 pixels wide, 240 or
+// 288 lines), and that picture's size; 0 for a size the ring cannot hold.
+struct RingPicture {
+  int32_t nOutputCode;
+  int32_t nWidth, nHeight;
+};
+RingPicture ringPictureFor(int32_t CodedWidth, int32_t CodedHeight);
+
 // Reads a 5-byte MPEG time stamp (33 bits between marker bits).
 uint64_t readTimeStamp(const uint8_t B[5]);

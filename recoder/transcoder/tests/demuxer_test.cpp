@@ -130,7 +130,8 @@ TEST(DemuxInfo, SequenceHeaderCasesDecideWhetherAStreamBecomesKnown) {
     int CodedHeight;
   };
   VideoHeaderSpec Odd;
-  Odd.Height = 250;
+  Odd.Width = 720;
+  Odd.Height = 470;
   VideoHeaderSpec Matrix;
   Matrix.IntraMatrix = true;
   VideoHeaderSpec High;
@@ -146,7 +147,7 @@ TEST(DemuxInfo, SequenceHeaderCasesDecideWhetherAStreamBecomesKnown) {
   VideoHeaderSpec NoRate;
   NoRate.FrameRateCode = 0;
   const Case Cases[] = {
-      {"height rounded up to 256", Odd, true, 256},
+      {"height rounded up to 480", Odd, true, 480},
       {"intra matrix stepped over", Matrix, true, 240},
       {"MPEG-2 progressive", Progressive, true, 240},
       {"MPEG-2 Simple profile, Low level", Simple, true, 240},
@@ -162,6 +163,29 @@ TEST(DemuxInfo, SequenceHeaderCasesDecideWhetherAStreamBecomesKnown) {
       EXPECT_EQ(H.T.Video[0].nCodedHeight, C.CodedHeight);
       EXPECT_EQ(H.T.Video[0].nKind, !C.Spec.Mpeg2 ? 1 : (C.Spec.Progressive ? 2 : 3));
     }
+  }
+}
+
+// The frame ring holds 352-pixel pictures of 240 or 288 lines: sources that
+// scale to that are taken, any other size is refused before a decode.
+TEST(DemuxInfo, SizesTheFrameRingCannotHoldAreRefused) {
+  const struct {
+    int Width, Height;
+    bool Taken;
+  } Cases[] = {
+      {720, 480, true}, {720, 576, true}, {480, 480, true}, {352, 576, true}, {352, 240, true},
+      {352, 288, true}, {704, 480, false}, {640, 480, false}, {352, 250, false}, {1920, 1088, false},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Width << "x" << C.Height);
+    VideoHeaderSpec V;
+    V.Mpeg2 = true;
+    V.Width = C.Width;
+    V.Height = C.Height;
+    Harness H;
+    const std::vector<int32_t> Results = H.run(twoStreamSource(true, V));
+    EXPECT_EQ(Results.back(), C.Taken ? DEMUX_END_CODE : DEMUX_PARSE_FAILURE);
+    EXPECT_EQ(H.T.Video[0].nFirstTimeStamp != kTimeStampUnknown, C.Taken);
   }
 }
 
