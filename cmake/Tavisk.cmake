@@ -1,14 +1,15 @@
 # Helpers shared by every module's CMakeLists.
 
 # Adds a module folder when it exists and TAVISK_ONLY does not leave it out.
-# A folder named in TAVISK_ONLY also brings in everything under platform/.
+# A folder named in TAVISK_ONLY also brings in everything under platform/ and
+# common/, which every other module may link.
 function(tavisk_module dir)
   if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
     return()
   endif()
-  if(TAVISK_ONLY AND NOT dir STREQUAL "platform")
+  if(TAVISK_ONLY AND NOT dir STREQUAL "platform" AND NOT dir STREQUAL "common")
     set(wanted OFF)
-    foreach(only IN LISTS TAVISK_ONLY)
+    foreach(only IN LISTS TAVISK_ONLY_EXPANDED)
       if(only STREQUAL dir OR only MATCHES "^${dir}/")
         set(wanted ON)
       endif()

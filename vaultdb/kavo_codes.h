@@ -197,3 +197,157 @@ enum KavoNoticeCode : DWORD {
 #define KAVO_EXT_TAPELIB_BASE 33000u
 #define KAVO_EXT_TAPELIB_STEP 1000u
 #define KAVO_EXT_TAPES_PER_DRIVE 1000u
+
+// ---------------------------------------------------------------------------
+// Reservations (timer recordings)
+// ---------------------------------------------------------------------------
+// Result codes of the reservation exports; the tape, file and lock codes they
+// also return are listed with each export in vaultdb.h.
+enum KavoReserveErrorCode : DWORD {
+  KAVO_E_RESERVE_DAYFIELD = 4001,        // ReserveType 2 without a weekday bit, or DayField above 99999
+  KAVO_E_RESERVE_TYPE = 4002,            // ReserveType neither 0 nor 2
+  KAVO_E_RESERVE_CAPTION_LONG = 4003,    // caption longer than 256 bytes
+  KAVO_E_RESERVE_FULL = 4004,            // shared table (800) or folder file (100) full
+  KAVO_E_RESERVE_TAPE_TAKEN = 4005,      // the tape or capsule has a reservation already
+  KAVO_E_RESERVE_BAD_ID = 4006,          // ID outside 1 to 800
+  KAVO_E_RESERVE_NOT_FOUND = 4007,
+  KAVO_E_RESERVE_START_NOT_BEFORE_END = 4008,
+  KAVO_E_RESERVE_END_TOO_LATE = 4009,    // ends after next year
+  KAVO_E_RESERVE_STARTS_SOON = 4010,     // start less than 180 s ahead
+  KAVO_E_RESERVE_TOO_LONG = 4011,        // 24 hours or longer
+  KAVO_E_RESERVE_OTHER_STARTS_INSIDE = 4013,
+  KAVO_E_RESERVE_INSIDE_OTHER = 4014,
+  KAVO_E_RESERVE_OTHER_ENDS_INSIDE = 4015,
+  KAVO_E_RESERVE_OVER = 4016,
+  KAVO_E_RESERVE_BAD_AVAILABLE = 4017,
+  KAVO_E_RESERVE_BAD_STATUS = 4018,
+  KAVO_E_RESERVE_FIXED_NOW = 4019,       // a value that may not change at this stage
+  KAVO_E_RESERVE_RUNNING = 4021,
+  KAVO_E_RESERVE_RUNNING_FIXED = 4022,   // running and ending within 300 s
+  KAVO_E_RESERVE_TOO_SHORT = 4023,       // shorter than 180 s
+  KAVO_E_RESERVE_END_EARLIER = 4024,
+  KAVO_E_RESERVE_NO_SPACE = 4025,        // disk space not reserved
+  KAVO_E_RESERVE_NO_ROOM_TO_EXTEND = 4026,
+  KAVO_E_RESERVE_BAD_MARGIN = 4027,
+  KAVO_E_RESERVE_OBJECTS = 4028,         // a reservation mutex could not be made
+  KAVO_E_RESERVE_LOCK_TIMEOUT = 4029,
+  KAVO_E_RESERVE_MAPPING = 4030,         // the shared table could not be made
+  KAVO_E_RESERVE_VIEW = 4031,            // the shared table could not be mapped
+  KAVO_E_RESERVE_TAPE_RECORDING = 4032,
+  KAVO_E_RESERVE_NO_CHANNEL = 4033,
+};
+
+// ---------------------------------------------------------------------------
+// Removable-media libraries and their tapes
+// ---------------------------------------------------------------------------
+// Result codes of the external-media exports; the lock, name and file codes
+// they also return are listed with each export in vaultdb.h.
+enum KavoExtMediaErrorCode : DWORD {
+  KAVO_E_EXT_NUMBERS_TAKEN = 1005,     // all 1000 tape numbers of the medium are taken
+  KAVO_E_EXT_MEMO_LONG = 1014,         // a memo longer than 4096 bytes
+  KAVO_E_EXT_FREE_SPACE_QUERY = 5002,  // the medium's size and free space cannot be read
+  KAVO_E_EXT_LIBRARY_FILE_SIZE = 7017, // library file header too long or short
+  KAVO_E_EXT_LIBRARY_FILE_WRITE = 7018,
+  KAVO_E_EXT_LIBRARY_FILE_OPEN = 7019,
+  KAVO_E_EXT_LIBRARY_FILE_READ = 7020,
+  KAVO_E_EXT_FILE_DELETE = 10018,      // a tape's record file or placeholder cannot be deleted
+  KAVO_E_EXT_TOOL_COPY = 10019,        // a network player file cannot be replaced on the medium
+  KAVO_E_EXT_NO_DRIVE = 10020,
+  KAVO_E_EXT_DRIVE_TYPE = 10021,       // a drive of an unsupported type
+  KAVO_E_EXT_TOOL_FILE = 10022,        // a file exception while comparing the network player
+  KAVO_E_EXT_TOOL_LIST = 11009,        // the network player list cannot be read from the registry
+  KAVO_E_EXT_TABLE_CREATE = 13001,
+  KAVO_E_EXT_TABLE_MAP = 13002,
+  KAVO_E_EXT_NO_LIBRARY = 13003,       // no readable library file on the medium
+  KAVO_E_EXT_LIBRARY_DAMAGED = 13004,  // no "FileVersion: ", or the record cannot be read
+  KAVO_E_EXT_NO_TAPE_DIRECTORY = 13005,
+  KAVO_E_EXT_LIBRARY_NEWER = 13007,    // initialise: the medium carries a newer library
+  KAVO_E_EXT_LIBRARY_OLDER = 13008,    // initialise: an older library and no force
+  KAVO_E_EXT_REHASH = 13009,
+  KAVO_E_EXT_LIBRARY_WRITE = 13010,
+  KAVO_E_EXT_TAPE_DIRECTORY_FILE = 13011, // "QvxExt" exists and is not a directory
+  KAVO_E_EXT_TAPE_DIRECTORY_CREATE = 13012,
+  KAVO_E_EXT_MOUNTED = 13013,
+  KAVO_E_EXT_MOUNTED_OLDER = 13014,    // mounted, but the library is older than 2.0.0
+  KAVO_E_EXT_MOUNTED_NEWER = 13015,    // mounted, but the library is newer than 2.0.0
+  KAVO_E_EXT_NOT_MOUNTED = 13016,
+  KAVO_E_EXT_VERSION = 13017,          // the library is not of version 2.0.0: no changes
+  KAVO_E_EXT_NO_SPACE = 13018,
+  KAVO_E_EXT_PENDING = 13020,          // the placeholder or pending record cannot be made
+  KAVO_E_EXT_SOURCE_TAPE = 13021,
+  KAVO_E_EXT_PLACEHOLDER = 13022,      // the pending tape cannot be reached at write-open
+  KAVO_E_EXT_MOVIE_TOO_LARGE = 13024,  // 4 GiB or more
+  KAVO_E_EXT_COPY_OPEN = 13027,        // a file to copy cannot be opened, or its destination made
+  KAVO_E_EXT_COPY_WRITE = 13028,
+};
+
+// ---------------------------------------------------------------------------
+// Capsule lists, tape registration, record files and list references
+// ---------------------------------------------------------------------------
+enum KavoCapsuleErrorCode : DWORD {
+  KAVO_E_CREATOR_TOO_LONG = 1001,     // creator text longer than 64 bytes
+  KAVO_E_NO_MUX_BITRATE = 1003,       // a movie tape's quality has no multiplex bit rate
+  KAVO_E_NO_FREE_SLOT = 1005,         // 8000 tapes, or 1000 capsules in the folder
+  KAVO_E_REFERENCE_EXISTS = 1026,     // the list tape refers to the movie tape already
+  KAVO_E_TAPE_HAS_PASSWORD = 1038,    // a movie tape with a password cannot join a list
+  KAVO_E_NO_LIST_DATA_TAPE = 1051,    // no list-data tape in a reference list
+  KAVO_E_RECORD_FILE_OPEN = 7021,     // a record file cannot be opened or created
+  KAVO_E_RECORD_FILE_HEADER = 7022,   // header write failed, or the record position not reached
+  KAVO_E_RECORD_FILE_WRITE = 7023,
+  KAVO_E_RECORD_FILE_SHORT = 7024,    // short read of the header or the record
+  KAVO_E_RECORD_FILE_EMPTY = 10024,   // an empty record (headerless reader)
+  KAVO_E_BAD_REFERENCE = 11004,       // a reference entry outside 1 to 8000
+  KAVO_E_RECORD_FILE_VERSION = 13023, // no "FileVersion: " in a record file's header
+  KAVO_E_CAPSULE_LIST_OPEN = 15001,   // the capsule list is missing or not readable
+  KAVO_E_CAPSULE_LIST_READ = 15002,
+  KAVO_E_CAPSULE_LIST_DAMAGED = 15003, // bad position, a header key missing, bad header size
+  KAVO_E_CAPSULE_LIST_WRITE = 15007,
+  KAVO_E_BAD_CAPSULE_ID = 15008,      // capsule ID outside 1 to 1000, or a tape of another folder
+  KAVO_E_CAPSULE_NOT_FOUND = 15009,   // no tape holds that capsule of that folder
+};
+
+// ---------------------------------------------------------------------------
+// Tapes: creation, deletion, opening and closing, data, disk space
+// ---------------------------------------------------------------------------
+enum KavoTapeErrorCode : DWORD {
+  KAVO_E_TAPE_NAME_TAKEN = 1004,        // a tape of that name exists (the numbered retry)
+  KAVO_E_TAPE_BAD_MODE = 1011,          // open mode neither 0 nor 1
+  KAVO_E_TAPE_NO_DATA = 1012,           // nothing to read yet, or the movie data was deleted
+  KAVO_E_TAPE_BAD_STATUS = 1013,        // a Status the open functions refuse
+  KAVO_E_TAPE_BAD_LENGTH = 1019,        // pre-allocation length outside 1 ms to 24 hours
+  KAVO_E_TAPE_RECORDED = 1023,          // a recorded movie tape cannot be written again
+  KAVO_E_TAPE_NOT_DELETABLE = 1025,     // not a movie tape, or write-protected (delete movie data)
+  KAVO_E_TAPE_REFERRED = 1027,          // a list tape refers to the tape
+  KAVO_E_TAPE_RECORDING = 1028,         // being recorded (or no movie data to delete)
+  KAVO_E_TAPE_RESERVE_SOON = 1029,      // a timer recording of the tape starts within 180 s
+  KAVO_E_TAPE_DAMAGED = 1030,           // a damaged movie tape cannot be written
+  KAVO_E_TAPE_IS_LIST = 1031,
+  KAVO_E_TAPE_OPEN_READING = 1032,      // open for reading somewhere
+  KAVO_E_TAPE_READ_BY_TYPE2 = 1033,
+  KAVO_E_TAPE_NO_INDEX = 1037,          // no index file to read
+  KAVO_E_TAPE_PASSWORD = 1038,          // wrong or missing password
+  KAVO_E_TAPE_PASSWORD_WRITE = 1042,    // password open for writing a movie tape
+  KAVO_E_LIST_BEING_WRITTEN = 1052,
+  KAVO_E_LIST_BEING_READ = 1053,
+  KAVO_E_TAPE_TOO_MANY_READERS = 1060,  // the open counters of the record are full (39 readers)
+  KAVO_E_DATA_PREALLOCATE = 2001,       // a pre-allocated file cannot be made again
+  KAVO_E_INDEX_WRITE = 2003,
+  KAVO_E_LIST_WRITE = 2004,
+  KAVO_E_END_OF_DATA = 2005,            // also with a partial count
+  KAVO_E_MOVIE_READ = 2006,             // a failed read, or a short read inside the file
+  KAVO_E_INDEX_READ = 2007,             // a short index read inside the file
+  KAVO_E_MOVIE_SEEK = 2008,
+  KAVO_E_BAD_ORIGIN = 2009,             // bad origin, or an end-relative seek while writing
+  KAVO_E_NEGATIVE_SEEK = 2010,          // negative target (list data: also beyond the end)
+  KAVO_E_INDEX_SEEK = 2011,             // index seek out of range or failed; list seek failed
+  KAVO_E_MEDIUM_FULL = 2012,            // the measured free space is used up; the data was written
+  KAVO_E_PATH_TOO_LONG = 7003,
+  KAVO_E_EXT_DATA_FILE_CREATE = 7006,
+  KAVO_E_NO_ROOM = 10007,               // no medium or drive with the minimum free space
+  KAVO_E_BAD_DATA_FILE_KIND = 10008,
+  KAVO_E_DATA_FILE_CREATE = 10019,      // a data file cannot be created or sized
+  KAVO_E_DATA_FILE_READ_OPEN = 10025,   // a data file cannot be opened for reading
+  KAVO_E_TAPE_MOVING = 1009,            // the tape's files are being moved to another cabinet
+  KAVO_E_MOVING_MARKER = 13001,         // the moving marker cannot be made
+  KAVO_E_EXT_FILE_TOO_LARGE = 13025,    // a removable medium's file would pass 4 GiB
+};

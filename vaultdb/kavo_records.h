@@ -213,3 +213,210 @@ struct MediaInfo {
   int64_t TotalBytes;
   int64_t FreeBytes;
 };
+
+// ---------------------------------------------------------------------------
+// Reservations (timer recordings)
+// ---------------------------------------------------------------------------
+
+// One reservation, as KavoGetReserveInfo returns it (freed with
+// KavoFreeReserve). The first 56 bytes are also the start of its entry in
+// the shared reservation table.
+struct ReserveInfo {
+  uint32_t YoyakuID;          // 0: reservation ID 1 to 800
+  KavoDateParts CreateDate;   // 4
+  KavoDateParts StartDate;    // 12
+  KavoDateParts EndDate;      // 20
+  uint32_t TapeID;            // 28: the bound tape
+  uint32_t ReserveType;       // 32: 0 once, 2 repeated on the weekdays of DayField
+  uint32_t DayField;          // 36: weekday bits 0-6; stored as given (0 to 99999)
+  uint32_t IsAreaGotten;      // 40: 1 when the tape's disk space is reserved for the whole recording
+  uint32_t Status;            // 44: 0, 1 or 9, the clients' own
+  uint32_t IsAvailable;       // 48: 0 or 1
+  uint16_t StartMargin;       // 52: 0 to 999, the clients' own
+  uint16_t EndMargin;         // 54
+  uint32_t Reserved;          // 56: 0
+  uint32_t FolderID;          // 60: the folder whose reservation file holds it
+  uint32_t RecordNumber;      // 64: its record in that file, 1 to 100
+  uint32_t VideoCapsuleID;    // 68: the tape's capsule-list entry in that folder
+  GUID ChannelID;             // 72: all zero here; read it with KavoGetReserveChannelID
+};
+static_assert(sizeof(ReserveInfo) == 88);
+static_assert(offsetof(ReserveInfo, CreateDate) == 4);
+static_assert(offsetof(ReserveInfo, TapeID) == 28);
+static_assert(offsetof(ReserveInfo, StartMargin) == 52);
+static_assert(offsetof(ReserveInfo, FolderID) == 60);
+static_assert(offsetof(ReserveInfo, ChannelID) == 72);
+
+// ---------------------------------------------------------------------------
+// Removable-media libraries
+// ---------------------------------------------------------------------------
+
+// One drive letter's entry of the shared table of mounted media (26 entries,
+// entry n for letter 'A' + n), and the copy the external-media exports hand
+// out (freed with KavoFreeExtMediaTableInfo).
+struct ExtMediaTableInfo {
+  uint32_t TapelibID;             // 0: 33000 + (letter - 'A') * 1000
+  char ExtTapelibName[257];       // 4: zero-terminated library name
+  KavoDateParts InitializedDate;  // 262: when the medium was initialised
+  uint32_t DriveType;             // 272: 2 removable, 3 fixed, 4 remote, 5 CD-ROM; 0 before it was read
+  uint32_t IsMounted;             // 276
+  uint32_t Reserved;              // 280: always 0
+  char KeyCode[129];              // 284: zero-terminated key of the medium
+  KavoVersionInfo Version;        // 416: the library file's version; all zero without a library
+  uint32_t IsMountable;           // 440: a readable library that is not mounted
+};
+static_assert(sizeof(ExtMediaTableInfo) == 444);
+static_assert(offsetof(ExtMediaTableInfo, ExtTapelibName) == 4);
+static_assert(offsetof(ExtMediaTableInfo, InitializedDate) == 262);
+static_assert(offsetof(ExtMediaTableInfo, DriveType) == 272);
+static_assert(offsetof(ExtMediaTableInfo, IsMounted) == 276);
+static_assert(offsetof(ExtMediaTableInfo, KeyCode) == 284);
+static_assert(offsetof(ExtMediaTableInfo, Version) == 416);
+static_assert(offsetof(ExtMediaTableInfo, IsMountable) == 440);
+
+// The network player files on a medium compared with the installed ones, as
+// KavoGetExtToolInfo fills the caller's record.
+struct ExtToolInfo {
+  uint32_t IsPresent;          // 0: every listed file is on the medium
+  uint32_t IsSizeDifferent;    // 4
+  uint32_t IsVersionDifferent; // 8: the first file's version text differs
+  uint32_t TotalSize;          // 12: sum of the installed files' sizes
+};
+static_assert(sizeof(ExtToolInfo) == 16);
+
+// ---------------------------------------------------------------------------
+// Tape information record
+// ---------------------------------------------------------------------------
+
+// One data file of an open tape (movie, index or list data), chained; defined
+// by the tape code (vaultdb/tapes/data_files.h). Callers see only pointers.
+struct KavoDataFile;
+// The state of a tape opened on a network server; defined by the network code.
+struct NetRemoteTape;
+
+// A named file mapping and its view, held by an open tape of a removable
+// medium; KavoFreeTape unmaps and closes both.
+struct KavoMappedView {
+  HANDLE Mapping;
+  void *View;
+};
+
+// A tape as vaultdb hands it out (KavoGetTapeInfo, KavoGetTapeInfoLight, the
+// open exports) and takes it back (KavoFreeTape, the close exports). The same
+// record is the handle of an open tape: the fields from OpenMode on are its
+// open state. Texts are heap copies owned by the record; dates all zero mean
+// "not set". PlayCounter handed to a caller counts only the players.
+struct TapeInfo {
+  uint32_t ID;
+  char *Name;
+  char *Creator;
+  uint32_t Type;                       // 0 movie tape, 1 list tape
+  uint32_t libID;                      // the cabinet holding the tape
+  uint32_t BestIndex;
+  char *ListTapeFileName;              // the list file of an open list tape
+  KavoDateParts RecordDate;
+  KavoDateParts DeleteDate;
+  KavoDateParts LastModifiedDate;
+  int64_t MovieSize;
+  int64_t IndexInfoSize;
+  uint32_t Length;                     // milliseconds
+  uint16_t ReadLockClients;            // always 0 for local tapes
+  uint32_t IsNeverRead;
+  uint32_t Quality;                    // tape quality code
+  uint16_t Channel;
+  char *Caption;
+  uint32_t WriteProtected;
+  uint32_t Status;                     // 0 recorded, 2 being written, 3 new, 4 pre-allocated, 5 movie deleted, 9 damaged
+  uint32_t LastPlayedPoint;
+  uint32_t Bookmark;
+  int32_t Markvis;                     // -1 none
+  uint32_t IsDeleteAfterPlayed;
+  uint16_t PlayCounter;
+  uint16_t ReadCounter;
+  uint16_t NormalTapeIDListCounter;    // a list tape's movie tapes (full reader)
+  char *NormalTapeIDList;              // "12:7:" tape IDs
+  uint16_t ListTapeIDListCounter;      // a movie tape's list tapes (full reader)
+  char *ListTapeIDList;
+  int64_t assignedTotalMovieSize;      // movie bytes readers may read
+  int64_t assignedTotalIndexInfoSize;  // index bytes readers may read
+  char cStatus;                        // 'W' while a writer stamps the record
+  KavoDateParts LastPlayedDate;
+  char *Memo;                          // full reader only
+  KavoVersionInfo Version;             // 2, 0, 0, "199909101"
+  char *Password;                      // the stored digest of the tape password, empty for none
+  // Open state.
+  uint32_t OpenMode;                   // 0 reading, 1 writing
+  KavoDataFile *MovieFiles;
+  KavoDataFile *CurrentMovieFile;
+  KavoDataFile *IndexFiles;
+  KavoDataFile *CurrentIndexFile;
+  int64_t MovieBytes;                  // movie (list) bytes written through the handle
+  int64_t MoviePos;
+  int64_t IndexBytes;                  // index growth through the handle
+  int64_t IndexPos;
+  uint32_t OpenTime;                   // seconds since 1970
+  uint32_t LastFlushTime;              // a reader's last reload, a writer's last record stamp
+  uint32_t OpenCheckTime;              // last free-space measurement
+  int64_t MediumFree;
+  TapeInfo *Next;                      // released with this record
+  uint32_t IsLocal;                    // 1 local tables, 0 removable medium
+  uint32_t OpenFlag;                   // always 1
+  HANDLE OpenHandle;                   // closed by KavoFreeTape when set
+  KavoMappedView PendingMapping;       // removable-medium tapes
+  KavoMappedView PlayingMapping;
+  NetRemoteTape *RemoteTape;           // a tape opened on a network server
+  uint32_t FolderID;
+  uint32_t CabinetID;                  // number within the folder
+  uint32_t VideoCapsuleID;
+  char UID[37];
+  int32_t Genre;                       // 99999 none
+  int32_t Subgenre;
+};
+
+// ---------------------------------------------------------------------------
+// Network servers (the network client)
+// ---------------------------------------------------------------------------
+
+// One server of the machine's server table (slot i holds server number
+// i + 1), and the copy KavoGetServerInfo hands out (freed with
+// KavoFreeServer). Password holds the server key derived from the password
+// (common/secret_digest.h), never the password itself.
+struct ServerInfo {
+  uint16_t ServerID;       // 0: 1 to 10
+  char HostName[33];       // 2: upper case, zero-terminated
+  char Password[33];       // 35: the server key, zero-terminated
+  uint32_t State;          // 68: 0 not connected, 1 connected, 2 connecting
+  uint32_t IsListFunction; // 72: 1; 0 once the server turned out to lack the list function
+};
+static_assert(sizeof(ServerInfo) == 76);
+static_assert(offsetof(ServerInfo, HostName) == 2);
+static_assert(offsetof(ServerInfo, Password) == 35);
+static_assert(offsetof(ServerInfo, State) == 68);
+static_assert(offsetof(ServerInfo, IsListFunction) == 72);
+
+// One registered server (most recent first, at most 20), as
+// KavoGetRegServerInfo hands it out and KavoUpdateRegServer takes it. The
+// password given is stored as its server key, and the key is what comes back.
+struct RegServerInfo {
+  char HostName[33];    // 0: upper case, zero-terminated; the key of the entry
+  char Password[35];    // 33: zero-terminated
+  uint32_t AutoConnect; // 68: 1 connect at database open
+};
+static_assert(sizeof(RegServerInfo) == 72);
+static_assert(offsetof(RegServerInfo, Password) == 33);
+static_assert(offsetof(RegServerInfo, AutoConnect) == 68);
+
+// The server names a discovery found, as KavoBrowseServer hands them out: a
+// chain in the order the answers arrived, owned by the library until the
+// next browse.
+struct KavoServerNameNode {
+  KavoServerNameNode *Next;
+  KavoServerNameNode *Prev;
+  const char *Name;
+};
+struct KavoServerNameList {
+  void *Reserved;
+  KavoServerNameNode *Head;
+  KavoServerNameNode *Tail;
+  uint32_t Count;
+};

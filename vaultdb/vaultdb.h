@@ -205,3 +205,322 @@ TAVISK_EXPORT DWORD KavoFreeCabinetName(HWND Window, char *Name);
 TAVISK_EXPORT int _KavoMessage(const char *Text);
 TAVISK_EXPORT int _KavoWarning(const char *Text);
 TAVISK_EXPORT int _KavoError(const char *Text);
+
+// ---------------------------------------------------------------------------
+// Reservations (timer recordings; IDs 1 to 800, valid while any process has
+// the library loaded). Each takes the reservation table mutex (4029 when it
+// is not had within 5 s, 4031 when the table cannot be mapped). Notices are
+// posted only after success.
+// ---------------------------------------------------------------------------
+
+// Binds the new, empty movie tape TapeID (Status 3) to Start..End and
+// reserves its disk space. Refusals, all before anything is written: 4002,
+// 4001, 4003; 1002 list tape, 1010 write-protected, 1023 recorded, 1024
+// pre-allocated, 1012 movie data deleted, 1030 damaged, 1013 other status;
+// the time checks 1016, 4008, 4009, 4011, 4023, 4013, 4014, 4015, 4016,
+// 4021, 4010 (unless AllowImminent); 4004 full, 4005 the tape has one.
+// A failure after the disk space was reserved removes the files again and
+// puts the tape back into Status 3. Notice 18.
+TAVISK_EXPORT DWORD KavoCreateReserve(HWND Window, DWORD *ReserveID, KavoDateParts Start, KavoDateParts End,
+                                      DWORD TapeID, DWORD ReserveType, DWORD DayField, DWORD Channel,
+                                      const char *Caption, DWORD AllowImminent);
+// 4006, 4007; without Force 4032 while the tape is recorded. Notice 19.
+TAVISK_EXPORT DWORD KavoDeleteReserve(HWND Window, DWORD ReserveID, DWORD Force);
+// The lowest used ID, 0 when none; the date is not used.
+TAVISK_EXPORT DWORD KavoFirstReserve(HWND Window, DWORD *ReserveID, KavoDateParts *Date);
+// The next used ID after Current, 0 at the end; 4006 above 800, 4007 when
+// Current is not a used ID.
+TAVISK_EXPORT DWORD KavoNextReserve(HWND Window, DWORD *ReserveID, DWORD Current);
+// A new ReserveInfo (free with KavoFreeReserve); 4007, 10001.
+TAVISK_EXPORT DWORD KavoGetReserveInfo(HWND Window, DWORD ReserveID, ReserveInfo **Info);
+TAVISK_EXPORT DWORD KavoFreeReserve(HWND Window, ReserveInfo *Info);
+// Changes the times, type and days (AreaRequest 0), or only reserves the
+// disk space of an unchanged reservation again (AreaRequest 1). 4019, 4022,
+// 4024, 4025, 4026 besides the time checks. Notice 20.
+TAVISK_EXPORT DWORD KavoSetReserveInfo(HWND Window, DWORD ReserveID, KavoDateParts Start, KavoDateParts End,
+                                       DWORD ReserveType, DWORD DayField, DWORD Quality, DWORD AreaRequest);
+// 0 or 1 (4017); notice 20.
+TAVISK_EXPORT DWORD KavoSetReserveIsAvailable(HWND Window, DWORD ReserveID, DWORD Value);
+// Each below 1000 (4027; the low 16 bits count); notice 20.
+TAVISK_EXPORT DWORD KavoSetReserveMargin(HWND Window, DWORD ReserveID, DWORD StartMargin, DWORD EndMargin);
+// 0, 1 or 9 (4018); no notice.
+TAVISK_EXPORT DWORD KavoSetReserveStatus(HWND Window, DWORD ReserveID, DWORD Status);
+// Notice 20.
+TAVISK_EXPORT DWORD KavoSetReserveChannelID(HWND Window, DWORD ReserveID, GUID ChannelID);
+// 4033 when none is set; 65535 for a server's reservation.
+TAVISK_EXPORT DWORD KavoGetReserveChannelID(HWND Window, DWORD ReserveID, GUID *ChannelID);
+// Brings every folder's reservation file to the current version; always 0.
+TAVISK_EXPORT DWORD KavoDumpReserveDB(HWND Window);
+
+// ---------------------------------------------------------------------------
+// Removable-media libraries. A drive is a text whose first character is its
+// letter (either case). Every export here except the two network player ones
+// holds "Global\VAULTDBExtMedia" for its whole run (9001 time-out, 9002
+// failed release). Records handed out are freed with KavoFreeExtMediaTableInfo.
+// ---------------------------------------------------------------------------
+
+// Makes the medium in Drive a library named Name (cabinet name rules: 11001
+// empty, 3005 longer than 256 bytes, 11003). 13009 re-read failed; 13008 an
+// older library without Force; 13007 a newer library; 13010 the library file
+// cannot be written; 13011, 13012 the tape directory; 13027, 13028 copying
+// the two companion files (when they are set up at all).
+TAVISK_EXPORT DWORD KavoInitializeExtMedia(HWND Window, const char *Drive, const char *Name, DWORD Force);
+// Reads the drive afresh without changing the shared table; *Info (may be
+// null) is a new record or null. 10020 no such drive, 10021 unsupported
+// type, 13003 no library, 13004 damaged library file, 13005 no tape folder.
+TAVISK_EXPORT DWORD KavoCheckExtMedia(HWND Window, const char *Drive, ExtMediaTableInfo **Info, DWORD ReadLibrary);
+// Mounts the library; notice 36. 13013 already mounted; 13014 / 13015
+// mounted, but of an older / newer version; the codes of KavoCheckExtMedia.
+TAVISK_EXPORT DWORD KavoMountExtMedia(HWND Window, const char *Drive, ExtMediaTableInfo **Info);
+// Unmounts it; notice 37. 13016 when it was not mounted.
+TAVISK_EXPORT DWORD KavoUmountExtMedia(HWND Window, const char *Drive);
+// Re-reads one drive, or every letter, into the shared table; a mounted
+// library found replaced by another medium is unmounted (notice 37).
+TAVISK_EXPORT DWORD KavoRehashExtMediaTable(HWND Window, const char *Drive, DWORD Unused, ExtMediaTableInfo **Info);
+TAVISK_EXPORT DWORD KavoRehashAllExtMediaTable(HWND Window);
+// A copy of the drive's entry with IsMountable brought up to date.
+TAVISK_EXPORT DWORD KavoGetExtMediaTableInfo(HWND Window, const char *Drive, ExtMediaTableInfo **Info);
+// Size and free space of the medium (fixed and network disks keep 100 MiB
+// back); free with KavoFreeMediaInfo. 13016 with a record when the drive is
+// not mounted; 5002 or 10021 without one.
+TAVISK_EXPORT DWORD KavoGetExtMediaInfo(HWND Window, const char *Drive, MediaInfo **Info);
+// Compares or copies the network player files listed under the suite's
+// "NimbelPlayerPath" onto the medium whose root is DriveRoot. 11009 list
+// unreadable; 13027 an installed file missing; 10019 a copy failed.
+TAVISK_EXPORT DWORD KavoGetExtToolInfo(HWND Window, const char *DriveRoot, ExtToolInfo *Info);
+TAVISK_EXPORT DWORD KavoCopyExtTool(HWND Window, const char *DriveRoot);
+TAVISK_EXPORT DWORD KavoFreeExtMediaTableInfo(HWND Window, void *Record);
+
+// ---------------------------------------------------------------------------
+// Tapes: information records, creation and deletion, opening and closing,
+// capsule data, disk space. 64-bit counts and offsets passed by value cross
+// as two 32-bit halves, low half first; 64-bit outputs are ULONGLONG.
+// ---------------------------------------------------------------------------
+
+// A new TapeInfo of the tape (free with KavoFreeTape): full (memo and
+// reference lists) or light. PlayCounter counts the current players. 1008
+// bad ID, 1009 free slot, 9003 tape lock time-out, 10001, 7001, 7009, 7014.
+TAVISK_EXPORT DWORD KavoGetTapeInfo(HWND Window, DWORD TapeID, TapeInfo **Info);
+TAVISK_EXPORT DWORD KavoGetTapeInfoLight(HWND Window, DWORD TapeID, TapeInfo **Info);
+// Releases a record and all it owns; null is accepted. Closes no tape.
+TAVISK_EXPORT DWORD KavoFreeTape(HWND Window, TapeInfo *Info);
+// The ID of the tape named Name (byte for byte) in the cabinet, 0 when none.
+// Cabinet 1 is the default cabinet; when the default folder's directory is
+// gone, cabinet 2 becomes the default (15001 when it cannot). 9001.
+TAVISK_EXPORT DWORD KavoQueryTapeName(HWND Window, DWORD *TapeID, const char *Name, DWORD CabinetID);
+// Total and free bytes of the default folder's drive, and the recordable
+// milliseconds at qualities 0, 1 and 2 (each output may be null).
+TAVISK_EXPORT DWORD KavoGetTotalMediaInfo(HWND Window, MediaInfo *Info, DWORD *Time0, DWORD *Time1, DWORD *Time2);
+// The same at one quality (1003 when it has no bit rate).
+TAVISK_EXPORT DWORD KavoGetTotalMediaInfo2(HWND Window, DWORD Quality, MediaInfo *Info, DWORD *Time);
+// The drive of a cabinet's folder; an unknown cabinet gives 0 and time 0;
+// an unusable folder counts 0 bytes.
+TAVISK_EXPORT DWORD KavoGetTotalMediaInfo3(HWND Window, DWORD Quality, MediaInfo *Info, DWORD *Time,
+                                           DWORD CabinetID);
+// Sums over the drives of every usable folder, each drive once.
+TAVISK_EXPORT DWORD KavoGetTotalMediaInfo4(HWND Window, DWORD Quality, MediaInfo *Info, DWORD *Time);
+// Kept for older callers: they do nothing and return 0.
+TAVISK_EXPORT DWORD KavoCleanUpTape(HWND Window, ...);
+TAVISK_EXPORT DWORD KavoGetTapeArea(HWND Window, ...);
+TAVISK_EXPORT DWORD KavoGetTapeArea2(HWND Window, ...);
+TAVISK_EXPORT DWORD KavoSetTapeDeleteAfterPlayed(HWND Window, ...);
+
+// Creates a tape (Type 0 movie, 1 list) of Quality in the cabinet (1: the
+// default cabinet) and posts notice 1. 11001, 11002, 11003 name; 1001
+// creator over 64 bytes; 1002 type; 1003 quality without bit rate; 1005
+// table full; 14012 read-only folder; 9003, 9004.
+TAVISK_EXPORT DWORD KavoCreateTape(HWND Window, DWORD *TapeID, const char *Name, DWORD CabinetID,
+                                   const char *Creator, DWORD Type, DWORD Quality);
+// The same, retrying with "name-0001" and on while a name is taken (1004);
+// a local cabinet's name may have at most 251 bytes (11002).
+TAVISK_EXPORT DWORD KavoCreateTapeWithSuffix(HWND Window, DWORD *TapeID, const char *Name, DWORD CabinetID,
+                                             const char *Creator, DWORD Type, DWORD Quality);
+// Deletes the tape, its capsule-list entry and its files; notice 2. Without
+// Force: 1010 write-protected tape or folder, 1032 open for reading, 1028
+// being recorded, 1029 a timer recording of it starts within 180 s, 1033;
+// 1027 (always) a list tape refers to it; 1009 free slot; 9003, 9004.
+TAVISK_EXPORT DWORD KavoDeleteTape(HWND Window, DWORD TapeID, DWORD Force);
+
+// Opens a tape for reading (Mode 0) or writing (Mode 1); the TapeInfo is the
+// handle, closed (and freed) by KavoCloseTape or KavoCloseTapeWithNotice.
+// 1008, 1009 being moved, 1011 mode, 1010 write-protected, 1012 nothing to
+// read, 1013 status, 1023 recorded before, 1030 damaged, 1038 password,
+// 1052, 1053, 1060 too many open readers, 9003, 10002, 10025. With notice:
+// 21-24, and a posting failure is returned with the handle handed out.
+TAVISK_EXPORT DWORD KavoOpenTape(HWND Window, TapeInfo **Tape, DWORD TapeID, DWORD Mode);
+TAVISK_EXPORT DWORD KavoOpenTapeWithNotice(HWND Window, TapeInfo **Tape, DWORD TapeID, DWORD Mode);
+// For a password-protected tape: reading needs its password (1038);
+// writing a movie tape this way is refused (1042).
+TAVISK_EXPORT DWORD KavoOpenAccessRestrictedTape(HWND Window, TapeInfo **Tape, DWORD TapeID, DWORD Mode,
+                                                 const char *Password);
+TAVISK_EXPORT DWORD KavoOpenAccessRestrictedTapeWithNotice(HWND Window, TapeInfo **Tape, DWORD TapeID, DWORD Mode,
+                                                           const char *Password);
+// Closes and frees the handle; a write close cuts pre-allocated files back
+// to the data, stamps sizes, length and status and writes the UID into the
+// index header. With notice: 25-28. A null handle gives 0.
+TAVISK_EXPORT DWORD KavoCloseTape(HWND Window, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoCloseTapeWithNotice(HWND Window, TapeInfo *Tape);
+
+// Capsule data of an open tape. Reads stop at the readable size (2005 at the
+// end, also with a partial count); a reader of a tape being written follows
+// its growth. Writes report the true count written: 10005 (movie), 2003
+// (index), 2004 (list) when the disk refuses more; 2012 when the measured
+// free space ran out (everything was written). 65535 for the wrong kind of
+// tape.
+TAVISK_EXPORT DWORD KavoReadMovieData(HWND Window, BYTE *Buffer, DWORD CountLow, DWORD CountHigh,
+                                      ULONGLONG *Read, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoReadIndexInfoData(HWND Window, BYTE *Buffer, DWORD CountLow, DWORD CountHigh,
+                                          ULONGLONG *Read, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoReadListData(HWND Window, BYTE *Buffer, DWORD CountLow, DWORD CountHigh,
+                                     ULONGLONG *Read, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoWriteMovieData(HWND Window, const BYTE *Buffer, DWORD CountLow, DWORD CountHigh,
+                                       ULONGLONG *Written, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoWriteIndexInfoData(HWND Window, const BYTE *Buffer, DWORD CountLow, DWORD CountHigh,
+                                           ULONGLONG *Written, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoWriteListData(HWND Window, const BYTE *Buffer, DWORD CountLow, DWORD CountHigh,
+                                      ULONGLONG *Written, TapeInfo *Tape);
+// Origin 0 start, 1 current position, 2 end; the offset is signed. 2008 /
+// 2011 out of range, 2009 origin, 2010 negative target.
+TAVISK_EXPORT DWORD KavoSeekTapeMovieData(HWND Window, DWORD OffsetLow, DWORD OffsetHigh, DWORD Origin,
+                                          TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoSeekTapeIndexInfo(HWND Window, DWORD OffsetLow, DWORD OffsetHigh, DWORD Origin,
+                                          TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoSeekTapeListData(HWND Window, DWORD OffsetLow, DWORD OffsetHigh, DWORD Origin,
+                                         TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoTellTapeMovieData(HWND Window, ULONGLONG *Position, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoTellTapeIndexInfo(HWND Window, ULONGLONG *Position, TapeInfo *Tape);
+TAVISK_EXPORT DWORD KavoTellTapeListData(HWND Window, ULONGLONG *Position, TapeInfo *Tape);
+// A reader's readable sizes and data files, afresh from the tape record.
+TAVISK_EXPORT DWORD KavoReloadFileList(HWND Window, TapeInfo *Tape);
+
+// Bytes a recording of LengthMs needs at Quality; 1003 without bit rate.
+TAVISK_EXPORT DWORD KavoCalcDiskSpaceFromTime(HWND Window, DWORD LengthMs, DWORD Quality, ULONGLONG *MovieBytes,
+                                              ULONGLONG *IndexBytes);
+// Milliseconds that Bytes hold at Quality; 1003 without bit rate.
+TAVISK_EXPORT DWORD KavoCalcTimeFromDiskSpace(HWND Window, DWORD BytesLow, DWORD BytesHigh, DWORD Quality,
+                                              DWORD *Milliseconds);
+// Creates a data file on the first listed medium with at least MinSize free
+// bytes (Format: "%c%s..." with the drive letter and the database root
+// without its drive), sized Wanted or all the free bytes; pre-allocated when
+// asked. 10007 no medium, 7003 path too long, 10019.
+TAVISK_EXPORT DWORD _KavoGetDiskSpace(HWND Window, const char *Format, char *Path, DWORD WantedLow,
+                                      DWORD WantedHigh, DWORD MinLow, DWORD MinHigh, ULONGLONG *Size,
+                                      DWORD Preallocate);
+// Deletes the movie file of a recorded movie tape and keeps its index data
+// (Status 5). 1031 list tape; 1028 no movie data to delete; 1032, 1027,
+// 1033, 1025; 9003.
+TAVISK_EXPORT DWORD KavoDeleteMovieData(HWND Window, DWORD TapeID);
+
+// ---------------------------------------------------------------------------
+// Capsule files, record files and list references
+// ---------------------------------------------------------------------------
+
+// The path of a tape's movie data ("MPG", movie tape) or list data ("SPB",
+// list tape) in its folder, as a heap text freed with KavoFreeMovieFilePath.
+// 1009 unused ID, 9003, 1002 a type other than 0 or 1, 10001; the codes of
+// the tape, folder, drive and capsule-list reads.
+TAVISK_EXPORT DWORD KavoGetMovieFilePath(HWND Window, DWORD TapeID, char **Path);
+TAVISK_EXPORT DWORD KavoFreeMovieFilePath(HWND Window, char *Path);
+
+// Records that the list tape ListTapeID plays the movie tape MovieTapeID, on
+// both sides. 1026 when it does already (0 for a client of type 2); 1038 the
+// movie tape has a password; 1008 a side has 7998 references, or its
+// reference text has no room left; 15008 the two tapes lie in different
+// folders; 9001, 9003, 10001, 14001 and the read codes.
+TAVISK_EXPORT DWORD KavoTapeAppendRefferenceInfo(HWND Window, DWORD ListTapeID, DWORD MovieTapeID);
+
+// Writes Info as a stand-alone record file at Path, with Name as its name
+// and the given 64-bit movie and index byte counts as its sizes (Info keeps
+// these changes). 7021, 7022, 7023; 11002 for a name over 256 bytes.
+TAVISK_EXPORT DWORD KavoSaveVTapeDBFile(HWND Window, const char *Name, DWORD MovieBytesLow, DWORD MovieBytesHigh,
+                                        DWORD IndexBytesLow, DWORD IndexBytesHigh, TapeInfo *Info,
+                                        const char *Path, DWORD Unused);
+// The same for the tape TapeID, read with KavoGetTapeInfo first.
+TAVISK_EXPORT DWORD KavoSaveTapeDBFile(HWND Window, const char *Name, DWORD MovieBytesLow, DWORD MovieBytesHigh,
+                                       DWORD IndexBytesLow, DWORD IndexBytesHigh, DWORD TapeID, const char *Path,
+                                       DWORD Unused);
+
+// ---------------------------------------------------------------------------
+// Tapes of removable-media libraries (IDs 33001 to 59000)
+// ---------------------------------------------------------------------------
+
+// Creates a pending tape on the mounted medium of Drive, named Name (11001,
+// 11002, 11003), with the creator, type, best scene, date, length, source
+// and memo of SourceTapeID (13021 when it cannot be read), of Quality, for
+// the given movie and index sizes (low and high 32 bits; a movie of 4 GiB
+// or more: 13024). 9001; 13009, 13016, 13017 version other than 2.0.0;
+// 13018 not enough room; 1005 every number taken; 13020 no placeholder or
+// pending record. Notice 1. Only this process can then open it for writing.
+TAVISK_EXPORT DWORD KavoCreateExternalTape(HWND Window, DWORD *TapeID, const char *Name, const char *Drive,
+                                           DWORD Quality, DWORD MovieSizeLow, DWORD MovieSizeHigh,
+                                           DWORD IndexSizeLow, DWORD IndexSizeHigh, DWORD SourceTapeID);
+// A new TapeInfo (cabinet 0) from a tape record file at Path; KavoFreeTape.
+TAVISK_EXPORT DWORD KavoGetTapeInfoFromFile(HWND Window, const char *Path, TapeInfo **Info);
+// Mounted libraries in letter order; 0 at the end.
+TAVISK_EXPORT DWORD KavoFirstExtTapelib(HWND Window, DWORD *TapelibID);
+TAVISK_EXPORT DWORD KavoNextExtTapelib(HWND Window, DWORD *TapelibID, DWORD CurrentID);
+// Tapes of one mounted library (3006 not a library, 13016 not mounted), or
+// of all of them for CabinetID 0; 0 at the end. KavoNextExtTape goes on into
+// the following libraries unless OneLibrary; 1008 for a tape of no drive.
+TAVISK_EXPORT DWORD KavoFirstExtTape(HWND Window, DWORD *TapeID, DWORD CabinetID);
+TAVISK_EXPORT DWORD KavoNextExtTape(HWND Window, DWORD *TapeID, DWORD CurrentID, DWORD OneLibrary);
+
+// ---------------------------------------------------------------------------
+// Network servers: discovery, the server table, registered servers and the
+// catalogue of the connected servers (from their caches). Identifiers of a
+// server's objects carry the server number (1 to 10) in their upper 16 bits.
+// Besides the codes listed, the network client's own codes (0x1000xxxx
+// warnings, 0x2000xxxx and 0x2001xxxx failures) pass through.
+// ---------------------------------------------------------------------------
+
+// The names of the servers that answered the discovery broadcast, owned by
+// the library until the next browse. 0x2000090B when the network part of the
+// database is not open.
+TAVISK_EXPORT DWORD KavoBrowseServer(HWND Window, KavoServerNameList **List);
+
+// Connects to Host (at most 32 characters) and returns its server number at
+// once; the login and the cache build finish in the background (notices 45
+// or 46). Only a key derived from Password is kept. 16001 when the host is
+// in the table with another password; 16002 when ten servers are; 16032 when
+// that number's caches are still being built.
+TAVISK_EXPORT DWORD KavoConnectServer(HWND Window, uint16_t *ServerID, const char *Host, const char *Password);
+// One server, or every server for 0: its entry goes and its caches are deleted.
+TAVISK_EXPORT DWORD KavoDisconnectServer(HWND Window, DWORD ServerID);
+// The servers of the table in slot order; 0 after the last.
+TAVISK_EXPORT DWORD KavoFirstServer(HWND Window, uint16_t *ServerID);
+TAVISK_EXPORT DWORD KavoNextServer(HWND Window, uint16_t *ServerID, uint16_t Previous);
+// A copy of the server's entry (its Password field holds the server key);
+// 16017 bad number, 16039 no such server, 16018 no memory.
+TAVISK_EXPORT DWORD KavoGetServerInfo(HWND Window, DWORD ServerID, ServerInfo **Info);
+TAVISK_EXPORT DWORD KavoFreeServer(HWND Window, ServerInfo *Info);
+// The server number of an identifier (its upper 16 bits); always 0.
+TAVISK_EXPORT DWORD KavoGetServerIDFromTapeID(HWND Window, uint16_t *ServerID, DWORD TapeID);
+TAVISK_EXPORT DWORD KavoGetServerIDFromTapelibID(HWND Window, uint16_t *ServerID, DWORD TapelibID);
+TAVISK_EXPORT DWORD KavoGetServerIDFromReserveID(HWND Window, uint16_t *ServerID, DWORD ReserveID);
+
+// Stores Entry as the most recent registered server (at most 20). The host
+// is stored in upper case and the password as its server key, in Entry too.
+TAVISK_EXPORT DWORD KavoUpdateRegServer(HWND Window, RegServerInfo *Entry);
+TAVISK_EXPORT DWORD KavoRemoveRegServer(HWND Window, const char *Host);
+// The hosts in list order into a buffer of at least 33 bytes; empty at the end.
+TAVISK_EXPORT DWORD KavoFirstRegServer(HWND Window, char *Host);
+TAVISK_EXPORT DWORD KavoNextRegServer(HWND Window, char *Host, const char *Previous);
+// A copy of the host's entry; 16008 when there is none.
+TAVISK_EXPORT DWORD KavoGetRegServerInfo(HWND Window, const char *Host, RegServerInfo **Info);
+TAVISK_EXPORT DWORD KavoFreeRegServer(HWND Window, RegServerInfo *Info);
+
+// The tapes of the server caches: of one cabinet (or all: 0), of one server
+// (or all: 0), whose kind bits share a bit with Mask (0: any). 0x20000914
+// when the server numbers of the arguments disagree.
+TAVISK_EXPORT DWORD KavoFirstNetworkTape(HWND Window, DWORD *TapeID, DWORD TapelibID, DWORD ServerID, DWORD Mask);
+TAVISK_EXPORT DWORD KavoNextNetworkTape(HWND Window, DWORD *TapeID, DWORD Previous, DWORD TapelibID,
+                                        DWORD ServerID, DWORD Mask);
+TAVISK_EXPORT DWORD KavoFirstNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD ServerID);
+TAVISK_EXPORT DWORD KavoNextNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD Previous, DWORD ServerID);
+// The reservations in the order of their start, then server number, then
+// place; the first one after After (null: all).
+TAVISK_EXPORT DWORD KavoFirstNetworkReserve(HWND Window, DWORD *ReserveID, const KavoDateParts *After,
+                                            DWORD ServerID);
+TAVISK_EXPORT DWORD KavoNextNetworkReserve(HWND Window, DWORD *ReserveID, DWORD Previous, DWORD ServerID);
+// Builds the caches of one server (or of every server: 0) again.
+TAVISK_EXPORT DWORD KavoRefreshServer(HWND Window, DWORD ServerID);

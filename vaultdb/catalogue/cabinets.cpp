@@ -6,6 +6,7 @@
 #include "vaultdb/core/kavo_date.h"
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/extmedia/ext_library_ops.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstdlib>
@@ -22,6 +23,11 @@ constexpr size_t DisplayNameCut = 128;
 
 // IDs this library keeps itself; removable-media and server cabinets are
 // refused here (3006 outside every range, 3007 for the others).
+// A cabinet that is the library of a removable medium (33000 + n * 1000).
+bool isExtLibraryID(DWORD TapelibID) {
+  return (TapelibID >> 16) == 0 && TapelibID > LocalMax && TapelibID <= ExtMediaMax;
+}
+
 DWORD checkLocalID(DWORD TapelibID) {
   if (TapelibID == 0 || ((TapelibID >> 16) == 0 && TapelibID > ExtMediaMax))
     return KAVO_E_BAD_TAPELIB_ID;
@@ -198,6 +204,12 @@ DWORD KavoDeleteTapelib(HWND Window, DWORD TapelibID) {
 DWORD KavoSetTapelibName(HWND Window, DWORD TapelibID, const char *Name) {
   if (!Name)
     return KAVO_E_MISSING;
+  if (isExtLibraryID(TapelibID)) {
+    if (DWORD Result = _KavoRenameExtTapelib(Window, TapelibID, Name))
+      return Result;
+    _KavoBroadcast(Window, KAVO_BC_TAPELIB_RENAMED, TapelibID);
+    return KAVO_OK;
+  }
   if (DWORD Result = checkLocalID(TapelibID))
     return Result;
   CabinetRecord Cabinet;
@@ -283,9 +295,11 @@ DWORD KavoNextCabinet(HWND, DWORD *TapelibID, DWORD CurrentID, DWORD FolderID) {
   return nextInFolder(FolderID, After, *TapelibID);
 }
 
-DWORD KavoGetTapelibInfo(HWND, DWORD TapelibID, TapelibInfo **Info) {
+DWORD KavoGetTapelibInfo(HWND Window, DWORD TapelibID, TapelibInfo **Info) {
   if (!Info)
     return KAVO_E_MISSING;
+  if (isExtLibraryID(TapelibID))
+    return _KavoGetExtTapelibInfo(Window, TapelibID, Info);
   if (DWORD Result = checkLocalID(TapelibID))
     return Result;
   TableLockGuard Lock(LockTapelib);
@@ -319,11 +333,19 @@ DWORD KavoFreeTapelib(HWND, TapelibInfo *Info) {
   return KAVO_OK;
 }
 
-DWORD KavoGetCabinetName(HWND, DWORD TapelibID, char **Name) {
+DWORD KavoGetCabinetName(HWND Window, DWORD TapelibID, char **Name) {
   if (!Name)
     return KAVO_E_MISSING;
   if ((TapelibID >> 16) != 0)
     return KAVO_E_BAD_TAPELIB_ID;
+  if (isExtLibraryID(TapelibID)) {
+    TapelibInfo *Library = nullptr;
+    if (DWORD Result = _KavoGetExtTapelibInfo(Window, TapelibID, &Library))
+      return Result;
+    *Name = heapCopy(Library->TapelibName, 0);
+    KavoFreeTapelib(Window, Library);
+    return *Name ? KAVO_OK : KAVO_E_NO_MEMORY;
+  }
   if (DWORD Result = checkLocalID(TapelibID))
     return Result;
   TableLockGuard Lock(LockTapelib);

@@ -15,26 +15,7 @@ constexpr const char *SuiteKey = "Software\\Corvane Corporation\\Tavisk";
 std::mutex LibraryLock;
 HMODULE Library = nullptr; // guarded by LibraryLock
 
-// "RESOURCEPATH", the machine's first, then the user's; empty when neither
-// holds a string.
-std::string resourcePath() {
-  for (HKEY Root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    HKEY Key = nullptr;
-    if (RegOpenKeyEx(Root, SuiteKey, 0, KEY_READ, &Key) != ERROR_SUCCESS)
-      continue;
-    char Path[MAX_PATH] = {};
-    DWORD Size = sizeof Path;
-    DWORD Type = 0;
-    LONG Result = RegQueryValueEx(Key, "RESOURCEPATH", nullptr, &Type, reinterpret_cast<BYTE *>(Path), &Size);
-    RegCloseKey(Key);
-    if (Result != ERROR_SUCCESS || (Type != REG_SZ && Type != REG_EXPAND_SZ))
-      continue;
-    std::string Text(Path, strnlen(Path, Size));
-    if (!Text.empty())
-      return Text;
-  }
-  return {};
-}
+std::string resourcePath() { return machineFirstSetting("RESOURCEPATH"); }
 
 // The resource library, loaded at the first call that finds it. A failed load
 // is not remembered: the set-up may name the library later in the process.
@@ -49,6 +30,25 @@ HMODULE resourceLibrary() {
 }
 
 } // namespace
+
+std::string machineFirstSetting(const char *Name) {
+  for (HKEY Root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY Key = nullptr;
+    if (RegOpenKeyEx(Root, SuiteKey, 0, KEY_READ, &Key) != ERROR_SUCCESS)
+      continue;
+    char Path[MAX_PATH] = {};
+    DWORD Size = sizeof Path;
+    DWORD Type = 0;
+    LONG Result = RegQueryValueEx(Key, Name, nullptr, &Type, reinterpret_cast<BYTE *>(Path), &Size);
+    RegCloseKey(Key);
+    if (Result != ERROR_SUCCESS || (Type != REG_SZ && Type != REG_EXPAND_SZ))
+      continue;
+    std::string Text(Path, strnlen(Path, Size));
+    if (!Text.empty())
+      return Text;
+  }
+  return {};
+}
 
 DWORD catalogueText(CatalogueText Id, std::string &Text) {
   Text.clear();

@@ -21,6 +21,11 @@ enum CatalogueText : DWORD {
 // cannot be loaded or lacks the text (Text is then left empty).
 DWORD catalogueText(CatalogueText Id, std::string &Text);
 
+// A string value of the suite's key "Software\Corvane Corporation\Tavisk",
+// the machine's first, then the user's (the installation's own paths:
+// "RESOURCEPATH", "DemoPath"); empty when neither holds a non-empty string.
+std::string machineFirstSetting(const char *Name);
+
 // Forgets the loaded library, so that the next text reads "RESOURCEPATH"
 // again. The library itself stays loaded: texts read from it may be in use.
 void resetCatalogueTextsForTests();

@@ -7,6 +7,7 @@
 #include "vaultdb/core/db_paths.h"
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/reserve/reserve_table.h"
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/vaultdb.h"
 
@@ -119,8 +120,8 @@ DWORD takeFolderAway(HWND Window, DWORD FolderID, bool Remove) {
     return TapesResult;
   if (DWORD CabinetsResult = dropFolderCabinets(FolderID))
     return CabinetsResult;
-  // The folder's reservations leave the shared reservation table here once
-  // that table exists.
+  // The reservation file stays in the folder, to come back with it.
+  _KavoDropReserveFolder(Window, FolderID);
   _KavoBroadcast(Window, KAVO_BC_FOLDER_REMOVED, FolderID);
   return KAVO_OK;
 }

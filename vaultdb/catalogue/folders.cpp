@@ -1,16 +1,17 @@
 // The folder exports: registering, reading and walking recording folders,
 // their labels and read-only state, and the default cabinet.
 #include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/catalogue/catalogue_texts.h"
 #include "vaultdb/catalogue/drive_table.h"
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/catalogue/name_check.h"
 #include "vaultdb/core/db_session.h"
 #include "vaultdb/core/guid_text.h"
-#include "vaultdb/core/kavo_registry.h"
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
+#include "vaultdb/reserve/reserve_table.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstdlib>
@@ -105,7 +106,7 @@ DWORD folderTablesState(const std::string &Path) {
 
 // Enters every cabinet of a folder's own table into the central table under
 // a new central ID (notice 15 for each), keeping its dates and system mark.
-DWORD reRegisterCabinets(HWND Window, uint32_t FolderID, const std::string &Path) {
+DWORD enterFolderCabinets(HWND Window, uint32_t FolderID, const std::string &Path) {
   TableLockGuard Lock(LockTapelib);
   if (!Lock.Taken())
     return KAVO_E_LOCK_TIMEOUT;
@@ -131,9 +132,18 @@ DWORD reRegisterCabinets(HWND Window, uint32_t FolderID, const std::string &Path
       return Result;
     _KavoBroadcast(Window, KAVO_BC_TAPELIB_CREATED, Id);
   }
-  // The folder's capsules and reservations are registered again here once
-  // their tables are kept by this library.
   return KAVO_OK;
+}
+
+// A folder that comes back with its catalogue: its cabinets, then its
+// capsules (after the cabinet lock is released: registering takes the tape
+// lock, which comes first), then its reservations, whose tapes must be known.
+DWORD reRegisterCabinets(HWND Window, uint32_t FolderID, const std::string &Path, bool Demo = false) {
+  if (DWORD Result = enterFolderCabinets(Window, FolderID, Path))
+    return Result;
+  if (DWORD Result = _KavoReRegisterFolderCapsules(Window, FolderID, Demo ? 1 : 0))
+    return Result;
+  return _KavoLoadReserveFolder(Window, FolderID);
 }
 
 } // namespace
@@ -179,7 +189,7 @@ DWORD KavoAddFolder(HWND Window, const char *Path, const char *Label, DWORD *Fol
     if (Result)
       return Result;
     *FolderID = Id;
-    if (DWORD CabinetsResult = reRegisterCabinets(Window, Id, Where))
+    if (DWORD CabinetsResult = reRegisterCabinets(Window, Id, Where, Demo))
       return CabinetsResult;
     _KavoBroadcast(Window, KAVO_BC_FOLDER_ADDED, Id);
     return KAVO_OK;
@@ -240,6 +250,8 @@ DWORD KavoAddFolder(HWND Window, const char *Path, const char *Label, DWORD *Fol
 
   if (DWORD TablesResult = makeFolderTables(Window, Slot, Path, Record.Key))
     return TablesResult;
+  if (DWORD ListResult = ensureCapsuleList(Slot, false))
+    return ListResult;
   // A folder found with its tables from an earlier registration (here or on
   // another computer) brings its cabinets back.
   if (!Match && Complete)
@@ -488,10 +500,10 @@ DWORD KavoSetDefaultCabinet(HWND, DWORD TapelibID) {
 // installation names in "DemoPath", registered when the first client of the
 // machine starts and the folder is not known yet.
 DWORD _KavoSetUpFirstClientFolders(HWND Window) {
-  CKavoRegistryKey Key;
-  Key.SetKey("Corvane Corporation", "Tavisk", "");
-  std::string DemoPath;
-  if (!Key.QueryString("DemoPath", DemoPath) || DemoPath.size() < 4 || DemoPath[1] != ':')
+  // The installation writes "DemoPath" beside "RESOURCEPATH", and it is
+  // read the same way: the machine's value first.
+  std::string DemoPath = machineFirstSetting("DemoPath");
+  if (DemoPath.size() < 4 || DemoPath[1] != ':')
     return KAVO_OK;
   std::vector<UsedFolder> Folders;
   if (DWORD Result = usedFolders(Folders))
@@ -533,7 +545,9 @@ DWORD _KavoSetUpFirstClientFolders(HWND Window) {
 
   FolderRecord Record;
   Record.DriveID = int32_t(DriveID);
-  std::snprintf(Record.Label, sizeof Record.Label, "%s", Label.c_str());
+  // A resource text longer than the label field is cut before a whole
+  // character, never inside one.
+  std::memcpy(Record.Label, Label.data(), utf8PrefixLength(Label, FolderLabelMax));
   std::snprintf(Record.Name, sizeof Record.Name, "%s", DemoPath.c_str() + 3);
   std::memcpy(Record.Key, Block.data() + At + 10, 36);
   Record.IsActive = 1;
@@ -563,5 +577,5 @@ DWORD _KavoSetUpFirstClientFolders(HWND Window) {
   Record.FolderID = int32_t(Slot);
   if (DWORD WriteResult = writeFolderRecord(Slot, Record))
     return WriteResult;
-  return reRegisterCabinets(Window, Slot, DemoPath);
+  return reRegisterCabinets(Window, Slot, DemoPath, true);
 }

@@ -1,12 +1,17 @@
 #include "vaultdb/catalogue/tape_locations.h"
 
 #include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/vaultdb.h"
 #include "vaultdb/kavo_codes.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -147,4 +152,100 @@ DWORD capsuleIDsToTapeIDs(std::string &List, uint32_t FolderID) {
   return joinList(Numbers, List);
 }
 
+DWORD tapeFilePath(uint32_t TapeID, std::string_view Extension, std::string &Path) {
+  TapeFields Tape;
+  if (DWORD Result = readTapeRecord(TapeID, Tape))
+    return Result;
+  return capsuleFilePath(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID), Extension, Path);
+}
+
+DWORD tapeCapsuleFileName(uint32_t TapeID, std::string &Name, uint16_t &ReferenceCount) {
+  TapeFields Tape;
+  if (DWORD Result = readTapeRecord(TapeID, Tape))
+    return Result;
+  CapsuleEntry Entry;
+  if (DWORD Result = readCapsuleEntry(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID), Entry))
+    return Result;
+  Name = Entry.FileName;
+  ReferenceCount = uint16_t(Entry.ReferenceCount);
+  return KAVO_OK;
+}
+
+DWORD tapeRecordFileCopy(uint32_t TapeID, std::string &Text) {
+  std::string Path;
+  if (DWORD Result = tapeRecordFilePath(TapeID, Path))
+    return Result;
+  std::string Block;
+  if (DWORD Result = readRecordBlock(Path, Block))
+    return Result;
+  Text = Block.substr(sizeof(KavoTapeRecord));
+  return KAVO_OK;
+}
+
+bool listDataHeadFlagged(uint32_t TapeID) {
+  std::string Path;
+  if (tapeFilePath(TapeID, "SPB", Path) != 0)
+    return true;
+  auto File = openDbFile(Path, OpenRead);
+  uint8_t Head[16];
+  if (!File || !File->readExact(0, Head, sizeof Head))
+    return true;
+  uint16_t Kind = uint16_t(Head[4] | Head[5] << 8), Beside = uint16_t(Head[6] | Head[7] << 8);
+  return Kind == 2 && Beside == 0;
+}
+
+DWORD firstListDataTape(const std::string &List, uint32_t &TapeID) {
+  TapeID = 0;
+  std::vector<uint32_t> Numbers;
+  if (!splitList(List, Numbers))
+    return KAVO_E_NO_LIST_DATA_TAPE;
+  for (uint32_t Id : Numbers) {
+    TapeFields Tape;
+    if (readTapeRecord(Id, Tape) != 0 || Tape.Type != 1 || listDataHeadFlagged(Id))
+      continue;
+    TapeID = Id;
+    return KAVO_OK;
+  }
+  return KAVO_E_NO_LIST_DATA_TAPE;
+}
+
 } // namespace vaultdb
+
+using namespace vaultdb;
+
+DWORD _KavoReadTapeExtData(HWND, DWORD TapeID, std::string &Memo, std::string &FileName, uint16_t &ReferenceCount) {
+  if (DWORD Result = readTapeMemo(TapeID, Memo))
+    return Result;
+  if (DWORD Result = tapeCapsuleFileName(TapeID, FileName, ReferenceCount))
+    return Result;
+  if (FileName.size() > 1026)
+    FileName.resize(1026);
+  return KAVO_OK;
+}
+
+DWORD KavoGetMovieFilePath(HWND, DWORD TapeID, char **Path) {
+  if (!Path)
+    return KAVO_E_MISSING;
+  if (DWORD Result = tapeSlotUsed(TapeID))
+    return Result;
+  TapeFields Tape;
+  if (DWORD Result = readTapeRecord(TapeID, Tape))
+    return Result;
+  if (Tape.Type != 0 && Tape.Type != 1)
+    return KAVO_E_BAD_TAPE_TYPE;
+  std::string Text;
+  if (DWORD Result = capsuleFilePath(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID),
+                                     Tape.Type == 0 ? "MPG" : "SPB", Text))
+    return Result;
+  char *Copy = static_cast<char *>(std::malloc(Text.size() + 1));
+  if (!Copy)
+    return KAVO_E_NO_MEMORY;
+  std::memcpy(Copy, Text.c_str(), Text.size() + 1);
+  *Path = Copy;
+  return KAVO_OK;
+}
+
+DWORD KavoFreeMovieFilePath(HWND, char *Path) {
+  std::free(Path);
+  return KAVO_OK;
+}

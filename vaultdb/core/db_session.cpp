@@ -9,8 +9,12 @@
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/catalogue/cabinet_table.h"
+#include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/catalogue/drive_table.h"
 #include "vaultdb/catalogue/folder_table.h"
+#include "vaultdb/reserve/reserve_table.h"
+#include "vaultdb/extmedia/ext_media_table.h"
+#include "vaultdb/network/net_objects.h"
 #include "platform/kernel/messagebox.h"
 #include "vaultdb/vaultdb.h"
 
@@ -102,7 +106,8 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
   if (DWORD Result = checkTapeTableVersion(Window))
     return Result;
 
-  // The shared reservation table is opened here once it exists.
+  if (_KavoOpenReserveTable(Window) != 0)
+    return KAVO_E_SETUP_FAILED;
 
   {
     NamedMutexUse ClientLock(ClientMutexName);
@@ -127,7 +132,8 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
   }
   if (_KavoCheckFolderTable(Window, FirstClient) != 0)
     return KAVO_E_SETUP_FAILED;
-  // The capsule lists are checked here once they exist.
+  if (_KavoCheckCapsuleList(Window, FirstClient) != 0)
+    return KAVO_E_SETUP_FAILED;
   {
     // A failed start-of-session pass does not keep a client out: the tapes
     // it could not repair stay as they were.
@@ -151,7 +157,8 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
   }
   addClientRegistration(Window);
 
-  // The external-media table is opened here once it exists.
+  if (DWORD Result = _KavoOpenExtMediaTable(Window))
+    return Result;
 
   if (FirstClient) {
     // New tapes must not go to a folder whose directory is gone.
@@ -163,8 +170,10 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     _KavoSetUpFirstClientFolders(Window); // a demo folder that fails to register stays out
     // The pass over all tapes follows here.
   }
-  // Every client's folder, tape-state, reservation and network-cache passes
-  // follow here.
+  // Every client's folder and tape-state passes follow here, then the
+  // reservation pass and the network-cache pass.
+  _KavoLoadAllReserveFolders(Window, FirstClient);
+  _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works
   return KAVO_OK;
 }
 
@@ -213,7 +222,7 @@ DWORD KavoDBClose(HWND Window) {
   }
   _KavoBroadcast(Window, KAVO_BC_CLIENT_LEFT, 0);
   _KavoClearClientList();
-  // The network caches and the shared reservation table are closed here as
-  // they are added.
+  _KavoCloseNetworkCache();
+  _KavoCloseReserveTable(Window);
   return KAVO_OK;
 }

@@ -4,6 +4,7 @@
 #include "vaultdb/core/kavo_version.h"
 #include "vaultdb/core/table_header.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/kavo_codes.h"
 #include "lookup/qualtab/qualtab.h"
 
@@ -266,7 +267,7 @@ DWORD _KavoCheckTapeTableOnStart(HWND, DWORD FirstClient) {
     if (Header.Index[Id - 1] == TapeIndexFree)
       continue;
     TapeFields Fields;
-    if (DWORD Result = readTapeRecord(Id, Fields))
+    if (DWORD Result = readTapeFields(Id, Fields))
       return Result;
     if (Fields.Type != 0 && Fields.Type != 1)
       return KAVO_E_TABLE_DAMAGED;

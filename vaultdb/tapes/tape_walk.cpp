@@ -1,6 +1,7 @@
 // Walking the used tapes of the tape table, optionally of one cabinet.
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
 
 using namespace vaultdb;
@@ -23,7 +24,7 @@ static DWORD walkFrom(DWORD *TapeID, DWORD CurrentID, DWORD CabinetID) {
     TapeFields Fields;
     // A record that does not read back is passed over, as a free slot would
     // be: one damaged tape must not hide all the tapes after it.
-    if (readTapeRecord(Position + 1, Fields) != 0 || Fields.TapeID == 0)
+    if (readTapeFields(Position + 1, Fields) != 0 || Fields.TapeID == 0)
       continue;
     if (CabinetID != 0 && DWORD(Fields.TapelibID) != CabinetID)
       continue;

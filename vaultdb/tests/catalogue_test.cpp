@@ -8,6 +8,7 @@
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/catalogue/name_check.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/reserve/reserve_file.h"
 #include "vaultdb/tapes/tape_table.h"
 
 #include "platform/kernel/internal/drives.h"
@@ -477,9 +478,13 @@ TEST_F(Catalogue, AFolderWithItsTablesBringsItsCabinetsBack) {
   ASSERT_EQ(addFolder("D:\\A", "A"), 2u);
   DWORD InA = addCabinet("In A", 2);
   ASSERT_GT(InA, 2u);
-  // The tables this folder's tapes and reservations would have.
-  for (const char *Name : {"D:\\A\\VAULTDB\\VAULTDBReserve.SVD", "D:\\A\\VAULTDB\\VAULTDBVideoCapsuleList.SVD"})
-    Store.Files[Name] = "x";
+  // The tables this folder's tapes and reservations would have: no tapes,
+  // an empty reservation file.
+  Store.Files["D:\\A\\VAULTDB\\VAULTDBVideoCapsuleList.SVD"] = "x";
+  std::string Reservations = buildReserveFileHeader(ReserveFileHeader{});
+  for (int Record = 0; Record < 100; ++Record)
+    Reservations += blankReserveRecord();
+  Store.Files["D:\\A\\VAULTDB\\VAULTDBReserve.SVD"] = Reservations;
   ASSERT_EQ(KavoRemoveFolder(Me, 2), 0u);
   DWORD Id = 0;
   ASSERT_EQ(KavoQueryTapelibName2(Me, "In A", &Id, 0), 0u);

@@ -1,0 +1,195 @@
+// The catalogue exports over the server caches: the walks over tapes,
+// cabinets and reservations of the connected servers, and the refresh.
+#include "vaultdb/network/net_cache.h"
+#include "vaultdb/network/net_codes.h"
+#include "vaultdb/network/net_objects.h"
+#include "vaultdb/network/server_table.h"
+#include "vaultdb/vaultdb.h"
+
+#include <algorithm>
+#include <tuple>
+
+using namespace vaultdb::net;
+
+static DWORD serverOf(DWORD ID) { return ID >> 16; }
+
+DWORD KavoRefreshServer(HWND Window, DWORD ServerID) {
+  if (ServerID)
+    return _KavoStartServerThread(Window, ServerID, 0, 0);
+  uint16_t N = 0;
+  for (DWORD R = KavoFirstServer(Window, &N); R == 0 && N; R = KavoNextServer(Window, &N, N))
+    _KavoStartServerThread(Window, N, 0, 0);
+  return 0;
+}
+
+// The walk over one kind of cache: the first qualifying record after the
+// qualifying record Previous (or the first of all), server by server.
+template <class Record, class Qualifies>
+static DWORD walk(HWND Window, const char *Kind, DWORD *Out, DWORD Previous, DWORD Server, bool StayOnServer,
+                  uint32_t Record::*IdField, Qualifies qualifies) {
+  uint16_t N = uint16_t(Server);
+  if (!N) {
+    if (DWORD R = KavoFirstServer(Window, &N))
+      return R;
+  }
+  while (N) {
+    std::vector<Record> Records;
+    if (readCache(N, Kind, Records) == 0) {
+      bool PassedPrevious = Previous == 0;
+      for (const Record &Candidate : Records) {
+        if (!qualifies(Candidate))
+          continue;
+        if (PassedPrevious) {
+          *Out = Candidate.*IdField;
+          return 0;
+        }
+        if (Candidate.*IdField == Previous)
+          PassedPrevious = true;
+      }
+    }
+    if (StayOnServer)
+      return 0;
+    Previous = 0; // the next server is walked from its start
+    if (DWORD R = KavoNextServer(Window, &N, N))
+      return R;
+  }
+  return 0;
+}
+
+static DWORD tapeWalk(HWND Window, DWORD *TapeID, DWORD Previous, DWORD Tapelib, DWORD Server, DWORD Mask) {
+  if (!TapeID)
+    return NET_E_MISSING_ARGUMENT;
+  *TapeID = 0;
+  // Every server number given must be the same one.
+  DWORD Chosen = 0;
+  for (DWORD Candidate : {Server, serverOf(Tapelib), serverOf(Previous)}) {
+    if (!Candidate)
+      continue;
+    if (Chosen && Candidate != Chosen)
+      return NET_E_MISSING_ARGUMENT;
+    Chosen = Candidate;
+  }
+  if (Chosen && !validServer(Chosen))
+    return 16017;
+  auto Qualifies = [Tapelib, Mask](const NetTapeCacheRecord &R) {
+    return R.Valid && (!Tapelib || R.libID == Tapelib) && (!Mask || (R.Kind & Mask));
+  };
+  return walk<NetTapeCacheRecord>(Window, "Tape", TapeID, Previous, Chosen, Server || Tapelib,
+                                  &NetTapeCacheRecord::ID, Qualifies);
+}
+
+DWORD KavoFirstNetworkTape(HWND Window, DWORD *TapeID, DWORD Tapelib, DWORD Server, DWORD Mask) {
+  return tapeWalk(Window, TapeID, 0, Tapelib, Server, Mask);
+}
+DWORD KavoNextNetworkTape(HWND Window, DWORD *TapeID, DWORD Previous, DWORD Tapelib, DWORD Server, DWORD Mask) {
+  return tapeWalk(Window, TapeID, Previous, Tapelib, Server, Mask);
+}
+
+static DWORD tapelibWalk(HWND Window, DWORD *TapelibID, DWORD Previous, DWORD Server) {
+  if (!TapelibID)
+    return NET_E_MISSING_ARGUMENT;
+  *TapelibID = 0;
+  DWORD Chosen = Server ? Server : serverOf(Previous);
+  if (Chosen && !validServer(Chosen))
+    return 16017;
+  auto Qualifies = [](const NetTapelibCacheRecord &R) { return R.Valid != 0; };
+  return walk<NetTapelibCacheRecord>(Window, "Tapelib", TapelibID, Previous, Chosen, Server != 0,
+                                     &NetTapelibCacheRecord::TapelibID, Qualifies);
+}
+
+DWORD KavoFirstNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD Server) {
+  return tapelibWalk(Window, TapelibID, 0, Server);
+}
+DWORD KavoNextNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD Previous, DWORD Server) {
+  return tapelibWalk(Window, TapelibID, Previous, Server);
+}
+
+// ---- Reservations --------------------------------------------------------------------------
+//
+// The reservations of all servers form one order: start date, then server
+// number, then place in the server's cache. Each walk step takes the next
+// one in that order, so every reservation is visited exactly once, also
+// when several start at the same time.
+
+namespace {
+using ReserveKey = std::tuple<uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, DWORD, size_t>;
+struct ReserveAt {
+  ReserveKey Key;
+  DWORD ID;
+};
+} // namespace
+
+static ReserveKey keyOf(const KavoDateParts &D, DWORD Server, size_t Position) {
+  return {D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, Server, Position};
+}
+
+static DWORD allReservations(HWND Window, DWORD Server, std::vector<ReserveAt> &All) {
+  std::vector<DWORD> Servers;
+  if (Server) {
+    Servers.push_back(Server);
+  } else {
+    uint16_t N = 0;
+    for (DWORD R = KavoFirstServer(Window, &N); N; R = KavoNextServer(Window, &N, N)) {
+      if (R)
+        return R;
+      Servers.push_back(N);
+    }
+  }
+  for (DWORD N : Servers) {
+    std::vector<NetReserveCacheRecord> Records;
+    if (readCache(N, "Reserve", Records) != 0)
+      continue; // a busy or missing cache skips the server
+    for (size_t I = 0; I < Records.size(); ++I)
+      if (Records[I].Valid)
+        All.push_back({keyOf(Records[I].StartDate, N, I), Records[I].YoyakuID});
+  }
+  return 0;
+}
+
+DWORD KavoFirstNetworkReserve(HWND Window, DWORD *ReserveID, const KavoDateParts *After, DWORD Server) {
+  if (!ReserveID)
+    return NET_E_MISSING_ARGUMENT;
+  *ReserveID = 0;
+  if (Server && !validServer(Server))
+    return 16017;
+  KavoDateParts From = After ? *After : KavoDateParts{1971, 1, 1, 0, 0, 0, 0};
+  std::vector<ReserveAt> All;
+  if (DWORD R = allReservations(Window, Server, All))
+    return R;
+  // Strictly after the date: a key of the date with the largest server and place.
+  ReserveKey Limit = keyOf(From, 0xFFFFFFFF, SIZE_MAX);
+  const ReserveAt *Best = nullptr;
+  for (const ReserveAt &A : All)
+    if (A.Key > Limit && (!Best || A.Key < Best->Key))
+      Best = &A;
+  if (Best)
+    *ReserveID = Best->ID;
+  return 0;
+}
+
+DWORD KavoNextNetworkReserve(HWND Window, DWORD *ReserveID, DWORD Previous, DWORD Server) {
+  if (!ReserveID)
+    return NET_E_MISSING_ARGUMENT;
+  *ReserveID = 0;
+  DWORD PreviousServer = serverOf(Previous);
+  if (!validServer(PreviousServer) || (Server && Server != PreviousServer && !validServer(Server)))
+    return 16017;
+  std::vector<ReserveAt> All;
+  if (DWORD R = allReservations(Window, Server, All))
+    return R;
+  const ReserveAt *From = nullptr;
+  for (const ReserveAt &A : All)
+    if (A.ID == Previous && std::get<6>(A.Key) == PreviousServer) {
+      From = &A;
+      break;
+    }
+  if (!From)
+    return 16022;
+  const ReserveAt *Best = nullptr;
+  for (const ReserveAt &A : All)
+    if (A.Key > From->Key && (!Best || A.Key < Best->Key))
+      Best = &A;
+  if (Best)
+    *ReserveID = Best->ID;
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Reservations on a network server (an ID with a server number in its upper
+// 16 bits): created with the server's reservation command and read from the
+// server's reservation cache, both the network client's. Until the network
+// client offers them, these answer 65535 (an item this library cannot reach);
+// each body then becomes one call.
+#pragma once
+
+#include "vaultdb/kavo_records.h"
+
+#include "platform/kernel/types.h"
+
+namespace vaultdb {
+
+DWORD remoteCreateReserve(HWND Window, DWORD *ReserveID, KavoDateParts Start, KavoDateParts End, DWORD TapeID,
+                          DWORD ReserveType, DWORD DayField, DWORD Channel, const char *Caption,
+                          DWORD AllowImminent);
+DWORD remoteReadReserve(HWND Window, DWORD ReserveID, ReserveInfo **Info);
+
+} // namespace vaultdb

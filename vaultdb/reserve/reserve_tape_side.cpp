@@ -1,0 +1,187 @@
+// The library's own tape side of the reservation operations.
+#include "vaultdb/reserve/reserve_tape_side.h"
+
+#include "vaultdb/catalogue/folder_table.h"
+#include "vaultdb/catalogue/tape_locations.h"
+#include "vaultdb/core/kavo_date.h"
+#include "vaultdb/core/notices.h"
+#include "vaultdb/core/platform.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/kavo_codes.h"
+#include "vaultdb/tapes/disk_space.h"
+#include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/tape_update.h"
+#include "vaultdb/vaultdb.h"
+
+#include "lookup/qualtab/qualtab.h"
+
+#include <cstring>
+#include <string>
+
+namespace vaultdb {
+
+namespace {
+class LibraryTapeSide final : public ReserveTapeSide {
+public:
+  DWORD readTape(HWND Window, uint32_t TapeID, ReserveTapeFacts &Facts) override;
+  DWORD reserveSpace(HWND Window, uint32_t TapeID, uint32_t LengthMs) override;
+  DWORD releaseSpace(HWND Window, uint32_t TapeID, uint32_t RestoreStatus) override;
+  DWORD tapesOfFolder(HWND Window, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) override;
+  DWORD setSource(HWND Window, uint32_t TapeID, uint32_t Channel, const char *Caption) override;
+  DWORD setRecordDate(HWND Window, uint32_t TapeID, const KavoDateParts &Date) override;
+  DWORD setQuality(HWND Window, uint32_t TapeID, uint32_t Quality) override;
+  DWORD saveRecordFile(HWND Window, uint32_t TapeID) override;
+  DWORD bytesForLength(uint32_t LengthMs, uint32_t Quality, uint64_t &Bytes) override;
+  DWORD freeBytesForTape(HWND Window, uint32_t TapeID, uint64_t &Bytes) override;
+};
+} // namespace
+
+DWORD LibraryTapeSide::readTape(HWND Window, uint32_t TapeID, ReserveTapeFacts &Facts) {
+  TapeInfo *Info = nullptr;
+  {
+    TableLockGuard Lock(LockTape);
+    if (!Lock.Taken())
+      return KAVO_E_TAPE_LOCK_TIMEOUT;
+    if (DWORD Result = readTapeInfo(Window, TapeID, TapeReadDepth::Light, &Info))
+      return Result;
+  }
+  Facts.TapeID = TapeID;
+  Facts.Type = Info->Type;
+  Facts.WriteProtected = Info->WriteProtected;
+  Facts.Status = Info->Status;
+  Facts.OpenState = Info->cStatus;
+  Facts.Quality = Info->Quality;
+  Facts.FolderID = Info->FolderID;
+  Facts.VideoCapsuleID = Info->VideoCapsuleID;
+  Facts.DataBytes = uint64_t(Info->MovieSize) + uint64_t(Info->IndexInfoSize);
+  freeTapeInfo(Info);
+  return 0;
+}
+
+DWORD LibraryTapeSide::bytesForLength(uint32_t LengthMs, uint32_t Quality, uint64_t &Bytes) {
+  int Rate = QualtabGetMuxBitrate(int(Quality));
+  if (Rate < 0)
+    return 1003;
+  uint64_t Movie = uint64_t(LengthMs / 1000) * uint64_t(uint32_t(Rate) / 8);
+  uint64_t Index = uint64_t(LengthMs / 500) * 7220 + 328;
+  Bytes = Movie + Index;
+  return 0;
+}
+
+DWORD LibraryTapeSide::reserveSpace(HWND Window, uint32_t TapeID, uint32_t LengthMs) {
+  return reserveTapeSpaceByID(Window, TapeID, LengthMs);
+}
+
+DWORD LibraryTapeSide::releaseSpace(HWND Window, uint32_t TapeID, uint32_t RestoreStatus) {
+  return releaseTapeSpaceByID(Window, TapeID, RestoreStatus);
+}
+
+DWORD LibraryTapeSide::tapesOfFolder(HWND, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) {
+  TapeOfCapsule.clear();
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return KAVO_E_TAPE_LOCK_TIMEOUT;
+  TapeTableHeader Header;
+  if (DWORD Result = readTapeTableHeader(Header))
+    return Result;
+  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
+    if (Header.Index[Id - 1] == TapeIndexFree)
+      continue;
+    TapeFields Tape;
+    // A record that does not read back is left out, as a free slot would be.
+    if (readTapeFields(Id, Tape) == 0 && uint32_t(Tape.FolderID) == FolderID && Tape.VideoCapsuleID > 0)
+      TapeOfCapsule.emplace(uint32_t(Tape.VideoCapsuleID), Id);
+  }
+  return 0;
+}
+
+// The tape attribute setters write the table record; the record file gets
+// the same values when creation rewrites it right after (saveRecordFile).
+DWORD LibraryTapeSide::setSource(HWND Window, uint32_t TapeID, uint32_t Channel, const char *Caption) {
+  std::string Text = Caption ? Caption : "";
+  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+    Fields.Channel = int32_t(Channel);
+    std::memset(Fields.Caption, 0, sizeof Fields.Caption);
+    std::memcpy(Fields.Caption, Text.data(), std::min(Text.size(), sizeof Fields.Caption - 1));
+    Fields.LastModifiedDate = nowDateParts();
+    return 0;
+  });
+  if (Result == 0)
+    _KavoBroadcast(Window, KAVO_BC_TAPE_SOURCE_CHANGED, TapeID);
+  return Result;
+}
+
+DWORD LibraryTapeSide::setRecordDate(HWND, uint32_t TapeID, const KavoDateParts &Date) {
+  return updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+    Fields.RecDate = Date;
+    return 0;
+  });
+}
+
+DWORD LibraryTapeSide::setQuality(HWND Window, uint32_t TapeID, uint32_t Quality) {
+  if (QualtabGetMuxBitrate(int(Quality)) < 0)
+    return 1003;
+  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+    Fields.Quality = int32_t(Quality);
+    Fields.LastModifiedDate = nowDateParts();
+    return 0;
+  });
+  if (Result == 0)
+    _KavoBroadcast(Window, KAVO_BC_TAPE_QUALITY_CHANGED, TapeID);
+  return Result;
+}
+
+DWORD LibraryTapeSide::saveRecordFile(HWND Window, uint32_t TapeID) {
+  TapeInfo *Info = nullptr;
+  if (DWORD Result = KavoGetTapeInfo(Window, TapeID, &Info))
+    return Result;
+  std::string Path;
+  DWORD Result = tapeRecordFilePath(TapeID, Path);
+  if (Result == 0) {
+    uint64_t Movie = uint64_t(Info->MovieSize), Index = uint64_t(Info->IndexInfoSize);
+    Result = KavoSaveVTapeDBFile(Window, Info->Name, DWORD(Movie), DWORD(Movie >> 32), DWORD(Index),
+                                 DWORD(Index >> 32), Info, Path.c_str(), 0);
+  }
+  KavoFreeTape(Window, Info);
+  return Result;
+}
+
+DWORD LibraryTapeSide::freeBytesForTape(HWND, uint32_t TapeID, uint64_t &Bytes) {
+  uint32_t FolderID = 0;
+  {
+    TableLockGuard Lock(LockTape);
+    if (!Lock.Taken())
+      return KAVO_E_TAPE_LOCK_TIMEOUT;
+    TapeFields Fields;
+    if (DWORD Result = readTapeFields(TapeID, Fields))
+      return Result;
+    FolderID = uint32_t(Fields.FolderID);
+  }
+  std::string Directory;
+  if (DWORD Result = folderPath(FolderID, Directory))
+    return Result;
+  // The free space as recordings see it: with the drive's reserve kept back.
+  int64_t Free = 0;
+  if (DWORD Result = mediumFreeBytes(Directory[0], Free))
+    return Result;
+  Bytes = Free > 0 ? uint64_t(Free) : 0;
+  return 0;
+}
+
+static LibraryTapeSide &librarySide() {
+  static LibraryTapeSide *Side = new LibraryTapeSide;
+  return *Side;
+}
+
+static ReserveTapeSide *CurrentSide = nullptr;
+
+ReserveTapeSide &reserveTapeSide() { return CurrentSide ? *CurrentSide : librarySide(); }
+
+ReserveTapeSide *replaceReserveTapeSide(ReserveTapeSide *Side) {
+  ReserveTapeSide *Before = CurrentSide ? CurrentSide : &librarySide();
+  CurrentSide = Side;
+  return Before;
+}
+
+} // namespace vaultdb

@@ -1,0 +1,162 @@
+// Closing a tape. A write close gives pre-allocated space back (each file is
+// cut to the data written; files without data are deleted), stamps the final
+// sizes, the length and the status into the record, puts the tape's UID into
+// the index header and rewrites the record file. A read close takes the
+// handle's counts back out of the record.
+#include "vaultdb/tapes/tape_open.h"
+
+#include "vaultdb/catalogue/capsule_list.h"
+#include "vaultdb/core/notices.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/kavo_codes.h"
+#include "vaultdb/tapes/capsule_uid.h"
+#include "vaultdb/tapes/data_files.h"
+#include "vaultdb/tapes/disk_space.h"
+#include "vaultdb/tapes/record_file.h"
+#include "vaultdb/tapes/tape_forward.h"
+#include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_update.h"
+#include "vaultdb/vaultdb.h"
+
+namespace vaultdb {
+
+// The widest values the record's columns hold; a value beyond is stored as
+// the column's largest rather than widening the record.
+static constexpr int64_t SizeColumnMax = 99999999999LL;        // 11 digits
+static constexpr int64_t AssignedColumnMax = 999999999999LL;   // 12 digits
+static constexpr int64_t LengthColumnMax = 999999999LL;        // 9 digits of milliseconds
+
+static int64_t clampTo(int64_t Value, int64_t Max) { return Value < 0 ? 0 : Value > Max ? Max : Value; }
+
+// The header of a new recording's index data carries no UID until the
+// close writes the tape's into it.
+static void stampUidIntoIndex(const TapeInfo &Tape) {
+  if (!Tape.IndexFiles || !Tape.IndexFiles->Path[0] || !isGuidText(Tape.UID))
+    return;
+  std::string Present;
+  if (readCapsuleHeaderUid(Tape.IndexFiles->Path, Present) == 0)
+    return;
+  writeCapsuleHeaderUid(Tape.IndexFiles->Path, Tape.UID);
+}
+
+// The record file mirrors the record as the close left it. False when it
+// could not be rewritten.
+static bool rewriteRecordFile(HWND Window, uint32_t TapeID, int64_t MovieBytes, int64_t IndexBytes) {
+  TapeInfo *Fresh = nullptr;
+  {
+    TableLockGuard Lock(LockTape);
+    if (!Lock.Taken() || readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Fresh) != 0)
+      return false;
+  }
+  Fresh->MovieBytes = MovieBytes;
+  Fresh->IndexBytes = IndexBytes;
+  Fresh->MovieSize = MovieBytes;
+  Fresh->IndexInfoSize = IndexBytes;
+  std::string Path;
+  bool Written = capsuleFilePath(Fresh->FolderID, Fresh->VideoCapsuleID, "SVD", Path) == 0 &&
+                 _KavoWriteTapeRecordFile(Window, Path.c_str(), Fresh) == 0;
+  freeTapeInfo(Fresh);
+  return Written;
+}
+
+// RecordFileWritten tells whether the record file could be rewritten.
+static DWORD closeWriting(HWND Window, TapeInfo *Tape, bool &RecordFileWritten) {
+  bool Movie = Tape->Type == 0;
+  if (Movie) {
+    _KavoTruncateDataFile(Window, Tape->MovieFiles, 1);
+    _KavoTruncateDataFile(Window, Tape->IndexFiles, 1);
+    _KavoRemoveDataFile(Window, &Tape->MovieFiles);
+    _KavoRemoveDataFile(Window, &Tape->IndexFiles);
+  } else {
+    _KavoTruncateDataFile(Window, Tape->MovieFiles, 0);
+  }
+  uint32_t TapeID = Tape->ID;
+  int64_t MovieBytes = Tape->MovieBytes, IndexBytes = Tape->IndexBytes;
+  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+    Fields.MovieSize = clampTo(MovieBytes, SizeColumnMax);
+    Fields.IndexSize = clampTo(IndexBytes, SizeColumnMax);
+    if (Movie) {
+      int64_t Seconds = int64_t(nowSeconds()) - int64_t(Tape->OpenTime);
+      Fields.Length = int32_t(clampTo(Seconds * 1000, LengthColumnMax));
+      Tape->Length = uint32_t(Fields.Length);
+    }
+    // The writer's stamp ('W') is undone: the record gets back what it held
+    // when the tape was opened.
+    Fields.cStatus = Tape->cStatus;
+    Fields.AssignedTotalMovieSize = clampTo(MovieBytes, AssignedColumnMax);
+    Fields.AssignedTotalIndexInfoSize = clampTo(IndexBytes, AssignedColumnMax);
+    Fields.Status = Tape->Status == 9 || Fields.Status == 9 ? 9 : 0;
+    return KAVO_OK;
+  });
+  if (Result == KAVO_OK && Movie)
+    stampUidIntoIndex(*Tape);
+  freeTapeInfo(Tape);
+  if (Result)
+    return Result;
+  RecordFileWritten = rewriteRecordFile(Window, TapeID, MovieBytes, IndexBytes);
+  return KAVO_OK;
+}
+
+static DWORD closeReading(HWND Window, TapeInfo *Tape, DWORD Notice) {
+  _KavoTruncateDataFile(Window, Tape->MovieFiles, 0);
+  _KavoTruncateDataFile(Window, Tape->IndexFiles, 0);
+  uint32_t TapeID = Tape->ID;
+  bool CountedRead = Tape->Type == 0 && Tape->ReadCounter != 0;
+  freeTapeInfo(Tape);
+  return updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+    if (CountedRead)
+      Fields.ReadCounter = Fields.ReadCounter > 0 ? Fields.ReadCounter - 1 : 0;
+    uint32_t Counter = uint32_t(Fields.PlayCounter);
+    if (Counter == 0)
+      return KAVO_OK;
+    if (Counter >> 8)
+      Counter -= 256;
+    if (Notice && (Counter & 0xFF))
+      Counter -= 1;
+    Fields.PlayCounter = (Counter >> 8) ? int32_t(Counter) : 0;
+    return KAVO_OK;
+  });
+}
+
+} // namespace vaultdb
+
+using namespace vaultdb;
+
+DWORD _KavoCloseTapeCore(HWND Window, TapeInfo *Tape, DWORD Notice) {
+  if (!Tape)
+    return KAVO_OK;
+  uint32_t TapeID = Tape->ID, Type = Tape->Type;
+  DWORD Mode = Tape->OpenMode;
+  if (serverNumberOf(TapeID) != 0) {
+    DWORD Result = closeRemoteTape(Window, Tape, Notice);
+    if (Result == 0 && Notice)
+      Result = _KavoBroadcast(Window, closeNoticeCode(Type, Mode), TapeID);
+    freeTapeInfo(Tape);
+    return Result;
+  }
+  if (!Tape->IsLocal)
+    return closeExternalTape(Window, Tape);
+
+  DWORD Result = KAVO_OK;
+  if (Mode == OpenForWriting) {
+    bool RecordFileWritten = true;
+    Result = closeWriting(Window, Tape, RecordFileWritten);
+    // When the record file could not be rewritten, the others are told
+    // anyway, so that they re-read the tape.
+    if (Result == 0 && (Notice || !RecordFileWritten))
+      _KavoBroadcast(Window, closeNoticeCode(Type, Mode), TapeID);
+    return Result;
+  }
+  if (Mode != OpenForReading) {
+    freeTapeInfo(Tape);
+    return KAVO_E_MISSING;
+  }
+  Result = closeReading(Window, Tape, Notice);
+  if (Result == 0 && Notice)
+    _KavoBroadcast(Window, closeNoticeCode(Type, Mode), TapeID);
+  return Result;
+}
+
+DWORD KavoCloseTape(HWND Window, TapeInfo *Tape) { return _KavoCloseTapeCore(Window, Tape, 0); }
+
+DWORD KavoCloseTapeWithNotice(HWND Window, TapeInfo *Tape) { return _KavoCloseTapeCore(Window, Tape, 1); }

@@ -1,0 +1,147 @@
+// A recording process writes a tape while a viewing process reads it and
+// follows its growth; each is a vaultdb_tape_client linking the library.
+#include "support/temp_root.h"
+
+#include "vaultdb/catalogue/capsule_list.h"
+#include "vaultdb/core/db_paths.h"
+#include "vaultdb/core/platform.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/tapes/capsule_uid.h"
+#include "vaultdb/tapes/tape_update.h"
+#include "vaultdb/vaultdb.h"
+
+#include "platform/kernel/internal/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace vaultdb;
+using namespace vaultdb::test;
+
+namespace {
+
+class TapeClient {
+public:
+  TapeClient(const std::string &RootPath, const std::string &Name, const std::string &Arguments)
+      : ReportPath(RootPath + "/" + Name + ".report") {
+    std::string Program = "Z:" + std::string(VAULTDB_HELPER_DIR) + "/vaultdb_tape_client";
+    std::replace(Program.begin(), Program.end(), '/', '\\');
+    std::string Line = "vaultdb_tape_client " + Arguments + " " + ReportPath;
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    if (!CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info))
+      Info = PROCESS_INFORMATION{};
+  }
+  ~TapeClient() {
+    if (!Info.hProcess)
+      return;
+    DWORD Code = 0;
+    if (GetExitCodeProcess(Info.hProcess, &Code) && Code == STILL_ACTIVE) {
+      TerminateProcess(Info.hProcess, 1);
+      WaitForSingleObject(Info.hProcess, 10000);
+    }
+    CloseHandle(Info.hThread);
+    CloseHandle(Info.hProcess);
+  }
+  bool started() const { return Info.hProcess != nullptr; }
+  bool finished(DWORD TimeoutMs) { return WaitForSingleObject(Info.hProcess, TimeoutMs) == WAIT_OBJECT_0; }
+  // The numbers of the first report line that starts with Word.
+  std::vector<unsigned long long> line(const std::string &Word) const {
+    std::ifstream In(ReportPath);
+    for (std::string Text; std::getline(In, Text);) {
+      if (Text.rfind(Word + " ", 0) != 0)
+        continue;
+      std::istringstream Numbers(Text.substr(Word.size()));
+      std::vector<unsigned long long> Values;
+      for (unsigned long long V; Numbers >> V;)
+        Values.push_back(V);
+      return Values;
+    }
+    return {};
+  }
+
+private:
+  std::string ReportPath;
+  PROCESS_INFORMATION Info{};
+};
+
+class RecordingProcesses : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    const char DbRoot[] = "C:\\TvDb";
+    ASSERT_EQ(RegSetValueEx(Key, "VAULTDBPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(DbRoot), sizeof DbRoot),
+              ERROR_SUCCESS);
+    std::string Installed = tavisk::kernel::suitePathFromHostPath(TAVISK_BIN_DIR);
+    ASSERT_EQ(RegSetValueEx(Key, "INSTALLEDPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(Installed.c_str()),
+                            DWORD(Installed.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(Key);
+  }
+  TempRoot Temp;
+};
+
+TEST_F(RecordingProcesses, AViewerFollowsARecordingAndTheCloseStampsTheTape) {
+  TapeClient Creator(Temp.path(), "create", "create");
+  ASSERT_TRUE(Creator.started());
+  ASSERT_TRUE(Creator.finished(30000));
+  std::vector<unsigned long long> Created = Creator.line("created");
+  ASSERT_EQ(Created.size(), 2u);
+  ASSERT_EQ(Created[1], 0u);
+  std::string Id = std::to_string(Created[0]);
+
+  // About four seconds of recording: the viewer sees the record stamped
+  // while the recording runs and reads everything in the end.
+  const uint64_t Bytes = 100 * 65536 + 1234;
+  TapeClient Writer(Temp.path(), "writer", "write " + Id + " " + std::to_string(Bytes));
+  TapeClient Reader(Temp.path(), "reader", "read " + Id + " " + std::to_string(Bytes));
+  ASSERT_TRUE(Writer.started());
+  ASSERT_TRUE(Reader.started());
+  ASSERT_TRUE(Writer.finished(60000));
+  ASSERT_TRUE(Reader.finished(70000));
+
+  std::vector<unsigned long long> Closed = Writer.line("closed");
+  ASSERT_EQ(Closed.size(), 3u);
+  EXPECT_EQ(Closed[0], 0u);
+  EXPECT_EQ(Closed[1], Bytes);
+  std::vector<unsigned long long> Read = Reader.line("read");
+  ASSERT_EQ(Read.size(), 2u);
+  EXPECT_EQ(Read[0], Bytes);
+  EXPECT_EQ(Read[1], 0u) << "every byte read is the byte written";
+  std::vector<unsigned long long> First = Reader.line("first"), Closing = Writer.line("closing");
+  ASSERT_EQ(First.size(), 1u);
+  ASSERT_EQ(Closing.size(), 1u);
+  EXPECT_LT(First[0], Closing[0]) << "the viewer read while the recording ran";
+
+  // The record and the files as the close left them.
+  resetDbPathsForTests();
+  ASSERT_EQ(_KavoBuildDbPaths("C:\\TvDb"), 0u);
+  ASSERT_TRUE(createTableLocks());
+  TapeFields Record;
+  ASSERT_EQ(readTapeFields(uint32_t(Created[0]), Record), 0u);
+  EXPECT_EQ(uint64_t(Record.MovieSize), Bytes);
+  EXPECT_EQ(uint64_t(Record.IndexSize), Closed[2]);
+  EXPECT_EQ(uint64_t(Record.AssignedTotalMovieSize), Bytes);
+  EXPECT_EQ(Record.Status, 0);
+  EXPECT_NE(Record.cStatus, 'W');
+  EXPECT_GE(Record.Length, 3000);
+  std::string Uid;
+  std::string Index, Movie;
+  ASSERT_EQ(capsuleFilePath(uint32_t(Record.FolderID), uint32_t(Record.VideoCapsuleID), "SSX", Index), 0u);
+  ASSERT_EQ(capsuleFilePath(uint32_t(Record.FolderID), uint32_t(Record.VideoCapsuleID), "MPG", Movie), 0u);
+  ASSERT_EQ(readCapsuleHeaderUid(Index, Uid), 0u);
+  EXPECT_EQ(Uid, std::string(Record.UID));
+  EXPECT_EQ(std::filesystem::file_size(tavisk::kernel::hostPathFromSuitePath(Movie).value_or("")), Bytes);
+}
+
+} // namespace
