@@ -90,37 +90,49 @@ static int64_t weightedCost(const Gv &G, const PicParam &P) {
   }
 }
 
-static int64_t gopComplexity(Gv &G, const GopParam &Rec) {
+// The picture that has coding number C, or null while no picture has it yet
+// (or its ring slot went to a later picture). A GOP record's range is in
+// coding numbers.
+static const PicParam *codedPicture(const Gv &G, int32_t C) {
+  if (C < 0)
+    return nullptr;
+  const PicParam &P = G.Pic[G.MoIndex[C % G.R]];
+  return P[kPwCodingNo] == C ? &P : nullptr;
+}
+
+// A GOP that the bookkeeping stage has not summed yet: the weighted costs of
+// the pictures it has passed, in coding order.
+int64_t gopComplexity(Gv &G, const GopParam &Rec) {
   if (Rec.iComplexity > 0)
     return Rec.iComplexity;
-  int32_t End = G.GopLast5 < Rec.iLast ? G.GopLast5 : gopAt(G, G.GopCur).iLast;
-  End = std::min(End, G.InputCount - 1);
+  const int32_t End = G.GopLast5 < Rec.iLast ? G.GopLast5 : gopAt(G, G.GopCur).iLast;
   int64_t Sum = 0;
-  for (int32_t I = std::max(Rec.iFirst, G.InputCount - G.R + 1); I <= End; ++I)
-    Sum += weightedCost(G, G.picOfDisplay(I));
+  for (int32_t C = Rec.iFirst; C <= End; ++C)
+    if (const PicParam *P = codedPicture(G, C))
+      Sum += weightedCost(G, *P);
   return Sum;
 }
 
 static int64_t gopOverhead(Gv &G, const GopParam &Rec) {
   if (Rec.iOverhead > 0 || G.GopLast5 < Rec.iLast)
     return Rec.iOverhead;
-  int32_t Last = gopAt(G, G.GopCur).iLast;
-  if (Last >= G.InputCount)
+  const PicParam *P = codedPicture(G, gopAt(G, G.GopCur).iLast);
+  if (!P)
     return Rec.iOverhead;
-  const PicParam &P = G.picOfDisplay(Last);
-  return int64_t(G.MbCount) * (63 * P[kPwIntraCount] + 6 * P[kPwOneWayCount] + 8 * P[kPwTwoWayCount]);
+  return int64_t(G.MbCount) * (63 * (*P)[kPwIntraCount] + 6 * (*P)[kPwOneWayCount] + 8 * (*P)[kPwTwoWayCount]);
 }
 
 static int64_t fullGopComplexity(Gv &G, const GopParam &Rec) {
   int64_t B = 0, PI = 0, PP = 0;
-  int32_t End = std::min(Rec.iLast, G.InputCount - 1);
-  for (int32_t I = std::max(Rec.iFirst, G.InputCount - G.R + 1); I <= End; ++I) {
-    const PicParam &P = G.picOfDisplay(I);
-    if (P[kPwType] == kTypeB) {
-      B = (B + P[kPwPredCost]) / 2;
-    } else if (P[kPwType] == kTypeP) {
-      PI = P[kPwIntraCost];
-      PP = (PP + P[kPwPredCost]) / 2;
+  for (int32_t C = Rec.iFirst; C <= Rec.iLast; ++C) {
+    const PicParam *P = codedPicture(G, C);
+    if (!P)
+      continue;
+    if ((*P)[kPwType] == kTypeB) {
+      B = (B + (*P)[kPwPredCost]) / 2;
+    } else if ((*P)[kPwType] == kTypeP) {
+      PI = (*P)[kPwIntraCost];
+      PP = (PP + (*P)[kPwPredCost]) / 2;
     }
   }
   int64_t E = G.N / G.M - 1;

@@ -53,6 +53,7 @@ void initRateControl(Gv &G);
 void stagePreparePicture(Gv &G, int32_t Index);
 int macroblockQuantiser(Gv &G, int Type, int32_t Bits, int32_t Address, PicParam &P);
 void stageVbvUpdate(Gv &G, int32_t Index);
+int64_t gopComplexity(Gv &G, const GopParam &Rec);
 void checkOutputLimit(Gv &G);
 
 // quant.cpp

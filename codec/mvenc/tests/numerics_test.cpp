@@ -396,6 +396,169 @@ TEST_F(RateWarnings, OneCheapIntraMacroblockKeepsThePredictedShare) {
   }
 }
 
+// After a picture, the quantiser model of its own type learns from its own
+// bits and average quantiser; the other types' models stay. The intra model
+// of a predicted picture moves by the picture's intra macroblocks against a
+// full picture's weight of the old value.
+TEST_F(RateWarnings, ModelsLearnFromThePictureJustCoded) {
+  struct Case {
+    int Type;
+    double WantCI, WantCP, WantCB;
+  } Cases[] = {
+      // qe = ceil(12 * 100000 / (500000 * 90000 / 500000)) = 14, model
+      // 14 * 100000 / 1000 = 1400; intra: (20 * 30000 + 2000 * 1350) / (50 + 1350).
+      {kTypeP, (20.0 * 30000 + 2000.0 * 1350) / 1400, 1400, 800},
+      {kTypeB, (20.0 * 30000 + 2000.0 * 1350) / 1400, 900, 1400},
+  };
+  for (const Case &C : Cases) {
+    open(baseParam(720, 480, false, 4000000));
+    ASSERT_EQ(g().MbCount, 1350);
+    PicParam &Pic = g().Pic[g().MoIndex[1]];
+    Pic[kPwType] = C.Type;
+    Pic[kPwCodingNo] = 1;
+    Pic[kPwAvgQNonIntra] = 12;
+    Pic[kPwAvgQIntra] = 20;
+    RateControl &Rc = g().Rc;
+    Rc.F = Rc.U;  // no stuffing
+    Rc.PictureBits = 130000;
+    Rc.MbIntra = 50;
+    Rc.BitsIntra = 30000;
+    Rc.MbNonIntra = 1000;
+    Rc.BitsNonIntra = 100000;
+    Rc.WCountNonIntra = Rc.WN = 500000;
+    Rc.TN = 90000;
+    stageVbvUpdate(g(), 1);
+    EXPECT_DOUBLE_EQ(Rc.CI, C.WantCI) << "type " << C.Type;
+    EXPECT_DOUBLE_EQ(Rc.CP, C.WantCP) << "type " << C.Type;
+    EXPECT_DOUBLE_EQ(Rc.CB, C.WantCB) << "type " << C.Type;
+  }
+  // An I-picture: qe = ceil(8 * 200000 / (1000000 * 150000 / 1000000)) = 11,
+  // intra model 11 * 200000 / 1350; the predicted models keep their values.
+  open(baseParam(720, 480, false, 4000000));
+  PicParam &Pic = g().Pic[g().MoIndex[1]];
+  Pic[kPwType] = kTypeI;
+  Pic[kPwCodingNo] = 1;
+  Pic[kPwAvgQIntra] = 8;
+  RateControl &Rc = g().Rc;
+  Rc.F = Rc.U;
+  Rc.PictureBits = 200000;
+  Rc.MbIntra = 1350;
+  Rc.BitsIntra = 200000;
+  Rc.WCountIntra = Rc.Wtot = 1000000;
+  Rc.TI = 150000;
+  stageVbvUpdate(g(), 1);
+  EXPECT_DOUBLE_EQ(Rc.CI, 11.0 * 200000 / 1350);
+  EXPECT_DOUBLE_EQ(Rc.CP, 900);
+  EXPECT_DOUBLE_EQ(Rc.CB, 800);
+}
+
+// The first macroblock of a picture starts from the picture's buffer level
+// v = sqrt(q) * r / 62: x = v * 62 / r + 0.5 and the scale x * x gives the
+// linear code trunc((x * x + 0.5) / 2) or the smallest non-linear code whose
+// scale reaches trunc(x * x), held between the class (2 here) and 31.
+TEST_F(RateWarnings, VirtualBufferLevelToQuantiserCode) {
+  struct Case {
+    double Q;
+    int WantLinear, WantNonLinear;
+  } Cases[] = {
+      {1, 2, 2},     // 2.25: linear 1 and non-linear 2, both held at the class
+      {8, 5, 10},    // 11.08: linear 5, non-linear scale 12
+      {30, 18, 19},  // 35.73: linear 18, non-linear scale 36
+      {62, 31, 26},  // 70.12: linear 35 held at 31, non-linear scale 72
+  };
+  open(baseParam(720, 480, false, 4000000));
+  ASSERT_EQ(g().Rc.Class, 2);
+  PicParam &Pic = g().Pic[g().MoIndex[1]];
+  Pic[kPwType] = kTypeI;
+  Pic[kPwCodingNo] = 1;
+  for (const Case &C : Cases)
+    for (int NonLinear = 0; NonLinear < 2; ++NonLinear) {
+      g().QScaleType = NonLinear;
+      g().Rc.VI = std::sqrt(C.Q) * g().Rc.Rr / 62.0;
+      EXPECT_EQ(macroblockQuantiser(g(), kMbIntra, 0, 0, Pic), NonLinear ? C.WantNonLinear : C.WantLinear)
+          << "q " << C.Q << " non-linear " << NonLinear;
+    }
+}
+
+// A GOP that the bookkeeping stage has entered but not finished is weighed
+// by the pictures it has passed, and it passes them in coding order: the
+// I-picture that opens an open GOP comes before the two B-pictures that are
+// displayed ahead of it.
+TEST_F(RateWarnings, UnfinishedGopIsWeighedInCodingOrder) {
+  open(baseParam(720, 480, false, 4000000));  // kI 1.2, kP 1.4
+  struct Picture {
+    int32_t Coding, Display, Type, IntraCost, PredCost;
+  } Pictures[] = {
+      {15, 17, kTypeI, 600000, 600000},
+      {16, 15, kTypeB, 900000, 200000},
+      {17, 16, kTypeB, 900000, 210000},
+      {18, 20, kTypeP, 900000, 300000},
+  };
+  for (const Picture &Q : Pictures) {
+    const int32_t Slot = Q.Display % g().R;
+    PicParam &P = g().Pic[Slot];
+    P[kPwCodingNo] = Q.Coding;
+    P[kPwDisplay] = Q.Display;
+    P[kPwType] = Q.Type;
+    P[kPwIntraCost] = Q.IntraCost;
+    P[kPwPredCost] = Q.PredCost;
+    g().MoIndex[Q.Coding % g().R] = Slot;
+  }
+  GopParam Rec{};
+  Rec.iFirst = 15;
+  Rec.iLast = 29;
+  struct Case {
+    int32_t Passed;  // the last coding number the bookkeeping stage passed
+    int64_t Want;
+  } Cases[] = {
+      {15, 720000},                            // the I-picture alone, weighted by kI
+      {17, 720000 + 200000 + 210000},          // then its B-pictures, unweighted
+      {18, 720000 + 200000 + 210000 + 420000}, // a P-picture weighted by kP
+      {19, 720000 + 200000 + 210000 + 420000}, // coding number 19 has no picture yet
+  };
+  for (const Case &C : Cases) {
+    g().GopLast5 = C.Passed;
+    EXPECT_EQ(gopComplexity(g(), Rec), C.Want) << "passed " << C.Passed;
+  }
+  // A finished GOP carries its own sum.
+  Rec.iComplexity = 12345;
+  EXPECT_EQ(gopComplexity(g(), Rec), 12345);
+}
+
+// Frame-line activity F compares lines 4g with 4g+1 and 4g+2 with 4g+3,
+// field-line activity D lines 4g with 4g+2 and 4g+1 with 4g+3, on values
+// halved by an arithmetic shift; F >= D chooses field DCT, so ties do too.
+TEST(DctTypeDecision, LineActivityWithinGroupsOfFour) {
+  struct Case {
+    const char *Name;
+    int (*Line)(int Y);  // the value of every sample of line Y
+    int Want;
+  } Cases[] = {
+      {"flat", [](int) { return 7; }, 1},
+      // 0,0,1,1 after halving: F 0 < D 2.
+      {"rising one a line", [](int Y) { return Y; }, 0},
+      // 0,1,1,2 after halving: F 2 = D 2; unhalved it would be F 2 < D 4.
+      {"rising one a line, offset", [](int Y) { return Y + 1; }, 1},
+      // 0,-1,-1,-2 after the arithmetic shift: a tie; halving toward zero
+      // would give 0,0,-1,-1 and frame DCT.
+      {"falling one a line", [](int Y) { return -Y; }, 1},
+      // Each group flat, the groups apart: lines of different groups are
+      // never compared, so nothing is measured.
+      {"steps every four lines", [](int Y) { return 40 * (Y / 4); }, 1},
+      {"interlaced stripes", [](int Y) { return Y % 2 ? 100 : -100; }, 1},
+      {"stripes two lines high", [](int Y) { return (Y / 2) % 2 ? 100 : -100; }, 0},
+  };
+  for (const Case &C : Cases) {
+    int16_t Diff[256];
+    for (int Y = 0; Y < 16; ++Y)
+      std::fill(Diff + 16 * Y, Diff + 16 * Y + 16, int16_t(C.Line(Y)));
+    EXPECT_EQ(decideDctType(Diff), C.Want) << C.Name;
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(decideDctTypeSse2(Diff), C.Want) << C.Name;
+#endif
+  }
+}
+
 TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
   CpuidLeaves SseOnly;
   SseOnly.Runs = true;
