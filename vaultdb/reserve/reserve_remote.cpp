@@ -1,14 +1,18 @@
 #include "vaultdb/reserve/reserve_remote.h"
 
-#include "vaultdb/kavo_codes.h"
+#include "vaultdb/network/remote_reserves.h"
 
 namespace vaultdb {
 
-DWORD remoteCreateReserve(HWND, DWORD *, KavoDateParts, KavoDateParts, DWORD, DWORD, DWORD, DWORD, const char *,
-                          DWORD) {
-  return KAVO_E_MISSING;
+DWORD remoteCreateReserve(HWND Window, DWORD *ReserveID, KavoDateParts Start, KavoDateParts End, DWORD TapeID,
+                          DWORD ReserveType, DWORD DayField, DWORD Channel, const char *Caption,
+                          DWORD AllowImminent) {
+  return _KavoNetCreateReserve(Window, ReserveID, Start, End, TapeID, ReserveType, DayField, Channel, Caption,
+                               AllowImminent);
 }
 
-DWORD remoteReadReserve(HWND, DWORD, ReserveInfo **) { return KAVO_E_MISSING; }
+DWORD remoteReadReserve(HWND Window, DWORD ReserveID, ReserveInfo **Info) {
+  return _KavoNetGetReserveInfo(Window, ReserveID, Info);
+}
 
 } // namespace vaultdb

@@ -1,8 +1,6 @@
 // Reservations on a network server (an ID with a server number in its upper
 // 16 bits): created with the server's reservation command and read from the
-// server's reservation cache, both the network client's. Until the network
-// client offers them, these answer 65535 (an item this library cannot reach);
-// each body then becomes one call.
+// server's reservation cache, both the network client's.
 #pragma once
 
 #include "vaultdb/kavo_records.h"

@@ -70,8 +70,9 @@ TEST_F(FolderRestore, ARemovedFolderBringsItsTapesBack) {
   // Only a folder holding all three of its own tables counts as one that
   // comes back; its reservation table is made here where adding the folder
   // does not make it yet.
-  if (!tableStore().exists("D:\\Old\\VAULTDB\\VAULTDBReserve.SVD"))
+  if (!tableStore().exists("D:\\Old\\VAULTDB\\VAULTDBReserve.SVD")) {
     ASSERT_EQ(createReserveFile(Folder), 0u);
+  }
   ASSERT_EQ(KavoRemoveFolder(Me, Folder), 0u);
   DWORD Any = 0;
   ASSERT_EQ(KavoFirstTape(Me, &Any, 0), 0u);
