@@ -351,3 +351,35 @@ enum KavoTapeErrorCode : DWORD {
   KAVO_E_MOVING_MARKER = 13001,         // the moving marker cannot be made
   KAVO_E_EXT_FILE_TOO_LARGE = 13025,    // a removable medium's file would pass 4 GiB
 };
+
+// ---------------------------------------------------------------------------
+// Tape attributes
+// ---------------------------------------------------------------------------
+enum KavoAttributeErrorCode : DWORD {
+  KAVO_E_MEMO_TOO_LONG = 1014,          // a memo longer than 4096 bytes
+  KAVO_E_BAD_DATE = 1016,               // a date part outside its range
+  KAVO_E_TAPE_PROTECTED_DATE = 1018,    // delete date of a write-protected tape, or its memo unreadable
+  KAVO_E_TAPE_NOT_PROTECTABLE = 1020,   // a tape with a delete date, or new or pre-allocated
+  KAVO_E_BAD_PROTECT_VALUE = 1021,      // write protection other than 0 or 1
+  KAVO_E_BAD_MARKVIS = 1022,            // visual tag code outside -1 to 99999999
+  KAVO_E_TAPE_BEING_RECORDED = 1034,
+  KAVO_E_TAPE_BEING_PLAYED = 1035,
+  KAVO_E_TAPE_READ_OR_LISTED = 1036,    // read by a recording client, or a list tape plays it
+  KAVO_E_GUID_TEXT = 1044,              // a GUID that cannot be turned into text
+  KAVO_E_UID_REMOTE = 1046,             // the UID of a tape of another computer
+  KAVO_E_NO_HEADER_UID = 1047,          // the index file header holds no valid UID
+  KAVO_E_BAD_GENRE = 1048,
+  KAVO_E_BAD_SUBGENRE = 1049,
+  KAVO_E_CAPTION_TOO_LONG = 4003,       // caption longer than 256 bytes
+  KAVO_E_FOLDER_DEMO = 14018,           // the demo folder's tapes keep their attributes
+  KAVO_E_GENRE_NOT_FOUND = 17001,       // no genre of that name in the genre file
+  KAVO_E_SUBGENRE_NOT_FOUND = 17002,
+  KAVO_E_NO_GENRE_CODES = 17003,        // the genre file lists no genre code
+};
+
+// ---------------------------------------------------------------------------
+// Folder refresh
+// ---------------------------------------------------------------------------
+enum KavoRefreshErrorCode : DWORD {
+  KAVO_E_FOLDER_UNUSED = 14017, // the folder ID names a free slot of the folder table
+};

@@ -420,3 +420,23 @@ struct KavoServerNameList {
   KavoServerNameNode *Tail;
   uint32_t Count;
 };
+
+// ---------------------------------------------------------------------------
+// Tape attributes: the genre name file's lookups
+// ---------------------------------------------------------------------------
+// Both names of a genre and subgenre (KavoGenreCodeToString2), each a
+// separate heap text; freed together with KavoFreeGenreString2.
+struct KavoGenreNamePair {
+  char *Genre;
+  char *Subgenre;
+};
+
+// The genre codes of the genre file in file order (KavoGetTapeGenreCodeList),
+// filled into a caller's buffer of 4 + 65536 * 4 bytes.
+struct KavoGenreCodeList {
+  uint16_t Count; // 0
+  uint16_t Reserved;
+  uint32_t Codes[65536]; // 4
+};
+static_assert(sizeof(KavoGenreCodeList) == 262148);
+static_assert(offsetof(KavoGenreCodeList, Codes) == 4);

@@ -466,6 +466,91 @@ TAVISK_EXPORT DWORD KavoFirstExtTape(HWND Window, DWORD *TapeID, DWORD CabinetID
 TAVISK_EXPORT DWORD KavoNextExtTape(HWND Window, DWORD *TapeID, DWORD CurrentID, DWORD OneLibrary);
 
 // ---------------------------------------------------------------------------
+// Tape attributes. Each setter changes one attribute in the tape's record,
+// writes the tape's record file again and posts its notice (tape ID as the
+// value). Common codes: 1008 bad ID, 1009 free slot, 9003 tape lock
+// time-out, 14018 a tape of the demo folder, 14012 of a read-only folder
+// (setters with folder checks), 7001 table not writable, 7014 a value wider
+// than its column (refused, nothing written), 7021 to 7024 the record file
+// (the table keeps the new value), the notice's code. Tapes of a server are
+// out of reach (0x20000807) until the network client forwards setters.
+// ---------------------------------------------------------------------------
+
+// 11001 empty, 11002 over 256 bytes, 11003 blank or holding a control
+// character; 1034 being recorded, 1035 being played, 1036 being read by a
+// recording client. Notice 9; a removable medium's tape: its record file.
+TAVISK_EXPORT DWORD KavoSetTapeName(HWND Window, DWORD TapeID, const char *Name);
+// The memo lives only in the record file. 1014 over 4096 bytes, 11003 a
+// control character other than CR, LF and TAB. Notice 8.
+TAVISK_EXPORT DWORD KavoSetTapeMemo(HWND Window, DWORD TapeID, const char *Memo);
+// Length in milliseconds; no stamp, no notice.
+TAVISK_EXPORT DWORD KavoSetTapeLength(HWND Window, DWORD TapeID, DWORD Length);
+// Value 0 or 1 (else 1021); 1020 for a tape with a delete date or of
+// Status 3 or 4. Notice 14.
+TAVISK_EXPORT DWORD KavoSetTapeWriteProtected(HWND Window, DWORD TapeID, DWORD Value);
+// At most 16 bytes (11015), empty for none; only its digest is stored.
+// 1002 a list tape, 1036 read by a recording client or played by a list
+// tape. Notice 35.
+TAVISK_EXPORT DWORD KavoSetTapePassword(HWND Window, DWORD TapeID, const char *Password);
+// Notice 3.
+TAVISK_EXPORT DWORD KavoSetTapeBestIndex(HWND Window, DWORD TapeID, DWORD Index);
+// Notice 4.
+TAVISK_EXPORT DWORD KavoSetTapeBookmark(HWND Window, DWORD TapeID, DWORD Bookmark);
+// An all-zero date clears the field; any other must pass the date check
+// (1016). 1018 a write-protected tape or a movie tape whose memo cannot be
+// read, 1033 read by a recording client. Notice 6.
+TAVISK_EXPORT DWORD KavoSetTapeDeleteDate(HWND Window, DWORD TapeID, KavoDateParts Date);
+// As the delete date, without folder checks, stamp or notice.
+TAVISK_EXPORT DWORD KavoSetTapeRecordDate(HWND Window, DWORD TapeID, KavoDateParts Date);
+// Channel (its low 16 bits) and caption (4003 over 256 bytes). Notice 11.
+TAVISK_EXPORT DWORD KavoSetTapeSource(HWND Window, DWORD TapeID, DWORD Channel, const char *Caption);
+// The point and the last played date (now); no notice.
+TAVISK_EXPORT DWORD KavoSetTapeLastPlayedPoint(HWND Window, DWORD TapeID, DWORD Point);
+TAVISK_EXPORT DWORD KavoSetTapeLastPlayedDate(HWND Window, DWORD TapeID);
+// -1 (none) to 99999999, else 1022. Notice 5.
+TAVISK_EXPORT DWORD KavoSetTapeMarkvis(HWND Window, DWORD TapeID, int32_t Code);
+// Notice 12, posted also when the table write fails.
+TAVISK_EXPORT DWORD KavoSetTapeStatus(HWND Window, DWORD TapeID, DWORD Status);
+// Codes 0 to 65536 or 99999 (none); 1048 genre, 1049 subgenre. Notice 3.
+TAVISK_EXPORT DWORD KavoSetTapeGenreCode(HWND Window, DWORD TapeID, DWORD Genre, DWORD Subgenre);
+// The tape's genre and subgenre codes (99999: none).
+TAVISK_EXPORT DWORD KavoGetTapeGenreCode(HWND Window, DWORD TapeID, DWORD *Genre, DWORD *Subgenre);
+
+// The tape quality new recordings take when a program asks for the
+// standard. Setting it: 1003 for a quality without multiplex bit rate;
+// notice 33 (value the quality) only when it changes.
+TAVISK_EXPORT DWORD KavoSetTapeStandardInfo(HWND Window, DWORD Quality);
+TAVISK_EXPORT DWORD KavoGetTapeStandardInfo(HWND Window, DWORD *Quality);
+
+// The genre name file (registry value "QvxGCPath"). Names compare byte for
+// byte; an unknown code gives an empty name and 0; a name not in the file
+// gives 17001 (genre) or 17002 (subgenre) with the code output 99999.
+// Names are freed with KavoFreeGenreString, pairs with KavoFreeGenreString2
+// (null does nothing).
+TAVISK_EXPORT DWORD KavoGenreCodeToString(HWND Window, DWORD Genre, char **Name);
+TAVISK_EXPORT DWORD KavoFreeGenreString(HWND Window, char *Name);
+TAVISK_EXPORT DWORD KavoGenreStringToCode(HWND Window, const char *Name, DWORD *Genre);
+TAVISK_EXPORT DWORD KavoGenreCodeToString2(HWND Window, DWORD Genre, DWORD Subgenre, KavoGenreNamePair **Names);
+TAVISK_EXPORT DWORD KavoFreeGenreString2(HWND Window, KavoGenreNamePair *Names);
+TAVISK_EXPORT DWORD KavoGenreStringToCode2(HWND Window, const char *GenreName, const char *SubgenreName,
+                                           DWORD *Genre, DWORD *Subgenre);
+// Every genre code of the file (0 to 65535) in file order; 17003 when none.
+TAVISK_EXPORT DWORD KavoGetTapeGenreCodeList(HWND Window, KavoGenreCodeList *List);
+
+// The tape's UID. Setting it takes no lock (callers hold the tape lock);
+// 1044 for a GUID without text form. Getting it: 1046 for a tape of a
+// server; a tape whose record holds none takes the one of its index header,
+// or a new one (kept in the record, and in the index header when the tape
+// has one).
+TAVISK_EXPORT DWORD KavoSetTapeUID(HWND Window, DWORD TapeID, GUID Uid);
+TAVISK_EXPORT DWORD KavoGetTapeUID(HWND Window, DWORD TapeID, GUID *Uid);
+// The UID in the index file header: 1047 when it holds none; 7016 when the
+// index data is shorter than a header. Writing rewrites only the UID bytes
+// (1034 while the tape is recorded).
+TAVISK_EXPORT DWORD KavoGetTapeUIDFromSSX(HWND Window, DWORD TapeID, GUID *Uid);
+TAVISK_EXPORT DWORD KavoSetTapeUIDToSSX(HWND Window, DWORD TapeID, GUID Uid);
+
+// ---------------------------------------------------------------------------
 // Network servers: discovery, the server table, registered servers and the
 // catalogue of the connected servers (from their caches). Identifiers of a
 // server's objects carry the server number (1 to 10) in their upper 16 bits.
@@ -524,3 +609,17 @@ TAVISK_EXPORT DWORD KavoFirstNetworkReserve(HWND Window, DWORD *ReserveID, const
 TAVISK_EXPORT DWORD KavoNextNetworkReserve(HWND Window, DWORD *ReserveID, DWORD Previous, DWORD ServerID);
 // Builds the caches of one server (or of every server: 0) again.
 TAVISK_EXPORT DWORD KavoRefreshServer(HWND Window, DWORD ServerID);
+
+// ---------------------------------------------------------------------------
+// Folder refresh
+// ---------------------------------------------------------------------------
+// Brings the tables in line with the files of one recording folder (or of
+// every folder: 0): the folder's cabinets are mirrored into the central
+// table, record files copied into the folder become tapes, changed ones
+// update their tape, and tapes whose capsule is gone leave the tape table
+// with their timer recordings. Nothing is removed on a lock time-out, a
+// read error or a folder directory that cannot be reached. 14010 for an ID
+// above 8, 14017 for an unused slot, the folder table's header codes, the
+// codes of a failing first-cabinet lookup and of a failing tape walk.
+// Notice 49 (the argument) at the end; its posting result is the result.
+TAVISK_EXPORT DWORD KavoRefreshFolder(HWND Window, DWORD FolderID);

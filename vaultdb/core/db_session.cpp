@@ -12,6 +12,7 @@
 #include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/catalogue/drive_table.h"
 #include "vaultdb/catalogue/folder_table.h"
+#include "vaultdb/catalogue/folder_refresh.h"
 #include "vaultdb/reserve/reserve_table.h"
 #include "vaultdb/extmedia/ext_media_table.h"
 #include "vaultdb/network/net_objects.h"
@@ -170,8 +171,9 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     _KavoSetUpFirstClientFolders(Window); // a demo folder that fails to register stays out
     // The pass over all tapes follows here.
   }
-  // Every client's folder and tape-state passes follow here, then the
-  // reservation pass and the network-cache pass.
+  _KavoCheckFoldersOnStart(Window, FirstClient); // a folder that cannot be checked stays as it is
+  // The tape-state pass follows here, then the reservation pass and the
+  // network-cache pass.
   _KavoLoadAllReserveFolders(Window, FirstClient);
   _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works
   return KAVO_OK;
