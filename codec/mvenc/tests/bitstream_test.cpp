@@ -371,3 +371,37 @@ TEST_F(Coder, BPictureSkipsOnlyRepeatsOfThePreviousMacroblock) {
   EXPECT_EQ(code(2), "011" "010" "1" "1");
   EXPECT_EQ(code(3), "");
 }
+
+// Interpolated macroblocks skip only when both vectors repeat; an intra
+// macroblock clears both predictors, and the last macroblock of a slice is
+// coded even when it could be skipped.
+TEST_F(Coder, BPictureInterpolatedSkipsAndPredictorResets) {
+  setUpPicture(kTypeB);
+  auto interpolated = [&](int Col, int Fx, int Bx) {
+    setMb(Col, kMbInterpolated, Fx, 0);
+    Mb.MvBak[4 * Col] = Bx;
+    Mb.MvBak[4 * Col + 1] = 0;
+  };
+  interpolated(0, 2, -2);
+  interpolated(1, 2, -2);
+  interpolated(2, 2, -1);
+  setMb(3, kMbIntra, 0, 0, 63);
+  for (int Col = 4; Col < 22; ++Col)
+    interpolated(Col, 2, -2);
+  // Increment 1, "interpolated, not coded" 10, forward (+2, 0), backward (-2, 0).
+  EXPECT_EQ(code(0), "1" "10" "0010" "1" "0011" "1");
+  EXPECT_EQ(code(1), "");
+  // The backward vector changed: coded, forward difference 0, backward +1.
+  EXPECT_EQ(code(2), "011" "10" "1" "1" "010" "1");
+  for (int B = 0; B < 6; ++B)
+    g().DctFrame[64 * B] = 128;  // every DC equal to the reset predictor
+  // Intra 00011; DC differences 0 (luma 100, chroma 00), end of block 10.
+  EXPECT_EQ(code(3), "1" "00011" "10010" "10010" "10010" "10010" "0010" "0010");
+  std::memset(g().DctFrame, 0, sizeof g().DctFrame);
+  // After the intra macroblock both vectors are sent in full again.
+  EXPECT_EQ(code(4), "1" "10" "0010" "1" "0011" "1");
+  for (int Col = 5; Col < 21; ++Col)
+    EXPECT_EQ(code(Col), "") << Col;
+  // The slice's last macroblock: increment 17, zero differences.
+  EXPECT_EQ(code(21), "0000010110" "10" "1" "1" "1" "1");
+}
