@@ -7,6 +7,7 @@
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/extmedia/ext_library_ops.h"
+#include "vaultdb/network/net_cache.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstdlib>
@@ -298,6 +299,8 @@ DWORD KavoNextCabinet(HWND, DWORD *TapelibID, DWORD CurrentID, DWORD FolderID) {
 DWORD KavoGetTapelibInfo(HWND Window, DWORD TapelibID, TapelibInfo **Info) {
   if (!Info)
     return KAVO_E_MISSING;
+  if ((TapelibID >> 16) != 0)
+    return _KavoNetReadTapelibRecord(Window, TapelibID, TapelibID >> 16, Info);
   if (isExtLibraryID(TapelibID))
     return _KavoGetExtTapelibInfo(Window, TapelibID, Info);
   if (DWORD Result = checkLocalID(TapelibID))

@@ -120,6 +120,12 @@ void _KavoMakeNetTapeRecord(const NetTapeDetails &Tape, NetTapeCacheRecord &Reco
 // What a cache record holds, back as the server's fields (the memo when Memo).
 void netTapeDetailsOfRecord(const NetTapeCacheRecord &Record, NetTapeDetails &Tape, bool Memo);
 
+// A new TapelibInfo (freed with KavoFreeTapelib) from the cabinet's record in
+// the cache of server ServerID, named "HOST - cabinet" so that it reads apart
+// from the local cabinets: 0, 16017, 16020 (no memory), 16021, or the cache's
+// mutex and read codes.
+DWORD _KavoNetReadTapelibRecord(HWND Window, DWORD TapelibID, DWORD ServerID, TapelibInfo **Out);
+
 // The build run by the server thread: cabinets, reservations, tapes.
 DWORD _KavoBuildServerCache(HWND Window, DWORD ServerID, DWORD NewServer, DWORD Automatic);
 

@@ -7,6 +7,9 @@
 #include "vaultdb/vaultdb.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <tuple>
 
 using namespace vaultdb::net;
@@ -102,6 +105,47 @@ DWORD KavoFirstNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD Server) {
 }
 DWORD KavoNextNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD Previous, DWORD Server) {
   return tapelibWalk(Window, TapelibID, Previous, Server);
+}
+
+DWORD _KavoNetReadTapelibRecord(HWND, DWORD TapelibID, DWORD ServerID, TapelibInfo **Out) {
+  if (!Out)
+    return NET_E_MISSING_ARGUMENT;
+  *Out = nullptr;
+  if (!validServer(ServerID))
+    return 16017;
+  NetTapelibCacheRecord Record;
+  if (DWORD R = findTapelibRecord(ServerID, TapelibID, Record))
+    return R;
+  ServerInfo Server;
+  if (DWORD R = readServerInfo(ServerID, Server))
+    return R;
+  auto *Info = static_cast<TapelibInfo *>(std::calloc(1, sizeof(TapelibInfo)));
+  constexpr size_t NameSize = 257;
+  char *Name = static_cast<char *>(std::calloc(1, NameSize));
+  if (!Info || !Name) {
+    std::free(Info);
+    std::free(Name);
+    return 16020;
+  }
+  // The record's texts end within their fields; the host name comes first,
+  // so a long cabinet name is what gets cut.
+  std::string Host(Server.HostName, strnlen(Server.HostName, sizeof(Server.HostName)));
+  std::string Cabinet(Record.Name, strnlen(Record.Name, sizeof(Record.Name)));
+  std::string Full = Host + " - " + Cabinet;
+  std::memcpy(Name, Full.data(), std::min(Full.size(), NameSize - 1));
+  Info->TapelibID = Record.TapelibID;
+  Info->TapelibName = Name;
+  Info->CreateDate = Record.CreateDate;
+  Info->LastModifiedDate = Record.LastModifiedDate;
+  Info->IsSystemTapelib = Record.IsSystemTapelib;
+  std::memcpy(Info->KeyCode, Record.KeyCode, strnlen(Record.KeyCode, sizeof(Record.KeyCode)));
+  Info->ExtMediaMajor = Record.ExtMediaVersion[0];
+  Info->ExtMediaMinor = Record.ExtMediaVersion[1];
+  Info->ExtMediaBuild = Record.ExtMediaVersion[2];
+  std::memcpy(Info->ExtMediaVersionText, Record.ExtMediaVersionText,
+              strnlen(Record.ExtMediaVersionText, sizeof(Record.ExtMediaVersionText) - 1));
+  *Out = Info;
+  return 0;
 }
 
 // ---- Reservations --------------------------------------------------------------------------

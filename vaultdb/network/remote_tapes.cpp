@@ -1,6 +1,9 @@
 #include "vaultdb/network/remote_tapes.h"
 
+#include "vaultdb/core/client_table.h"
 #include "vaultdb/core/password_digest.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/core/window_calls.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/network/net_cache.h"
 #include "vaultdb/network/net_codes.h"
@@ -13,6 +16,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace vaultdb::net {
 
@@ -281,8 +285,25 @@ DWORD remoteDeleteMovieData(HWND, DWORD TapeID) {
   });
 }
 
-DWORD remoteOpenTape(HWND, DWORD TapeID, DWORD Mode, DWORD CountAsPlay, const char *Password, DWORD Internal,
-                     TapeInfo **Out) {
+// Whether Window is registered with client type 2, whose reads the record
+// counts apart in ReadCounter.
+static bool isReadCountingClient(HWND Window) {
+  if (!Window)
+    return false;
+  NamedMutexUse ClientLock(ClientMutexName);
+  if (ClientLock.Result() != 0)
+    return false;
+  std::vector<KavoClientRecord> Clients;
+  if (readClientTable(Clients) != 0)
+    return false;
+  for (const KavoClientRecord &Client : Clients)
+    if (Client.ClientWindow == windowId(Window))
+      return Client.ClientType == 2;
+  return false;
+}
+
+DWORD remoteOpenTape(HWND Window, DWORD TapeID, DWORD Mode, DWORD CountAsPlay, const char *Password,
+                     DWORD Internal, TapeInfo **Out) {
   if (!Out)
     return KAVO_E_MISSING;
   *Out = nullptr;
@@ -314,6 +335,11 @@ DWORD remoteOpenTape(HWND, DWORD TapeID, DWORD Mode, DWORD CountAsPlay, const ch
     return R;
   }
   Tape->OpenMode = Mode;
+  // The handle's ReadCounter says whether this open is one of the record's
+  // counted reads, so that its close takes back only what it added.
+  const bool CountedRead = Mode == 0 && isReadCountingClient(Window);
+  if (Mode == 0)
+    Tape->ReadCounter = 0;
   R = updateTapeRecord(N, TapeID, [&](NetTapeCacheRecord &Record) {
     if (Mode == 1) {
       Record.Kind = 0x40;
@@ -325,6 +351,10 @@ DWORD remoteOpenTape(HWND, DWORD TapeID, DWORD Mode, DWORD CountAsPlay, const ch
     if (CountAsPlay) {
       Record.PlayCounter = uint16_t(Record.PlayCounter + 1);
       Record.IsNeverRead = 0;
+    }
+    if (CountedRead) {
+      Record.ReadCounter = uint16_t(Record.ReadCounter + 1);
+      Tape->ReadCounter = 1;
     }
   });
   if (R) {
@@ -370,6 +400,7 @@ DWORD remoteCloseTape(HWND, TapeInfo *Tape, DWORD CountAsPlay) {
   const DWORD TapeID = Tape->ID;
   const DWORD N = serverOf(TapeID);
   const DWORD Mode = Tape->OpenMode;
+  const bool CountedRead = Mode == 0 && Tape->ReadCounter != 0;
   if (Mode == 0)
     withWatchTable(NetLockWaitMs, [&](UpdateNetworkTapeEntry *Entries) {
       if (UpdateNetworkTapeEntry *E = findWatch(Entries, TapeID))
@@ -391,6 +422,8 @@ DWORD remoteCloseTape(HWND, TapeInfo *Tape, DWORD CountAsPlay) {
         Record.PlayCounter = uint16_t(Record.PlayCounter - 0x100);
       if (CountAsPlay && (Record.PlayCounter & 0xFF))
         Record.PlayCounter = uint16_t(Record.PlayCounter - 1);
+      if (CountedRead && Record.ReadCounter > 0)
+        Record.ReadCounter = uint16_t(Record.ReadCounter - 1);
       if (Record.PlayCounter < 0x100) {
         Record.PlayCounter = 0;
         Record.ReadCounter = 0;

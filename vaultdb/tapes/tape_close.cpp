@@ -128,10 +128,10 @@ DWORD _KavoCloseTapeCore(HWND Window, TapeInfo *Tape, DWORD Notice) {
   uint32_t TapeID = Tape->ID, Type = Tape->Type;
   DWORD Mode = Tape->OpenMode;
   if (serverNumberOf(TapeID) != 0) {
+    // The remote close frees the handle in every case.
     DWORD Result = closeRemoteTape(Window, Tape, Notice);
     if (Result == 0 && Notice)
       Result = _KavoBroadcast(Window, closeNoticeCode(Type, Mode), TapeID);
-    freeTapeInfo(Tape);
     return Result;
   }
   if (!Tape->IsLocal)

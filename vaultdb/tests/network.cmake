@@ -50,6 +50,7 @@ tavisk_test(NAME vaultdb_network_tape_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/remote_tapes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/support/fake_windows.cpp
   LIBS vaultdb_internal LABELS unit TIMEOUT 60)
 target_include_directories(vaultdb_network_tape_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 vaultdb_uses_test_texts(vaultdb_network_tape_tests)

@@ -2,9 +2,11 @@
 // writing, closing, creating and deleting tapes of a server through its
 // cache, with the password rule of local tapes.
 #include "scripted_server.h"
+#include "support/fake_windows.h"
 #include "support/temp_root.h"
 #include "tape_on_server.h"
 
+#include "vaultdb/core/client_table.h"
 #include "vaultdb/core/db_paths.h"
 #include "vaultdb/core/password_digest.h"
 #include "vaultdb/kavo_codes.h"
@@ -118,6 +120,71 @@ TEST_F(RemoteTapesTest, ReadAndCloseKeepTheLocalCounters) {
   EXPECT_EQ(net::findTapeRecord(1, S | 1, Record), 16019u);
   NetReserveCacheRecord Reserve;
   EXPECT_EQ(net::findReserveRecord(1, S | 5, Reserve), 16022u) << "its reservation went with it";
+}
+
+// The caller of an open whose notice could not be posted gets no handle and
+// so never closes the tape: the open gives it back to the server before it
+// returns, and the cache forgets the reader.
+TEST_F(RemoteTapesTest, AnOpenWhoseNoticeFailsClosesTheTapeOnTheServer) {
+  FakeWindows Windows;
+  ASSERT_EQ(KavoCreateClientDataFile(), 0u);
+  Windows[10] = FakeWindow{};
+  ASSERT_EQ(_KavoAddClient(windowFromId(10), windowFromId(10), KAVO_CLIENT_EXPLORER), 0u);
+  Windows[10].QueueFull = true;
+  TapeInfo *Tape = nullptr;
+  EXPECT_EQ(KavoOpenTapeWithNotice(nullptr, &Tape, S | 1, 0), uint32_t(KAVO_E_NOTICE_POST));
+  EXPECT_EQ(Tape, nullptr);
+  EXPECT_TRUE(sent("ReadOpenTape 1"));
+  EXPECT_TRUE(sent("CloseTape 7")) << "the handle the server gave is closed there";
+  EXPECT_EQ(playCounter(S | 1), 0);
+
+  // With the notice posted, the same open hands out the tape and closes
+  // nothing.
+  Windows[10].QueueFull = false;
+  size_t Before = Server.lines().size();
+  ASSERT_EQ(KavoOpenTapeWithNotice(nullptr, &Tape, S | 1, 0), 0u);
+  ASSERT_NE(Tape, nullptr);
+  std::vector<std::string> Lines = Server.lines();
+  for (size_t I = Before; I < Lines.size(); ++I)
+    EXPECT_NE(Lines[I].rfind("CloseTape", 0), 0u) << Lines[I];
+  EXPECT_EQ(playCounter(S | 1), 0x101);
+  EXPECT_FALSE(Windows.postsTo(10).empty());
+  // Closed through the library's own close, which hands the handle to the
+  // remote close and must not free it a second time.
+  EXPECT_EQ(KavoCloseTapeWithNotice(nullptr, Tape), 0u);
+  EXPECT_TRUE(sent("CloseTape 7"));
+  EXPECT_EQ(playCounter(S | 1), 0);
+}
+
+// ReadCounter counts the readers whose window is registered with client
+// type 2; each close takes back only what its own open added.
+TEST_F(RemoteTapesTest, ReadsOfTypeTwoClientsAreCountedApart) {
+  FakeWindows Windows;
+  ASSERT_EQ(KavoCreateClientDataFile(), 0u);
+  for (auto [Id, Type] : {std::pair{20u, 2u}, {21u, 2u}, {10u, DWORD(KAVO_CLIENT_EXPLORER)}}) {
+    Windows[Id] = FakeWindow{};
+    ASSERT_EQ(_KavoAddClient(windowFromId(Id), windowFromId(Id), Type), 0u);
+  }
+  auto readCounter = [](DWORD TapeID) {
+    NetTapeCacheRecord Record{};
+    net::findTapeRecord(1, TapeID, Record);
+    return Record.ReadCounter;
+  };
+  TapeInfo *A = nullptr, *B = nullptr, *C = nullptr;
+  ASSERT_EQ(net::remoteOpenTape(windowFromId(20), S | 1, 0, 1, nullptr, 0, &A), 0u);
+  ASSERT_EQ(net::remoteOpenTape(windowFromId(21), S | 1, 0, 0, nullptr, 0, &B), 0u);
+  ASSERT_EQ(net::remoteOpenTape(windowFromId(10), S | 1, 0, 1, nullptr, 0, &C), 0u);
+  EXPECT_EQ(readCounter(S | 1), 2);
+  EXPECT_EQ(playCounter(S | 1), 0x302);
+  EXPECT_EQ(net::remoteCloseTape(windowFromId(10), C, 1), 0u);
+  EXPECT_EQ(readCounter(S | 1), 2) << "not a counted read";
+  EXPECT_EQ(net::remoteCloseTape(windowFromId(20), A, 1), 0u);
+  EXPECT_EQ(readCounter(S | 1), 1);
+  EXPECT_EQ(playCounter(S | 1), 0x100);
+  EXPECT_EQ(net::remoteDeleteTape(nullptr, S | 1), 16030u) << "still read here";
+  EXPECT_EQ(net::remoteCloseTape(windowFromId(21), B, 0), 0u);
+  EXPECT_EQ(readCounter(S | 1), 0);
+  EXPECT_EQ(playCounter(S | 1), 0);
 }
 
 TEST_F(RemoteTapesTest, WritingMarksTheRecordUntilClosed) {

@@ -118,6 +118,47 @@ TEST_F(ServerCacheTest, ConnectingBuildsTheCachesAndTheWalksReadThem) {
   EXPECT_EQ(net::findTapeRecord(N, S | 4, Record), 16019u);
 }
 
+// A cabinet of a server reads under "HOST - name", so that it stands apart
+// from the local cabinets; a long name is cut to what its field holds.
+TEST_F(ServerCacheTest, AServerCabinetReadsUnderTheHostName) {
+  const std::string Long(250, 'M');
+  Server.on("GetLibList", [Long](ScriptedPeer &P, const std::string &) {
+    P.reply({"lib-list:1 N=Default", "lib-list:2 N=" + Long});
+  });
+  Server.on("GetLibInfo", [](ScriptedPeer &P, const std::string &Line) {
+    P.reply({"libID:" + Line.substr(11), "CreateDate:2020/1/2 3:4:5.000", "libIsSystemTapelib:1", "KeyCode:K7"});
+  });
+  uint16_t N = connect("127.0.0.1");
+  ASSERT_EQ(N, 1);
+  const DWORD S = DWORD(N) << 16;
+  auto release = [](TapelibInfo *Info) {
+    std::free(Info->TapelibName);
+    std::free(Info);
+  };
+
+  TapelibInfo *Info = nullptr;
+  ASSERT_EQ(_KavoNetReadTapelibRecord(nullptr, S | 1, N, &Info), 0u);
+  EXPECT_EQ(Info->TapelibID, S | 1);
+  EXPECT_STREQ(Info->TapelibName, "127.0.0.1 - Default");
+  EXPECT_EQ(Info->CreateDate.Year, 2020);
+  EXPECT_EQ(Info->CreateDate.Second, 5);
+  EXPECT_EQ(Info->IsSystemTapelib, 1u);
+  EXPECT_STREQ(Info->KeyCode, "K7");
+  release(Info);
+
+  ASSERT_EQ(_KavoNetReadTapelibRecord(nullptr, S | 2, N, &Info), 0u);
+  EXPECT_EQ(std::strlen(Info->TapelibName), 256u);
+  EXPECT_EQ(std::string(Info->TapelibName), ("127.0.0.1 - " + Long).substr(0, 256));
+  release(Info);
+
+  Info = reinterpret_cast<TapelibInfo *>(1);
+  EXPECT_EQ(_KavoNetReadTapelibRecord(nullptr, S | 3, N, &Info), 16021u);
+  EXPECT_EQ(Info, nullptr);
+  EXPECT_EQ(_KavoNetReadTapelibRecord(nullptr, S | 1, 0, &Info), 16017u);
+  EXPECT_EQ(_KavoNetReadTapelibRecord(nullptr, S | 1, 11, &Info), 16017u);
+  EXPECT_EQ(_KavoNetReadTapelibRecord(nullptr, S | 1, N, nullptr), uint32_t(NET_E_MISSING_ARGUMENT));
+}
+
 // Every reservation once, by start, then server, then place: two servers
 // (two names of this computer) with two reservations at the same start.
 TEST_F(ServerCacheTest, ReservationWalkVisitsEachOnceInStartServerPlaceOrder) {
