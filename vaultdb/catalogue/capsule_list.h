@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vaultdb {
 
@@ -127,6 +128,10 @@ DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Ex
 DWORD tapeOfCapsule(uint32_t FolderID, uint32_t CapsuleID, uint32_t &TapeID);
 // The tape's VideoCapsuleID (0 when the tape cannot be read, with that code).
 DWORD capsuleOfTape(uint32_t TapeID, uint32_t &CapsuleID);
+
+// The names of the record files ("*.SVD") directly in Directory; none when
+// the directory cannot be read.
+std::vector<std::string> recordFilesIn(const std::string &Directory);
 
 } // namespace vaultdb
 

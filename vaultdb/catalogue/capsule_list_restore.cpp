@@ -14,8 +14,7 @@
 
 namespace vaultdb {
 
-// The names of the record files ("*.SVD") directly in Directory.
-static std::vector<std::string> recordFilesIn(const std::string &Directory) {
+std::vector<std::string> recordFilesIn(const std::string &Directory) {
   std::vector<std::string> Names;
   WIN32_FIND_DATA Found{};
   HANDLE Search = FindFirstFile((Directory + "\\*.SVD").c_str(), &Found);

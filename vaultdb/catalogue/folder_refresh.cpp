@@ -233,20 +233,6 @@ void refreshCapsules(HWND Window, uint32_t FolderID, const std::string &Director
   }
 }
 
-std::vector<std::string> recordFilesIn(const std::string &Directory) {
-  std::vector<std::string> Names;
-  WIN32_FIND_DATA Found{};
-  HANDLE Search = FindFirstFile((Directory + "\\*.SVD").c_str(), &Found);
-  if (Search == INVALID_HANDLE_VALUE)
-    return Names;
-  do {
-    if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      Names.emplace_back(Found.cFileName);
-  } while (FindNextFile(Search, &Found));
-  FindClose(Search);
-  return Names;
-}
-
 // The directory scan: record files that no capsule-list entry names (copied
 // in by hand) become tapes of the folder's first cabinet with an entry of
 // their own. A failing first-cabinet lookup ends the refresh.

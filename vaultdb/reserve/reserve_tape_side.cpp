@@ -9,6 +9,7 @@
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/disk_space.h"
+#include "vaultdb/tapes/tape_attributes.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/tapes/tape_update.h"
@@ -112,11 +113,8 @@ DWORD LibraryTapeSide::setSource(HWND Window, uint32_t TapeID, uint32_t Channel,
   return Result;
 }
 
-DWORD LibraryTapeSide::setRecordDate(HWND, uint32_t TapeID, const KavoDateParts &Date) {
-  return updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
-    Fields.RecDate = Date;
-    return 0;
-  });
+DWORD LibraryTapeSide::setRecordDate(HWND Window, uint32_t TapeID, const KavoDateParts &Date) {
+  return setTapeRecordDateForReserve(Window, TapeID, Date);
 }
 
 DWORD LibraryTapeSide::setQuality(HWND Window, uint32_t TapeID, uint32_t Quality) {
