@@ -17,6 +17,11 @@ namespace tvserver {
 inline constexpr const char *SuiteKey = "Software\\Corvane Corporation\\Tavisk";
 std::string programMachineKey();
 
+// The command port (TCP) and the browse port (UDP): 3862, or the value of the
+// environment variable TAVISK_SERVER_PORT, which the network client reads too
+// (tests run a server on a free port of their own).
+UINT serverPort();
+
 // The connection password as its derived server key (common/secret_digest.h):
 // empty when no password is set. "PassWord" holds the key; a plain value
 // stored earlier (at most 31 characters) is turned into its key on reading.

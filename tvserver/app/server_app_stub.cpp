@@ -3,9 +3,15 @@
 #include "tvserver/app/server_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tvserver {
 std::string programMachineKey() { return std::string(SuiteKey) + "\\tvserver"; }
+UINT serverPort() {
+  const char *Given = std::getenv("TAVISK_SERVER_PORT");
+  int Port = Given ? std::atoi(Given) : 0;
+  return Port > 0 && Port < 65536 ? UINT(Port) : 3862;
+}
 std::string readServerKey() { return {}; }
 bool writePassword(std::string_view) { return false; }
 std::vector<std::string> readAllowList() { return {}; }
