@@ -198,7 +198,9 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
     return nullptr;
   }
   const bool MessageOnly = Parent == HWND_MESSAGE;
-  const bool Child = !MessageOnly && (Style & WS_CHILD);
+  // A pop-up style wins over the child style: WS_POPUP | WS_CHILD without a
+  // parent is a top-level pop-up, as programs written for the platform expect.
+  const bool Child = !MessageOnly && (Style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
   if (MessageOnly)
     Parent = nullptr;
   if (Child && !Parent) {

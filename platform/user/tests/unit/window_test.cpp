@@ -134,6 +134,11 @@ TEST_F(WindowTest, ClassAndCreationErrors) {
 
   EXPECT_EQ(make("orphan", nullptr, WS_CHILD), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TLW_WITH_WSCHILD));
+  // With the pop-up style too it is a top-level pop-up.
+  HWND Popup = make("pop-up", nullptr, WS_POPUP | WS_CHILD);
+  ASSERT_NE(Popup, nullptr);
+  EXPECT_EQ(GetParent(Popup), nullptr);
+  DestroyWindow(Popup);
 
   EXPECT_EQ(make("bad parent", reinterpret_cast<HWND>(0x7777), WS_CHILD), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
