@@ -383,3 +383,24 @@ enum KavoAttributeErrorCode : DWORD {
 enum KavoRefreshErrorCode : DWORD {
   KAVO_E_FOLDER_UNUSED = 14017, // the folder ID names a free slot of the folder table
 };
+
+// ---------------------------------------------------------------------------
+// Capsule copy and move
+// ---------------------------------------------------------------------------
+// Besides these: 1005 (target capsule list full), 1034 (being recorded),
+// 1035 (being played), 1038 (password), 3010, 3011 (target in the demo or a
+// read-only folder), 4004 (target folder's reservations full), 10007 (not
+// enough room on the target's drive).
+enum KavoCopyErrorCode : DWORD {
+  KAVO_E_COPY_TARGET_UNKNOWN = 1015,   // the target cabinet does not exist
+  KAVO_E_COPY_LIST_TAPE = 1039,        // a list tape cannot be moved on its own
+  KAVO_E_COPY_RESERVE_PENDING = 1050,  // waiting for a timer recording in a state that forbids it
+  KAVO_E_COPY_MOVIE_RENAME = 1054,     // the movie file could not be renamed
+  KAVO_E_COPY_INDEX_RENAME = 1055,     // the index file could not be renamed
+  KAVO_E_COPY_MOVIE_DELETED = 1056,    // a tape whose movie data was deleted cannot be copied
+  KAVO_E_COPY_DAMAGED = 1057,          // a damaged tape cannot be copied
+  KAVO_E_COPY_DEMO_TAPE = 1059,        // a tape of the demo folder cannot be moved away
+  KAVO_E_COPY_LIST_NOT_COPIED = 2004,  // a list tape of a group could not be copied
+  KAVO_E_COPY_CANCELLED = 2013,        // the progress callback asked to stop
+  KAVO_E_COPY_BAD_COMPARISON = 11016,
+};

@@ -440,3 +440,31 @@ struct KavoGenreCodeList {
 };
 static_assert(sizeof(KavoGenreCodeList) == 262148);
 static_assert(offsetof(KavoGenreCodeList, Codes) == 4);
+
+// ---------------------------------------------------------------------------
+// Capsule copy and move: progress reports and selections
+// ---------------------------------------------------------------------------
+// The progress of a copy or move (288 bytes), filled before each report.
+struct KavoProgressBlock {
+  uint32_t Count;   // 0: capsules of the whole operation (1 when nothing else is known)
+  uint32_t Ordinal; // 4: raised by one before each capsule of a selection or group
+  uint64_t Total;   // 8: bytes of the current capsule
+  uint64_t Done;    // 16: bytes of it handled so far
+  char Name[264];   // 24: the current capsule's name, zero-terminated
+};
+static_assert(sizeof(KavoProgressBlock) == 288);
+static_assert(offsetof(KavoProgressBlock, Total) == 8);
+static_assert(offsetof(KavoProgressBlock, Done) == 16);
+static_assert(offsetof(KavoProgressBlock, Name) == 24);
+
+// The two kinds of caller callback; a result of 1 cancels the operation.
+// The first gets total and done as two 32-bit halves each, low half first.
+typedef DWORD(WINAPI *KavoProgressCallback)(DWORD TotalLow, DWORD TotalHigh, DWORD DoneLow, DWORD DoneHigh);
+typedef DWORD(WINAPI *KavoProgressBlockCallback)(KavoProgressBlock Block);
+
+// A selection of tapes for the multi copy and move exports.
+struct KavoTapeIDList {
+  uint32_t Reserved; // not read
+  uint32_t *TapeIDs;
+  uint32_t Count;
+};

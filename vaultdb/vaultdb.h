@@ -472,8 +472,11 @@ TAVISK_EXPORT DWORD KavoNextExtTape(HWND Window, DWORD *TapeID, DWORD CurrentID,
 // time-out, 14018 a tape of the demo folder, 14012 of a read-only folder
 // (setters with folder checks), 7001 table not writable, 7014 a value wider
 // than its column (refused, nothing written), 7021 to 7024 the record file
-// (the table keeps the new value), the notice's code. Tapes of a server are
-// out of reach (0x20000807) until the network client forwards setters.
+// (the table keeps the new value), the notice's code. Tapes of a server:
+// name, memo, source and record date are sent to the server, best index,
+// bookmark and last played point and date kept in this machine's cache of
+// it (the network client's codes; 0x20000919 a text holding a control
+// character, nothing sent); the other setters refuse them with 1008.
 // ---------------------------------------------------------------------------
 
 // 11001 empty, 11002 over 256 bytes, 11003 blank or holding a control
@@ -623,3 +626,39 @@ TAVISK_EXPORT DWORD KavoRefreshServer(HWND Window, DWORD ServerID);
 // codes of a failing first-cabinet lookup and of a failing tape walk.
 // Notice 49 (the argument) at the end; its posting result is the result.
 TAVISK_EXPORT DWORD KavoRefreshFolder(HWND Window, DWORD FolderID);
+
+// ---------------------------------------------------------------------------
+// Capsule copy and move. A copy or move registers a new tape in the target
+// cabinet, brings the capsule's files there (renamed on the same drive,
+// copied otherwise), carries its attributes over and, for a move, deletes
+// the old tape; a list tape travels with the tapes it plays. The new tape
+// IDs reach the clients through the notices 1 and 2. A callback returning 1
+// cancels: what the cancelled capsule had made is removed, and the export
+// returns 0. Capsules of a selection done before a failure or a cancel stay.
+// Codes: 1034 being recorded, 1035 being played, 1038 password, 1050 timer
+// recording pending, 1056 movie data deleted, 1057 damaged, 1059 demo tape
+// (move), 1027 a list that does not travel plays the tape (move), 1008 a
+// tape of no local folder, 1005 target capsule list full, 1015 unknown
+// target cabinet, 3011 target in the demo folder or a read-only folder,
+// 4004 target folder's reservations full, 10007 not enough room on the
+// target drive, 65535 and the codes of the steps.
+// ---------------------------------------------------------------------------
+
+TAVISK_EXPORT DWORD KavoCopyVideoCapsule(HWND Window, DWORD TapeID, DWORD CabinetID, KavoProgressCallback Progress);
+TAVISK_EXPORT DWORD KavoSetTapeTapelibEx(HWND Window, DWORD TapeID, DWORD CabinetID, KavoProgressCallback Progress);
+// A selection with the tapes its list tapes refer to (each copied once).
+// An empty selection: copying gives 0, moving 1008.
+TAVISK_EXPORT DWORD KavoCopyVideoCapsuleMulti(HWND Window, KavoTapeIDList *Tapes, DWORD CabinetID,
+                                              KavoProgressBlockCallback Progress);
+TAVISK_EXPORT DWORD KavoMoveVideoCapsuleMulti(HWND Window, KavoTapeIDList *Tapes, DWORD CabinetID,
+                                              KavoProgressBlockCallback Progress);
+// Moves one movie tape (and the first list tape playing it) into another
+// cabinet, keeping its UID, password and write protection; notice 13 with
+// the old ID. 1009 no such tape or another caller moves it, 1015 unknown
+// cabinet, 1039 a list tape, 3010, 3011, 9003, 9004, 13001.
+TAVISK_EXPORT DWORD KavoSetTapeTapelib(HWND Window, DWORD TapeID, DWORD CabinetID);
+// The first list tape playing the movie tape whose list data is not of
+// kind 2 (0 when none). 1002 for a list tape, 1008, 1009.
+TAVISK_EXPORT DWORD KavoGetListTapeID(HWND Window, DWORD TapeID, DWORD *ListTapeID);
+// Puts a new UID into a 328-byte index file header; 11014.
+TAVISK_EXPORT DWORD KavoSetUUIDToSSXFileHeader(HWND Window, BYTE *Header);

@@ -3,6 +3,7 @@
 // again, in its cabinet, joined to its capsule-list entry.
 #include "vaultdb/catalogue/capsule_list.h"
 
+#include "vaultdb/catalogue/folder_refresh.h"
 #include "vaultdb/catalogue/tape_locations.h"
 #include "vaultdb/core/platform.h"
 #include "vaultdb/tapes/record_file.h"
@@ -57,22 +58,36 @@ DWORD _KavoReRegisterFolderCapsules(HWND Window, DWORD FolderID, DWORD Demo) {
   std::string Directory;
   if (DWORD Result = folderDirectory(FolderID, Directory))
     return Result;
+  // The list data of the folder's list tapes names movie tapes by the IDs
+  // they had when it was written; those that come back under another ID
+  // are renamed there once every capsule is in.
+  std::vector<IdPair> Mapping;
+  std::vector<uint32_t> ListTapes;
   for (const std::string &Name : recordFilesIn(Directory)) {
     TapeInfo *Tape = nullptr;
     if (_KavoReadTapeRecordFile(Window, (Directory + "\\" + Name).c_str(), 0, &Tape) != 0)
       continue;
     uint32_t Number = 0;
     DWORD Result = cabinetFor(Window, FolderID, Name, *Tape, Number);
-    if (Result != 0 || Number == 0) {
+    if (Result != 0) {
       freeTapeInfo(Tape);
       return Result;
     }
+    if (Number == 0) { // the folder has no cabinet to take it
+      freeTapeInfo(Tape);
+      break;
+    }
     DWORD TapeID = 0, Found = 0;
+    const uint32_t FileID = Tape->ID, Type = Tape->Type;
     Result = _KavoRegisterFoundCapsule(Window, &TapeID, Tape, FolderID, Number, Name.c_str(), &Found, Demo,
                                        DWORD(Tape->Genre), DWORD(Tape->Subgenre));
     freeTapeInfo(Tape);
     if (Result)
       return Result;
+    if (Type == 1)
+      ListTapes.push_back(TapeID);
+    else if (FileID != 0 && FileID != TapeID && Mapping.size() < IdMappingMax)
+      Mapping.push_back({TapeID, FileID});
     // A file the folder's list does not know gets its entry now, so that
     // its data files can be found by the stem it names.
     if (!Found) {
@@ -81,5 +96,10 @@ DWORD _KavoReRegisterFolderCapsules(HWND Window, DWORD FolderID, DWORD Demo) {
         return Added;
     }
   }
+  if (Mapping.empty())
+    return KAVO_OK;
+  for (uint32_t ListTape : ListTapes)
+    if (DWORD Result = _KavoRewriteListIds(Window, ListTape, Mapping))
+      return Result;
   return KAVO_OK;
 }

@@ -254,9 +254,15 @@ DWORD KavoAddFolder(HWND Window, const char *Path, const char *Label, DWORD *Fol
     return ListResult;
   // A folder found with its tables from an earlier registration (here or on
   // another computer) brings its cabinets back.
-  if (!Match && Complete)
+  if (!Match && Complete) {
     if (DWORD CabinetsResult = reRegisterCabinets(Window, Slot, Path))
       return CabinetsResult;
+  } else {
+    // A new folder gets its reservation file here, or no timer recording
+    // could be made for its tapes. A file left there that cannot be read
+    // stays as it is and does not keep the folder out.
+    _KavoLoadReserveFolder(Window, Slot);
+  }
   _KavoBroadcast(Window, KAVO_BC_FOLDER_ADDED, Slot);
   return KAVO_OK;
 }

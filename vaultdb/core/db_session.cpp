@@ -7,6 +7,7 @@
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
+#include "vaultdb/tapes/tape_attributes.h"
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/catalogue/cabinet_table.h"
 #include "vaultdb/catalogue/capsule_list.h"
@@ -172,8 +173,7 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     // The pass over all tapes follows here.
   }
   _KavoCheckFoldersOnStart(Window, FirstClient); // a folder that cannot be checked stays as it is
-  // The tape-state pass follows here, then the reservation pass and the
-  // network-cache pass.
+  _KavoResetStaleOpenStates(Window, FirstClient); // a tape that cannot be reset stays as it was
   _KavoLoadAllReserveFolders(Window, FirstClient);
   _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works
   return KAVO_OK;

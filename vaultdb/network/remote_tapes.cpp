@@ -9,6 +9,7 @@
 #include "vaultdb/network/net_codes.h"
 #include "vaultdb/network/net_objects.h"
 #include "vaultdb/network/remote_data.h"
+#include "vaultdb/network/remote_session.h"
 #include "vaultdb/network/session_pool.h"
 #include "vaultdb/tapes/tape_info.h"
 
@@ -175,9 +176,7 @@ DWORD remoteReadTapeInfo(HWND, DWORD TapeID, bool Full, TapeInfo **Out) {
   return tapeInfoOf(Record, Full, Out);
 }
 
-// Asks the server about the tape; a tape it no longer knows is marked
-// removed in the cache.
-static DWORD checkRemoteTape(DWORD ServerID, DWORD TapeID, CNetSession *Session) {
+DWORD checkRemoteTape(DWORD ServerID, DWORD TapeID, CNetSession *Session) {
   NetTapeDetails T;
   DWORD R = NetGetTapeInfo(Session, ownID(TapeID), &T);
   if (R)
@@ -186,25 +185,6 @@ static DWORD checkRemoteTape(DWORD ServerID, DWORD TapeID, CNetSession *Session)
     });
   return R;
 }
-
-namespace {
-// The server's shared command session for the life of the object.
-class ServerSession {
-public:
-  explicit ServerSession(DWORD ServerID) : m_ServerID(ServerID) { m_Result = AcquireServerSession(ServerID, &m_pSession); }
-  ~ServerSession() {
-    if (m_Result == 0)
-      ReleaseServerSession(m_ServerID, FALSE);
-  }
-  DWORD result() const { return m_Result; }
-  CNetSession *get() const { return m_pSession; }
-
-private:
-  DWORD m_ServerID;
-  CNetSession *m_pSession = nullptr;
-  DWORD m_Result;
-};
-} // namespace
 
 DWORD remoteCreateTape(HWND, DWORD *TapeID, const char *Name, DWORD CabinetID, DWORD Quality) {
   if (!TapeID || !Name)

@@ -31,4 +31,25 @@ DWORD remoteReadData(HWND Window, bool Index, void *Buffer, uint64_t Count, uint
 DWORD remoteWriteData(HWND Window, bool Index, const void *Buffer, uint64_t Count, uint64_t *Done, TapeInfo *Tape);
 DWORD remoteSeekData(HWND Window, bool Index, int64_t Offset, DWORD Origin, TapeInfo *Tape);
 
+// The attribute setters' forms for a tape of a server. Name, memo, source
+// and record date are sent to the server (after a check that it still knows
+// the tape) and then written into the cache; the others live only in the
+// cache and are never sent. A text that cannot travel on a command line is
+// refused before anything is sent: a missing one with 0x20000914, one with
+// a control character with 0x20000919 (the memo may hold CR, LF and tab).
+// A server without the source and record-date commands leaves the tape and
+// its cache as they were and gives 0. 16017 for a server number outside 1
+// to 10; the cache's codes (16005, 16010, 16019, ...); the server's.
+DWORD remoteSetTapeName(HWND Window, DWORD TapeID, const char *Name);
+DWORD remoteSetTapeMemo(HWND Window, DWORD TapeID, const char *Memo);
+// The channel's low 16 bits and the caption (at most 256 characters).
+DWORD remoteSetTapeSource(HWND Window, DWORD TapeID, DWORD Channel, const char *Caption);
+DWORD remoteSetTapeRecordDate(HWND Window, DWORD TapeID, KavoDateParts Date);
+// The point is kept only for a tape that is recorded and complete (kind
+// 0x01, Status 0, no open state); the date (now) always.
+DWORD remoteSetTapeLastPlayedPoint(HWND Window, DWORD TapeID, DWORD Point);
+DWORD remoteSetTapeLastPlayedDate(HWND Window, DWORD TapeID);
+DWORD remoteSetTapeBestIndex(HWND Window, DWORD TapeID, DWORD Index);
+DWORD remoteSetTapeBookmark(HWND Window, DWORD TapeID, DWORD Bookmark);
+
 } // namespace vaultdb::net

@@ -53,8 +53,9 @@ static DWORD checkTapeForReserve(const ReserveTapeFacts &Tape) {
   return ReserveTapeBadStatus;
 }
 
-// Removes a reservation from its file and the table; posts nothing.
-static DWORD deleteReservation(HWND Window, DWORD ReserveID, bool Force) {
+// Removes a reservation from its file and the table; posts nothing. TapeID,
+// when given, receives the reserved tape.
+static DWORD deleteReservation(HWND Window, DWORD ReserveID, bool Force, uint32_t *TapeID = nullptr) {
   if (DWORD Result = checkID(ReserveID))
     return Result;
   ReserveTableAccess Access(true);
@@ -73,6 +74,8 @@ static DWORD deleteReservation(HWND Window, DWORD ReserveID, bool Force) {
   }
   if (DWORD Result = removeReserveFileRecord(Entry.FolderID, Entry.RecordNumber))
     return Result;
+  if (TapeID)
+    *TapeID = Entry.TapeID;
   freeReserveSlot(Table, ReserveID - 1);
   return 0;
 }
@@ -169,8 +172,13 @@ DWORD KavoCreateReserve(HWND Window, DWORD *ReserveID, KavoDateParts Start, Kavo
 }
 
 DWORD KavoDeleteReserve(HWND Window, DWORD ReserveID, DWORD Force) {
-  if (DWORD Result = deleteReservation(Window, ReserveID, Force != 0))
+  uint32_t TapeID = 0;
+  if (DWORD Result = deleteReservation(Window, ReserveID, Force != 0, &TapeID))
     return Result;
+  // What the reservation set aside goes with it: a tape still waiting for
+  // its recording is new again and can be reserved anew. The reservation is
+  // gone either way; a tape that cannot be released keeps its space.
+  reserveTapeSide().releaseUnusedSpace(Window, TapeID);
   _KavoBroadcast(Window, KAVO_BC_RESERVE_DELETED, ReserveID);
   return 0;
 }

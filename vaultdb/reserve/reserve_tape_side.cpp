@@ -3,12 +3,11 @@
 
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/catalogue/tape_locations.h"
-#include "vaultdb/core/kavo_date.h"
-#include "vaultdb/core/notices.h"
 #include "vaultdb/core/platform.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/disk_space.h"
+#include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_attributes.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_table.h"
@@ -28,6 +27,7 @@ public:
   DWORD readTape(HWND Window, uint32_t TapeID, ReserveTapeFacts &Facts) override;
   DWORD reserveSpace(HWND Window, uint32_t TapeID, uint32_t LengthMs) override;
   DWORD releaseSpace(HWND Window, uint32_t TapeID, uint32_t RestoreStatus) override;
+  DWORD releaseUnusedSpace(HWND Window, uint32_t TapeID) override;
   DWORD tapesOfFolder(HWND Window, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) override;
   DWORD setSource(HWND Window, uint32_t TapeID, uint32_t Channel, const char *Caption) override;
   DWORD setRecordDate(HWND Window, uint32_t TapeID, const KavoDateParts &Date) override;
@@ -78,6 +78,36 @@ DWORD LibraryTapeSide::releaseSpace(HWND Window, uint32_t TapeID, uint32_t Resto
   return releaseTapeSpaceByID(Window, TapeID, RestoreStatus);
 }
 
+// The tape's record file still describes the tape of the table: the same
+// capsule in the same cabinet, with the same UID (the record date for a
+// tape without one; a changed reservation moves the table's record date
+// alone). Otherwise the capsule's files may belong to another recording.
+static bool recordFileDescribes(uint32_t TapeID, const TapeFields &Table) {
+  std::string Path;
+  RecordFileContent File;
+  if (tapeRecordFilePath(TapeID, Path) != 0 || readRecordFile(Path, File) != 0)
+    return false;
+  if (File.Fields.VideoCapsuleID != Table.VideoCapsuleID || File.Fields.CabinetID != Table.CabinetID)
+    return false;
+  if (Table.UID[0] != '\0' || File.Fields.UID[0] != '\0')
+    return std::strcmp(File.Fields.UID, Table.UID) == 0;
+  return std::memcmp(&File.Fields.RecDate, &Table.RecDate, sizeof Table.RecDate) == 0;
+}
+
+DWORD LibraryTapeSide::releaseUnusedSpace(HWND Window, uint32_t TapeID) {
+  // Held across the check and the release (which takes the lock again), so
+  // that a recording cannot start in between.
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return KAVO_E_TAPE_LOCK_TIMEOUT;
+  TapeFields Tape;
+  if (DWORD Result = readTapeFields(TapeID, Tape))
+    return Result;
+  if (Tape.Status != 4 || Tape.cStatus == 'W' || !recordFileDescribes(TapeID, Tape))
+    return 0;
+  return releaseTapeSpaceByID(Window, TapeID, 3);
+}
+
 DWORD LibraryTapeSide::tapesOfFolder(HWND, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) {
   TapeOfCapsule.clear();
   TableLockGuard Lock(LockTape);
@@ -97,20 +127,10 @@ DWORD LibraryTapeSide::tapesOfFolder(HWND, uint32_t FolderID, std::map<uint32_t,
   return 0;
 }
 
-// The tape attribute setters write the table record; the record file gets
-// the same values when creation rewrites it right after (saveRecordFile).
+// A reservation changes its tape through the attribute setters like any
+// other caller: the same columns, record-file mirror, stamp rule and notice.
 DWORD LibraryTapeSide::setSource(HWND Window, uint32_t TapeID, uint32_t Channel, const char *Caption) {
-  std::string Text = Caption ? Caption : "";
-  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
-    Fields.Channel = int32_t(Channel);
-    std::memset(Fields.Caption, 0, sizeof Fields.Caption);
-    std::memcpy(Fields.Caption, Text.data(), std::min(Text.size(), sizeof Fields.Caption - 1));
-    Fields.LastModifiedDate = nowDateParts();
-    return 0;
-  });
-  if (Result == 0)
-    _KavoBroadcast(Window, KAVO_BC_TAPE_SOURCE_CHANGED, TapeID);
-  return Result;
+  return KavoSetTapeSource(Window, TapeID, Channel, Caption);
 }
 
 DWORD LibraryTapeSide::setRecordDate(HWND Window, uint32_t TapeID, const KavoDateParts &Date) {
@@ -118,16 +138,7 @@ DWORD LibraryTapeSide::setRecordDate(HWND Window, uint32_t TapeID, const KavoDat
 }
 
 DWORD LibraryTapeSide::setQuality(HWND Window, uint32_t TapeID, uint32_t Quality) {
-  if (QualtabGetMuxBitrate(int(Quality)) < 0)
-    return 1003;
-  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
-    Fields.Quality = int32_t(Quality);
-    Fields.LastModifiedDate = nowDateParts();
-    return 0;
-  });
-  if (Result == 0)
-    _KavoBroadcast(Window, KAVO_BC_TAPE_QUALITY_CHANGED, TapeID);
-  return Result;
+  return setTapeQuality(Window, TapeID, Quality);
 }
 
 DWORD LibraryTapeSide::saveRecordFile(HWND Window, uint32_t TapeID) {

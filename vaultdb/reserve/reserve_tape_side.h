@@ -37,10 +37,17 @@ public:
   // Deletes the pre-allocated files, zeroes the reserved sizes and puts the
   // tape back into RestoreStatus.
   virtual DWORD releaseSpace(HWND Window, uint32_t TapeID, uint32_t RestoreStatus) = 0;
+  // After its reservation went away: gives back the space of a tape that
+  // still waits for its recording (Status 4, not open for writing), so that
+  // the tape is new (Status 3) and can be reserved again. A tape recorded
+  // into, or one whose record file no longer describes it, keeps
+  // everything. 0 also when there was nothing to give back.
+  virtual DWORD releaseUnusedSpace(HWND Window, uint32_t TapeID) = 0;
   // The tapes of a folder by their capsule IDs, from one pass over the tape
   // table under the tape lock. A failed pass gives its code and no map.
   virtual DWORD tapesOfFolder(HWND Window, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) = 0;
-  // The attribute writes of a reservation.
+  // The attribute writes of a reservation, each the attribute area's own
+  // setter with its notice.
   virtual DWORD setSource(HWND Window, uint32_t TapeID, uint32_t Channel, const char *Caption) = 0;
   virtual DWORD setRecordDate(HWND Window, uint32_t TapeID, const KavoDateParts &Date) = 0;
   virtual DWORD setQuality(HWND Window, uint32_t TapeID, uint32_t Quality) = 0;

@@ -11,8 +11,8 @@
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/extmedia/ext_tapes.h"
 #include "vaultdb/kavo_codes.h"
+#include "vaultdb/network/remote_tapes.h"
 #include "vaultdb/tapes/record_file.h"
-#include "vaultdb/tapes/tape_forward.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
@@ -31,10 +31,6 @@ TapePlace placeOfTape(DWORD TapeID) {
   char Letter = 0;
   return _KavoTapeIDToDrive(TapeID, &Letter) ? TapePlace::Removable : TapePlace::Invalid;
 }
-
-// The network client has no remote attribute setters yet; a server tape's
-// attributes are out of reach until it has.
-DWORD forwardAttributeToServer(HWND, DWORD) { return RemoteNotAvailable; }
 
 DWORD checkTapeFolder(DWORD TapeID) {
   uint32_t Status = 0, IsReadOnly = 0;
@@ -121,7 +117,7 @@ static DWORD checkNotOpen(const TapeFields &Fields) {
 DWORD KavoSetTapeName(HWND Window, DWORD TapeID, const char *Name) {
   switch (placeOfTape(TapeID)) {
   case TapePlace::Server:
-    if (DWORD Result = forwardAttributeToServer(Window, TapeID))
+    if (DWORD Result = net::remoteSetTapeName(Window, TapeID, Name))
       return Result;
     return _KavoBroadcast(Window, KAVO_BC_TAPE_NAME_CHANGED, TapeID);
   case TapePlace::Removable:
@@ -147,7 +143,7 @@ DWORD KavoSetTapeName(HWND Window, DWORD TapeID, const char *Name) {
 DWORD KavoSetTapeMemo(HWND Window, DWORD TapeID, const char *Memo) {
   switch (placeOfTape(TapeID)) {
   case TapePlace::Server:
-    if (DWORD Result = forwardAttributeToServer(Window, TapeID))
+    if (DWORD Result = net::remoteSetTapeMemo(Window, TapeID, Memo))
       return Result;
     return _KavoBroadcast(Window, KAVO_BC_TAPE_MEMO_CHANGED, TapeID);
   case TapePlace::Removable:

@@ -50,11 +50,6 @@ DWORD mirrorRecordFile(HWND Window, DWORD TapeID);
 enum class TapePlace { Local, Server, Removable, Invalid };
 TapePlace placeOfTape(DWORD TapeID);
 
-// A setter's form for a tape of a network server. The network client's
-// remote setters are not there yet, so this reports the server as out of
-// reach (0x20000807) until they are.
-DWORD forwardAttributeToServer(HWND Window, DWORD TapeID);
-
 // Setters that other operations of the library use (no export). Each
 // refuses what the exports refuse for a bad or free tape ID.
 
@@ -76,3 +71,11 @@ DWORD setTapeNotPlayed(HWND Window, DWORD TapeID, DWORD NotPlayed);
 DWORD clearTapeOpenState(HWND Window, DWORD TapeID);
 
 } // namespace vaultdb
+
+// The first client's pass over all tapes at set-up (nothing without the
+// first-client flag: another process may then hold tapes open). No process
+// can hold a tape open yet, so an open state still shown by a tape's table
+// record or by its record file was left by a process that ended without
+// closing; both are cleared. Tapes that cannot be read are passed over.
+// 0, 9003 when the tape lock times out, or the header's read code.
+DWORD _KavoResetStaleOpenStates(HWND Window, DWORD FirstClient);

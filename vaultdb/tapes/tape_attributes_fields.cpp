@@ -7,6 +7,7 @@
 #include "vaultdb/core/kavo_date.h"
 #include "vaultdb/core/notices.h"
 #include "vaultdb/kavo_codes.h"
+#include "vaultdb/network/remote_tapes.h"
 #include "vaultdb/reserve/reserve_time.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_update.h"
@@ -38,17 +39,16 @@ static DWORD checkSetterDate(const KavoDateParts &Date) {
   return KAVO_E_BAD_DATE;
 }
 
-// A setter whose server form only updates the server cache and posts the
-// notice (or none).
-static DWORD onServer(HWND Window, DWORD TapeID, DWORD Notice) {
-  if (DWORD Result = forwardAttributeToServer(Window, TapeID))
-    return Result;
-  return Notice ? _KavoBroadcast(Window, Notice, TapeID) : KAVO_OK;
+// The notice of a setter whose server form gave Result: posted once the
+// server and its cache have the value.
+static DWORD onServer(HWND Window, DWORD TapeID, DWORD Notice, DWORD Result) {
+  return Result ? Result : _KavoBroadcast(Window, Notice, TapeID);
 }
 
 DWORD KavoSetTapeBestIndex(HWND Window, DWORD TapeID, DWORD Index) {
   if (placeOfTape(TapeID) == TapePlace::Server)
-    return onServer(Window, TapeID, KAVO_BC_TAPE_INDEX_CHANGED);
+    return onServer(Window, TapeID, KAVO_BC_TAPE_INDEX_CHANGED,
+                    net::remoteSetTapeBestIndex(Window, TapeID, Index));
   if (Index > TenDigitMax)
     return KAVO_E_TABLE_DAMAGED;
   AttributeRule Rule{KAVO_BC_TAPE_INDEX_CHANGED, true, true, MirrorFailure::Stops};
@@ -60,7 +60,8 @@ DWORD KavoSetTapeBestIndex(HWND Window, DWORD TapeID, DWORD Index) {
 
 DWORD KavoSetTapeBookmark(HWND Window, DWORD TapeID, DWORD Bookmark) {
   if (placeOfTape(TapeID) == TapePlace::Server)
-    return onServer(Window, TapeID, KAVO_BC_TAPE_BOOKMARK_CHANGED);
+    return onServer(Window, TapeID, KAVO_BC_TAPE_BOOKMARK_CHANGED,
+                    net::remoteSetTapeBookmark(Window, TapeID, Bookmark));
   if (Bookmark > TenDigitMax)
     return KAVO_E_TABLE_DAMAGED;
   AttributeRule Rule{KAVO_BC_TAPE_BOOKMARK_CHANGED, true, true, MirrorFailure::Ignored};
@@ -106,7 +107,7 @@ DWORD KavoSetTapeRecordDate(HWND Window, DWORD TapeID, KavoDateParts Date) {
   if (DWORD Result = checkSetterDate(Date))
     return Result;
   if (placeOfTape(TapeID) == TapePlace::Server)
-    return onServer(Window, TapeID, 0);
+    return net::remoteSetTapeRecordDate(Window, TapeID, Date);
   AttributeRule Rule{0, false, false, MirrorFailure::Stops};
   return setLocalAttribute(Window, TapeID, Rule, [&](TapeFields &Fields) -> DWORD {
     Fields.RecDate = Date;
@@ -119,7 +120,8 @@ DWORD KavoSetTapeSource(HWND Window, DWORD TapeID, DWORD Channel, const char *Ca
   if (Text.size() > 256)
     return KAVO_E_CAPTION_TOO_LONG;
   if (placeOfTape(TapeID) == TapePlace::Server)
-    return onServer(Window, TapeID, KAVO_BC_TAPE_SOURCE_CHANGED);
+    return onServer(Window, TapeID, KAVO_BC_TAPE_SOURCE_CHANGED,
+                    net::remoteSetTapeSource(Window, TapeID, Channel, Caption));
   // The channel column keeps the low 16 bits in four digits.
   uint32_t Low = Channel & 0xFFFF;
   if (Low > ChannelMax)
@@ -134,9 +136,9 @@ DWORD KavoSetTapeSource(HWND Window, DWORD TapeID, DWORD Channel, const char *Ca
 }
 
 DWORD KavoSetTapeLastPlayedPoint(HWND Window, DWORD TapeID, DWORD Point) {
-  KavoDateParts Now = nowDateParts();
   if (placeOfTape(TapeID) == TapePlace::Server)
-    return onServer(Window, TapeID, 0);
+    return net::remoteSetTapeLastPlayedPoint(Window, TapeID, Point);
+  KavoDateParts Now = nowDateParts();
   if (Point > TenDigitMax)
     return KAVO_E_TABLE_DAMAGED;
   AttributeRule Rule{0, false, false, MirrorFailure::Stops};
@@ -148,9 +150,9 @@ DWORD KavoSetTapeLastPlayedPoint(HWND Window, DWORD TapeID, DWORD Point) {
 }
 
 DWORD KavoSetTapeLastPlayedDate(HWND Window, DWORD TapeID) {
-  KavoDateParts Now = nowDateParts();
   if (placeOfTape(TapeID) == TapePlace::Server)
-    return onServer(Window, TapeID, 0);
+    return net::remoteSetTapeLastPlayedDate(Window, TapeID);
+  KavoDateParts Now = nowDateParts();
   AttributeRule Rule{0, false, false, MirrorFailure::Stops};
   return setLocalAttribute(Window, TapeID, Rule, [&](TapeFields &Fields) -> DWORD {
     Fields.LastPlayedDate = Now;

@@ -4,8 +4,10 @@
 
 #include "vaultdb/catalogue/tape_locations.h"
 #include "vaultdb/core/notices.h"
+#include "vaultdb/core/table_locks.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/reserve/reserve_time.h"
+#include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
@@ -13,6 +15,7 @@
 #include "lookup/qualtab/qualtab.h"
 
 #include <cstring>
+#include <string>
 
 namespace vaultdb {
 
@@ -98,4 +101,41 @@ DWORD clearTapeOpenState(HWND Window, DWORD TapeID) {
   return mirrorRecordFile(Window, TapeID);
 }
 
+// Whether the tape still shows an open state: in its table record or in its
+// record file. The table's counters may already be cleared by the tape
+// table's own start check; the record file then still carries them, and a
+// folder that comes back would bring them back with it.
+static bool showsOpenState(uint32_t TapeID) {
+  auto open = [](const TapeFields &Fields) {
+    return Fields.PlayCounter != 0 || Fields.ReadCounter != 0 || Fields.cStatus == 'W' || Fields.cStatus == 'R';
+  };
+  TapeFields Table;
+  if (readTapeFields(TapeID, Table) != 0)
+    return false;
+  if (open(Table))
+    return true;
+  std::string Path, Block;
+  RecordFileContent File;
+  if (tapeRecordFilePath(TapeID, Path) != 0 || readRecordBlock(Path, Block) != 0 ||
+      !decodeRecordBlock(Block, File, true))
+    return false;
+  return open(File.Fields);
+}
+
 } // namespace vaultdb
+
+DWORD _KavoResetStaleOpenStates(HWND Window, DWORD FirstClient) {
+  using namespace vaultdb;
+  if (!FirstClient)
+    return KAVO_OK;
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return KAVO_E_TAPE_LOCK_TIMEOUT;
+  TapeTableHeader Header;
+  if (DWORD Result = readTapeTableHeader(Header))
+    return Result;
+  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id)
+    if (Header.Index[Id - 1] != TapeIndexFree && showsOpenState(Id))
+      clearTapeOpenState(Window, Id); // a tape that cannot be written stays as it is
+  return KAVO_OK;
+}

@@ -6,9 +6,9 @@
 # they build and run while other areas of the library are half-written.
 file(GLOB VAULTDB_NETWORK_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/vaultdb/core/*.cpp ${CMAKE_SOURCE_DIR}/vaultdb/network/*.cpp)
-# The remote tape operations stand on the tape records of vaultdb/tapes and
-# are tested with the whole library.
-list(FILTER VAULTDB_NETWORK_TEST_SOURCES EXCLUDE REGEX "network/remote_tapes\\.cpp$")
+# The remote tape operations and attribute setters stand on the tape records
+# of vaultdb/tapes and are tested with the whole library.
+list(FILTER VAULTDB_NETWORK_TEST_SOURCES EXCLUDE REGEX "network/remote_(tapes|attributes)\\.cpp$")
 add_library(vaultdb_network_internal STATIC ${VAULTDB_NETWORK_TEST_SOURCES})
 target_include_directories(vaultdb_network_internal PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(vaultdb_network_internal PUBLIC tavisk_kernel tavisk_user tavisk_net tavisk_common)
@@ -48,6 +48,7 @@ if(NOT TARGET vaultdb_internal)
 endif()
 tavisk_test(NAME vaultdb_network_tape_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/remote_tapes_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/network/remote_attributes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/fake_windows.cpp

@@ -13,6 +13,15 @@ tavisk_test(NAME vaultdb_reserve_tests
 target_include_directories(vaultdb_reserve_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_reserve_tests)
 
+# The operations with the library's own tape side, on the tape tests'
+# database fixture: what a reservation writes into its tape and what its
+# deletion gives back.
+tavisk_test(NAME vaultdb_reserve_tape_side_tests
+  SOURCES reserve/reserve_tape_side_test.cpp tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp
+  LIBS vaultdb_internal LABELS unit)
+target_include_directories(vaultdb_reserve_tape_side_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+vaultdb_uses_test_texts(vaultdb_reserve_tape_side_tests)
+
 # One client command per process; the test starts them one after the other.
 add_executable(reserve_client reserve/reserve_client.cpp)
 target_link_libraries(reserve_client PRIVATE vaultdb tavisk_kernel tavisk_user)

@@ -13,7 +13,6 @@
 #include "vaultdb/tapes/capsule_uid.h"
 #include "vaultdb/tapes/tape_attributes.h"
 #include "vaultdb/tapes/record_file.h"
-#include "vaultdb/tapes/tape_forward.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_table.h"
 
@@ -318,17 +317,68 @@ TEST_F(Attributes, PasswordsAreKeptAsDigestsOnly) {
       << "a tape that a list plays cannot get a password";
 }
 
-TEST_F(Attributes, ServerTapesAreOutOfReachAndOnlyNamedSettersReachRemovableMedia) {
+TEST_F(Attributes, ServerTapesGoToTheNetworkClientAndOnlyNamedSettersReachRemovableMedia) {
+  // Server 3 is not connected: its setters' refusals come back (the network
+  // tests drive them against a server), and no change is announced (the
+  // network client tells of its failed attempt to reach the server).
   const DWORD ServerTape = (3u << 16) | 12;
-  EXPECT_EQ(KavoSetTapeName(Me, ServerTape, "x"), RemoteNotAvailable);
-  EXPECT_EQ(KavoSetTapeMemo(Me, ServerTape, "x"), RemoteNotAvailable);
-  EXPECT_EQ(KavoSetTapeBookmark(Me, ServerTape, 1), RemoteNotAvailable);
+  EXPECT_NE(KavoSetTapeName(Me, ServerTape, "x"), 0u);
+  EXPECT_NE(KavoSetTapeMemo(Me, ServerTape, "x"), 0u);
+  EXPECT_NE(KavoSetTapeBookmark(Me, ServerTape, 1), 0u);
+  for (DWORD Code : noticesPosted())
+    EXPECT_EQ(Code, DWORD(KAVO_BC_SERVER_DISCONNECTED));
+  Windows.Posts.clear();
+  // The setters without a server form refuse the ID.
   EXPECT_EQ(KavoSetTapePassword(Me, ServerTape, "x"), DWORD(KAVO_E_BAD_TAPE_ID));
+  EXPECT_EQ(KavoSetTapeWriteProtected(Me, ServerTape, 1), DWORD(KAVO_E_BAD_TAPE_ID));
+  EXPECT_EQ(KavoSetTapeDeleteDate(Me, ServerTape, KavoDateParts{}), DWORD(KAVO_E_BAD_TAPE_ID));
+  EXPECT_EQ(KavoSetTapeMarkvis(Me, ServerTape, 1), DWORD(KAVO_E_BAD_TAPE_ID));
   // A removable medium's tape: the setters without an external form refuse
   // its ID; the others report what the medium's tape files say (no drive).
   const DWORD RemovableTape = 33000 + 4 * 1000 + 7;
   EXPECT_EQ(KavoSetTapeMarkvis(Me, RemovableTape, 1), DWORD(KAVO_E_BAD_TAPE_ID));
   EXPECT_EQ(KavoSetTapeName(Me, RemovableTape, "x"), _KavoSetExtTapeName(Me, RemovableTape, "x"));
+  EXPECT_TRUE(noticesPosted().empty());
+}
+
+// At the first start no process can hold a tape open. An open state left
+// in a record file (the tape table's own start check has cleared the
+// table's) or still in the table is cleared in both; the start of a further
+// client, which may share open tapes, leaves it.
+TEST_F(Attributes, TheFirstStartClearsOpenStatesLeftBehind) {
+  DWORD InFile = createTape("file says open"), InTable = createTape("table says open"), Clean = createTape("clean");
+  ASSERT_NE(Clean, 0u);
+  setRecord(InFile, [](TapeFields &F) {
+    F.PlayCounter = 2;
+    F.ReadCounter = 1;
+  });
+  ASSERT_EQ(mirrorRecordFile(Me, InFile), 0u);
+  ASSERT_EQ(_KavoCheckTapeTableOnStart(Me, 1), 0u);
+  ASSERT_EQ(record(InFile).PlayCounter, 0) << "the table's start check";
+  ASSERT_EQ(recordFile(InFile).Fields.PlayCounter, 2);
+  setRecord(InTable, [](TapeFields &F) {
+    F.ReadCounter = 3;
+    F.cStatus = 'R';
+  });
+  const std::string CleanBytes = recordFileBytes(Clean);
+  advance(5); // a rewritten record file would carry a new stamp
+  Windows.Posts.clear();
+
+  EXPECT_EQ(_KavoResetStaleOpenStates(Me, 0), 0u);
+  EXPECT_EQ(recordFile(InFile).Fields.PlayCounter, 2) << "not the first client";
+  EXPECT_EQ(record(InTable).ReadCounter, 3);
+
+  EXPECT_EQ(_KavoResetStaleOpenStates(Me, 1), 0u);
+  for (DWORD Id : {InFile, InTable}) {
+    SCOPED_TRACE(Id);
+    const TapeFields Table = record(Id), File = recordFile(Id).Fields;
+    EXPECT_EQ(Table.PlayCounter, 0);
+    EXPECT_EQ(Table.ReadCounter, 0);
+    EXPECT_EQ(Table.cStatus, ' ');
+    EXPECT_EQ(File.PlayCounter, 0);
+    EXPECT_EQ(File.ReadCounter, 0);
+  }
+  EXPECT_EQ(recordFileBytes(Clean), CleanBytes) << "a tape without open state is left alone";
   EXPECT_TRUE(noticesPosted().empty());
 }
 

@@ -46,6 +46,14 @@ DWORD FakeTapeSide::releaseSpace(HWND, uint32_t TapeID, uint32_t RestoreStatus) 
   return 0;
 }
 
+DWORD FakeTapeSide::releaseUnusedSpace(HWND, uint32_t TapeID) {
+  Calls.push_back("release unused " + std::to_string(TapeID));
+  ReserveTapeFacts &Tape = Tapes[TapeID];
+  if (Tape.Status == 4 && Tape.OpenState != 'W')
+    Tape.Status = 3;
+  return 0;
+}
+
 DWORD FakeTapeSide::tapesOfFolder(HWND, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) {
   TapeOfCapsule.clear();
   if (FindFailure)

@@ -29,6 +29,7 @@ public:
   DWORD readTape(HWND, uint32_t TapeID, ReserveTapeFacts &Facts) override;
   DWORD reserveSpace(HWND, uint32_t TapeID, uint32_t LengthMs) override;
   DWORD releaseSpace(HWND, uint32_t TapeID, uint32_t RestoreStatus) override;
+  DWORD releaseUnusedSpace(HWND, uint32_t TapeID) override;
   DWORD tapesOfFolder(HWND, uint32_t FolderID, std::map<uint32_t, uint32_t> &TapeOfCapsule) override;
   DWORD setSource(HWND, uint32_t TapeID, uint32_t Channel, const char *Caption) override;
   DWORD setRecordDate(HWND, uint32_t TapeID, const KavoDateParts &Date) override;

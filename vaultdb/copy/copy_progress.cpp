@@ -1,0 +1,49 @@
+#include "vaultdb/copy/copy_progress.h"
+
+#include <cstring>
+
+namespace vaultdb {
+
+static constexpr DWORD CallbackCancels = 1;
+
+KavoProgress::KavoProgress() {
+  std::memset(&Block, 0, sizeof Block);
+  Block.Count = 1;
+  Block.Total = 1;
+}
+
+KavoProgress::KavoProgress(KavoProgressCallback Callback) : KavoProgress() { Values = Callback; }
+
+KavoProgress::KavoProgress(KavoProgressBlockCallback Callback) : KavoProgress() { Whole = Callback; }
+
+bool KavoProgress::show() {
+  if (Whole)
+    return Whole(Block) == CallbackCancels;
+  if (Values)
+    return Values(DWORD(Block.Total), DWORD(Block.Total >> 32), DWORD(Block.Done), DWORD(Block.Done >> 32)) ==
+           CallbackCancels;
+  return false;
+}
+
+bool KavoProgress::report(uint64_t Total, uint64_t Done) {
+  Block.Total = Total;
+  Block.Done = Done;
+  return show();
+}
+
+bool KavoProgress::cancelRequested() { return show(); }
+
+void KavoProgress::setName(const char *Name) {
+  std::memset(Block.Name, 0, sizeof Block.Name);
+  if (!Name)
+    return;
+  size_t Length = std::strlen(Name);
+  if (Length >= sizeof Block.Name)
+    Length = sizeof Block.Name - 1;
+  // Never cut a UTF-8 sequence in two.
+  while (Length > 0 && Length < std::strlen(Name) && (uint8_t(Name[Length]) & 0xC0) == 0x80)
+    --Length;
+  std::memcpy(Block.Name, Name, Length);
+}
+
+} // namespace vaultdb
