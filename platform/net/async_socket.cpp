@@ -229,6 +229,9 @@ BOOL CAsyncSocket::AsyncSelect(long lEvent) {
     WSASetLastError(WSAENOBUFS);
     return FALSE;
   }
+  // Notifications reach the object on the thread that selected them last.
+  if (lEvent)
+    attachObject(m_hSocket, this);
   return WSAAsyncSelect(m_hSocket, Window, WM_SOCKET_NOTIFY, static_cast<LONG>(lEvent)) !=
          SOCKET_ERROR;
 }

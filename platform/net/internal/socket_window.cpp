@@ -6,9 +6,19 @@
 namespace tavisk::net {
 
 namespace {
+// Each object is kept with the hidden window of the thread that attached
+// it: a notification counts only on that window. One posted to another
+// thread before the socket moved (an accepted socket starts with its
+// listener's selection, on the listener's thread) is dropped there, as the
+// class library's per-thread handle maps drop it, instead of running the new
+// owner's handlers on the wrong thread.
+struct Attached {
+  CAsyncSocket *Object = nullptr;
+  HWND Window = nullptr;
+};
 struct ObjectMap {
   std::mutex Lock;
-  std::unordered_map<SOCKET, CAsyncSocket *> Objects;
+  std::unordered_map<SOCKET, Attached> Objects;
 };
 
 ObjectMap &objects() {
@@ -30,11 +40,19 @@ ThreadSockets &threadSockets() {
 
 const char SocketWindowClass[] = "TaviskSocketWindow";
 
+CAsyncSocket *objectOn(SOCKET Handle, HWND Window) {
+  std::lock_guard<std::mutex> Guard(objects().Lock);
+  auto It = objects().Objects.find(Handle);
+  if (It == objects().Objects.end() || It->second.Window != Window)
+    return nullptr;
+  return It->second.Object;
+}
+
 // Calls the handler of one notification, as the class library's window does.
-void deliver(SOCKET Handle, LPARAM Reply) {
-  CAsyncSocket *Object = objectOf(Handle);
+void deliver(HWND Window, SOCKET Handle, LPARAM Reply) {
+  CAsyncSocket *Object = objectOn(Handle, Window);
   if (!Object)
-    return; // closed or detached since the notification was posted
+    return; // closed, detached or moved to another thread since it was posted
   int Error = WSAGETSELECTERROR(Reply);
   switch (WSAGETSELECTEVENT(Reply)) {
   case FD_READ: {
@@ -78,7 +96,7 @@ LRESULT CALLBACK socketWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
     threadSockets().Held.push_back(MSG{Window, Message, W, L, 0, {0, 0}});
     return 0;
   }
-  deliver(static_cast<SOCKET>(W), L);
+  deliver(Window, static_cast<SOCKET>(W), L);
   return 0;
 }
 } // namespace
@@ -100,8 +118,9 @@ HWND socketWindow() {
 }
 
 void attachObject(SOCKET Handle, CAsyncSocket *Object) {
+  HWND Window = socketWindow();
   std::lock_guard<std::mutex> Guard(objects().Lock);
-  objects().Objects[Handle] = Object;
+  objects().Objects[Handle] = Attached{Object, Window};
 }
 
 void detachObject(SOCKET Handle) {
@@ -112,7 +131,7 @@ void detachObject(SOCKET Handle) {
 CAsyncSocket *objectOf(SOCKET Handle) {
   std::lock_guard<std::mutex> Guard(objects().Lock);
   auto It = objects().Objects.find(Handle);
-  return It == objects().Objects.end() ? nullptr : It->second;
+  return It == objects().Objects.end() ? nullptr : It->second.Object;
 }
 
 std::vector<MSG> &heldNotifications() { return threadSockets().Held; }

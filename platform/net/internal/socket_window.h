@@ -16,8 +16,9 @@ constexpr UINT WM_SOCKET_NOTIFY = 0x0373;
 // This thread's hidden window, created on first use (null if that fails).
 HWND socketWindow();
 
-// The objects by handle. Handles are never reused, so an entry cannot
-// outlive its socket and name another one.
+// The objects by handle, each with the hidden window of the thread that
+// attached it (the only window whose notifications reach it). Handles are
+// never reused, so an entry cannot outlive its socket and name another one.
 void attachObject(SOCKET Handle, CAsyncSocket *Object);
 void detachObject(SOCKET Handle);
 CAsyncSocket *objectOf(SOCKET Handle);

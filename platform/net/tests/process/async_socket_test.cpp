@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -257,6 +258,71 @@ TEST_F(AsyncSocketTest, DetachedSocketNotifiesTheThreadThatAttachesIt) {
   Worker.join();
   ASSERT_TRUE(Echoed);
   EXPECT_EQ(HandlerThread.load(), WorkerId);
+}
+
+// A notice posted to the listening thread before the accepted socket moved
+// to another thread never runs the new owner's handlers on the old thread.
+TEST_F(AsyncSocketTest, NoticesLeftOnTheOldThreadAreDropped) {
+  // Records the thread of every read notice and leaves the bytes unread, so
+  // that each notice still finds them pending.
+  class Watched : public CAsyncSocket {
+  public:
+    void OnReceive(int) override {
+      std::lock_guard<std::mutex> Guard(Lock);
+      Threads.push_back(GetCurrentThreadId());
+    }
+    std::mutex Lock;
+    std::vector<DWORD> Threads;
+  } Connection;
+  std::atomic<SOCKET> Handed{INVALID_SOCKET};
+  std::atomic<bool> Attached{false}, Stop{false};
+  DWORD WorkerId = 0;
+  std::thread Worker([&] {
+    WorkerId = GetCurrentThreadId();
+    while (Handed.load() == INVALID_SOCKET)
+      Sleep(1);
+    EXPECT_TRUE(Connection.Attach(Handed.load(), FD_READ | FD_CLOSE));
+    Attached = true;
+    pumpUntil([&] { return Stop.load(); }, 10000);
+  });
+
+  // The listener selects everything, so the accepted socket starts with read
+  // notices to this thread; one is posted before the hand-off.
+  class HandOff : public CAsyncSocket {
+  public:
+    void OnAccept(int) override {
+      CAsyncSocket Temporary;
+      if (!Accept(Temporary))
+        return;
+      Sleep(100);
+      *Handed = Temporary.Detach();
+      while (!Attached->load())
+        Sleep(1);
+    }
+    std::atomic<SOCKET> *Handed = nullptr;
+    std::atomic<bool> *Attached = nullptr;
+  } L;
+  L.Handed = &Handed;
+  L.Attached = &Attached;
+  ASSERT_TRUE(L.Create(0, SOCK_STREAM, FD_ALL_EVENTS, "127.0.0.1"));
+  ASSERT_TRUE(L.Listen());
+  std::string Ignored;
+  ASSERT_TRUE(L.GetSockName(Ignored, Port));
+  SOCKET Peer = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in To = loopback(static_cast<USHORT>(Port));
+  ASSERT_EQ(::connect(Peer, reinterpret_cast<sockaddr *>(&To), sizeof(To)), 0);
+  ASSERT_EQ(::send(Peer, "ping\n", 5, 0), 5);
+
+  pumpUntil([&] { return Attached.load(); });
+  pumpUntil([] { return false; }, 300); // the stale notice is served here
+  Stop = true;
+  Worker.join();
+  closesocket(Peer);
+  std::lock_guard<std::mutex> Guard(Connection.Lock);
+  ASSERT_FALSE(Connection.Threads.empty()) << "the new thread was told of the bytes";
+  for (DWORD Thread : Connection.Threads)
+    EXPECT_EQ(Thread, WorkerId);
+  Connection.Close();
 }
 
 // The raw notification rules, seen as the messages a window receives.
