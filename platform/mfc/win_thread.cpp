@@ -1,0 +1,101 @@
+#include "platform/mfc/win_thread.h"
+
+#include "platform/mfc/wnd.h"
+#include "platform/user/user.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local CWinThread *CurrentThread = nullptr;
+
+// Relative priorities become nice values of the host thread. Raising a
+// thread above its process (a negative nice value) needs a privilege that
+// ordinary users lack; the host then refuses and the thread keeps its
+// priority, which is harmless: the priority is a hint for the scheduler.
+bool applyHostPriority(int Priority) {
+  int Nice = -Priority * 5;
+  pid_t Tid = static_cast<pid_t>(::syscall(SYS_gettid));
+  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(Tid), Nice) == 0;
+}
+
+} // namespace
+
+CWinThread *AfxGetThread() { return CurrentThread; }
+
+CWinThread::CWinThread() = default;
+
+CWinThread::~CWinThread() {
+  if (m_hThread)
+    CloseHandle(m_hThread);
+}
+
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize) {
+  if (m_hThread) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Always made suspended: an auto-deleting thread that ran at once could end
+  // and delete this object before the handle and id are stored in it.
+  DWORD Id = 0;
+  HANDLE Thread = ::CreateThread(nullptr, nStackSize, threadEntry, this,
+                                 dwCreateFlags | CREATE_SUSPENDED, &Id);
+  if (!Thread)
+    return FALSE;
+  m_hThread = Thread;
+  m_nThreadID = Id;
+  if (!(dwCreateFlags & CREATE_SUSPENDED))
+    ::ResumeThread(Thread);
+  return TRUE;
+}
+
+DWORD CWinThread::ResumeThread() { return m_hThread ? ::ResumeThread(m_hThread) : 0; }
+
+BOOL CWinThread::SetThreadPriority(int nPriority) {
+  if (nPriority < THREAD_PRIORITY_LOWEST || nPriority > THREAD_PRIORITY_HIGHEST) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  m_nPriority = nPriority;
+  if (CurrentThread != this)
+    return TRUE; // applied when the thread starts
+  return applyHostPriority(nPriority) ? TRUE : FALSE;
+}
+
+BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::PostThreadMessage(m_nThreadID, message, wParam, lParam);
+}
+
+BOOL CWinThread::InitInstance() { return FALSE; }
+
+int CWinThread::Run() {
+  MSG Message;
+  for (;;) {
+    BOOL Got = GetMessage(&Message, nullptr, 0, 0);
+    if (Got == 0) {
+      m_nExitCode = static_cast<int>(Message.wParam);
+      break;
+    }
+    if (Got == -1)
+      break;
+    TranslateMessage(&Message);
+    DispatchMessage(&Message);
+  }
+  return ExitInstance();
+}
+
+int CWinThread::ExitInstance() { return m_nExitCode; }
+
+DWORD WINAPI CWinThread::threadEntry(LPVOID Parameter) {
+  CWinThread *Thread = static_cast<CWinThread *>(Parameter);
+  CurrentThread = Thread;
+  if (Thread->m_nPriority != THREAD_PRIORITY_NORMAL)
+    applyHostPriority(Thread->m_nPriority);
+  int Result = Thread->InitInstance() ? Thread->Run() : Thread->ExitInstance();
+  CurrentThread = nullptr;
+  if (Thread->m_bAutoDelete)
+    delete Thread;
+  return static_cast<DWORD>(Result);
+}

@@ -1,0 +1,79 @@
+// CWinThread: a user-interface thread. The object is made first, then its
+// thread: InitInstance runs on the new thread; when it succeeds the thread
+// runs its message loop until WM_QUIT (posted when its main window is
+// destroyed, or by PostQuitMessage), then ExitInstance. With m_bAutoDelete
+// (the default) the object deletes itself when its thread ends.
+//
+//   class CWorker : public CWinThread { BOOL InitInstance() override; ... };
+//   CWorker *W = AfxBeginThread<CWorker>(THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+//   W->m_hSocket = Accepted;   // hand it what it needs before it runs
+//   W->ResumeThread();
+#pragma once
+
+#include "platform/kernel/kernel.h"
+
+class CWnd;
+
+// Relative priorities of a thread.
+#ifndef THREAD_PRIORITY_NORMAL
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#endif
+
+class TAVISK_PLATFORM_API CWinThread {
+public:
+  CWinThread();
+  virtual ~CWinThread();
+  CWinThread(const CWinThread &) = delete;
+  CWinThread &operator=(const CWinThread &) = delete;
+
+  // Starts the thread (held until ResumeThread with CREATE_SUSPENDED).
+  // StackSize 0 takes the default.
+  BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0);
+  DWORD ResumeThread();
+  // Applies to the object's own thread; may be called before it runs (the
+  // value is applied when it starts) or on the thread itself. Raising above
+  // normal can be refused by the host (FALSE); the thread runs on anyway.
+  BOOL SetThreadPriority(int nPriority);
+  int GetThreadPriority() const { return m_nPriority; }
+  BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // On the new thread: FALSE ends the thread at once (after ExitInstance).
+  virtual BOOL InitInstance();
+  // The message loop; returns ExitInstance's result.
+  virtual int Run();
+  // On the new thread after the loop; the result is the thread's exit code.
+  virtual int ExitInstance();
+
+  HANDLE m_hThread = nullptr;
+  DWORD m_nThreadID = 0;
+  // The window whose destruction ends the loop.
+  CWnd *m_pMainWnd = nullptr;
+  BOOL m_bAutoDelete = TRUE;
+
+private:
+  static DWORD WINAPI threadEntry(LPVOID Parameter);
+  int m_nPriority = THREAD_PRIORITY_NORMAL;
+  int m_nExitCode = 0;
+};
+
+// The CWinThread object of the calling thread (null on threads not started
+// through CWinThread).
+TAVISK_PLATFORM_API CWinThread *AfxGetThread();
+
+// Makes a T (a CWinThread) and starts its thread with the given priority;
+// null when the thread cannot be started.
+template <class T>
+T *AfxBeginThread(int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                  DWORD dwCreateFlags = 0) {
+  T *Thread = new T;
+  Thread->SetThreadPriority(nPriority);
+  if (!Thread->CreateThread(dwCreateFlags, nStackSize)) {
+    delete Thread;
+    return nullptr;
+  }
+  return Thread;
+}

@@ -1,0 +1,232 @@
+// The client connection's socket side: receiving, sending, the idle check,
+// the close routine and End. The request lines themselves are handled in
+// request_dispatch.cpp.
+#include "tvserver/protocol/client_socket.h"
+
+#include "platform/kernel/kernel.h"
+#include "platform/mfc/mfc.h"
+#include "tvserver/app/server_app.h"
+#include "tvserver/catalogue/catalogue_state.h"
+#include "tvserver/catalogue/installer_sender.h"
+#include "tvserver/protocol/logged_in_addresses.h"
+#include "tvserver/protocol/protocol_text.h"
+#include "tvserver/protocol/server_connections.h"
+#include "tvserver/transfer/transfer_state.h"
+#include "vaultdb/vaultdb.h"
+
+#include <cstdio>
+#include <type_traits>
+
+namespace tvserver {
+
+namespace {
+
+constexpr size_t ReadChunk = 255;
+
+// Resource texts of the connection log.
+constexpr UINT TextConnected = 111;    // after the peer's address
+constexpr UINT TextDisconnected = 112; // after the peer's address
+constexpr UINT TextDuplicateName = 122;
+constexpr UINT TextReserveBusy = 121;
+
+// The verb areas' per-connection state, made with the connection when its
+// class wants to know it.
+template <class State> std::unique_ptr<State> makeState(Connection &C) {
+  if constexpr (std::is_constructible_v<State, Connection &>)
+    return std::make_unique<State>(C);
+  else
+    return std::make_unique<State>();
+}
+
+std::string formatted(const char *Format, long Value) {
+  char Text[64];
+  std::snprintf(Text, sizeof(Text), Format, Value);
+  return Text;
+}
+
+} // namespace
+
+uint32_t currentTimeSeconds() {
+  // FILETIME counts 100 ns units from 1601; 11644473600 s lie before 1970.
+  FILETIME Now;
+  GetSystemTimeAsFileTime(&Now);
+  uint64_t Units = (uint64_t(Now.dwHighDateTime) << 32) | Now.dwLowDateTime;
+  return static_cast<uint32_t>(Units / 10000000u - 11644473600u);
+}
+
+CSrvClientSocket::CSrvClientSocket(CWnd *Owner)
+    : m_pOwner(Owner), m_nMessageLevel(profileSetting("MessageLevel", 0)),
+      m_pTransfer(makeState<TransferState>(*this)),
+      m_pCatalogue(makeState<CatalogueState>(*this)),
+      m_pInstaller(makeState<InstallerState>(*this)) {}
+
+CSrvClientSocket::~CSrvClientSocket() {
+  // Tapes opened for reading are closed with notice, unfinished uploads are
+  // discarded, and every data port goes.
+  m_pTransfer->endConnection(*this);
+  if (!addressLoggedIn(m_nPeerAddress))
+    log(m_strPeer + resourceText(TextDisconnected));
+  if (m_bLoggedIn) {
+    DWORD Result = KavoDBClose(m_hDatabaseClient);
+    if (Result != 0)
+      log(formatted("DB close failed.(%ld)", long(Result)));
+  }
+  m_pInstaller.reset();
+  m_pCatalogue.reset();
+  m_pTransfer.reset();
+  Close();
+}
+
+void CSrvClientSocket::connectionStart(const std::string &PeerText) {
+  m_strPeer = PeerText;
+  m_nPeerAddress = parseDottedAddress(PeerText);
+  if (!addressLoggedIn(m_nPeerAddress))
+    log(m_strPeer + resourceText(TextConnected));
+}
+
+void CSrvClientSocket::closeConnection() {
+  if (m_bClosing)
+    return;
+  m_bClosing = true;
+  Close();
+  HWND Window = m_pOwner->m_hWnd;
+  removeClientWindow(Window);
+  ::PostMessage(Window, WM_CLOSE, 0, 0);
+  if (m_bLoggedIn && removeLoggedInConnection(m_nPeerAddress))
+    userCountDown();
+}
+
+void CSrvClientSocket::startIdleCheck() {
+  if (m_bIdleCheckRunning)
+    return;
+  m_bIdleCheckRunning = true;
+  m_pOwner->SetTimer(IdleTimerId, IdleTimerPeriodMs);
+}
+
+void CSrvClientSocket::onIdleTimer() {
+  // Signed: a clock set back makes the silence negative, not endless.
+  int64_t Silent = int64_t(currentTimeSeconds()) - int64_t(m_nLastKeepAlive);
+  if (Silent <= int64_t(clientTimeoutSeconds()))
+    return;
+  closeConnection();
+  m_pOwner->KillTimer(IdleTimerId);
+}
+
+int CSrvClientSocket::Send(const void *lpBuf, int nBufLen, int nFlags) {
+  const char *Bytes = static_cast<const char *>(lpBuf);
+  int Sent = 0;
+  while (Sent < nBufLen) {
+    int Now = CAsyncSocket::Send(Bytes + Sent, nBufLen - Sent, nFlags);
+    if (Now == SOCKET_ERROR) {
+      if (GetLastError() != WSAEWOULDBLOCK)
+        return SOCKET_ERROR;
+      Sleep(0); // the peer reads slowly: let it catch up, then go on
+      continue;
+    }
+    Sent += Now;
+  }
+  return Sent;
+}
+
+void CSrvClientSocket::OnReceive(int nErrorCode) {
+  if (nErrorCode == WSAENETDOWN) {
+    log("detect network down");
+    Close();
+    // The peer can no longer say goodbye, so the idle check ends the
+    // connection, also for a client that never sent "IAA" (its last
+    // keep-alive time is 0, so the first tick closes it).
+    startIdleCheck();
+    return;
+  }
+  if (m_bReceiving) {
+    // A verb that waits lets the thread's messages run, so this
+    // notification may come while the line before is still being served.
+    // Its bytes are read once that line is done, in order.
+    m_bReceiveDeferred = true;
+    return;
+  }
+  m_bReceiving = true;
+  do {
+    m_bReceiveDeferred = false;
+    receiveChunk();
+  } while (m_bReceiveDeferred && !m_bClosing);
+  m_bReceiving = false;
+  if (m_bWindowCloseDeferred) {
+    m_bWindowCloseDeferred = false;
+    ::PostMessage(m_hDatabaseClient, WM_CLOSE, 0, 0);
+  }
+}
+
+bool CSrvClientSocket::mayCloseWindow() {
+  if (!m_bReceiving)
+    return true;
+  m_bWindowCloseDeferred = true;
+  return false;
+}
+
+void CSrvClientSocket::receiveChunk() {
+  char Bytes[ReadChunk];
+  int Count = Receive(Bytes, sizeof(Bytes));
+  if (Count == SOCKET_ERROR) {
+    int Error = GetLastError();
+    if (Error != WSAEWOULDBLOCK)
+      log(socketErrorText(Error));
+    return;
+  }
+  if (Count <= 0)
+    return; // the peer's close follows as its own notification
+  if (m_bEcho)
+    Send(Bytes, Count);
+  m_Line.feed(Bytes, size_t(Count), [this](const char *Line, size_t Length) {
+    // Lines that arrive behind "Exit" or after a time-out find the
+    // connection closing; there is nobody left to answer.
+    if (!m_bClosing)
+      dispatch(Line, Length);
+  });
+}
+
+void CSrvClientSocket::OnClose(int) { closeConnection(); }
+
+void CSrvClientSocket::logAtLevel(int Level, std::string_view Text) {
+  if (m_nMessageLevel >= Level)
+    log(Text);
+}
+
+void CSrvClientSocket::log(std::string_view Text) { appendLog(Text); }
+
+void CSrvClientSocket::sendLine(std::string_view Text) {
+  logAtLevel(5, replyLogText(Text));
+  std::string Line;
+  Line.reserve(Text.size() + 2);
+  Line.append(Text);
+  Line.append("\r\n");
+  Send(Line.data(), int(Line.size()));
+}
+
+void CSrvClientSocket::argumentError(ArgumentError Kind) {
+  static constexpr const char *Texts[] = {"parameter error", "Invalid handle value",
+                                          "data port not connected"};
+  const char *Text = Texts[static_cast<int>(Kind)];
+  log(Text);
+  sendLine(Text);
+}
+
+void CSrvClientSocket::databaseError(uint32_t Code) {
+  std::string Text;
+  if (Code == KAVO_E_TAPE_NAME_TAKEN)
+    Text = resourceText(TextDuplicateName);
+  else if (Code >= KAVO_E_RESERVE_OTHER_STARTS_INSIDE && Code <= KAVO_E_RESERVE_OTHER_ENDS_INSIDE)
+    Text = resourceText(TextReserveBusy);
+  else
+    Text = formatted("Error (%ld)", long(Code));
+  log(Text);
+  sendLine(Text);
+}
+
+void CSrvClientSocket::writeError(uint32_t Code) {
+  std::string Text = formatted("Write Error (%ld)", long(Code));
+  log(Text);
+  sendLine(Text);
+}
+
+} // namespace tvserver

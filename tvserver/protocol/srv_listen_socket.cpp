@@ -1,0 +1,30 @@
+#include "tvserver/protocol/srv_listen_socket.h"
+
+#include "tvserver/app/server_app.h"
+#include "tvserver/protocol/protocol_text.h"
+#include "tvserver/protocol/srv_thread.h"
+
+#include <string>
+
+namespace tvserver {
+
+void CSrvListenSocket::OnAccept(int) {
+  CAsyncSocket Accepted; // closes a refused connection when it goes
+  if (!Accept(Accepted)) {
+    appendLog(socketErrorText(GetLastError()));
+    return;
+  }
+  std::string Peer;
+  UINT PeerPort = 0;
+  Accepted.GetPeerName(Peer, PeerPort);
+  if (!addressAdmitted(Peer))
+    return;
+
+  CSrvThread *Thread = AfxBeginThread<CSrvThread>(THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (!Thread)
+    return;
+  Thread->m_hSocket = Accepted.Detach();
+  Thread->ResumeThread();
+}
+
+} // namespace tvserver

@@ -1,0 +1,40 @@
+# The program's start-up, settings, main window, connection log and browse
+# responder; the program itself in a machine of its own.
+
+# The program's services without the main window (which stands on the
+# command listener), so these tests build while other areas are half-written.
+file(GLOB TVSERVER_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tvserver/app/*.cpp)
+list(FILTER TVSERVER_APP_TEST_SOURCES EXCLUDE REGEX "/app/(main|main_window|srv_app)\\.cpp$")
+add_library(tvserver_app_internal STATIC ${TVSERVER_APP_TEST_SOURCES})
+target_include_directories(tvserver_app_internal PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tvserver_app_internal PUBLIC
+  tavisk_kernel tavisk_user tavisk_net tavisk_common qualtab)
+
+tavisk_test(NAME tvserver_app_unit_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/start_rules_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app/log_and_browse_test.cpp
+  LIBS tvserver_app_internal LABELS unit)
+
+tavisk_test(NAME tvserver_app_settings_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/settings_test.cpp
+  LIBS tvserver_app_internal tavisk_testroot LABELS unit)
+add_dependencies(tvserver_app_settings_tests tvserverres)
+
+# Real server processes: the program is copied into each test's machine
+# root, so its log file lands there, and finds the build's libraries through
+# LD_LIBRARY_PATH.
+tavisk_test(NAME tvserver_app_process_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/server_process_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app/server_users_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app/server_process.cpp
+  LIBS tvserver_test_support tavisk_testroot tavisk_kernel tavisk_user tavisk_net
+  LABELS process TIMEOUT 120)
+target_compile_definitions(tvserver_app_process_tests PRIVATE
+  TVSERVER_PROGRAM="$<TARGET_FILE:tvserver>")
+add_dependencies(tvserver_app_process_tests tvserver tvserverres)
+
+# The whole start-up sequence in the test's process.
+tavisk_test(NAME tvserver_app_restart_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/restart_test.cpp
+  LIBS tvserver_core tavisk_testroot LABELS unit TIMEOUT 60)
+add_dependencies(tvserver_app_restart_tests tvserverres)
