@@ -1,10 +1,11 @@
-// Helpers shared by the catalogue, reservation and information verbs:
-// formatted replies, resource texts with a tape name, database records that
+// Helpers shared by the catalogue, reservation and information verbs
+// (besides the reply texts of protocol/reply_text.h): database records that
 // free themselves, local dates, and the pieces of request parsing that
 // sscanf alone does not give.
 #pragma once
 
 #include "tvserver/connection.h"
+#include "tvserver/protocol/reply_text.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstddef>
@@ -13,18 +14,6 @@
 #include <string_view>
 
 namespace tvserver::catalogue {
-
-// printf into a string of any length.
-std::string formatText(const char *Format, ...) __attribute__((format(printf, 1, 2)));
-// printf into one reply line.
-void sendFormat(Connection &C, const char *Format, ...) __attribute__((format(printf, 2, 3)));
-
-// Resource text Id with its first "%s" replaced by Name. The text is used as
-// a pattern, never as a printf format, so nothing in a name can be read as
-// a conversion.
-std::string resourceWithName(unsigned Id, std::string_view Name);
-// Sends resource text Id as a line; nothing when the text is empty.
-void sendResource(Connection &C, unsigned Id);
 
 // A tape record read for one verb, freed with its owner.
 class TapeRecord {

@@ -123,7 +123,7 @@ void verbGetNimbelInstaller(Connection &C, const char *) {
     C.sendLine("NoInstaller");
     return;
   }
-  catalogue::sendFormat(C, "Installer %d %d", int(Port), int(Found.nFileSizeLow));
+  sendFormat(C, "Installer %d %d", int(Port), int(Found.nFileSizeLow));
 }
 
 } // namespace tvserver

@@ -19,7 +19,7 @@
 namespace tvserver::test {
 namespace {
 
-using catalogue::formatText;
+using tvserver::formatText;
 
 class ReserveVerbs : public CatalogueTest {
 protected:

@@ -29,7 +29,7 @@ __attribute__((weak)) void addChatWindow(HWND Window) { ChatWindowsSeen.push_bac
 namespace tvserver::test {
 namespace {
 
-using catalogue::formatText;
+using tvserver::formatText;
 
 class ServerInfo : public CatalogueTest {};
 

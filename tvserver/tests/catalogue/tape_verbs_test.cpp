@@ -15,7 +15,7 @@
 namespace tvserver::test {
 namespace {
 
-using catalogue::formatText;
+using tvserver::formatText;
 
 class TapeVerbs : public CatalogueTest {
 protected:
@@ -451,7 +451,7 @@ TEST_F(TapeVerbs, DeleteTapeFormsAndRefusals) {
   C->Logged.clear();
   EXPECT_EQ(C->run(verbDeleteTape, (" " + Id).c_str()), Lines{"Deleted:" + Id});
   EXPECT_FALSE(exists(Tape));
-  EXPECT_EQ(C->Logged, Lines{catalogue::resourceWithName(ids::TapeDeleted, "doomed")});
+  EXPECT_EQ(C->Logged, Lines{resourceWithName(ids::TapeDeleted, "doomed")});
 }
 
 TEST_F(TapeVerbs, GetMediaInfoSendsSizesAndTimes) {
