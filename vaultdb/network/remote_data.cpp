@@ -13,6 +13,7 @@ static constexpr DWORD DataLimit = 64000;
 static constexpr DWORD OpenLimit = 5000;
 static constexpr DWORD WriteCloseLimit = 10000;
 static constexpr DWORD StopLimit = 30000;
+static constexpr DWORD FollowSlice = 1000; // a waiting follower looks at its recording
 static constexpr int DrainSlices = 640; // of 100 ms
 
 namespace {
@@ -442,6 +443,26 @@ static NetRemoteTape *remoteOf(CNetSession *Session, TapeInfo *Tape, const void 
   return Failure ? nullptr : Tape->RemoteTape;
 }
 
+// Waits until the reader's bytes are buffered or the stream stops running;
+// false after the data limit. A reader that follows a recording would
+// otherwise wait out the limit at the end of a recording that has ended
+// meanwhile (the server only ever answers that it has no more yet), so it
+// lets the tape's owner look at the recording every slice; once the owner
+// lets the stream stop at its end, the read-ahead ends and wakes it.
+static bool waitForWantedBytes(NetRemoteTape &T, NetStream &S, TapeInfo *Tape) {
+  const DWORD Limit = netTime(DataLimit);
+  if (!T.WhileWaiting)
+    return S.Wanted.Wait(Limit) != WAIT_TIMEOUT;
+  const DWORD Slice = netTime(FollowSlice);
+  for (DWORD Waited = 0; Waited < Limit; Waited += Slice) {
+    if (S.Wanted.Wait(std::min(Slice, Limit - Waited)) != WAIT_TIMEOUT)
+      return true;
+    if (S.StopAtEnd.Wait(0) != WAIT_OBJECT_0)
+      T.WhileWaiting(Tape);
+  }
+  return false;
+}
+
 DWORD NetReadMovieData(CNetSession *Session, void *Buffer, uint64_t Size, uint64_t *Read, TapeInfo *Tape) {
   if (Read)
     *Read = 0;
@@ -468,7 +489,7 @@ DWORD NetReadMovieData(CNetSession *Session, void *Buffer, uint64_t Size, uint64
       S.WantedBytes = Size;
       S.Wanted.Reset();
     }
-    if (S.Wanted.Wait(netTime(DataLimit)) == WAIT_TIMEOUT) {
+    if (!waitForWantedBytes(*T, S, Tape)) {
       setState(*T, MovieCodes, NetStreamStopping, NET_RQ_MOVIE_RECEIVE);
       return NET_E_NO_DATA;
     }
@@ -524,6 +545,10 @@ static DWORD seek(CNetSession *Session, const StreamCodes &K, int64_t Offset, DW
   const bool Watched = Writing && T->WriteWatch && C && C->CurrentRequest() == T->WriteWatch;
   if (Watched)
     C->DetachRequest();
+  // The server's position is past the bytes read ahead and not yet taken;
+  // a seek from the current position counts from the caller's.
+  if (!Writing && Origin == 1 && S.Connection)
+    Offset -= int64_t(S.Connection->Buffered());
   NetRequest Q;
   Q.Data.OpenHandle = T->OpenHandle;
   DWORD R = statusOf(Q, PostNetRequest(Session, 1, K.Seek, &Q, OpenLimit,
@@ -594,10 +619,11 @@ DWORD NetWriteIndexData(CNetSession *Session, const void *Buffer, uint64_t Size,
   return write(Session, IndexCodes, Buffer, Size, Taken, Tape);
 }
 
-DWORD NetFollowRecording(TapeInfo *Tape) {
+DWORD NetFollowRecording(TapeInfo *Tape, void (*WhileWaiting)(TapeInfo *Tape)) {
   if (!Tape)
     return NET_E_MISSING_ARGUMENT;
   if (NetRemoteTape *T = Tape->RemoteTape) {
+    T->WhileWaiting = WhileWaiting;
     T->Movie.StopAtEnd.Reset();
     T->Index.StopAtEnd.Reset();
   }

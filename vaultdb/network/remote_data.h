@@ -56,6 +56,10 @@ struct NetRemoteTape {
   NetStream Movie;
   NetStream Index;
   NetRequest *WriteWatch = nullptr;
+  // Set while reads follow a recording: called now and then while a reader
+  // waits for more data, so that the tape's owner can look whether the
+  // recording has ended and let the stream stop at its end (NetStopAtEnd).
+  void (*WhileWaiting)(TapeInfo *Tape) = nullptr;
   // Not part of the server's state: the session the tape was opened on and
   // the open mode, which the data threads and seeks need.
   CNetSession *Session = nullptr;
@@ -72,8 +76,9 @@ DWORD NetSeekIndexData(CNetSession *Session, int64_t Offset, DWORD Origin, TapeI
 DWORD NetWriteMovieData(CNetSession *Session, const void *Buffer, uint64_t Size, uint64_t *Taken, TapeInfo *Tape);
 DWORD NetWriteIndexData(CNetSession *Session, const void *Buffer, uint64_t Size, uint64_t *Taken, TapeInfo *Tape);
 // Reads past the end wait for more data (a tape still being recorded), or
-// end there again.
-DWORD NetFollowRecording(TapeInfo *Tape);
+// end there again. While a read waits, WhileWaiting (when given) is called
+// about once a second on the reader's thread.
+DWORD NetFollowRecording(TapeInfo *Tape, void (*WhileWaiting)(TapeInfo *Tape) = nullptr);
 DWORD NetStopAtEnd(TapeInfo *Tape);
 
 // Runs one streaming step on a data thread (codes 0x805, 0x806, 0x905, 0x906).

@@ -96,7 +96,8 @@ static DWORD WINAPI watchThreadMain(LPVOID Parameter) {
   return R;
 }
 
-// After a successful read of a tape being recorded.
+// After a successful read of a tape being recorded, and now and then while a
+// read waits at its end.
 static void watchAfterRead(TapeInfo &Tape) {
   bool StopAtEnd = false;
   withWatchTable(0, [&](UpdateNetworkTapeEntry *Entries) {
@@ -117,6 +118,11 @@ static void watchAfterRead(TapeInfo &Tape) {
   });
   if (StopAtEnd)
     NetStopAtEnd(&Tape);
+}
+
+static void watchWhileWaiting(TapeInfo *Tape) {
+  if (Tape)
+    watchAfterRead(*Tape);
 }
 
 static DWORD serverOf(DWORD ID) { return ID >> 16; }
@@ -368,7 +374,7 @@ DWORD remoteOpenTape(HWND Window, DWORD TapeID, DWORD Mode, DWORD CountAsPlay, c
         }
     });
     if (Watched)
-      NetFollowRecording(Tape);
+      NetFollowRecording(Tape, watchWhileWaiting);
   }
   *Out = Tape;
   return 0;

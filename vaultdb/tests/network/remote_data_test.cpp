@@ -106,11 +106,28 @@ TEST_F(RemoteDataTest, SeekDropsTheReadAhead) {
   ASSERT_EQ(NetSeekMovieData(Session, 1000000, 0, &Tape), 0u);
   ASSERT_EQ(NetReadMovieData(Session, Bytes, 10, &Got, &Tape), 0u);
   EXPECT_EQ(std::memcmp(Bytes, Data.Content[0].data() + 1000000, 10), 0);
-  ASSERT_EQ(NetSeekMovieData(Session, -5, 2, &Tape), 0u);
+  ASSERT_EQ(NetSeekMovieData(Session, 5, 2, &Tape), 0u);
   DWORD Last = 0;
   std::vector<uint8_t> Tail = readAll(100, Last);
   EXPECT_EQ(Tail, std::vector<uint8_t>(Data.Content[0].end() - 5, Data.Content[0].end()));
   EXPECT_EQ(Last, NET_W_END_OF_DATA);
+}
+
+// The server's position is past the bytes read ahead: a seek from the
+// current position counts from what the caller has taken, so the line sent
+// takes the bytes still read ahead off its offset.
+TEST_F(RemoteDataTest, ARelativeSeekCountsFromTheCallersPosition) {
+  Data.Content[0] = randomBytes(2000000, 9);
+  ASSERT_EQ(NetOpenRemoteTape(Session, 21, 0, &Tape), 0u);
+  uint8_t Bytes[10];
+  uint64_t Got = 0;
+  ASSERT_EQ(NetReadMovieData(Session, Bytes, 10, &Got, &Tape), 0u);
+  ASSERT_EQ(NetSeekMovieData(Session, 1000, 1, &Tape), 0u);
+  ASSERT_EQ(NetReadMovieData(Session, Bytes, 10, &Got, &Tape), 0u);
+  EXPECT_EQ(std::memcmp(Bytes, Data.Content[0].data() + 1010, 10), 0);
+  ASSERT_EQ(NetSeekMovieData(Session, -500, 1, &Tape), 0u);
+  ASSERT_EQ(NetReadMovieData(Session, Bytes, 10, &Got, &Tape), 0u);
+  EXPECT_EQ(std::memcmp(Bytes, Data.Content[0].data() + 520, 10), 0);
 }
 
 TEST_F(RemoteDataTest, IndexReadsAreDirect) {

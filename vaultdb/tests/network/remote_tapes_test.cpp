@@ -253,5 +253,25 @@ TEST_F(RemoteTapesTest, ReadingARecordingFollowsItUntilItEnds) {
   EXPECT_EQ(net::remoteCloseTape(nullptr, Tape, 1), 0u);
 }
 
+
+// A reader that caught up with a recording waits at its end. When the
+// recording ends meanwhile, the waiting read learns it (the watch looks
+// while it waits) and ends with the end of the data, not with a failure
+// after the 64 s silence limit.
+TEST_F(RemoteTapesTest, AReadWaitingAtTheEndOfARecordingEndsWithIt) {
+  ::setenv("TAVISK_NET_TIME_SCALE", "1", 1); // the watch looks after 5 s, unscaled
+  TapeInfo *Tape = nullptr;
+  ASSERT_EQ(net::remoteOpenTape(nullptr, S | 3, 0, 1, nullptr, 0, &Tape), 0u);
+  std::vector<uint8_t> Buffer(300000);
+  uint64_t Done = 0;
+  ASSERT_EQ(net::remoteReadData(nullptr, false, Buffer.data(), 200000, &Done, Tape), 0u);
+  Recording = false; // what the server answers the watch from now on
+  DWORD Start = GetTickCount();
+  EXPECT_EQ(net::remoteReadData(nullptr, false, Buffer.data(), 1000, &Done, Tape), uint32_t(KAVO_E_END_OF_DATA));
+  EXPECT_EQ(Done, 0u);
+  EXPECT_LT(GetTickCount() - Start, 20000u) << "ended by the watch, not by the silence limit";
+  EXPECT_EQ(net::remoteCloseTape(nullptr, Tape, 1), 0u);
+}
+
 } // namespace
 } // namespace vaultdb::test

@@ -143,8 +143,11 @@ private:
     int Origin = 0;
     long long Offset = 0;
     std::sscanf(Line.c_str() + 8, "%u %d %lld", &Handle, &Origin, &Offset);
-    int64_t Base = Origin == 0 ? 0 : Origin == 1 ? int64_t(Position[C]) : int64_t(Content[C].size());
-    Position[C] = uint64_t(std::max<int64_t>(0, Base + Offset));
+    // As the server's database seeks: an offset from the end counts back.
+    int64_t Target = Origin == 0   ? Offset
+                     : Origin == 1 ? int64_t(Position[C]) + Offset
+                                   : int64_t(Content[C].size()) - Offset;
+    Position[C] = uint64_t(std::max<int64_t>(0, Target));
     P.reply({"SeekEnd:7"});
   }
   void writeClose(ScriptedPeer &P, const std::string &Line) {
