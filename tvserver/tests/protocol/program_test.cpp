@@ -36,6 +36,48 @@ TEST_F(ProgramTest, ServesTheLineProtocolOnItsPort) {
   EXPECT_EQ(stopServer(), 0);
 }
 
+TEST_F(ProgramTest, EditsLinesAndEchoesAsTheyArrive) {
+  std::string Key = setPassword("program password");
+  ASSERT_TRUE(startServer());
+  CommandClient C;
+  ASSERT_TRUE(C.connect(port(), "127.0.0.2"));
+  ASSERT_TRUE(C.login(Key));
+  // Backspaces take bytes back, a CR is dropped, LF alone ends a line too:
+  // the verb arrives whole only after the editing.
+  ASSERT_TRUE(C.sendRaw("GetCFunctioX\bn\r\n"));
+  EXPECT_EQ(C.readReply(), Lines{"CFunction: 4"});
+  ASSERT_TRUE(C.sendRaw("QueryInpu\rt\n"));
+  EXPECT_EQ(C.readReply(), Lines{"Input:0"});
+  // Echo sends every byte back before it is read as a request, and its own
+  // reply has no closing line.
+  ASSERT_TRUE(C.sendLine("echo ON"));
+  EXPECT_EQ(C.readLine(), "ECHO ON");
+  ASSERT_TRUE(C.sendLine("QueryInput"));
+  EXPECT_EQ(C.readLine(), "QueryInput");
+  EXPECT_EQ(C.readReply(), Lines{"Input:0"});
+  EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(ProgramTest, DeniedAndUnlistedPeersAreDroppedWithoutAWord) {
+  std::string Key = setPassword("program password");
+  setMachineText("DenyAddress", "127.0.0.3");
+  setMachineText("AllowAddress", "127.0.0.2;127.0.0.3");
+  ASSERT_TRUE(startServer());
+  CommandClient Denied, Unlisted, Allowed;
+  ASSERT_TRUE(Denied.connect(port(), "127.0.0.3"));
+  EXPECT_TRUE(Denied.closedByServer(3000)) << "the deny list is read first";
+  ASSERT_TRUE(Unlisted.connect(port(), "127.0.0.4"));
+  EXPECT_TRUE(Unlisted.closedByServer(3000));
+  ASSERT_TRUE(Allowed.connect(port(), "127.0.0.2"));
+  EXPECT_TRUE(Allowed.login(Key));
+  // The lists are read again for every connection.
+  setMachineText("DenyAddress", "");
+  CommandClient NowAllowed;
+  ASSERT_TRUE(NowAllowed.connect(port(), "127.0.0.3"));
+  EXPECT_TRUE(NowAllowed.login(Key));
+  EXPECT_EQ(stopServer(), 0);
+}
+
 TEST_F(ProgramTest, WithoutPasswordListensOnLoopbackOnly) {
   ASSERT_TRUE(startServer());
   EXPECT_EQ(listenAddress(), "127.0.0.1");
