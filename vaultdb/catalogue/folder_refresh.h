@@ -67,10 +67,10 @@ DWORD refreshTapePass(HWND Window, uint32_t FolderID, const RefreshRun &Run);
 // The verdict for one tape record, read from the tables and files now.
 TapeVerdict tapeVerdict(uint32_t TapeID, const RefreshRun &Run);
 
-// Replaces, in the reference and clip entries of list data, every tape ID
-// that is the OldID of a pair by that pair's NewID (the first pair wins);
-// every other byte stays. 2005 when the data is shorter than its own
-// counts say (nothing is changed then).
+// Replaces, in every entry of list data that names a tape (the layout of
+// copy/list_data.h), every tape ID that is the OldID of a pair by that
+// pair's NewID (the first pair wins); every other byte stays. 2005 when the
+// data is shorter than its own counts say (nothing is changed then).
 DWORD remapListData(std::string &Data, const std::vector<IdPair> &Mapping);
 
 } // namespace vaultdb

@@ -5,6 +5,9 @@
 // block (u32 count of 192-byte entries at 8), one 128-byte entry per
 // 96-byte entry and the 192-byte entries. Every 8-, 96- and 192-byte entry
 // holds a tape ID at its bytes 4-7. Whatever follows is kept as it is.
+//
+// This is the one reading of list data: the copy and move engine and the
+// folder refresh both rename the tapes a list names through it.
 #pragma once
 
 #include "vaultdb/kavo_records.h"

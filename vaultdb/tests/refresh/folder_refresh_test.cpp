@@ -6,6 +6,7 @@
 #include "support/temp_root.h"
 
 #include "capsules/capsule_fixture.h"
+#include "refresh/list_data_fixture.h"
 
 #include "vaultdb/catalogue/cabinet_table.h"
 #include "vaultdb/catalogue/catalogue_texts.h"
@@ -374,75 +375,101 @@ TEST_F(FolderRefresh, FirstStartMarksMissingFoldersAndBringsThemBack) {
 
 namespace {
 
-// List data with the given reference and clip IDs and one trailing entry;
-// every other byte is a running pattern, so that a stray write shows.
-std::string listData(const std::vector<uint32_t> &References, const std::vector<uint32_t> &Clips) {
-  size_t Size = 16 + References.size() * 8 + Clips.size() * 96 + 224 + Clips.size() * 128 + 192;
-  std::string Data(Size, '\0');
-  for (size_t I = 0; I < Size; ++I)
-    Data[I] = char(I * 7 + 3);
-  auto put = [&](size_t At, uint32_t Value, size_t Width) {
-    for (size_t I = 0; I < Width; ++I)
-      Data[At + I] = char(uint8_t(Value >> (8 * I)));
-  };
-  put(12, uint32_t(References.size()), 2);
-  put(14, uint32_t(Clips.size()), 2);
-  for (size_t I = 0; I < References.size(); ++I)
-    put(16 + I * 8 + 4, References[I], 4);
-  size_t ClipsAt = 16 + References.size() * 8;
-  for (size_t I = 0; I < Clips.size(); ++I)
-    put(ClipsAt + I * 96 + 4, Clips[I], 4);
-  put(ClipsAt + Clips.size() * 96 + 8, 1, 4);
-  return Data;
-}
-
-TEST(ListIdRewrite, ReplacesMappedIdsInReferencesAndClipsOnly) {
+// Every entry that names a tape is renamed, in each shape list data comes
+// in; every other byte stays, the first pair of an old ID wins and an ID
+// without a pair stays.
+TEST(ListIdRewrite, RenamesEveryEntryThatNamesATapeInEachLayout) {
   const std::vector<IdPair> Mapping = {{50, 7}, {60, 7}, {70, 8}};
-  std::string Data = listData({7, 9, 8}, {8, 7});
-  ASSERT_EQ(remapListData(Data, Mapping), 0u);
-  EXPECT_EQ(Data, listData({50, 9, 70}, {70, 50})); // the first pair for 7 wins; 9 stays
-
-  // Data shorter than its own counts say is left alone.
-  const std::string Whole = listData({7}, {7});
-  for (size_t Cut : {size_t(0), size_t(15), size_t(16 + 8 + 96 + 223), Whole.size() - 1}) {
-    SCOPED_TRACE(Cut);
-    std::string Short = Whole.substr(0, Cut);
-    EXPECT_EQ(remapListData(Short, Mapping), DWORD(KAVO_E_END_OF_DATA));
-    EXPECT_EQ(Short, Whole.substr(0, Cut));
+  for (const ListVariant &Variant : ListVariants) {
+    SCOPED_TRACE(Variant.Name);
+    std::string Data = listData(listNaming(Variant, 7, 8));
+    ASSERT_EQ(remapListData(Data, Mapping), 0u);
+    EXPECT_EQ(Data, listData(listNaming(Variant, 50, 70)));
   }
 }
 
-// A movie tape whose record file comes back into the folder under a new ID
-// takes the list data that named its old ID along.
-TEST_F(FolderRefresh, ListDataFollowsAMovieRegisteredUnderANewId) {
-  DWORD Movie = makeTape("Movie"), List = makeTape("List", 1);
-  ASSERT_NE(Movie, 0u);
+// Data shorter than its own counts say is left alone.
+TEST(ListIdRewrite, LeavesDataShorterThanItsCountsAlone) {
+  const std::vector<IdPair> Mapping = {{50, 7}, {70, 8}};
+  const std::string Plain = listData(listNaming(ListVariants[0], 7, 8));
+  const std::string Extended = listData(listNaming(ListVariants[2], 7, 8));
+  const size_t ExtraAt = 16 + 4 * 8 + 3 * 96 + 224;
+  struct Case {
+    const char *What;
+    const std::string &Whole;
+    size_t Cut;
+  } Cases[] = {
+      {"empty", Plain, 0},
+      {"inside the head", Plain, 15},
+      {"inside the 8-byte entries", Plain, 16 + 3 * 8},
+      {"inside the 96-byte entries", Plain, Plain.size() - 1},
+      {"inside the 128-byte entries", Extended, ExtraAt + 100},
+      {"inside the 192-byte entries", Extended, Extended.size() - 1},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string Short = C.Whole.substr(0, C.Cut);
+    EXPECT_EQ(remapListData(Short, Mapping), DWORD(KAVO_E_END_OF_DATA));
+    EXPECT_EQ(Short, C.Whole.substr(0, C.Cut));
+  }
+}
+
+class ListRefresh : public FolderRefresh, public ::testing::WithParamInterface<ListVariant> {
+public:
+  void writeList(DWORD List, const std::string &Data) {
+    TapeInfo *Open = nullptr;
+    ASSERT_EQ(KavoOpenTape(Me, &Open, List, 1), 0u);
+    ULONGLONG Written = 0;
+    ASSERT_EQ(KavoWriteListData(Me, reinterpret_cast<const BYTE *>(Data.data()), DWORD(Data.size()), 0, &Written,
+                                Open),
+              0u);
+    ASSERT_EQ(KavoCloseTape(Me, Open), 0u);
+  }
+  std::string readList(DWORD List, size_t Size) {
+    TapeInfo *Open = nullptr;
+    EXPECT_EQ(KavoOpenTape(Me, &Open, List, 0), 0u);
+    if (!Open)
+      return {};
+    std::string Read(Size + 16, '\0');
+    ULONGLONG Got = 0;
+    KavoReadListData(Me, reinterpret_cast<BYTE *>(Read.data()), DWORD(Read.size()), 0, &Got, Open);
+    KavoCloseTape(Me, Open);
+    Read.resize(size_t(Got));
+    return Read;
+  }
+  DWORD tapeNamed(const std::string &Wanted) {
+    for (const auto &[Name, Id] : tapesOfFolder())
+      if (Name == Wanted)
+        return Id;
+    return 0;
+  }
+};
+
+// Movie tapes whose record files come back into the folder under new IDs
+// take the list data that named their old IDs along, byte for byte.
+TEST_P(ListRefresh, ListDataFollowsMoviesRegisteredUnderNewIds) {
+  DWORD First = makeTape("First"), Second = makeTape("Second"), List = makeTape("List", 1);
+  ASSERT_NE(First, 0u);
+  ASSERT_NE(Second, 0u);
   ASSERT_NE(List, 0u);
-  TapeInfo *Open = nullptr;
-  ASSERT_EQ(KavoOpenTape(Me, &Open, List, 1), 0u);
-  std::string Data = listData({Movie}, {Movie});
-  ULONGLONG Written = 0;
-  ASSERT_EQ(KavoWriteListData(Me, reinterpret_cast<const BYTE *>(Data.data()), DWORD(Data.size()), 0, &Written, Open),
-            0u);
-  ASSERT_EQ(KavoCloseTape(Me, Open), 0u);
-  // The movie leaves the table; its record file comes back by hand.
-  ASSERT_TRUE(CopyFile(recordFile(Movie).c_str(), "D:\\Rec\\Back.SVD", TRUE));
-  ASSERT_EQ(KavoDeleteTape(Me, Movie, 1), 0u);
+  const std::string Data = listData(listNaming(GetParam(), First, Second));
+  writeList(List, Data);
+  // The movies leave the table; their record files come back by hand.
+  ASSERT_TRUE(CopyFile(recordFile(First).c_str(), "D:\\Rec\\BackFirst.SVD", TRUE));
+  ASSERT_TRUE(CopyFile(recordFile(Second).c_str(), "D:\\Rec\\BackSecond.SVD", TRUE));
+  ASSERT_EQ(KavoDeleteTape(Me, First, 1), 0u);
+  ASSERT_EQ(KavoDeleteTape(Me, Second, 1), 0u);
 
   ASSERT_EQ(KavoRefreshFolder(Me, Folder), 0u);
-  DWORD Back = 0;
-  for (const auto &[Name, Id] : tapesOfFolder())
-    if (Name == "Movie")
-      Back = Id;
-  ASSERT_NE(Back, 0u);
-  ASSERT_NE(Back, Movie);
-  ASSERT_EQ(KavoOpenTape(Me, &Open, List, 0), 0u);
-  std::string Read(Data.size() + 16, '\0');
-  ULONGLONG Got = 0;
-  KavoReadListData(Me, reinterpret_cast<BYTE *>(Read.data()), DWORD(Read.size()), 0, &Got, Open);
-  KavoCloseTape(Me, Open);
-  Read.resize(size_t(Got));
-  EXPECT_EQ(Read, listData({Back}, {Back}));
+  const DWORD NewFirst = tapeNamed("First"), NewSecond = tapeNamed("Second");
+  ASSERT_NE(NewFirst, 0u);
+  ASSERT_NE(NewSecond, 0u);
+  ASSERT_NE(NewFirst, First);
+  ASSERT_NE(NewSecond, Second);
+  EXPECT_EQ(readList(List, Data.size()), listData(listNaming(GetParam(), NewFirst, NewSecond)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ListRefresh, ::testing::ValuesIn(ListVariants),
+                         [](const ::testing::TestParamInfo<ListVariant> &Info) { return std::string(Info.param.Name); });
 
 } // namespace

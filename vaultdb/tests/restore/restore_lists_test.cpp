@@ -5,6 +5,7 @@
 #include "support/temp_root.h"
 
 #include "capsules/capsule_fixture.h"
+#include "refresh/list_data_fixture.h"
 
 #include "vaultdb/catalogue/catalogue_texts.h"
 #include "vaultdb/core/table_store.h"
@@ -24,29 +25,7 @@ using namespace vaultdb::test;
 
 namespace {
 
-// List data with the given tape IDs in its reference and clip entries;
-// every other byte a pattern that must come back unchanged.
-std::string listData(const std::vector<uint32_t> &References, const std::vector<uint32_t> &Clips) {
-  size_t Size = 16 + References.size() * 8 + Clips.size() * 96 + 224 + Clips.size() * 128 + 192;
-  std::string Data(Size, '\0');
-  for (size_t I = 0; I < Size; ++I)
-    Data[I] = char(I * 7 + 3);
-  auto put = [&](size_t At, uint32_t Value, size_t Width) {
-    for (size_t I = 0; I < Width; ++I)
-      Data[At + I] = char(uint8_t(Value >> (8 * I)));
-  };
-  put(12, uint32_t(References.size()), 2);
-  put(14, uint32_t(Clips.size()), 2);
-  for (size_t I = 0; I < References.size(); ++I)
-    put(16 + I * 8 + 4, References[I], 4);
-  size_t ClipsAt = 16 + References.size() * 8;
-  for (size_t I = 0; I < Clips.size(); ++I)
-    put(ClipsAt + I * 96 + 4, Clips[I], 4);
-  put(ClipsAt + Clips.size() * 96 + 8, 1, 4);
-  return Data;
-}
-
-class RestoredLists : public ::testing::Test {
+class RestoredLists : public ::testing::TestWithParam<ListVariant> {
 protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
@@ -97,7 +76,7 @@ protected:
   HWND Me = windowFromId(10);
 };
 
-TEST_F(RestoredLists, ListDataFollowsTheMoviesToTheirNewIds) {
+TEST_P(RestoredLists, ListDataFollowsTheMoviesToTheirNewIds) {
   DWORD Folder = 0, Cabinet = 0;
   ASSERT_EQ(KavoAddFolder(Me, "D:\\Old", "Old", &Folder), 0u);
   ASSERT_EQ(KavoAddCabinet(Me, &Cabinet, "Kept", Folder), 0u);
@@ -107,8 +86,8 @@ TEST_F(RestoredLists, ListDataFollowsTheMoviesToTheirNewIds) {
   ASSERT_EQ(_KavoRegisterTape(Me, &List, "List", Cabinet, "t", 1, 1, nullptr), 0u);
   DWORD Empty = 0; // a list tape that was never written
   ASSERT_EQ(_KavoRegisterTape(Me, &Empty, "Empty", Cabinet, "t", 1, 1, nullptr), 0u);
-  // 4711 names no tape of the folder and stays as it is.
-  const std::string Data = listData({First, 4711, Second}, {Second, First});
+  // OtherTape names no tape of the folder and stays as it is.
+  const std::string Data = listData(listNaming(GetParam(), First, Second));
   writeList(List, Data);
   if (!tableStore().exists("D:\\Old\\VAULTDB\\VAULTDBReserve.SVD")) {
     ASSERT_EQ(createReserveFile(Folder), 0u);
@@ -130,7 +109,10 @@ TEST_F(RestoredLists, ListDataFollowsTheMoviesToTheirNewIds) {
   const DWORD NewFirst = Tapes["First"], NewSecond = Tapes["Second"], NewList = Tapes["List"];
   ASSERT_NE(NewFirst, First);
   ASSERT_NE(NewSecond, Second);
-  EXPECT_EQ(readList(NewList, Data.size()), listData({NewFirst, 4711, NewSecond}, {NewSecond, NewFirst}));
+  EXPECT_EQ(readList(NewList, Data.size()), listData(listNaming(GetParam(), NewFirst, NewSecond)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RestoredLists, ::testing::ValuesIn(ListVariants),
+                         [](const ::testing::TestParamInfo<ListVariant> &Info) { return std::string(Info.param.Name); });
 
 } // namespace
