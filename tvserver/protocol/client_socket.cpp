@@ -11,6 +11,7 @@
 #include "tvserver/protocol/logged_in_addresses.h"
 #include "tvserver/protocol/protocol_text.h"
 #include "tvserver/protocol/server_connections.h"
+#include "tvserver/res/resource_ids.h"
 #include "tvserver/transfer/transfer_state.h"
 #include "vaultdb/vaultdb.h"
 
@@ -22,12 +23,6 @@ namespace tvserver {
 namespace {
 
 constexpr size_t ReadChunk = 255;
-
-// Resource texts of the connection log.
-constexpr UINT TextConnected = 111;    // after the peer's address
-constexpr UINT TextDisconnected = 112; // after the peer's address
-constexpr UINT TextDuplicateName = 122;
-constexpr UINT TextReserveBusy = 121;
 
 // The verb areas' per-connection state, made with the connection when its
 // class wants to know it.
@@ -65,7 +60,7 @@ CSrvClientSocket::~CSrvClientSocket() {
   // discarded, and every data port goes.
   m_pTransfer->endConnection(*this);
   if (!addressLoggedIn(m_nPeerAddress))
-    log(m_strPeer + resourceText(TextDisconnected));
+    log(m_strPeer + resourceText(ids::ConnectionEnded));
   if (m_bLoggedIn) {
     DWORD Result = KavoDBClose(m_hDatabaseClient);
     if (Result != 0)
@@ -81,7 +76,7 @@ void CSrvClientSocket::connectionStart(const std::string &PeerText) {
   m_strPeer = PeerText;
   m_nPeerAddress = parseDottedAddress(PeerText);
   if (!addressLoggedIn(m_nPeerAddress))
-    log(m_strPeer + resourceText(TextConnected));
+    log(m_strPeer + resourceText(ids::ConnectionStarted));
 }
 
 void CSrvClientSocket::closeConnection() {
@@ -214,9 +209,9 @@ void CSrvClientSocket::argumentError(ArgumentError Kind) {
 void CSrvClientSocket::databaseError(uint32_t Code) {
   std::string Text;
   if (Code == KAVO_E_TAPE_NAME_TAKEN)
-    Text = resourceText(TextDuplicateName);
+    Text = resourceText(ids::TapeNameExists);
   else if (Code >= KAVO_E_RESERVE_OTHER_STARTS_INSIDE && Code <= KAVO_E_RESERVE_OTHER_ENDS_INSIDE)
-    Text = resourceText(TextReserveBusy);
+    Text = resourceText(ids::ReservationConflict);
   else
     Text = formatted("Error (%ld)", long(Code));
   log(Text);

@@ -10,6 +10,7 @@
 #include "tvserver/protocol/logged_in_addresses.h"
 #include "tvserver/protocol/protocol_text.h"
 #include "tvserver/protocol/server_connections.h"
+#include "tvserver/res/resource_ids.h"
 #include "tvserver/verbs.h"
 #include "vaultdb/vaultdb.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr DWORD ServerClientType = 9;
 constexpr const char *DatabaseProperty = "Vidmora 1.0";
-constexpr UINT TextUserLoggedIn = 118; // after the peer's address
 
 constexpr std::string_view LoginVerb = "Initialize";
 constexpr std::string_view ApprovedLoginVerb = "CInit";
@@ -107,7 +107,7 @@ void CSrvClientSocket::login(const char *Line) {
   }
   if (Accepted) {
     if (addLoggedInConnection(m_nPeerAddress) == 1) {
-      log(m_strPeer + resourceText(TextUserLoggedIn));
+      log(m_strPeer + resourceText(ids::UserLoggedIn));
       userCountUp();
     }
     sendLine("Initialize OK");
