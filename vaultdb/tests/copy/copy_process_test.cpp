@@ -2,6 +2,7 @@
 // tape client (vaultdb_tape_client) records or reads the tape while this
 // process copies and moves it.
 #include "copy/copy_fixture.h"
+#include "support/tape_client.h"
 
 #include "vaultdb/kavo_codes.h"
 
@@ -18,45 +19,6 @@ using namespace vaultdb;
 using namespace vaultdb::test;
 
 namespace {
-
-// One run of the tape client; it is stopped when the test ends.
-class TapeClient {
-public:
-  TapeClient(const std::string &RootPath, const std::string &Name, const std::string &Arguments)
-      : ReportPath(RootPath + "/" + Name + ".report") {
-    std::string Program = "Z:" + std::string(VAULTDB_HELPER_DIR) + "/vaultdb_tape_client";
-    std::replace(Program.begin(), Program.end(), '/', '\\');
-    std::string Line = "vaultdb_tape_client " + Arguments + " " + ReportPath;
-    STARTUPINFO Startup{};
-    Startup.cb = sizeof Startup;
-    if (!CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info))
-      Info = PROCESS_INFORMATION{};
-  }
-  ~TapeClient() {
-    if (!Info.hProcess)
-      return;
-    TerminateProcess(Info.hProcess, 1);
-    WaitForSingleObject(Info.hProcess, 10000);
-    CloseHandle(Info.hThread);
-    CloseHandle(Info.hProcess);
-  }
-  bool finished(DWORD TimeoutMs) { return WaitForSingleObject(Info.hProcess, TimeoutMs) == WAIT_OBJECT_0; }
-  // Waits up to 20 s for a report line starting with Word; its first number.
-  long long waitFor(const std::string &Word) {
-    for (int Tries = 0; Tries < 400; ++Tries) {
-      std::ifstream In(ReportPath);
-      for (std::string Text; std::getline(In, Text);)
-        if (Text.rfind(Word + " ", 0) == 0)
-          return std::stoll(Text.substr(Word.size() + 1));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
-private:
-  std::string ReportPath;
-  PROCESS_INFORMATION Info{};
-};
 
 class CopyProcesses : public CopyTest {};
 

@@ -1,5 +1,6 @@
 // A recording process writes a tape while a viewing process reads it and
 // follows its growth; each is a vaultdb_tape_client linking the library.
+#include "support/tape_client.h"
 #include "support/temp_root.h"
 
 #include "vaultdb/catalogue/capsule_list.h"
@@ -26,51 +27,6 @@ using namespace vaultdb;
 using namespace vaultdb::test;
 
 namespace {
-
-class TapeClient {
-public:
-  TapeClient(const std::string &RootPath, const std::string &Name, const std::string &Arguments)
-      : ReportPath(RootPath + "/" + Name + ".report") {
-    std::string Program = "Z:" + std::string(VAULTDB_HELPER_DIR) + "/vaultdb_tape_client";
-    std::replace(Program.begin(), Program.end(), '/', '\\');
-    std::string Line = "vaultdb_tape_client " + Arguments + " " + ReportPath;
-    STARTUPINFO Startup{};
-    Startup.cb = sizeof Startup;
-    if (!CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info))
-      Info = PROCESS_INFORMATION{};
-  }
-  ~TapeClient() {
-    if (!Info.hProcess)
-      return;
-    DWORD Code = 0;
-    if (GetExitCodeProcess(Info.hProcess, &Code) && Code == STILL_ACTIVE) {
-      TerminateProcess(Info.hProcess, 1);
-      WaitForSingleObject(Info.hProcess, 10000);
-    }
-    CloseHandle(Info.hThread);
-    CloseHandle(Info.hProcess);
-  }
-  bool started() const { return Info.hProcess != nullptr; }
-  bool finished(DWORD TimeoutMs) { return WaitForSingleObject(Info.hProcess, TimeoutMs) == WAIT_OBJECT_0; }
-  // The numbers of the first report line that starts with Word.
-  std::vector<unsigned long long> line(const std::string &Word) const {
-    std::ifstream In(ReportPath);
-    for (std::string Text; std::getline(In, Text);) {
-      if (Text.rfind(Word + " ", 0) != 0)
-        continue;
-      std::istringstream Numbers(Text.substr(Word.size()));
-      std::vector<unsigned long long> Values;
-      for (unsigned long long V; Numbers >> V;)
-        Values.push_back(V);
-      return Values;
-    }
-    return {};
-  }
-
-private:
-  std::string ReportPath;
-  PROCESS_INFORMATION Info{};
-};
 
 class RecordingProcesses : public ::testing::Test {
 protected:
