@@ -184,7 +184,7 @@ void CSrvSendSocket::OnSend(int nErrorCode) {
   requestWrite();
 }
 
-bool CSrvSendListener::open() {
+bool DataPortListener::open() {
   if (!Create(0, SOCK_STREAM, FD_ACCEPT) || !Listen(1)) {
     Error = GetLastError();
     return false;
@@ -197,26 +197,26 @@ bool CSrvSendListener::open() {
   return true;
 }
 
-bool CSrvSendListener::connected() {
+bool DataPortListener::connected() {
   if (!Connected && m_hSocket != INVALID_SOCKET)
     OnAccept(0);
   return Connected;
 }
 
-void CSrvSendListener::OnAccept(int nErrorCode) {
+void DataPortListener::OnAccept(int nErrorCode) {
   if (nErrorCode) {
     Error = nErrorCode;
     return;
   }
   if (Connected || m_hSocket == INVALID_SOCKET)
     return;
-  if (!Accept(Sender)) {
+  if (!Accept(dataSocket())) {
     if (GetLastError() != WSAEWOULDBLOCK)
       Error = GetLastError();
     return;
   }
-  Sender.AsyncSelect(FD_WRITE | FD_CLOSE);
-  Sender.Accepted = true;
+  dataSocket().AsyncSelect(dataEvents());
+  markAccepted();
   Connected = true;
   Close(); // one data connection per port: nobody else may come in
 }
@@ -265,43 +265,6 @@ void CSrvRecvSocket::OnReceive(int nErrorCode) {
     return;
   }
   receiveOnce();
-}
-
-bool CSrvRecvListener::open() {
-  if (!Create(0, SOCK_STREAM, FD_ACCEPT) || !Listen(1)) {
-    Error = GetLastError();
-    return false;
-  }
-  std::string Address;
-  if (!GetSockName(Address, Port)) {
-    Error = GetLastError();
-    return false;
-  }
-  return true;
-}
-
-bool CSrvRecvListener::connected() {
-  if (!Connected && m_hSocket != INVALID_SOCKET)
-    OnAccept(0);
-  return Connected;
-}
-
-void CSrvRecvListener::OnAccept(int nErrorCode) {
-  if (nErrorCode) {
-    Error = nErrorCode;
-    return;
-  }
-  if (Connected || m_hSocket == INVALID_SOCKET)
-    return;
-  if (!Accept(Receiver)) {
-    if (GetLastError() != WSAEWOULDBLOCK)
-      Error = GetLastError();
-    return;
-  }
-  Receiver.AsyncSelect(FD_READ | FD_CLOSE);
-  Receiver.Accepted = true;
-  Connected = true;
-  Close();
 }
 
 } // namespace tvserver

@@ -70,10 +70,10 @@ private:
   UINT_PTR PollTimerId = 0;
 };
 
-// The read side's listener for one data connection.
-class CSrvSendListener : public CAsyncSocket {
+// A listener for one data connection of either side: it accepts the first
+// connection into its data socket and then stops listening.
+class DataPortListener : public CAsyncSocket {
 public:
-  CSrvSendListener(Connection *C, DataKind Kind) : Sender(C, Kind) {}
   // Listens on an ephemeral port of every local address; false with Error.
   bool open();
   // True once the client's data connection was accepted. A connection the
@@ -82,12 +82,30 @@ public:
   bool connected();
   void OnAccept(int nErrorCode) override;
 
-  CSrvSendSocket Sender;
   int Error = 0;
   UINT Port = 0;
 
+protected:
+  // The socket that takes the data connection, the notifications it wants,
+  // and the mark that it was accepted (its destruction then logs).
+  virtual CAsyncSocket &dataSocket() = 0;
+  virtual long dataEvents() const = 0;
+  virtual void markAccepted() = 0;
+
 private:
   bool Connected = false;
+};
+
+// The read side's listener.
+class CSrvSendListener : public DataPortListener {
+public:
+  CSrvSendListener(Connection *C, DataKind Kind) : Sender(C, Kind) {}
+  CSrvSendSocket Sender;
+
+protected:
+  CAsyncSocket &dataSocket() override { return Sender; }
+  long dataEvents() const override { return FD_WRITE | FD_CLOSE; }
+  void markAccepted() override { Sender.Accepted = true; }
 };
 
 // The write side's data connection: every receive goes to the tape.
@@ -123,20 +141,16 @@ private:
   std::vector<uint8_t> Buffer;
 };
 
-// The write side's listener for one data connection.
-class CSrvRecvListener : public CAsyncSocket {
+// The write side's listener.
+class CSrvRecvListener : public DataPortListener {
 public:
   CSrvRecvListener(Connection *C, DataKind Kind, HWND Window, TapeInfo *Tape) : Receiver(C, Kind, Window, Tape) {}
-  bool open();
-  bool connected(); // as CSrvSendListener::connected
-  void OnAccept(int nErrorCode) override;
-
   CSrvRecvSocket Receiver;
-  int Error = 0;
-  UINT Port = 0;
 
-private:
-  bool Connected = false;
+protected:
+  CAsyncSocket &dataSocket() override { return Receiver; }
+  long dataEvents() const override { return FD_READ | FD_CLOSE; }
+  void markAccepted() override { Receiver.Accepted = true; }
 };
 
 } // namespace tvserver
