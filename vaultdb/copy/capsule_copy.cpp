@@ -186,10 +186,8 @@ DWORD _KavoCopyCapsule(HWND Window, DWORD TapeID, DWORD CabinetID, KavoProgress 
   if (TapeID == 0 || TapeID > KAVO_LOCAL_TAPE_ID_MAX)
     return KAVO_E_BAD_TAPE_ID;
   CopyTarget Target;
-  if (DWORD Result = readCopyTarget(CabinetID, Target))
+  if (DWORD Result = readWritableTarget(CabinetID, Target))
     return Result;
-  if (Target.ReadOnly || Target.Demo)
-    return KAVO_E_TAPELIB_DEMO;
   TapeCategory Category;
   if (DWORD Result = tapeCategory(Window, TapeID, Category))
     return Result;

@@ -63,6 +63,9 @@ struct CopyTarget {
 // 1015 (KavoSetTapeTapelib's wording) or the cabinet read's code when the
 // cabinet is unknown; the folder's codes.
 DWORD readCopyTarget(uint32_t CabinetID, CopyTarget &Target);
+// readCopyTarget for a target that must take new tapes: 3011 when it is in
+// the demo folder or a read-only one.
+DWORD readWritableTarget(uint32_t CabinetID, CopyTarget &Target);
 // The checks of a target before anything is made: 1005 when its capsule
 // list has no room for Entries more, 10007 when its drive has fewer than
 // Bytes free, 4004 when its reservations have no room for Reserves more.

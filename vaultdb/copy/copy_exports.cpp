@@ -80,10 +80,8 @@ DWORD readSelection(const KavoTapeIDList *Tapes, std::vector<uint32_t> &IDs) {
 // The target (3011 for the demo folder or a read-only one) and the tapes
 // of the selection.
 DWORD startSelection(const KavoTapeIDList *Tapes, DWORD CabinetID, CopyTarget &Target, std::vector<uint32_t> &IDs) {
-  if (DWORD Result = readCopyTarget(CabinetID, Target))
+  if (DWORD Result = readWritableTarget(CabinetID, Target))
     return Result;
-  if (Target.ReadOnly || Target.Demo)
-    return KAVO_E_TAPELIB_DEMO;
   return readSelection(Tapes, IDs);
 }
 

@@ -229,6 +229,12 @@ DWORD readCopyTarget(uint32_t CabinetID, CopyTarget &Target) {
   return folderLetter(Target.FolderID, Target.Letter);
 }
 
+DWORD readWritableTarget(uint32_t CabinetID, CopyTarget &Target) {
+  if (DWORD Result = readCopyTarget(CabinetID, Target))
+    return Result;
+  return Target.ReadOnly || Target.Demo ? DWORD(KAVO_E_TAPELIB_DEMO) : DWORD(KAVO_OK);
+}
+
 DWORD checkTargetRoom(const CopyTarget &Target, uint32_t Entries, uint64_t Bytes, uint32_t Reserves) {
   if (Reserves) {
     ReserveFileHeader Header;
