@@ -71,12 +71,16 @@ inline bool isFastClass(int32_t Path) { return Path >= 4; }
 enum class SearchMember { Plain, Mmx, Sse };
 SearchMember searchMemberOf(int32_t MotionPath);
 
-// Per-macroblock kernels. Each member has a plain C++ form; SIMD twins (SSE2)
-// are installed over them by makeKernels for the families whose path is 6 or
-// more. The twins give identical results, so ForcePlain (the environment
-// setting TAVISK_FORCE_PLAIN, read when an encoder is created) changes no
-// byte of the stream: the paths keep choosing the numeric class and the
-// search member, only the instructions change.
+// The SIMD instruction sets the processor runs (kSimd* bits), read once.
+enum SimdSet : uint32_t { kSimdSse2 = 0x1, kSimdAvx2 = 0x2 };
+uint32_t processorSimd();
+
+// Per-macroblock kernels. Each member has a plain C++ form; SIMD twins (SSE2,
+// AVX2) are installed over them by makeKernels when the processor runs them.
+// The twins give identical results, so neither the processor nor ForcePlain
+// (the environment setting TAVISK_FORCE_PLAIN, read when an encoder is
+// created) changes a byte of the stream: the paths choose the numeric class
+// and the search member, only the instructions change.
 struct Kernels {
   SearchMember Search = SearchMember::Plain;
   bool FastForward = false;  // forward transform and quantisers: fast class

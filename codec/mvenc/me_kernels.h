@@ -19,6 +19,8 @@ int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows
 int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t intraCostSse2(const uint8_t *Y, ptrdiff_t Stride);
+int32_t sad16Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+int32_t sad8Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 #endif
 
 // Zero-vector bias: a static or noisy block keeps the zero vector unless a
