@@ -176,6 +176,10 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   if (processorSimd() & kSimdAvx2) {
     K.Sad16 = sad16Avx2;
     K.Sad8 = sad8Avx2;
+    if (K.FastForward)
+      K.ForwardDct = forwardDctFastAvx2;
+    if (K.FastInverse)
+      K.InverseDct = inverseDctFastAvx2;
   }
 #endif
   return K;

@@ -607,7 +607,7 @@ TEST(CodePaths, QuantisersFollowTheirTransformsClass) {
   K = makeKernels(Paths);
 #if defined(__SSE2__)
   if (processorSimd() & kSimdSse2) {
-    EXPECT_EQ(K.ForwardDct, &forwardDctFastSse2);
+    EXPECT_EQ(K.ForwardDct, processorSimd() & kSimdAvx2 ? &forwardDctFastAvx2 : &forwardDctFastSse2);
     EXPECT_EQ(K.QuantNonIntra, &quantNonIntraFastSse2);
   }
 #endif

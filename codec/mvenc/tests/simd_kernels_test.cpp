@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -88,6 +89,30 @@ TEST(SimdKernels, TransformsEqualTheirPlainTwins) {
           ASSERT_EQ(OutA, OutB) << "inverse, seed " << Seed << " range " << R.Lo << ".." << R.Hi;
         }
     }
+}
+
+// The macroblock forms: the AVX2 twins take two blocks at a time, in both
+// luminance arrangements (frame and field DCT).
+TEST(SimdKernels, MacroblockTransformsEqualTheirPlainTwins) {
+  if (!(processorSimd() & kSimdAvx2))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  initDctMatrix();
+  const unsigned Seed = freshSeed();
+  std::mt19937 Rng(Seed);
+  auto G = std::make_unique<Gv>();
+  std::vector<int16_t> Src(384), A(384), B(384);
+  for (const ValueRange &R : kRanges)
+    for (int Round = 0; Round < 20; ++Round)
+      for (uint8_t DctType : {0, 1}) {
+        fill(Src, Rng, R.Kind, R.Lo, R.Hi);
+        forwardDctFast(*G, Src.data(), A.data(), DctType);
+        forwardDctFastAvx2(*G, Src.data(), B.data(), DctType);
+        ASSERT_EQ(A, B) << "forward, seed " << Seed << " range " << R.Lo << ".." << R.Hi;
+        std::vector<int16_t> OutA(384, 7), OutB(OutA);
+        inverseDctFast(*G, Src.data(), OutA.data());
+        inverseDctFastAvx2(*G, Src.data(), OutB.data());
+        ASSERT_EQ(OutA, OutB) << "inverse, seed " << Seed << " range " << R.Lo << ".." << R.Hi;
+      }
 }
 
 // The quantisers read the context's tables; they run on a context after
