@@ -141,6 +141,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   K.ReconstructBlock = reconstructBlock;
   K.Sad16 = sad16Plain;
   K.Sad8 = sad8Plain;
+  K.Sad8Triple = sad8TriplePlain;
   K.IntraCost = intraCost;
   // SIMD twins replace the plain members when the processor runs them. A
   // twin gives its plain member's results bit for bit, so the choice follows
@@ -176,6 +177,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   if (processorSimd() & kSimdAvx2) {
     K.Sad16 = sad16Avx2;
     K.Sad8 = sad8Avx2;
+    K.Sad8Triple = sad8TripleAvx2;
     if (K.FastForward)
       K.ForwardDct = forwardDctFastAvx2;
     if (K.FastInverse)

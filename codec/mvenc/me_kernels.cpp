@@ -20,6 +20,11 @@ int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows
   return Sum;
 }
 
+void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]) {
+  for (int K = 0; K < 3; ++K)
+    Out[K] = sad8Plain(Cur, Ref + K, Stride, Rows);
+}
+
 // One sample of the quarter-height, eighth-width picture: the mean of the
 // eight column values avg(avg(row0, row1), avg(row2, row3)).
 static int checkerSample(const uint8_t *P, ptrdiff_t S) {

@@ -15,12 +15,17 @@ namespace mvenc {
 // bytes apart in both. Plain forms; codepath.cpp installs faster twins.
 int32_t sad16Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+// The 8-wide SADs of Cur against Ref, Ref + 1 and Ref + 2 (three
+// horizontally adjacent candidates), into Out. Reads only the samples those
+// three blocks cover.
+void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]);
 #if defined(__x86_64__) || defined(__i386__)
 int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t intraCostSse2(const uint8_t *Y, ptrdiff_t Stride);
 int32_t sad16Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+void sad8TripleAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]);
 #endif
 
 // Zero-vector bias: a static or noisy block keeps the zero vector unless a

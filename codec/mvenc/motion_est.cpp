@@ -241,6 +241,7 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
   Ctx.MbCount = G.MbCount;
   Ctx.Sad16 = G.Dsp.Sad16;
   Ctx.Sad8 = G.Dsp.Sad8;
+  Ctx.Sad8Triple = G.Dsp.Sad8Triple;
   Ctx.Member = G.Dsp.Search;
   // Neighbours outside this search read as zero vectors, never as the
   // results of an earlier picture.

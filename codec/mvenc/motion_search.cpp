@@ -61,15 +61,22 @@ static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2],
   const int Offset = columnOffset(S, H, Cx);
   int32_t Best = kNoCost, BestX = Pos[0], BestY = Pos[1];
   int Index = 0;
-  for (int Dy = -1; Dy <= 1; ++Dy)
+  // A row of three inside the window is costed in one call.
+  const bool RowsOfThree = Pos[0] - 1 >= S.Left && Pos[0] + 1 <= S.Right;
+  for (int Dy = -1; Dy <= 1; ++Dy) {
+    int32_t Row[3];
+    const int32_t Yr = Pos[1] + Dy;
+    const bool RowInside = Yr >= B.Top && Yr <= B.Bottom;
+    if (RowsOfThree && RowInside)
+      S.Sad8Triple(B.Cur + Cy * B.Step + Cx + Offset, B.Ref + Yr * B.Step + Pos[0] - 1 + Offset, B.Step, B.Rows, Row);
     for (int Dx = -1; Dx <= 1; ++Dx) {
       const int I = 1 + 3 * (Dy + 1) + (Dx + 1);
-      const int32_t X = Pos[0] + Dx, Y = Pos[1] + Dy;
-      if (X < S.Left || X > S.Right || Y < B.Top || Y > B.Bottom) {
+      const int32_t X = Pos[0] + Dx, Y = Yr;
+      if (X < S.Left || X > S.Right || !RowInside) {
         T.E[I] = -1;
         continue;
       }
-      const int32_t C = halfCost(S, B, Cx, Cy, X, Y, Offset);
+      const int32_t C = RowsOfThree ? Row[Dx + 1] : halfCost(S, B, Cx, Cy, X, Y, Offset);
       T.E[I] = 2 * C;
       if (C < Best) {
         Best = C;
@@ -78,6 +85,7 @@ static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2],
         BestY = Y;
       }
     }
+  }
   Pos[0] = BestX;
   Pos[1] = BestY;
   T.E[10] = Index;

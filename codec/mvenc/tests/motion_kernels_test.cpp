@@ -369,10 +369,11 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
     int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
     int32_t (*IntraCost)(const uint8_t *, ptrdiff_t);
+    void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t[3]);
   };
   const Twin Twins[] = {
-      {"SSE2", kSimdSse2, sad16Sse2, sad8Sse2, intraCostSse2},
-      {"AVX2", kSimdAvx2, sad16Avx2, sad8Avx2, intraCostSse2},
+      {"SSE2", kSimdSse2, sad16Sse2, sad8Sse2, intraCostSse2, sad8TriplePlain},
+      {"AVX2", kSimdAvx2, sad16Avx2, sad8Avx2, intraCostSse2, sad8TripleAvx2},
   };
   const unsigned Seed = std::random_device{}();
   std::printf("seed %u\n", Seed);
@@ -395,6 +396,10 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
         EXPECT_EQ(K.IntraCost(A.data() + OffA, Stride), intraCost(A.data() + OffA, Stride))
             << "seed " << Seed << " stride " << Stride;
       }
+      int32_t Got[3] = {-1, -1, -1}, Want[3];
+      K.Sad8Triple(A.data() + OffA, B.data() + OffB, Stride, Rows, Got);
+      sad8TriplePlain(A.data() + OffA, B.data() + OffB, Stride, Rows, Want);
+      EXPECT_TRUE(std::equal(Got, Got + 3, Want)) << "triple, seed " << Seed << " stride " << Stride << " rows " << Rows;
     };
     for (int Fill = 0; Fill < 4; ++Fill) {
       for (size_t I = 0; I < A.size(); ++I) {
