@@ -126,15 +126,27 @@ static void halfWidthGrid(const MeSearch &S, int Parity, bool Field, int32_t Bes
   const uint8_t *Ref = S.RefHalf + Parity * S.Hs, *Cur = S.CurHalf + Parity * S.Hs + Cy * Step + Cx / 2;
   // Frame blocks: all 16 lines in the plain member, the upper 8 otherwise.
   const int Rows = Field || S.Member != SearchMember::Plain ? 8 : 16;
-  for (int32_t Y = (Y0 + 1) & ~1; Y <= Y1; Y += 2)
-    for (int32_t X = (X0 + 1) >> 1; X <= X1 >> 1; ++X) {
-      const int32_t C = S.Sad8(Cur, Ref + Y * Step + X, Step, Rows);
-      if (C < Best) {
-        Best = C;
-        Pos[0] = 2 * X;
-        Pos[1] = Y;
-      }
+  const int32_t First = (X0 + 1) >> 1, Last = X1 >> 1;
+  auto Take = [&](int32_t C, int32_t X, int32_t Y) {
+    if (C < Best) {
+      Best = C;
+      Pos[0] = 2 * X;
+      Pos[1] = Y;
     }
+  };
+  for (int32_t Y = (Y0 + 1) & ~1; Y <= Y1; Y += 2) {
+    // Three adjacent candidates per call while three are left, in order.
+    int32_t X = First;
+    for (; X + 2 <= Last; X += 3) {
+      int32_t C[3];
+      S.Sad8Triple(Cur, Ref + Y * Step + X, Step, Rows, C);
+      Take(C[0], X, Y);
+      Take(C[1], X + 1, Y);
+      Take(C[2], X + 2, Y);
+    }
+    for (; X <= Last; ++X)
+      Take(S.Sad8(Cur, Ref + Y * Step + X, Step, Rows), X, Y);
+  }
 }
 
 void fieldWindowSearch(MeSearch &S, int Parity, int32_t Vec[2], MeCostTable &T, int32_t Threshold, int32_t Rh,
