@@ -25,6 +25,11 @@ void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, i
     Out[K] = sad8Plain(Cur, Ref + K, Stride, Rows);
 }
 
+void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width) {
+  for (int J = 0; J < Width; ++J)
+    Out[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
+}
+
 // One sample of the quarter-height, eighth-width picture: the mean of the
 // eight column values avg(avg(row0, row1), avg(row2, row3)).
 static int checkerSample(const uint8_t *P, ptrdiff_t S) {

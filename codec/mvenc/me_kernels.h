@@ -19,7 +19,11 @@ int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows
 // horizontally adjacent candidates), into Out. Reads only the samples those
 // three blocks cover.
 void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]);
+// One row of a half-width picture: Out[j] is the rounded-up mean of
+// In[2j] and In[2j + 1], for Width outputs.
+void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width);
 #if defined(__x86_64__) || defined(__i386__)
+void halveRowSse2(const uint8_t *In, uint8_t *Out, int Width);
 int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t intraCostSse2(const uint8_t *Y, ptrdiff_t Stride);

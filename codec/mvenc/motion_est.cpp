@@ -112,12 +112,8 @@ static void buildHalfWidth(Gv &G, const PicParam &P) {
     return;
   const uint8_t *Y = lumaOf(G, P);
   uint8_t *Out = G.Me.HalfIndex[P[kPwSlot]];
-  for (int32_t R = 0; R < G.Height; ++R) {
-    const uint8_t *In = Y + ptrdiff_t(R) * G.LumaStride;
-    uint8_t *O = Out + ptrdiff_t(R) * G.Me.HalfStride;
-    for (int32_t J = 0; J < G.Width / 2; ++J)
-      O[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
-  }
+  for (int32_t R = 0; R < G.Height; ++R)
+    G.Dsp.HalveRow(Y + ptrdiff_t(R) * G.LumaStride, Out + ptrdiff_t(R) * G.Me.HalfStride, G.Width / 2);
 }
 
 static void buildReduced(Gv &G, const PicParam &P) {

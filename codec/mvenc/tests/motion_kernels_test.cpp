@@ -435,6 +435,22 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     GTEST_SKIP() << "no SIMD block matching on this processor";
 }
 
+TEST(MotionKernels, HalfWidthRowEqualsItsPlainTwin) {
+  if (!(processorSimd() & kSimdSse2))
+    GTEST_SKIP() << "no SSE2 on this processor";
+  std::mt19937 Rng(7);
+  std::vector<uint8_t> In(2 * 400 + 3);
+  for (uint8_t &V : In)
+    V = uint8_t(Rng());
+  In[0] = 255, In[1] = 254, In[2] = 0, In[3] = 1;  // rounding up at both ends of the range
+  for (int Width : {0, 1, 15, 16, 17, 176, 360, 400}) {
+    std::vector<uint8_t> A(size_t(Width) + 1, 9), B(A);
+    halveRowPlain(In.data(), A.data(), Width);
+    halveRowSse2(In.data(), B.data(), Width);
+    EXPECT_EQ(A, B) << "width " << Width;
+  }
+}
+
 // The twins are chosen by what the processor runs, whatever the paths ask
 // for; forcing the plain forms keeps them.
 TEST(MotionKernels, TwinsFollowTheProcessorNotThePath) {
