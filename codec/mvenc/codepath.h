@@ -107,7 +107,8 @@ struct Kernels {
   // Block matching (family 0): SAD of blocks 16 or 8 samples wide.
   int32_t (*Sad16)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
   int32_t (*Sad8)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
-  void (*Sad8Triple)(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]) = nullptr;
+  void (*Sad8Triple)(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step,
+                     int32_t Out[3]) = nullptr;
   int32_t (*IntraCost)(const uint8_t *Y, ptrdiff_t Stride) = nullptr;
   void (*HalveRow)(const uint8_t *In, uint8_t *Out, int Width) = nullptr;
 };

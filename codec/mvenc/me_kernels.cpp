@@ -20,9 +20,9 @@ int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows
   return Sum;
 }
 
-void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]) {
+void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]) {
   for (int K = 0; K < 3; ++K)
-    Out[K] = sad8Plain(Cur, Ref + K, Stride, Rows);
+    Out[K] = sad8Plain(Cur, Ref + K * Step, Stride, Rows);
 }
 
 void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width) {

@@ -53,27 +53,36 @@ int32_t sad8Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows)
 // Two rows at once, one per lane. VMPSADBW gives the 4-sample SADs of one
 // group of the current row at eight consecutive reference offsets; the two
 // groups of an 8-sample row (reference offsets 0 and 4; the immediate holds
-// one choice per lane) added give the
-// 8-wide SADs, of which offsets 0 to 2 are kept. Sums stay below 16 bits
-// (at most 16 rows x 8 x 255).
-void sad8TripleAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]) {
-  // Reference samples 0 to 9 of a row, and no more: two 8-byte loads.
-  auto ten = [](const uint8_t *P) { return _mm_unpacklo_epi64(load8(P), _mm_srli_epi64(load8(P + 2), 48)); };
+// one choice per lane) added give the 8-wide SADs, of which offsets 0, Step
+// and 2 Step are kept. Sums stay below 16 bits (at most 16 rows x 8 x 255).
+template <int Step>
+static void sad8Triple(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[3]) {
+  // Reference samples 0 to 7 + 2 Step of a row, and no more: two 8-byte loads.
+  auto row = [](const uint8_t *P) {
+    return _mm_unpacklo_epi64(load8(P), _mm_srli_epi64(load8(P + 2 * Step), 64 - 16 * Step));
+  };
   __m256i Acc = _mm256_setzero_si256();
   int R = 0;
   for (; R + 1 < Rows; R += 2, Cur += 2 * Stride, Ref += 2 * Stride) {
-    const __m256i A = _mm256_inserti128_si256(_mm256_castsi128_si256(ten(Ref)), ten(Ref + Stride), 1);
+    const __m256i A = _mm256_inserti128_si256(_mm256_castsi128_si256(row(Ref)), row(Ref + Stride), 1);
     const __m256i B = _mm256_inserti128_si256(_mm256_castsi128_si256(load8(Cur)), load8(Cur + Stride), 1);
     Acc = _mm256_add_epi16(Acc, _mm256_add_epi16(_mm256_mpsadbw_epu8(A, B, 0), _mm256_mpsadbw_epu8(A, B, 5 | 5 << 3)));
   }
   __m128i Sum = _mm_add_epi16(_mm256_castsi256_si128(Acc), _mm256_extracti128_si256(Acc, 1));
   if (R < Rows) {
-    const __m128i A = ten(Ref), B = load8(Cur);
+    const __m128i A = row(Ref), B = load8(Cur);
     Sum = _mm_add_epi16(Sum, _mm_add_epi16(_mm_mpsadbw_epu8(A, B, 0), _mm_mpsadbw_epu8(A, B, 5)));
   }
   Out[0] = _mm_extract_epi16(Sum, 0);
-  Out[1] = _mm_extract_epi16(Sum, 1);
-  Out[2] = _mm_extract_epi16(Sum, 2);
+  Out[1] = _mm_extract_epi16(Sum, Step);
+  Out[2] = _mm_extract_epi16(Sum, 2 * Step);
+}
+
+void sad8TripleAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]) {
+  if (Step == 1)
+    sad8Triple<1>(Cur, Ref, Stride, Rows, Out);
+  else
+    sad8Triple<2>(Cur, Ref, Stride, Rows, Out);
 }
 
 }  // namespace mvenc

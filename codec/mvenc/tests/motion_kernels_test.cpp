@@ -369,7 +369,7 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
     int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
     int32_t (*IntraCost)(const uint8_t *, ptrdiff_t);
-    void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t[3]);
+    void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int, int32_t[3]);
   };
   const Twin Twins[] = {
       {"SSE2", kSimdSse2, sad16Sse2, sad8Sse2, intraCostSse2, sad8TriplePlain},
@@ -396,10 +396,13 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
         EXPECT_EQ(K.IntraCost(A.data() + OffA, Stride), intraCost(A.data() + OffA, Stride))
             << "seed " << Seed << " stride " << Stride;
       }
-      int32_t Got[3] = {-1, -1, -1}, Want[3];
-      K.Sad8Triple(A.data() + OffA, B.data() + OffB, Stride, Rows, Got);
-      sad8TriplePlain(A.data() + OffA, B.data() + OffB, Stride, Rows, Want);
-      EXPECT_TRUE(std::equal(Got, Got + 3, Want)) << "triple, seed " << Seed << " stride " << Stride << " rows " << Rows;
+      for (int Step : {1, 2}) {
+        int32_t Got[3] = {-1, -1, -1}, Want[3];
+        K.Sad8Triple(A.data() + OffA, B.data() + OffB, Stride, Rows, Step, Got);
+        sad8TriplePlain(A.data() + OffA, B.data() + OffB, Stride, Rows, Step, Want);
+        EXPECT_TRUE(std::equal(Got, Got + 3, Want))
+            << "triple, seed " << Seed << " stride " << Stride << " rows " << Rows << " step " << Step;
+      }
     };
     for (int Fill = 0; Fill < 4; ++Fill) {
       for (size_t I = 0; I < A.size(); ++I) {
