@@ -180,8 +180,11 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.Sad16 = sad16Avx2;
     K.Sad8 = sad8Avx2;
     K.Sad8Triple = sad8TripleAvx2;
-    if (K.FastForward)
+    if (K.FastForward) {
       K.ForwardDct = forwardDctFastAvx2;
+      K.QuantIntra = quantIntraFastAvx2;
+      K.QuantNonIntra = quantNonIntraFastAvx2;
+    }
     if (K.FastInverse)
       K.InverseDct = inverseDctFastAvx2;
   }

@@ -608,7 +608,7 @@ TEST(CodePaths, QuantisersFollowTheirTransformsClass) {
 #if defined(__SSE2__)
   if (processorSimd() & kSimdSse2) {
     EXPECT_EQ(K.ForwardDct, processorSimd() & kSimdAvx2 ? &forwardDctFastAvx2 : &forwardDctFastSse2);
-    EXPECT_EQ(K.QuantNonIntra, &quantNonIntraFastSse2);
+    EXPECT_EQ(K.QuantNonIntra, processorSimd() & kSimdAvx2 ? &quantNonIntraFastAvx2 : &quantNonIntraFastSse2);
   }
 #endif
   EXPECT_EQ(K.InverseDct, &inverseDctRef);

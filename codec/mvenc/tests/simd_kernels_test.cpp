@@ -151,6 +151,17 @@ TEST_F(SimdQuantisers, EqualTheirPlainTwins) {
                       quantNonIntraFastSse2(g(), B.data(), Scale, Code, Pic.W))
                 << "pattern " << Where();
             ASSERT_EQ(A, B) << "non-intra " << Where();
+            if (processorSimd() & kSimdAvx2) {
+              A = B = Blocks;
+              quantIntraFast(g(), A.data(), Scale, Code, Pic.W);
+              quantIntraFastAvx2(g(), B.data(), Scale, Code, Pic.W);
+              ASSERT_EQ(A, B) << "intra AVX2 " << Where();
+              A = B = Blocks;
+              ASSERT_EQ(quantNonIntraFast(g(), A.data(), Scale, Code, Pic.W),
+                        quantNonIntraFastAvx2(g(), B.data(), Scale, Code, Pic.W))
+                  << "pattern AVX2 " << Where();
+              ASSERT_EQ(A, B) << "non-intra AVX2 " << Where();
+            }
             A = B = Blocks;
             inverseQuantIntraFast(g(), A.data(), Scale, Pic.W);
             inverseQuantIntraFastSse2(g(), B.data(), Scale, Pic.W);
