@@ -144,6 +144,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   K.Sad8Triple = sad8TriplePlain;
   K.IntraCost = intraCost;
   K.HalveRow = halveRowPlain;
+  K.QuarterRow = quarterRowPlain;
   // SIMD twins replace the plain members when the processor runs them. A
   // twin gives its plain member's results bit for bit, so the choice follows
   // what the processor has, not the path number: the paths have already
@@ -156,6 +157,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.Sad8 = sad8Sse2;
     K.IntraCost = intraCostSse2;
     K.HalveRow = halveRowSse2;
+    K.QuarterRow = quarterRowSse2;
     K.DecideDctType = decideDctTypeSse2;
     K.PredictBlock = predictBlockSse2;
     K.AverageBlocks = averageBlocksSse2;

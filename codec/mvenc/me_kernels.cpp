@@ -30,6 +30,13 @@ void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width) {
     Out[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
 }
 
+void quarterRowPlain(const uint8_t *P, ptrdiff_t S, uint8_t *Out, int Width) {
+  for (int X = 0; X < Width; ++X) {
+    const int A = (P[X] + P[S + X] + 1) >> 1, B = (P[2 * S + X] + P[3 * S + X] + 1) >> 1;
+    Out[X] = uint8_t((A + B + 1) >> 1);
+  }
+}
+
 // One sample of the quarter-height, eighth-width picture: the mean of the
 // eight column values avg(avg(row0, row1), avg(row2, row3)).
 static int checkerSample(const uint8_t *P, ptrdiff_t S) {

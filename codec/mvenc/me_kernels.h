@@ -22,7 +22,11 @@ void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, i
 // One row of a half-width picture: Out[j] is the rounded-up mean of
 // In[2j] and In[2j + 1], for Width outputs.
 void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width);
+// One row of the four-row means of the reduced pictures: Out[x] is
+// avg(avg(row 0, row 1), avg(row 2, row 3)) of column x, each mean rounded up.
+void quarterRowPlain(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width);
 #if defined(__x86_64__) || defined(__i386__)
+void quarterRowSse2(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width);
 void halveRowSse2(const uint8_t *In, uint8_t *Out, int Width);
 int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);

@@ -50,6 +50,19 @@ void halveRowSse2(const uint8_t *In, uint8_t *Out, int Width) {
     Out[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
 }
 
+// quarterRowPlain: PAVGB is the rounded-up mean of each step.
+void quarterRowSse2(const uint8_t *P, ptrdiff_t S, uint8_t *Out, int Width) {
+  auto Row = [&](int R, int X) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + R * S + X)); };
+  int X = 0;
+  for (; X + 16 <= Width; X += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + X),
+                     _mm_avg_epu8(_mm_avg_epu8(Row(0, X), Row(1, X)), _mm_avg_epu8(Row(2, X), Row(3, X))));
+  for (; X < Width; ++X) {
+    const int A = (P[X] + P[S + X] + 1) >> 1, B = (P[2 * S + X] + P[3 * S + X] + 1) >> 1;
+    Out[X] = uint8_t((A + B + 1) >> 1);
+  }
+}
+
 // intraCost of me_kernels.cpp. Sixteen columns at a time: the rounded pair
 // means of the checker samples are byte averages, and one PSADBW against zero
 // sums the left and the right eight columns (the two 8x8 blocks of a row of

@@ -119,7 +119,8 @@ static void buildHalfWidth(Gv &G, const PicParam &P) {
 static void buildReduced(Gv &G, const PicParam &P) {
   if (G.Me.Reduced.empty())
     return;
-  buildReducedPicture(lumaOf(G, P), G.LumaStride, G.Width, G.Height, G.Me.Reduced[size_t(P[kPwSlot])]);
+  buildReducedPicture(lumaOf(G, P), G.LumaStride, G.Width, G.Height, G.Me.Reduced[size_t(P[kPwSlot])],
+                      G.Dsp.QuarterRow);
 }
 
 // f_codes for vectors over Distance pictures: Dir 0 forward, 1 backward.
@@ -287,7 +288,8 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
         const TileWindow Win{std::max(0, X - Me.TileHLimit - 1), std::min(G.Width / 4 - 16, X + Me.TileHLimit),
                              std::max(0, Y - Me.TileVLimit - 1), std::min(G.Height / 4 - 16, Y + Me.TileVLimit)};
         searchTileOffset(Me.Reduced[size_t((*S.Ref)[kPwSlot])], Me.Reduced[size_t(P[kPwSlot])], Win,
-                         G.SearchRange[0], G.SearchRange[1], X, Y, Offset, G.Dsp.Sad16, G.Dsp.Sad8);
+                         G.SearchRange[0], G.SearchRange[1], X, Y, Offset, G.Dsp.Sad16, G.Dsp.Sad8,
+                         G.Dsp.Sad8Triple);
         Centre[0] = 4 * Offset[0];
         Centre[1] = (Interlaced ? 2 : 4) * Offset[1];
       }

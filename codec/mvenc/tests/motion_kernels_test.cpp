@@ -438,6 +438,23 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     GTEST_SKIP() << "no SIMD block matching on this processor";
 }
 
+TEST(MotionKernels, QuarterRowEqualsItsPlainTwin) {
+  if (!(processorSimd() & kSimdSse2))
+    GTEST_SKIP() << "no SSE2 on this processor";
+  std::mt19937 Rng(11);
+  const ptrdiff_t Stride = 419;
+  std::vector<uint8_t> In(4 * Stride);
+  for (uint8_t &V : In)
+    V = uint8_t(Rng());
+  In[0] = 255, In[Stride] = 254, In[2 * Stride] = 0, In[3 * Stride] = 1;
+  for (int Width : {0, 8, 15, 16, 17, 176, 400}) {
+    std::vector<uint8_t> A(size_t(Width) + 1, 9), B(A);
+    quarterRowPlain(In.data() + 3, Stride, A.data(), Width);
+    quarterRowSse2(In.data() + 3, Stride, B.data(), Width);
+    EXPECT_EQ(A, B) << "width " << Width;
+  }
+}
+
 TEST(MotionKernels, HalfWidthRowEqualsItsPlainTwin) {
   if (!(processorSimd() & kSimdSse2))
     GTEST_SKIP() << "no SSE2 on this processor";
