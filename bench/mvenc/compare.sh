@@ -73,7 +73,8 @@ for SOURCE in $SOURCES; do
   for MODE in $MODES; do
     : > "$DIR/ratio"; : > "$DIR/ours_ms"; : > "$DIR/theirs_ms"; : > "$DIR/base_ratio"; : > "$DIR/base_ms"
     for _ in $(seq "$ROUNDS"); do
-      O=$(marginal "$(ours "$BENCH" "$SHORT" "$MODE" "$DIR/ours.m2v")" "$(ours "$BENCH" "$LONG" "$MODE" "$DIR/ours.m2v")")
+      O=$(marginal "$(ours "$BENCH" "$SHORT" "$MODE" "$DIR/ours.m2v")" \
+                   "$(ours "$BENCH" "$LONG" "$MODE" "$DIR/ours.m2v")")
       T=$(marginal "$(theirs "$SHORT" "$MODE")" "$(theirs "$LONG" "$MODE")")
       echo "$O" >> "$DIR/ours_ms"
       echo "$T" >> "$DIR/theirs_ms"

@@ -61,7 +61,8 @@ void inverseDctPair(const int16_t *SrcA, const int16_t *SrcB, int16_t *DstA, int
   inversePass<true>(Z, R);
   const Lanes Lo = splat(-256), Hi = splat(255);
   for (int Y = 0; Y < 8; ++Y)
-    storePair(DstA + Y * Pitch, DstB + Y * Pitch, _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(R[Y], 6), Lo), Hi));
+    storePair(DstA + Y * Pitch, DstB + Y * Pitch,
+              _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(R[Y], 6), Lo), Hi));
 }
 
 }  // namespace
