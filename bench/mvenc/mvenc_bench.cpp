@@ -1,9 +1,12 @@
 // Encodes planar 4:2:0 frames with the suite's MPEG video encoder and reports
 // the time spent in the encoder calls.
 //   mvenc_bench IN.yuv OUT.m2v WIDTH HEIGHT [--bitrate BITS] [--progressive] [--plain] [--reference]
+//               [--frames N]
 // GOP 15 with two B-pictures, 29.97 Hz, MPEG-2. --plain forces the plain C++
 // twins of the SIMD kernels (TAVISK_FORCE_PLAIN: the same stream, no SIMD);
-// --reference takes code path 0 (the reference integer class).
+// --reference takes code path 0 (the reference integer class); --frames
+// codes N pictures, reading the input again from its start as often as it
+// takes (long runs without a long file).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,7 @@ int main(int Argc, char **Argv) {
   }
   const int W = std::atoi(Argv[3]), H = std::atoi(Argv[4]);
   int BitRate = 4000000, CodePath = -1;
+  long Frames = -1;
   bool Progressive = false;
   for (int I = 5; I < Argc; ++I) {
     if (!std::strcmp(Argv[I], "--bitrate") && I + 1 < Argc)
@@ -58,6 +62,8 @@ int main(int Argc, char **Argv) {
       setenv("TAVISK_FORCE_PLAIN", "1", 1);
     else if (!std::strcmp(Argv[I], "--reference"))
       CodePath = 0;
+    else if (!std::strcmp(Argv[I], "--frames") && I + 1 < Argc)
+      Frames = std::atol(Argv[++I]);
   }
   std::FILE *In = std::fopen(Argv[1], "rb");
   std::FILE *Out = std::fopen(Argv[2], "wb");
@@ -83,8 +89,20 @@ int main(int Argc, char **Argv) {
   double Seconds = 0;
   size_t Total = 0;
   size_t N = 0;
+  // The next frame, from the input's start again when it ends and more
+  // frames are asked for.
+  auto readNext = [&](size_t Done) {
+    if (Frames >= 0 && long(Done) >= Frames)
+      return false;
+    if (std::fread(Next.data(), 1, FrameBytes, In) == FrameBytes)
+      return true;
+    if (Frames < 0)
+      return false;
+    std::rewind(In);
+    return std::fread(Next.data(), 1, FrameBytes, In) == FrameBytes;
+  };
   for (bool More = true; More; ++N) {
-    More = std::fread(Next.data(), 1, FrameBytes, In) == FrameBytes;
+    More = readNext(N + 1);
     MvencFrameSlot &Slot = *P.pprFrameRing[N % size_t(P.iNumOfFrames)];
     const uint8_t *Src = Frame.data();
     for (int R = 0; R < H; ++R)

@@ -100,6 +100,23 @@ SearchMember searchMemberOf(int32_t MotionPath) {
   return MotionPath >= 6 ? SearchMember::Sse : MotionPath >= 4 ? SearchMember::Mmx : SearchMember::Plain;
 }
 
+uint32_t processorSimd() {
+  static const uint32_t Simd = [] {
+    uint32_t S = 0;
+    if (detectFeatures() & kCpuSse2)
+      S |= kSimdSse2;
+#if defined(__x86_64__) || defined(__i386__)
+    // The compiler's check covers the operating system's saving of the wide
+    // registers as well as the instruction bit.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+      S |= kSimdAvx2;
+#endif
+    return S;
+  }();
+  return Simd;
+}
+
 bool forcePlainSetting() { return std::getenv("TAVISK_FORCE_PLAIN") != nullptr; }
 
 Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
@@ -124,38 +141,54 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   K.ReconstructBlock = reconstructBlock;
   K.Sad16 = sad16Plain;
   K.Sad8 = sad8Plain;
+  K.Sad8Triple = sad8TriplePlain;
   K.IntraCost = intraCost;
-  // SIMD members replace the plain ones here, family by family, for the
-  // paths that ask for them (6 and up). The fast-class kernels are replaced
-  // only where the family uses that class.
+  K.HalveRow = halveRowPlain;
+  K.QuarterRow = quarterRowPlain;
+  // SIMD twins replace the plain members when the processor runs them. A
+  // twin gives its plain member's results bit for bit, so the choice follows
+  // what the processor has, not the path number: the paths have already
+  // chosen the numeric class and the search member above.
+  if (ForcePlain)
+    return K;
 #if defined(__SSE2__)
-  auto Simd = [&](CodePathFamily F) { return !ForcePlain && FamilyPath[F] >= 6; };
-  if (Simd(kFamilyMotion)) {
+  if (processorSimd() & kSimdSse2) {
     K.Sad16 = sad16Sse2;
     K.Sad8 = sad8Sse2;
     K.IntraCost = intraCostSse2;
+    K.HalveRow = halveRowSse2;
+    K.QuarterRow = quarterRowSse2;
     K.DecideDctType = decideDctTypeSse2;
-  }
-  if (Simd(kFamilyMotionComp)) {
     K.PredictBlock = predictBlockSse2;
     K.AverageBlocks = averageBlocksSse2;
     K.PredictionError = predictionErrorSse2;
     K.SumAbsLumaError = sumAbsLumaErrorSse2;
     K.ReconstructBlock = reconstructBlockSse2;
-  }
-  if (Simd(kFamilyMbCoder))
     K.NonzeroMask = nonzeroMaskSse2;
-  if (K.FastForward && Simd(kFamilyForwardDct))
-    K.ForwardDct = forwardDctFastSse2;
-  if (K.FastForward && Simd(kFamilyQuant)) {
-    K.QuantIntra = quantIntraFastSse2;
-    K.QuantNonIntra = quantNonIntraFastSse2;
+    if (K.FastForward) {
+      K.ForwardDct = forwardDctFastSse2;
+      K.QuantIntra = quantIntraFastSse2;
+      K.QuantNonIntra = quantNonIntraFastSse2;
+    }
+    if (K.FastInverse) {
+      K.InverseDct = inverseDctFastSse2;
+      K.InverseQuantIntra = inverseQuantIntraFastSse2;
+      K.InverseQuantNonIntra = inverseQuantNonIntraFastSse2;
+    }
   }
-  if (K.FastInverse && Simd(kFamilyInverseDct))
-    K.InverseDct = inverseDctFastSse2;
-  if (K.FastInverse && Simd(kFamilyInverseQuant)) {
-    K.InverseQuantIntra = inverseQuantIntraFastSse2;
-    K.InverseQuantNonIntra = inverseQuantNonIntraFastSse2;
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+  if (processorSimd() & kSimdAvx2) {
+    K.Sad16 = sad16Avx2;
+    K.Sad8 = sad8Avx2;
+    K.Sad8Triple = sad8TripleAvx2;
+    if (K.FastForward) {
+      K.ForwardDct = forwardDctFastAvx2;
+      K.QuantIntra = quantIntraFastAvx2;
+      K.QuantNonIntra = quantNonIntraFastAvx2;
+    }
+    if (K.FastInverse)
+      K.InverseDct = inverseDctFastAvx2;
   }
 #endif
   return K;

@@ -71,12 +71,16 @@ inline bool isFastClass(int32_t Path) { return Path >= 4; }
 enum class SearchMember { Plain, Mmx, Sse };
 SearchMember searchMemberOf(int32_t MotionPath);
 
-// Per-macroblock kernels. Each member has a plain C++ form; SIMD twins (SSE2)
-// are installed over them by makeKernels for the families whose path is 6 or
-// more. The twins give identical results, so ForcePlain (the environment
-// setting TAVISK_FORCE_PLAIN, read when an encoder is created) changes no
-// byte of the stream: the paths keep choosing the numeric class and the
-// search member, only the instructions change.
+// The SIMD instruction sets the processor runs (kSimd* bits), read once.
+enum SimdSet : uint32_t { kSimdSse2 = 0x1, kSimdAvx2 = 0x2 };
+uint32_t processorSimd();
+
+// Per-macroblock kernels. Each member has a plain C++ form; SIMD twins (SSE2,
+// AVX2) are installed over them by makeKernels when the processor runs them.
+// The twins give identical results, so neither the processor nor ForcePlain
+// (the environment setting TAVISK_FORCE_PLAIN, read when an encoder is
+// created) changes a byte of the stream: the paths choose the numeric class
+// and the search member, only the instructions change.
 struct Kernels {
   SearchMember Search = SearchMember::Plain;
   bool FastForward = false;  // forward transform and quantisers: fast class
@@ -103,7 +107,11 @@ struct Kernels {
   // Block matching (family 0): SAD of blocks 16 or 8 samples wide.
   int32_t (*Sad16)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
   int32_t (*Sad8)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
+  void (*Sad8Triple)(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step,
+                     int32_t Out[3]) = nullptr;
   int32_t (*IntraCost)(const uint8_t *Y, ptrdiff_t Stride) = nullptr;
+  void (*HalveRow)(const uint8_t *In, uint8_t *Out, int Width) = nullptr;
+  void (*QuarterRow)(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width) = nullptr;
 };
 
 Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain = false);

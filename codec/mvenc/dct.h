@@ -49,5 +49,8 @@ void forwardDctBlockFastSse2(const int16_t *Src, int Pitch, int16_t Dst[64]);
 void inverseDctBlockFastSse2(const int16_t Src[64], int16_t *Dst, int Pitch);
 void forwardDctFastSse2(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
 void inverseDctFastSse2(Gv &G, const int16_t *Src, int16_t *Dst);
+// AVX2 twins (dct_avx2.cpp): two blocks at a time, identical results.
+void forwardDctFastAvx2(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
+void inverseDctFastAvx2(Gv &G, const int16_t *Src, int16_t *Dst);
 
 }  // namespace mvenc

@@ -20,6 +20,23 @@ int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows
   return Sum;
 }
 
+void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]) {
+  for (int K = 0; K < 3; ++K)
+    Out[K] = sad8Plain(Cur, Ref + K * Step, Stride, Rows);
+}
+
+void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width) {
+  for (int J = 0; J < Width; ++J)
+    Out[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
+}
+
+void quarterRowPlain(const uint8_t *P, ptrdiff_t S, uint8_t *Out, int Width) {
+  for (int X = 0; X < Width; ++X) {
+    const int A = (P[X] + P[S + X] + 1) >> 1, B = (P[2 * S + X] + P[3 * S + X] + 1) >> 1;
+    Out[X] = uint8_t((A + B + 1) >> 1);
+  }
+}
+
 // One sample of the quarter-height, eighth-width picture: the mean of the
 // eight column values avg(avg(row0, row1), avg(row2, row3)).
 static int checkerSample(const uint8_t *P, ptrdiff_t S) {

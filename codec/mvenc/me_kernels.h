@@ -15,10 +15,25 @@ namespace mvenc {
 // bytes apart in both. Plain forms; codepath.cpp installs faster twins.
 int32_t sad16Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+// The 8-wide SADs of Cur against Ref, Ref + Step and Ref + 2 Step (three
+// candidates in a row; Step 1 or 2), into Out. Reads only the samples those
+// three blocks cover.
+void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]);
+// One row of a half-width picture: Out[j] is the rounded-up mean of
+// In[2j] and In[2j + 1], for Width outputs.
+void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width);
+// One row of the four-row means of the reduced pictures: Out[x] is
+// avg(avg(row 0, row 1), avg(row 2, row 3)) of column x, each mean rounded up.
+void quarterRowPlain(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width);
 #if defined(__x86_64__) || defined(__i386__)
+void quarterRowSse2(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width);
+void halveRowSse2(const uint8_t *In, uint8_t *Out, int Width);
 int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t intraCostSse2(const uint8_t *Y, ptrdiff_t Stride);
+int32_t sad16Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+int32_t sad8Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
+void sad8TripleAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]);
 #endif
 
 // Zero-vector bias: a static or noisy block keeps the zero vector unless a

@@ -34,6 +34,35 @@ int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows)
   return _mm_cvtsi128_si32(_mm_add_epi64(Acc, _mm_srli_si128(Acc, 8)));
 }
 
+// halveRowPlain: the even and the odd samples of 32 inputs apart, then one
+// PAVGB, whose (a + b + 1) >> 1 is the plain form's mean.
+void halveRowSse2(const uint8_t *In, uint8_t *Out, int Width) {
+  const __m128i Low = _mm_set1_epi16(0xFF);
+  int J = 0;
+  for (; J + 16 <= Width; J += 16) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i *>(In + 2 * J));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i *>(In + 2 * J + 16));
+    const __m128i Even = _mm_packus_epi16(_mm_and_si128(A, Low), _mm_and_si128(B, Low));
+    const __m128i Odd = _mm_packus_epi16(_mm_srli_epi16(A, 8), _mm_srli_epi16(B, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + J), _mm_avg_epu8(Even, Odd));
+  }
+  for (; J < Width; ++J)
+    Out[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
+}
+
+// quarterRowPlain: PAVGB is the rounded-up mean of each step.
+void quarterRowSse2(const uint8_t *P, ptrdiff_t S, uint8_t *Out, int Width) {
+  auto Row = [&](int R, int X) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + R * S + X)); };
+  int X = 0;
+  for (; X + 16 <= Width; X += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + X),
+                     _mm_avg_epu8(_mm_avg_epu8(Row(0, X), Row(1, X)), _mm_avg_epu8(Row(2, X), Row(3, X))));
+  for (; X < Width; ++X) {
+    const int A = (P[X] + P[S + X] + 1) >> 1, B = (P[2 * S + X] + P[3 * S + X] + 1) >> 1;
+    Out[X] = uint8_t((A + B + 1) >> 1);
+  }
+}
+
 // intraCost of me_kernels.cpp. Sixteen columns at a time: the rounded pair
 // means of the checker samples are byte averages, and one PSADBW against zero
 // sums the left and the right eight columns (the two 8x8 blocks of a row of

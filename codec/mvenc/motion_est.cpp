@@ -112,18 +112,15 @@ static void buildHalfWidth(Gv &G, const PicParam &P) {
     return;
   const uint8_t *Y = lumaOf(G, P);
   uint8_t *Out = G.Me.HalfIndex[P[kPwSlot]];
-  for (int32_t R = 0; R < G.Height; ++R) {
-    const uint8_t *In = Y + ptrdiff_t(R) * G.LumaStride;
-    uint8_t *O = Out + ptrdiff_t(R) * G.Me.HalfStride;
-    for (int32_t J = 0; J < G.Width / 2; ++J)
-      O[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);
-  }
+  for (int32_t R = 0; R < G.Height; ++R)
+    G.Dsp.HalveRow(Y + ptrdiff_t(R) * G.LumaStride, Out + ptrdiff_t(R) * G.Me.HalfStride, G.Width / 2);
 }
 
 static void buildReduced(Gv &G, const PicParam &P) {
   if (G.Me.Reduced.empty())
     return;
-  buildReducedPicture(lumaOf(G, P), G.LumaStride, G.Width, G.Height, G.Me.Reduced[size_t(P[kPwSlot])]);
+  buildReducedPicture(lumaOf(G, P), G.LumaStride, G.Width, G.Height, G.Me.Reduced[size_t(P[kPwSlot])],
+                      G.Dsp.QuarterRow);
 }
 
 // f_codes for vectors over Distance pictures: Dir 0 forward, 1 backward.
@@ -241,6 +238,7 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
   Ctx.MbCount = G.MbCount;
   Ctx.Sad16 = G.Dsp.Sad16;
   Ctx.Sad8 = G.Dsp.Sad8;
+  Ctx.Sad8Triple = G.Dsp.Sad8Triple;
   Ctx.Member = G.Dsp.Search;
   // Neighbours outside this search read as zero vectors, never as the
   // results of an earlier picture.
@@ -290,7 +288,8 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
         const TileWindow Win{std::max(0, X - Me.TileHLimit - 1), std::min(G.Width / 4 - 16, X + Me.TileHLimit),
                              std::max(0, Y - Me.TileVLimit - 1), std::min(G.Height / 4 - 16, Y + Me.TileVLimit)};
         searchTileOffset(Me.Reduced[size_t((*S.Ref)[kPwSlot])], Me.Reduced[size_t(P[kPwSlot])], Win,
-                         G.SearchRange[0], G.SearchRange[1], X, Y, Offset, G.Dsp.Sad16, G.Dsp.Sad8);
+                         G.SearchRange[0], G.SearchRange[1], X, Y, Offset, G.Dsp.Sad16, G.Dsp.Sad8,
+                         G.Dsp.Sad8Triple);
         Centre[0] = 4 * Offset[0];
         Centre[1] = (Interlaced ? 2 : 4) * Offset[1];
       }

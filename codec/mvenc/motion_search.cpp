@@ -61,15 +61,23 @@ static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2],
   const int Offset = columnOffset(S, H, Cx);
   int32_t Best = kNoCost, BestX = Pos[0], BestY = Pos[1];
   int Index = 0;
-  for (int Dy = -1; Dy <= 1; ++Dy)
+  // A row of three inside the window is costed in one call.
+  const bool RowsOfThree = Pos[0] - 1 >= S.Left && Pos[0] + 1 <= S.Right;
+  for (int Dy = -1; Dy <= 1; ++Dy) {
+    int32_t Row[3];
+    const int32_t Yr = Pos[1] + Dy;
+    const bool RowInside = Yr >= B.Top && Yr <= B.Bottom;
+    if (RowsOfThree && RowInside)
+      S.Sad8Triple(B.Cur + Cy * B.Step + Cx + Offset, B.Ref + Yr * B.Step + Pos[0] - 1 + Offset, B.Step, B.Rows, 1,
+                   Row);
     for (int Dx = -1; Dx <= 1; ++Dx) {
       const int I = 1 + 3 * (Dy + 1) + (Dx + 1);
-      const int32_t X = Pos[0] + Dx, Y = Pos[1] + Dy;
-      if (X < S.Left || X > S.Right || Y < B.Top || Y > B.Bottom) {
+      const int32_t X = Pos[0] + Dx, Y = Yr;
+      if (X < S.Left || X > S.Right || !RowInside) {
         T.E[I] = -1;
         continue;
       }
-      const int32_t C = halfCost(S, B, Cx, Cy, X, Y, Offset);
+      const int32_t C = RowsOfThree ? Row[Dx + 1] : halfCost(S, B, Cx, Cy, X, Y, Offset);
       T.E[I] = 2 * C;
       if (C < Best) {
         Best = C;
@@ -78,6 +86,7 @@ static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2],
         BestY = Y;
       }
     }
+  }
   Pos[0] = BestX;
   Pos[1] = BestY;
   T.E[10] = Index;
@@ -99,15 +108,27 @@ static void finish(MeCostTable &T, const int32_t Pos[2], int32_t Cx, int32_t Cy,
 static void sparseGrid(const MeSearch &S, const BlockView &B, int32_t Best, int32_t X0, int32_t X1, int32_t Y0,
                        int32_t Y1, int32_t Cx, int32_t Cy, int32_t Pos[2]) {
   const int Offset = columnOffset(S, Half::Sse, Cx);
-  for (int32_t Y = Y0; Y <= Y1; Y += 2)
-    for (int32_t X = X0; X <= X1; X += 2) {
-      const int32_t C = halfCost(S, B, Cx, Cy, X, Y, Offset);
-      if (C < Best) {
-        Best = C;
-        Pos[0] = X;
-        Pos[1] = Y;
-      }
+  const uint8_t *Cur = B.Cur + Cy * B.Step + Cx + Offset;
+  auto Take = [&](int32_t C, int32_t X, int32_t Y) {
+    if (C < Best) {
+      Best = C;
+      Pos[0] = X;
+      Pos[1] = Y;
     }
+  };
+  for (int32_t Y = Y0; Y <= Y1; Y += 2) {
+    // Three candidates per call while three are left, in order.
+    int32_t X = X0;
+    for (; X + 4 <= X1; X += 6) {
+      int32_t C[3];
+      S.Sad8Triple(Cur, B.Ref + Y * B.Step + X + Offset, B.Step, B.Rows, 2, C);
+      Take(C[0], X, Y);
+      Take(C[1], X + 2, Y);
+      Take(C[2], X + 4, Y);
+    }
+    for (; X <= X1; X += 2)
+      Take(halfCost(S, B, Cx, Cy, X, Y, Offset), X, Y);
+  }
 }
 
 // Coarse stage on the half-width pictures: every column there (two samples
@@ -118,15 +139,27 @@ static void halfWidthGrid(const MeSearch &S, int Parity, bool Field, int32_t Bes
   const uint8_t *Ref = S.RefHalf + Parity * S.Hs, *Cur = S.CurHalf + Parity * S.Hs + Cy * Step + Cx / 2;
   // Frame blocks: all 16 lines in the plain member, the upper 8 otherwise.
   const int Rows = Field || S.Member != SearchMember::Plain ? 8 : 16;
-  for (int32_t Y = (Y0 + 1) & ~1; Y <= Y1; Y += 2)
-    for (int32_t X = (X0 + 1) >> 1; X <= X1 >> 1; ++X) {
-      const int32_t C = S.Sad8(Cur, Ref + Y * Step + X, Step, Rows);
-      if (C < Best) {
-        Best = C;
-        Pos[0] = 2 * X;
-        Pos[1] = Y;
-      }
+  const int32_t First = (X0 + 1) >> 1, Last = X1 >> 1;
+  auto Take = [&](int32_t C, int32_t X, int32_t Y) {
+    if (C < Best) {
+      Best = C;
+      Pos[0] = 2 * X;
+      Pos[1] = Y;
     }
+  };
+  for (int32_t Y = (Y0 + 1) & ~1; Y <= Y1; Y += 2) {
+    // Three adjacent candidates per call while three are left, in order.
+    int32_t X = First;
+    for (; X + 2 <= Last; X += 3) {
+      int32_t C[3];
+      S.Sad8Triple(Cur, Ref + Y * Step + X, Step, Rows, 1, C);
+      Take(C[0], X, Y);
+      Take(C[1], X + 1, Y);
+      Take(C[2], X + 2, Y);
+    }
+    for (; X <= Last; ++X)
+      Take(S.Sad8(Cur, Ref + Y * Step + X, Step, Rows), X, Y);
+  }
 }
 
 void fieldWindowSearch(MeSearch &S, int Parity, int32_t Vec[2], MeCostTable &T, int32_t Threshold, int32_t Rh,

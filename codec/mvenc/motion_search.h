@@ -46,6 +46,7 @@ struct MeSearch {
   int32_t MbCols = 0, MbCount = 0;
   int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int) = sad16Plain;
   int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int) = sad8Plain;
+  void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int, int32_t[3]) = sad8TriplePlain;
   SearchMember Member = SearchMember::Plain;
   MeCostTable TopTable = {}, BottomTable = {}, FrameTable = {};
 };

@@ -33,7 +33,7 @@
 enum MvencError : uint32_t {
   MVENC_E_STATE = 101,               // call not allowed in the encoder's state
   MVENC_E_DC_PRECISION = 10201,      // intra_dc_precision outside 0-3
-  MVENC_E_QMATRIX_SETS = 10202,      // iNumOfQmatrix not 2 or 3
+  MVENC_E_QMATRIX_SETS = 10202,      // iNumOfQmatrix not 2 or 3, or a set number outside them
   MVENC_E_NLQ_SCALE = 10401,         // quantiser scale without a non-linear code
   MVENC_E_VLC_REQUEST = 10502,       // a macroblock type without a code (internal fault)
   MVENC_E_OUTPUT_LIMIT = 11001,      // one call wrote more than the output limit
@@ -148,7 +148,7 @@ struct MvencParam {
   int32_t iAlternateScan;       // in
   int32_t iSearchRange[MVENC_NUM_SEARCH_RANGES];  // in: negative: default
   int32_t iNumOfQmatrix;        // in: 2 or 3
-  int32_t iIntraYQmatrix;       // in: matrix set indices
+  int32_t iIntraYQmatrix;       // in: matrix set indices, 0 to iNumOfQmatrix - 1
   int32_t iNonIntraYQmatrix;
   int32_t iNonIntraCQmatrix;
   int32_t iIntraCQmatrix;

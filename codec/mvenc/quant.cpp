@@ -43,6 +43,15 @@ void buildMatrices(Gv &G) {
     std::snprintf(G.Message, sizeof G.Message, "iNumOfQmatrix = %d\n", G.NumOfQmatrix);
     raiseError(MVENC_E_QMATRIX_SETS);
   }
+  // The header writer and the quantisers index the tables by these numbers:
+  // one outside the sets held would read past them.
+  static const char *const kSetNames[4] = {"iIntraYQmatrix", "iNonIntraYQmatrix", "iIntraCQmatrix",
+                                           "iNonIntraCQmatrix"};
+  for (int K = 0; K < 4; ++K)
+    if (G.QSet[K] < 0 || G.QSet[K] >= G.NumOfQmatrix) {
+      std::snprintf(G.Message, sizeof G.Message, "%s = %d\n", kSetNames[K], G.QSet[K]);
+      raiseError(MVENC_E_QMATRIX_SETS);
+    }
   size_t Size = size_t(64) * G.NumOfQmatrix;
   for (auto *V : {&G.YIq, &G.YNiq, &G.CIq, &G.CNiq})
     V->assign(Size, 16);

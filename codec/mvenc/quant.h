@@ -30,6 +30,9 @@ int quantNonIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, int Code, const int
 void inverseQuantIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
 void inverseQuantNonIntraFastSse2(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords);
 uint64_t nonzeroMaskSse2(const int16_t Block[64]);
+// AVX2 twins (quant_avx2.cpp), identical results.
+void quantIntraFastAvx2(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
+int quantNonIntraFastAvx2(Gv &G, int16_t *Blocks, int Scale, int Code, const int32_t *PicWords);
 
 // Bit i set when Block[i] is not zero.
 uint64_t nonzeroMask(const int16_t Block[64]);

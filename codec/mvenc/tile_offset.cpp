@@ -5,18 +5,18 @@
 
 namespace mvenc {
 
-void buildReducedPicture(const uint8_t *Luma, ptrdiff_t S, int32_t W, int32_t H, const ReducedPicture &Out) {
+void buildReducedPicture(const uint8_t *Luma, ptrdiff_t S, int32_t W, int32_t H, const ReducedPicture &Out,
+                         void (*QuarterRow)(const uint8_t *, ptrdiff_t, uint8_t *, int)) {
+  // The rounded pair means of four rows, one row of them at a time (widths
+  // are below 4096).
+  uint8_t Row[4096];
+  const int32_t Used = std::min<int32_t>(W / 8 * 8, int32_t(sizeof Row));
   for (int32_t J = 0; J < H / 4; ++J) {
-    const uint8_t *P = Luma + 4 * J * S;
+    QuarterRow(Luma + 4 * J * S, S, Row, Used);
     uint8_t *Dec = Out.Decimated + J * Out.DecimatedStride;
     uint8_t *Chk = Out.Checker + J * Out.CheckerStride;
-    for (int32_t K = 0; K < W / 8; ++K) {
-      int V[8];
-      for (int C = 0; C < 8; ++C) {
-        const int X = 8 * K + C;
-        const int A = (P[X] + P[S + X] + 1) >> 1, B = (P[2 * S + X] + P[3 * S + X] + 1) >> 1;
-        V[C] = (A + B + 1) >> 1;
-      }
+    for (int32_t K = 0; K < Used / 8; ++K) {
+      const uint8_t *V = Row + 8 * K;
       Dec[2 * K] = uint8_t((V[0] + V[1] + V[2] + V[3]) >> 2);
       Dec[2 * K + 1] = uint8_t((V[4] + V[5] + V[6] + V[7]) >> 2);
       Chk[K] = uint8_t((V[0] + V[1] + V[2] + V[3] + V[4] + V[5] + V[6] + V[7]) >> 3);
@@ -29,7 +29,8 @@ static int32_t clampTo(int32_t V, int32_t Lo, int32_t Hi) { return std::max(Lo, 
 void searchTileOffset(const ReducedPicture &Ref, const ReducedPicture &Cur, const TileWindow &Win, int32_t Ch,
                       int32_t Cv, int32_t X, int32_t Y, int32_t Offset[2],
                       int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int),
-                      int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int)) {
+                      int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int),
+                      void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int, int32_t[3])) {
   // Checker step: every second column (one checker sample) and every second
   // row; the tile there is 8 samples wide and 16 rows high.
   int32_t X0 = clampTo(X + Offset[0] - Ch, Win.Left, Win.Right), X1 = clampTo(X + Offset[0] + Ch, X0, Win.Right);
@@ -37,15 +38,26 @@ void searchTileOffset(const ReducedPicture &Ref, const ReducedPicture &Cur, cons
   const ptrdiff_t Cs = Cur.CheckerStride;
   const uint8_t *CurChecker = Cur.Checker + Y * Cs + (X >> 1);
   int32_t Bx = (X0 + 1) >> 1, By = (Y0 + 1) & ~1, Best = INT32_MAX;
-  for (int32_t R = (Y0 + 1) & ~1; R <= Y1; R += 2)
-    for (int32_t C = (X0 + 1) >> 1; C <= X1 >> 1; ++C) {
-      const int32_t Cost = Sad8(CurChecker, Ref.Checker + R * Cs + C, Cs, 16);
-      if (Cost < Best) {
-        Best = Cost;
-        Bx = C;
-        By = R;
-      }
+  auto Take = [&](int32_t Cost, int32_t C, int32_t R) {
+    if (Cost < Best) {
+      Best = Cost;
+      Bx = C;
+      By = R;
     }
+  };
+  for (int32_t R = (Y0 + 1) & ~1; R <= Y1; R += 2) {
+    // Three adjacent columns per call while three are left, in order.
+    int32_t C = (X0 + 1) >> 1;
+    for (; C + 2 <= X1 >> 1; C += 3) {
+      int32_t Cost[3];
+      Sad8Triple(CurChecker, Ref.Checker + R * Cs + C, Cs, 16, 1, Cost);
+      Take(Cost[0], C, R);
+      Take(Cost[1], C + 1, R);
+      Take(Cost[2], C + 2, R);
+    }
+    for (; C <= X1 >> 1; ++C)
+      Take(Sad8(CurChecker, Ref.Checker + R * Cs + C, Cs, 16), C, R);
+  }
   // Decimated step: the nine positions around the winner.
   X0 = clampTo(2 * Bx - 1, Win.Left, Win.Right);
   X1 = clampTo(2 * Bx + 1, X0, Win.Right);

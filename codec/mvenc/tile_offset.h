@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/mvenc/me_kernels.h"
+
 namespace mvenc {
 
 // The quarter-size ("decimated", 4x4 means) and eighth-width quarter-height
@@ -20,7 +22,8 @@ struct ReducedPicture {
 // Builds both reduced pictures of a W x H luma plane (W a multiple of 8, H
 // of 4). Means are taken as pair averages rounded up: two rows, two row
 // pairs, then the columns.
-void buildReducedPicture(const uint8_t *Luma, ptrdiff_t Stride, int32_t W, int32_t H, const ReducedPicture &Out);
+void buildReducedPicture(const uint8_t *Luma, ptrdiff_t Stride, int32_t W, int32_t H, const ReducedPicture &Out,
+                         void (*QuarterRow)(const uint8_t *, ptrdiff_t, uint8_t *, int) = quarterRowPlain);
 
 // Window of tile positions in decimated samples.
 struct TileWindow {
@@ -33,6 +36,8 @@ struct TileWindow {
 void searchTileOffset(const ReducedPicture &Ref, const ReducedPicture &Cur, const TileWindow &Win, int32_t Ch,
                       int32_t Cv, int32_t X, int32_t Y, int32_t Offset[2],
                       int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int),
-                      int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int));
+                      int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int),
+                      void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int,
+                                         int32_t[3]) = sad8TriplePlain);
 
 }  // namespace mvenc

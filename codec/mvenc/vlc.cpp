@@ -1,6 +1,5 @@
 // Element coders of the macroblock layer (variable-length codes of annex B).
 #include <cstdlib>
-#include <mutex>
 
 #include "codec/common/mpeg12_tables.h"
 #include "codec/mvenc/context.h"
@@ -16,15 +15,16 @@ struct DctLookup {
 };
 }  // namespace
 
-static const DctLookup &dctLookup() {
-  static DctLookup Table;
-  static std::once_flag Once;
-  std::call_once(Once, [] {
-    for (const mpeg12::RunLevelCode &E : mpeg12::kDctTableZero)
-      Table.Code[E.Run][E.Level] = {E.Code, E.Length};
-  });
+static DctLookup buildDctLookup() {
+  DctLookup Table{};
+  for (const mpeg12::RunLevelCode &E : mpeg12::kDctTableZero)
+    Table.Code[E.Run][E.Level] = {E.Code, E.Length};
   return Table;
 }
+
+// Built at load, not on first use: the coefficient coder is the hottest
+// caller, and a once-guard there costs a thread-local look-up per level.
+static const DctLookup kDctLookup = buildDctLookup();
 
 void putMbAddressIncrement(BitWriter &W, int Increment) {
   while (Increment > 33) {
@@ -74,7 +74,7 @@ void putCoefficient(BitWriter &W, int Run, int Level, bool First, bool Mpeg1) {
     return;
   }
   if (Run < 32 && A <= 40) {
-    const mpeg12::VlcCode &C = dctLookup().Code[Run][A];
+    const mpeg12::VlcCode &C = kDctLookup.Code[Run][A];
     if (C.Length) {
       W.putBits((uint32_t(C.Code) << 1) | (Level < 0 ? 1u : 0u), C.Length + 1);
       return;

@@ -63,6 +63,36 @@ void AudioResampler::split(const int16_t *In, int32_t Frames) {
   Right.write(RightPlane.data(), Bytes);
 }
 
+// Every whole block of P input frames that the filter can reach gives Q
+// output frames per channel; returns the input frames used. The channel count
+// is a constant here so the tap loop unrolls and both channels of a stereo
+// frame are filtered in one pass over the history.
+template <int32_t Ch>
+int32_t AudioResampler::filterBlocks() {
+  const int32_t P = Pair->P, Q = Pair->Q;
+  int32_t C = 0, M = 0;
+  while (C + P + kTaps < Held) {
+    int32_t Pos = C;
+    for (int32_t I = 0; I < Q; ++I) {
+      const int16_t *Row = &Filter[static_cast<size_t>(I) * kTaps];
+      const int16_t *X = &Input[static_cast<size_t>(Pos) * Ch];
+      int64_t Sum[Ch] = {};
+      for (int32_t T = 0; T < kTaps; ++T)
+        for (int32_t K = 0; K < Ch; ++K)
+          Sum[K] += X[T * Ch + K] * Row[T];
+      for (int32_t K = 0; K < Ch; ++K) {
+        // Arithmetic shift, no rounding.
+        const int16_t V = static_cast<int16_t>(std::clamp<int64_t>(Sum[K] >> 15, -32768, 32767));
+        (K == 0 ? LeftPlane : RightPlane)[static_cast<size_t>(M + I)] = V;
+      }
+      Pos += Steps[static_cast<size_t>(I)];
+    }
+    C += P;
+    M += Q;
+  }
+  return C;
+}
+
 int32_t AudioResampler::process(const void *Samples, int32_t Frames) {
   if (Frames < 0 || Frames > kMaxFramesPerCall || Frames > MaxFrames)
     return RESAMPLE_UNSUPPORTED;
@@ -94,25 +124,8 @@ int32_t AudioResampler::process(const void *Samples, int32_t Frames) {
   std::copy(In, In + static_cast<size_t>(Frames) * Channels, Input.begin() + static_cast<size_t>(Held) * Channels);
   Held += Frames;
 
-  int32_t C = 0, M = 0;
-  while (C + P + kTaps < Held) {
-    int32_t Pos = C;
-    for (int32_t I = 0; I < Q; ++I) {
-      const int16_t *Row = &Filter[static_cast<size_t>(I) * kTaps];
-      for (int32_t Ch = 0; Ch < Channels; ++Ch) {
-        const int16_t *X = &Input[static_cast<size_t>(Pos) * Channels + Ch];
-        int64_t Sum = 0;
-        for (int32_t T = 0; T < kTaps; ++T)
-          Sum += X[T * Channels] * Row[T];
-        Sum >>= 15;  // arithmetic, no rounding
-        const int16_t V = static_cast<int16_t>(std::clamp<int64_t>(Sum, -32768, 32767));
-        (Ch == 0 ? LeftPlane : RightPlane)[static_cast<size_t>(M + I)] = V;
-      }
-      Pos += Steps[static_cast<size_t>(I)];
-    }
-    C += P;
-    M += Q;
-  }
+  const int32_t C = Channels == 2 ? filterBlocks<2>() : filterBlocks<1>();
+  const int32_t M = C / P * Q;
   const size_t Bytes = static_cast<size_t>(M) * 2;
   Left.write(LeftPlane.data(), Bytes);
   Right.write((Channels == 1 ? LeftPlane : RightPlane).data(), Bytes);

@@ -40,6 +40,7 @@ public:
 private:
   AudioResampler(int32_t MaxFrames, int32_t Channels, int32_t Bits, int32_t RingExponent, const RatePair *Pair);
   void split(const int16_t *In, int32_t Frames);
+  template <int32_t Ch> int32_t filterBlocks();
 
   int32_t MaxFrames, Channels, Bits;
   const RatePair *Pair;         // nullptr: equal rates

@@ -127,6 +127,12 @@ TEST(SetParam, ChecksAndDerivedValues) {
       {"closed GOPs with M 1", [](MvencParam &P) { P.iGopM = 1; P.iGopFlags = MVENC_GOP_CLOSED; }, MVENC_E_GOP},
       {"M 0", [](MvencParam &P) { P.iGopM = 0; }, MVENC_E_GOP},
       {"four matrix sets", [](MvencParam &P) { P.iNumOfQmatrix = 4; }, MVENC_E_QMATRIX_SETS},
+      {"intra Y set 2 of 2", [](MvencParam &P) { P.iIntraYQmatrix = 2; }, MVENC_E_QMATRIX_SETS},
+      {"non-intra Y set 3 of 3", [](MvencParam &P) { P.iNumOfQmatrix = 3; P.iNonIntraYQmatrix = 3; },
+       MVENC_E_QMATRIX_SETS},
+      {"intra C set 1000", [](MvencParam &P) { P.iIntraCQmatrix = 1000; }, MVENC_E_QMATRIX_SETS},
+      {"non-intra C set -1", [](MvencParam &P) { P.iNonIntraCQmatrix = -1; }, MVENC_E_QMATRIX_SETS},
+      {"intra Y set 2 of 3", [](MvencParam &P) { P.iNumOfQmatrix = 3; P.iIntraYQmatrix = 2; }, 0},
       {"frame rate code 9", [](MvencParam &P) { P.iFrameRateCode = 9; }, MVENC_E_ILLEGAL_PARAMETER},
       {"bit rate 0", [](MvencParam &P) { P.iBitRate = 0; }, MVENC_E_ILLEGAL_PARAMETER},
   };
@@ -142,6 +148,11 @@ TEST(SetParam, ChecksAndDerivedValues) {
   P.iNumOfQmatrix = 4;
   E.set(P);
   EXPECT_STREQ(E.H->Message, "iNumOfQmatrix = 4\n");
+  Encoder F;
+  P = baseParam(352, 240, true, 1150000);
+  P.iNonIntraYQmatrix = 7;
+  F.set(P);
+  EXPECT_STREQ(F.H->Message, "iNonIntraYQmatrix = 7\n");
 }
 
 TEST(SetParam, OutFieldsAndSequenceValues) {

@@ -360,62 +360,135 @@ TEST(MotionDecision, FCodes) {
 }
 
 // Every SIMD twin gives exactly what its plain form gives: seeded random
-// blocks, extreme values, every row count used, unaligned pointers and odd
-// strides; the SADs and the intra cost.
+// blocks, extreme values, every row count used and the odd ones, unaligned
+// pointers and odd strides; the SADs and the intra cost.
 TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
-  const int32_t Paths[10] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
-  const Kernels K = makeKernels(Paths);
-  if (K.Sad16 == sad16Plain)
-    GTEST_SKIP() << "no SIMD block matching on this processor";
+  struct Twin {
+    const char *Name;
+    uint32_t Needs;
+    int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
+    int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
+    int32_t (*IntraCost)(const uint8_t *, ptrdiff_t);
+    void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int, int32_t[3]);
+  };
+  const Twin Twins[] = {
+      {"SSE2", kSimdSse2, sad16Sse2, sad8Sse2, intraCostSse2, sad8TriplePlain},
+      {"AVX2", kSimdAvx2, sad16Avx2, sad8Avx2, intraCostSse2, sad8TripleAvx2},
+  };
   const unsigned Seed = std::random_device{}();
   std::printf("seed %u\n", Seed);
-  std::mt19937 Rng(Seed);
-  std::vector<uint8_t> A(64 * 40 + 64), B(A.size());
-  auto Check = [&](ptrdiff_t Stride, int Rows, int OffA, int OffB) {
-    EXPECT_EQ(K.Sad16(A.data() + OffA, B.data() + OffB, Stride, Rows),
-              sad16Plain(A.data() + OffA, B.data() + OffB, Stride, Rows))
-        << "seed " << Seed << " stride " << Stride << " rows " << Rows;
-    EXPECT_EQ(K.Sad8(A.data() + OffA, B.data() + OffB, Stride, Rows),
-              sad8Plain(A.data() + OffA, B.data() + OffB, Stride, Rows))
-        << "seed " << Seed << " stride " << Stride << " rows " << Rows;
-    if (Stride >= 16) {
-      EXPECT_EQ(K.IntraCost(A.data() + OffA, Stride), intraCost(A.data() + OffA, Stride))
-          << "seed " << Seed << " stride " << Stride;
-    }
-  };
-  for (int Fill = 0; Fill < 4; ++Fill) {
-    for (size_t I = 0; I < A.size(); ++I) {
-      switch (Fill) {
-      case 0:  // random
-        A[I] = uint8_t(Rng());
-        B[I] = uint8_t(Rng());
-        break;
-      case 1:  // largest differences
-        A[I] = 0;
-        B[I] = 255;
-        break;
-      case 2:
-        A[I] = B[I] = uint8_t(Rng());
-        break;
-      default:  // alternating extremes
-        A[I] = (I % 3) ? 255 : 0;
-        B[I] = (I % 2) ? 0 : 255;
+  int Tested = 0;
+  for (const Twin &K : Twins) {
+    if (!(processorSimd() & K.Needs))
+      continue;
+    ++Tested;
+    SCOPED_TRACE(K.Name);
+    std::mt19937 Rng(Seed);
+    std::vector<uint8_t> A(64 * 40 + 64), B(A.size());
+    auto Check = [&](ptrdiff_t Stride, int Rows, int OffA, int OffB) {
+      EXPECT_EQ(K.Sad16(A.data() + OffA, B.data() + OffB, Stride, Rows),
+                sad16Plain(A.data() + OffA, B.data() + OffB, Stride, Rows))
+          << "seed " << Seed << " stride " << Stride << " rows " << Rows;
+      EXPECT_EQ(K.Sad8(A.data() + OffA, B.data() + OffB, Stride, Rows),
+                sad8Plain(A.data() + OffA, B.data() + OffB, Stride, Rows))
+          << "seed " << Seed << " stride " << Stride << " rows " << Rows;
+      if (Stride >= 16) {
+        EXPECT_EQ(K.IntraCost(A.data() + OffA, Stride), intraCost(A.data() + OffA, Stride))
+            << "seed " << Seed << " stride " << Stride;
       }
+      for (int Step : {1, 2}) {
+        int32_t Got[3] = {-1, -1, -1}, Want[3];
+        K.Sad8Triple(A.data() + OffA, B.data() + OffB, Stride, Rows, Step, Got);
+        sad8TriplePlain(A.data() + OffA, B.data() + OffB, Stride, Rows, Step, Want);
+        EXPECT_TRUE(std::equal(Got, Got + 3, Want))
+            << "triple, seed " << Seed << " stride " << Stride << " rows " << Rows << " step " << Step;
+      }
+    };
+    for (int Fill = 0; Fill < 4; ++Fill) {
+      for (size_t I = 0; I < A.size(); ++I) {
+        switch (Fill) {
+        case 0:  // random
+          A[I] = uint8_t(Rng());
+          B[I] = uint8_t(Rng());
+          break;
+        case 1:  // largest differences
+          A[I] = 0;
+          B[I] = 255;
+          break;
+        case 2:
+          A[I] = B[I] = uint8_t(Rng());
+          break;
+        default:  // alternating extremes
+          A[I] = (I % 3) ? 255 : 0;
+          B[I] = (I % 2) ? 0 : 255;
+        }
+      }
+      for (ptrdiff_t Stride : {16, 17, 33, 64})
+        for (int Rows : {1, 2, 3, 4, 5, 7, 8, 16})
+          for (int Off : {0, 1, 3, 15})
+            Check(Stride, Rows, Off, (Off * 5) % 16);
     }
-    for (ptrdiff_t Stride : {16, 17, 33, 64})
-      for (int Rows : {1, 4, 8, 16})
-        for (int Off : {0, 1, 3, 15})
-          Check(Stride, Rows, Off, (Off * 5) % 16);
+    EXPECT_EQ(K.Sad16(A.data(), B.data(), 32, 16), sad16Plain(A.data(), B.data(), 32, 16));
+    std::fill(A.begin(), A.end(), 0);
+    std::fill(B.begin(), B.end(), 255);
+    EXPECT_EQ(K.Sad16(A.data() + 1, B.data() + 2, 64, 16), 65280);
+    EXPECT_EQ(K.Sad8(A.data() + 1, B.data() + 2, 64, 16), 32640);
   }
-  EXPECT_EQ(K.Sad16(A.data(), B.data(), 32, 16), sad16Plain(A.data(), B.data(), 32, 16));
-  std::fill(A.begin(), A.end(), 0);
-  std::fill(B.begin(), B.end(), 255);
-  EXPECT_EQ(K.Sad16(A.data() + 1, B.data() + 2, 64, 16), 65280);
-  EXPECT_EQ(K.Sad8(A.data() + 1, B.data() + 2, 64, 16), 32640);
-  // A plain path keeps the plain kernels.
-  const int32_t Plain[10] = {};
-  EXPECT_EQ(makeKernels(Plain).Sad16, sad16Plain);
-  EXPECT_EQ(makeKernels(Plain).IntraCost, intraCost);
+  if (!Tested)
+    GTEST_SKIP() << "no SIMD block matching on this processor";
+}
+
+TEST(MotionKernels, QuarterRowEqualsItsPlainTwin) {
+  if (!(processorSimd() & kSimdSse2))
+    GTEST_SKIP() << "no SSE2 on this processor";
+  std::mt19937 Rng(11);
+  const ptrdiff_t Stride = 419;
+  std::vector<uint8_t> In(4 * Stride);
+  for (uint8_t &V : In)
+    V = uint8_t(Rng());
+  In[0] = 255, In[Stride] = 254, In[2 * Stride] = 0, In[3 * Stride] = 1;
+  for (int Width : {0, 8, 15, 16, 17, 176, 400}) {
+    std::vector<uint8_t> A(size_t(Width) + 1, 9), B(A);
+    quarterRowPlain(In.data() + 3, Stride, A.data(), Width);
+    quarterRowSse2(In.data() + 3, Stride, B.data(), Width);
+    EXPECT_EQ(A, B) << "width " << Width;
+  }
+}
+
+TEST(MotionKernels, HalfWidthRowEqualsItsPlainTwin) {
+  if (!(processorSimd() & kSimdSse2))
+    GTEST_SKIP() << "no SSE2 on this processor";
+  std::mt19937 Rng(7);
+  std::vector<uint8_t> In(2 * 400 + 3);
+  for (uint8_t &V : In)
+    V = uint8_t(Rng());
+  In[0] = 255, In[1] = 254, In[2] = 0, In[3] = 1;  // rounding up at both ends of the range
+  for (int Width : {0, 1, 15, 16, 17, 176, 360, 400}) {
+    std::vector<uint8_t> A(size_t(Width) + 1, 9), B(A);
+    halveRowPlain(In.data(), A.data(), Width);
+    halveRowSse2(In.data(), B.data(), Width);
+    EXPECT_EQ(A, B) << "width " << Width;
+  }
+}
+
+// The twins are chosen by what the processor runs, whatever the paths ask
+// for; forcing the plain forms keeps them.
+TEST(MotionKernels, TwinsFollowTheProcessorNotThePath) {
+  const int32_t Reference[10] = {};
+  const Kernels K = makeKernels(Reference);
+  const Kernels P = makeKernels(Reference, true);
+  EXPECT_EQ(P.Sad16, sad16Plain);
+  EXPECT_EQ(P.IntraCost, intraCost);
+  EXPECT_EQ(K.Search, SearchMember::Plain);
+  EXPECT_FALSE(K.FastForward);
+  if (processorSimd() & kSimdAvx2) {
+    EXPECT_EQ(K.Sad16, sad16Avx2);
+  } else if (processorSimd() & kSimdSse2) {
+    EXPECT_EQ(K.Sad16, sad16Sse2);
+  }
+  if (processorSimd() & kSimdSse2) {
+    EXPECT_EQ(K.IntraCost, intraCostSse2);
+  }
 }
 
 TEST(TileOffset, ReducedPicturesRoundPairMeansUp) {

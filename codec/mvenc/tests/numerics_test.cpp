@@ -594,23 +594,23 @@ TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
 }
 
 TEST(CodePaths, QuantisersFollowTheirTransformsClass) {
-  // Path 4: the fast class in its plain form.
-  int32_t Plain[10] = {4, 4, 0, 4, 0, 4, 4, 4, 4, 4};
-  Kernels K = makeKernels(Plain);
+  // The transforms' paths choose the class (forward fast, inverse
+  // reference), whatever the quantisers' own paths say.
+  int32_t Paths[10] = {4, 4, 0, 4, 0, 4, 4, 4, 4, 4};
+  Kernels K = makeKernels(Paths, true);
   EXPECT_EQ(K.ForwardDct, &forwardDctFast);
   EXPECT_EQ(K.QuantNonIntra, &quantNonIntraFast);
   EXPECT_EQ(K.InverseDct, &inverseDctRef);
   EXPECT_EQ(K.InverseQuantNonIntra, &inverseQuantNonIntraRef);
-  // Path 6: the same classes. The forward transform takes its SIMD twin
-  // where the processor has one; the quantiser's own path (0) keeps it plain.
-  int32_t Simd[10] = {6, 6, 0, 6, 0, 6, 6, 6, 6, 6};
-  K = makeKernels(Simd);
+  // Within its class a kernel takes the processor's twin, even on the
+  // quantiser path 0 (the transcoder's paths never ask for it).
+  K = makeKernels(Paths);
 #if defined(__SSE2__)
-  EXPECT_EQ(K.ForwardDct, &forwardDctFastSse2);
-#else
-  EXPECT_EQ(K.ForwardDct, &forwardDctFast);
+  if (processorSimd() & kSimdSse2) {
+    EXPECT_EQ(K.ForwardDct, processorSimd() & kSimdAvx2 ? &forwardDctFastAvx2 : &forwardDctFastSse2);
+    EXPECT_EQ(K.QuantNonIntra, processorSimd() & kSimdAvx2 ? &quantNonIntraFastAvx2 : &quantNonIntraFastSse2);
+  }
 #endif
-  EXPECT_EQ(K.QuantNonIntra, &quantNonIntraFast);
   EXPECT_EQ(K.InverseDct, &inverseDctRef);
   EXPECT_EQ(K.InverseQuantNonIntra, &inverseQuantNonIntraRef);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -90,6 +91,30 @@ TEST(SimdKernels, TransformsEqualTheirPlainTwins) {
     }
 }
 
+// The macroblock forms: the AVX2 twins take two blocks at a time, in both
+// luminance arrangements (frame and field DCT).
+TEST(SimdKernels, MacroblockTransformsEqualTheirPlainTwins) {
+  if (!(processorSimd() & kSimdAvx2))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  initDctMatrix();
+  const unsigned Seed = freshSeed();
+  std::mt19937 Rng(Seed);
+  auto G = std::make_unique<Gv>();
+  std::vector<int16_t> Src(384), A(384), B(384);
+  for (const ValueRange &R : kRanges)
+    for (int Round = 0; Round < 20; ++Round)
+      for (uint8_t DctType : {0, 1}) {
+        fill(Src, Rng, R.Kind, R.Lo, R.Hi);
+        forwardDctFast(*G, Src.data(), A.data(), DctType);
+        forwardDctFastAvx2(*G, Src.data(), B.data(), DctType);
+        ASSERT_EQ(A, B) << "forward, seed " << Seed << " range " << R.Lo << ".." << R.Hi;
+        std::vector<int16_t> OutA(384, 7), OutB(OutA);
+        inverseDctFast(*G, Src.data(), OutA.data());
+        inverseDctFastAvx2(*G, Src.data(), OutB.data());
+        ASSERT_EQ(OutA, OutB) << "inverse, seed " << Seed << " range " << R.Lo << ".." << R.Hi;
+      }
+}
+
 // The quantisers read the context's tables; they run on a context after
 // set-param, for both syntaxes (their level limits differ), both matrix sets
 // and every quantiser code and DC precision.
@@ -126,6 +151,17 @@ TEST_F(SimdQuantisers, EqualTheirPlainTwins) {
                       quantNonIntraFastSse2(g(), B.data(), Scale, Code, Pic.W))
                 << "pattern " << Where();
             ASSERT_EQ(A, B) << "non-intra " << Where();
+            if (processorSimd() & kSimdAvx2) {
+              A = B = Blocks;
+              quantIntraFast(g(), A.data(), Scale, Code, Pic.W);
+              quantIntraFastAvx2(g(), B.data(), Scale, Code, Pic.W);
+              ASSERT_EQ(A, B) << "intra AVX2 " << Where();
+              A = B = Blocks;
+              ASSERT_EQ(quantNonIntraFast(g(), A.data(), Scale, Code, Pic.W),
+                        quantNonIntraFastAvx2(g(), B.data(), Scale, Code, Pic.W))
+                  << "pattern AVX2 " << Where();
+              ASSERT_EQ(A, B) << "non-intra AVX2 " << Where();
+            }
             A = B = Blocks;
             inverseQuantIntraFast(g(), A.data(), Scale, Pic.W);
             inverseQuantIntraFastSse2(g(), B.data(), Scale, Pic.W);

@@ -90,7 +90,10 @@ struct TranscodeRun {
   int32_t LastCategory = 0;
 };
 
-inline TranscodeRun transcodeFile(const std::string &Path) {
+// BeforeMethod, when given, sees the handle just before the method is set
+// (tests that fix the processor level reach the handle's sides there).
+inline TranscodeRun transcodeFile(const std::string &Path,
+                                  const std::function<void(TranscodeHandle *)> &BeforeMethod = {}) {
   TranscodeRun R;
   auto fail = [&](int32_t Code, const char *Stage) {
     R.Failure = Code ? Code : -1;
@@ -136,6 +139,8 @@ inline TranscodeRun transcodeFile(const std::string &Path) {
   R.Target.Info.nSelectedVideo = R.Target.Info.nSelectedAudio = 0;
   uint8_t VideoOptions[84] = {}, AudioOptions[20] = {};
   TranscodeOptions Options{VideoOptions, AudioOptions};
+  if (BeforeMethod)
+    BeforeMethod(H);
   SystemSetTranscodeMethod(&R.Source.Info, &R.Target.Info, &Options, H);
 
   TranscodeOutBuffer Out{};
