@@ -4,6 +4,7 @@
 // shifts and upper-half products, so the results are identical.
 #include <emmintrin.h>
 
+#include "codec/common/transpose_sse2.h"
 #include "codec/mvenc/context.h"
 #include "codec/mvenc/dct.h"
 
@@ -16,26 +17,6 @@ inline __m128i sub(__m128i A, __m128i B) { return _mm_sub_epi16(A, B); }
 inline __m128i mulhi(__m128i A, __m128i K) { return _mm_mulhi_epi16(A, K); }
 inline __m128i sar1(__m128i A) { return _mm_srai_epi16(A, 1); }
 inline __m128i splat(int16_t V) { return _mm_set1_epi16(V); }
-
-// Transposes the 8x8 matrix of 16-bit values held in R[0..7] (row i in R[i]).
-inline void transpose8x8(__m128i R[8]) {
-  __m128i A0 = _mm_unpacklo_epi16(R[0], R[1]), A1 = _mm_unpackhi_epi16(R[0], R[1]);
-  __m128i A2 = _mm_unpacklo_epi16(R[2], R[3]), A3 = _mm_unpackhi_epi16(R[2], R[3]);
-  __m128i A4 = _mm_unpacklo_epi16(R[4], R[5]), A5 = _mm_unpackhi_epi16(R[4], R[5]);
-  __m128i A6 = _mm_unpacklo_epi16(R[6], R[7]), A7 = _mm_unpackhi_epi16(R[6], R[7]);
-  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
-  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
-  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
-  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
-  R[0] = _mm_unpacklo_epi64(B0, B4);
-  R[1] = _mm_unpackhi_epi64(B0, B4);
-  R[2] = _mm_unpacklo_epi64(B1, B5);
-  R[3] = _mm_unpackhi_epi64(B1, B5);
-  R[4] = _mm_unpacklo_epi64(B2, B6);
-  R[5] = _mm_unpackhi_epi64(B2, B6);
-  R[6] = _mm_unpacklo_epi64(B3, B7);
-  R[7] = _mm_unpackhi_epi64(B3, B7);
-}
 
 // forwardPass of dct.cpp, eight lanes at a time; Y may alias X.
 template <bool First>
@@ -123,7 +104,7 @@ void forwardDctBlockFastSse2(const int16_t *Src, int Pitch, int16_t Dst[64]) {
   for (int Y = 0; Y < 8; ++Y)
     R[Y] = load(Src + Y * Pitch);
   forwardPass<true>(R, R);
-  transpose8x8(R);
+  sse2::transpose8x8Epi16(R);
   forwardPass<false>(R, R);
   for (int U = 0; U < 8; ++U)
     store(Dst + 8 * U, R[U]);
@@ -134,7 +115,7 @@ void inverseDctBlockFastSse2(const int16_t Src[64], int16_t *Dst, int Pitch) {
   for (int U = 0; U < 8; ++U)
     R[U] = load(Src + 8 * U);
   inversePass<false>(R, Z);
-  transpose8x8(Z);
+  sse2::transpose8x8Epi16(Z);
   inversePass<true>(Z, R);
   const __m128i Lo = splat(-256), Hi = splat(255);
   for (int Y = 0; Y < 8; ++Y)

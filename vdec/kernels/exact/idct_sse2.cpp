@@ -1,6 +1,7 @@
 // The inverse transform of idct.cpp in SSE2: the same 16-bit lane
 // operations (paddsw, psubsw, pmulhw, psllw), eight rows or columns at once,
 // so its results equal the plain version bit for bit.
+#include "codec/common/transpose_sse2.h"
 #include "vdec/kernels/exact/idct_impl.h"
 
 #include <emmintrin.h>
@@ -51,26 +52,6 @@ inline void stage(__m128i X[8], __m128i Y[8]) {
   Y[4] = subs(E3, O3);
 }
 
-// In place: V[i] lane j becomes V[j] lane i.
-inline void transpose(__m128i V[8]) {
-  __m128i A0 = _mm_unpacklo_epi16(V[0], V[1]), A1 = _mm_unpackhi_epi16(V[0], V[1]);
-  __m128i A2 = _mm_unpacklo_epi16(V[2], V[3]), A3 = _mm_unpackhi_epi16(V[2], V[3]);
-  __m128i A4 = _mm_unpacklo_epi16(V[4], V[5]), A5 = _mm_unpackhi_epi16(V[4], V[5]);
-  __m128i A6 = _mm_unpacklo_epi16(V[6], V[7]), A7 = _mm_unpackhi_epi16(V[6], V[7]);
-  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
-  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
-  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
-  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
-  V[0] = _mm_unpacklo_epi64(B0, B4);
-  V[1] = _mm_unpackhi_epi64(B0, B4);
-  V[2] = _mm_unpacklo_epi64(B1, B5);
-  V[3] = _mm_unpackhi_epi64(B1, B5);
-  V[4] = _mm_unpacklo_epi64(B2, B6);
-  V[5] = _mm_unpackhi_epi64(B2, B6);
-  V[6] = _mm_unpacklo_epi64(B3, B7);
-  V[7] = _mm_unpackhi_epi64(B3, B7);
-}
-
 }  // namespace
 
 void idct2dSse2(const int16_t *Block, int16_t *Out) {
@@ -83,7 +64,7 @@ void idct2dSse2(const int16_t *Block, int16_t *Out) {
                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P + 32)));
   }
   stage(X, Y);  // Y[x] lane v: row v, column x
-  transpose(Y);  // Y[v] lane x
+  sse2::transpose8x8Epi16(Y);  // Y[v] lane x
   stage(Y, X);   // X[y] lane x: sample (y, x), before the final rounding
   const __m128i Round = _mm_set1_epi16(32);
   for (int R = 0; R < 8; ++R)
