@@ -312,8 +312,8 @@ TEST(PlainColour, VerticalModes) {
   }
 }
 
-// The de-interlacing members read only the top field; the interlaced and
-// de-interlacing ones write whole groups of four rows.
+// The de-interlacing members read only the top field; every member writes
+// every row.
 TEST(PlainColour, FieldsAndRowCounts) {
   RowPicture P(8, 16);
   for (int R = 0; R < 16; ++R)
@@ -328,27 +328,32 @@ TEST(PlainColour, FieldsAndRowCounts) {
   }
   EXPECT_EQ(Q.convert(plain::rgb24DeInterlaced, 24), Before);
 
-  // 18 rows: the field modes write 16 (the top two rows of an RGB buffer
-  // stay as they were), the progressive one all 18.
+  // 18 rows (486 in a broadcast picture): every member writes every row.
+  // The field modes follow their pattern of four down to row 16; the two
+  // rows below take their own field's nearest chroma row (the top field's
+  // when de-interlacing).
   const RowPicture Tall(8, 18);
-  struct Member {
-    vdec::Converter C;
-    int Bytes, Rows;
-    bool BottomUp;
-  };
-  for (const Member &M : {Member{plain::rgb24Interlaced, 3, 16, true},
-                          Member{plain::rgb565DeInterlaced, 2, 16, true},
-                          Member{plain::yuyvInterlaced, 2, 16, false},
-                          Member{plain::rgb555Progressive, 2, 18, true},
-                          Member{plain::yuyvProgressive, 2, 18, false}}) {
-    std::vector<uint8_t> Out = Tall.convert(M.C, 8 * M.Bytes);
-    for (int Row = 0; Row < 18; ++Row) {
-      const int PictureRow = M.BottomUp ? 17 - Row : Row;
-      const bool Written = PictureRow < M.Rows;
-      const uint8_t *B = Out.data() + size_t(Row) * 8 * M.Bytes;
-      EXPECT_EQ(std::count(B, B + 8 * M.Bytes, 0xEE) == 8 * M.Bytes, !Written) << Row;
-    }
+  for (vdec::Converter C : {plain::rgb24Interlaced, plain::rgb565DeInterlaced,
+                            plain::yuyvInterlaced, plain::rgb555Progressive,
+                            plain::yuyvProgressive}) {
+    const int Bytes = C == plain::rgb24Interlaced ? 3 : 2;
+    std::vector<uint8_t> A(size_t(8) * Bytes * 18, 0x00), B(A.size(), 0xFF);
+    C(Tall.Y.data(), Tall.Cb.data(), Tall.Cr.data(), A.data(), 8, 18, 8 * Bytes);
+    C(Tall.Y.data(), Tall.Cb.data(), Tall.Cr.data(), B.data(), 8, 18, 8 * Bytes);
+    EXPECT_EQ(A, B);  // no byte keeps what the buffer held
   }
+  auto cbOf = [](int K) { return 10 * K + 20; };
+  std::vector<uint8_t> Interlaced = Tall.convert(plain::yuyvInterlaced, 16);
+  std::vector<uint8_t> DeInterlaced = Tall.convert(plain::yuyvDeInterlaced, 16);
+  EXPECT_EQ(Interlaced[16 * 16 + 1], cbOf(8));
+  EXPECT_EQ(Interlaced[17 * 16 + 1], cbOf(7));
+  EXPECT_EQ(DeInterlaced[16 * 16 + 1], cbOf(8));
+  EXPECT_EQ(DeInterlaced[17 * 16 + 1], cbOf(8));
+  // Rows above the closing ones are as a 16-row picture has them.
+  const RowPicture Short(8, 16);
+  std::vector<uint8_t> Sixteen = Short.convert(plain::yuyvInterlaced, 16);
+  for (int R = 0; R < 16; ++R)
+    EXPECT_EQ(Interlaced[size_t(R) * 16 + 1], Sixteen[size_t(R) * 16 + 1]) << R;
 }
 
 // The last pixel of an RGB row takes its own pair's chroma; the pixels in

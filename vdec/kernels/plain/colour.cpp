@@ -51,11 +51,21 @@ constexpr ColourTables kColourTables = makeTables();
 static ChromaRows single(int A) { return {A, A, false}; }
 static ChromaRows blend(int A, int B) { return {A, B, true}; }
 
-// Rows that the interlaced and de-interlacing modes write: whole groups of
-// four (a picture 18 rows high gets 16).
-static int writtenRows(Mode M, int Rows) { return M == Mode::Progressive ? Rows : Rows & ~3; }
+// Rows that the interlaced and de-interlacing modes fill by their pattern of
+// four: whole groups of four (16 of a picture 18 rows high, 484 of 486).
+static int patternRows(Mode M, int Rows) { return M == Mode::Progressive ? Rows : Rows & ~3; }
 
-static ChromaRows chromaFor(Mode M, int R, int Written) {
+// The chroma of picture row R; Pattern rows follow the mode's pattern of
+// four, the one to three rows below them close the picture.
+static ChromaRows chromaFor(Mode M, int R, int Pattern) {
+  if (M != Mode::Progressive && R >= Pattern) {
+    // Closing rows: the nearest chroma row of the row's own field (of the
+    // top field when de-interlacing), never a blend across the bottom.
+    const int C = R / 2;
+    if (M == Mode::DeInterlaced)
+      return single(C & ~1);
+    return single((C & 1) == (R & 1) ? C : C - 1);
+  }
   switch (M) {
   case Mode::Progressive:
     return single(R / 2);
@@ -64,8 +74,8 @@ static ChromaRows chromaFor(Mode M, int R, int Written) {
     // their field's outermost chroma row alone.
     if (R < 2)
       return single(R);
-    if (R >= Written - 2)
-      return single(Written / 2 - 2 + (R - (Written - 2)));
+    if (R >= Pattern - 2)
+      return single(Pattern / 2 - 2 + (R - (Pattern - 2)));
     const int K = (R - 2) / 4;
     switch ((R - 2) % 4) {
     case 0: return blend(2 * K, 2 * K + 2);
@@ -78,8 +88,8 @@ static ChromaRows chromaFor(Mode M, int R, int Written) {
     // The top field's chroma alone, doubled: rows 4k and 4k + 1 take chroma
     // row 2k, rows 4k + 2 and 4k + 3 the average of rows 2k and 2k + 2;
     // the closing group of four repeats its first chroma row.
-    if (R >= Written - 4)
-      return single(Written / 2 - 2);
+    if (R >= Pattern - 4)
+      return single(Pattern / 2 - 2);
     const int K = R / 4;
     return (R % 4) < 2 ? single(2 * K) : blend(2 * K, 2 * K + 2);
   }
@@ -153,16 +163,16 @@ static void convert(Mode M, const uint8_t *Y, const uint8_t *Cb, const uint8_t *
   if (Rows < 8)
     M = Mode::Progressive;  // too few rows for two fields of chroma
   const ptrdiff_t ChromaWidth = (Width + 1) / 2;
-  const int Written = writtenRows(M, Rows);
+  const int Pattern = patternRows(M, Rows);
   std::vector<uint8_t> Average;
   if (M == Mode::DeInterlaced)
     Average.resize(static_cast<size_t>(Width));
-  for (int R = 0; R < Written; ++R) {
+  for (int R = 0; R < Rows; ++R) {
     const uint8_t *Luma = Y + static_cast<ptrdiff_t>(R) * Width;
     if (M == Mode::DeInterlaced && (R & 1)) {
       // Bottom-field rows are rebuilt from the top field's rows around them.
       const uint8_t *Up = Luma - Width;
-      if (R == Written - 1) {
+      if (R == Pattern - 1 || R == Rows - 1) {
         Luma = Up;
       } else {
         const uint8_t *Down = Luma + Width;
@@ -171,7 +181,7 @@ static void convert(Mode M, const uint8_t *Y, const uint8_t *Cb, const uint8_t *
         Luma = Average.data();
       }
     }
-    const ChromaRows C = chromaFor(M, R, Written);
+    const ChromaRows C = chromaFor(M, R, Pattern);
     const ptrdiff_t A = C.A * ChromaWidth, B = C.B * ChromaWidth;
     const ptrdiff_t Row = F == Format::Yuyv ? R : Rows - 1 - R;
     convertRow<F>(Luma, Cb + A, Cb + B, Cr + A, Cr + B, C.Blend, Width,

@@ -59,8 +59,10 @@ extern const ColourTables kColourTables;
 // The twelve conversions (see converter.h for the arguments). They take any
 // width and row count of at least 1 and never write outside the rows'
 // width x bytes-per-pixel runs; RGB rows go bottom-up, packed YUV top-down.
-// The interlaced and de-interlacing members write 4 x (Rows / 4) rows, and
-// convert pictures under 8 rows as progressive ones.
+// Every row is written; the interlaced and de-interlacing members follow
+// their pattern of four rows down to 4 x (Rows / 4) and close the picture
+// with the fields' nearest chroma rows, and convert pictures under 8 rows as
+// progressive ones.
 #define VDEC_PLAIN_CONVERSION_DECL(Name)                                                      \
   void Name(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, \
             int Rows, int Pitch)
