@@ -9,6 +9,8 @@
 // packed YUV keeps one chroma sample per pair.
 #include "vdec/kernels/plain/plain.h"
 
+#include "vdec/kernels/plain/bytes.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -97,6 +99,9 @@ static ChromaRows chromaFor(Mode M, int R, int Pattern) {
   return single(0);
 }
 
+// Chroma samples blended at a time (the widest picture's row is 2048).
+constexpr int kChromaRun = 2048;
+
 static uint8_t clampByte(int32_t V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
 
 template <Format F>
@@ -125,15 +130,39 @@ static void convertRow(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *C
                        const uint8_t *CrA, const uint8_t *CrB, bool Blend, int Width, uint8_t *O) {
   const int Pairs = Width / 2, ChromaWidth = (Width + 1) / 2;
   if constexpr (F == Format::Yuyv) {
-    for (int J = 0; J < ChromaWidth; ++J) {
-      const int U = Blend ? (CbA[J] + CbB[J] + 1) >> 1 : CbA[J];
-      const int V = Blend ? (CrA[J] + CrB[J] + 1) >> 1 : CrA[J];
-      O[4 * J] = Luma[2 * J];
-      O[4 * J + 1] = static_cast<uint8_t>(U);
-      if (J == Pairs)
-        break;  // an odd width's last pixel: luma and Cb only
-      O[4 * J + 2] = Luma[2 * J + 1];
-      O[4 * J + 3] = static_cast<uint8_t>(V);
+    // Blended chroma first, eight samples at a time, in runs of at most
+    // kChromaRun samples; then the pairs of pixels.
+    uint8_t BlendCb[kChromaRun], BlendCr[kChromaRun];
+    for (int Start = 0; Start < ChromaWidth; Start += kChromaRun) {
+      const int Count = std::min(kChromaRun, ChromaWidth - Start);
+      const uint8_t *U = CbA + Start, *V = CrA + Start;
+      if (Blend) {
+        int J = 0;
+        for (; J + 8 <= Count; J += 8) {
+          store8(BlendCb + J, averageUp(load8(U + J), load8(CbB + Start + J)));
+          store8(BlendCr + J, averageUp(load8(V + J), load8(CrB + Start + J)));
+        }
+        for (; J < Count; ++J) {
+          BlendCb[J] = static_cast<uint8_t>((U[J] + CbB[Start + J] + 1) >> 1);
+          BlendCr[J] = static_cast<uint8_t>((V[J] + CrB[Start + J] + 1) >> 1);
+        }
+        U = BlendCb;
+        V = BlendCr;
+      }
+      const uint8_t *L = Luma + 2 * Start;
+      uint8_t *Out = O + 4 * Start;
+      const int RunPairs = std::min(Count, Pairs - Start);
+      for (int J = 0; J < RunPairs; ++J) {
+        Out[4 * J] = L[2 * J];
+        Out[4 * J + 1] = U[J];
+        Out[4 * J + 2] = L[2 * J + 1];
+        Out[4 * J + 3] = V[J];
+      }
+      if (RunPairs < Count) {
+        // An odd width's last pixel: luma and Cb only.
+        Out[4 * RunPairs] = L[2 * RunPairs];
+        Out[4 * RunPairs + 1] = U[RunPairs];
+      }
     }
   } else {
     constexpr int Bytes = F == Format::Rgb24 ? 3 : 2;
@@ -176,7 +205,10 @@ static void convert(Mode M, const uint8_t *Y, const uint8_t *Cb, const uint8_t *
         Luma = Up;
       } else {
         const uint8_t *Down = Luma + Width;
-        for (int I = 0; I < Width; ++I)
+        int I = 0;
+        for (; I + 8 <= Width; I += 8)
+          store8(Average.data() + I, averageUp(load8(Up + I), load8(Down + I)));
+        for (; I < Width; ++I)
           Average[static_cast<size_t>(I)] = static_cast<uint8_t>((Up[I] + Down[I] + 1) >> 1);
         Luma = Average.data();
       }
