@@ -54,7 +54,8 @@ inline void stage(__m128i X[8], __m128i Y[8]) {
 
 }  // namespace
 
-void idct2dSse2(const int16_t *Block, int16_t *Out) {
+// The 2-D transform into Out[y], lane x: sample (y, x), rounded.
+static inline void idctRows(const int16_t *Block, __m128i Out[8]) {
   // Coefficient u of rows 0-3 lies at 4 (u / 4) + 8 (u % 4), of rows 4-7
   // 32 entries further: one 64-bit load each gives input u of all rows.
   __m128i X[8], Y[8];
@@ -68,8 +69,37 @@ void idct2dSse2(const int16_t *Block, int16_t *Out) {
   stage(Y, X);   // X[y] lane x: sample (y, x), before the final rounding
   const __m128i Round = _mm_set1_epi16(32);
   for (int R = 0; R < 8; ++R)
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 8 * R),
-                     _mm_srai_epi16(_mm_adds_epi16(X[R], Round), 6));
+    Out[R] = _mm_srai_epi16(_mm_adds_epi16(X[R], Round), 6);
+}
+
+void idct2dSse2(const int16_t *Block, int16_t *Out) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  for (int R = 0; R < 8; ++R)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 8 * R), Rows[R]);
+}
+
+// packuswb limits each sample to 0-255, as the plain store does.
+void idctStoreSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  for (int R = 0; R < 8; ++R, Dst += Stride)
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Rows[R], Rows[R]));
+}
+
+// The prediction row R is at Pred + RowOffset[R]; the sum saturates to 16
+// bits (paddsw) before packuswb limits it, as the plain add does.
+void idctAddSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                 const int RowOffset[8]) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  const __m128i Zero = _mm_setzero_si128();
+  for (int R = 0; R < 8; ++R, Dst += Stride) {
+    const __m128i P = _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Pred + RowOffset[R])), Zero);
+    const __m128i Sum = _mm_adds_epi16(Rows[R], P);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Sum, Sum));
+  }
 }
 
 }  // namespace vdec

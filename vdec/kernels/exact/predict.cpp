@@ -9,6 +9,7 @@ namespace vdec {
 
 void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int H);
+void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count);
 
 template <int Width>
 static void interpolate(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
@@ -47,6 +48,10 @@ void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
 }
 
 void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return averageBlocksSse2(First, Second, Count);
+#endif
   for (int I = 0; I < Count; ++I)
     First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
 }

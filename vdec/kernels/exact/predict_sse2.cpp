@@ -36,4 +36,15 @@ void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
   }
 }
 
+// First = pavgb(First, Second), sixteen bytes at a time.
+void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count) {
+  int I = 0;
+  for (; I + 16 <= Count; I += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(First + I),
+                     _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(First + I)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(Second + I))));
+  for (; I < Count; ++I)
+    First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
+}
+
 }  // namespace vdec
