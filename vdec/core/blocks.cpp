@@ -183,10 +183,8 @@ static Target target(int X, int Y) {
   return T;
 }
 
-// A block's side in the stores' samples and its bytes in the prediction
-// buffer (rows kBlock apart).
+// A block's side in the stores' samples.
 constexpr int kBlock = 8 >> KernelSet::kScaleShift;
-constexpr int kBlockBytes = kBlock * kBlock;
 
 // Destination of luminance block Bk for frame or field DCT.
 static uint8_t *lumaBlock(const Target &T, int Bk, int FieldDct, ptrdiff_t &Stride) {
@@ -209,40 +207,22 @@ void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int 
   KernelSet::idctIntraStore(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
 
-void writeSkippedMacroblock(int X, int Y, const MacroblockBuffer &Pred) {
-  Target T = target(X, Y);
-  for (int Bk = 0; Bk < 4; ++Bk)
-    KernelSet::storeBlock(Pred.B + kBlockBytes * Bk,
-                          T.Y + kBlock * (Bk & 1) + kBlock * (Bk >> 1) * T.YStride, T.YStride);
-  KernelSet::storeBlock(Pred.B + 4 * kBlockBytes, T.Cb, T.CStride);
-  KernelSet::storeBlock(Pred.B + 5 * kBlockBytes, T.Cr, T.CStride);
-}
-
-void writeNonIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y,
-                             int FieldDct, int Pattern, const MacroblockBuffer &Pred) {
-  // Blocks without residual take the prediction as it is: copy it whole,
-  // then let the coded blocks (which read the buffer, not the store)
-  // overwrite their samples.
-  if ((Pattern & 0xFC0) != 0xFC0)
-    writeSkippedMacroblock(X, Y, Pred);
+void addResidual(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct,
+                 int Pattern) {
   Target T = target(X, Y);
   for (int Bk = 0; Bk < 4; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
+    // Field DCT: the block's rows are every second row of the macroblock,
+    // where the prediction of those rows already is.
     ptrdiff_t Stride;
     uint8_t *D = lumaBlock(T, Bk, FieldDct, Stride);
-    // Field DCT: the block's field rows are every second row of the
-    // prediction's left or right column of blocks.
-    if (FieldDct)
-      KernelSet::idctAddField(Coef.Block[Bk], D, Stride,
-                              Pred.B + kBlockBytes * (Bk & 1) + kBlock * (Bk >> 1), Masks[Bk]);
-    else
-      KernelSet::idctAdd(Coef.Block[Bk], D, Stride, Pred.B + kBlockBytes * Bk, Masks[Bk]);
+    KernelSet::idctAddInPlace(Coef.Block[Bk], D, Stride, Masks[Bk]);
   }
   if (Pattern & 0x80)
-    KernelSet::idctAdd(Coef.Block[4], T.Cb, T.CStride, Pred.B + 4 * kBlockBytes, Masks[4]);
+    KernelSet::idctAddInPlace(Coef.Block[4], T.Cb, T.CStride, Masks[4]);
   if (Pattern & 0x40)
-    KernelSet::idctAdd(Coef.Block[5], T.Cr, T.CStride, Pred.B + 5 * kBlockBytes, Masks[5]);
+    KernelSet::idctAddInPlace(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
 
 }  // namespace vdec

@@ -124,4 +124,11 @@ void IdctAddFieldPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, cons
   addPrediction(Block, Dst, Stride, Pred, kFieldRows);
 }
 
+void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+  int Rows[8];
+  for (int R = 0; R < 8; ++R)
+    Rows[R] = static_cast<int>(R * Stride);
+  addPrediction(Block, Dst, Stride, Dst, Rows);
+}
+
 }  // namespace vdec

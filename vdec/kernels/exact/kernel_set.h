@@ -48,8 +48,14 @@ struct ExactKernels {
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     InterpolateBlock(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    IdctAddInPlace(B, Dst, Stride, Mask);
+  }
   static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
     AverageBlocks(First, Second, Count);
+  }
+  static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+    AverageBlock8(Dst, Stride, Src);
   }
   static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
     StoreBlock8(Src, 8, Dst, Stride);

@@ -10,6 +10,7 @@ namespace vdec {
 void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int H);
 void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count);
+void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src);
 
 template <int Width>
 static void interpolate(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
@@ -54,6 +55,16 @@ void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
 #endif
   for (int I = 0; I < Count; ++I)
     First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
+}
+
+void AverageBlock8(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return averageBlock8Sse2(Dst, Stride, Src);
+#endif
+  for (int R = 0; R < 8; ++R, Dst += Stride, Src += 8)
+    for (int I = 0; I < 8; ++I)
+      Dst[I] = static_cast<uint8_t>((Dst[I] + Src[I] + 1) >> 1);
 }
 
 void StoreBlock8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t Stride) {

@@ -14,15 +14,17 @@ static inline void store8(uint8_t *P, __m128i V) {
   _mm_storel_epi64(reinterpret_cast<__m128i *>(P), V);
 }
 
-void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                      ptrdiff_t DstStride, int H) {
+// One case of the half-sample filter for a whole block.
+template <bool Hx, bool Hy>
+static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
+                         ptrdiff_t DstStride, int H) {
   const __m128i Zero = _mm_setzero_si128(), Two = _mm_set1_epi16(2);
   for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
-    if (!Hx && !Hy) {
+    if constexpr (!Hx && !Hy) {
       store8(Dst, load8(Src));
-    } else if (Hx && !Hy) {
+    } else if constexpr (!Hy) {
       store8(Dst, _mm_avg_epu8(load8(Src), load8(Src + 1)));
-    } else if (!Hx) {
+    } else if constexpr (!Hx) {
       store8(Dst, _mm_avg_epu8(load8(Src), load8(Src + SrcStride)));
     } else {
       __m128i A = _mm_unpacklo_epi8(load8(Src), Zero);
@@ -34,6 +36,22 @@ void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
       store8(Dst, _mm_packus_epi16(Sum, Zero));
     }
   }
+}
+
+void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int H) {
+  switch ((Hx ? 1 : 0) | (Hy ? 2 : 0)) {
+  case 0: return interpolate8<false, false>(Src, SrcStride, Dst, DstStride, H);
+  case 1: return interpolate8<true, false>(Src, SrcStride, Dst, DstStride, H);
+  case 2: return interpolate8<false, true>(Src, SrcStride, Dst, DstStride, H);
+  default: return interpolate8<true, true>(Src, SrcStride, Dst, DstStride, H);
+  }
+}
+
+// Dst = pavgb(Dst, Src), one 8-sample row at a time.
+void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+  for (int R = 0; R < 8; ++R, Dst += Stride, Src += 8)
+    store8(Dst, _mm_avg_epu8(load8(Dst), load8(Src)));
 }
 
 // First = pavgb(First, Second), sixteen bytes at a time.

@@ -184,7 +184,8 @@ static void addRows(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_
     const uint8_t *P = Pred + Offset(V);
     int64_t S[8];
     if (!(Rows & (1u << V)) || !rowSums(Block, V, Corner, S)) {
-      std::copy_n(P, 8, Dst);
+      if (P != Dst)
+        std::copy_n(P, 8, Dst);
       continue;
     }
     for (int U = 0; U < 8; ++U) {
@@ -196,6 +197,10 @@ static void addRows(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_
 
 void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
   addRows(Block, Dst, Stride, Pred, [](int V) { return 8 * V; });
+}
+
+void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+  addRows(Block, Dst, Stride, Dst, [Stride](int V) { return V * Stride; });
 }
 
 void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {

@@ -52,8 +52,14 @@ struct PlainKernels {
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     plain::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+    plain::idctAddInPlace(B, Dst, Stride);
+  }
   static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
     plain::averageBlocks(First, Second, Count);
+  }
+  static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+    plain::averageInto(Dst, Stride, Src, 8);
   }
   static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
     plain::copyBlock(Src, Dst, Stride);

@@ -31,6 +31,8 @@ void dequantNonIntraMpeg2(int32_t *Block, const CoefList &List, int QuantiserSca
 void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
+// The transform added to the prediction already in Dst (rows Stride apart).
+void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 
 // The sums the row pass gives row v, column u of a block whose only
 // coefficient is +1 at position 63: the transform adds these instead of
@@ -45,6 +47,9 @@ void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *D
 
 // First := (First + Second + 1) >> 1, byte by byte, over Count bytes.
 void averageBlocks(uint8_t *First, const uint8_t *Second, int Count);
+// The same for a W x W block (W 8 or 4): Dst rows Stride apart, Src rows W
+// apart.
+void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, int W);
 
 // Copies an 8 x 8 prediction block (rows 8 bytes apart) to Dst.
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);

@@ -61,6 +61,17 @@ void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
     First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
 }
 
+void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, int W) {
+  for (int R = 0; R < W; ++R, Dst += Stride, Src += W) {
+    if (W == 8) {
+      store8(Dst, averageUp(load8(Dst), load8(Src)));
+      continue;
+    }
+    for (int I = 0; I < W; ++I)
+      Dst[I] = static_cast<uint8_t>((Dst[I] + Src[I] + 1) >> 1);
+  }
+}
+
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
   for (int R = 0; R < 8; ++R, Src += 8, Dst += Stride)
     std::memcpy(Dst, Src, 8);

@@ -53,8 +53,14 @@ struct QuarterKernels {
                       ptrdiff_t DstStride, int /*W*/, int H, bool LastRow) {
     quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
   }
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+    quarter::idctAddInPlace(B, Dst, Stride);
+  }
   static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
     plain::averageBlocks(First, Second, Count);
+  }
+  static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+    plain::averageInto(Dst, Stride, Src, 4);
   }
   static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
     quarter::copyBlock(Src, Dst, Stride);

@@ -35,6 +35,8 @@ void dequantNonIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale
 void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
+// The transform added to the prediction already in Dst (rows Stride apart).
+void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
 
 // Quarter-sample prediction of a 4 x H block (H 4 or 2) from Src (rows
 // SrcStride apart) with fractions Fx, Fy of 0-3: horizontal interpolation

@@ -99,6 +99,10 @@ void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) 
   addRows(Set, Dst, Stride, Pred, [](int V) { return 4 * V; });
 }
 
+void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+  addRows(Set, Dst, Stride, Dst, [Stride](int V) { return V * Stride; });
+}
+
 void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
   // Rows 0 and 2 of one prediction block, then of the block two places on.
   addRows(Set, Dst, Stride, Pred, [](int V) { return 8 * (V & 1) + 32 * (V >> 1); });
