@@ -190,6 +190,7 @@ namespace {
 struct PredTarget {
   uint8_t *Block[6];
   ptrdiff_t Stride[6];
+  bool Store;  // the luma blocks lie side by side in one plane
 };
 }  // namespace
 
@@ -207,6 +208,7 @@ static PredTarget storeTarget(Place P) {
     T.Block[3 + Cc] = F.P[Cc].Data + (P.Y / 2) * C + P.X / 2;
     T.Stride[3 + Cc] = C;
   }
+  T.Store = true;
   return T;
 }
 
@@ -216,6 +218,7 @@ static PredTarget bufferTarget(MacroblockBuffer &B) {
     T.Block[Q] = B.B + kBlockBytes * Q;
     T.Stride[Q] = kBlock;
   }
+  T.Store = false;
   return T;
 }
 
@@ -225,8 +228,29 @@ static void averageInto(const PredTarget &T, const MacroblockBuffer &B) {
     KernelSet::averageInto(T.Block[Q], T.Stride[Q], B.B + kBlockBytes * Q);
 }
 
+// True when the four luma blocks of a macroblock can be predicted as one
+// area: it and the samples its interpolation reads lie inside the plane, so
+// none of predictArea's limits would move a block, and the quarter-size
+// builds' last-row rule (which ends every block's prediction on its own
+// row) is not in play.
+static bool wholeLumaInside(const PredTarget &T, const Plane &Pl, Place P, int Mx, int My,
+                            int RowStep, int Y) {
+  if (!T.Store || (KernelSet::kScaleShift && P.LastRow))
+    return false;
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  const int W = 2 * kBlock + ((Mx & FractionMask) != 0);
+  const int Rows = 2 * kBlock / RowStep + ((My & FractionMask) != 0);
+  const int Ox = P.X + (Mx >> kFractionBits);
+  const int Oy = Y + RowStep * (My >> kFractionBits);
+  return Ox >= 0 && Ox + W <= Pl.Width && Oy >= 0 && Oy + RowStep * (Rows - 1) < Pl.Height;
+}
+
 static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, int Mx, int My) {
-  for (int Q = 0; Q < 4; ++Q)
+  if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 1, P.Y))
+    predictArea(Ref.P[0], P.X, P.Y, Mx, My, 1, P.LastRow, T.Block[0], T.Stride[0], 2 * kBlock,
+                2 * kBlock);
+  else
+    for (int Q = 0; Q < 4; ++Q)
     predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
                 T.Block[Q], T.Stride[Q], kBlock, kBlock);
   int Cx = Mx / 2, Cy = My / 2;
@@ -240,7 +264,11 @@ static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, in
 // every second row of the prediction blocks.
 static void predictFieldOfFrame(const PredTarget &T, int Parity, Place P, const FrameStore &Ref,
                                 int Mx, int My, int Select) {
-  for (int Half = 0; Half < 2; ++Half)
+  if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 2, P.Y + Select))
+    predictArea(Ref.P[0], P.X, P.Y + Select, Mx, My, 2, P.LastRow,
+                T.Block[0] + Parity * T.Stride[0], 2 * T.Stride[0], 2 * kBlock, kBlock);
+  else
+    for (int Half = 0; Half < 2; ++Half)
     for (int Bx = 0; Bx < 2; ++Bx) {
       const int Q = 2 * Half + Bx;
       predictArea(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2, P.LastRow,

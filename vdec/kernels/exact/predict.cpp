@@ -41,8 +41,15 @@ void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
     interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
     return;
   }
+  if (W == 16 && !usePlainKernels()) {
+    interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
+    interpolate8Sse2(Src + 8, SrcStride, Hx, Hy, Dst + 8, DstStride, H);
+    return;
+  }
 #endif
-  if (W == 8)
+  if (W == 16)
+    interpolate<16>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+  else if (W == 8)
     interpolate<8>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
   else
     interpolate<0>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);

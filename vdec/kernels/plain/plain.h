@@ -39,7 +39,7 @@ void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 // transforming that lone coefficient, which mismatch control often leaves.
 extern const int8_t kCornerTable[8][8];
 
-// Half-sample prediction of a W x H block (W 8, H 8 or 4) from Src (rows
+// Half-sample prediction of a W x H block (W 8 or 16, H 16, 8 or 4) from Src (rows
 // SrcStride apart) into Dst (rows DstStride apart); Hx, Hy are the vector's
 // half-sample bits. Reads one column and one row beyond when they are set.
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,

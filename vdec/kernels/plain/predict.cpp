@@ -28,6 +28,11 @@ static void predict8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrd
 
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
              ptrdiff_t DstStride, int W, int H) {
+  if (W == 16) {
+    predict(Src, SrcStride, Hx, Hy, Dst, DstStride, 8, H);
+    predict(Src + 8, SrcStride, Hx, Hy, Dst + 8, DstStride, 8, H);
+    return;
+  }
   if (W == 8) {
     switch ((Hx ? 1 : 0) | (Hy ? 2 : 0)) {
     case 0: return predict8<false, false>(Src, SrcStride, Dst, DstStride, H);
