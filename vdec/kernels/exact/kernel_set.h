@@ -19,6 +19,25 @@ struct ExactKernels {
 
   static int position(int Raster) { return transformIndex(Raster >> 3, Raster & 7); }
 
+  // Coefficients as the block layer dequantises them: x 8 in the transform
+  // layout, with one occupancy bit per group of four entries.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
+    B[Position] = static_cast<int16_t>(8 * Value);
+    Mask |= static_cast<uint16_t>(1u << (Position >> 2));
+  }
+  // The intra DC (eight times the coefficient); answers its parity.
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
+    B[0] = static_cast<int16_t>(Dc);
+    Mask |= 1;
+    return (Dc >> 3) & 1;
+  }
+  static constexpr bool kMismatchControl = true;
+  // Makes the sum of the coefficients odd by moving F[7][7] by one.
+  static void mismatch(Coef *B, uint16_t &Mask) {
+    B[63] = static_cast<int16_t>(B[63] ^ 8);
+    Mask |= 0x8000;
+  }
+
   static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
     return DequantIntraMpeg1(B, L, Q);
   }

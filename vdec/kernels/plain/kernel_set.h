@@ -19,7 +19,16 @@ struct PlainKernels {
 
   static int position(int Raster) { return Raster; }
 
-  // The transform finds zero rows and columns itself: no occupancy masks.
+  // Coefficients in raster order as the block layer dequantises them. The
+  // transform finds zero rows and columns itself: no occupancy masks.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &) { B[Position & 63] = Value; }
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &) {
+    B[0] = Dc >> 3;  // the block layer keeps eight times the DC coefficient
+    return B[0] & 1;
+  }
+  static constexpr bool kMismatchControl = true;
+  static void mismatch(Coef *B, uint16_t &) { B[63] ^= 1; }  // 0 <-> 1, -1 <-> -2
+
   static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
     plain::dequantIntraMpeg1(B, L, Q);
     return 0;

@@ -21,6 +21,16 @@ struct QuarterKernels {
 
   static int position(int Raster) { return quarter::setPosition(Raster); }
 
+  // The kept coefficients as the block layer dequantises them; mismatch
+  // control would move position 63, which this set drops.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &) { B[Position & 15] = Value; }
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &) {
+    B[0] = Dc >> 3;
+    return 0;
+  }
+  static constexpr bool kMismatchControl = false;
+  static void mismatch(Coef *, uint16_t &) {}
+
   static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
     quarter::dequantIntraMpeg1(B, L, Q);
     return 0;
