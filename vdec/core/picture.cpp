@@ -393,8 +393,9 @@ static void decodeSlice(SliceState &St, int Prev) {
       int Code = static_cast<int>(C.Bits.get(5));
       C.Quant = S.Coding.QScaleType ? C.Vlc->NonLinearScale[Code] : 2 * Code;
     }
+    // The transforms leave every block they read cleared: the buffer is
+    // all zeros here, except after a macroblock abandoned for an error.
     CoefBuffer &Coef = S.Coef;
-    std::memset(&Coef, 0, sizeof Coef);
     uint16_t Masks[6] = {};
     int X = S.MbOriginX[Address], Y = S.MbOriginY[Address];
 
@@ -410,8 +411,10 @@ static void decodeSlice(SliceState &St, int Prev) {
       if (Increment > 1 || !(St.PrevFlags & vlc::MB_INTRA))
         C.DcPred[0] = C.DcPred[1] = C.DcPred[2] = 8192;
       decodeIntraBlocks(C, Coef, Masks);
-      if (C.Error)
+      if (C.Error) {
+        std::memset(&Coef, 0, sizeof Coef);
         return;
+      }
       writeIntraMacroblock(Coef, Masks, X, Y, FieldDct);
     } else {
       if (Flags & vlc::MB_FORWARD)
@@ -434,8 +437,10 @@ static void decodeSlice(SliceState &St, int Prev) {
         Pattern = E.Value << 6;
       }
       decodeCodedBlocks(C, Coef, Masks, Pattern);
-      if (C.Error)
+      if (C.Error) {
+        std::memset(&Coef, 0, sizeof Coef);
         return;
+      }
       formPrediction(Flags, M, placeOf(Address));
       addResidual(Coef, Masks, X, Y, FieldDct, Pattern);
     }

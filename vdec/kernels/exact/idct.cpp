@@ -8,6 +8,8 @@
 // of the dequantised input and the x8 of the two stages.
 #include "vdec/kernels/kernels.h"
 
+#include <cstring>
+
 #include "vdec/kernels/exact/dispatch.h"
 #include "vdec/kernels/exact/idct_impl.h"
 #include "vdec/kernels/exact/lanes.h"
@@ -87,11 +89,16 @@ static const int kFrameRows[8] = {0, 8, 16, 24, 32, 40, 48, 56};
 // Field DCT: rows 0, 2, 4, 6 of one prediction block, then of the one below.
 static const int kFieldRows[8] = {0, 16, 32, 48, 128, 144, 160, 176};
 
-static void addPrediction(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride,
-                          const uint8_t *Pred, const int RowOffset[8]) {
+// Every kernel leaves the block cleared for the next one the block layer
+// fills.
+static void addPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                          const int RowOffset[8]) {
 #if defined(__SSE2__)
-  if (!usePlainKernels())
-    return idctAddSse2(Block, Dst, Stride, Pred, RowOffset);
+  if (!usePlainKernels()) {
+    idctAddSse2(Block, Dst, Stride, Pred, RowOffset);
+    std::memset(Block, 0, 64 * sizeof *Block);
+    return;
+  }
 #endif
   int16_t S[64];
   idct2dPlain(Block, S);
@@ -100,18 +107,23 @@ static void addPrediction(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride,
     for (int C = 0; C < 8; ++C)
       Dst[C] = clampByte(adds(S[8 * R + C], P[C]));
   }
+  std::memset(Block, 0, 64 * sizeof *Block);
 }
 
 void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
 #if defined(__SSE2__)
-  if (!usePlainKernels())
-    return idctStoreSse2(Block, Dst, Stride);
+  if (!usePlainKernels()) {
+    idctStoreSse2(Block, Dst, Stride);
+    std::memset(Block, 0, 64 * sizeof *Block);
+    return;
+  }
 #endif
   int16_t S[64];
   idct2dPlain(Block, S);
   for (int R = 0; R < 8; ++R, Dst += Stride)
     for (int C = 0; C < 8; ++C)
       Dst[C] = clampByte(S[8 * R + C]);
+  std::memset(Block, 0, 64 * sizeof *Block);
 }
 
 void IdctAddPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,

@@ -19,15 +19,22 @@ struct PlainKernels {
 
   static int position(int Raster) { return Raster; }
 
-  // Coefficients in raster order as the block layer dequantises them. The
-  // transform finds zero rows and columns itself: no occupancy masks.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &) { B[Position & 63] = Value; }
-  static int storeDc(Coef *B, int32_t Dc, uint16_t &) {
+  // Coefficients in raster order as the block layer dequantises them, with
+  // the rows and columns they occupy.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
+    B[Position & 63] = Value;
+    Mask |= plain::occupancyBits(Position);
+  }
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
     B[0] = Dc >> 3;  // the block layer keeps eight times the DC coefficient
+    Mask |= plain::occupancyBits(0);
     return B[0] & 1;
   }
   static constexpr bool kMismatchControl = true;
-  static void mismatch(Coef *B, uint16_t &) { B[63] ^= 1; }  // 0 <-> 1, -1 <-> -2
+  static void mismatch(Coef *B, uint16_t &Mask) {
+    B[63] ^= 1;  // 0 <-> 1, -1 <-> -2
+    Mask |= plain::occupancyBits(63);
+  }
 
   static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
     plain::dequantIntraMpeg1(B, L, Q);
@@ -46,8 +53,8 @@ struct PlainKernels {
     return 0;
   }
 
-  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
-    plain::idctIntraStore(B, Dst, Stride);
+  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    plain::idctIntraStore(B, Dst, Stride, Mask);
   }
   static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
     plain::idctAdd(B, Dst, Stride, Pred);
@@ -61,8 +68,8 @@ struct PlainKernels {
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     plain::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
-  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
-    plain::idctAddInPlace(B, Dst, Stride);
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    plain::idctAddInPlace(B, Dst, Stride, Mask);
   }
   static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
     plain::averageBlocks(First, Second, Count);

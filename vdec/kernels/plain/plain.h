@@ -24,15 +24,22 @@ void dequantNonIntraMpeg1(int32_t *Block, const CoefList &List, int QuantiserSca
 void dequantIntraMpeg2(int32_t *Block, const CoefList &List, int QuantiserScale);
 void dequantNonIntraMpeg2(int32_t *Block, const CoefList &List, int QuantiserScale);
 
-// The inverse transform of Block (changed in place), in three output forms:
+// The inverse transform of Block (left cleared), in three output forms:
 // stored limited to 0..255; added to an 8 x 8 prediction block (rows 8
 // bytes apart); added to prediction rows in field-DCT order (rows at 0, 16,
 // 32, 48, then 128, 144, 160, 176 from Pred).
 void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
-// The transform added to the prediction already in Dst (rows Stride apart).
-void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
+// The same, with the occupancy the block layer gathered (occupancyBits for
+// every stored position): stored, or added to the prediction already in
+// Dst (rows Stride apart).
+void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Occupancy);
+void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Occupancy);
+// Row (bits 0-7) and column (bits 8-15) of a raster position.
+constexpr uint16_t occupancyBits(int Position) {
+  return static_cast<uint16_t>((1u << ((Position >> 3) & 7)) | (1u << (8 + (Position & 7))));
+}
 
 // The sums the row pass gives row v, column u of a block whose only
 // coefficient is +1 at position 63: the transform adds these instead of

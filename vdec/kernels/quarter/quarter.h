@@ -28,7 +28,7 @@ void dequantNonIntraMpeg1(int32_t *Set, const CoefList &List, int QuantiserScale
 void dequantIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale);
 void dequantNonIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale);
 
-// The 4-point two-dimensional inverse DCT of Set (changed in place), with
+// The 4-point two-dimensional inverse DCT of Set (left cleared), with
 // the full-size transform's DC gain: stored limited to 0..255; added to a
 // 4 x 4 prediction block (rows 4 bytes apart); added to prediction rows at
 // 0, 8, 32 and 40 from Pred (field-DCT order).
