@@ -70,10 +70,17 @@ void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, int W) {
   for (int R = 0; R < W; ++R, Dst += Stride, Src += W) {
     if (W == 8) {
       store8(Dst, averageUp(load8(Dst), load8(Src)));
-      continue;
+    } else if (W == 4) {
+      // Four samples in the low half of the word; the high half stays zero.
+      uint32_t A, B;
+      std::memcpy(&A, Dst, 4);
+      std::memcpy(&B, Src, 4);
+      const uint32_t Sum = static_cast<uint32_t>(averageUp(A, B));
+      std::memcpy(Dst, &Sum, 4);
+    } else {
+      for (int I = 0; I < W; ++I)
+        Dst[I] = static_cast<uint8_t>((Dst[I] + Src[I] + 1) >> 1);
     }
-    for (int I = 0; I < W; ++I)
-      Dst[I] = static_cast<uint8_t>((Dst[I] + Src[I] + 1) >> 1);
   }
 }
 

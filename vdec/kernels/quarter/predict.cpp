@@ -31,6 +31,11 @@ static inline void horizontal(const uint8_t *Src, int Out[4]) {
 template <int Fx, int Fy>
 static void predictFixed(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                          ptrdiff_t DstStride, int H, bool LastRow) {
+  if constexpr (Fx == 0 && Fy == 0) {
+    for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride)
+      std::memcpy(Dst, Src, 4);
+    return;
+  }
   int Above[4], Below[4];
   horizontal<Fx>(Src, Above);
   for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride) {
