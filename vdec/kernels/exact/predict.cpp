@@ -10,6 +10,8 @@ namespace vdec {
 void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int H);
 void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count);
+void interpolate16Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                       ptrdiff_t DstStride, int H);
 void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src);
 
 template <int Width>
@@ -42,8 +44,7 @@ void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
     return;
   }
   if (W == 16 && !usePlainKernels()) {
-    interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
-    interpolate8Sse2(Src + 8, SrcStride, Hx, Hy, Dst + 8, DstStride, H);
+    interpolate16Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
     return;
   }
 #endif

@@ -12,6 +12,8 @@
 #include "vdec/kernels/plain/bytes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace vdec::plain {
@@ -104,6 +106,30 @@ constexpr int kChromaRun = 2048;
 
 static uint8_t clampByte(int32_t V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
 
+// Pairs of pixels into packed YUV: Y0 Cb Y1 Cr, two pairs a 64-bit word
+// where the byte order allows it.
+static void packPairs(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs,
+                      uint8_t *O) {
+  int J = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; J + 2 <= Pairs; J += 2) {
+      uint32_t Luma;
+      std::memcpy(&Luma, L + 2 * J, 4);
+      const uint64_t Word = uint64_t{Luma & 0xFF} | uint64_t{U[J]} << 8 |
+                            uint64_t{(Luma >> 8) & 0xFF} << 16 | uint64_t{V[J]} << 24 |
+                            uint64_t{(Luma >> 16) & 0xFF} << 32 | uint64_t{U[J + 1]} << 40 |
+                            uint64_t{Luma >> 24} << 48 | uint64_t{V[J + 1]} << 56;
+      std::memcpy(O + 4 * J, &Word, 8);
+    }
+  }
+  for (; J < Pairs; ++J) {
+    O[4 * J] = L[2 * J];
+    O[4 * J + 1] = U[J];
+    O[4 * J + 2] = L[2 * J + 1];
+    O[4 * J + 3] = V[J];
+  }
+}
+
 template <Format F>
 static void storePixel(uint8_t *O, int Y, int U, int V) {
   const ColourTables &T = kColourTables;
@@ -152,12 +178,7 @@ static void convertRow(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *C
       const uint8_t *L = Luma + 2 * Start;
       uint8_t *Out = O + 4 * Start;
       const int RunPairs = std::min(Count, Pairs - Start);
-      for (int J = 0; J < RunPairs; ++J) {
-        Out[4 * J] = L[2 * J];
-        Out[4 * J + 1] = U[J];
-        Out[4 * J + 2] = L[2 * J + 1];
-        Out[4 * J + 3] = V[J];
-      }
+      packPairs(L, U, V, RunPairs, Out);
       if (RunPairs < Count) {
         // An odd width's last pixel: luma and Cb only.
         Out[4 * RunPairs] = L[2 * RunPairs];
