@@ -77,7 +77,9 @@ template <bool Intra, bool Mpeg2>
 static void decodeCoefficients(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   BitWindow &B = C.Bits;
   for (;;) {
-    uint32_t V = B.peek(16);
+    // 32 bits cover the longest code (16 bits) and the sign bit after it.
+    const uint32_t Window = B.peek(32);
+    const uint32_t V = Window >> 16;
     vlc::DctEntry E = T.Short[V >> 8];
     if (E.Run == vlc::kDctMedium)
       E = T.Medium[(V >> 4) & 63];
@@ -116,10 +118,10 @@ static void decodeCoefficients(SliceContext &C, BlockSink &Sink, int Last, const
       Negative = Level < 0;
     } else {
       // The code and its sign bit in one step: the sign follows the code.
-      B.skip(E.Length);
+      Negative = ((Window >> (31 - E.Length)) & 1) != 0;
+      B.skip(E.Length + 1);
       Run = E.Run;
       Magnitude = E.Level;
-      Negative = B.get(1) != 0;
     }
     Last += Run + 1;
     if (Last >= 64) {

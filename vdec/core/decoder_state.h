@@ -147,7 +147,9 @@ struct DecoderState {
   uint32_t DamagedPictures = 0;
 };
 
-DecoderState &state();
+// The one decoder of the process (state.cpp).
+extern DecoderState gState;
+inline DecoderState &state() { return gState; }
 
 // headers.cpp
 int nextStartCode();                    // 0x100-0x1FF, or -1
