@@ -58,13 +58,13 @@ struct QuarterKernels {
     quarter::idctAddField(B, Dst, Stride, Pred);
   }
 
-  // Fractions are quarter samples; blocks 4 or 8 samples wide, the latter
-  // as two of 4 (columns never depend on each other).
+  // Fractions are quarter samples; blocks 4 or 8 samples wide.
   static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H, bool LastRow) {
-    quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
     if (W == 8)
-      quarter::predict(Src + 4, SrcStride, Fx, Fy, Dst + 4, DstStride, H, LastRow);
+      quarter::predict8(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+    else
+      quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);

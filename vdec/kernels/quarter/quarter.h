@@ -45,6 +45,9 @@ void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
 // below the block is read.
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
              ptrdiff_t DstStride, int H, bool LastRow);
+// The same for a block 8 samples wide (a macroblock's luminance).
+void predict8(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+              ptrdiff_t DstStride, int H, bool LastRow);
 
 // Copies a 4 x 4 prediction block (rows 4 bytes apart) to Dst.
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);
