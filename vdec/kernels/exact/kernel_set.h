@@ -38,28 +38,8 @@ struct ExactKernels {
     Mask |= 0x8000;
   }
 
-  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    return DequantIntraMpeg1(B, L, Q);
-  }
-  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    return DequantNonIntraMpeg1(B, L, Q);
-  }
-  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    return DequantIntraMpeg2(B, L, Q);
-  }
-  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    return DequantNonIntraMpeg2(B, L, Q);
-  }
-
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     IdctIntraStore(B, Dst, Stride, Mask);
-  }
-  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t Mask) {
-    IdctAddPrediction(B, Dst, Stride, Pred, Mask);
-  }
-  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
-                           uint16_t Mask) {
-    IdctAddFieldPrediction(B, Dst, Stride, Pred, Mask);
   }
 
   // Fractions are half samples; the last-row flag is the quarter set's.
@@ -70,14 +50,8 @@ struct ExactKernels {
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     IdctAddInPlace(B, Dst, Stride, Mask);
   }
-  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-    AverageBlocks(First, Second, Count);
-  }
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
     AverageBlock8(Dst, Stride, Src);
-  }
-  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
-    StoreBlock8(Src, 8, Dst, Stride);
   }
   static const ConverterRow *converters(int32_t Code) { return exactConverters(Code); }
 };

@@ -36,31 +36,8 @@ struct PlainKernels {
     Mask |= plain::occupancyBits(63);
   }
 
-  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    plain::dequantIntraMpeg1(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    plain::dequantNonIntraMpeg1(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    plain::dequantIntraMpeg2(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    plain::dequantNonIntraMpeg2(B, L, Q);
-    return 0;
-  }
-
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     plain::idctIntraStore(B, Dst, Stride, Mask);
-  }
-  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    plain::idctAdd(B, Dst, Stride, Pred);
-  }
-  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    plain::idctAddField(B, Dst, Stride, Pred);
   }
 
   // Fractions are half samples; the last-row flag is the quarter set's.
@@ -71,14 +48,8 @@ struct PlainKernels {
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     plain::idctAddInPlace(B, Dst, Stride, Mask);
   }
-  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-    plain::averageBlocks(First, Second, Count);
-  }
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
     plain::averageInto(Dst, Stride, Src, 8);
-  }
-  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
-    plain::copyBlock(Src, Dst, Stride);
   }
   static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
 };

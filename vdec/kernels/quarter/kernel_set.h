@@ -31,31 +31,8 @@ struct QuarterKernels {
   static constexpr bool kMismatchControl = false;
   static void mismatch(Coef *, uint16_t &) {}
 
-  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantIntraMpeg1(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantNonIntraMpeg1(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantIntraMpeg2(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantNonIntraMpeg2(B, L, Q);
-    return 0;
-  }
-
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctIntraStore(B, Dst, Stride);
-  }
-  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    quarter::idctAdd(B, Dst, Stride, Pred);
-  }
-  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    quarter::idctAddField(B, Dst, Stride, Pred);
   }
 
   // Fractions are quarter samples; blocks 4 or 8 samples wide.
@@ -69,14 +46,8 @@ struct QuarterKernels {
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
   }
-  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-    plain::averageBlocks(First, Second, Count);
-  }
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
     plain::averageInto(Dst, Stride, Src, 4);
-  }
-  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
-    quarter::copyBlock(Src, Dst, Stride);
   }
   static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
 };
