@@ -1,38 +1,72 @@
 #!/bin/bash
 # Decoding speed of the three builds of the software decoder library
-# (vdecmmx, vdecpen, vdecpenq) against mpeg2dec, one thread each, on the
-# same 720x480 interlaced MPEG-2 stream, made here with ffmpeg. Each decoder
-# runs five times; the best processor time (user + system) of each counts.
+# (vdecmmx, vdecpen, vdecpenq) against mpeg2dec, one thread each, on four
+# 720x480 29.97 Hz MPEG-2 streams made here with ffmpeg (4 Mbit/s, GOP 15,
+# 2 B pictures; testsrc2 and mandelbrot, progressive and interlaced).
+#
+# Every figure is whole-process processor time (user + system). Each round
+# runs the peers and every build once, one after the other, so a ratio is
+# taken between runs made under the same load; five rounds give the
+# minimum, median and maximum of each ratio (peer time / our time: above 1
+# means faster than the peer).
+#   vdecmmx, vdecpenq   to null and to packed YUV, against mpeg2dec -o null
+#   vdecpen             the same, and against mpeg2dec -c (no acceleration)
 # vdecpenq decodes and delivers at half width and height.
-#   vdec_compare.sh [PATH_TO_vdec_bench] [FRAMES]
+#   vdec_compare.sh [PATH_TO_vdec_bench] [FRAMES] [ROUNDS]
+# VDEC_STREAMS picks streams by name (default: all four).
 set -eu
 BENCH=${1:-$(dirname "$0")/vdec_bench}
-FRAMES=${2:-300}
+FRAMES=${2:-600}
+ROUNDS=${3:-5}
+STREAMS=${VDEC_STREAMS:-"testsrc2_progressive testsrc2_interlaced mandelbrot_progressive mandelbrot_interlaced"}
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
-STREAM=$DIR/bench.m2v
 
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "mandelbrot=size=720x480:rate=30000/1001" \
-  -frames:v "$FRAMES" -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 1835k -g 15 -bf 2 \
-  -flags +ilme+ildct -threads 1 -f mpeg2video "$STREAM"
-
-best() {
-  local BEST="" T
-  for _ in 1 2 3 4 5; do
-    T=$( { TIMEFORMAT='%U %S'; time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
-    if [ -z "$BEST" ] || awk -v a="$T" -v b="$BEST" 'BEGIN { exit !(a < b) }'; then BEST=$T; fi
-  done
-  echo "$BEST"
+make_stream() {  # NAME
+  local SOURCE=${1%_*} SCAN=${1##*_} FLAGS=""
+  [ "$SCAN" = interlaced ] && FLAGS="-flags +ilme+ildct -top 1"
+  # shellcheck disable=SC2086
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "$SOURCE=size=720x480:rate=30000/1001" \
+    -frames:v "$FRAMES" -c:v mpeg2video -b:v 4M -maxrate 4M -bufsize 1835k -g 15 -bf 2 \
+    $FLAGS -threads 1 -f mpeg2video "$DIR/$1.m2v"
 }
 
-LIBMPEG2=$(best mpeg2dec -o null "$STREAM")
-printf 'stream: 720x480 MPEG-2 interlaced, %s frames, %s bytes\n' "$FRAMES" "$(wc -c < "$STREAM")"
-printf '%-32s %8.3f s\n' "mpeg2dec -o null" "$LIBMPEG2"
-for BUILD in vdecmmx vdecpen vdecpenq; do
-  NULL=$(best "$BENCH" "$BUILD" "$STREAM" --null)
-  YUY2=$(best "$BENCH" "$BUILD" "$STREAM")
-  printf '%-32s %8.3f s   speed %.2f of mpeg2dec\n' "$BUILD (no conversion)" "$NULL" \
-    "$(awk -v l="$LIBMPEG2" -v o="$NULL" 'BEGIN { print l / o }')"
-  printf '%-32s %8.3f s   speed %.2f of mpeg2dec\n' "$BUILD (packed YUV)" "$YUY2" \
-    "$(awk -v l="$LIBMPEG2" -v o="$YUY2" 'BEGIN { print l / o }')"
+cpu_seconds() {  # COMMAND...: user + system seconds of one run
+  /usr/bin/time -f '%U %S' -o "$DIR/time" "$@" > /dev/null 2>&1
+  awk '{ print $1 + $2 }' "$DIR/time"
+}
+
+# min / median / max of the numbers on standard input
+summary() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.2f / %.2f / %.2f", v[1], m, v[NR] }'
+}
+
+FIGURES="vdecmmx:null vdecmmx:yuy2 vdecpen:null vdecpen:yuy2 vdecpenq:null vdecpenq:yuy2"
+printf '%-24s %-20s %-22s %-22s\n' "stream" "figure" "vs mpeg2dec" "vs mpeg2dec -c"
+for NAME in $STREAMS; do
+  make_stream "$NAME"
+  STREAM=$DIR/$NAME.m2v
+  rm -f "$DIR"/ratio.*
+  for _ in $(seq "$ROUNDS"); do
+    PEER=$(cpu_seconds mpeg2dec -o null "$STREAM")
+    PLAIN=$(cpu_seconds mpeg2dec -c -o null "$STREAM")
+    for F in $FIGURES; do
+      BUILD=${F%:*} MODE=${F#*:}
+      ARGS=()
+      [ "$MODE" = null ] && ARGS=(--null)
+      T=$(cpu_seconds "$BENCH" "$BUILD" "$STREAM" "${ARGS[@]}")
+      awk -v p="$PEER" -v t="$T" 'BEGIN { print p / t }' >> "$DIR/ratio.$BUILD.$MODE"
+      awk -v p="$PLAIN" -v t="$T" 'BEGIN { print p / t }' >> "$DIR/ratio.$BUILD.$MODE.c"
+    done
+  done
+  for F in $FIGURES; do
+    BUILD=${F%:*} MODE=${F#*:}
+    VSC="-"
+    [ "$BUILD" = vdecpen ] && VSC=$(summary < "$DIR/ratio.$BUILD.$MODE.c")
+    printf '%-24s %-20s %-22s %-22s\n' "$NAME" "$BUILD $MODE" \
+      "$(summary < "$DIR/ratio.$BUILD.$MODE")" "$VSC"
+  done
 done
+echo "ratios: peer processor time / ours, min / median / max over $ROUNDS rounds; $FRAMES pictures"

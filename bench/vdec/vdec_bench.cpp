@@ -1,13 +1,12 @@
 // Decodes an MPEG-1/MPEG-2 elementary stream with one build of the software
 // decoder library as fast as it goes, into packed YUV (or nothing with
 // --null), and prints the pictures and the time taken. vdec_compare.sh runs
-// it for every build beside mpeg2dec.
+// it for every build beside mpeg2dec and prints the ratios.
 //   vdec_bench {vdecmmx|vdecpen|vdecpenq} STREAM [--null]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -39,8 +38,15 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "usage: %s {vdecmmx|vdecpen|vdecpenq} STREAM [--null]\n", Argv[0]);
     return 2;
   }
-  std::ifstream In(Argv[2], std::ios::binary);
-  std::vector<uint8_t> Data{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  // One read of the whole file, so the time measured is the library's.
+  std::ifstream In(Argv[2], std::ios::binary | std::ios::ate);
+  if (!In) {
+    std::fprintf(stderr, "%s: cannot open %s\n", Argv[0], Argv[2]);
+    return 1;
+  }
+  std::vector<uint8_t> Data(static_cast<size_t>(In.tellg()));
+  In.seekg(0);
+  In.read(reinterpret_cast<char *>(Data.data()), static_cast<std::streamsize>(Data.size()));
   const uint8_t EndCode[4] = {0, 0, 1, 0xB7};
   Data.insert(Data.end(), EndCode, EndCode + 4);
   const bool Null = Argc > 3 && std::strcmp(Argv[3], "--null") == 0;

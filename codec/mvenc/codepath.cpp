@@ -1,11 +1,6 @@
 #include "codec/mvenc/codepath.h"
 
 #include <cstdlib>
-#include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 #include "codec/mvenc/dct.h"
 #include "codec/mvenc/me_kernels.h"
@@ -14,75 +9,9 @@
 
 namespace mvenc {
 
-CpuidLeaves readCpuid() {
-  CpuidLeaves L;
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned A, B, C, D;
-  if (!__get_cpuid(0, &A, &B, &C, &D))
-    return L;
-  L.Runs = true;
-  L.MaxStandard = A;
-  std::memcpy(L.Vendor, &B, 4);
-  std::memcpy(L.Vendor + 4, &D, 4);
-  std::memcpy(L.Vendor + 8, &C, 4);
-  L.Vendor[12] = 0;
-  if (A >= 1) {
-    __cpuid(1, A, B, C, D);
-    L.Leaf1Eax = A;
-    L.Leaf1Edx = D;
-  }
-  __cpuid(0x80000000u, A, B, C, D);
-  L.MaxExtended = A;
-  if (A > 0x80000000u) {
-    __cpuid(0x80000001u, A, B, C, D);
-    L.Ext1Edx = D;
-  }
-  // Every 64-bit operating system saves the SSE state, so SSE instructions run.
-  L.SseExecutes = true;
-#endif
-  return L;
-}
+CpuidLeaves readCpuid() { return cpu::readLeaves(); }
 
-uint32_t featuresFromCpuid(const CpuidLeaves &L) {
-  uint32_t W = 0;
-  if (!L.Runs)
-    return W;
-  W |= kCpuidRuns;
-  if (L.MaxStandard == 0)
-    return W;
-  W |= kCpuidStandard;
-  uint32_t Edx = L.Leaf1Edx;
-  if (Edx & (1u << 4))
-    W |= kCpuTsc;
-  if (Edx & (1u << 23))
-    W |= kCpuMmx;
-  if (Edx & (1u << 15))
-    W |= kCpuCmov;
-  if (Edx & (1u << 12))
-    W |= kCpuMtrr;
-  if (Edx & (1u << 25))
-    W |= kCpuSseInteger | kCpuSse;
-  if (Edx & (1u << 26))
-    W |= kCpuSse2;
-  bool Amd = std::strcmp(L.Vendor, "AuthenticAMD") == 0;
-  if (L.MaxExtended > 0x80000000u) {
-    W |= kCpuidExtended;
-    if (L.Ext1Edx & (1u << 31))
-      W |= kCpu3DNow;
-    if (Amd) {
-      if (L.Ext1Edx & (1u << 30))
-        W |= kCpu3DNowExt;
-      if (!(W & kCpuSseInteger) && (L.Ext1Edx & (1u << 22)))
-        W |= kCpuSseInteger;
-      uint32_t Signature = L.Leaf1Eax & 0xFFF;
-      if (Signature >= 0x588 && Signature <= 0x5FF)
-        W |= kCpuAmdK6Range;
-    }
-  }
-  if ((W & kCpuSse) && !L.SseExecutes)
-    W &= ~uint32_t(kCpuSse);
-  return W;
-}
+uint32_t featuresFromCpuid(const CpuidLeaves &L) { return cpu::featureWord(L); }
 
 uint32_t detectFeatures() { return featuresFromCpuid(readCpuid()); }
 

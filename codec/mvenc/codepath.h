@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/common/cpu_features.h"
+
 struct Gv;
 
 namespace mvenc {
@@ -48,15 +50,7 @@ enum CodePathFamily : int {
 };
 
 // Raw CPUID results, so detection can be tested with made-up processors.
-struct CpuidLeaves {
-  bool Runs = false;
-  uint32_t MaxStandard = 0;
-  char Vendor[13] = "UnknownVendr";
-  uint32_t Leaf1Eax = 0, Leaf1Edx = 0;
-  uint32_t MaxExtended = 0;
-  uint32_t Ext1Edx = 0;
-  bool SseExecutes = true;
-};
+using CpuidLeaves = cpu::Leaves;
 
 CpuidLeaves readCpuid();
 uint32_t featuresFromCpuid(const CpuidLeaves &Leaves);

@@ -5,19 +5,14 @@
 
 #include <cstdint>
 
+#include "codec/common/cpu_features.h"
+
 namespace psmux {
 
-struct CpuidLeaves {
-  bool Present = false;
-  uint32_t MaxStandard = 0;
-  char Vendor[13] = "UnknownVendr";
-  uint32_t Leaf1Eax = 0, Leaf1Edx = 0;
-  uint32_t MaxExtended = 0;
-  uint32_t Ext1Edx = 0;
-};
+using CpuidLeaves = cpu::Leaves;
 
-CpuidLeaves readCpuidLeaves();
-uint32_t cpuFeaturesFromLeaves(const CpuidLeaves &L);
+inline CpuidLeaves readCpuidLeaves() { return cpu::readLeaves(); }
+inline uint32_t cpuFeaturesFromLeaves(const CpuidLeaves &L) { return cpu::featureWord(L); }
 inline uint32_t detectCpuFeatures() { return cpuFeaturesFromLeaves(readCpuidLeaves()); }
 
 // Video code path for mvenc: 6 with the SIMD integer extensions, 4 with MMX, else 0.

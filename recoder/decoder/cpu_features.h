@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "codec/common/cpu_features.h"
+
 namespace mvdec {
 
 enum CpuFeatureBit : uint32_t {
@@ -23,10 +25,7 @@ enum CpuFeatureBit : uint32_t {
 };
 
 // What one CPUID leaf answered; Ok is false when the instruction faulted.
-struct CpuidResult {
-  bool Ok;
-  uint32_t Eax, Ebx, Ecx, Edx;
-};
+using CpuidResult = cpu::Leaf;
 
 // The probe's view of the processor, replaceable so that tests can present
 // processors this machine is not.

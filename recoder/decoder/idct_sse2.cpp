@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include "codec/common/transpose_sse2.h"
 #include "recoder/decoder/idct_kernel.h"
 
 namespace mvdec {
@@ -68,25 +69,6 @@ static inline void matrixPass(const __m128i In[8], __m128i Lo[8], __m128i Hi[8])
   }
 }
 
-static inline void transpose8(__m128i R[8]) {
-  __m128i A0 = _mm_unpacklo_epi16(R[0], R[1]), A1 = _mm_unpackhi_epi16(R[0], R[1]);
-  __m128i A2 = _mm_unpacklo_epi16(R[2], R[3]), A3 = _mm_unpackhi_epi16(R[2], R[3]);
-  __m128i A4 = _mm_unpacklo_epi16(R[4], R[5]), A5 = _mm_unpackhi_epi16(R[4], R[5]);
-  __m128i A6 = _mm_unpacklo_epi16(R[6], R[7]), A7 = _mm_unpackhi_epi16(R[6], R[7]);
-  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
-  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
-  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
-  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
-  R[0] = _mm_unpacklo_epi64(B0, B4);
-  R[1] = _mm_unpackhi_epi64(B0, B4);
-  R[2] = _mm_unpacklo_epi64(B1, B5);
-  R[3] = _mm_unpackhi_epi64(B1, B5);
-  R[4] = _mm_unpacklo_epi64(B2, B6);
-  R[5] = _mm_unpackhi_epi64(B2, B6);
-  R[6] = _mm_unpacklo_epi64(B3, B7);
-  R[7] = _mm_unpackhi_epi64(B3, B7);
-}
-
 // Leaves in Out[r] the eight rounded samples of row r (saturated to 16 bits,
 // which no 16-bit input reaches), and clears the block.
 static inline void idctRows(int16_t *Block, __m128i Out[8]) {
@@ -113,8 +95,8 @@ static inline void idctRows(int16_t *Block, __m128i Out[8]) {
     High[O] = _mm_packs_epi32(_mm_srai_epi32(TL, kIdctSplitShift), _mm_srai_epi32(TH, kIdctSplitShift));
     Low[O] = _mm_packs_epi32(_mm_and_si128(TL, LowBits), _mm_and_si128(TH, LowBits));
   }
-  transpose8(High);  // High[v] lane x
-  transpose8(Low);
+  sse2::transpose8x8Epi16(High);  // High[v] lane x
+  sse2::transpose8x8Epi16(Low);
   // Second pass down the columns: Out[y] lane x.
   __m128i HLo[8], HHi[8];
   matrixPass(High, HLo, HHi);

@@ -1,11 +1,13 @@
-// The block layer: DCT coefficients into run/level lists, inverse
-// quantisation, and writing reconstructed macroblocks into the store.
+// The block layer: DCT coefficients decoded and inverse-quantised in one
+// pass into the kernel set's blocks, and reconstructed macroblocks written
+// into the store.
 #include "vdec/core/decoder_state.h"
 #include "vdec/core/macroblock.h"
 
 #include <cstring>
 
 #include "codec/common/mpeg12_tables.h"
+#include "vdec/kernels/dequant_rule.h"
 
 namespace vdec {
 
@@ -37,25 +39,47 @@ static const ScanTables &scans() {
   return Tables;
 }
 
-// Lists the coefficient at scan index I, unless the kernel set drops it
-// (the quarter-size set keeps only the 4 x 4 lowest frequencies).
-static void append(CoefList &L, const Scan &S, int I, int Level, const int32_t *Matrix) {
-  const int Pos = S.Position[I];
-  if (Pos < 0)
-    return;
-  L.Positions[L.Count] = Pos;
-  L.Levels[L.Count] = Level;
-  L.Weights[L.Count] = Matrix[S.Raster[I]];
-  ++L.Count;
-}
+// One block's coefficients as they are decoded: each is dequantised and
+// stored in the kernel set's layout at once; Parity and Mask gather what
+// mismatch control and the transform need.
+struct BlockSink {
+  KernelSet::Coef *Block;
+  const Scan &Order;
+  const int32_t *Matrix;
+  int32_t Scale;
+  int Parity = 0;
+  uint16_t Mask = 0;
 
-// Appends run/level pairs up to the end of block; Last is the scan index of
-// the last coefficient already in the list (-1 for none).
-static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const Scan &Order,
-                               const int32_t *Matrix, const vlc::DctTable &T, bool Mpeg2) {
+  // The coefficient at scan index I, unless the kernel set drops it (the
+  // quarter-size set keeps only the 4 x 4 lowest frequencies).
+  template <bool Intra, bool Mpeg2>
+  void put(int I, int32_t Magnitude, bool Negative) {
+    const int Pos = Order.Position[I];
+    if (Pos < 0)
+      return;
+    const int32_t V = dequantMagnitude<Intra, Mpeg2>(Magnitude, Matrix[Order.Raster[I]], Scale);
+    Parity ^= V & 1;
+    KernelSet::store(Block, Pos, Negative ? -V : V, Mask);
+  }
+
+  // Mismatch control of MPEG-2: the sum of the coefficients made odd.
+  template <bool Mpeg2>
+  uint16_t finish() {
+    if (Mpeg2 && KernelSet::kMismatchControl && Parity == 0)
+      KernelSet::mismatch(Block, Mask);
+    return Mask;
+  }
+};
+
+// Decodes run/level pairs up to the end of block into the sink; Last is the
+// scan index of the last coefficient already stored (-1 for none).
+template <bool Intra, bool Mpeg2>
+static void decodeCoefficients(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   BitWindow &B = C.Bits;
   for (;;) {
-    uint32_t V = B.peek(16);
+    // 32 bits cover the longest code (16 bits) and the sign bit after it.
+    const uint32_t Window = B.peek(32);
+    const uint32_t V = Window >> 16;
     vlc::DctEntry E = T.Short[V >> 8];
     if (E.Run == vlc::kDctMedium)
       E = T.Medium[(V >> 4) & 63];
@@ -69,7 +93,9 @@ static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const Sca
       B.skip(E.Length);
       return;
     }
-    int Run, Field;
+    int Run;
+    int32_t Magnitude;
+    bool Negative;
     if (E.Run == vlc::kDctEscape) {
       B.skip(6);
       Run = static_cast<int>(B.get(6));
@@ -78,7 +104,7 @@ static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const Sca
         Level = static_cast<int>(B.get(12));
         if (Level & 0x800)
           Level -= 4096;
-        Field = ((Level < 0 ? -Level : Level) % 4096) * 2 + (Level < 0);
+        Magnitude = (Level < 0 ? -Level : Level) % 4096;
       } else {
         int Byte = static_cast<int>(B.get(8));
         if (Byte == 0)
@@ -87,19 +113,22 @@ static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const Sca
           Level = static_cast<int>(B.get(8)) - 256;
         else
           Level = static_cast<int8_t>(Byte);
-        Field = ((Level < 0 ? -Level : Level) % 256) * 2 + (Level < 0);
+        Magnitude = (Level < 0 ? -Level : Level) % 256;
       }
+      Negative = Level < 0;
     } else {
-      B.skip(E.Length);
+      // The code and its sign bit in one step: the sign follows the code.
+      Negative = ((Window >> (31 - E.Length)) & 1) != 0;
+      B.skip(E.Length + 1);
       Run = E.Run;
-      Field = E.Level * 2 + static_cast<int>(B.get(1));
+      Magnitude = E.Level;
     }
     Last += Run + 1;
     if (Last >= 64) {
       C.Error |= ErrCoefficient;
       return;
     }
-    append(L, Order, Last, Field, Matrix);
+    Sink.put<Intra, Mpeg2>(Last, Magnitude, Negative);
     if (B.atEnd()) {
       // The data ran out inside the block: zeros never end it by
       // themselves, so stop here instead of spinning on them.
@@ -109,15 +138,15 @@ static void decodeCoefficients(SliceContext &C, CoefList &L, int Last, const Sca
   }
 }
 
-void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
+template <bool Mpeg2>
+static void intraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
   DecoderState &S = state();
   const vlc::VlcTables &V = *C.Vlc;
-  const vlc::DctTable &T = V.Dct[S.Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
+  const vlc::DctTable &T = V.Dct[Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
   const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
+  const int32_t Scale = C.Quant < 0 ? 0 : C.Quant;
   int Shift = 6 - S.Coding.IntraDcPrecision;
   for (int Bk = 0; Bk < 6; ++Bk) {
-    CoefList L;
-    L.Count = 0;
     int Component = Bk < 4 ? 0 : Bk - 3;
     const vlc::VlcEntry E =
         (Component == 0 ? V.DcSizeLuma : V.DcSizeChroma)[C.Bits.peek(10)];
@@ -132,36 +161,47 @@ void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
       int Diff = Bits >= (1 << (Size - 1)) ? Bits : Bits - ((1 << Size) - 1);
       C.DcPred[Component] += Diff * (1 << Shift);
     }
-    L.Dc = C.DcPred[Component];
-    const int32_t *Matrix = Component == 0 ? S.LumaIntra : S.ChromaIntra;
-    decodeCoefficients(C, L, 0, Order, Matrix, T, S.Mpeg2);
-    Masks[Bk] = S.Mpeg2 ? KernelSet::dequantIntraMpeg2(Coef.Block[Bk], L, C.Quant)
-                        : KernelSet::dequantIntraMpeg1(Coef.Block[Bk], L, C.Quant);
+    BlockSink Sink{Coef.Block[Bk], Order, Component == 0 ? S.LumaIntra : S.ChromaIntra, Scale};
+    Sink.Parity = KernelSet::storeDc(Sink.Block, C.DcPred[Component], Sink.Mask);
+    decodeCoefficients<true, Mpeg2>(C, Sink, 0, T);
+    Masks[Bk] = Sink.finish<Mpeg2>();
   }
 }
 
-void decodeCodedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern) {
+template <bool Mpeg2>
+static void codedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern) {
   DecoderState &S = state();
   const vlc::DctTable &T = C.Vlc->Dct[0];
   const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
+  const int32_t Scale = C.Quant < 0 ? 0 : C.Quant;
   for (int Bk = 0; Bk < 6; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
-    const int32_t *Matrix = Bk < 4 ? S.LumaNonIntra : S.ChromaNonIntra;
-    CoefList L;
-    L.Count = 0;
-    L.Dc = 0;
+    BlockSink Sink{Coef.Block[Bk], Order, Bk < 4 ? S.LumaNonIntra : S.ChromaNonIntra, Scale};
     int Last = -1;
     if (C.Bits.peek(1)) {
       // "1s": a level of +-1 at the first scan position.
-      int Sign = static_cast<int>(C.Bits.get(2) & 1);
-      append(L, Order, 0, 2 + Sign, Matrix);
+      const bool Negative = (C.Bits.get(2) & 1) != 0;
+      Sink.put<false, Mpeg2>(0, 1, Negative);
       Last = 0;
     }
-    decodeCoefficients(C, L, Last, Order, Matrix, T, S.Mpeg2);
-    Masks[Bk] = S.Mpeg2 ? KernelSet::dequantNonIntraMpeg2(Coef.Block[Bk], L, C.Quant)
-                        : KernelSet::dequantNonIntraMpeg1(Coef.Block[Bk], L, C.Quant);
+    decodeCoefficients<false, Mpeg2>(C, Sink, Last, T);
+    Masks[Bk] = Sink.finish<Mpeg2>();
   }
+}
+
+void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
+  if (state().Mpeg2)
+    intraBlocks<true>(C, Coef, Masks);
+  else
+    intraBlocks<false>(C, Coef, Masks);
+}
+
+void decodeCodedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern) {
+  if (state().Mpeg2)
+    codedBlocks<true>(C, Coef, Masks, Pattern);
+  else
+    codedBlocks<false>(C, Coef, Masks, Pattern);
 }
 
 namespace {
@@ -183,10 +223,8 @@ static Target target(int X, int Y) {
   return T;
 }
 
-// A block's side in the stores' samples and its bytes in the prediction
-// buffer (rows kBlock apart).
+// A block's side in the stores' samples.
 constexpr int kBlock = 8 >> KernelSet::kScaleShift;
-constexpr int kBlockBytes = kBlock * kBlock;
 
 // Destination of luminance block Bk for frame or field DCT.
 static uint8_t *lumaBlock(const Target &T, int Bk, int FieldDct, ptrdiff_t &Stride) {
@@ -209,40 +247,22 @@ void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int 
   KernelSet::idctIntraStore(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
 
-void writeSkippedMacroblock(int X, int Y, const MacroblockBuffer &Pred) {
-  Target T = target(X, Y);
-  for (int Bk = 0; Bk < 4; ++Bk)
-    KernelSet::storeBlock(Pred.B + kBlockBytes * Bk,
-                          T.Y + kBlock * (Bk & 1) + kBlock * (Bk >> 1) * T.YStride, T.YStride);
-  KernelSet::storeBlock(Pred.B + 4 * kBlockBytes, T.Cb, T.CStride);
-  KernelSet::storeBlock(Pred.B + 5 * kBlockBytes, T.Cr, T.CStride);
-}
-
-void writeNonIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y,
-                             int FieldDct, int Pattern, const MacroblockBuffer &Pred) {
-  // Blocks without residual take the prediction as it is: copy it whole,
-  // then let the coded blocks (which read the buffer, not the store)
-  // overwrite their samples.
-  if ((Pattern & 0xFC0) != 0xFC0)
-    writeSkippedMacroblock(X, Y, Pred);
+void addResidual(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct,
+                 int Pattern) {
   Target T = target(X, Y);
   for (int Bk = 0; Bk < 4; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
+    // Field DCT: the block's rows are every second row of the macroblock,
+    // where the prediction of those rows already is.
     ptrdiff_t Stride;
     uint8_t *D = lumaBlock(T, Bk, FieldDct, Stride);
-    // Field DCT: the block's field rows are every second row of the
-    // prediction's left or right column of blocks.
-    if (FieldDct)
-      KernelSet::idctAddField(Coef.Block[Bk], D, Stride,
-                              Pred.B + kBlockBytes * (Bk & 1) + kBlock * (Bk >> 1), Masks[Bk]);
-    else
-      KernelSet::idctAdd(Coef.Block[Bk], D, Stride, Pred.B + kBlockBytes * Bk, Masks[Bk]);
+    KernelSet::idctAddInPlace(Coef.Block[Bk], D, Stride, Masks[Bk]);
   }
   if (Pattern & 0x80)
-    KernelSet::idctAdd(Coef.Block[4], T.Cb, T.CStride, Pred.B + 4 * kBlockBytes, Masks[4]);
+    KernelSet::idctAddInPlace(Coef.Block[4], T.Cb, T.CStride, Masks[4]);
   if (Pattern & 0x40)
-    KernelSet::idctAdd(Coef.Block[5], T.Cr, T.CStride, Pred.B + 5 * kBlockBytes, Masks[5]);
+    KernelSet::idctAddInPlace(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
 
 }  // namespace vdec

@@ -135,8 +135,9 @@ struct DecoderState {
   PostParamBlock Params{};
 #endif
 
-  // Work areas of the macroblock layer: the prediction, the second
-  // prediction of bidirectional and dual-prime macroblocks, and the
+  // Work areas of the macroblock layer: the backward prediction of
+  // bidirectional macroblocks and the opposite-parity one of dual-prime
+  // macroblocks (the first goes straight into the store), and the
   // coefficients. They belong to the decoder, not to the process, so the
   // builds' kernels share no scratch.
   MacroblockBuffer Pred, Pred2;
@@ -146,7 +147,9 @@ struct DecoderState {
   uint32_t DamagedPictures = 0;
 };
 
-DecoderState &state();
+// The one decoder of the process (state.cpp).
+extern DecoderState gState;
+inline DecoderState &state() { return gState; }
 
 // headers.cpp
 int nextStartCode();                    // 0x100-0x1FF, or -1

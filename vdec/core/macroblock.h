@@ -33,10 +33,11 @@ struct SliceContext {
 // blocks.cpp
 void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]);
 void decodeCodedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern);
-// Writes a reconstructed macroblock into the current store at (X, Y).
+// Writes a reconstructed intra macroblock into the current store at (X, Y).
 void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct);
-void writeNonIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y,
-                             int FieldDct, int Pattern, const MacroblockBuffer &Pred);
-void writeSkippedMacroblock(int X, int Y, const MacroblockBuffer &Pred);
+// Adds the coded blocks' residual to the prediction already in the current
+// store at (X, Y).
+void addResidual(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct,
+                 int Pattern);
 
 }  // namespace vdec

@@ -183,77 +183,151 @@ static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowSt
                      LastRow);
 }
 
-static void predictFrame(MacroblockBuffer &B, Place P, const FrameStore &Ref, int Mx, int My) {
-  for (int Q = 0; Q < 4; ++Q)
+// Where the six blocks of a prediction go (0-3 luma, 4 Cb, 5 Cr): straight
+// into the current store at the macroblock, or into a work buffer whose
+// blocks lie B x B samples each, rows B apart.
+namespace {
+struct PredTarget {
+  uint8_t *Block[6];
+  ptrdiff_t Stride[6];
+  bool Store;  // the luma blocks lie side by side in one plane
+};
+}  // namespace
+
+static PredTarget storeTarget(Place P) {
+  DecoderState &S = state();
+  FrameStore &F = S.Stores[S.Current];
+  const ptrdiff_t Y = F.P[0].Width, C = F.P[1].Width;
+  uint8_t *Luma = F.P[0].Data + P.Y * Y + P.X;
+  PredTarget T;
+  for (int Q = 0; Q < 4; ++Q) {
+    T.Block[Q] = Luma + kBlock * (Q & 1) + kBlock * (Q >> 1) * Y;
+    T.Stride[Q] = Y;
+  }
+  for (int Cc = 1; Cc < 3; ++Cc) {
+    T.Block[3 + Cc] = F.P[Cc].Data + (P.Y / 2) * C + P.X / 2;
+    T.Stride[3 + Cc] = C;
+  }
+  T.Store = true;
+  return T;
+}
+
+static PredTarget bufferTarget(MacroblockBuffer &B) {
+  PredTarget T;
+  for (int Q = 0; Q < 6; ++Q) {
+    T.Block[Q] = B.B + kBlockBytes * Q;
+    T.Stride[Q] = kBlock;
+  }
+  T.Store = false;
+  return T;
+}
+
+// Target := rounded-up average of Target and the buffer's prediction.
+static void averageInto(const PredTarget &T, const MacroblockBuffer &B) {
+  for (int Q = 0; Q < 6; ++Q)
+    KernelSet::averageInto(T.Block[Q], T.Stride[Q], B.B + kBlockBytes * Q);
+}
+
+// True when the four luma blocks of a macroblock can be predicted as one
+// area: it and the samples its interpolation reads lie inside the plane, so
+// none of predictArea's limits would move a block, and the quarter-size
+// builds' last-row rule (which ends every block's prediction on its own
+// row) is not in play.
+static bool wholeLumaInside(const PredTarget &T, const Plane &Pl, Place P, int Mx, int My,
+                            int RowStep, int Y) {
+  if (!T.Store || (KernelSet::kScaleShift && P.LastRow))
+    return false;
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  const int W = 2 * kBlock + ((Mx & FractionMask) != 0);
+  const int Rows = 2 * kBlock / RowStep + ((My & FractionMask) != 0);
+  const int Ox = P.X + (Mx >> kFractionBits);
+  const int Oy = Y + RowStep * (My >> kFractionBits);
+  return Ox >= 0 && Ox + W <= Pl.Width && Oy >= 0 && Oy + RowStep * (Rows - 1) < Pl.Height;
+}
+
+static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, int Mx, int My) {
+  if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 1, P.Y))
+    predictArea(Ref.P[0], P.X, P.Y, Mx, My, 1, P.LastRow, T.Block[0], T.Stride[0], 2 * kBlock,
+                2 * kBlock);
+  else
+    for (int Q = 0; Q < 4; ++Q)
     predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
-                B.B + kBlockBytes * Q, kBlock, kBlock, kBlock);
+                T.Block[Q], T.Stride[Q], kBlock, kBlock);
   int Cx = Mx / 2, Cy = My / 2;
   for (int C = 1; C < 3; ++C)
-    predictArea(Ref.P[C], P.X / 2, P.Y / 2, Cx, Cy, 1, P.LastRow, B.B + kBlockBytes * (3 + C),
-                kBlock, kBlock, kBlock);
+    predictArea(Ref.P[C], P.X / 2, P.Y / 2, Cx, Cy, 1, P.LastRow, T.Block[3 + C], T.Stride[3 + C],
+                kBlock, kBlock);
 }
 
 // One field (Parity 0 top, 1 bottom) of a frame macroblock from field
 // Select of the reference; My counts field lines. The field's rows go to
 // every second row of the prediction blocks.
-static void predictFieldOfFrame(MacroblockBuffer &B, int Parity, Place P, const FrameStore &Ref,
+static void predictFieldOfFrame(const PredTarget &T, int Parity, Place P, const FrameStore &Ref,
                                 int Mx, int My, int Select) {
-  for (int Half = 0; Half < 2; ++Half)
-    for (int Bx = 0; Bx < 2; ++Bx)
+  if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 2, P.Y + Select))
+    predictArea(Ref.P[0], P.X, P.Y + Select, Mx, My, 2, P.LastRow,
+                T.Block[0] + Parity * T.Stride[0], 2 * T.Stride[0], 2 * kBlock, kBlock);
+  else
+    for (int Half = 0; Half < 2; ++Half)
+    for (int Bx = 0; Bx < 2; ++Bx) {
+      const int Q = 2 * Half + Bx;
       predictArea(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2, P.LastRow,
-                  B.B + 2 * kBlockBytes * Half + kBlockBytes * Bx + kBlock * Parity, 2 * kBlock,
-                  kBlock, kBlock / 2);
+                  T.Block[Q] + Parity * T.Stride[Q], 2 * T.Stride[Q], kBlock, kBlock / 2);
+    }
   int Cx = Mx / 2, Cy = My / 2;
   for (int C = 1; C < 3; ++C)
     predictArea(Ref.P[C], P.X / 2, P.Y / 2 + Select, Cx, Cy, 2, P.LastRow,
-                B.B + kBlockBytes * (3 + C) + kBlock * Parity, 2 * kBlock, kBlock, kBlock / 2);
+                T.Block[3 + C] + Parity * T.Stride[3 + C], 2 * T.Stride[3 + C], kBlock,
+                kBlock / 2);
 }
 
-static void predictDirection(MacroblockBuffer &B, const Motion &M, int S, Place P,
+static void predictDirection(const PredTarget &T, const Motion &M, int S, Place P,
                              const FrameStore &Ref) {
   DecoderState &St = state();
   switch (M.Kind) {
   case KindField:
     for (int R = 0; R < 2; ++R)
-      predictFieldOfFrame(B, R, P, Ref, M.Vector[R][S][0], M.Vector[R][S][1], M.FieldSelect[R][S]);
+      predictFieldOfFrame(T, R, P, Ref, M.Vector[R][S][0], M.Vector[R][S][1], M.FieldSelect[R][S]);
     return;
   case KindDualPrime: {
     int Mx = M.Vector[0][S][0], My = M.Vector[0][S][1];
     for (int Parity = 0; Parity < 2; ++Parity)
-      predictFieldOfFrame(B, Parity, P, Ref, Mx, My, Parity);
+      predictFieldOfFrame(T, Parity, P, Ref, Mx, My, Parity);
     // The opposite-parity vectors, scaled by the field distance.
     int Tff = St.Coding.TopFieldFirst;
+    const PredTarget Opposite = bufferTarget(St.Pred2);
     for (int Parity = 0; Parity < 2; ++Parity) {
       int Mult = (Parity == 0) == (Tff != 0) ? 1 : 3;
       int Dx = ((Mx * Mult + (Mx > 0)) >> 1) + M.Dmv[0];
       int Dy = ((My * Mult + (My > 0)) >> 1) + M.Dmv[1] + (Parity == 0 ? -1 : 1);
-      predictFieldOfFrame(St.Pred2, Parity, P, Ref, Dx, Dy, 1 - Parity);
+      predictFieldOfFrame(Opposite, Parity, P, Ref, Dx, Dy, 1 - Parity);
     }
-    KernelSet::averageBlocks(B.B, St.Pred2.B, 6 * kBlockBytes);
+    averageInto(T, St.Pred2);
     return;
   }
   default:
-    predictFrame(B, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]);
+    predictFrame(T, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]);
     return;
   }
 }
 
-// Forms the prediction of a non-intra macroblock into the state's Pred.
+// Forms the prediction of a non-intra macroblock straight into the current
+// store; the coded blocks then add their residual to it there.
 static void formPrediction(int Flags, const Motion &M, Place P) {
   DecoderState &S = state();
   const FrameStore &Older = S.Stores[S.OlderRef];
   const FrameStore &Newest = S.Stores[S.NewestRef];
+  const PredTarget Store = storeTarget(P);
   bool Forward = Flags & vlc::MB_FORWARD, Backward = Flags & vlc::MB_BACKWARD;
   // After begin picture the older reference is the forward reference of
   // P and B pictures alike; the newest one is the backward reference.
   if (Forward || !Backward)
-    predictDirection(S.Pred, M, 0, P, Older);
+    predictDirection(Store, M, 0, P, Older);
   if (Backward && !Forward) {
-    predictDirection(S.Pred, M, 1, P, Newest);
+    predictDirection(Store, M, 1, P, Newest);
   } else if (Backward) {
-    MacroblockBuffer Second;
-    predictDirection(Second, M, 1, P, Newest);
-    KernelSet::averageBlocks(S.Pred.B, Second.B, 6 * kBlockBytes);
+    predictDirection(bufferTarget(S.Pred), M, 1, P, Newest);
+    averageInto(Store, S.Pred);
   }
 }
 
@@ -291,10 +365,8 @@ static void decodeSlice(SliceState &St, int Prev) {
             Skip.Vector[0][Sd][T] = FullPel ? St.Pmv[0][Sd][T] * 2 : St.Pmv[0][Sd][T];
         }
       }
-      for (int A = Prev + 1; A < Address; ++A) {
+      for (int A = Prev + 1; A < Address; ++A)
         formPrediction(SkipFlags, Skip, placeOf(A));
-        writeSkippedMacroblock(S.MbOriginX[A], S.MbOriginY[A], S.Pred);
-      }
     }
     First = false;
 
@@ -321,8 +393,9 @@ static void decodeSlice(SliceState &St, int Prev) {
       int Code = static_cast<int>(C.Bits.get(5));
       C.Quant = S.Coding.QScaleType ? C.Vlc->NonLinearScale[Code] : 2 * Code;
     }
+    // The transforms leave every block they read cleared: the buffer is
+    // all zeros here, except after a macroblock abandoned for an error.
     CoefBuffer &Coef = S.Coef;
-    std::memset(&Coef, 0, sizeof Coef);
     uint16_t Masks[6] = {};
     int X = S.MbOriginX[Address], Y = S.MbOriginY[Address];
 
@@ -338,8 +411,10 @@ static void decodeSlice(SliceState &St, int Prev) {
       if (Increment > 1 || !(St.PrevFlags & vlc::MB_INTRA))
         C.DcPred[0] = C.DcPred[1] = C.DcPred[2] = 8192;
       decodeIntraBlocks(C, Coef, Masks);
-      if (C.Error)
+      if (C.Error) {
+        std::memset(&Coef, 0, sizeof Coef);
         return;
+      }
       writeIntraMacroblock(Coef, Masks, X, Y, FieldDct);
     } else {
       if (Flags & vlc::MB_FORWARD)
@@ -362,10 +437,12 @@ static void decodeSlice(SliceState &St, int Prev) {
         Pattern = E.Value << 6;
       }
       decodeCodedBlocks(C, Coef, Masks, Pattern);
-      if (C.Error)
+      if (C.Error) {
+        std::memset(&Coef, 0, sizeof Coef);
         return;
+      }
       formPrediction(Flags, M, placeOf(Address));
-      writeNonIntraMacroblock(Coef, Masks, X, Y, FieldDct, Pattern, S.Pred);
+      addResidual(Coef, Masks, X, Y, FieldDct, Pattern);
     }
     St.PrevFlags = Flags;
     Prev = Address;

@@ -3,9 +3,6 @@
 
 namespace vdec {
 
-DecoderState &state() {
-  static DecoderState State;
-  return State;
-}
+DecoderState gState;
 
 }  // namespace vdec

@@ -10,8 +10,14 @@
 //   kProgressiveOutputOnly   every picture goes out through the progressive member
 //   kOddSizes                the converters take any width and row count
 //   position(Raster)         a coefficient's place in Coef[], or -1 to drop it
-//   dequant{Intra,NonIntra}Mpeg{1,2}, idctIntraStore, idctAdd, idctAddField
-//   predict, averageBlocks, storeBlock, converters(OutputCode)
+//   store, storeDc           a dequantised coefficient into its block, with
+//                            the occupancy the transform uses
+//   kMismatchControl, mismatch
+//   idctIntraStore, idctAddInPlace   the transform stored, or added to the
+//                            prediction already in the store; both leave
+//                            the block cleared
+//   predict, averageInto     predictions straight into the store
+//   converters(OutputCode)
 // and VDEC_HAS_POST_PROCESSING (0 or 1).
 #pragma once
 

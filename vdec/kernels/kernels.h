@@ -35,7 +35,7 @@ uint16_t DequantNonIntraMpeg1(int16_t *Block, const CoefList &List, int Quantise
 uint16_t DequantIntraMpeg2(int16_t *Block, const CoefList &List, int QuantiserScale);
 uint16_t DequantNonIntraMpeg2(int16_t *Block, const CoefList &List, int QuantiserScale);
 
-// Inverse transform of a CoefBlock (used as scratch), clamped to 0-255.
+// Inverse transform of a CoefBlock (left cleared), clamped to 0-255.
 // The prediction is an 8 x 8 block of the macroblock buffer (rows 8 bytes
 // apart); the field form reads rows 16 bytes apart, rows 4-7 from +128.
 void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask);
@@ -43,6 +43,8 @@ void IdctAddPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uin
                        uint16_t Mask);
 void IdctAddFieldPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
                             uint16_t Mask);
+// The transform added to the prediction already in Dst (rows Stride apart).
+void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask);
 
 // Half-sample interpolation of a W x H block from Src (rows SrcStride
 // apart) into Dst (rows DstStride apart); Hx, Hy select the averaging.
@@ -51,6 +53,9 @@ void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
 
 // First = rounded-up average of First and Second over Count bytes.
 void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count);
+// The same for an 8 x 8 block: Dst (rows Stride apart) with Src (rows 8
+// apart).
+void AverageBlock8(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src);
 
 // Copies an 8 x 8 block (rows SrcStride apart) to Dst (rows Stride apart).
 void StoreBlock8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t Stride);

@@ -321,6 +321,64 @@ INSTANTIATE_TEST_SUITE_P(Streams, PeerDecode,
                                   std::get<1>(I.param).Name;
                          });
 
+// A 486-line interlaced picture (the broadcast height, not a multiple of
+// four) in every output format and vertical mode: every byte of every row
+// is written, whatever the buffer held, and nothing past the rows.
+class TallInterlaced : public ::testing::TestWithParam<Build> {};
+
+TEST_P(TallInterlaced, EveryRowIsWritten) {
+  if (!haveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const Build &Lib = GetParam();
+  const Case C{"tall", 96, 486, "-c:v mpeg2video -g 3 -bf 1 -q:v 4 -flags +ildct+ilme -top 1", true};
+  TempDir T;
+  std::vector<uint8_t> Stream, Reference;
+  ASSERT_TRUE(makeStream(T, C, Stream, Reference));
+  const int W = Lib.Quarter ? C.Width / 2 : C.Width, H = Lib.Quarter ? C.Height / 2 : C.Height;
+  for (int Format : {1, 3, 5, 7})
+    for (int Progscan : {0, 1}) {
+      const vdec::ConverterRow *Row = Lib.Converters(Format);
+      ASSERT_NE(Row, nullptr);
+      const size_t Pitch = size_t(W) * Row->Bytes + 4;
+      // Two decodes into buffers filled with different bytes.
+      std::vector<uint8_t> Out[2];
+      for (int Fill = 0; Fill < 2; ++Fill) {
+        std::vector<uint8_t> Data = Stream;
+        const uint8_t End[4] = {0, 0, 1, 0xB7};
+        Data.insert(Data.end(), End, End + 4);
+        const uint8_t *Current = Data.data(), *Last = Data.data() + Data.size();
+        int32_t Bit = 0;
+        Lib.Init(&Current, &Last, &Bit);
+        Out[Fill].assign(Pitch * H + 16, Fill ? 0xFF : 0x00);
+        DecodeFrameDesc D{};
+        D.outputFormat = Format;
+        D.outputPitch = static_cast<int32_t>(Pitch);
+        D.decodeMask = 7;
+        D.progscan = Progscan;
+        D.outputBuffer = Out[Fill].data();
+        while (Lib.AFrame(&D) == 0 && D.skipped != 0) {
+        }
+        Lib.Exit();
+        ASSERT_EQ(D.skipped, 0) << Format;
+      }
+      for (int R = 0; R < H; ++R) {
+        const size_t Run = size_t(W) * Row->Bytes;
+        const uint8_t *A = Out[0].data() + R * Pitch, *B = Out[1].data() + R * Pitch;
+        ASSERT_TRUE(std::equal(A, A + Run, B)) << "format " << Format << " progscan "
+                                               << Progscan << ": row " << R << " not written";
+        for (size_t I = Run; I < Pitch; ++I)
+          ASSERT_EQ(A[I], 0x00) << "format " << Format << " row " << R;
+      }
+      for (size_t I = Pitch * H; I < Out[0].size(); ++I)
+        ASSERT_EQ(Out[0][I], 0x00) << "format " << Format;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, TallInterlaced, ::testing::Values(kMmx, kPen, kPenQ),
+                         [](const ::testing::TestParamInfo<Build> &I) {
+                           return std::string(I.param.Name);
+                         });
+
 // Dual prime, which ffmpeg's encoder never writes: a 64 x 64 interlaced
 // stream written here bit by bit, an I frame whose blocks carry only DC
 // levels and a P frame whose every macroblock is predicted by dual prime

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "vdec/kernels/plain/bytes.h"
 #include "vdec/kernels/plain/plain.h"
 
 namespace {
@@ -312,8 +313,8 @@ TEST(PlainColour, VerticalModes) {
   }
 }
 
-// The de-interlacing members read only the top field; the interlaced and
-// de-interlacing ones write whole groups of four rows.
+// The de-interlacing members read only the top field; every member writes
+// every row.
 TEST(PlainColour, FieldsAndRowCounts) {
   RowPicture P(8, 16);
   for (int R = 0; R < 16; ++R)
@@ -328,27 +329,32 @@ TEST(PlainColour, FieldsAndRowCounts) {
   }
   EXPECT_EQ(Q.convert(plain::rgb24DeInterlaced, 24), Before);
 
-  // 18 rows: the field modes write 16 (the top two rows of an RGB buffer
-  // stay as they were), the progressive one all 18.
+  // 18 rows (486 in a broadcast picture): every member writes every row.
+  // The field modes follow their pattern of four down to row 16; the two
+  // rows below take their own field's nearest chroma row (the top field's
+  // when de-interlacing).
   const RowPicture Tall(8, 18);
-  struct Member {
-    vdec::Converter C;
-    int Bytes, Rows;
-    bool BottomUp;
-  };
-  for (const Member &M : {Member{plain::rgb24Interlaced, 3, 16, true},
-                          Member{plain::rgb565DeInterlaced, 2, 16, true},
-                          Member{plain::yuyvInterlaced, 2, 16, false},
-                          Member{plain::rgb555Progressive, 2, 18, true},
-                          Member{plain::yuyvProgressive, 2, 18, false}}) {
-    std::vector<uint8_t> Out = Tall.convert(M.C, 8 * M.Bytes);
-    for (int Row = 0; Row < 18; ++Row) {
-      const int PictureRow = M.BottomUp ? 17 - Row : Row;
-      const bool Written = PictureRow < M.Rows;
-      const uint8_t *B = Out.data() + size_t(Row) * 8 * M.Bytes;
-      EXPECT_EQ(std::count(B, B + 8 * M.Bytes, 0xEE) == 8 * M.Bytes, !Written) << Row;
-    }
+  for (vdec::Converter C : {plain::rgb24Interlaced, plain::rgb565DeInterlaced,
+                            plain::yuyvInterlaced, plain::rgb555Progressive,
+                            plain::yuyvProgressive}) {
+    const int Bytes = C == plain::rgb24Interlaced ? 3 : 2;
+    std::vector<uint8_t> A(size_t(8) * Bytes * 18, 0x00), B(A.size(), 0xFF);
+    C(Tall.Y.data(), Tall.Cb.data(), Tall.Cr.data(), A.data(), 8, 18, 8 * Bytes);
+    C(Tall.Y.data(), Tall.Cb.data(), Tall.Cr.data(), B.data(), 8, 18, 8 * Bytes);
+    EXPECT_EQ(A, B);  // no byte keeps what the buffer held
   }
+  auto cbOf = [](int K) { return 10 * K + 20; };
+  std::vector<uint8_t> Interlaced = Tall.convert(plain::yuyvInterlaced, 16);
+  std::vector<uint8_t> DeInterlaced = Tall.convert(plain::yuyvDeInterlaced, 16);
+  EXPECT_EQ(Interlaced[16 * 16 + 1], cbOf(8));
+  EXPECT_EQ(Interlaced[17 * 16 + 1], cbOf(7));
+  EXPECT_EQ(DeInterlaced[16 * 16 + 1], cbOf(8));
+  EXPECT_EQ(DeInterlaced[17 * 16 + 1], cbOf(8));
+  // Rows above the closing ones are as a 16-row picture has them.
+  const RowPicture Short(8, 16);
+  std::vector<uint8_t> Sixteen = Short.convert(plain::yuyvInterlaced, 16);
+  for (int R = 0; R < 16; ++R)
+    EXPECT_EQ(Interlaced[size_t(R) * 16 + 1], Sixteen[size_t(R) * 16 + 1]) << R;
 }
 
 // The last pixel of an RGB row takes its own pair's chroma; the pixels in
@@ -392,6 +398,159 @@ TEST(PlainColour, AnySizeStaysInsideItsRows) {
                                    Up.begin() + (H - 1 - R) * Pitch))
                 << W << "x" << H;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The eight-at-a-time averages equal the per-sample rules for every pair of
+// bytes, and for random quadruples.
+TEST(PlainBytes, AveragesEqualThePerSampleRules) {
+  for (int A = 0; A < 256; ++A)
+    for (int B = 0; B < 256; B += 1) {
+      const uint64_t X = 0x0101010101010101ull * uint64_t(A), Y = 0x0101010101010101ull * uint64_t(B);
+      ASSERT_EQ(plain::averageUp(X, Y) & 0xFF, uint64_t((A + B + 1) >> 1)) << A << " " << B;
+    }
+  std::mt19937_64 Rng(4504);
+  for (int Trial = 0; Trial < 200000; ++Trial) {
+    const uint64_t W[4] = {Rng(), Rng(), Rng(), Rng()};
+    const uint64_t Two = plain::averageUp(W[0], W[1]), Four = plain::average4(W[0], W[1], W[2], W[3]);
+    for (int I = 0; I < 8; ++I) {
+      auto byte = [&](uint64_t V) { return int((V >> (8 * I)) & 0xFF); };
+      ASSERT_EQ(byte(Two), (byte(W[0]) + byte(W[1]) + 1) >> 1);
+      ASSERT_EQ(byte(Four), (byte(W[0]) + byte(W[1]) + byte(W[2]) + byte(W[3]) + 2) >> 2);
+    }
+  }
+}
+
+// The transform as first written: every occupied column through the
+// butterfly, then every occupied row; the shortcuts of the kernel (a column
+// or row holding only its first value, DC-only blocks, the occupancy from
+// the block layer) must give exactly its results.
+namespace reference {
+
+template <int Shift>
+void pass(const int64_t X[8], int64_t Out[8]) {
+  constexpr int64_t Round = int64_t{1} << (Shift - 1);
+  const int64_t T3 = (5793 * X[3] + 2048) >> 12, T5 = (5793 * X[5] + 2048) >> 12;
+  const int64_t E2 = (5352 * X[2] + 2217 * X[6] + Round) >> Shift;
+  const int64_t E3 = (2217 * X[2] - 5351 * X[6] + Round) >> Shift;
+  const int64_t A0 = X[0] + X[4] + E2, A3 = X[0] + X[4] - E2;
+  const int64_t A1 = X[0] - X[4] + E3, A2 = X[0] - X[4] - E3;
+  const int64_t P = X[1] + X[7], Q = X[1] - X[7];
+  const int64_t A = P + T3, C = P - T3, B = Q + T5, D = Q - T5;
+  const int64_t O0 = (3406 * (A + B) - 1130 * B + Round) >> Shift;
+  const int64_t O3 = (3406 * (A + B) - 5681 * A + Round) >> Shift;
+  const int64_t O1 = (4017 * (C + D) - 3218 * C + Round) >> Shift;
+  const int64_t O2 = (4017 * (C + D) - 4816 * D + Round) >> Shift;
+  const int64_t R[8] = {A0 + O0, A1 + O1, A2 + O2, A3 + O3, A3 - O3, A2 - O2, A1 - O1, A0 - O0};
+  std::copy(R, R + 8, Out);
+}
+
+bool columnZero(const int32_t *B, int U) {
+  for (int V = 0; V < 8; ++V)
+    if (B[8 * V + U])
+      return false;
+  return true;
+}
+
+void columnPass(int32_t *B, int U) {
+  int64_t X[8], Out[8];
+  for (int V = 0; V < 8; ++V)
+    X[V] = int64_t{B[8 * V + U]} * (V == 0 || V == 4 ? 64 : 16);
+  pass<10>(X, Out);
+  for (int V = 0; V < 8; ++V)
+    B[8 * V + U] = int32_t(std::clamp<int64_t>(Out[V], INT32_MIN, INT32_MAX));
+}
+
+// The samples (before limiting) of every row, or no value for a zero row.
+void transform(int32_t *B, int64_t Sums[8][8], bool RowWritten[8]) {
+  for (int U = 0; U < 7; ++U)
+    if (!columnZero(B, U))
+      columnPass(B, U);
+  const int32_t K = B[63];
+  B[63] = 0;
+  const bool Corner = K == 1 && columnZero(B, 7);
+  if (!Corner) {
+    B[63] = K;
+    if (!columnZero(B, 7))
+      columnPass(B, 7);
+  }
+  for (int V = 0; V < 8; ++V) {
+    RowWritten[V] = false;
+    for (int U = 0; U < 8; ++U)
+      RowWritten[V] = RowWritten[V] || B[8 * V + U] != 0;
+    if (!RowWritten[V])
+      continue;
+    int64_t X[8];
+    for (int U = 0; U < 8; ++U)
+      X[U] = B[8 * V + U];
+    pass<12>(X, Sums[V]);
+    if (Corner)
+      for (int U = 0; U < 8; ++U)
+        Sums[V][U] += plain::kCornerTable[V][U];
+  }
+}
+
+}  // namespace reference
+
+TEST(PlainIdct, ShortcutsEqualTheFullPasses) {
+  std::mt19937 Rng(4505);
+  for (int Trial = 0; Trial < 40000; ++Trial) {
+    int32_t Block[64] = {};
+    uint16_t Mask = 0;
+    const int Kind = Trial % 5;
+    auto put = [&](int Pos, int32_t V) {
+      Block[Pos] = V;
+      Mask |= plain::occupancyBits(Pos);
+    };
+    if (Kind == 0) {  // DC only, with or without mismatch control's +1
+      put(0, int32_t(Rng() % 4095) - 2047);
+      if (Rng() % 2)
+        put(63, 1);
+    } else if (Kind == 1) {  // the first row or column only
+      for (int I = 0; I < 8; ++I)
+        if (Rng() % 3 == 0)
+          put(Trial % 2 ? I : 8 * I, int32_t(Rng() % 4095) - 2047);
+    } else if (Kind == 4) {  // far outside what a stream gives
+      for (int I = 0; I < 6; ++I)
+        put(int(Rng() % 64), int32_t(Rng()));
+    } else {
+      for (int I = 0; I < (Kind == 2 ? 4 : 40); ++I)
+        put(int(Rng() % 64), int32_t(Rng() % 4095) - 2047);
+    }
+    if (Rng() % 4 == 0)
+      Mask |= plain::occupancyBits(int(Rng() % 64));  // a superset is allowed
+    int32_t Ref[64];
+    std::copy(Block, Block + 64, Ref);
+    int64_t Sums[8][8];
+    bool Written[8];
+    reference::transform(Ref, Sums, Written);
+    const std::vector<uint8_t> Pred = [&] {
+      std::vector<uint8_t> P(64);
+      for (auto &B : P)
+        B = uint8_t(Rng());
+      return P;
+    }();
+    uint8_t Intra[64], Added[64], Expected[64], ExpectedAdd[64];
+    for (int V = 0; V < 8; ++V)
+      for (int U = 0; U < 8; ++U) {
+        const int64_t S = Written[V] ? (Sums[V][U] + 256) >> 9 : 0;
+        Expected[8 * V + U] = uint8_t(std::clamp<int64_t>(S, 0, 255));
+        ExpectedAdd[8 * V + U] = uint8_t(
+            std::clamp<int64_t>(Pred[8 * V + U] + std::clamp<int64_t>(S, -256, 255), 0, 255));
+      }
+    int32_t Copy[64];
+    std::copy(Block, Block + 64, Copy);
+    plain::idctIntraStore(Copy, Intra, 8, Mask);
+    ASSERT_TRUE(std::all_of(Copy, Copy + 64, [](int32_t C) { return C == 0; })) << Trial;
+    std::copy(Block, Block + 64, Copy);
+    std::copy(Pred.begin(), Pred.end(), Added);
+    plain::idctAddInPlace(Copy, Added, 8, Mask);
+    ASSERT_EQ(0, std::memcmp(Intra, Expected, 64)) << "trial " << Trial;
+    ASSERT_EQ(0, std::memcmp(Added, ExpectedAdd, 64)) << "trial " << Trial;
+  }
 }
 
 }  // namespace

@@ -177,3 +177,26 @@ TEST(QuarterPredict, LastRowReadsNothingBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block 8 samples wide predicts as two blocks of 4 side by side, for every
+// pair of fractions, both heights and the last-row rule.
+TEST(QuarterPredict, EightWideEqualsTwoOfFour) {
+  std::mt19937 Rng(4506);
+  std::vector<uint8_t> Src(16 * 12);
+  for (auto &B : Src)
+    B = static_cast<uint8_t>(Rng());
+  for (int Fx = 0; Fx < 4; ++Fx)
+    for (int Fy = 0; Fy < 4; ++Fy)
+      for (int H : {2, 4, 8})
+        for (bool Last : {false, true}) {
+          uint8_t Wide[8 * 8] = {}, Pair[8 * 8] = {};
+          vdec::quarter::predict8(Src.data() + 1, 16, Fx, Fy, Wide, 8, H, Last);
+          vdec::quarter::predict(Src.data() + 1, 16, Fx, Fy, Pair, 8, H, Last);
+          vdec::quarter::predict(Src.data() + 5, 16, Fx, Fy, Pair + 4, 8, H, Last);
+          ASSERT_EQ(0, std::memcmp(Wide, Pair, sizeof Wide)) << Fx << " " << Fy << " " << H;
+        }
+}
+
+}  // namespace

@@ -561,7 +561,7 @@ TEST(DctTypeDecision, LineActivityWithinGroupsOfFour) {
 
 TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
   CpuidLeaves SseOnly;
-  SseOnly.Runs = true;
+  SseOnly.Present = true;
   SseOnly.MaxStandard = 1;
   SseOnly.Leaf1Edx = (1u << 4) | (1u << 23) | (1u << 15) | (1u << 25) | (1u << 12);
   uint32_t W = featuresFromCpuid(SseOnly);
@@ -569,7 +569,7 @@ TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
   EXPECT_EQ(pathFromFeatures(W), 6);
 
   CpuidLeaves Amd;
-  Amd.Runs = true;
+  Amd.Present = true;
   Amd.MaxStandard = 1;
   std::strcpy(Amd.Vendor, "AuthenticAMD");
   Amd.Leaf1Eax = 0x58C;
@@ -583,7 +583,7 @@ TEST(CodePaths, FeatureWordsOfMadeUpProcessors) {
   EXPECT_EQ(pathFromFeatures(W), 6);
 
   CpuidLeaves Faulting = SseOnly;
-  Faulting.SseExecutes = false;
+  Faulting.SseRuns = false;
   W = featuresFromCpuid(Faulting);
   EXPECT_EQ(W & 0x600, 0x200u);
   EXPECT_EQ(pathFromFeatures(W), 6);

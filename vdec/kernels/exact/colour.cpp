@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vdec/kernels/exact/dispatch.h"
 #include "vdec/kernels/exact/lanes.h"
 
 namespace vdec {
+
+void averageRowSse2(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out);
+void packYuy2RowSse2(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs, uint8_t *O);
 
 namespace {
 
@@ -100,10 +104,76 @@ static Rgb colourMatrix(int Y, int Cb, int Cr) {
           lanes::clampByte(static_cast<int16_t>(Ty + Tr) >> 3)};
 }
 
+// Row kernels of the packed YUV path, with SSE2 twins of equal results.
+void averageRowPlain(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out) {
+  for (int I = 0; I < N; ++I)
+    Out[I] = static_cast<uint8_t>((A[I] + B[I] + 1) >> 1);
+}
+
+void packYuy2RowPlain(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs, uint8_t *O) {
+  for (int I = 0; I < Pairs; ++I) {
+    O[4 * I] = L[2 * I];
+    O[4 * I + 1] = U[I];
+    O[4 * I + 2] = L[2 * I + 1];
+    O[4 * I + 3] = V[I];
+  }
+}
+
+static void averageRow(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return averageRowSse2(A, B, N, Out);
+#endif
+  averageRowPlain(A, B, N, Out);
+}
+
+static void packYuy2Row(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs,
+                        uint8_t *O) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return packYuy2RowSse2(L, U, V, Pairs, O);
+#endif
+  packYuy2RowPlain(L, U, V, Pairs, O);
+}
+
+// Packed YUV: the row schemes of this format take a chroma row or the
+// rounded-up average of two, which the byte kernels form directly.
+static void convertYuy2(Scheme K, bool Deinterlace, const uint8_t *Y, const uint8_t *Cb,
+                        const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch) {
+  const int Cw = Width / 2, Ch = Rows / 2;
+  uint8_t U[2048], V[2048], Luma[4096];
+  for (int R = 0; R < Rows; ++R) {
+    const Blend B = chromaFor(K, R, Rows);
+    const int A = std::clamp(B.A, 0, Ch - 1), Bi = std::clamp(B.B, 0, Ch - 1);
+    const uint8_t *CbA = Cb + static_cast<ptrdiff_t>(A) * Cw, *CrA = Cr + static_cast<ptrdiff_t>(A) * Cw;
+    const uint8_t *Ur = CbA, *Vr = CrA;
+    if (B.S != 0) {
+      // The only blend these schemes use: (a + b + 1) >> 1.
+      averageRow(CbA, Cb + static_cast<ptrdiff_t>(Bi) * Cw, Cw, U);
+      averageRow(CrA, Cr + static_cast<ptrdiff_t>(Bi) * Cw, Cw, V);
+      Ur = U;
+      Vr = V;
+    }
+    const uint8_t *L = Y + static_cast<ptrdiff_t>(R) * Width;
+    if (Deinterlace && (R & 1)) {
+      if (R == Rows - 1) {
+        L = Y + static_cast<ptrdiff_t>(Rows - 2) * Width;
+      } else {
+        const uint8_t *Up = Y + static_cast<ptrdiff_t>(R - 1) * Width;
+        averageRow(Up, Up + 2 * Width, Width, Luma);
+        L = Luma;
+      }
+    }
+    packYuy2Row(L, Ur, Vr, Cw, Dst + static_cast<ptrdiff_t>(Pitch) * R);
+  }
+}
+
 static void convert(Scheme K, bool Deinterlace, Format F, const uint8_t *Y, const uint8_t *Cb,
                     const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch) {
-  if (Width < 2 || Rows < 2)
+  if (Width < 2 || Rows < 2 || Width / 2 > 2048)
     return;
+  if (F == Format::Yuy2 && K != Scheme::ExactFrame && K != Scheme::ExactField)
+    return convertYuy2(K, Deinterlace, Y, Cb, Cr, Dst, Width, Rows, Pitch);
   int Cw = Width / 2, Ch = Rows / 2;
   int32_t Vb[2048], Vr[2048];
   uint8_t Luma[4096];

@@ -5,16 +5,14 @@
 namespace vdec {
 
 #if defined(__SSE2__)
-static bool gPlain = false;
+bool gPlainKernels = false;
 #else
-static bool gPlain = true;
+bool gPlainKernels = true;
 #endif
-
-bool usePlainKernels() { return gPlain; }
 
 void setPlainKernels(bool Plain) {
 #if defined(__SSE2__)
-  gPlain = Plain;
+  gPlainKernels = Plain;
 #else
   (void)Plain;
 #endif

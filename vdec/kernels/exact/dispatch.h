@@ -3,8 +3,11 @@
 
 namespace vdec {
 
+// Set by setPlainKernels (kernels.h); read on every kernel call, so inline.
+extern bool gPlainKernels;
+
 // True when setPlainKernels(true) asked for the plain C++ kernels, or the
 // processor has no SSE2 (only possible off x86-64).
-bool usePlainKernels();
+inline bool usePlainKernels() { return gPlainKernels; }
 
 }  // namespace vdec

@@ -8,6 +8,8 @@
 // of the dequantised input and the x8 of the two stages.
 #include "vdec/kernels/kernels.h"
 
+#include <cstring>
+
 #include "vdec/kernels/exact/dispatch.h"
 #include "vdec/kernels/exact/idct_impl.h"
 #include "vdec/kernels/exact/lanes.h"
@@ -83,44 +85,62 @@ void idct2dPlain(const int16_t *Block, int16_t *Out) {
   }
 }
 
-// The SSE2 version wherever the processor has it (every x86-64 processor),
-// unless the plain kernels were asked for.
-static void idct2d(const int16_t *Block, int16_t *Out) {
+static const int kFrameRows[8] = {0, 8, 16, 24, 32, 40, 48, 56};
+// Field DCT: rows 0, 2, 4, 6 of one prediction block, then of the one below.
+static const int kFieldRows[8] = {0, 16, 32, 48, 128, 144, 160, 176};
+
+// Every kernel leaves the block cleared for the next one the block layer
+// fills.
+static void addPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                          const int RowOffset[8]) {
 #if defined(__SSE2__)
   if (!usePlainKernels()) {
-    idct2dSse2(Block, Out);
+    idctAddSse2(Block, Dst, Stride, Pred, RowOffset);
+    std::memset(Block, 0, 64 * sizeof *Block);
     return;
   }
 #endif
-  idct2dPlain(Block, Out);
+  int16_t S[64];
+  idct2dPlain(Block, S);
+  for (int R = 0; R < 8; ++R, Dst += Stride) {
+    const uint8_t *P = Pred + RowOffset[R];
+    for (int C = 0; C < 8; ++C)
+      Dst[C] = clampByte(adds(S[8 * R + C], P[C]));
+  }
+  std::memset(Block, 0, 64 * sizeof *Block);
 }
 
 void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+#if defined(__SSE2__)
+  if (!usePlainKernels()) {
+    idctStoreSse2(Block, Dst, Stride);
+    std::memset(Block, 0, 64 * sizeof *Block);
+    return;
+  }
+#endif
   int16_t S[64];
-  idct2d(Block, S);
+  idct2dPlain(Block, S);
   for (int R = 0; R < 8; ++R, Dst += Stride)
     for (int C = 0; C < 8; ++C)
       Dst[C] = clampByte(S[8 * R + C]);
+  std::memset(Block, 0, 64 * sizeof *Block);
 }
 
 void IdctAddPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
                        uint16_t) {
-  int16_t S[64];
-  idct2d(Block, S);
-  for (int R = 0; R < 8; ++R, Dst += Stride)
-    for (int C = 0; C < 8; ++C)
-      Dst[C] = clampByte(adds(S[8 * R + C], Pred[8 * R + C]));
+  addPrediction(Block, Dst, Stride, Pred, kFrameRows);
 }
 
 void IdctAddFieldPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
                             uint16_t) {
-  int16_t S[64];
-  idct2d(Block, S);
-  for (int R = 0; R < 8; ++R, Dst += Stride) {
-    const uint8_t *P = R < 4 ? Pred + 16 * R : Pred + 128 + 16 * (R - 4);
-    for (int C = 0; C < 8; ++C)
-      Dst[C] = clampByte(adds(S[8 * R + C], P[C]));
-  }
+  addPrediction(Block, Dst, Stride, Pred, kFieldRows);
+}
+
+void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+  int Rows[8];
+  for (int R = 0; R < 8; ++R)
+    Rows[R] = static_cast<int>(R * Stride);
+  addPrediction(Block, Dst, Stride, Dst, Rows);
 }
 
 }  // namespace vdec

@@ -1,6 +1,7 @@
 // Shared by the plain and SSE2 inverse transforms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vdec {
@@ -24,5 +25,12 @@ constexpr int K11 = 6555;    // mh(x, K11) - x = -0.899976 x
 // clamping. Both versions give the same results.
 void idct2dPlain(const int16_t *Block, int16_t *Out);
 void idct2dSse2(const int16_t *Block, int16_t *Out);
+
+// The SSE2 transform limited to 0-255 into Dst, or added to prediction row
+// R at Pred + RowOffset[R] first (with 16-bit saturation), as the plain
+// kernels of idct.cpp do.
+void idctStoreSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride);
+void idctAddSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                 const int RowOffset[8]);
 
 }  // namespace vdec

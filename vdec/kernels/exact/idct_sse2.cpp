@@ -1,6 +1,7 @@
 // The inverse transform of idct.cpp in SSE2: the same 16-bit lane
 // operations (paddsw, psubsw, pmulhw, psllw), eight rows or columns at once,
 // so its results equal the plain version bit for bit.
+#include "codec/common/transpose_sse2.h"
 #include "vdec/kernels/exact/idct_impl.h"
 
 #include <emmintrin.h>
@@ -51,29 +52,10 @@ inline void stage(__m128i X[8], __m128i Y[8]) {
   Y[4] = subs(E3, O3);
 }
 
-// In place: V[i] lane j becomes V[j] lane i.
-inline void transpose(__m128i V[8]) {
-  __m128i A0 = _mm_unpacklo_epi16(V[0], V[1]), A1 = _mm_unpackhi_epi16(V[0], V[1]);
-  __m128i A2 = _mm_unpacklo_epi16(V[2], V[3]), A3 = _mm_unpackhi_epi16(V[2], V[3]);
-  __m128i A4 = _mm_unpacklo_epi16(V[4], V[5]), A5 = _mm_unpackhi_epi16(V[4], V[5]);
-  __m128i A6 = _mm_unpacklo_epi16(V[6], V[7]), A7 = _mm_unpackhi_epi16(V[6], V[7]);
-  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
-  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
-  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
-  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
-  V[0] = _mm_unpacklo_epi64(B0, B4);
-  V[1] = _mm_unpackhi_epi64(B0, B4);
-  V[2] = _mm_unpacklo_epi64(B1, B5);
-  V[3] = _mm_unpackhi_epi64(B1, B5);
-  V[4] = _mm_unpacklo_epi64(B2, B6);
-  V[5] = _mm_unpackhi_epi64(B2, B6);
-  V[6] = _mm_unpacklo_epi64(B3, B7);
-  V[7] = _mm_unpackhi_epi64(B3, B7);
-}
-
 }  // namespace
 
-void idct2dSse2(const int16_t *Block, int16_t *Out) {
+// The 2-D transform into Out[y], lane x: sample (y, x), rounded.
+static inline void idctRows(const int16_t *Block, __m128i Out[8]) {
   // Coefficient u of rows 0-3 lies at 4 (u / 4) + 8 (u % 4), of rows 4-7
   // 32 entries further: one 64-bit load each gives input u of all rows.
   __m128i X[8], Y[8];
@@ -83,12 +65,41 @@ void idct2dSse2(const int16_t *Block, int16_t *Out) {
                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P + 32)));
   }
   stage(X, Y);  // Y[x] lane v: row v, column x
-  transpose(Y);  // Y[v] lane x
+  sse2::transpose8x8Epi16(Y);  // Y[v] lane x
   stage(Y, X);   // X[y] lane x: sample (y, x), before the final rounding
   const __m128i Round = _mm_set1_epi16(32);
   for (int R = 0; R < 8; ++R)
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 8 * R),
-                     _mm_srai_epi16(_mm_adds_epi16(X[R], Round), 6));
+    Out[R] = _mm_srai_epi16(_mm_adds_epi16(X[R], Round), 6);
+}
+
+void idct2dSse2(const int16_t *Block, int16_t *Out) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  for (int R = 0; R < 8; ++R)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + 8 * R), Rows[R]);
+}
+
+// packuswb limits each sample to 0-255, as the plain store does.
+void idctStoreSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  for (int R = 0; R < 8; ++R, Dst += Stride)
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Rows[R], Rows[R]));
+}
+
+// The prediction row R is at Pred + RowOffset[R]; the sum saturates to 16
+// bits (paddsw) before packuswb limits it, as the plain add does.
+void idctAddSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+                 const int RowOffset[8]) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  const __m128i Zero = _mm_setzero_si128();
+  for (int R = 0; R < 8; ++R, Dst += Stride) {
+    const __m128i P = _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Pred + RowOffset[R])), Zero);
+    const __m128i Sum = _mm_adds_epi16(Rows[R], P);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Sum, Sum));
+  }
 }
 
 }  // namespace vdec

@@ -19,28 +19,27 @@ struct ExactKernels {
 
   static int position(int Raster) { return transformIndex(Raster >> 3, Raster & 7); }
 
-  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    return DequantIntraMpeg1(B, L, Q);
+  // Coefficients as the block layer dequantises them: x 8 in the transform
+  // layout, with one occupancy bit per group of four entries.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
+    B[Position] = static_cast<int16_t>(8 * Value);
+    Mask |= static_cast<uint16_t>(1u << (Position >> 2));
   }
-  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    return DequantNonIntraMpeg1(B, L, Q);
+  // The intra DC (eight times the coefficient); answers its parity.
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
+    B[0] = static_cast<int16_t>(Dc);
+    Mask |= 1;
+    return (Dc >> 3) & 1;
   }
-  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    return DequantIntraMpeg2(B, L, Q);
-  }
-  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    return DequantNonIntraMpeg2(B, L, Q);
+  static constexpr bool kMismatchControl = true;
+  // Makes the sum of the coefficients odd by moving F[7][7] by one.
+  static void mismatch(Coef *B, uint16_t &Mask) {
+    B[63] = static_cast<int16_t>(B[63] ^ 8);
+    Mask |= 0x8000;
   }
 
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     IdctIntraStore(B, Dst, Stride, Mask);
-  }
-  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t Mask) {
-    IdctAddPrediction(B, Dst, Stride, Pred, Mask);
-  }
-  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
-                           uint16_t Mask) {
-    IdctAddFieldPrediction(B, Dst, Stride, Pred, Mask);
   }
 
   // Fractions are half samples; the last-row flag is the quarter set's.
@@ -48,11 +47,11 @@ struct ExactKernels {
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     InterpolateBlock(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
-  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-    AverageBlocks(First, Second, Count);
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    IdctAddInPlace(B, Dst, Stride, Mask);
   }
-  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
-    StoreBlock8(Src, 8, Dst, Stride);
+  static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+    AverageBlock8(Dst, Stride, Src);
   }
   static const ConverterRow *converters(int32_t Code) { return exactConverters(Code); }
 };

@@ -9,6 +9,10 @@ namespace vdec {
 
 void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int H);
+void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count);
+void interpolate16Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                       ptrdiff_t DstStride, int H);
+void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src);
 
 template <int Width>
 static void interpolate(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
@@ -39,16 +43,36 @@ void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
     interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
     return;
   }
+  if (W == 16 && !usePlainKernels()) {
+    interpolate16Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
+    return;
+  }
 #endif
-  if (W == 8)
+  if (W == 16)
+    interpolate<16>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+  else if (W == 8)
     interpolate<8>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
   else
     interpolate<0>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
 }
 
 void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return averageBlocksSse2(First, Second, Count);
+#endif
   for (int I = 0; I < Count; ++I)
     First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
+}
+
+void AverageBlock8(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return averageBlock8Sse2(Dst, Stride, Src);
+#endif
+  for (int R = 0; R < 8; ++R, Dst += Stride, Src += 8)
+    for (int I = 0; I < 8; ++I)
+      Dst[I] = static_cast<uint8_t>((Dst[I] + Src[I] + 1) >> 1);
 }
 
 void StoreBlock8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t Stride) {

@@ -49,50 +49,120 @@ static void pass(const int64_t X[8], int64_t Out[8]) {
   Out[7] = A0 - O0;
 }
 
-static bool columnZero(const int32_t *Block, int U) {
-  int32_t Any = 0;
-  for (int V = 0; V < 8; ++V)
-    Any |= Block[8 * V + U];
-  return Any == 0;
+static int64_t clampInt32(int64_t V) { return std::clamp<int64_t>(V, INT32_MIN, INT32_MAX); }
+
+// Which rows and columns hold a coefficient: bit v of Rows, bit u of
+// Columns; Column7 leaves position 63 out.
+struct Occupancy {
+  unsigned Rows = 0, Columns = 0;
+  bool Column7 = false;
+};
+
+static Occupancy occupancy(const int32_t *Block) {
+  Occupancy O;
+  int32_t Column[8] = {};
+  for (int V = 0; V < 8; ++V) {
+    const int32_t *Row = Block + 8 * V;
+    int32_t Any = 0;
+    for (int U = 0; U < 8; ++U) {
+      Any |= Row[U];
+      Column[U] |= Row[U];
+    }
+    if (Any)
+      O.Rows |= 1u << V;
+    if (V == 6)
+      O.Column7 = Column[7] != 0;
+  }
+  for (int U = 0; U < 8; ++U)
+    if (Column[U])
+      O.Columns |= 1u << U;
+  return O;
 }
 
-static void columnPass(int32_t *Block, int U) {
+// The occupancy the block layer gathered as it stored the coefficients
+// (rows in bits 0-7, columns in bits 8-15; a superset of the occupied ones).
+static Occupancy occupancy(const int32_t *Block, uint16_t Mask) {
+  Occupancy O;
+  O.Rows = Mask & 0xFF;
+  O.Columns = Mask >> 8;
+  if (O.Columns & 0x80)
+    for (int V = 0; V < 7; ++V)
+      O.Column7 = O.Column7 || Block[8 * V + 7] != 0;
+  return O;
+}
+
+static void columnPass(int32_t *Block, int U, unsigned Rows) {
+  if (Rows == 1) {
+    // Only the first row: every rotation of the pass rounds a zero to zero,
+    // so each sample is the scaled coefficient itself.
+    const int32_t V = static_cast<int32_t>(clampInt32(int64_t{Block[U]} * 64));
+    for (int R = 0; R < 8; ++R)
+      Block[8 * R + U] = V;
+    return;
+  }
   int64_t X[8], Out[8];
   for (int V = 0; V < 8; ++V)
     X[V] = int64_t{Block[8 * V + U]} * (V == 0 || V == 4 ? 64 : 16);
   pass<10>(X, Out);
   for (int V = 0; V < 8; ++V)
-    Block[8 * V + U] = static_cast<int32_t>(std::clamp<int64_t>(Out[V], INT32_MIN, INT32_MAX));
+    Block[8 * V + U] = static_cast<int32_t>(clampInt32(Out[V]));
+}
+
+// The rows of column U that hold a coefficient.
+static unsigned columnRows(const int32_t *Block, int U) {
+  unsigned Rows = 0;
+  for (int V = 0; V < 8; ++V)
+    if (Block[8 * V + U])
+      Rows |= 1u << V;
+  return Rows;
 }
 
 // Transforms the columns in place; true when the lone +1 at position 63 was
-// taken out for the corner table.
-static bool transformColumns(int32_t *Block) {
+// taken out for the corner table. Rows is set to the rows that hold a value
+// afterwards (a transformed column fills every row).
+static bool transformColumns(int32_t *Block, const Occupancy &O, unsigned &Rows) {
+  Rows = O.Rows;
+  if (!O.Columns)
+    return false;
+  bool Any = false;
   for (int U = 0; U < 7; ++U)
-    if (!columnZero(Block, U))
-      columnPass(Block, U);
+    if (O.Columns & (1u << U)) {
+      columnPass(Block, U, columnRows(Block, U));
+      Any = true;
+    }
   const int32_t K = Block[63];
-  Block[63] = 0;
-  if (K == 1 && columnZero(Block, 7))
+  if (K == 1 && !O.Column7) {
+    Block[63] = 0;
+    Rows = Any ? 0xFF : 0;
     return true;
-  Block[63] = K;
-  if (!columnZero(Block, 7))
-    columnPass(Block, 7);
+  }
+  if (O.Columns & 0x80) {
+    columnPass(Block, 7, columnRows(Block, 7));
+    Any = true;
+  }
+  Rows = Any ? 0xFF : 0;
   return false;
 }
 
 // The eight sums of row V, or false for a row of zeros (no row pass).
 static bool rowSums(const int32_t *Block, int V, bool Corner, int64_t S[8]) {
   const int32_t *Row = Block + 8 * V;
-  int32_t Any = 0;
-  for (int U = 0; U < 8; ++U)
-    Any |= Row[U];
+  int32_t Any = 0, Rest = 0;
+  for (int U = 1; U < 8; ++U)
+    Rest |= Row[U];
+  Any = Rest | Row[0];
   if (Any == 0)
     return false;
-  int64_t X[8];
-  for (int U = 0; U < 8; ++U)
-    X[U] = Row[U];
-  pass<12>(X, S);
+  if (Rest == 0) {
+    // Only the first column: the pass gives that value in every column.
+    for (int U = 0; U < 8; ++U)
+      S[U] = Row[0];
+  } else {
+    int64_t X[8];
+    for (int U = 0; U < 8; ++U)
+      X[U] = Row[U];
+    pass<12>(X, S);
+  }
   if (Corner)
     for (int U = 0; U < 8; ++U)
       S[U] += kCornerTable[V][U];
@@ -101,45 +171,100 @@ static bool rowSums(const int32_t *Block, int V, bool Corner, int64_t S[8]) {
 
 static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
 
-void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
-  const bool Corner = transformColumns(Block);
-  for (int V = 0; V < 8; ++V, Dst += Stride) {
+// A block that holds at most its DC coefficient and mismatch control's lone
+// +1 at position 63: every row's sums are then the DC column's value (Dc),
+// plus the corner table where the +1 was; a zero DC leaves every row zero.
+static bool dcOnly(const int32_t *Block, const Occupancy &O, int64_t &Dc, bool &Corner) {
+  if ((O.Rows & ~0x81u) || (O.Columns & ~0x81u) || Block[7] != 0 || Block[56] != 0)
+    return false;
+  if (Block[63] != 0 && Block[63] != 1)
+    return false;
+  Corner = Block[63] == 1;
+  Dc = clampInt32(int64_t{Block[0]} * 64);
+  return true;
+}
+
+// The transform of a block with occupancy O, row by row: Out(V, S) with the
+// row's eight sums, or Out(V, nullptr) for a row of zeros. Leaves the block
+// cleared.
+template <class RowOut>
+static void reconstruct(int32_t *Block, const Occupancy &O, RowOut Out) {
+  int64_t Dc;
+  bool Corner;
+  if (dcOnly(Block, O, Dc, Corner)) {
+    Block[0] = Block[63] = 0;
+    for (int V = 0; V < 8; ++V) {
+      if (Dc == 0) {
+        Out(V, nullptr);
+        continue;
+      }
+      int64_t S[8];
+      for (int U = 0; U < 8; ++U)
+        S[U] = Dc + (Corner ? kCornerTable[V][U] : 0);
+      Out(V, S);
+    }
+    return;
+  }
+  unsigned Rows;
+  Corner = transformColumns(Block, O, Rows);
+  for (int V = 0; V < 8; ++V) {
     int64_t S[8];
-    if (!rowSums(Block, V, Corner, S)) {
-      std::fill_n(Dst, 8, uint8_t{0});
-      continue;
+    Out(V, (Rows & (1u << V)) && rowSums(Block, V, Corner, S) ? S : nullptr);
+  }
+  std::fill_n(Block, 64, 0);
+}
+
+static void intraStore(int32_t *Block, const Occupancy &O, uint8_t *Dst, ptrdiff_t Stride) {
+  reconstruct(Block, O, [&](int V, const int64_t *S) {
+    uint8_t *D = Dst + V * Stride;
+    if (!S) {
+      std::fill_n(D, 8, uint8_t{0});
+      return;
     }
     for (int U = 0; U < 8; ++U)
-      Dst[U] = toByte((S[U] + 256) >> 9);
-  }
+      D[U] = toByte((S[U] + 256) >> 9);
+  });
 }
 
 // Adds the transform to prediction rows found at RowOffset(v) from Pred.
 template <class RowOffset>
-static void addRows(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
-                    RowOffset Offset) {
-  const bool Corner = transformColumns(Block);
-  for (int V = 0; V < 8; ++V, Dst += Stride) {
+static void addRows(int32_t *Block, const Occupancy &O, uint8_t *Dst, ptrdiff_t Stride,
+                    const uint8_t *Pred, RowOffset Offset) {
+  reconstruct(Block, O, [&](int V, const int64_t *S) {
+    uint8_t *D = Dst + V * Stride;
     const uint8_t *P = Pred + Offset(V);
-    int64_t S[8];
-    if (!rowSums(Block, V, Corner, S)) {
-      std::copy_n(P, 8, Dst);
-      continue;
+    if (!S) {
+      if (P != D)
+        std::copy_n(P, 8, D);
+      return;
     }
     for (int U = 0; U < 8; ++U) {
       const int64_t Residual = std::clamp<int64_t>((S[U] + 256) >> 9, -256, 255);
-      Dst[U] = toByte(P[U] + Residual);
+      D[U] = toByte(P[U] + Residual);
     }
-  }
+  });
+}
+
+void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+  intraStore(Block, occupancy(Block), Dst, Stride);
+}
+
+void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+  intraStore(Block, occupancy(Block, Mask), Dst, Stride);
 }
 
 void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
-  addRows(Block, Dst, Stride, Pred, [](int V) { return 8 * V; });
+  addRows(Block, occupancy(Block), Dst, Stride, Pred, [](int V) { return 8 * V; });
+}
+
+void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+  addRows(Block, occupancy(Block, Mask), Dst, Stride, Dst, [Stride](int V) { return V * Stride; });
 }
 
 void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
   // Rows 0, 2, 4, 6 of one prediction block, then of the block below it.
-  addRows(Block, Dst, Stride, Pred, [](int V) { return 16 * (V & 3) + 128 * (V >> 2); });
+  addRows(Block, occupancy(Block), Dst, Stride, Pred,
+          [](int V) { return 16 * (V & 3) + 128 * (V >> 2); });
 }
 
 }  // namespace vdec::plain

@@ -19,32 +19,25 @@ struct PlainKernels {
 
   static int position(int Raster) { return Raster; }
 
-  // The transform finds zero rows and columns itself: no occupancy masks.
-  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    plain::dequantIntraMpeg1(B, L, Q);
-    return 0;
+  // Coefficients in raster order as the block layer dequantises them, with
+  // the rows and columns they occupy.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
+    B[Position & 63] = Value;
+    Mask |= plain::occupancyBits(Position);
   }
-  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    plain::dequantNonIntraMpeg1(B, L, Q);
-    return 0;
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
+    B[0] = Dc >> 3;  // the block layer keeps eight times the DC coefficient
+    Mask |= plain::occupancyBits(0);
+    return B[0] & 1;
   }
-  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    plain::dequantIntraMpeg2(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    plain::dequantNonIntraMpeg2(B, L, Q);
-    return 0;
+  static constexpr bool kMismatchControl = true;
+  static void mismatch(Coef *B, uint16_t &Mask) {
+    B[63] ^= 1;  // 0 <-> 1, -1 <-> -2
+    Mask |= plain::occupancyBits(63);
   }
 
-  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
-    plain::idctIntraStore(B, Dst, Stride);
-  }
-  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    plain::idctAdd(B, Dst, Stride, Pred);
-  }
-  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    plain::idctAddField(B, Dst, Stride, Pred);
+  static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    plain::idctIntraStore(B, Dst, Stride, Mask);
   }
 
   // Fractions are half samples; the last-row flag is the quarter set's.
@@ -52,11 +45,11 @@ struct PlainKernels {
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     plain::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
-  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-    plain::averageBlocks(First, Second, Count);
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+    plain::idctAddInPlace(B, Dst, Stride, Mask);
   }
-  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
-    plain::copyBlock(Src, Dst, Stride);
+  static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+    plain::averageInto(Dst, Stride, Src, 8);
   }
   static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
 };

@@ -24,20 +24,29 @@ void dequantNonIntraMpeg1(int32_t *Block, const CoefList &List, int QuantiserSca
 void dequantIntraMpeg2(int32_t *Block, const CoefList &List, int QuantiserScale);
 void dequantNonIntraMpeg2(int32_t *Block, const CoefList &List, int QuantiserScale);
 
-// The inverse transform of Block (changed in place), in three output forms:
+// The inverse transform of Block (left cleared), in three output forms:
 // stored limited to 0..255; added to an 8 x 8 prediction block (rows 8
 // bytes apart); added to prediction rows in field-DCT order (rows at 0, 16,
 // 32, 48, then 128, 144, 160, 176 from Pred).
 void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
+// The same, with the occupancy the block layer gathered (occupancyBits for
+// every stored position): stored, or added to the prediction already in
+// Dst (rows Stride apart).
+void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Occupancy);
+void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Occupancy);
+// Row (bits 0-7) and column (bits 8-15) of a raster position.
+constexpr uint16_t occupancyBits(int Position) {
+  return static_cast<uint16_t>((1u << ((Position >> 3) & 7)) | (1u << (8 + (Position & 7))));
+}
 
 // The sums the row pass gives row v, column u of a block whose only
 // coefficient is +1 at position 63: the transform adds these instead of
 // transforming that lone coefficient, which mismatch control often leaves.
 extern const int8_t kCornerTable[8][8];
 
-// Half-sample prediction of a W x H block (W 8, H 8 or 4) from Src (rows
+// Half-sample prediction of a W x H block (W 8 or 16, H 16, 8 or 4) from Src (rows
 // SrcStride apart) into Dst (rows DstStride apart); Hx, Hy are the vector's
 // half-sample bits. Reads one column and one row beyond when they are set.
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
@@ -45,6 +54,9 @@ void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *D
 
 // First := (First + Second + 1) >> 1, byte by byte, over Count bytes.
 void averageBlocks(uint8_t *First, const uint8_t *Second, int Count);
+// The same for a W x W block (W 8 or 4): Dst rows Stride apart, Src rows W
+// apart.
+void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, int W);
 
 // Copies an 8 x 8 prediction block (rows 8 bytes apart) to Dst.
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);
@@ -59,8 +71,10 @@ extern const ColourTables kColourTables;
 // The twelve conversions (see converter.h for the arguments). They take any
 // width and row count of at least 1 and never write outside the rows'
 // width x bytes-per-pixel runs; RGB rows go bottom-up, packed YUV top-down.
-// The interlaced and de-interlacing members write 4 x (Rows / 4) rows, and
-// convert pictures under 8 rows as progressive ones.
+// Every row is written; the interlaced and de-interlacing members follow
+// their pattern of four rows down to 4 x (Rows / 4) and close the picture
+// with the fields' nearest chroma rows, and convert pictures under 8 rows as
+// progressive ones.
 #define VDEC_PLAIN_CONVERSION_DECL(Name)                                                      \
   void Name(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, \
             int Rows, int Pitch)

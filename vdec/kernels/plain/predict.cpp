@@ -1,13 +1,46 @@
 // Half-sample prediction, averaging and block copies of vdecpen: the
-// prediction filters of ISO/IEC 13818-2, byte averages rounding up.
+// prediction filters of ISO/IEC 13818-2, byte averages rounding up, eight
+// samples at a time in 64-bit integers.
 #include "vdec/kernels/plain/plain.h"
+
+#include "vdec/kernels/plain/bytes.h"
 
 #include <cstring>
 
 namespace vdec::plain {
 
+// One 8-sample row a time; Hx and Hy fixed for the whole block.
+template <bool Hx, bool Hy>
+static void predict8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t DstStride,
+                     int H) {
+  for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
+    const uint64_t A = load8(Src);
+    if constexpr (!Hx && !Hy)
+      store8(Dst, A);
+    else if constexpr (!Hy)
+      store8(Dst, averageUp(A, load8(Src + 1)));
+    else if constexpr (!Hx)
+      store8(Dst, averageUp(A, load8(Src + SrcStride)));
+    else
+      store8(Dst, average4(A, load8(Src + 1), load8(Src + SrcStride), load8(Src + SrcStride + 1)));
+  }
+}
+
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
              ptrdiff_t DstStride, int W, int H) {
+  if (W == 16) {
+    predict(Src, SrcStride, Hx, Hy, Dst, DstStride, 8, H);
+    predict(Src + 8, SrcStride, Hx, Hy, Dst + 8, DstStride, 8, H);
+    return;
+  }
+  if (W == 8) {
+    switch ((Hx ? 1 : 0) | (Hy ? 2 : 0)) {
+    case 0: return predict8<false, false>(Src, SrcStride, Dst, DstStride, H);
+    case 1: return predict8<true, false>(Src, SrcStride, Dst, DstStride, H);
+    case 2: return predict8<false, true>(Src, SrcStride, Dst, DstStride, H);
+    default: return predict8<true, true>(Src, SrcStride, Dst, DstStride, H);
+    }
+  }
   for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
     const uint8_t *A = Src, *B = Src + SrcStride;
     if (!Hx && !Hy) {
@@ -26,8 +59,29 @@ void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *D
 }
 
 void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-  for (int I = 0; I < Count; ++I)
+  int I = 0;
+  for (; I + 8 <= Count; I += 8)
+    store8(First + I, averageUp(load8(First + I), load8(Second + I)));
+  for (; I < Count; ++I)
     First[I] = static_cast<uint8_t>((First[I] + Second[I] + 1) >> 1);
+}
+
+void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, int W) {
+  for (int R = 0; R < W; ++R, Dst += Stride, Src += W) {
+    if (W == 8) {
+      store8(Dst, averageUp(load8(Dst), load8(Src)));
+    } else if (W == 4) {
+      // Four samples in the low half of the word; the high half stays zero.
+      uint32_t A, B;
+      std::memcpy(&A, Dst, 4);
+      std::memcpy(&B, Src, 4);
+      const uint32_t Sum = static_cast<uint32_t>(averageUp(A, B));
+      std::memcpy(Dst, &Sum, 4);
+    } else {
+      for (int I = 0; I < W; ++I)
+        Dst[I] = static_cast<uint8_t>((Dst[I] + Src[I] + 1) >> 1);
+    }
+  }
 }
 
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {

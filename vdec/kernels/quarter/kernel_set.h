@@ -21,43 +21,33 @@ struct QuarterKernels {
 
   static int position(int Raster) { return quarter::setPosition(Raster); }
 
-  static uint16_t dequantIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantIntraMpeg1(B, L, Q);
+  // The kept coefficients as the block layer dequantises them; mismatch
+  // control would move position 63, which this set drops.
+  static void store(Coef *B, int Position, int32_t Value, uint16_t &) { B[Position & 15] = Value; }
+  static int storeDc(Coef *B, int32_t Dc, uint16_t &) {
+    B[0] = Dc >> 3;
     return 0;
   }
-  static uint16_t dequantNonIntraMpeg1(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantNonIntraMpeg1(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantIntraMpeg2(B, L, Q);
-    return 0;
-  }
-  static uint16_t dequantNonIntraMpeg2(Coef *B, const CoefList &L, int Q) {
-    quarter::dequantNonIntraMpeg2(B, L, Q);
-    return 0;
-  }
+  static constexpr bool kMismatchControl = false;
+  static void mismatch(Coef *, uint16_t &) {}
 
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctIntraStore(B, Dst, Stride);
   }
-  static void idctAdd(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    quarter::idctAdd(B, Dst, Stride, Pred);
-  }
-  static void idctAddField(Coef *B, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred, uint16_t) {
-    quarter::idctAddField(B, Dst, Stride, Pred);
-  }
 
-  // Fractions are quarter samples; blocks are always 4 samples wide.
+  // Fractions are quarter samples; blocks 4 or 8 samples wide.
   static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
-                      ptrdiff_t DstStride, int /*W*/, int H, bool LastRow) {
-    quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+                      ptrdiff_t DstStride, int W, int H, bool LastRow) {
+    if (W == 8)
+      quarter::predict8(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+    else
+      quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
   }
-  static void averageBlocks(uint8_t *First, const uint8_t *Second, int Count) {
-    plain::averageBlocks(First, Second, Count);
+  static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+    quarter::idctAddInPlace(B, Dst, Stride);
   }
-  static void storeBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
-    quarter::copyBlock(Src, Dst, Stride);
+  static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
+    plain::averageInto(Dst, Stride, Src, 4);
   }
   static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
 };

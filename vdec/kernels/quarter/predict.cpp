@@ -6,37 +6,81 @@
 namespace vdec::quarter {
 
 // The weighting of samples a and b at fraction F (quarters) of the way to b.
-static int interp(int A, int B, int F) {
-  switch (F) {
-  case 0: return A;
-  case 1: return (3 * A + B + 2) >> 2;
-  case 2: return (A + B + 1) >> 1;
-  default: return (A + 3 * B + 2) >> 2;
+template <int F>
+static inline int interp(int A, int B) {
+  if constexpr (F == 0)
+    return A;
+  else if constexpr (F == 1)
+    return (3 * A + B + 2) >> 2;
+  else if constexpr (F == 2)
+    return (A + B + 1) >> 1;
+  else
+    return (A + 3 * B + 2) >> 2;
+}
+
+// The horizontal step of one source row of W samples (sample W read only
+// when Fx is not 0).
+template <int Fx, int W>
+static inline void horizontal(const uint8_t *Src, int Out[W]) {
+  for (int X = 0; X < W; ++X)
+    Out[X] = interp<Fx>(Src[X], Fx ? Src[X + 1] : 0);
+}
+
+// A block W samples wide with both fractions fixed: each source row is
+// interpolated across once, and each output row blends two of those.
+// Columns never depend on each other, so a block 8 wide is two of 4.
+template <int Fx, int Fy, int W>
+static void predictFixed(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
+                         ptrdiff_t DstStride, int H, bool LastRow) {
+  if constexpr (Fx == 0 && Fy == 0) {
+    for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride)
+      std::memcpy(Dst, Src, W);
+    return;
+  }
+  int Above[W], Below[W];
+  horizontal<Fx, W>(Src, Above);
+  for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride) {
+    const bool OwnRow = Fy == 0 || (LastRow && Y == H - 1);
+    if (Y + 1 < H || !OwnRow)
+      horizontal<Fx, W>(Src + SrcStride, Below);
+    for (int X = 0; X < W; ++X)
+      Dst[X] = static_cast<uint8_t>(OwnRow ? Above[X] : interp<Fy>(Above[X], Below[X]));
+    if (Y + 1 < H)
+      for (int X = 0; X < W; ++X)
+        Above[X] = Below[X];
   }
 }
 
-// The horizontal step of one source row.
-static void horizontal(const uint8_t *Src, int Fx, int Out[4]) {
-  for (int X = 0; X < 4; ++X)
-    Out[X] = Fx ? interp(Src[X], Src[X + 1], Fx) : Src[X];
+using Predictor = void (*)(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, int, bool);
+
+template <int Fx, int W>
+static constexpr Predictor predictorRow(int Fy) {
+  return Fy == 0   ? predictFixed<Fx, 0, W>
+         : Fy == 1 ? predictFixed<Fx, 1, W>
+         : Fy == 2 ? predictFixed<Fx, 2, W>
+                   : predictFixed<Fx, 3, W>;
+}
+
+template <int W>
+static void predictWidth(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                         ptrdiff_t DstStride, int H, bool LastRow) {
+  static constexpr Predictor kTable[4][4] = {
+      {predictorRow<0, W>(0), predictorRow<0, W>(1), predictorRow<0, W>(2), predictorRow<0, W>(3)},
+      {predictorRow<1, W>(0), predictorRow<1, W>(1), predictorRow<1, W>(2), predictorRow<1, W>(3)},
+      {predictorRow<2, W>(0), predictorRow<2, W>(1), predictorRow<2, W>(2), predictorRow<2, W>(3)},
+      {predictorRow<3, W>(0), predictorRow<3, W>(1), predictorRow<3, W>(2), predictorRow<3, W>(3)},
+  };
+  kTable[Fx & 3][Fy & 3](Src, SrcStride, Dst, DstStride, H, LastRow);
 }
 
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
              ptrdiff_t DstStride, int H, bool LastRow) {
-  int Above[4], Below[4];
-  horizontal(Src, Fx, Above);
-  for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride) {
-    const bool OwnRow = Fy == 0 || (LastRow && Y == H - 1);
-    if (!OwnRow)
-      horizontal(Src + SrcStride, Fx, Below);
-    for (int X = 0; X < 4; ++X)
-      Dst[X] = static_cast<uint8_t>(OwnRow ? Above[X] : interp(Above[X], Below[X], Fy));
-    if (Y + 1 < H) {
-      if (OwnRow)
-        horizontal(Src + SrcStride, Fx, Below);
-      std::memcpy(Above, Below, sizeof Above);
-    }
-  }
+  predictWidth<4>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+void predict8(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+              ptrdiff_t DstStride, int H, bool LastRow) {
+  predictWidth<8>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
 }
 
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {

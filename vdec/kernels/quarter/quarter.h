@@ -28,13 +28,15 @@ void dequantNonIntraMpeg1(int32_t *Set, const CoefList &List, int QuantiserScale
 void dequantIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale);
 void dequantNonIntraMpeg2(int32_t *Set, const CoefList &List, int QuantiserScale);
 
-// The 4-point two-dimensional inverse DCT of Set (changed in place), with
+// The 4-point two-dimensional inverse DCT of Set (left cleared), with
 // the full-size transform's DC gain: stored limited to 0..255; added to a
 // 4 x 4 prediction block (rows 4 bytes apart); added to prediction rows at
 // 0, 8, 32 and 40 from Pred (field-DCT order).
 void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
+// The transform added to the prediction already in Dst (rows Stride apart).
+void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
 
 // Quarter-sample prediction of a 4 x H block (H 4 or 2) from Src (rows
 // SrcStride apart) with fractions Fx, Fy of 0-3: horizontal interpolation
@@ -43,6 +45,9 @@ void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *P
 // below the block is read.
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
              ptrdiff_t DstStride, int H, bool LastRow);
+// The same for a block 8 samples wide (a macroblock's luminance).
+void predict8(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+              ptrdiff_t DstStride, int H, bool LastRow);
 
 // Copies a 4 x 4 prediction block (rows 4 bytes apart) to Dst.
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);

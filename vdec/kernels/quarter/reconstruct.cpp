@@ -78,6 +78,7 @@ static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_
 void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
   int64_t Sums[16];
   transform(Set, Sums);
+  std::fill_n(Set, 16, 0);
   for (int V = 0; V < 4; ++V, Dst += Stride)
     for (int U = 0; U < 4; ++U)
       Dst[U] = toByte(sample(Sums[4 * V + U]));
@@ -88,6 +89,7 @@ static void addRows(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t 
                     RowOffset Offset) {
   int64_t Sums[16];
   transform(Set, Sums);
+  std::fill_n(Set, 16, 0);
   for (int V = 0; V < 4; ++V, Dst += Stride) {
     const uint8_t *P = Pred + Offset(V);
     for (int U = 0; U < 4; ++U)
@@ -97,6 +99,10 @@ static void addRows(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t 
 
 void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
   addRows(Set, Dst, Stride, Pred, [](int V) { return 4 * V; });
+}
+
+void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+  addRows(Set, Dst, Stride, Dst, [Stride](int V) { return V * Stride; });
 }
 
 void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {

@@ -1,0 +1,118 @@
+// The SSE2 kernels of vdecmmx added for speed equal their plain twins on
+// random inputs: the transform stored and added (in place, to a prediction
+// block and in field order), 16-sample prediction, the averages, and the
+// packed YUV conversions of every vertical mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "vdec/kernels/kernels.h"
+
+namespace {
+
+std::vector<uint8_t> randomBytes(std::mt19937 &Rng, size_t N) {
+  std::vector<uint8_t> V(N);
+  for (auto &B : V)
+    B = static_cast<uint8_t>(Rng());
+  return V;
+}
+
+// A block as the block layer leaves it: sparse, dense, or extreme.
+void randomBlock(std::mt19937 &Rng, int Kind, int16_t Block[64]) {
+  for (int I = 0; I < 64; ++I) {
+    Block[I] = 0;
+    if (Kind == 0 && Rng() % 8)
+      continue;
+    int V = Kind == 2 ? (Rng() % 2 ? 32767 : -32768) : static_cast<int>(Rng() % 2048) - 1024;
+    Block[I] = static_cast<int16_t>(Kind == 1 ? V * 8 : V);
+  }
+}
+
+// Runs Kernel with the plain and the SSE2 twins on equal copies of the
+// block and of the destination; both must write the same bytes and leave
+// the block cleared.
+template <class Kernel>
+void expectTwinsEqual(const int16_t Block[64], const std::vector<uint8_t> &Frame, Kernel K,
+                      const char *Name, int Trial) {
+  std::vector<uint8_t> Out[2] = {Frame, Frame};
+  for (int Plain = 0; Plain < 2; ++Plain) {
+    alignas(16) int16_t Copy[64];
+    std::memcpy(Copy, Block, sizeof Copy);
+    vdec::setPlainKernels(Plain != 0);
+    K(Copy, Out[Plain].data());
+    for (int16_t C : Copy)
+      ASSERT_EQ(C, 0) << Name << " trial " << Trial;
+  }
+  vdec::setPlainKernels(false);
+  ASSERT_EQ(Out[0], Out[1]) << Name << " trial " << Trial;
+}
+
+TEST(Twins, TransformStoresAndAdds) {
+  std::mt19937 Rng(4501);
+  const ptrdiff_t Stride = 41;
+  for (int Trial = 0; Trial < 3000; ++Trial) {
+    int16_t Block[64];
+    randomBlock(Rng, Trial % 3, Block);
+    const std::vector<uint8_t> Frame = randomBytes(Rng, Stride * 16 + 256);
+    const std::vector<uint8_t> Pred = randomBytes(Rng, 256);
+    expectTwinsEqual(Block, Frame, [&](int16_t *B, uint8_t *F) {
+      vdec::IdctIntraStore(B, F + 3, Stride, 0xFFFF);
+    }, "store", Trial);
+    expectTwinsEqual(Block, Frame, [&](int16_t *B, uint8_t *F) {
+      vdec::IdctAddInPlace(B, F + 5, 2 * Stride, 0xFFFF);
+    }, "in place", Trial);
+    expectTwinsEqual(Block, Frame, [&](int16_t *B, uint8_t *F) {
+      vdec::IdctAddPrediction(B, F, Stride, Pred.data(), 0xFFFF);
+    }, "prediction", Trial);
+    expectTwinsEqual(Block, Frame, [&](int16_t *B, uint8_t *F) {
+      vdec::IdctAddFieldPrediction(B, F, Stride, Pred.data(), 0xFFFF);
+    }, "field", Trial);
+  }
+}
+
+TEST(Twins, PredictionAndAverages) {
+  std::mt19937 Rng(4502);
+  const std::vector<uint8_t> Src = randomBytes(Rng, 64 * 40);
+  for (int Case = 0; Case < 800; ++Case) {
+    const int Hx = Case & 1, Hy = (Case >> 1) & 1, H = 4 << ((Case >> 2) % 3);
+    const ptrdiff_t Stride = 37 + Case % 7;
+    const uint8_t *S = Src.data() + Case % 13;
+    std::vector<uint8_t> Out[2];
+    for (int Plain = 0; Plain < 2; ++Plain) {
+      vdec::setPlainKernels(Plain != 0);
+      Out[Plain].assign(40 * 16 + 64, 0);
+      vdec::InterpolateBlock(S, Stride, Hx, Hy, Out[Plain].data(), 40, 16, H);
+      std::vector<uint8_t> Second(Src.begin() + 100, Src.begin() + 100 + 384);
+      vdec::AverageBlocks(Out[Plain].data() + 1, Second.data(), 383);
+      vdec::AverageBlock8(Out[Plain].data() + 7, 40, Second.data() + 3);
+    }
+    vdec::setPlainKernels(false);
+    ASSERT_EQ(Out[0], Out[1]) << "case " << Case;
+  }
+}
+
+TEST(Twins, PackedYuvConversions) {
+  std::mt19937 Rng(4503);
+  const vdec::ConverterRow *Row = vdec::exactConverters(1);
+  ASSERT_NE(Row, nullptr);
+  for (int Case = 0; Case < 60; ++Case) {
+    const int W = 2 + 2 * static_cast<int>(Rng() % 60), H = 2 + 2 * static_cast<int>(Rng() % 30);
+    const std::vector<uint8_t> Y = randomBytes(Rng, size_t(W) * H);
+    const std::vector<uint8_t> Cb = randomBytes(Rng, size_t(W / 2) * (H / 2));
+    const std::vector<uint8_t> Cr = randomBytes(Rng, size_t(W / 2) * (H / 2));
+    for (vdec::Converter C : {Row->Progressive, Row->Interlaced, Row->DeInterlaced}) {
+      std::vector<uint8_t> Out[2];
+      for (int Plain = 0; Plain < 2; ++Plain) {
+        vdec::setPlainKernels(Plain != 0);
+        Out[Plain].assign(size_t(W * 2 + 3) * H, 0xEE);
+        C(Y.data(), Cb.data(), Cr.data(), Out[Plain].data(), W, H, W * 2 + 3);
+      }
+      vdec::setPlainKernels(false);
+      ASSERT_EQ(Out[0], Out[1]) << W << "x" << H;
+    }
+  }
+}
+
+}  // namespace
