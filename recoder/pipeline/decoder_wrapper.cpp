@@ -40,7 +40,10 @@ void DecoderWrapper::reset() {
 
 void DecoderWrapper::compact() {
   const size_t Unread = unread();
-  // A partly read byte stays: the bit offset still points into it.
+  // A partly read byte stays: the bit offset still points into it. A cursor
+  // in the guard bytes has read everything, bit offset included.
+  if (Unread == 0)
+    BitOffset = 0;
   std::memmove(Buffer.data(), Current, Unread);
   Current = Buffer.data();
   End = Buffer.data() + Unread + kGuardBytes;

@@ -43,7 +43,12 @@ public:
   // Complete pictures (and end codes) waiting, counted as their start codes arrived.
   int32_t held() const { return Held; }
   size_t room() const { return Buffer.size() - kGuardBytes - dataEnd(); }
-  size_t unread() const { return dataEnd() - static_cast<size_t>(Current - Buffer.data()); }
+  // The decoder's cursor may stop inside the guard bytes (on one of their
+  // sequence error codes): everything before them has then been read.
+  size_t unread() const {
+    const size_t Read = static_cast<size_t>(Current - Buffer.data());
+    return Read < dataEnd() ? dataEnd() - Read : 0;
+  }
 
 private:
   explicit DecoderWrapper(size_t Capacity);
