@@ -241,11 +241,11 @@ static int convertedRows(Rule R, int Height) {
   return isProgressive(R) ? (Height & ~1) : (Height & ~3);
 }
 
-static RowSource frameRowSource(Rule R, int Y, int Height, const uint8_t *Yp, const uint8_t *Cb,
+static RowSource frameRowSource(Rule R, int Y, int Height, int ChromaCount, const uint8_t *Yp, const uint8_t *Cb,
                                 const uint8_t *Cr, ptrdiff_t YStride) {
   ptrdiff_t CStride = YStride / 2;
   VRows L = lumaRows(R, Y, Height);
-  VRows C = chromaRows(R, Y, Height / 2);
+  VRows C = chromaRows(R, Y, ChromaCount);
   RowSource Src;
   Src.YA = Yp + L.A * YStride;
   Src.YB = L.WB ? Yp + L.B * YStride : nullptr;
@@ -264,7 +264,7 @@ static void rgbFrame(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uin
   int Rows = convertedRows(R, Height);
   uint8_t *Out = Dst + static_cast<ptrdiff_t>(Height - 1) * Pitch;
   for (int Row = 0; Row < Rows; ++Row, Out -= Pitch)
-    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, Y, Cb, Cr, YStride), Width, Out);
+    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, Height / 2, Y, Cb, Cr, YStride), Width, Out);
 }
 
 template <Rule R, class K>
@@ -273,7 +273,7 @@ static void yuy2Frame(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ui
   int Rows = convertedRows(R, Height);
   uint8_t *Out = Dst;
   for (int Row = 0; Row < Rows; ++Row, Out += Pitch)
-    yuy2Row<K>(frameRowSource(R, Row, Height, Y, Cb, Cr, YStride), Width, Out);
+    yuy2Row<K>(frameRowSource(R, Row, Height, Height / 2, Y, Cb, Cr, YStride), Width, Out);
 }
 
 template <class K>
@@ -281,6 +281,57 @@ static void yuy2FrameInterlaced(const uint8_t *Y, const uint8_t *Cb, const uint8
                                 int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride, uint8_t *Scratch) {
   (void)Scratch;  // the rows are formed on the fly
   yuy2Frame<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+}
+
+// The rows a frame routine leaves: the same row converters, with the
+// vertical rules of the whole picture. A picture of odd height has one more
+// chroma row than Height / 2 (the coded picture's), which the last row takes.
+template <RoutineSet S, class Pack, Rule R, class K>
+static void rgbTail(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
+                    ptrdiff_t Pitch, ptrdiff_t YStride) {
+  for (int Row = convertedRows(R, Height); Row < Height; ++Row)
+    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
+                       Dst + static_cast<ptrdiff_t>(Height - 1 - Row) * Pitch);
+}
+
+template <Rule R, class K>
+static void yuy2Tail(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
+                     ptrdiff_t Pitch, ptrdiff_t YStride) {
+  for (int Row = convertedRows(R, Height); Row < Height; ++Row)
+    yuy2Row<K>(frameRowSource(R, Row, Height, (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
+               Dst + static_cast<ptrdiff_t>(Row) * Pitch);
+}
+
+template <RoutineSet S, class K>
+static void convertTail(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                        uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride) {
+  if (Width <= 0 || Height <= 0)
+    return;
+  const bool Prog = Mode == ScanMode::Progressive, Deint = Mode == ScanMode::DeInterlaced;
+  auto rgb = [&](auto Pack, bool Exact) {
+    using P = decltype(Pack);
+    if (Prog)
+      return Exact ? rgbTail<S, P, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride)
+                   : rgbTail<S, P, Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    if (Deint)
+      return rgbTail<S, P, Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    return Exact ? rgbTail<S, P, Rule::InterlacedExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride)
+                 : rgbTail<S, P, Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  };
+  switch (Kind) {
+  case OutputKind::Yuy2:
+    if (Prog)
+      return yuy2Tail<Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    if (Deint)
+      return yuy2Tail<Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    return yuy2Tail<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  case OutputKind::Rgb24: return rgb(Pack24{}, true);
+  case OutputKind::Rgb565: return rgb(Pack565{}, false);
+  case OutputKind::Rgb555: return rgb(Pack555{}, false);
+  // The 32-bit formats have only their progressive routine.
+  case OutputKind::Rgb32: return rgbTail<S, Pack32, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  case OutputKind::Rgb32R: return rgbTail<S, Pack32R, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +462,7 @@ static constexpr RoutineTable makeSet() {
   T.rgb565DeInterlaced = rgbFrame<S, Pack565, Rule::DeInterlaced, K>;
   T.rgb24InterlacedExact = rgbFrame<S, Pack24, Rule::InterlacedExact, K>;
   T.rgb32ProgressiveExact = rgbFrame<S, Pack32, Rule::ProgressiveExact, K>;
+  T.convertTail = convertTail<S, K>;
   return T;
 }
 
