@@ -174,14 +174,20 @@ TEST(ColourConversion, MacroblockRoutinesEqualTheFrameRoutines) {
   for (uint8_t &V : P.Y) V = static_cast<uint8_t>(Rng());
   for (uint8_t &V : P.Cb) V = static_cast<uint8_t>(Rng());
   for (uint8_t &V : P.Cr) V = static_cast<uint8_t>(Rng());
-  const RoutineTable &T = routineSet(RoutineSet::ByteAverage);
   const ptrdiff_t Pitch = 2 * W;
   std::vector<uint8_t> Scratch(2 * W);
   struct Case {
     const char *Name;
     int Mode;  // 0 progressive, 1 interlaced, 2 de-interlaced
   };
+  std::vector<const RoutineTable *> Tables = {&routineSet(RoutineSet::ByteAverage), &routineSet(RoutineSet::Weighted)};
+#if defined(__x86_64__)
+  Tables.push_back(&routineSet(RoutineSet::ByteAverage, SimdLevel::Sse2));
+  Tables.push_back(&routineSet(RoutineSet::Weighted, SimdLevel::Sse2));
+#endif
+  for (const RoutineTable *Table : Tables)
   for (const Case &C : {Case{"progressive", 0}, Case{"interlaced", 1}, Case{"de-interlaced", 2}}) {
+    const RoutineTable &T = *Table;
     std::vector<uint8_t> Frame(size_t(Pitch) * H, 0), ByMb(size_t(Pitch) * H, 0), Line(3 * W, 0xAB);
     if (C.Mode == 0)
       P.convert(T.yuy2Progressive, Frame.data(), H, Pitch);
