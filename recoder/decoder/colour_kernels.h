@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "recoder/decoder/chroma_blend.h"
+
 namespace mvdec {
 
 // Pixel layouts of the RGB formats.
@@ -79,6 +81,10 @@ struct PlainKernels {
     yuy2Row_c(Y, Cb, Cr, Width, Dst);
   }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) { averageRow_c(Dst, A, B, Count); }
+  template <bool ByteAverage>
+  static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+    upsampleChroma_c<ByteAverage>(Rows, X0, Count, Out);
+  }
 };
 
 #if defined(__x86_64__)
@@ -92,6 +98,10 @@ struct Sse2Kernels {
   }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
     averageRow_sse2(Dst, A, B, Count);
+  }
+  template <bool ByteAverage>
+  static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+    upsampleChroma_sse2<ByteAverage>(Rows, X0, Count, Out);
   }
 };
 #endif

@@ -117,8 +117,81 @@ void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count
   for (; I + 16 <= Count; I += 16)
     store(Dst + I, _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(A + I)),
                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + I))));
+  // The chroma rows of a macroblock are eight bytes.
+  if (I + 8 <= Count) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst + I), _mm_avg_epu8(load8(A + I), load8(B + I)));
+    I += 8;
+  }
   if (I < Count)
     averageRow_c(Dst + I, A + I, B + I, Count - I);
 }
+
+}  // namespace mvdec
+
+#include "recoder/decoder/chroma_blend.h"
+
+namespace mvdec {
+
+namespace {
+
+// The byte-average set's blend of eight or sixteen samples, as blendEven.
+inline __m128i blendBytes(__m128i A, __m128i B, int WA, int WB) {
+  const __m128i M = _mm_avg_epu8(A, B);
+  switch (WA * 8 + WB) {
+  case 3 * 8 + 1: return _mm_avg_epu8(A, M);
+  case 1 * 8 + 3: return _mm_avg_epu8(B, M);
+  case 5 * 8 + 3: return _mm_avg_epu8(_mm_avg_epu8(A, M), M);
+  case 3 * 8 + 5: return _mm_avg_epu8(_mm_avg_epu8(B, M), M);
+  case 7 * 8 + 1: return _mm_avg_epu8(A, _mm_avg_epu8(A, M));
+  case 1 * 8 + 7: return _mm_avg_epu8(B, _mm_avg_epu8(B, M));
+  default: return M;
+  }
+}
+
+inline int log2Of(int D) { return D == 2 ? 1 : D == 4 ? 2 : 3; }
+
+}  // namespace
+
+// Eight columns a step (sixteen pixels) while the column after them exists;
+// the rest, and weights the sets do not use, go through the plain twin.
+template <bool ByteAverage>
+void upsampleChroma_sse2(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+  const int Den = Rows.WA + Rows.WB;
+  const bool Known = Rows.WB == 0 || Den == 2 || Den == 4 || Den == 8;
+  int Done = 0;
+  if (!(X0 & 1) && Known) {
+    const __m128i Zero = _mm_setzero_si128();
+    const int Shift = Rows.WB ? log2Of(Den) : 0;
+    const __m128i WA = _mm_set1_epi16(int16_t(Rows.WA)), WB = _mm_set1_epi16(int16_t(Rows.WB));
+    const __m128i HalfDen = _mm_set1_epi16(int16_t(Den / 2)), FullDen = _mm_set1_epi16(int16_t(Den));
+    for (int I = X0 / 2; I + 8 < Rows.Columns && Done + 16 <= Count; I += 8, Done += 16) {
+      const __m128i A = load8(Rows.A + I), An = load8(Rows.A + I + 1);
+      __m128i Even, Odd;
+      if (Rows.WB == 0) {
+        Even = A;
+        Odd = _mm_avg_epu8(A, An);
+      } else {
+        const __m128i B = load8(Rows.B + I), Bn = load8(Rows.B + I + 1);
+        if constexpr (ByteAverage) {
+          Even = blendBytes(A, B, Rows.WA, Rows.WB);
+          Odd = blendBytes(_mm_avg_epu8(A, An), _mm_avg_epu8(B, Bn), Rows.WA, Rows.WB);
+        } else {
+          const __m128i A16 = _mm_unpacklo_epi8(A, Zero), B16 = _mm_unpacklo_epi8(B, Zero);
+          const __m128i An16 = _mm_unpacklo_epi8(An, Zero), Bn16 = _mm_unpacklo_epi8(Bn, Zero);
+          const __m128i E = _mm_add_epi16(_mm_mullo_epi16(A16, WA), _mm_mullo_epi16(B16, WB));
+          const __m128i En = _mm_add_epi16(_mm_mullo_epi16(An16, WA), _mm_mullo_epi16(Bn16, WB));
+          Even = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(E, HalfDen), Shift), Zero);
+          Odd = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(E, En), FullDen), Shift + 1), Zero);
+        }
+      }
+      store(Out + Done, _mm_unpacklo_epi8(Even, Odd));
+    }
+  }
+  if (Done < Count)
+    upsampleChroma_c<ByteAverage>(Rows, X0 + Done, Count - Done, Out + Done);
+}
+
+template void upsampleChroma_sse2<false>(const ChromaRows &, int, int, uint8_t *);
+template void upsampleChroma_sse2<true>(const ChromaRows &, int, int, uint8_t *);
 
 }  // namespace mvdec

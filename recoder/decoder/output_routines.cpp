@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "recoder/decoder/chroma_blend.h"
 #include "recoder/decoder/colour_kernels.h"
 #include "recoder/decoder/cpu_features.h"
 #include "recoder/decoder/dsp.h"
@@ -120,41 +121,9 @@ static VRows lumaRows(Rule R, int Y, int Height) {
 // ---------------------------------------------------------------------------
 // Blending in the two sets.
 
-static inline int avgUp(int P, int Q) { return (P + Q + 1) >> 1; }
-
+// The blends themselves are in chroma_blend.h, shared with the kernels.
 template <RoutineSet S>
-static inline int blendEven(int A, int B, int WA, int WB) {
-  if (WB == 0)
-    return A;
-  if constexpr (S == RoutineSet::Weighted) {
-    int D = WA + WB;
-    return (WA * A + WB * B + D / 2) / D;
-  } else {
-    int M = avgUp(A, B);
-    switch (WA * 8 + WB) {
-    case 3 * 8 + 1: return avgUp(A, M);
-    case 1 * 8 + 3: return avgUp(B, M);
-    case 5 * 8 + 3: return avgUp(avgUp(A, M), M);
-    case 3 * 8 + 5: return avgUp(avgUp(B, M), M);
-    case 7 * 8 + 1: return avgUp(A, avgUp(A, M));
-    case 1 * 8 + 7: return avgUp(B, avgUp(B, M));
-    default: return M;
-    }
-  }
-}
-
-// The value midway between columns i (A, B) and i + 1 (C, D).
-template <RoutineSet S>
-static inline int blendOdd(int A, int B, int C, int D, int WA, int WB) {
-  if (WB == 0)
-    return avgUp(A, C);
-  if constexpr (S == RoutineSet::Weighted) {
-    int Den = WA + WB;
-    return (WA * A + WB * B + WA * C + WB * D + Den) / (2 * Den);
-  } else {
-    return blendEven<S>(avgUp(A, C), avgUp(B, D), WA, WB);
-  }
-}
+constexpr bool kByteAverage = S == RoutineSet::ByteAverage;
 
 // ---------------------------------------------------------------------------
 // Row converters. A row source gives pointers to the luma and chroma rows.
@@ -183,22 +152,14 @@ static const uint8_t *lumaRow(const RowSource &Src, int X0, int Count, uint8_t *
 
 template <RoutineSet S, class Pack, class K>
 static void rgbRow(const RowSource &Src, int Width, uint8_t *Dst) {
-  int Columns = std::max(Width / 2, 1);
+  const int Columns = std::max(Width / 2, 1);
+  const ChromaRows CbRows{Src.CbA, Src.CbB, Src.WA, Src.WB, Columns};
+  const ChromaRows CrRows{Src.CrA, Src.CrB, Src.WA, Src.WB, Columns};
   alignas(16) uint8_t Luma[kSegment], Cb[kSegment], Cr[kSegment];
   for (int X0 = 0; X0 < Width; X0 += kSegment) {
     int Count = std::min(kSegment, Width - X0);
-    for (int N = 0; N < Count; ++N) {
-      int X = X0 + N;
-      int I = std::min(X >> 1, Columns - 1);
-      if (!(X & 1)) {
-        Cb[N] = uint8_t(blendEven<S>(Src.CbA[I], Src.CbB[I], Src.WA, Src.WB));
-        Cr[N] = uint8_t(blendEven<S>(Src.CrA[I], Src.CrB[I], Src.WA, Src.WB));
-      } else {
-        int M = std::min(I + 1, Columns - 1);
-        Cb[N] = uint8_t(blendOdd<S>(Src.CbA[I], Src.CbB[I], Src.CbA[M], Src.CbB[M], Src.WA, Src.WB));
-        Cr[N] = uint8_t(blendOdd<S>(Src.CrA[I], Src.CrB[I], Src.CrA[M], Src.CrB[M], Src.WA, Src.WB));
-      }
-    }
+    K::template upsample<kByteAverage<S>>(CbRows, X0, Count, Cb);
+    K::template upsample<kByteAverage<S>>(CrRows, X0, Count, Cr);
     K::template convert<Pack>(lumaRow<K>(Src, X0, Count, Luma), Cb, Cr, Count, Dst + X0 * Pack::Bytes);
   }
 }
@@ -217,8 +178,8 @@ static void yuy2Row(const RowSource &Src, int Width, uint8_t *Dst) {
         K::average(Cr, Src.CrA + X0 / 2, Src.CrB + X0 / 2, Count / 2);
       } else {
         for (int I = 0; I < Count / 2; ++I) {
-          Cb[I] = uint8_t(blendEven<RoutineSet::Weighted>(Src.CbA[X0 / 2 + I], Src.CbB[X0 / 2 + I], Src.WA, Src.WB));
-          Cr[I] = uint8_t(blendEven<RoutineSet::Weighted>(Src.CrA[X0 / 2 + I], Src.CrB[X0 / 2 + I], Src.WA, Src.WB));
+          Cb[I] = uint8_t(blendEven<false>(Src.CbA[X0 / 2 + I], Src.CbB[X0 / 2 + I], Src.WA, Src.WB));
+          Cr[I] = uint8_t(blendEven<false>(Src.CrA[X0 / 2 + I], Src.CrB[X0 / 2 + I], Src.WA, Src.WB));
         }
       }
       CbRow = Cb;
