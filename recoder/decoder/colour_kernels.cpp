@@ -32,6 +32,17 @@ void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
     Dst[I] = uint8_t((A[I] + B[I] + 1) >> 1);
 }
 
+void yuy2Row16_c(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, uint8_t *Dst) {
+  auto pick = [](const uint8_t *A, const uint8_t *B, int I) { return B ? uint8_t((A[I] + B[I] + 1) >> 1) : A[I]; };
+  for (int I = 0; I < 8; ++I, Dst += 4) {
+    Dst[0] = pick(YA, YB, 2 * I);
+    Dst[1] = pick(CbA, CbB, I);
+    Dst[2] = pick(YA, YB, 2 * I + 1);
+    Dst[3] = pick(CrA, CrB, I);
+  }
+}
+
 }  // namespace mvdec
 
 #include "recoder/decoder/chroma_blend.h"

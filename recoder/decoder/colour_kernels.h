@@ -62,12 +62,19 @@ void convertRow_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Wi
 // Packed YUV: Cb and Cr hold one sample per pixel pair.
 void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+// Sixteen pixels of packed YUV (a macroblock's row): luma row YA, or the
+// rounded-up average of YA and YB; chroma rows CbA and CrA of eight
+// samples, or their averages with CbB and CrB. A null B takes A alone.
+void yuy2Row16_c(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, uint8_t *Dst);
 
 #if defined(__x86_64__)
 template <class Pack>
 void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                    const uint8_t *CrB, uint8_t *Dst);
 #endif
 
 // The kernels as a type, so that the routine tables can be instantiated for
@@ -84,6 +91,10 @@ struct PlainKernels {
   template <bool ByteAverage>
   static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
     upsampleChroma_c<ByteAverage>(Rows, X0, Count, Out);
+  }
+  static void yuy2Mb(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                     const uint8_t *CrB, uint8_t *Dst) {
+    yuy2Row16_c(YA, YB, CbA, CbB, CrA, CrB, Dst);
   }
 };
 
@@ -102,6 +113,10 @@ struct Sse2Kernels {
   template <bool ByteAverage>
   static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
     upsampleChroma_sse2<ByteAverage>(Rows, X0, Count, Out);
+  }
+  static void yuy2Mb(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                     const uint8_t *CrB, uint8_t *Dst) {
+    yuy2Row16_sse2(YA, YB, CbA, CbB, CrA, CrB, Dst);
   }
 };
 #endif

@@ -302,80 +302,99 @@ static void convertTail(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const 
 template <class K>
 static void yuy2Progressive16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                                  ptrdiff_t Pitch) {
-  for (int R = 0; R < 16; ++R, Dst += Pitch) {
-    RowSource Src{Y + 16 * R, nullptr, Cb + 8 * (R / 2), Cb + 8 * (R / 2), Cr + 8 * (R / 2), Cr + 8 * (R / 2),
-                  1, 0};
-    yuy2Row<K>(Src, 16, Dst);
-  }
+  for (int R = 0; R < 16; ++R, Dst += Pitch)
+    K::yuy2Mb(Y + 16 * R, nullptr, Cb + 8 * (R / 2), nullptr, Cr + 8 * (R / 2), nullptr, Dst);
 }
+
+// The interlaced and de-interlaced rules within one macroblock, row by row:
+// the luma row (or two to average) and the chroma row (or two to average),
+// in the macroblock's own rows. Index -1 is chroma row 7 of the macroblock
+// above (kept in the line buffer); a row that needs the macroblock below
+// (-2) is written by that macroblock's call.
+namespace {
+struct MbRowRule {
+  int8_t LumaA, LumaB, ChromaA, ChromaB;  // B < 0: A alone (chroma -1 excepted: a row above)
+};
+constexpr int8_t kNone = -9;
+constexpr int8_t kAbove = -1;
+constexpr int8_t kDeferred = -2;
+
+// Interlaced: a top-field row 4g + 2 mixes its field's chroma rows around
+// it; a bottom-field row 4g + 1 likewise; the others take one row. Row 14
+// needs chroma row 0 of the macroblock below.
+constexpr MbRowRule kInterlacedRows[16] = {
+    {0, kNone, 0, kNone},      {1, kNone, kAbove, 1}, {2, kNone, 0, 2},  {3, kNone, 1, kNone},
+    {4, kNone, 2, kNone},      {5, kNone, 1, 3},      {6, kNone, 2, 4},  {7, kNone, 3, kNone},
+    {8, kNone, 4, kNone},      {9, kNone, 3, 5},      {10, kNone, 4, 6}, {11, kNone, 5, kNone},
+    {12, kNone, 6, kNone},     {13, kNone, 5, 7},     {kDeferred, kNone, kDeferred, kNone},
+    {15, kNone, 7, kNone},
+};
+// De-interlaced: the top field alone; odd rows average the luma rows around
+// them, and rows 4g + 2, 4g + 3 mix chroma rows 2g and 2g + 2. Rows 14 and
+// 15 need row 0 of the macroblock below.
+constexpr MbRowRule kDeInterlacedRows[16] = {
+    {0, kNone, 0, kNone},  {0, 2, 0, kNone},   {2, kNone, 0, 2},   {2, 4, 0, 2},
+    {4, kNone, 2, kNone},  {4, 6, 2, kNone},   {6, kNone, 2, 4},   {6, 8, 2, 4},
+    {8, kNone, 4, kNone},  {8, 10, 4, kNone},  {10, kNone, 4, 6},  {10, 12, 4, 6},
+    {12, kNone, 6, kNone}, {12, 14, 6, kNone}, {kDeferred, kNone, kDeferred, kNone},
+    {kDeferred, kNone, kDeferred, kNone},
+};
+}  // namespace
 
 // Line-buffer layout of the deferred macroblock routines: 48 bytes per
 // macroblock of the row above, at 3 * X: its luma row 14, then its chroma rows
 // 6 and 7 of Cb, then those of Cr. 3 x width bytes in all, whatever the pitch.
-namespace {
-struct MbRows {
-  const uint8_t *Y, *Cb, *Cr;  // this macroblock's blocks
-  const uint8_t *SavedY;       // luma row y - 2 (row 14 of the macroblock above)
-  const uint8_t *SavedC;       // chroma rows y/2 - 2 and y/2 - 1 of the macroblock above
-  int Yp;                      // picture y of the macroblock
-
-  const uint8_t *luma(int PictureRow) const {
-    int R = PictureRow - Yp;
-    return R >= 0 ? Y + 16 * R : SavedY;
-  }
-  // Plane 0 Cb, 1 Cr.
-  const uint8_t *chroma(int Plane, int ChromaRow) const {
-    int R = ChromaRow - Yp / 2;
-    if (R >= 0)
-      return (Plane ? Cr : Cb) + 8 * R;
-    return SavedC + 16 * Plane + 8 * (R + 2);
-  }
-};
-}  // namespace
-
-template <Rule R, class K>
-static void yuy2MbRow(const MbRows &Mb, int PictureRow, int Height, uint8_t *Out) {
-  VRows L = lumaRows(R, PictureRow, Height);
-  VRows C = chromaRows(R, PictureRow, Height / 2);
-  RowSource Src;
-  Src.YA = Mb.luma(L.A);
-  Src.YB = L.WB ? Mb.luma(L.B) : nullptr;
-  Src.CbA = Mb.chroma(0, C.A);
-  Src.CbB = Mb.chroma(0, C.B);
-  Src.CrA = Mb.chroma(1, C.A);
-  Src.CrB = Mb.chroma(1, C.B);
-  Src.WA = C.WA;
-  Src.WB = C.WB;
-  yuy2Row<K>(Src, 16, Out);
-}
-
-template <Rule R, class K>
+template <bool Interlaced, class K>
 static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                               ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
   uint8_t *SavedY = LineBuf + 3 * X;
-  uint8_t *SavedC = SavedY + 16;
-  MbRows Mb{Y, Cb, Cr, SavedY, SavedC, Yp};
-  int Height = LastRowY + 16;
-  auto write = [&](int PictureRow) { yuy2MbRow<R, K>(Mb, PictureRow, Height, Dst + (PictureRow - Yp) * Pitch); };
+  uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
+  const MbRowRule *Rules = Interlaced ? kInterlacedRows : kDeInterlacedRows;
+  const bool First = Yp == 0, Last = Yp == LastRowY;
 
-  if (Yp > 0) {
-    write(Yp - 2);
-    if (R == Rule::DeInterlaced)
-      write(Yp - 1);
+  // The rows of the macroblock above that waited for this one: row 14 (and
+  // for de-interlacing row 15) with chroma mixed from its row 6 and this
+  // macroblock's row 0.
+  if (!First) {
+    K::yuy2Mb(SavedY, nullptr, SavedCb, Cb, SavedCr, Cr, Dst - 2 * Pitch);
+    if (!Interlaced)
+      K::yuy2Mb(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
   }
-  for (int Row = Yp; Row < Yp + 14; ++Row)
-    write(Row);
-  if (R == Rule::Interlaced)
-    write(Yp + 15);
-  if (Yp == LastRowY) {
-    write(Yp + 14);
-    if (R == Rule::DeInterlaced)
-      write(Yp + 15);
+  for (int R = 0; R < 16; ++R) {
+    const MbRowRule &Rule = Rules[R];
+    if (Rule.LumaA == kDeferred)
+      continue;
+    const uint8_t *YA = Y + 16 * Rule.LumaA;
+    const uint8_t *YB = Rule.LumaB >= 0 ? Y + 16 * Rule.LumaB : nullptr;
+    const uint8_t *CbA, *CrA, *CbB = nullptr, *CrB = nullptr;
+    if (Rule.ChromaA == kAbove) {
+      // Row 1 of the picture's first macroblock row has no field row above.
+      CbA = First ? Cb + 8 : SavedCb + 8;
+      CrA = First ? Cr + 8 : SavedCr + 8;
+      if (!First) {
+        CbB = Cb + 8 * Rule.ChromaB;
+        CrB = Cr + 8 * Rule.ChromaB;
+      }
+    } else {
+      CbA = Cb + 8 * Rule.ChromaA;
+      CrA = Cr + 8 * Rule.ChromaA;
+      if (Rule.ChromaB >= 0) {
+        CbB = Cb + 8 * Rule.ChromaB;
+        CrB = Cr + 8 * Rule.ChromaB;
+      }
+    }
+    K::yuy2Mb(YA, YB, CbA, CbB, CrA, CrB, Dst + R * Pitch);
+  }
+  if (Last) {
+    // No macroblock below: its rows repeat the last of their field.
+    K::yuy2Mb(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 14 * Pitch);
+    if (!Interlaced)
+      K::yuy2Mb(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 15 * Pitch);
     return;
   }
   std::memcpy(SavedY, Y + 16 * 14, 16);
-  std::memcpy(SavedC, Cb + 8 * 6, 16);
-  std::memcpy(SavedC + 16, Cr + 8 * 6, 16);
+  std::memcpy(SavedCb, Cb + 8 * 6, 16);
+  std::memcpy(SavedCr, Cr + 8 * 6, 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -408,7 +427,7 @@ static constexpr RoutineTable makeSet() {
   T.scaleRow2to1 = scale_row_2to1;
   T.yuy2DeInterlaced = yuy2Frame<Rule::DeInterlaced, K>;
   T.yuy2Interlaced = yuy2FrameInterlaced<K>;
-  T.yuy2DeInterlaced16x16 = yuy2Deferred16x16<Rule::DeInterlaced, K>;
+  T.yuy2DeInterlaced16x16 = yuy2Deferred16x16<false, K>;
   T.yuy2Progressive = yuy2Frame<Rule::Nearest, K>;
   T.rgb32rProgressiveExact = rgbFrame<S, Pack32R, Rule::ProgressiveExact, K>;
   T.rgb24ProgressiveExact = rgbFrame<S, Pack24, Rule::ProgressiveExact, K>;
@@ -419,7 +438,7 @@ static constexpr RoutineTable makeSet() {
   T.rgb565Interlaced = rgbFrame<S, Pack565, Rule::Interlaced, K>;
   T.rgb555Interlaced = rgbFrame<S, Pack555, Rule::Interlaced, K>;
   T.rgb565Progressive = rgbFrame<S, Pack565, Rule::Nearest, K>;
-  T.yuy2Interlaced16x16 = yuy2Deferred16x16<Rule::Interlaced, K>;
+  T.yuy2Interlaced16x16 = yuy2Deferred16x16<true, K>;
   T.rgb565DeInterlaced = rgbFrame<S, Pack565, Rule::DeInterlaced, K>;
   T.rgb24InterlacedExact = rgbFrame<S, Pack24, Rule::InterlacedExact, K>;
   T.rgb32ProgressiveExact = rgbFrame<S, Pack32, Rule::ProgressiveExact, K>;
