@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "recoder/decoder/dsp.h"
@@ -62,18 +63,17 @@ int decodeOnce(const char *Path, std::FILE *Dump, int32_t Format) {
   }
   DecodeFrameDesc Desc{};
   Desc.decodeMask = 7;
-  std::vector<uint8_t> Picture;
+  // Not cleared: the decoder writes every byte it hands out.
+  std::unique_ptr<uint8_t[]> Picture(new uint8_t[4096 * 4096 * 2]);
   if (Dump) {
-    Picture.resize(4096 * 4096 * 2);
     Desc.outputFormat = DOC_PLANAR;
     Desc.outputPitch = 0;
-    Desc.outputBuffer = Picture.data();
+    Desc.outputBuffer = Picture.get();
   } else if (Format) {
     // Both formats take two bytes a pixel; the pitch is set per sequence.
-    Picture.resize(4096 * 4096 * 2);
     Desc.outputFormat = Format;
     Desc.outputPitch = 0;
-    Desc.outputBuffer = Picture.data();
+    Desc.outputBuffer = Picture.get();
   }
   int Frames = 0;
   for (;;) {
@@ -85,7 +85,7 @@ int decodeOnce(const char *Path, std::FILE *Dump, int32_t Format) {
     if (!Desc.skipped) {
       ++Frames;
       if (Dump)
-        std::fwrite(Picture.data(), 1, size_t(Desc.width) * Desc.height * 3 / 2, Dump);
+        std::fwrite(Picture.get(), 1, size_t(Desc.width) * Desc.height * 3 / 2, Dump);
     }
     if (R != 0)
       break;

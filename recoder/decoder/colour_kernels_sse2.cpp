@@ -167,8 +167,9 @@ inline int log2Of(int D) { return D == 2 ? 1 : D == 4 ? 2 : 3; }
 
 }  // namespace
 
-// Eight columns a step (sixteen pixels) while the column after them exists;
-// the rest, and weights the sets do not use, go through the plain twin.
+// Eight columns a step (sixteen pixels), the last group of a row with its
+// last column repeated; a row's odd few columns, and weights the sets do not
+// use, go through the plain twin. Nothing past a chroma row is read.
 template <bool ByteAverage>
 void upsampleChroma_sse2(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
   const int Den = Rows.WA + Rows.WB;
@@ -179,14 +180,22 @@ void upsampleChroma_sse2(const ChromaRows &Rows, int X0, int Count, uint8_t *Out
     const int Shift = Rows.WB ? log2Of(Den) : 0;
     const __m128i WA = _mm_set1_epi16(int16_t(Rows.WA)), WB = _mm_set1_epi16(int16_t(Rows.WB));
     const __m128i HalfDen = _mm_set1_epi16(int16_t(Den / 2)), FullDen = _mm_set1_epi16(int16_t(Den));
-    for (int I = X0 / 2; I + 8 < Rows.Columns && Done + 16 <= Count; I += 8, Done += 16) {
-      const __m128i A = load8(Rows.A + I), An = load8(Rows.A + I + 1);
+    // The row's last eight columns: the last is its own neighbour.
+    auto next = [](const uint8_t *P, bool LastGroup) {
+      if (!LastGroup)
+        return load8(P + 1);
+      const __m128i V = load8(P);
+      return _mm_or_si128(_mm_srli_si128(V, 1), _mm_slli_si128(_mm_srli_si128(V, 7), 7));
+    };
+    for (int I = X0 / 2; I + 8 <= Rows.Columns && Done + 16 <= Count; I += 8, Done += 16) {
+      const bool LastGroup = I + 8 == Rows.Columns;
+      const __m128i A = load8(Rows.A + I), An = next(Rows.A + I, LastGroup);
       __m128i Even, Odd;
       if (Rows.WB == 0) {
         Even = A;
         Odd = _mm_avg_epu8(A, An);
       } else {
-        const __m128i B = load8(Rows.B + I), Bn = load8(Rows.B + I + 1);
+        const __m128i B = load8(Rows.B + I), Bn = next(Rows.B + I, LastGroup);
         if constexpr (ByteAverage) {
           Even = blendBytes(A, B, Rows.WA, Rows.WB);
           Odd = blendBytes(_mm_avg_epu8(A, An), _mm_avg_epu8(B, Bn), Rows.WA, Rows.WB);
