@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "recoder/decoder/chroma_blend.h"
 
@@ -75,6 +76,9 @@ void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Wi
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
 void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
                     const uint8_t *CrB, uint8_t *Dst);
+// Built with AVX2 code generation; called only where the processor has it.
+template <class Pack>
+void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 #endif
 
 // The kernels as a type, so that the routine tables can be instantiated for
@@ -117,6 +121,16 @@ struct Sse2Kernels {
   static void yuy2Mb(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
                      const uint8_t *CrB, uint8_t *Dst) {
     yuy2Row16_sse2(YA, YB, CbA, CbB, CrA, CrB, Dst);
+  }
+};
+#endif
+
+#if defined(__x86_64__)
+// The SSE2 kernels with the RGB conversion of AVX2.
+struct Avx2Kernels : Sse2Kernels {
+  template <class Pack>
+  static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+    convertRow_avx2<Pack>(Y, Cb, Cr, Width, Dst);
   }
 };
 #endif

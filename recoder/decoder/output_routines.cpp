@@ -451,11 +451,15 @@ static const RoutineTable kPlainSets[2] = {makeSet<RoutineSet::Weighted, PlainKe
 #if defined(__x86_64__)
 static const RoutineTable kSse2Sets[2] = {makeSet<RoutineSet::Weighted, Sse2Kernels>(),
                                           makeSet<RoutineSet::ByteAverage, Sse2Kernels>()};
+static const RoutineTable kAvx2Sets[2] = {makeSet<RoutineSet::Weighted, Avx2Kernels>(),
+                                          makeSet<RoutineSet::ByteAverage, Avx2Kernels>()};
 #endif
 
 const RoutineTable &routineSet(RoutineSet Set, SimdLevel Level) {
   int I = Set == RoutineSet::Weighted ? 0 : 1;
 #if defined(__x86_64__)
+  if (Level >= SimdLevel::Avx2)
+    return kAvx2Sets[I];
   if (Level >= SimdLevel::Sse2)
     return kSse2Sets[I];
 #else

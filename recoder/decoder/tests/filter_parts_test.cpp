@@ -18,13 +18,7 @@
 namespace mvdec {
 namespace {
 
-std::vector<SimdLevel> levels() {
-#if defined(__x86_64__)
-  return {SimdLevel::Plain, SimdLevel::Sse2};
-#else
-  return {SimdLevel::Plain};
-#endif
-}
+std::vector<SimdLevel> levels() { return availableSimdLevels(); }
 
 // ---------------------------------------------------------------------------
 // Prediction and frame stores.
