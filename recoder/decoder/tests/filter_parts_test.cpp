@@ -351,6 +351,8 @@ TEST(FilterCore, TemporalFilterTables) {
       {0, 5, 2},   {1, 5, 2},    {2, 5, 3},    {0, 13, 0},   {1, -13, 0},  {2, 40, 0},  {1, 10, 0},
       {1, -10, 0}, {2, 11, 1},   {2, -11, -1}, {0, 12, 0},   {3, 16, 15},  {3, -16, -15}, {3, -8, -7},
       {3, 8, 8},   {3, 100, 94}, {3, 200, 113}, {3, -200, -112},
+      // Above 3 acts as 3; below 0 no table applies and the step is skipped.
+      {7, 16, 15}, {-1, 5, 0},   {-1, -1, 0},
   };
   for (const Case &C : Cases) {
     FrameStore Cur, Prev;
@@ -387,6 +389,9 @@ TEST(FilterCore, EdgeKernelWorkedLines) {
       // k = -3: -2 at p1 and q1, -1 at p2, q2, p3 and q3 (shifts toward minus infinity).
       {"negative correction of 3", 3, 30, 0, {110, 110, 110, 110, 110, 100, 100, 100, 100, 100},
        {110, 109, 109, 108, 107, 103, 102, 101, 101, 100}},
+      // A strength outside 1-3 deblocks nothing (the store's clamp still runs).
+      {"strength 0", 0, 30, 255, Step, Step},
+      {"strength 4", 4, 30, 255, Step, Step},
       {"texture beside the edge stays", 1, 60, 255, {100, 100, 100, 100, 100, 120, 150, 150, 150, 150},
        {100, 100, 100, 100, 100, 120, 150, 150, 150, 150}},
   };
