@@ -5,6 +5,7 @@
 // written bytes (equal in both) from untouched ones (the fill).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "recoder/decoder/mpeg3dec.h"
@@ -91,6 +92,28 @@ TEST_P(OutputRows, EveryRowOfA486LinePictureIsWrittenAndNothingElse) {
                                    << " not written";
     else
       ASSERT_TRUE(Zeros[I] == 0x00 && Ones[I] == 0xFF) << "byte " << I << " outside the picture written";
+  }
+}
+
+// The top-down RGB codes write the rows of their bottom-up twins in the
+// opposite order, picture row 0 at the lowest address.
+TEST(OutputRowOrder, TopDownCodesAreTheBottomUpRowsReversed) {
+  const int Height = 486;
+  const std::vector<uint8_t> Stream = interlacedStream(Height);
+  struct Pair {
+    int BottomUp, TopDown;
+  };
+  for (Pair P : {Pair{DOC_RGB24, DOC_RGB24_TOPDOWN}, Pair{DOC_RGB565, DOC_RGB565_TOPDOWN},
+                 Pair{DOC_RGB555, DOC_RGB555_TOPDOWN}}) {
+    const int Pitch = kWidth * bytesPerPixel(P.BottomUp);
+    const std::vector<uint8_t> Up = decodeInto(Stream, Height, P.BottomUp, Pitch, false, 0);
+    const std::vector<uint8_t> Down = decodeInto(Stream, Height, P.TopDown, Pitch, false, 0);
+    for (int R = 0; R < Height; ++R)
+      ASSERT_EQ(0, std::memcmp(&Up[kGuardBytes + size_t(R) * Pitch], &Down[kGuardBytes + size_t(Height - 1 - R) * Pitch],
+                               size_t(Pitch)))
+          << "code " << P.TopDown << " row " << R;
+    EXPECT_NE(0, std::memcmp(&Down[kGuardBytes], &Down[kGuardBytes + size_t(Height - 1) * Pitch], size_t(Pitch)))
+        << "the stream's rows differ, so the order shows";
   }
 }
 
