@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "recoder/decoder/chroma_blend.h"
 
 namespace mvdec {
@@ -74,8 +78,23 @@ template <class Pack>
 void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
-void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
-                    const uint8_t *CrB, uint8_t *Dst);
+// Inline, as it runs sixteen times per macroblock; static, so that each
+// file has its own copy (the AVX2 files must not lend theirs).
+static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                                  const uint8_t *CrA, const uint8_t *CrB, uint8_t *Dst) {
+  auto load8 = [](const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)); };
+  __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA));
+  if (YB)
+    Y = _mm_avg_epu8(Y, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB)));
+  __m128i Cb = load8(CbA), Cr = load8(CrA);
+  if (CbB) {
+    Cb = _mm_avg_epu8(Cb, load8(CbB));
+    Cr = _mm_avg_epu8(Cr, load8(CrB));
+  }
+  const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), _mm_unpacklo_epi8(Y, C));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + 16), _mm_unpackhi_epi8(Y, C));
+}
 // Built with AVX2 code generation; called only where the processor has it.
 template <class Pack>
 void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);

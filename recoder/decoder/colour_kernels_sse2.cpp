@@ -112,21 +112,6 @@ void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Wi
     yuy2Row_c(Y + X, Cb + X / 2, Cr + X / 2, Width - X, Dst + 2 * X);
 }
 
-void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
-                    const uint8_t *CrB, uint8_t *Dst) {
-  __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA));
-  if (YB)
-    Y = _mm_avg_epu8(Y, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB)));
-  __m128i Cb = load8(CbA), Cr = load8(CrA);
-  if (CbB) {
-    Cb = _mm_avg_epu8(Cb, load8(CbB));
-    Cr = _mm_avg_epu8(Cr, load8(CrB));
-  }
-  const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
-  store(Dst, _mm_unpacklo_epi8(Y, C));
-  store(Dst + 16, _mm_unpackhi_epi8(Y, C));
-}
-
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
   int I = 0;
   for (; I + 16 <= Count; I += 16)
