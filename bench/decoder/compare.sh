@@ -1,6 +1,9 @@
 #!/bin/bash
 # Decoding speed of the suite's decoder against mpeg2dec and ffmpeg (one
-# thread each) on the same 720x480 MPEG-2 stream, made here with ffmpeg.
+# thread each) on the same 720x480 interlaced 8 Mbit/s MPEG-2 stream, made
+# here with ffmpeg: decoding only, decoding to YUY2 against mpeg2dec's
+# decoding without output, and decoding to RGB565 against mpeg2dec's
+# 16-bit RGB output.
 # Each decoder runs five times; the best processor time (user + system) of
 # each counts, which is steadier than wall time on a shared machine.
 #   mvdec_compare.sh [PATH_TO_mvdec_bench] [FRAMES]
@@ -26,11 +29,18 @@ best() {
 
 OURS=$(best "$BENCH" "$STREAM")
 PLAIN=$(best "$BENCH" "$STREAM" --plain)
+YUY2=$(best "$BENCH" "$STREAM" --format yuy2)
+RGB565=$(best "$BENCH" "$STREAM" --format rgb565)
 LIBMPEG2=$(best mpeg2dec -o null "$STREAM")
+LIBMPEG2RGB=$(best mpeg2dec -o nullrgb16 "$STREAM")
 FFMPEG=$(best ffmpeg -nostdin -loglevel error -threads 1 -i "$STREAM" -f null -)
 
 printf 'stream: 720x480 MPEG-2 interlaced, %s frames, %s bytes\n' "$FRAMES" "$(wc -c < "$STREAM")"
-printf '%-22s %8.3f s\n' "mvdecode (SIMD)" "$OURS" "mvdecode (plain)" "$PLAIN" \
-  "mpeg2dec -o null" "$LIBMPEG2" "ffmpeg -f null" "$FFMPEG"
+printf '%-24s %8.3f s\n' "mvdecode (SIMD)" "$OURS" "mvdecode (plain)" "$PLAIN" \
+  "mvdecode to YUY2" "$YUY2" "mvdecode to RGB565" "$RGB565" \
+  "mpeg2dec -o null" "$LIBMPEG2" "mpeg2dec -o nullrgb16" "$LIBMPEG2RGB" "ffmpeg -f null" "$FFMPEG"
 awk -v o="$OURS" -v p="$PLAIN" -v l="$LIBMPEG2" -v f="$FFMPEG" 'BEGIN {
   printf "speed relative to mpeg2dec: mvdecode SIMD %.2f, mvdecode plain %.2f, ffmpeg %.2f\n", l / o, l / p, l / f }'
+awk -v y="$YUY2" -v l="$LIBMPEG2" -v r="$RGB565" -v lr="$LIBMPEG2RGB" 'BEGIN {
+  printf "mvdecode to YUY2 against mpeg2dec -o null: %.2f\n", l / y
+  printf "mvdecode to RGB565 against mpeg2dec -o nullrgb16: %.2f\n", lr / r }'

@@ -3,11 +3,14 @@
 // The stream is fed through a sliding window, as a demultiplexer feeds the
 // decoder: the window always holds at least 1 MiB ahead of the cursor (more
 // than any picture), and the stream is closed with a sequence end code.
-//   mvdec_bench FILE [--repeat N] [--dump OUT.yuv] [--plain]
+// With --format every picture is also converted: yuy2 (packed 4:2:2, whose
+// B pictures go out macroblock by macroblock) or rgb565.
+//   mvdec_bench FILE [--repeat N] [--dump OUT.yuv] [--plain] [--format yuy2|rgb565]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "recoder/decoder/dsp.h"
@@ -46,7 +49,7 @@ private:
   bool Done = false;
 };
 
-int decodeOnce(const char *Path, std::FILE *Dump) {
+int decodeOnce(const char *Path, std::FILE *Dump, int32_t Format) {
   std::FILE *In = std::fopen(Path, "rb");
   if (!In)
     return -1;
@@ -60,21 +63,29 @@ int decodeOnce(const char *Path, std::FILE *Dump) {
   }
   DecodeFrameDesc Desc{};
   Desc.decodeMask = 7;
-  std::vector<uint8_t> Picture;
+  // Not cleared: the decoder writes every byte it hands out.
+  std::unique_ptr<uint8_t[]> Picture(new uint8_t[4096 * 4096 * 2]);
   if (Dump) {
-    Picture.resize(4096 * 4096 * 2);
     Desc.outputFormat = DOC_PLANAR;
     Desc.outputPitch = 0;
-    Desc.outputBuffer = Picture.data();
+    Desc.outputBuffer = Picture.get();
+  } else if (Format) {
+    // Both formats take two bytes a pixel; the pitch is set per sequence.
+    Desc.outputFormat = Format;
+    Desc.outputPitch = 0;
+    Desc.outputBuffer = Picture.get();
   }
   int Frames = 0;
   for (;;) {
     Feed.top(Cur, End);
+    // The width is known once the first call has read the sequence header.
+    if (Format && !Dump)
+      Desc.outputPitch = 2 * (Desc.width > 0 ? Desc.width : 4096);
     int R = Mpeg3DecAFrame(D, &Desc);
     if (!Desc.skipped) {
       ++Frames;
       if (Dump)
-        std::fwrite(Picture.data(), 1, size_t(Desc.width) * Desc.height * 3 / 2, Dump);
+        std::fwrite(Picture.get(), 1, size_t(Desc.width) * Desc.height * 3 / 2, Dump);
     }
     if (R != 0)
       break;
@@ -88,10 +99,11 @@ int decodeOnce(const char *Path, std::FILE *Dump) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE [--repeat N] [--dump OUT.yuv] [--plain]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE [--repeat N] [--dump OUT.yuv] [--plain] [--format yuy2|rgb565]\n", argv[0]);
     return 2;
   }
   int Repeat = 1;
+  int32_t Format = 0;
   const char *DumpPath = nullptr;
   for (int I = 2; I < argc; ++I) {
     if (!std::strcmp(argv[I], "--repeat") && I + 1 < argc)
@@ -100,12 +112,20 @@ int main(int argc, char **argv) {
       DumpPath = argv[++I];
     else if (!std::strcmp(argv[I], "--plain"))
       mvdec::forcePlainKernels(true);
+    else if (!std::strcmp(argv[I], "--format") && I + 1 < argc) {
+      ++I;
+      Format = !std::strcmp(argv[I], "yuy2") ? DOC_YUY2 : !std::strcmp(argv[I], "rgb565") ? DOC_RGB565 : -1;
+      if (Format < 0) {
+        std::fprintf(stderr, "unknown format %s\n", argv[I]);
+        return 2;
+      }
+    }
   }
   std::FILE *Dump = DumpPath ? std::fopen(DumpPath, "wb") : nullptr;
   auto Start = std::chrono::steady_clock::now();
   int Frames = 0;
   for (int I = 0; I < Repeat; ++I)
-    Frames = decodeOnce(argv[1], I == 0 ? Dump : nullptr);
+    Frames = decodeOnce(argv[1], I == 0 ? Dump : nullptr, Format);
   double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   if (Dump)
     std::fclose(Dump);

@@ -6,6 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include "recoder/decoder/chroma_blend.h"
 
 namespace mvdec {
 
@@ -60,12 +67,37 @@ void convertRow_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Wi
 // Packed YUV: Cb and Cr hold one sample per pixel pair.
 void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+// Sixteen pixels of packed YUV (a macroblock's row): luma row YA, or the
+// rounded-up average of YA and YB; chroma rows CbA and CrA of eight
+// samples, or their averages with CbB and CrB. A null B takes A alone.
+void yuy2Row16_c(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, uint8_t *Dst);
 
 #if defined(__x86_64__)
 template <class Pack>
 void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+// Inline, as it runs sixteen times per macroblock; static, so that each
+// file has its own copy (the AVX2 files must not lend theirs).
+static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                                  const uint8_t *CrA, const uint8_t *CrB, uint8_t *Dst) {
+  auto load8 = [](const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)); };
+  __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA));
+  if (YB)
+    Y = _mm_avg_epu8(Y, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB)));
+  __m128i Cb = load8(CbA), Cr = load8(CrA);
+  if (CbB) {
+    Cb = _mm_avg_epu8(Cb, load8(CbB));
+    Cr = _mm_avg_epu8(Cr, load8(CrB));
+  }
+  const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), _mm_unpacklo_epi8(Y, C));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + 16), _mm_unpackhi_epi8(Y, C));
+}
+// Built with AVX2 code generation; called only where the processor has it.
+template <class Pack>
+void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 #endif
 
 // The kernels as a type, so that the routine tables can be instantiated for
@@ -79,6 +111,14 @@ struct PlainKernels {
     yuy2Row_c(Y, Cb, Cr, Width, Dst);
   }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) { averageRow_c(Dst, A, B, Count); }
+  template <bool ByteAverage>
+  static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+    upsampleChroma_c<ByteAverage>(Rows, X0, Count, Out);
+  }
+  static void yuy2Mb(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                     const uint8_t *CrB, uint8_t *Dst) {
+    yuy2Row16_c(YA, YB, CbA, CbB, CrA, CrB, Dst);
+  }
 };
 
 #if defined(__x86_64__)
@@ -92,6 +132,24 @@ struct Sse2Kernels {
   }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
     averageRow_sse2(Dst, A, B, Count);
+  }
+  template <bool ByteAverage>
+  static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+    upsampleChroma_sse2<ByteAverage>(Rows, X0, Count, Out);
+  }
+  static void yuy2Mb(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                     const uint8_t *CrB, uint8_t *Dst) {
+    yuy2Row16_sse2(YA, YB, CbA, CbB, CrA, CrB, Dst);
+  }
+};
+#endif
+
+#if defined(__x86_64__)
+// The SSE2 kernels with the RGB conversion of AVX2.
+struct Avx2Kernels : Sse2Kernels {
+  template <class Pack>
+  static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
+    convertRow_avx2<Pack>(Y, Cb, Cr, Width, Dst);
   }
 };
 #endif

@@ -117,8 +117,127 @@ void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count
   for (; I + 16 <= Count; I += 16)
     store(Dst + I, _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(A + I)),
                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(B + I))));
+  // The chroma rows of a macroblock are eight bytes.
+  if (I + 8 <= Count) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst + I), _mm_avg_epu8(load8(A + I), load8(B + I)));
+    I += 8;
+  }
   if (I < Count)
     averageRow_c(Dst + I, A + I, B + I, Count - I);
 }
+
+}  // namespace mvdec
+
+#include "recoder/decoder/chroma_blend.h"
+
+namespace mvdec {
+
+namespace {
+
+// The byte-average set's blend of eight or sixteen samples, as blendEven,
+// for the weights WA * 8 + WB.
+template <int Weights>
+inline __m128i blendBytes(__m128i A, __m128i B) {
+  const __m128i M = _mm_avg_epu8(A, B);
+  switch (Weights) {
+  case 3 * 8 + 1: return _mm_avg_epu8(A, M);
+  case 1 * 8 + 3: return _mm_avg_epu8(B, M);
+  case 5 * 8 + 3: return _mm_avg_epu8(_mm_avg_epu8(A, M), M);
+  case 3 * 8 + 5: return _mm_avg_epu8(_mm_avg_epu8(B, M), M);
+  case 7 * 8 + 1: return _mm_avg_epu8(A, _mm_avg_epu8(A, M));
+  case 1 * 8 + 7: return _mm_avg_epu8(B, _mm_avg_epu8(B, M));
+  default: return M;
+  }
+}
+
+inline int log2Of(int D) { return D == 2 ? 1 : D == 4 ? 2 : 3; }
+
+// The eight columns after P's first, the row's last column repeated when
+// P's group is the row's last.
+inline __m128i nextColumns(const uint8_t *P, bool LastGroup) {
+  if (!LastGroup)
+    return load8(P + 1);
+  const __m128i V = load8(P);
+  return _mm_or_si128(_mm_srli_si128(V, 1), _mm_slli_si128(_mm_srli_si128(V, 7), 7));
+}
+
+// Eight columns a step (sixteen pixels), the last group of a row with its
+// last column repeated; Blend (A, An, B, Bn) gives the even and the odd
+// samples. Returns the pixels done.
+template <class BlendFn>
+inline int upsampleGroups(const ChromaRows &Rows, int X0, int Count, uint8_t *Out, BlendFn Blend) {
+  int Done = 0;
+  for (int I = X0 / 2; I + 8 <= Rows.Columns && Done + 16 <= Count; I += 8, Done += 16) {
+    const bool LastGroup = I + 8 == Rows.Columns;
+    __m128i Even, Odd;
+    Blend(Rows.A + I, Rows.B + I, LastGroup, Even, Odd);
+    store(Out + Done, _mm_unpacklo_epi8(Even, Odd));
+  }
+  return Done;
+}
+
+template <int Weights>
+inline int upsampleBytes(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+  return upsampleGroups(Rows, X0, Count, Out,
+                        [](const uint8_t *A, const uint8_t *B, bool Last, __m128i &Even, __m128i &Odd) {
+                          const __m128i Av = load8(A), Bv = load8(B);
+                          Even = blendBytes<Weights>(Av, Bv);
+                          Odd = blendBytes<Weights>(_mm_avg_epu8(Av, nextColumns(A, Last)),
+                                                    _mm_avg_epu8(Bv, nextColumns(B, Last)));
+                        });
+}
+
+}  // namespace
+
+// The weights are settled once per row, outside the loop; a row's odd few
+// columns, and weights the sets do not use, go through the plain twin.
+// Nothing past a chroma row is read.
+template <bool ByteAverage>
+void upsampleChroma_sse2(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
+  const int Den = Rows.WA + Rows.WB;
+  int Done = 0;
+  if (X0 & 1) {
+    Done = 0;
+  } else if (Rows.WB == 0) {
+    Done = upsampleGroups(Rows, X0, Count, Out,
+                          [](const uint8_t *A, const uint8_t *, bool Last, __m128i &Even, __m128i &Odd) {
+                            Even = load8(A);
+                            Odd = _mm_avg_epu8(Even, nextColumns(A, Last));
+                          });
+  } else if constexpr (ByteAverage) {
+    switch (Rows.WA * 8 + Rows.WB) {
+    case 1 * 8 + 1: Done = upsampleBytes<1 * 8 + 1>(Rows, X0, Count, Out); break;
+    case 3 * 8 + 1: Done = upsampleBytes<3 * 8 + 1>(Rows, X0, Count, Out); break;
+    case 1 * 8 + 3: Done = upsampleBytes<1 * 8 + 3>(Rows, X0, Count, Out); break;
+    case 5 * 8 + 3: Done = upsampleBytes<5 * 8 + 3>(Rows, X0, Count, Out); break;
+    case 3 * 8 + 5: Done = upsampleBytes<3 * 8 + 5>(Rows, X0, Count, Out); break;
+    case 7 * 8 + 1: Done = upsampleBytes<7 * 8 + 1>(Rows, X0, Count, Out); break;
+    case 1 * 8 + 7: Done = upsampleBytes<1 * 8 + 7>(Rows, X0, Count, Out); break;
+    default: break;
+    }
+  } else if (Den == 2 || Den == 4 || Den == 8) {
+    const __m128i Zero = _mm_setzero_si128();
+    const int Shift = log2Of(Den);
+    const __m128i WA = _mm_set1_epi16(int16_t(Rows.WA)), WB = _mm_set1_epi16(int16_t(Rows.WB));
+    const __m128i HalfDen = _mm_set1_epi16(int16_t(Den / 2)), FullDen = _mm_set1_epi16(int16_t(Den));
+    Done = upsampleGroups(Rows, X0, Count, Out,
+                          [&](const uint8_t *A, const uint8_t *B, bool Last, __m128i &Even, __m128i &Odd) {
+                            const __m128i A16 = _mm_unpacklo_epi8(load8(A), Zero);
+                            const __m128i B16 = _mm_unpacklo_epi8(load8(B), Zero);
+                            const __m128i An16 = _mm_unpacklo_epi8(nextColumns(A, Last), Zero);
+                            const __m128i Bn16 = _mm_unpacklo_epi8(nextColumns(B, Last), Zero);
+                            const __m128i E = _mm_add_epi16(_mm_mullo_epi16(A16, WA), _mm_mullo_epi16(B16, WB));
+                            const __m128i En = _mm_add_epi16(_mm_mullo_epi16(An16, WA), _mm_mullo_epi16(Bn16, WB));
+                            Even = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(E, HalfDen), Shift), Zero);
+                            Odd = _mm_packus_epi16(
+                                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(E, En), FullDen), Shift + 1), Zero);
+                          });
+  }
+  if (Done < Count)
+    upsampleChroma_c<ByteAverage>(Rows, X0 + Done, Count - Done, Out + Done);
+}
+
+template void upsampleChroma_sse2<false>(const ChromaRows &, int, int, uint8_t *);
+template void upsampleChroma_sse2<true>(const ChromaRows &, int, int, uint8_t *);
 
 }  // namespace mvdec

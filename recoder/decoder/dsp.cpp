@@ -11,14 +11,32 @@ static std::atomic<bool> ForcePlain{false};
 
 void forcePlainKernels(bool Force) { ForcePlain = Force; }
 
+// AVX2 needs the processor's instructions and the system's saving of the
+// 256-bit registers; the compiler's probe checks both.
+static bool haveAvx2() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::vector<SimdLevel> availableSimdLevels() {
+  std::vector<SimdLevel> Levels{SimdLevel::Plain};
+#if defined(__x86_64__)
+  if (CpuFeatureFlags() & CPU_SSE2) {
+    Levels.push_back(SimdLevel::Sse2);
+    if (haveAvx2())
+      Levels.push_back(SimdLevel::Avx2);
+  }
+#endif
+  return Levels;
+}
+
 SimdLevel defaultSimdLevel() {
   if (ForcePlain || std::getenv("TAVISK_FORCE_PLAIN"))
     return SimdLevel::Plain;
-#if defined(__x86_64__)
-  if (CpuFeatureFlags() & CPU_SSE2)
-    return SimdLevel::Sse2;
-#endif
-  return SimdLevel::Plain;
+  return availableSimdLevels().back();
 }
 
 PixelDsp makePixelDsp(SimdLevel Max) {
@@ -33,6 +51,10 @@ PixelDsp makePixelDsp(SimdLevel Max) {
     Dsp.idctAdd = idctAdd_sse2;
     installPredict_sse2(Dsp);
     Dsp.mccomb = mccomb_sse2;
+  }
+  if (Max >= SimdLevel::Avx2) {
+    Dsp.idctPut = idctPut_avx2;
+    Dsp.idctAdd = idctAdd_avx2;
   }
 #else
   (void)Max;

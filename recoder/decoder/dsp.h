@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace mvdec {
 
-enum class SimdLevel { Plain, Sse2 };
+// Avx2 adds AVX2 twins where they pay and keeps the SSE2 ones elsewhere.
+enum class SimdLevel { Plain, Sse2, Avx2 };
 
 // A macroblock prediction: 16 x 16 luma, then 8 x 8 Cb, then 8 x 8 Cr, with
 // no gaps (384 bytes). Rows are 16 bytes for luma and 8 for chroma.
@@ -56,6 +58,9 @@ struct PixelDsp {
 // offer a variant.
 PixelDsp makePixelDsp(SimdLevel Max);
 
+// The levels this processor runs, lowest first (for tests of the twins).
+std::vector<SimdLevel> availableSimdLevels();
+
 // The level decoders take by default: the best the processor offers, unless
 // forcePlainKernels(true) was called (or TAVISK_FORCE_PLAIN is set in the
 // environment), which caps it at Plain.
@@ -76,6 +81,9 @@ void idctAdd_sse2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t 
                   ptrdiff_t Stride);
 void installPredict_sse2(PixelDsp &Dsp);
 void mccomb_sse2(uint8_t *A, const uint8_t *B);
+void idctPut_avx2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride);
+void idctAdd_avx2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride, uint8_t *Dst,
+                  ptrdiff_t Stride);
 #endif
 
 }  // namespace mvdec

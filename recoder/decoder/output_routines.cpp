@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "recoder/decoder/chroma_blend.h"
 #include "recoder/decoder/colour_kernels.h"
 #include "recoder/decoder/cpu_features.h"
 #include "recoder/decoder/dsp.h"
@@ -120,41 +121,9 @@ static VRows lumaRows(Rule R, int Y, int Height) {
 // ---------------------------------------------------------------------------
 // Blending in the two sets.
 
-static inline int avgUp(int P, int Q) { return (P + Q + 1) >> 1; }
-
+// The blends themselves are in chroma_blend.h, shared with the kernels.
 template <RoutineSet S>
-static inline int blendEven(int A, int B, int WA, int WB) {
-  if (WB == 0)
-    return A;
-  if constexpr (S == RoutineSet::Weighted) {
-    int D = WA + WB;
-    return (WA * A + WB * B + D / 2) / D;
-  } else {
-    int M = avgUp(A, B);
-    switch (WA * 8 + WB) {
-    case 3 * 8 + 1: return avgUp(A, M);
-    case 1 * 8 + 3: return avgUp(B, M);
-    case 5 * 8 + 3: return avgUp(avgUp(A, M), M);
-    case 3 * 8 + 5: return avgUp(avgUp(B, M), M);
-    case 7 * 8 + 1: return avgUp(A, avgUp(A, M));
-    case 1 * 8 + 7: return avgUp(B, avgUp(B, M));
-    default: return M;
-    }
-  }
-}
-
-// The value midway between columns i (A, B) and i + 1 (C, D).
-template <RoutineSet S>
-static inline int blendOdd(int A, int B, int C, int D, int WA, int WB) {
-  if (WB == 0)
-    return avgUp(A, C);
-  if constexpr (S == RoutineSet::Weighted) {
-    int Den = WA + WB;
-    return (WA * A + WB * B + WA * C + WB * D + Den) / (2 * Den);
-  } else {
-    return blendEven<S>(avgUp(A, C), avgUp(B, D), WA, WB);
-  }
-}
+constexpr bool kByteAverage = S == RoutineSet::ByteAverage;
 
 // ---------------------------------------------------------------------------
 // Row converters. A row source gives pointers to the luma and chroma rows.
@@ -183,22 +152,14 @@ static const uint8_t *lumaRow(const RowSource &Src, int X0, int Count, uint8_t *
 
 template <RoutineSet S, class Pack, class K>
 static void rgbRow(const RowSource &Src, int Width, uint8_t *Dst) {
-  int Columns = std::max(Width / 2, 1);
+  const int Columns = std::max(Width / 2, 1);
+  const ChromaRows CbRows{Src.CbA, Src.CbB, Src.WA, Src.WB, Columns};
+  const ChromaRows CrRows{Src.CrA, Src.CrB, Src.WA, Src.WB, Columns};
   alignas(16) uint8_t Luma[kSegment], Cb[kSegment], Cr[kSegment];
   for (int X0 = 0; X0 < Width; X0 += kSegment) {
     int Count = std::min(kSegment, Width - X0);
-    for (int N = 0; N < Count; ++N) {
-      int X = X0 + N;
-      int I = std::min(X >> 1, Columns - 1);
-      if (!(X & 1)) {
-        Cb[N] = uint8_t(blendEven<S>(Src.CbA[I], Src.CbB[I], Src.WA, Src.WB));
-        Cr[N] = uint8_t(blendEven<S>(Src.CrA[I], Src.CrB[I], Src.WA, Src.WB));
-      } else {
-        int M = std::min(I + 1, Columns - 1);
-        Cb[N] = uint8_t(blendOdd<S>(Src.CbA[I], Src.CbB[I], Src.CbA[M], Src.CbB[M], Src.WA, Src.WB));
-        Cr[N] = uint8_t(blendOdd<S>(Src.CrA[I], Src.CrB[I], Src.CrA[M], Src.CrB[M], Src.WA, Src.WB));
-      }
-    }
+    K::template upsample<kByteAverage<S>>(CbRows, X0, Count, Cb);
+    K::template upsample<kByteAverage<S>>(CrRows, X0, Count, Cr);
     K::template convert<Pack>(lumaRow<K>(Src, X0, Count, Luma), Cb, Cr, Count, Dst + X0 * Pack::Bytes);
   }
 }
@@ -217,8 +178,8 @@ static void yuy2Row(const RowSource &Src, int Width, uint8_t *Dst) {
         K::average(Cr, Src.CrA + X0 / 2, Src.CrB + X0 / 2, Count / 2);
       } else {
         for (int I = 0; I < Count / 2; ++I) {
-          Cb[I] = uint8_t(blendEven<RoutineSet::Weighted>(Src.CbA[X0 / 2 + I], Src.CbB[X0 / 2 + I], Src.WA, Src.WB));
-          Cr[I] = uint8_t(blendEven<RoutineSet::Weighted>(Src.CrA[X0 / 2 + I], Src.CrB[X0 / 2 + I], Src.WA, Src.WB));
+          Cb[I] = uint8_t(blendEven<false>(Src.CbA[X0 / 2 + I], Src.CbB[X0 / 2 + I], Src.WA, Src.WB));
+          Cr[I] = uint8_t(blendEven<false>(Src.CrA[X0 / 2 + I], Src.CrB[X0 / 2 + I], Src.WA, Src.WB));
         }
       }
       CbRow = Cb;
@@ -241,11 +202,11 @@ static int convertedRows(Rule R, int Height) {
   return isProgressive(R) ? (Height & ~1) : (Height & ~3);
 }
 
-static RowSource frameRowSource(Rule R, int Y, int Height, const uint8_t *Yp, const uint8_t *Cb,
+static RowSource frameRowSource(Rule R, int Y, int Height, int ChromaCount, const uint8_t *Yp, const uint8_t *Cb,
                                 const uint8_t *Cr, ptrdiff_t YStride) {
   ptrdiff_t CStride = YStride / 2;
   VRows L = lumaRows(R, Y, Height);
-  VRows C = chromaRows(R, Y, Height / 2);
+  VRows C = chromaRows(R, Y, ChromaCount);
   RowSource Src;
   Src.YA = Yp + L.A * YStride;
   Src.YB = L.WB ? Yp + L.B * YStride : nullptr;
@@ -264,7 +225,7 @@ static void rgbFrame(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uin
   int Rows = convertedRows(R, Height);
   uint8_t *Out = Dst + static_cast<ptrdiff_t>(Height - 1) * Pitch;
   for (int Row = 0; Row < Rows; ++Row, Out -= Pitch)
-    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, Y, Cb, Cr, YStride), Width, Out);
+    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, Height / 2, Y, Cb, Cr, YStride), Width, Out);
 }
 
 template <Rule R, class K>
@@ -273,7 +234,7 @@ static void yuy2Frame(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ui
   int Rows = convertedRows(R, Height);
   uint8_t *Out = Dst;
   for (int Row = 0; Row < Rows; ++Row, Out += Pitch)
-    yuy2Row<K>(frameRowSource(R, Row, Height, Y, Cb, Cr, YStride), Width, Out);
+    yuy2Row<K>(frameRowSource(R, Row, Height, Height / 2, Y, Cb, Cr, YStride), Width, Out);
 }
 
 template <class K>
@@ -283,6 +244,57 @@ static void yuy2FrameInterlaced(const uint8_t *Y, const uint8_t *Cb, const uint8
   yuy2Frame<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
 }
 
+// The rows a frame routine leaves: the same row converters, with the
+// vertical rules of the whole picture. A picture of odd height has one more
+// chroma row than Height / 2 (the coded picture's), which the last row takes.
+template <RoutineSet S, class Pack, Rule R, class K>
+static void rgbTail(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
+                    ptrdiff_t Pitch, ptrdiff_t YStride) {
+  for (int Row = convertedRows(R, Height); Row < Height; ++Row)
+    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
+                       Dst + static_cast<ptrdiff_t>(Height - 1 - Row) * Pitch);
+}
+
+template <Rule R, class K>
+static void yuy2Tail(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
+                     ptrdiff_t Pitch, ptrdiff_t YStride) {
+  for (int Row = convertedRows(R, Height); Row < Height; ++Row)
+    yuy2Row<K>(frameRowSource(R, Row, Height, (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
+               Dst + static_cast<ptrdiff_t>(Row) * Pitch);
+}
+
+template <RoutineSet S, class K>
+static void convertTail(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                        uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride) {
+  if (Width <= 0 || Height <= 0)
+    return;
+  const bool Prog = Mode == ScanMode::Progressive, Deint = Mode == ScanMode::DeInterlaced;
+  auto rgb = [&](auto Pack, bool Exact) {
+    using P = decltype(Pack);
+    if (Prog)
+      return Exact ? rgbTail<S, P, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride)
+                   : rgbTail<S, P, Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    if (Deint)
+      return rgbTail<S, P, Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    return Exact ? rgbTail<S, P, Rule::InterlacedExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride)
+                 : rgbTail<S, P, Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  };
+  switch (Kind) {
+  case OutputKind::Yuy2:
+    if (Prog)
+      return yuy2Tail<Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    if (Deint)
+      return yuy2Tail<Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+    return yuy2Tail<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  case OutputKind::Rgb24: return rgb(Pack24{}, true);
+  case OutputKind::Rgb565: return rgb(Pack565{}, false);
+  case OutputKind::Rgb555: return rgb(Pack555{}, false);
+  // The 32-bit formats have only their progressive routine.
+  case OutputKind::Rgb32: return rgbTail<S, Pack32, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  case OutputKind::Rgb32R: return rgbTail<S, Pack32R, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Macroblock routines (packed YUV, for B pictures output straight from
 // reconstruction).
@@ -290,80 +302,99 @@ static void yuy2FrameInterlaced(const uint8_t *Y, const uint8_t *Cb, const uint8
 template <class K>
 static void yuy2Progressive16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                                  ptrdiff_t Pitch) {
-  for (int R = 0; R < 16; ++R, Dst += Pitch) {
-    RowSource Src{Y + 16 * R, nullptr, Cb + 8 * (R / 2), Cb + 8 * (R / 2), Cr + 8 * (R / 2), Cr + 8 * (R / 2),
-                  1, 0};
-    yuy2Row<K>(Src, 16, Dst);
-  }
+  for (int R = 0; R < 16; ++R, Dst += Pitch)
+    K::yuy2Mb(Y + 16 * R, nullptr, Cb + 8 * (R / 2), nullptr, Cr + 8 * (R / 2), nullptr, Dst);
 }
+
+// The interlaced and de-interlaced rules within one macroblock, row by row:
+// the luma row (or two to average) and the chroma row (or two to average),
+// in the macroblock's own rows. Index -1 is chroma row 7 of the macroblock
+// above (kept in the line buffer); a row that needs the macroblock below
+// (-2) is written by that macroblock's call.
+namespace {
+struct MbRowRule {
+  int8_t LumaA, LumaB, ChromaA, ChromaB;  // B < 0: A alone (chroma -1 excepted: a row above)
+};
+constexpr int8_t kNone = -9;
+constexpr int8_t kAbove = -1;
+constexpr int8_t kDeferred = -2;
+
+// Interlaced: a top-field row 4g + 2 mixes its field's chroma rows around
+// it; a bottom-field row 4g + 1 likewise; the others take one row. Row 14
+// needs chroma row 0 of the macroblock below.
+constexpr MbRowRule kInterlacedRows[16] = {
+    {0, kNone, 0, kNone},      {1, kNone, kAbove, 1}, {2, kNone, 0, 2},  {3, kNone, 1, kNone},
+    {4, kNone, 2, kNone},      {5, kNone, 1, 3},      {6, kNone, 2, 4},  {7, kNone, 3, kNone},
+    {8, kNone, 4, kNone},      {9, kNone, 3, 5},      {10, kNone, 4, 6}, {11, kNone, 5, kNone},
+    {12, kNone, 6, kNone},     {13, kNone, 5, 7},     {kDeferred, kNone, kDeferred, kNone},
+    {15, kNone, 7, kNone},
+};
+// De-interlaced: the top field alone; odd rows average the luma rows around
+// them, and rows 4g + 2, 4g + 3 mix chroma rows 2g and 2g + 2. Rows 14 and
+// 15 need row 0 of the macroblock below.
+constexpr MbRowRule kDeInterlacedRows[16] = {
+    {0, kNone, 0, kNone},  {0, 2, 0, kNone},   {2, kNone, 0, 2},   {2, 4, 0, 2},
+    {4, kNone, 2, kNone},  {4, 6, 2, kNone},   {6, kNone, 2, 4},   {6, 8, 2, 4},
+    {8, kNone, 4, kNone},  {8, 10, 4, kNone},  {10, kNone, 4, 6},  {10, 12, 4, 6},
+    {12, kNone, 6, kNone}, {12, 14, 6, kNone}, {kDeferred, kNone, kDeferred, kNone},
+    {kDeferred, kNone, kDeferred, kNone},
+};
+}  // namespace
 
 // Line-buffer layout of the deferred macroblock routines: 48 bytes per
 // macroblock of the row above, at 3 * X: its luma row 14, then its chroma rows
 // 6 and 7 of Cb, then those of Cr. 3 x width bytes in all, whatever the pitch.
-namespace {
-struct MbRows {
-  const uint8_t *Y, *Cb, *Cr;  // this macroblock's blocks
-  const uint8_t *SavedY;       // luma row y - 2 (row 14 of the macroblock above)
-  const uint8_t *SavedC;       // chroma rows y/2 - 2 and y/2 - 1 of the macroblock above
-  int Yp;                      // picture y of the macroblock
-
-  const uint8_t *luma(int PictureRow) const {
-    int R = PictureRow - Yp;
-    return R >= 0 ? Y + 16 * R : SavedY;
-  }
-  // Plane 0 Cb, 1 Cr.
-  const uint8_t *chroma(int Plane, int ChromaRow) const {
-    int R = ChromaRow - Yp / 2;
-    if (R >= 0)
-      return (Plane ? Cr : Cb) + 8 * R;
-    return SavedC + 16 * Plane + 8 * (R + 2);
-  }
-};
-}  // namespace
-
-template <Rule R, class K>
-static void yuy2MbRow(const MbRows &Mb, int PictureRow, int Height, uint8_t *Out) {
-  VRows L = lumaRows(R, PictureRow, Height);
-  VRows C = chromaRows(R, PictureRow, Height / 2);
-  RowSource Src;
-  Src.YA = Mb.luma(L.A);
-  Src.YB = L.WB ? Mb.luma(L.B) : nullptr;
-  Src.CbA = Mb.chroma(0, C.A);
-  Src.CbB = Mb.chroma(0, C.B);
-  Src.CrA = Mb.chroma(1, C.A);
-  Src.CrB = Mb.chroma(1, C.B);
-  Src.WA = C.WA;
-  Src.WB = C.WB;
-  yuy2Row<K>(Src, 16, Out);
-}
-
-template <Rule R, class K>
+template <bool Interlaced, class K>
 static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                               ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
   uint8_t *SavedY = LineBuf + 3 * X;
-  uint8_t *SavedC = SavedY + 16;
-  MbRows Mb{Y, Cb, Cr, SavedY, SavedC, Yp};
-  int Height = LastRowY + 16;
-  auto write = [&](int PictureRow) { yuy2MbRow<R, K>(Mb, PictureRow, Height, Dst + (PictureRow - Yp) * Pitch); };
+  uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
+  const MbRowRule *Rules = Interlaced ? kInterlacedRows : kDeInterlacedRows;
+  const bool First = Yp == 0, Last = Yp == LastRowY;
 
-  if (Yp > 0) {
-    write(Yp - 2);
-    if (R == Rule::DeInterlaced)
-      write(Yp - 1);
+  // The rows of the macroblock above that waited for this one: row 14 (and
+  // for de-interlacing row 15) with chroma mixed from its row 6 and this
+  // macroblock's row 0.
+  if (!First) {
+    K::yuy2Mb(SavedY, nullptr, SavedCb, Cb, SavedCr, Cr, Dst - 2 * Pitch);
+    if (!Interlaced)
+      K::yuy2Mb(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
   }
-  for (int Row = Yp; Row < Yp + 14; ++Row)
-    write(Row);
-  if (R == Rule::Interlaced)
-    write(Yp + 15);
-  if (Yp == LastRowY) {
-    write(Yp + 14);
-    if (R == Rule::DeInterlaced)
-      write(Yp + 15);
+  for (int R = 0; R < 16; ++R) {
+    const MbRowRule &Rule = Rules[R];
+    if (Rule.LumaA == kDeferred)
+      continue;
+    const uint8_t *YA = Y + 16 * Rule.LumaA;
+    const uint8_t *YB = Rule.LumaB >= 0 ? Y + 16 * Rule.LumaB : nullptr;
+    const uint8_t *CbA, *CrA, *CbB = nullptr, *CrB = nullptr;
+    if (Rule.ChromaA == kAbove) {
+      // Row 1 of the picture's first macroblock row has no field row above.
+      CbA = First ? Cb + 8 : SavedCb + 8;
+      CrA = First ? Cr + 8 : SavedCr + 8;
+      if (!First) {
+        CbB = Cb + 8 * Rule.ChromaB;
+        CrB = Cr + 8 * Rule.ChromaB;
+      }
+    } else {
+      CbA = Cb + 8 * Rule.ChromaA;
+      CrA = Cr + 8 * Rule.ChromaA;
+      if (Rule.ChromaB >= 0) {
+        CbB = Cb + 8 * Rule.ChromaB;
+        CrB = Cr + 8 * Rule.ChromaB;
+      }
+    }
+    K::yuy2Mb(YA, YB, CbA, CbB, CrA, CrB, Dst + R * Pitch);
+  }
+  if (Last) {
+    // No macroblock below: its rows repeat the last of their field.
+    K::yuy2Mb(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 14 * Pitch);
+    if (!Interlaced)
+      K::yuy2Mb(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 15 * Pitch);
     return;
   }
   std::memcpy(SavedY, Y + 16 * 14, 16);
-  std::memcpy(SavedC, Cb + 8 * 6, 16);
-  std::memcpy(SavedC + 16, Cr + 8 * 6, 16);
+  std::memcpy(SavedCb, Cb + 8 * 6, 16);
+  std::memcpy(SavedCr, Cr + 8 * 6, 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,7 +427,7 @@ static constexpr RoutineTable makeSet() {
   T.scaleRow2to1 = scale_row_2to1;
   T.yuy2DeInterlaced = yuy2Frame<Rule::DeInterlaced, K>;
   T.yuy2Interlaced = yuy2FrameInterlaced<K>;
-  T.yuy2DeInterlaced16x16 = yuy2Deferred16x16<Rule::DeInterlaced, K>;
+  T.yuy2DeInterlaced16x16 = yuy2Deferred16x16<false, K>;
   T.yuy2Progressive = yuy2Frame<Rule::Nearest, K>;
   T.rgb32rProgressiveExact = rgbFrame<S, Pack32R, Rule::ProgressiveExact, K>;
   T.rgb24ProgressiveExact = rgbFrame<S, Pack24, Rule::ProgressiveExact, K>;
@@ -407,10 +438,11 @@ static constexpr RoutineTable makeSet() {
   T.rgb565Interlaced = rgbFrame<S, Pack565, Rule::Interlaced, K>;
   T.rgb555Interlaced = rgbFrame<S, Pack555, Rule::Interlaced, K>;
   T.rgb565Progressive = rgbFrame<S, Pack565, Rule::Nearest, K>;
-  T.yuy2Interlaced16x16 = yuy2Deferred16x16<Rule::Interlaced, K>;
+  T.yuy2Interlaced16x16 = yuy2Deferred16x16<true, K>;
   T.rgb565DeInterlaced = rgbFrame<S, Pack565, Rule::DeInterlaced, K>;
   T.rgb24InterlacedExact = rgbFrame<S, Pack24, Rule::InterlacedExact, K>;
   T.rgb32ProgressiveExact = rgbFrame<S, Pack32, Rule::ProgressiveExact, K>;
+  T.convertTail = convertTail<S, K>;
   return T;
 }
 
@@ -419,11 +451,15 @@ static const RoutineTable kPlainSets[2] = {makeSet<RoutineSet::Weighted, PlainKe
 #if defined(__x86_64__)
 static const RoutineTable kSse2Sets[2] = {makeSet<RoutineSet::Weighted, Sse2Kernels>(),
                                           makeSet<RoutineSet::ByteAverage, Sse2Kernels>()};
+static const RoutineTable kAvx2Sets[2] = {makeSet<RoutineSet::Weighted, Avx2Kernels>(),
+                                          makeSet<RoutineSet::ByteAverage, Avx2Kernels>()};
 #endif
 
 const RoutineTable &routineSet(RoutineSet Set, SimdLevel Level) {
   int I = Set == RoutineSet::Weighted ? 0 : 1;
 #if defined(__x86_64__)
+  if (Level >= SimdLevel::Avx2)
+    return kAvx2Sets[I];
   if (Level >= SimdLevel::Sse2)
     return kSse2Sets[I];
 #else

@@ -1,4 +1,4 @@
-// The routine table: the 22 process-wide pixel routines through which the
+// The routine table: the 23 process-wide pixel routines through which the
 // decoder averages predictions, scales rows and converts decoded 4:2:0
 // pictures to packed YUV and RGB. Two sets exist. They differ only in the
 // chroma of RGB rows that interpolate between two chroma rows: the weighted
@@ -39,6 +39,17 @@ using MbRoutine = void (*)(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, co
 using MbRoutineDeferred = void (*)(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                                    ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY);
 using McCombRoutine = void (*)(uint8_t *A, const uint8_t *B);
+// The frame routines convert rows in pairs (progressive) or groups of four
+// (interlaced, de-interlaced) and leave the rows after the last whole one
+// alone; a 486-line interlaced picture ends in half a group. The tail
+// routine writes those rows, row for row as the frame routine of the same
+// format and mode would if the picture went on, reading no row past the
+// picture's own (a de-interlaced tail still reads only the top field).
+enum class OutputKind { Yuy2, Rgb24, Rgb565, Rgb555, Rgb32, Rgb32R };
+enum class ScanMode { Progressive, Interlaced, DeInterlaced };
+using TailRoutine = void (*)(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb,
+                             const uint8_t *Cr, uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch,
+                             ptrdiff_t YStride);
 using RowScaler = void (*)(uint8_t *Dst, const uint8_t *Src, int Count);
 
 struct RoutineTable {
@@ -64,8 +75,9 @@ struct RoutineTable {
   FrameRoutine rgb565DeInterlaced;               // 19
   FrameRoutine rgb24InterlacedExact;             // 20
   FrameRoutine rgb32ProgressiveExact;            // 21 B,G,R,0
+  TailRoutine convertTail;                       // 22 rows after the last whole group
 };
-static_assert(sizeof(RoutineTable) == 22 * sizeof(void *));
+static_assert(sizeof(RoutineTable) == 23 * sizeof(void *));
 
 enum class RoutineSet { Weighted, ByteAverage };
 

@@ -139,42 +139,48 @@ static void outputPlanar(const DecoderInstance &D, const Planes &P, int W, int H
 }
 
 // Converts through one of a format's three routines, top-down formats
-// starting at the buffer's last row with the pitch negated.
+// starting at the buffer's last row with the pitch negated, then writes the
+// rows the routine leaves after its last whole group of rows.
 static void outputConverted(DecoderInstance &D, const Planes &P, int W, int H) {
   const DecodeFrameDesc &Desc = *D.Desc;
   const RoutineTable &T = *D.Routines;
-  enum Mode { Prog, Deint, Intl };
-  Mode M = D.ProgressiveFrame ? Prog : D.Deinterlace ? Deint : Intl;
+  const ScanMode M = D.ProgressiveFrame ? ScanMode::Progressive
+                     : D.Deinterlace    ? ScanMode::DeInterlaced
+                                        : ScanMode::Interlaced;
+  const bool Prog = M == ScanMode::Progressive, Deint = M == ScanMode::DeInterlaced;
   FrameRoutine R = nullptr;
+  OutputKind Kind;
   bool TopDown = false;
   switch (Desc.outputFormat) {
   case DOC_YUY2:
-    if (M == Intl) {
-      T.yuy2Interlaced(P.Y, P.Cb, P.Cr, Desc.outputBuffer, W, H, Desc.outputPitch, P.YStride, D.LineBuffer);
-      return;
-    }
-    R = M == Prog ? T.yuy2Progressive : T.yuy2DeInterlaced;
+    Kind = OutputKind::Yuy2;
+    R = Prog ? T.yuy2Progressive : Deint ? T.yuy2DeInterlaced : nullptr;
     break;
   case DOC_RGB24_TOPDOWN: TopDown = true; [[fallthrough]];
   case DOC_RGB24:
   case DOC_RGB24_ALT:
-    R = M == Prog ? T.rgb24ProgressiveExact : M == Deint ? T.rgb24DeInterlaced : T.rgb24InterlacedExact;
+    Kind = OutputKind::Rgb24;
+    R = Prog ? T.rgb24ProgressiveExact : Deint ? T.rgb24DeInterlaced : T.rgb24InterlacedExact;
     break;
   case DOC_RGB565_TOPDOWN: TopDown = true; [[fallthrough]];
   case DOC_RGB565:
   case DOC_RGB565_ALT:
-    R = M == Prog ? T.rgb565Progressive : M == Deint ? T.rgb565DeInterlaced : T.rgb565Interlaced;
+    Kind = OutputKind::Rgb565;
+    R = Prog ? T.rgb565Progressive : Deint ? T.rgb565DeInterlaced : T.rgb565Interlaced;
     break;
   case DOC_RGB555_TOPDOWN: TopDown = true; [[fallthrough]];
   case DOC_RGB555:
   case DOC_RGB555_ALT:
-    R = M == Prog ? T.rgb555Progressive : M == Deint ? T.rgb555DeInterlaced : T.rgb555Interlaced;
+    Kind = OutputKind::Rgb555;
+    R = Prog ? T.rgb555Progressive : Deint ? T.rgb555DeInterlaced : T.rgb555Interlaced;
     break;
   case DOC_RGB32:
+    Kind = OutputKind::Rgb32;
     R = T.rgb32ProgressiveExact;
     TopDown = true;
     break;
   case DOC_RGB32R:
+    Kind = OutputKind::Rgb32R;
     R = T.rgb32rProgressiveExact;
     TopDown = true;
     break;
@@ -187,7 +193,13 @@ static void outputConverted(DecoderInstance &D, const Planes &P, int W, int H) {
     Dst += ptrdiff_t(H - 1) * Pitch;
     Pitch = -Pitch;
   }
-  R(P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
+  if (R)
+    R(P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
+  else
+    T.yuy2Interlaced(P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride, D.LineBuffer);
+  // The 32-bit formats convert every picture as progressive.
+  const bool Only32 = Kind == OutputKind::Rgb32 || Kind == OutputKind::Rgb32R;
+  T.convertTail(Kind, Only32 ? ScanMode::Progressive : M, P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
 }
 
 void outputPicture(DecoderInstance &D, FrameStore &Store) {

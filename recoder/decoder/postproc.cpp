@@ -83,7 +83,8 @@ void postprocessLuma(const PostParams &Pp, const FrameStore &Src, FrameStore &Ds
       int V = Cur[X];
       if (Pp.TemporalIIR) {
         int D = Out[X] - V;
-        if (Pp.IIRMode == 3)
+        // Every mode above 2 is the proportional mode.
+        if (Pp.IIRMode >= 3)
           V += (15 * std::clamp(D, -120, 120) + 8) >> 4;
         else if (Pp.IIRMode >= 0 && Pp.IIRMode <= 2 && D > -12 && D < 12)
           V += kIirCorrection[Pp.IIRMode][D + 11];

@@ -168,8 +168,23 @@ static void copyBlock(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src, ptrdif
     std::memcpy(Dst, Src, 8);
 }
 
+// A macroblock without coefficients is its prediction: whole rows at once.
+static void copyPrediction(const DecoderInstance &D, const MbDest &To) {
+  FrameStore &T = *To.Store;
+  uint8_t *Y = T.Y + ptrdiff_t(To.Y) * T.LumaPitch + To.X;
+  for (int R = 0; R < 16; ++R, Y += T.LumaPitch)
+    std::memcpy(Y, D.PredF + 16 * R, 16);
+  const ptrdiff_t C = ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
+  copyBlock(T.Cb + C, T.ChromaPitch, D.PredF + kPredCbOffset, 8);
+  copyBlock(T.Cr + C, T.ChromaPitch, D.PredF + kPredCrOffset, 8);
+}
+
 // Stores the six blocks (inverse DCT, plus the prediction unless Intra).
 static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cbp, int DctType) {
+  if (!Intra && Cbp == 0) {
+    copyPrediction(D, To);
+    return;
+  }
   FrameStore &T = *To.Store;
   const ptrdiff_t P = T.LumaPitch;
   for (int B = 0; B < 6; ++B) {

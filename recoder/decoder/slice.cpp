@@ -408,13 +408,19 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
   const uint8_t *Scan = D.ScanIndex;
   const int Q = Quant;
   int I = Intra ? 1 : 0;
-  bool FirstOfNonIntra = !Intra;
+  // The first coefficient of a non-intra block has a code of its own for
+  // run 0, level 1 ("1s"), and no end of block can come before it.
+  bool FirstShort = false;
+  if constexpr (!Intra) {
+    R.refill();
+    FirstShort = R.peek(1);
+  }
   for (;;) {
     R.refill();
     uint32_t Bits = R.peek(32);
     int Run, Level;
-    if (FirstOfNonIntra && (Bits & 0x80000000u)) {
-      // First coefficient of a non-intra block: "1s" is run 0, level 1.
+    if (!Intra && FirstShort) {
+      FirstShort = false;
       Run = 0;
       Level = (Bits & 0x40000000u) ? -1 : 1;
       R.skip(2);
@@ -455,7 +461,6 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
         return false;
       }
     }
-    FirstOfNonIntra = false;
     I += Run;
     if (I > 63)
       return false;

@@ -11,7 +11,7 @@
 #include "platform/outside/maenca/maenc_context.h"
 #include "platform/outside/mvencx/mvencx.h"
 #include "recoder/decoder/mpeg3dec.h"
-#include "recoder/pipeline/decoder_wrapper.h"
+#include "recoder/decoder/decoder_wrapper.h"
 #include "recoder/pipeline/recoder.h"
 #include "recoder/transcoder/audio_resampler.h"
 #include "recoder/transcoder/byte_queue.h"

@@ -49,10 +49,9 @@ struct Twin {
 };
 
 std::vector<Twin> variants() {
-  std::vector<Twin> V{{"plain", makePixelDsp(SimdLevel::Plain)}};
-#if defined(__x86_64__)
-  V.push_back({"sse2", makePixelDsp(SimdLevel::Sse2)});
-#endif
+  std::vector<Twin> V;
+  for (SimdLevel L : availableSimdLevels())
+    V.push_back({L == SimdLevel::Plain ? "plain" : L == SimdLevel::Sse2 ? "sse2" : "avx2", makePixelDsp(L)});
   return V;
 }
 
@@ -240,9 +239,10 @@ TEST(Idct, DcAloneAndCornerCoefficientReconstruct) {
   }
 }
 
-TEST(Idct, Sse2TwinMatchesPlainOnRandomAndExtremeBlocks) {
-#if defined(__x86_64__)
-  PixelDsp Plain = makePixelDsp(SimdLevel::Plain), Sse2 = makePixelDsp(SimdLevel::Sse2);
+// Every SIMD twin against the plain code.
+TEST(Idct, SimdTwinsMatchPlainOnRandomAndExtremeBlocks) {
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain);
+  for (const Twin &Simd : variants()) {
   const unsigned Seed = 20261216;
   std::mt19937 Rng(Seed);
   std::uniform_int_distribution<int> Coef(-2048, 2047), Sparse(0, 7), Byte(0, 255);
@@ -266,18 +266,18 @@ TEST(Idct, Sse2TwinMatchesPlainOnRandomAndExtremeBlocks) {
     uint8_t OutA[8 * 11], OutB[8 * 11];
     // Odd stride, unaligned destination.
     Plain.idctAdd(A, Mask, Pred + 1, 12, OutA + 1, 10);
-    Sse2.idctAdd(B, Mask, Pred + 1, 12, OutB + 1, 10);
+    Simd.Dsp.idctAdd(B, Mask, Pred + 1, 12, OutB + 1, 10);
     for (int R = 0; R < 8; ++R)
-      ASSERT_EQ(std::memcmp(OutA + 1 + 10 * R, OutB + 1 + 10 * R, 8), 0) << "seed " << Seed << " block " << N;
+      ASSERT_EQ(std::memcmp(OutA + 1 + 10 * R, OutB + 1 + 10 * R, 8), 0) << Simd.Name << " seed " << Seed << " block " << N;
     toInternal(Raster, A);
     std::memcpy(B, A, sizeof(A));
     Plain.idctPut(A, Mask | 1, OutA, 8);
-    Sse2.idctPut(B, Mask | 1, OutB, 8);
-    ASSERT_EQ(std::memcmp(OutA, OutB, 64), 0) << "seed " << Seed << " block " << N;
+    Simd.Dsp.idctPut(B, Mask | 1, OutB, 8);
+    ASSERT_EQ(std::memcmp(OutA, OutB, 64), 0) << Simd.Name << " seed " << Seed << " block " << N;
+    for (int I = 0; I < 64; ++I)
+      ASSERT_EQ(B[I], 0) << Simd.Name << ": the block is cleared";
   }
-#else
-  GTEST_SKIP() << "no SSE2 variant in this build";
-#endif
+  }
 }
 
 }  // namespace

@@ -174,14 +174,20 @@ TEST(ColourConversion, MacroblockRoutinesEqualTheFrameRoutines) {
   for (uint8_t &V : P.Y) V = static_cast<uint8_t>(Rng());
   for (uint8_t &V : P.Cb) V = static_cast<uint8_t>(Rng());
   for (uint8_t &V : P.Cr) V = static_cast<uint8_t>(Rng());
-  const RoutineTable &T = routineSet(RoutineSet::ByteAverage);
   const ptrdiff_t Pitch = 2 * W;
   std::vector<uint8_t> Scratch(2 * W);
   struct Case {
     const char *Name;
     int Mode;  // 0 progressive, 1 interlaced, 2 de-interlaced
   };
+  std::vector<const RoutineTable *> Tables = {&routineSet(RoutineSet::ByteAverage), &routineSet(RoutineSet::Weighted)};
+for (SimdLevel L : availableSimdLevels()) {
+    Tables.push_back(&routineSet(RoutineSet::ByteAverage, L));
+    Tables.push_back(&routineSet(RoutineSet::Weighted, L));
+  }
+  for (const RoutineTable *Table : Tables)
   for (const Case &C : {Case{"progressive", 0}, Case{"interlaced", 1}, Case{"de-interlaced", 2}}) {
+    const RoutineTable &T = *Table;
     std::vector<uint8_t> Frame(size_t(Pitch) * H, 0), ByMb(size_t(Pitch) * H, 0), Line(3 * W, 0xAB);
     if (C.Mode == 0)
       P.convert(T.yuy2Progressive, Frame.data(), H, Pitch);
@@ -246,9 +252,9 @@ TEST(RoutineTable, EveryInitStoresTheSameSet) {
 namespace mvdec {
 namespace {
 
-// Every frame routine of both sets: SSE2 row kernels against the plain ones,
+// Every frame routine of both sets: SIMD row kernels against the plain ones,
 // on random pictures of awkward widths, heights and pitches.
-TEST(ColourConversion, Sse2KernelsMatchPlain) {
+TEST(ColourConversion, SimdKernelsMatchPlain) {
 #if defined(__x86_64__)
   const unsigned Seed = 31337;
   std::mt19937 Rng(Seed);
@@ -269,13 +275,14 @@ TEST(ColourConversion, Sse2KernelsMatchPlain) {
     for (uint8_t &V : P.Cb) V = static_cast<uint8_t>(Rng());
     for (uint8_t &V : P.Cr) V = static_cast<uint8_t>(Rng());
     const ptrdiff_t Pitch = 4 * Sz.W + 3;
-    for (RoutineSet S : {RoutineSet::Weighted, RoutineSet::ByteAverage}) {
-      const RoutineTable &Plain = routineSet(S, SimdLevel::Plain), &Fast = routineSet(S, SimdLevel::Sse2);
+    for (RoutineSet S : {RoutineSet::Weighted, RoutineSet::ByteAverage})
+    for (SimdLevel Level : availableSimdLevels()) {
+      const RoutineTable &Plain = routineSet(S, SimdLevel::Plain), &Fast = routineSet(S, Level);
       for (Slot Sl : Slots) {
         std::vector<uint8_t> A(size_t(Pitch) * Sz.H, 0x5A), B(size_t(Pitch) * Sz.H, 0x5A);
         P.convert(Plain.*Sl, A.data(), Sz.H, Pitch);
         P.convert(Fast.*Sl, B.data(), Sz.H, Pitch);
-        ASSERT_EQ(A, B) << "seed " << Seed << " width " << Sz.W << " slot " << (&(Plain.*Sl) - &Plain.yuy2DeInterlaced);
+        ASSERT_EQ(A, B) << "level " << int(Level) << " seed " << Seed << " width " << Sz.W << " slot " << (&(Plain.*Sl) - &Plain.yuy2DeInterlaced);
       }
       std::vector<uint8_t> A(size_t(Pitch) * Sz.H, 0x5A), B(size_t(Pitch) * Sz.H, 0x5A), Scratch(2 * Sz.W);
       Plain.yuy2Interlaced(P.Y.data(), P.Cb.data(), P.Cr.data(), A.data(), Sz.W, Sz.H, Pitch, Sz.W, Scratch.data());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "recoder/decoder/cpu_features.h"
 #include "recoder/decoder/dsp.h"
 #include "recoder/decoder/output_routines.h"
 #include "recoder/decoder/tests/peer_util.h"
@@ -86,6 +87,83 @@ TEST_P(PeerStreams, PlainKernelsGiveThePicturesOfTheSimdOnes) {
   ASSERT_EQ(Fast.size(), Plain.size());
   for (size_t I = 0; I < Fast.size(); ++I)
     ASSERT_EQ(Fast[I].Bytes, Plain[I].Bytes) << "picture " << I;
+}
+
+// The bytes of 16-bit RGB output as 8-bit channels, so that a step of one
+// in green counts as one and not as 32 in the low byte.
+std::vector<uint8_t> channels(const std::vector<uint8_t> &Bytes, int32_t Format) {
+  if (Format != DOC_RGB565 && Format != DOC_RGB555)
+    return Bytes;
+  std::vector<uint8_t> Out;
+  Out.reserve(Bytes.size() / 2 * 3);
+  for (size_t I = 0; I + 1 < Bytes.size(); I += 2) {
+    const unsigned W = Bytes[I] | Bytes[I + 1] << 8;
+    const bool Six = Format == DOC_RGB565;
+    Out.push_back(uint8_t((W >> (Six ? 11 : 10)) << 3));
+    Out.push_back(uint8_t(((W >> 5) & (Six ? 63 : 31)) << (Six ? 2 : 3)));
+    Out.push_back(uint8_t((W & 31) << 3));
+  }
+  return Out;
+}
+
+// The packed and RGB outputs of every stream: as many pictures as ffmpeg
+// decodes, each exactly the plain conversion (of the set this processor
+// selects) of our planar picture, and within 40 dB of the same conversion
+// of ffmpeg's picture.
+TEST_P(PeerStreams, PackedAndRgbOutputsConvertEveryPicture) {
+  const StreamCase &C = GetParam();
+  std::vector<std::vector<uint8_t>> Reference;
+  std::vector<uint8_t> Stream = make(C, Reference, 12);
+  ASSERT_FALSE(Reference.empty());
+  const std::vector<DecodedPicture> Planar = decodeStream(Stream);
+  ASSERT_EQ(Planar.size(), Reference.size());
+  const bool Interlaced = std::string(C.Options).find("ildct") != std::string::npos;
+  const RoutineTable &T = routineSet(
+      (CpuFeatureFlags() & CPU_INTEGER_SSE) ? RoutineSet::ByteAverage : RoutineSet::Weighted, SimdLevel::Plain);
+  struct Format {
+    const char *Name;
+    int32_t Code;
+    int Bytes;
+    OutputKind Kind;
+    FrameRoutine Progressive, InterlacedRoutine;  // null: the packed YUV interlaced routine
+  };
+  const Format Formats[] = {
+      {"YUY2", DOC_YUY2, 2, OutputKind::Yuy2, T.yuy2Progressive, nullptr},
+      {"RGB24", DOC_RGB24, 3, OutputKind::Rgb24, T.rgb24ProgressiveExact, T.rgb24InterlacedExact},
+      {"RGB565", DOC_RGB565, 2, OutputKind::Rgb565, T.rgb565Progressive, T.rgb565Interlaced},
+      {"RGB555", DOC_RGB555, 2, OutputKind::Rgb555, T.rgb555Progressive, T.rgb555Interlaced},
+  };
+  const int W = C.Width, H = C.Height;
+  for (const Format &F : Formats) {
+    const int Pitch = F.Bytes * W;
+    auto convert = [&](const std::vector<uint8_t> &P) {
+      std::vector<uint8_t> Out(size_t(Pitch) * H, 0);
+      const uint8_t *Y = P.data(), *Cb = Y + size_t(W) * H, *Cr = Cb + size_t(W / 2) * (H / 2);
+      std::vector<uint8_t> Scratch(2 * size_t(W));
+      if (!Interlaced)
+        F.Progressive(Y, Cb, Cr, Out.data(), W, H, Pitch, W);
+      else if (F.InterlacedRoutine)
+        F.InterlacedRoutine(Y, Cb, Cr, Out.data(), W, H, Pitch, W);
+      else
+        T.yuy2Interlaced(Y, Cb, Cr, Out.data(), W, H, Pitch, W, Scratch.data());
+      T.convertTail(F.Kind, Interlaced ? ScanMode::Interlaced : ScanMode::Progressive, Y, Cb, Cr, Out.data(), W, H,
+                    Pitch, W);
+      return Out;
+    };
+    DecodeOptions Options;
+    Options.Format = F.Code;
+    Options.Pitch = Pitch;
+    const std::vector<DecodedPicture> Ours = decodeStream(Stream, Options);
+    ASSERT_EQ(Ours.size(), Planar.size()) << F.Name;
+    double Worst = 99;
+    for (size_t I = 0; I < Ours.size(); ++I) {
+      ASSERT_EQ(Ours[I].Bytes, convert(Planar[I].Bytes)) << F.Name << " picture " << I;
+      const double P = psnr(channels(Ours[I].Bytes, F.Code), channels(convert(Reference[I]), F.Code));
+      EXPECT_GT(P, 40.0) << F.Name << " picture " << I;
+      Worst = std::min(Worst, P);
+    }
+    std::printf("%s %s: %zu pictures, worst PSNR %.2f dB\n", C.Name, F.Name, Ours.size(), Worst);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ffmpeg, PeerStreams, ::testing::ValuesIn(kStreams),

@@ -45,6 +45,40 @@ public:
     bits(0, 1);      // default matrices
     bits(0, 1);
   }
+  // MPEG-2 sequence extension (main profile, main level, 4:2:0).
+  void sequenceExtension(bool Progressive) {
+    startCode(0xB5);
+    bits(1, 4);       // sequence extension
+    bits(0x48, 8);    // main profile at main level
+    bits(Progressive, 1);
+    bits(1, 2);       // 4:2:0
+    bits(0, 2);
+    bits(0, 2);
+    bits(0, 12);      // bit rate extension
+    bits(1, 1);       // marker
+    bits(0, 8);       // vbv buffer size extension
+    bits(0, 1);       // low delay
+    bits(0, 7);       // frame rate extension
+  }
+  // MPEG-2 picture coding extension of a frame picture with frame
+  // prediction and frame DCT only, f_code 1 in all four places.
+  void pictureCodingExtension(bool ProgressiveFrame) {
+    startCode(0xB5);
+    bits(8, 4);       // picture coding extension
+    bits(0x1111, 16); // f_codes
+    bits(0, 2);       // intra DC precision 8 bits
+    bits(3, 2);       // frame picture
+    bits(1, 1);       // top field first
+    bits(1, 1);       // frame prediction, frame DCT
+    bits(0, 1);       // no concealment vectors
+    bits(0, 1);       // linear quantiser scale
+    bits(0, 1);       // intra VLC table zero
+    bits(0, 1);       // zigzag scan
+    bits(0, 1);       // repeat first field
+    bits(1, 1);       // chroma 4:2:0 type
+    bits(ProgressiveFrame, 1);
+    bits(0, 1);       // no composite display
+  }
   void gop(bool Closed) {
     startCode(0xB8);
     bits(0, 12);      // drop flag, hours, minutes

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,20 +15,15 @@
 
 namespace recoder_testing {
 
-// A source read in blocks: the current block and the one after it.
+// A source handed over in blocks: the current block and the one after it.
 class BlockSource {
 public:
   static constexpr size_t kBlockBytes = 65536;
 
-  explicit BlockSource(const std::string &Path) : File(std::fopen(Path.c_str(), "rb")) {}
-  ~BlockSource() {
-    if (File)
-      std::fclose(File);
-  }
-  bool ok() const { return File != nullptr; }
+  explicit BlockSource(const std::vector<uint8_t> &Bytes) : Bytes(Bytes) {}
 
   void rewind() {
-    std::fseek(File, 0, SEEK_SET);
+    Read = 0;
     Cur = 0;
     fill(0);
     fill(1);
@@ -41,14 +38,18 @@ public:
     return Blocks[Cur].nBytesLeft ? &Blocks[Cur] : nullptr;
   }
   // Whether the current block is the source's last.
-  bool isLast() const { return Blocks[Cur ^ 1].nBytesLeft == 0 && std::feof(File); }
+  bool isLast() const { return Blocks[Cur ^ 1].nBytesLeft == 0 && Read == Bytes.size(); }
 
 private:
   void fill(int I) {
-    const size_t N = std::fread(Data[I].data(), 1, kBlockBytes, File);
+    const size_t N = std::min(kBlockBytes, Bytes.size() - Read);
+    if (N)
+      std::memcpy(Data[I].data(), Bytes.data() + Read, N);
+    Read += N;
     Blocks[I] = TranscodeInBuffer{static_cast<uint32_t>(N), Data[I].data(), Data[I].data(), &Blocks[I ^ 1], {}};
   }
-  std::FILE *File;
+  const std::vector<uint8_t> &Bytes;
+  size_t Read = 0;
   std::vector<uint8_t> Data[2] = {std::vector<uint8_t>(kBlockBytes), std::vector<uint8_t>(kBlockBytes)};
   TranscodeInBuffer Blocks[2] = {};
   int Cur = 0;
@@ -90,10 +91,14 @@ struct TranscodeRun {
   int32_t LastCategory = 0;
 };
 
+// Bounds the output calls of one conversion, so that a stream the library
+// never finishes fails the run instead of hanging it.
+constexpr int kMaxOutputCalls = 1000000;
+
 // BeforeMethod, when given, sees the handle just before the method is set
 // (tests that fix the processor level reach the handle's sides there).
-inline TranscodeRun transcodeFile(const std::string &Path,
-                                  const std::function<void(TranscodeHandle *)> &BeforeMethod = {}) {
+inline TranscodeRun transcodeBytes(const std::vector<uint8_t> &Bytes,
+                                   const std::function<void(TranscodeHandle *)> &BeforeMethod = {}) {
   TranscodeRun R;
   auto fail = [&](int32_t Code, const char *Stage) {
     R.Failure = Code ? Code : -1;
@@ -105,17 +110,16 @@ inline TranscodeRun transcodeFile(const std::string &Path,
   int32_t Version = 0;
   if (TranscoderGetVersion(&Version) != 1 || Version != kTranscoderVersion)
     return fail(-1, "version");
-  BlockSource Source(Path);
-  if (!Source.ok())
-    return fail(-1, "open");
+  BlockSource Source(Bytes);
   TranscodeHandle *H = nullptr;
   if (SystemTranscodeInit(&H) != 0)
     return fail(-1, "init");
 
   Source.rewind();
+  int InfoCalls = 0;
   while (!R.Source.complete()) {
     TranscodeInBuffer *B = Source.current();
-    if (!B) {
+    if (!B || ++InfoCalls > kMaxOutputCalls) {
       SystemTranscodeExit(H);
       return fail(-1, "information never complete");
     }
@@ -175,7 +179,7 @@ inline TranscodeRun transcodeFile(const std::string &Path,
       int32_t O;
       int Calls = 0;
       while ((O = output()) != TRANSCODE_FINISHED) {
-        if (O == TRANSCODE_FAILED || ++Calls > 1000000) {
+        if (O == TRANSCODE_FAILED || ++Calls > kMaxOutputCalls) {
           SystemTranscodeExit(H);
           return fail(O, "last output");
         }
@@ -188,9 +192,10 @@ inline TranscodeRun transcodeFile(const std::string &Path,
       return fail(I, "input");
     }
     int32_t O = output();
-    while (O != TRANSCODE_FAILED && I == 1 && O != TRANSCODE_GIVE_INPUT)
+    int Calls = 0;
+    while (O != TRANSCODE_FAILED && I == 1 && O != TRANSCODE_GIVE_INPUT && ++Calls <= kMaxOutputCalls)
       O = output();
-    if (O == TRANSCODE_FAILED) {
+    if (O == TRANSCODE_FAILED || Calls > kMaxOutputCalls) {
       SystemTranscodeExit(H);
       return fail(O, "output");
     }
@@ -198,6 +203,24 @@ inline TranscodeRun transcodeFile(const std::string &Path,
   SystemTranscodeExit(H);
   SystemTranscodeFine();
   return R;
+}
+
+inline TranscodeRun transcodeFile(const std::string &Path,
+                                  const std::function<void(TranscodeHandle *)> &BeforeMethod = {}) {
+  std::vector<uint8_t> Bytes;
+  if (std::FILE *F = std::fopen(Path.c_str(), "rb")) {
+    uint8_t Buf[65536];
+    size_t N;
+    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0)
+      Bytes.insert(Bytes.end(), Buf, Buf + N);
+    std::fclose(F);
+  } else {
+    TranscodeRun R;
+    R.Failure = -1;
+    R.Stage = "open";
+    return R;
+  }
+  return transcodeBytes(Bytes, BeforeMethod);
 }
 
 }  // namespace recoder_testing

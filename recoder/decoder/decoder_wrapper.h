@@ -1,25 +1,24 @@
-// The video decoder's input buffer and the decoder instance bound to it.
+// The video decoder's input buffer and the decoder instance bound to it, as
+// the transcoder drives them.
 //
 // The demultiplexer appends the selected video stream's payload; the buffer
 // counts the picture start codes (and sequence end codes) the payload
-// completes, so the pipeline decodes a picture only once the start code that
-// ends it has arrived. Sixteen guard bytes after the data, two sequence error
-// codes, stop the decoder at the end of what is there.
+// completes, so the caller decodes a picture only once the start code that
+// ends it has arrived. The pad behind the data, two sequence error codes,
+// stops the decoder at the end of what is there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "recoder/decoder/bitstream.h"
 #include "recoder/decoder/mpeg3dec.h"
 
 class DecoderWrapper {
 public:
-  static constexpr size_t kGuardBytes = 16;
-
-  // A buffer of Capacity bytes and a decoder instance; nullptr when either
-  // cannot be had.
+  // A buffer for Capacity bytes of data and a decoder instance; nullptr
+  // when either cannot be had.
   static std::unique_ptr<DecoderWrapper> open(size_t Capacity);
   ~DecoderWrapper();
   DecoderWrapper(const DecoderWrapper &) = delete;
@@ -32,8 +31,8 @@ public:
   // the decoder hands out the reference picture it still holds.
   bool endStream();
   // Moves the unread bytes to the start of the buffer.
-  void compact();
-  // Empties the buffer and clears both counts.
+  void compact() { Buffer.compact(); }
+  // Empties the buffer and clears the counts.
   void reset();
 
   // One decoder step; the held count drops by one. Returns the decoder's result.
@@ -42,21 +41,14 @@ public:
 
   // Complete pictures (and end codes) waiting, counted as their start codes arrived.
   int32_t held() const { return Held; }
-  size_t room() const { return Buffer.size() - kGuardBytes - dataEnd(); }
-  size_t unread() const { return dataEnd() - static_cast<size_t>(Current - Buffer.data()); }
+  size_t room() const { return Buffer.room(); }
+  size_t unread() const { return Buffer.unread(); }
 
 private:
-  explicit DecoderWrapper(size_t Capacity);
-  size_t dataEnd() const { return static_cast<size_t>(End - Buffer.data()) - kGuardBytes; }
-  void writeGuard();
+  DecoderWrapper() = default;
 
-  std::vector<uint8_t> Buffer;
-  // The decoder reads and moves these through the pointers it was given.
-  const uint8_t *Current = nullptr;
-  const uint8_t *End = nullptr;
-  int32_t BitOffset = 0;
-  uint32_t Scanner = 0xFFFFFFFF;  // the last bytes appended, for start codes split across appends
+  mvdec::Bitstream Buffer;
+  uint32_t LastBytes = 0xFFFFFFFF;  // the last four bytes appended
   int32_t Held = 0;
-  int32_t PictureStarts = 0;
   DecoderInstance *Decoder = nullptr;
 };

@@ -1,0 +1,152 @@
+// AVX2 twin of idct_sse2.cpp: the same integer sums, with the two halves of
+// every pass (lanes 0-3 and 4-7 of the eight coefficient rows or columns)
+// side by side in one 256-bit register, so each pair product and sum is one
+// instruction where the SSE2 twin needs two. The samples are the plain
+// code's (tests compare all three on random and extreme blocks).
+//
+// This file alone is built for AVX2, so it calls no inline function of a
+// shared header: the linker could keep this file's copy of it for callers
+// on processors without AVX2.
+#include "recoder/decoder/dsp.h"
+
+#include <immintrin.h>
+
+#include "recoder/decoder/idct_kernel.h"
+
+namespace mvdec {
+
+namespace {
+
+constexpr int kPairRows[4][2] = {{0, 2}, {4, 6}, {1, 3}, {5, 7}};
+
+struct PairTable {
+  int32_t V[4][4];
+};
+constexpr PairTable makePairs() {
+  PairTable T{};
+  for (int K = 0; K < 4; ++K)
+    for (int O = 0; O < 4; ++O)
+      T.V[K][O] = int32_t(uint32_t(uint16_t(kIdctMatrix[kPairRows[K][0]][O])) |
+                          (uint32_t(uint16_t(kIdctMatrix[kPairRows[K][1]][O])) << 16));
+  return T;
+}
+constexpr PairTable kPairs = makePairs();
+
+// Out[o] = sum_i In[i] * kIdctMatrix[i][o] per 16-bit lane of In, in 32
+// bits: lanes 0-3 in the low half of Out[o], lanes 4-7 in the high half
+// (the matrix's symmetry gives outputs o and 7 - o from one pair of sums).
+inline void matrixPass(const __m128i In[8], __m256i Out[8]) {
+  __m256i P[4];
+  for (int K = 0; K < 4; ++K) {
+    const __m128i A = In[kPairRows[K][0]], B = In[kPairRows[K][1]];
+    P[K] = _mm256_set_m128i(_mm_unpackhi_epi16(A, B), _mm_unpacklo_epi16(A, B));
+  }
+  for (int O = 0; O < 4; ++O) {
+    const __m256i E = _mm256_add_epi32(_mm256_madd_epi16(P[0], _mm256_set1_epi32(kPairs.V[0][O])),
+                                       _mm256_madd_epi16(P[1], _mm256_set1_epi32(kPairs.V[1][O])));
+    const __m256i Od = _mm256_add_epi32(_mm256_madd_epi16(P[2], _mm256_set1_epi32(kPairs.V[2][O])),
+                                        _mm256_madd_epi16(P[3], _mm256_set1_epi32(kPairs.V[3][O])));
+    Out[O] = _mm256_add_epi32(E, Od);
+    Out[7 - O] = _mm256_sub_epi32(E, Od);
+  }
+}
+
+// Eight 32-bit values (lanes 0-3 low, 4-7 high) saturated to eight 16-bit
+// values in order.
+inline __m128i pack8(__m256i V) {
+  const __m256i P = _mm256_packs_epi32(V, V);  // per half: v0-3 v0-3 | v4-7 v4-7
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(P, 0x08));
+}
+
+inline void transpose8(__m128i R[8]) {
+  __m128i A0 = _mm_unpacklo_epi16(R[0], R[1]), A1 = _mm_unpackhi_epi16(R[0], R[1]);
+  __m128i A2 = _mm_unpacklo_epi16(R[2], R[3]), A3 = _mm_unpackhi_epi16(R[2], R[3]);
+  __m128i A4 = _mm_unpacklo_epi16(R[4], R[5]), A5 = _mm_unpackhi_epi16(R[4], R[5]);
+  __m128i A6 = _mm_unpacklo_epi16(R[6], R[7]), A7 = _mm_unpackhi_epi16(R[6], R[7]);
+  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
+  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
+  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
+  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
+  R[0] = _mm_unpacklo_epi64(B0, B4);
+  R[1] = _mm_unpackhi_epi64(B0, B4);
+  R[2] = _mm_unpacklo_epi64(B1, B5);
+  R[3] = _mm_unpackhi_epi64(B1, B5);
+  R[4] = _mm_unpacklo_epi64(B2, B6);
+  R[5] = _mm_unpackhi_epi64(B2, B6);
+  R[6] = _mm_unpacklo_epi64(B3, B7);
+  R[7] = _mm_unpackhi_epi64(B3, B7);
+}
+
+// As idctRows of the SSE2 twin: Out[r] the eight samples of row r; the
+// block is cleared.
+inline void idctRows(int16_t *Block, __m128i Out[8]) {
+  __m128i *B = reinterpret_cast<__m128i *>(Block);
+  __m128i L[8];
+  for (int I = 0; I < 8; ++I)
+    L[I] = _mm_loadu_si128(B + I);
+  __m128i X[8];
+  for (int C = 0; C < 4; ++C) {
+    X[C] = _mm_unpacklo_epi64(L[C], L[C + 4]);
+    X[C + 4] = _mm_unpackhi_epi64(L[C], L[C + 4]);
+  }
+  __m256i T[8];
+  matrixPass(X, T);
+  __m128i High[8], Low[8];
+  const __m256i Round1 = _mm256_set1_epi32(kIdctPass1Round);
+  const __m256i LowBits = _mm256_set1_epi32((1 << kIdctSplitShift) - 1);
+  for (int O = 0; O < 8; ++O) {
+    const __m256i V = _mm256_srai_epi32(_mm256_add_epi32(T[O], Round1), kIdctPass1Shift);
+    High[O] = pack8(_mm256_srai_epi32(V, kIdctSplitShift));
+    Low[O] = pack8(_mm256_and_si256(V, LowBits));
+  }
+  transpose8(High);
+  transpose8(Low);
+  __m256i H[8], Lw[8];
+  matrixPass(High, H);
+  matrixPass(Low, Lw);
+  const __m256i Round2 = _mm256_set1_epi32(kIdctPass2Round);
+  const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
+  for (int Y = 0; Y < 8; ++Y) {
+    const __m256i S = _mm256_add_epi32(H[Y], _mm256_srai_epi32(_mm256_add_epi32(Lw[Y], Round2), LowShift));
+    Out[Y] = pack8(_mm256_srai_epi32(S, FinalShift));
+  }
+  const __m128i Zero = _mm_setzero_si128();
+  for (int I = 0; I < 8; ++I)
+    _mm_storeu_si128(B + I, Zero);
+}
+
+}  // namespace
+
+// As idctDcOnly, kept in this file (see above).
+static bool dcOnly(const int16_t *Block, uint32_t Mask) {
+  return Mask <= 1 && Block[1] == 0 && Block[2] == 0 && Block[3] == 0;
+}
+
+void idctPut_avx2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride) {
+  if (dcOnly(Block, Mask)) {
+    idctPut_sse2(Block, Mask, Dst, Stride);
+    return;
+  }
+  __m128i Out[8];
+  idctRows(Block, Out);
+  for (int R = 0; R < 8; ++R, Dst += Stride)
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Out[R], Out[R]));
+}
+
+void idctAdd_avx2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride, uint8_t *Dst,
+                  ptrdiff_t Stride) {
+  if (dcOnly(Block, Mask)) {
+    idctAdd_sse2(Block, Mask, Pred, PredStride, Dst, Stride);
+    return;
+  }
+  __m128i Out[8];
+  idctRows(Block, Out);
+  const __m128i Zero = _mm_setzero_si128();
+  for (int R = 0; R < 8; ++R, Dst += Stride, Pred += PredStride) {
+    __m128i P = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(Pred)), Zero);
+    __m128i S = _mm_adds_epi16(Out[R], P);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(S, S));
+  }
+}
+
+}  // namespace mvdec
