@@ -193,12 +193,15 @@ HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
     DWORD_PTR Cookie = 0;
     {
       std::lock_guard<std::mutex> Lock(m_RendererLock);
-      ResetEvent(m_evWake);
       if (m_State == State_Stopped || m_bFlushing)
         return S_FALSE;
+      // Running without a clock, nothing waits: the common fast path.
+      if (m_State == State_Running && (!m_pClock || !Timed))
+        return S_OK;
+      // Reset under the lock that state changes take before they set it,
+      // so no change between here and the wait is missed.
+      ResetEvent(m_evWake);
       if (m_State == State_Running) {
-        if (!m_pClock || !Timed)
-          return S_OK;
         Clock = m_pClock;
         Clock->AddRef();
         Base = m_tStart;
@@ -250,9 +253,10 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     if (m_bFlushing)
       return S_FALSE;
     m_bHaveSample = true;
-    if (m_State == State_Paused)
+    if (m_State == State_Paused) {
       OnReceiveFirstSample(Sample);
-    SetReady();
+      SetReady();
+    }
   }
   HRESULT Wait = WaitForRenderTime(Sample);
   if (Wait != S_OK) {
