@@ -3,6 +3,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/base/allocator.h"
+#include "platform/dshow/base/async_reader.h"
 #include "platform/dshow/base/filter.h"
 #include "platform/dshow/base/filter_registry.h"
 #include "platform/dshow/base/locks.h"

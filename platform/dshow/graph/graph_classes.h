@@ -7,6 +7,7 @@ namespace tavisk::dshow {
 
 CUnknown *createNullRenderer(LPUNKNOWN Outer, HRESULT *Result);
 CUnknown *createFilterMapper(LPUNKNOWN Outer, HRESULT *Result);
+CUnknown *createFileSource(LPUNKNOWN Outer, HRESULT *Result);
 extern const AMOVIESETUP_FILTER NullRendererSetup;
 
 } // namespace tavisk::dshow

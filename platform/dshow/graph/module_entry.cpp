@@ -11,6 +11,7 @@ CFactoryTemplate g_Templates[] = {
     {"Filter Mapper2", &CLSID_FilterMapper2, createFilterMapper, nullptr, nullptr},
     {"Memory Allocator", &CLSID_MemoryAllocator, CMemAllocator::CreateInstance, nullptr, nullptr},
     {"Null Renderer", &CLSID_NullRenderer, createNullRenderer, nullptr, &NullRendererSetup},
+    {"File Source (Async.)", &CLSID_AsyncReader, createFileSource, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 
