@@ -9,6 +9,7 @@
 #include "platform/dshow/base/locks.h"
 #include "platform/dshow/base/media_type.h"
 #include "platform/dshow/base/pin.h"
+#include "platform/dshow/base/property_page.h"
 #include "platform/dshow/base/renderer.h"
 #include "platform/dshow/base/seeking.h"
 #include "platform/dshow/base/source.h"
