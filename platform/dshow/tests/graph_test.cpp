@@ -100,9 +100,13 @@ TEST_F(GraphTest, RenderWholeAndInPart) {
   Video->Release();
   Audio->Release();
 
-  // A filter whose outputs render in part.
-  IBaseFilter *Converter = add(asFilter(new CopyTransform), "Converter");
-  (void)Converter;
+  // Through a filter with two outputs of which one renders: in part.
+  IBaseFilter *Other = add(asFilter(new NumberedSource(10, smallVideo())), "Other");
+  add(asFilter(new SplitterFilter), "Splitter");
+  add(asFilter(new RecordingRenderer), "Any video");
+  IPin *OtherOut = pinOf(Other, PINDIR_OUTPUT);
+  EXPECT_EQ(Graph->Render(OtherOut), VFW_S_PARTIAL_RENDER);
+  OtherOut->Release();
 }
 
 TEST_F(GraphTest, NoClockEveryFrameArrivesAndCompletesOnce) {

@@ -293,6 +293,56 @@ STDMETHODIMP LiveSource::Stop() {
   return Result;
 }
 
+// --- SplitterFilter -------------------------------------------------------------------
+
+namespace {
+
+class SplitterInput final : public CBaseInputPin {
+public:
+  SplitterInput(CBaseFilter *Filter, CCritSec *Lock) : CBaseInputPin("Splitter in", Filter, Lock, nullptr, "In") {}
+  HRESULT CheckMediaType(const CMediaType *Type) override {
+    return *Type->Type() == MEDIATYPE_Video && *Type->Subtype() == MEDIASUBTYPE_YUY2 ? S_OK : S_FALSE;
+  }
+};
+
+class SplitterOutput final : public CBaseOutputPin {
+public:
+  SplitterOutput(CBaseFilter *Filter, CCritSec *Lock, const CMediaType &Type, const char *Name)
+      : CBaseOutputPin("Splitter out", Filter, Lock, nullptr, Name), Type(Type) {}
+  HRESULT CheckMediaType(const CMediaType *Offered) override { return *Offered == Type ? S_OK : S_FALSE; }
+  HRESULT GetMediaType(int Position, CMediaType *Out) override {
+    if (Position > 0)
+      return VFW_S_NO_MORE_ITEMS;
+    *Out = Type;
+    return S_OK;
+  }
+  HRESULT DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_PROPERTIES *Request) override {
+    ALLOCATOR_PROPERTIES Want{1, 1024, 1, 0}, Got{};
+    return Allocator->SetProperties(&Want, &Got);
+  }
+
+private:
+  CMediaType Type;
+};
+
+} // namespace
+
+SplitterFilter::SplitterFilter() : CBaseFilter("Splitter", nullptr, &Lock, GUID_NULL) {
+  CMediaType Audio(&MEDIATYPE_Audio);
+  Audio.SetSubtype(&MEDIASUBTYPE_PCM);
+  Audio.SetFormatType(&FORMAT_None);
+  Pins[0] = new SplitterInput(this, &Lock);
+  Pins[1] = new SplitterOutput(this, &Lock, videoType(MEDIASUBTYPE_YUY2, 16, 16), "Video");
+  Pins[2] = new SplitterOutput(this, &Lock, Audio, "Audio");
+}
+
+SplitterFilter::~SplitterFilter() {
+  for (CBasePin *P : Pins)
+    delete P;
+}
+
+CBasePin *SplitterFilter::GetPin(int Index) { return Index >= 0 && Index < 3 ? Pins[Index] : nullptr; }
+
 // --- RecordingRenderer -------------------------------------------------------------------
 
 RecordingRenderer::RecordingRenderer(const GUID &Subtype)

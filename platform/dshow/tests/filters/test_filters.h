@@ -89,6 +89,20 @@ private:
   std::atomic<int> Early{0};
 };
 
+// One YUY2 input, two outputs: video (YUY2) and audio (PCM). Only for
+// building graphs: it passes no data.
+class SplitterFilter : public CBaseFilter {
+public:
+  SplitterFilter();
+  ~SplitterFilter() override;
+  int GetPinCount() override { return 3; }
+  CBasePin *GetPin(int Index) override;
+
+private:
+  CCritSec Lock;
+  CBasePin *Pins[3];
+};
+
 // Holds a new filter as its IBaseFilter, as the graph would.
 template <class T> IBaseFilter *asFilter(T *Filter) {
   IBaseFilter *Result = nullptr;
