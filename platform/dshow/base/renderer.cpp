@@ -1,5 +1,7 @@
 #include "platform/dshow/base/renderer.h"
 
+#include "platform/kernel/internal/paths.h"
+
 #include <algorithm>
 #include <new>
 
@@ -268,6 +270,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
   OnRenderStart(Sample);
   HRESULT Result = DoRenderSample(Sample);
   OnRenderEnd(Sample);
+  KeepLastFrame(Sample);
   REFERENCE_TIME Start = 0, End = 0;
   bool Timed = SUCCEEDED(Sample->GetTime(&Start, &End));
   std::lock_guard<std::mutex> Lock(m_RendererLock);
@@ -403,4 +406,22 @@ STDMETHODIMP CBaseVideoRenderer::get_DevSyncOffset(int *Milliseconds) {
     return E_POINTER;
   *Milliseconds = 0;
   return S_OK;
+}
+
+void CBaseVideoRenderer::KeepLastFrame(IMediaSample *Sample) {
+  BYTE *Data = nullptr;
+  if (FAILED(Sample->GetPointer(&Data)) || !m_pInputPin)
+    return;
+  std::lock_guard<std::mutex> Lock(m_FrameLock);
+  m_LastFrame.keep(m_pInputPin->CurrentMediaType(), Data, Sample->GetActualDataLength());
+}
+
+STDMETHODIMP CBaseVideoRenderer::WriteLastFrame(LPCOLESTR PngPath) {
+  if (!PngPath)
+    return E_POINTER;
+  std::optional<std::string> Host = tavisk::kernel::hostPathFromSuitePath(PngPath);
+  if (!Host)
+    return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  std::lock_guard<std::mutex> Lock(m_FrameLock);
+  return m_LastFrame.writePng(*Host);
 }

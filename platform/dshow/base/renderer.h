@@ -6,6 +6,7 @@
 // Without a clock every sample is rendered at once.
 #pragma once
 
+#include "platform/dshow/base/frame_png.h"
 #include "platform/dshow/base/seeking.h"
 
 #include <mutex>
@@ -62,6 +63,8 @@ public:
   virtual void OnReceiveFirstSample(IMediaSample *Sample) {}
   virtual void OnRenderStart(IMediaSample *Sample) {}
   virtual void OnRenderEnd(IMediaSample *Sample) {}
+  // Keeps what the probe may be asked to show of a rendered sample.
+  virtual void KeepLastFrame(IMediaSample *Sample) {}
 
   // Called through the input pin.
   virtual HRESULT Receive(IMediaSample *Sample);
@@ -115,4 +118,12 @@ public:
   STDMETHODIMP get_Jitter(int *Milliseconds) override;
   STDMETHODIMP get_AvgSyncOffset(int *Milliseconds) override;
   STDMETHODIMP get_DevSyncOffset(int *Milliseconds) override;
+  STDMETHODIMP WriteLastFrame(LPCOLESTR PngPath) override;
+
+protected:
+  void KeepLastFrame(IMediaSample *Sample) override;
+
+private:
+  std::mutex m_FrameLock;
+  CVideoFrameStore m_LastFrame;
 };

@@ -3,6 +3,7 @@
 #include "graph_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 namespace tavisk::dshow::test {
@@ -156,6 +157,22 @@ TEST_F(GraphTest, NoClockEveryFrameArrivesAndCompletesOnce) {
   EXPECT_GE(Posted, 1);
   Events->SetNotifyWindow(0, 0, 0);
   DestroyWindow(Window);
+
+  // The probe writes the last frame as a PNG of the picture's size.
+  ITaviskRenderProbe *Probe = nullptr;
+  ASSERT_EQ(R1->NonDelegatingQueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Probe)), S_OK);
+  ASSERT_EQ(Probe->WriteLastFrame("C:\\last.png"), S_OK);
+  Probe->Release();
+  HANDLE Png = CreateFile("C:\\last.png", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Png, INVALID_HANDLE_VALUE);
+  uint8_t Head[24] = {};
+  DWORD Got = 0;
+  ReadFile(Png, Head, sizeof Head, &Got, nullptr);
+  CloseHandle(Png);
+  ASSERT_EQ(Got, sizeof Head);
+  EXPECT_EQ(std::memcmp(Head, "\x89PNG\r\n\x1a\n", 8), 0);
+  EXPECT_EQ(Head[19], 16); // width, big-endian
+  EXPECT_EQ(Head[23], 16); // height
 }
 
 TEST_F(GraphTest, OnTheClockNoFrameComesEarly) {
