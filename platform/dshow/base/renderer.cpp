@@ -214,6 +214,9 @@ HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
       WaitForSingleObject(m_evWake, INFINITE);
       continue;
     }
+    // An advise the clock fired just before an earlier Unadvise may have
+    // left the event set: clear it, and trust only the clock's time.
+    ResetEvent(m_evAdvise);
     HRESULT Advised = Clock->AdviseTime(Base, Start, m_evAdvise, &Cookie);
     if (FAILED(Advised)) {
       Clock->Release();
@@ -221,10 +224,9 @@ HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
     }
     HANDLE Both[2] = {m_evAdvise, m_evWake};
     DWORD Which = WaitForMultipleObjects(2, Both, FALSE, INFINITE);
-    if (Which == WAIT_OBJECT_0) {
-      REFERENCE_TIME Now = 0;
-      if (SUCCEEDED(Clock->GetTime(&Now)))
-        SendQuality(Now - (Base + Start), Start);
+    REFERENCE_TIME Now = 0;
+    if (Which == WAIT_OBJECT_0 && SUCCEEDED(Clock->GetTime(&Now)) && Now >= Base + Start) {
+      SendQuality(Now - (Base + Start), Start);
       Clock->Release();
       return S_OK;
     }

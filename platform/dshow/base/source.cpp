@@ -141,8 +141,9 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
       return S_OK;
     } else {
       Sample->Release();
-      DeliverEndOfStream();
+      // The reason first: the end of the stream follows from it.
       m_pFilter->NotifyEvent(EC_ERRORABORT, Result, 0);
+      DeliverEndOfStream();
       return Result;
     }
   }

@@ -22,7 +22,8 @@ class FilterGraph final : public CUnknown,
                           public tavisk::com::DispatchFromTable<IMediaControl>,
                           public tavisk::com::DispatchFromTable<IMediaEventEx>,
                           public tavisk::com::DispatchFromTable<IMediaPosition>,
-                          public tavisk::com::DispatchFromTable<IBasicAudio> {
+                          public tavisk::com::DispatchFromTable<IBasicAudio>,
+                          public tavisk::com::DispatchFromTable<IVideoWindow> {
 public:
   FilterGraph(LPUNKNOWN Outer, HRESULT *Result);
   ~FilterGraph() override;
@@ -125,6 +126,47 @@ public:
   STDMETHODIMP put_Balance(LONG Balance) override;
   STDMETHODIMP get_Balance(LONG *Balance) override;
 
+  // IVideoWindow: forwarded to the first filter that has it.
+  STDMETHODIMP put_Caption(BSTR Caption) override;
+  STDMETHODIMP get_Caption(BSTR *Caption) override;
+  STDMETHODIMP put_WindowStyle(LONG Style) override;
+  STDMETHODIMP get_WindowStyle(LONG *Style) override;
+  STDMETHODIMP put_WindowStyleEx(LONG Style) override;
+  STDMETHODIMP get_WindowStyleEx(LONG *Style) override;
+  STDMETHODIMP put_AutoShow(LONG AutoShow) override;
+  STDMETHODIMP get_AutoShow(LONG *AutoShow) override;
+  STDMETHODIMP put_WindowState(LONG State) override;
+  STDMETHODIMP get_WindowState(LONG *State) override;
+  STDMETHODIMP put_BackgroundPalette(LONG Palette) override;
+  STDMETHODIMP get_BackgroundPalette(LONG *Palette) override;
+  STDMETHODIMP put_Visible(LONG Visible) override;
+  STDMETHODIMP get_Visible(LONG *Visible) override;
+  STDMETHODIMP put_Left(LONG Left) override;
+  STDMETHODIMP get_Left(LONG *Left) override;
+  STDMETHODIMP put_Width(LONG Width) override;
+  STDMETHODIMP get_Width(LONG *Width) override;
+  STDMETHODIMP put_Top(LONG Top) override;
+  STDMETHODIMP get_Top(LONG *Top) override;
+  STDMETHODIMP put_Height(LONG Height) override;
+  STDMETHODIMP get_Height(LONG *Height) override;
+  STDMETHODIMP put_Owner(OAHWND Owner) override;
+  STDMETHODIMP get_Owner(OAHWND *Owner) override;
+  STDMETHODIMP put_MessageDrain(OAHWND Drain) override;
+  STDMETHODIMP get_MessageDrain(OAHWND *Drain) override;
+  STDMETHODIMP get_BorderColor(LONG *Color) override;
+  STDMETHODIMP put_BorderColor(LONG Color) override;
+  STDMETHODIMP get_FullScreenMode(LONG *Mode) override;
+  STDMETHODIMP put_FullScreenMode(LONG Mode) override;
+  STDMETHODIMP SetWindowForeground(LONG Focus) override;
+  STDMETHODIMP NotifyOwnerMessage(OAHWND Window, LONG Message, LONG_PTR W, LONG_PTR L) override;
+  STDMETHODIMP SetWindowPosition(LONG Left, LONG Top, LONG Width, LONG Height) override;
+  STDMETHODIMP GetWindowPosition(LONG *Left, LONG *Top, LONG *Width, LONG *Height) override;
+  STDMETHODIMP GetMinIdealImageSize(LONG *Width, LONG *Height) override;
+  STDMETHODIMP GetMaxIdealImageSize(LONG *Width, LONG *Height) override;
+  STDMETHODIMP GetRestorePosition(LONG *Left, LONG *Top, LONG *Width, LONG *Height) override;
+  STDMETHODIMP HideCursor(LONG Hide) override;
+  STDMETHODIMP IsCursorHidden(LONG *Hidden) override;
+
   // IAMGraphStreams
   STDMETHODIMP FindUpstreamInterface(IPin *Pin, REFIID Iid, void **Object, DWORD Flags) override;
   STDMETHODIMP SyncUsingStreamOffset(BOOL UseStreamOffset) override;
@@ -145,6 +187,8 @@ private:
   };
 
   // Building (graph_build.cpp).
+  // The first filter's IVideoWindow, referenced, or null.
+  IVideoWindow *videoWindow();
   bool inGraph(IBaseFilter *Filter);
   std::string uniqueName(const std::string &Wanted);
   HRESULT connectThroughGraphFilter(IPin *Out, IPin *In);

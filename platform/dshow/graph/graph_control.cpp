@@ -77,6 +77,8 @@ STDMETHODIMP FilterGraph::NonDelegatingQueryInterface(REFIID Iid, void **Object)
     return GetInterface(static_cast<IMediaPosition *>(this), Object);
   if (Iid == IID_IBasicAudio)
     return GetInterface(static_cast<IBasicAudio *>(this), Object);
+  if (Iid == IID_IVideoWindow)
+    return GetInterface(static_cast<IVideoWindow *>(this), Object);
   if (Iid == IID_IAMGraphStreams)
     return GetInterface(static_cast<IAMGraphStreams *>(this), Object);
   return CUnknown::NonDelegatingQueryInterface(Iid, Object);

@@ -308,5 +308,40 @@ TEST_F(GraphTest, SamplesAfterStopAreRefused) {
   In->Release();
 }
 
+TEST_F(GraphTest, AnErrorAbortIsPassedOnAndStopsNothing) {
+  auto *Failing = new NumberedSource(10, smallVideo());
+  Failing->FailAt = 4;
+  IBaseFilter *Source = add(asFilter(Failing), "Failing");
+  auto *Recorder = new RecordingRenderer;
+  add(asFilter(Recorder), "Recorder");
+  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
+  ASSERT_EQ(Graph->Render(Out), S_OK);
+  Out->Release();
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  drainEvents();
+  ASSERT_EQ(Control->Run(), S_OK);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(10000, &Code), S_OK);
+  EXPECT_EQ(Code, EC_ERRORABORT);
+  // The application decides: the graph is still running.
+  OAFilterState State = -1;
+  EXPECT_EQ(Control->GetState(0, &State), S_OK);
+  EXPECT_EQ(State, State_Running);
+  EXPECT_EQ(Recorder->frames().size(), 4u);
+}
+
+TEST_F(GraphTest, AudioAndVideoWindowNeedAFilterThatHasThem) {
+  add(asFilter(new RecordingRenderer), "Recorder");
+  IVideoWindow *Window = nullptr;
+  IBasicAudio *Audio = nullptr;
+  ASSERT_EQ(Graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void **>(&Window)), S_OK);
+  ASSERT_EQ(Graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void **>(&Audio)), S_OK);
+  LONG Value = 0;
+  EXPECT_EQ(Window->get_Visible(&Value), E_NOINTERFACE);
+  EXPECT_EQ(Audio->get_Volume(&Value), E_NOTIMPL);
+  Window->Release();
+  Audio->Release();
+}
+
 } // namespace
 } // namespace tavisk::dshow::test

@@ -110,6 +110,8 @@ public:
     }
     if (Next >= Count || REFERENCE_TIME(Next) * FrameTime >= Seeking.stop())
       return S_FALSE;
+    if (Next == Owner->FailAt)
+      return E_FAIL;
     BYTE *Data = nullptr;
     Sample->GetPointer(&Data);
     uint32_t Number = uint32_t(Next);

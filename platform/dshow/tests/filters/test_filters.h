@@ -31,6 +31,8 @@ CMediaType videoType(const GUID &Subtype, LONG Width, LONG Height, LONG FrameByt
 class NumberedSource : public CSource {
 public:
   NumberedSource(LONG Count, const CMediaType &Type, bool Gated = false, bool SecondAudioPin = false);
+  // The frame whose filling fails with E_FAIL (-1: none).
+  LONG FailAt = -1;
   ~NumberedSource() override;
   void openGate();
 
