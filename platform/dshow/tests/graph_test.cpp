@@ -176,7 +176,8 @@ TEST_F(GraphTest, NoClockEveryFrameArrivesAndCompletesOnce) {
 }
 
 TEST_F(GraphTest, OnTheClockNoFrameComesEarly) {
-  IBaseFilter *Source = add(asFilter(new NumberedSource(1000, smallVideo())), "Source");
+  auto *Numbers = new NumberedSource(1000, smallVideo());
+  IBaseFilter *Source = add(asFilter(Numbers), "Source");
   auto *Recorder = new RecordingRenderer;
   add(asFilter(Recorder), "Recorder");
   IPin *Out = pinOf(Source, PINDIR_OUTPUT);
@@ -194,6 +195,8 @@ TEST_F(GraphTest, OnTheClockNoFrameComesEarly) {
   EXPECT_EQ(Recorder->earlyFrames(), 0);
   EXPECT_LE(Rendered, Allowed + 1);
   EXPECT_GE(Rendered + 1, Allowed) << "late frames under load";
+  // Each frame on the clock tells upstream how it kept time.
+  EXPECT_GE(Numbers->QualityMessages.load(), int(Rendered) - 1);
 }
 
 TEST_F(GraphTest, PausedStatesIntermediateAndLive) {
@@ -341,6 +344,34 @@ TEST_F(GraphTest, AudioAndVideoWindowNeedAFilterThatHasThem) {
   EXPECT_EQ(Audio->get_Volume(&Value), E_NOTIMPL);
   Window->Release();
   Audio->Release();
+}
+
+TEST_F(GraphTest, UpstreamInterfacesAndStreamOffsets) {
+  IBaseFilter *Source = add(asFilter(new NumberedSource(10, smallVideo())), "Source");
+  IBaseFilter *Renderer = add(asFilter(new RecordingRenderer), "Recorder");
+  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
+  ASSERT_EQ(Graph->Render(Out), S_OK);
+  IAMGraphStreams *Streams = nullptr;
+  ASSERT_EQ(Graph->QueryInterface(IID_IAMGraphStreams, reinterpret_cast<void **>(&Streams)), S_OK);
+  IPin *In = pinOf(Renderer, PINDIR_INPUT);
+  // From the renderer's input, the source's pin seeks.
+  IMediaSeeking *Found = nullptr;
+  ASSERT_EQ(Streams->FindUpstreamInterface(In, IID_IMediaSeeking, reinterpret_cast<void **>(&Found),
+                                           AM_INTF_SEARCH_OUTPUT_PIN),
+            S_OK);
+  Found->Release();
+  IFileSourceFilter *None = nullptr;
+  EXPECT_EQ(Streams->FindUpstreamInterface(In, IID_IFileSourceFilter, reinterpret_cast<void **>(&None), 0),
+            E_NOINTERFACE);
+  EXPECT_EQ(None, nullptr);
+  // Stored, answered, and without effect on the clock.
+  EXPECT_EQ(Streams->SetMaxGraphLatency(UNITS), E_FAIL);
+  EXPECT_EQ(Streams->SyncUsingStreamOffset(TRUE), S_FALSE);
+  EXPECT_EQ(Streams->SyncUsingStreamOffset(TRUE), S_OK);
+  EXPECT_EQ(Streams->SetMaxGraphLatency(UNITS), S_OK);
+  Streams->Release();
+  In->Release();
+  Out->Release();
 }
 
 } // namespace

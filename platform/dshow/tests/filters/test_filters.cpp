@@ -126,6 +126,10 @@ public:
     ++Next;
     return S_OK;
   }
+  STDMETHODIMP Notify(IBaseFilter *, Quality) override {
+    ++Owner->QualityMessages;
+    return S_OK;
+  }
   // A flush or stop wakes a gated first frame.
   HRESULT Inactive() override {
     if (Owner->Gated)

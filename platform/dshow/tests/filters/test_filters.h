@@ -33,6 +33,8 @@ public:
   NumberedSource(LONG Count, const CMediaType &Type, bool Gated = false, bool SecondAudioPin = false);
   // The frame whose filling fails with E_FAIL (-1: none).
   LONG FailAt = -1;
+  // Quality messages that reached the output pin from downstream.
+  std::atomic<int> QualityMessages{0};
   ~NumberedSource() override;
   void openGate();
 
