@@ -46,11 +46,13 @@ namespace tavisk::com {
 // Reference counting, aggregation and the live counts. A derived class lists
 // its interfaces in NonDelegatingQueryInterface (calling this one last) and
 // puts TAVISK_DELEGATING_IUNKNOWN in its body.
+//
+// The inner (non-delegating) unknown is a small member object of its own, a
+// true IUnknown whose calls go to the NonDelegating methods: an aggregating
+// outer object holds it, and a stand-alone object is its own owner through it.
 class UnknownBase : public INonDelegatingUnknown {
 public:
-  // Outer null: the object stands alone and its owner is itself.
-  explicit UnknownBase(IUnknown *Outer)
-      : Owner(Outer ? Outer : reinterpret_cast<IUnknown *>(static_cast<INonDelegatingUnknown *>(this))) {
+  explicit UnknownBase(IUnknown *Outer) : Inner(this), Owner(Outer ? Outer : &Inner) {
     ++moduleLockCount();
     noteObjectCreated();
   }
@@ -65,8 +67,7 @@ public:
     if (!Object)
       return E_POINTER;
     if (Iid == IID_IUnknown) {
-      // The inner unknown, laid out exactly as IUnknown.
-      *Object = static_cast<INonDelegatingUnknown *>(this);
+      *Object = &Inner;
       NonDelegatingAddRef();
       return S_OK;
     }
@@ -85,6 +86,8 @@ public:
   }
 
   IUnknown *GetOwner() const { return Owner; }
+  // The inner unknown, what an aggregating object holds.
+  IUnknown *innerUnknown() { return &Inner; }
   ULONG references() const { return References; }
 
 protected:
@@ -96,6 +99,20 @@ protected:
   }
 
 private:
+  class InnerUnknown final : public IUnknown {
+  public:
+    explicit InnerUnknown(UnknownBase *Self) : Self(Self) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Object) override {
+      return Self->NonDelegatingQueryInterface(Iid, Object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return Self->NonDelegatingAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return Self->NonDelegatingRelease(); }
+
+  private:
+    UnknownBase *Self;
+  };
+
+  InnerUnknown Inner;
   IUnknown *const Owner;
   std::atomic<ULONG> References{0};
 };

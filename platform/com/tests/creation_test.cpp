@@ -100,7 +100,7 @@ public:
     if (Inner)
       Inner->Release();
   }
-  IUnknown *asUnknown() { return reinterpret_cast<IUnknown *>(static_cast<INonDelegatingUnknown *>(this)); }
+  IUnknown *asUnknown() { return innerUnknown(); }
   IUnknown *Inner = nullptr;
 };
 
