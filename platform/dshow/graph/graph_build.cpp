@@ -131,7 +131,7 @@ std::string FilterGraph::uniqueName(const std::string &Wanted) {
   if (!Taken(Wanted))
     return Wanted;
   for (int N = 1; N < 10000; ++N) {
-    char Suffix[8];
+    char Suffix[16];
     std::snprintf(Suffix, sizeof Suffix, " %04d", N);
     std::string Name = Wanted.substr(0, MAX_FILTER_NAME - 1 - 5) + Suffix;
     if (!Taken(Name))

@@ -61,7 +61,7 @@ TEST(PropertyPage, ConnectDirtyApply) {
   EXPECT_EQ(Page->SetPageSite(SiteItf), E_UNEXPECTED);
   EXPECT_EQ(Page->Activate(nullptr, nullptr, FALSE), E_NOTIMPL);
 
-  IUnknown *Object = reinterpret_cast<IUnknown *>(static_cast<INonDelegatingUnknown *>(TheSite));
+  IUnknown *Object = TheSite->innerUnknown();
   EXPECT_EQ(Page->SetObjects(1, nullptr), E_POINTER);
   ASSERT_EQ(Page->SetObjects(1, &Object), S_OK);
   EXPECT_EQ(Page->Connects, 1);
