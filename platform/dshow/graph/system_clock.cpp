@@ -7,24 +7,22 @@
 namespace tavisk::dshow {
 
 double systemClockRate() {
-  static const double Rate = [] {
-    const char *Text = std::getenv("TAVISK_CLOCK_RATE");
-    double Value = Text ? std::strtod(Text, nullptr) : 1.0;
-    return Value > 0 ? Value : 1.0;
-  }();
-  return Rate;
+  const char *Text = std::getenv("TAVISK_CLOCK_RATE");
+  double Value = Text ? std::strtod(Text, nullptr) : 1.0;
+  return Value > 0 ? Value : 1.0;
 }
 
-REFERENCE_TIME systemClockTime() {
+REFERENCE_TIME SystemClock::now() const {
   // The kernel's performance counter: the one monotonic clock of the suite.
   LARGE_INTEGER Count{}, Frequency{};
   QueryPerformanceCounter(&Count);
   QueryPerformanceFrequency(&Frequency);
   long double Units = (long double)Count.QuadPart * UNITS / (long double)Frequency.QuadPart;
-  return REFERENCE_TIME(Units * systemClockRate());
+  return REFERENCE_TIME(Units * Rate);
 }
 
-SystemClock::SystemClock(LPUNKNOWN Outer, HRESULT *Result) : CUnknown("System clock", Outer, Result) {
+SystemClock::SystemClock(LPUNKNOWN Outer, HRESULT *Result)
+    : CUnknown("System clock", Outer, Result), Rate(systemClockRate()) {
   Server = std::thread([this] { serve(); });
 }
 
@@ -51,7 +49,7 @@ STDMETHODIMP SystemClock::GetTime(REFERENCE_TIME *Time) {
   if (!Time)
     return E_POINTER;
   std::lock_guard<std::mutex> Guard(Lock);
-  REFERENCE_TIME Now = std::max(systemClockTime(), LastTime);
+  REFERENCE_TIME Now = std::max(now(), LastTime);
   // Two reads in a row give S_FALSE when the time did not move.
   HRESULT Result = Now == LastTime ? S_FALSE : S_OK;
   LastTime = Now;
@@ -94,7 +92,7 @@ STDMETHODIMP SystemClock::Unadvise(DWORD_PTR Cookie) {
 void SystemClock::serve() {
   std::unique_lock<std::mutex> Guard(Lock);
   while (!Ending) {
-    REFERENCE_TIME Now = systemClockTime();
+    REFERENCE_TIME Now = now();
     REFERENCE_TIME Next = MAX_TIME;
     for (auto It = Advises.begin(); It != Advises.end();) {
       Advise &A = It->second;
@@ -116,7 +114,7 @@ void SystemClock::serve() {
       continue;
     }
     // Clock units to real time at the clock's rate.
-    auto Wait = std::chrono::nanoseconds(int64_t(double(Next - Now) * 100.0 / systemClockRate()));
+    auto Wait = std::chrono::nanoseconds(int64_t(double(Next - Now) * 100.0 / Rate));
     Changed.wait_for(Guard, Wait);
   }
 }

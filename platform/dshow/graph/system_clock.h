@@ -14,9 +14,8 @@
 
 namespace tavisk::dshow {
 
-// Now on every system clock of the process.
-REFERENCE_TIME systemClockTime();
-// The rate TAVISK_CLOCK_RATE asks for (1 when unset or not a positive number).
+// The rate TAVISK_CLOCK_RATE asks for now (1 when unset or not a positive
+// number); each clock takes it when it is made.
 double systemClockRate();
 
 class SystemClock final : public CUnknown, public IReferenceClock {
@@ -41,12 +40,14 @@ private:
     HANDLE Handle;
   };
   void serve();
+  REFERENCE_TIME now() const;
 
   std::mutex Lock;
   std::condition_variable Changed;
   std::map<DWORD_PTR, Advise> Advises;
   DWORD_PTR NextCookie = 1;
   bool Ending = false;
+  const double Rate;
   REFERENCE_TIME LastTime = 0; // the time never goes back
   std::thread Server;
 };

@@ -371,8 +371,11 @@ static uint32_t numberOf(IMediaSample *Sample) {
 HRESULT RecordingRenderer::DoRenderSample(IMediaSample *Sample) {
   REFERENCE_TIME Start = 0, End = 0;
   CRefTime Now;
-  if (SUCCEEDED(Sample->GetTime(&Start, &End)) && StreamTime(Now) == S_OK && Now.m_time < Start)
-    ++Early;
+  if (SUCCEEDED(Sample->GetTime(&Start, &End)) && StreamTime(Now) == S_OK) {
+    if (Now.m_time < Start)
+      ++Early;
+    LastLate = Now.m_time - Start;
+  }
   std::lock_guard<std::mutex> Guard(Lock);
   Seen.push_back(numberOf(Sample));
   return S_OK;

@@ -83,6 +83,8 @@ public:
   std::vector<uint32_t> frames();
   uint32_t cuedFrame() const { return Cued.load(); }
   int earlyFrames() const { return Early.load(); }
+  // How late (stream time) the last frame was rendered.
+  REFERENCE_TIME lastLate() const { return LastLate.load(); }
   void clear();
 
 private:
@@ -91,6 +93,7 @@ private:
   std::vector<uint32_t> Seen;
   std::atomic<uint32_t> Cued{~0u};
   std::atomic<int> Early{0};
+  std::atomic<REFERENCE_TIME> LastLate{0};
 };
 
 // One YUY2 input, two outputs: video (YUY2) and audio (PCM). Only for
