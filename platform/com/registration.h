@@ -34,6 +34,13 @@ TAVISK_PLATFORM_API HRESULT registerClass(const ClassRegistration &Class);
 // S_OK also when nothing was there.
 TAVISK_PLATFORM_API HRESULT unregisterClass(const ClassRegistration &Class);
 
+// The braced, upper-case text of a GUID, as class keys name it.
+TAVISK_PLATFORM_API std::string guidText(REFGUID Guid);
+
+// Deletes HKEY_CLASSES_ROOT\Key with every key and value under it; a
+// missing key is no error. Returns the registry's error code.
+TAVISK_PLATFORM_API LONG deleteClassesRootTree(const std::string &Key);
+
 // The suite path of the loaded module that holds Address (a function or
 // variable of that module): what its registration names as its server.
 TAVISK_PLATFORM_API std::string moduleSuitePath(const void *Address);
