@@ -5,11 +5,7 @@
 namespace tavisk::dshow {
 namespace {
 
-std::string guidText(REFGUID Guid) {
-  char Text[40];
-  StringFromGUID2(Guid, Text, sizeof Text);
-  return Text;
-}
+using tavisk::com::guidText;
 
 std::string instanceKey(REFCLSID Category) { return "CLSID\\" + guidText(Category) + "\\Instance"; }
 
@@ -65,31 +61,6 @@ private:
   HKEY Handle = nullptr;
 };
 
-LONG deleteTree(HKEY Parent, const std::string &Name) {
-  std::vector<std::string> Children;
-  HKEY Handle = nullptr;
-  LONG Error = RegOpenKeyEx(Parent, Name.c_str(), 0, KEY_ALL_ACCESS, &Handle);
-  if (Error == ERROR_FILE_NOT_FOUND)
-    return ERROR_SUCCESS;
-  if (Error != ERROR_SUCCESS)
-    return Error;
-  for (DWORD I = 0;; ++I) {
-    char Child[256];
-    DWORD Length = sizeof Child;
-    if (RegEnumKeyEx(Handle, I, Child, &Length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    Children.emplace_back(Child, Length);
-  }
-  for (const std::string &Child : Children)
-    if ((Error = deleteTree(Handle, Child)) != ERROR_SUCCESS)
-      break;
-  RegCloseKey(Handle);
-  if (Error != ERROR_SUCCESS)
-    return Error;
-  Error = RegDeleteKey(Parent, Name.c_str());
-  return Error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : Error;
-}
-
 } // namespace
 
 std::vector<RegisteredPin> pinsOf(const REGFILTER2 &Registration) {
@@ -129,7 +100,7 @@ std::vector<RegisteredPin> pinsOf(const REGFILTER2 &Registration) {
 HRESULT writeFilterRegistration(REFCLSID Category, const RegisteredFilter &Filter) {
   const std::string Base = instanceKey(Category) + "\\" + guidText(Filter.Clsid);
   // A new registration replaces the old one whole: no stale pins remain.
-  deleteTree(HKEY_CLASSES_ROOT, Base);
+  tavisk::com::deleteClassesRootTree(Base);
   Key F;
   if (F.create(HKEY_CLASSES_ROOT, Base) != ERROR_SUCCESS || F.setString("FriendlyName", Filter.Name) ||
       F.setString("CLSID", guidText(Filter.Clsid)) || F.setDword("Merit", Filter.Merit))
@@ -151,7 +122,7 @@ HRESULT writeFilterRegistration(REFCLSID Category, const RegisteredFilter &Filte
 }
 
 HRESULT removeFilterRegistration(REFCLSID Category, REFCLSID Filter) {
-  return deleteTree(HKEY_CLASSES_ROOT, instanceKey(Category) + "\\" + guidText(Filter)) == ERROR_SUCCESS
+  return tavisk::com::deleteClassesRootTree(instanceKey(Category) + "\\" + guidText(Filter)) == ERROR_SUCCESS
              ? S_OK
              : REGDB_E_WRITEREGDB;
 }
