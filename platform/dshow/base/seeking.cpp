@@ -18,8 +18,9 @@ STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID Iid, void **Object
   return CUnknown::NonDelegatingQueryInterface(Iid, Object);
 }
 
-const tavisk::com::DispatchTable &CPosPassThru::dispatchTable() const {
-  // IMediaPosition is reached through its vtable; scripting it is not needed.
+const tavisk::com::DispatchTable &NoDispatchMembers() {
+  // The graph's dual interfaces are reached through their vtables; no
+  // member is called by name.
   static const tavisk::com::DispatchMember None[] = {{DISPID_UNKNOWN, "", 0, 0, {}, nullptr}};
   static const tavisk::com::DispatchTable Table(None);
   return Table;
@@ -85,65 +86,67 @@ STDMETHODIMP CPosPassThru::GetPositions(LONGLONG *Current, LONGLONG *Stop) {
   TAVISK_PASS_THROUGH(GetPositions(Current, Stop))
 }
 
+// --- CMediaPositionOverSeeking ---------------------------------------------------
+
 static LONGLONG toUnits(REFTIME Seconds) { return LONGLONG(std::llround(Seconds * double(UNITS))); }
 static REFTIME toSeconds(LONGLONG Units) { return double(Units) / double(UNITS); }
 
-STDMETHODIMP CPosPassThru::get_Duration(REFTIME *Length) {
+STDMETHODIMP CMediaPositionOverSeeking::get_Duration(REFTIME *Length) {
   if (!Length)
     return E_POINTER;
   LONGLONG Units = 0;
-  HRESULT Result = GetDuration(&Units);
+  HRESULT Result = PositionSeeking()->GetDuration(&Units);
   *Length = toSeconds(Units);
   return Result;
 }
-STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME Time) {
+
+STDMETHODIMP CMediaPositionOverSeeking::put_CurrentPosition(REFTIME Time) {
   LONGLONG Units = toUnits(Time);
-  return SetPositions(&Units, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  return PositionSeeking()->SetPositions(&Units, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 }
-STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME *Time) {
+
+STDMETHODIMP CMediaPositionOverSeeking::get_CurrentPosition(REFTIME *Time) {
   if (!Time)
     return E_POINTER;
   LONGLONG Units = 0;
-  HRESULT Result = GetCurrentPosition(&Units);
+  HRESULT Result = PositionSeeking()->GetCurrentPosition(&Units);
   *Time = toSeconds(Units);
   return Result;
 }
-STDMETHODIMP CPosPassThru::get_StopTime(REFTIME *Time) {
+
+STDMETHODIMP CMediaPositionOverSeeking::get_StopTime(REFTIME *Time) {
   if (!Time)
     return E_POINTER;
   LONGLONG Units = 0;
-  HRESULT Result = GetStopPosition(&Units);
+  HRESULT Result = PositionSeeking()->GetStopPosition(&Units);
   *Time = toSeconds(Units);
   return Result;
 }
-STDMETHODIMP CPosPassThru::put_StopTime(REFTIME Time) {
+
+STDMETHODIMP CMediaPositionOverSeeking::put_StopTime(REFTIME Time) {
   LONGLONG Units = toUnits(Time);
-  return SetPositions(nullptr, AM_SEEKING_NoPositioning, &Units, AM_SEEKING_AbsolutePositioning);
+  return PositionSeeking()->SetPositions(nullptr, AM_SEEKING_NoPositioning, &Units, AM_SEEKING_AbsolutePositioning);
 }
-STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME *Time) {
+
+STDMETHODIMP CMediaPositionOverSeeking::get_PrerollTime(REFTIME *Time) {
   if (!Time)
     return E_POINTER;
   LONGLONG Units = 0;
-  HRESULT Result = GetPreroll(&Units);
+  HRESULT Result = PositionSeeking()->GetPreroll(&Units);
   *Time = toSeconds(Units);
   return Result;
 }
-STDMETHODIMP CPosPassThru::put_PrerollTime(REFTIME) { return E_NOTIMPL; }
-STDMETHODIMP CPosPassThru::put_Rate(double Rate) { return SetRate(Rate); }
-STDMETHODIMP CPosPassThru::get_Rate(double *Rate) { return GetRate(Rate); }
-STDMETHODIMP CPosPassThru::CanSeekForward(LONG *Can) {
+
+HRESULT CMediaPositionOverSeeking::canSeek(DWORD Capability, LONG *Can) {
   if (!Can)
     return E_POINTER;
-  DWORD Caps = AM_SEEKING_CanSeekForwards;
-  *Can = CheckCapabilities(&Caps) == S_OK ? -1 : 0;
+  *Can = PositionSeeking()->CheckCapabilities(&Capability) == S_OK ? -1 : 0;
   return S_OK;
 }
-STDMETHODIMP CPosPassThru::CanSeekBackward(LONG *Can) {
-  if (!Can)
-    return E_POINTER;
-  DWORD Caps = AM_SEEKING_CanSeekBackwards;
-  *Can = CheckCapabilities(&Caps) == S_OK ? -1 : 0;
-  return S_OK;
+
+STDMETHODIMP CMediaPositionOverSeeking::CanSeekForward(LONG *Can) { return canSeek(AM_SEEKING_CanSeekForwards, Can); }
+STDMETHODIMP CMediaPositionOverSeeking::CanSeekBackward(LONG *Can) {
+  return canSeek(AM_SEEKING_CanSeekBackwards, Can);
 }
 
 // --- CRendererPosPassThru --------------------------------------------------------

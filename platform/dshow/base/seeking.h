@@ -6,7 +6,34 @@
 
 #include "platform/dshow/base/pin.h"
 
-class CPosPassThru : public CUnknown, public IMediaSeeking, public tavisk::com::DispatchFromTable<IMediaPosition> {
+// The dispatch table of interfaces used only through their vtables.
+const tavisk::com::DispatchTable &NoDispatchMembers();
+
+// IMediaPosition in seconds, over an object's own IMediaSeeking.
+class CMediaPositionOverSeeking : public tavisk::com::DispatchFromTable<IMediaPosition> {
+public:
+  STDMETHODIMP get_Duration(REFTIME *Length) override;
+  STDMETHODIMP put_CurrentPosition(REFTIME Time) override;
+  STDMETHODIMP get_CurrentPosition(REFTIME *Time) override;
+  STDMETHODIMP get_StopTime(REFTIME *Time) override;
+  STDMETHODIMP put_StopTime(REFTIME Time) override;
+  STDMETHODIMP get_PrerollTime(REFTIME *Time) override;
+  STDMETHODIMP put_PrerollTime(REFTIME) override { return E_NOTIMPL; }
+  STDMETHODIMP put_Rate(double Rate) override { return PositionSeeking()->SetRate(Rate); }
+  STDMETHODIMP get_Rate(double *Rate) override { return PositionSeeking()->GetRate(Rate); }
+  STDMETHODIMP CanSeekForward(LONG *Can) override;
+  STDMETHODIMP CanSeekBackward(LONG *Can) override;
+
+protected:
+  // The object's IMediaSeeking (no reference taken).
+  virtual IMediaSeeking *PositionSeeking() = 0;
+  const tavisk::com::DispatchTable &dispatchTable() const override { return NoDispatchMembers(); }
+
+private:
+  HRESULT canSeek(DWORD Capability, LONG *Can);
+};
+
+class CPosPassThru : public CUnknown, public IMediaSeeking, public CMediaPositionOverSeeking {
 public:
   CPosPassThru(LPCSTR Name, LPUNKNOWN Outer, HRESULT *Result, IPin *Pin);
   DECLARE_IUNKNOWN
@@ -31,20 +58,8 @@ public:
   STDMETHODIMP GetRate(double *Rate) override;
   STDMETHODIMP GetPreroll(LONGLONG *Preroll) override;
 
-  STDMETHODIMP get_Duration(REFTIME *Length) override;
-  STDMETHODIMP put_CurrentPosition(REFTIME Time) override;
-  STDMETHODIMP get_CurrentPosition(REFTIME *Time) override;
-  STDMETHODIMP get_StopTime(REFTIME *Time) override;
-  STDMETHODIMP put_StopTime(REFTIME Time) override;
-  STDMETHODIMP get_PrerollTime(REFTIME *Time) override;
-  STDMETHODIMP put_PrerollTime(REFTIME Time) override;
-  STDMETHODIMP put_Rate(double Rate) override;
-  STDMETHODIMP get_Rate(double *Rate) override;
-  STDMETHODIMP CanSeekForward(LONG *Can) override;
-  STDMETHODIMP CanSeekBackward(LONG *Can) override;
-
 protected:
-  const tavisk::com::DispatchTable &dispatchTable() const override;
+  IMediaSeeking *PositionSeeking() override { return this; }
   // The upstream filter's IMediaSeeking, with a reference, or null.
   HRESULT GetPeerSeeking(IMediaSeeking **Seeking);
   // Where media time stands now, when this object knows better than

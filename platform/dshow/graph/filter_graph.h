@@ -7,6 +7,7 @@
 #include "platform/dshow/base/base.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class FilterGraph final : public CUnknown,
                           public IAMGraphStreams,
                           public tavisk::com::DispatchFromTable<IMediaControl>,
                           public tavisk::com::DispatchFromTable<IMediaEventEx>,
-                          public tavisk::com::DispatchFromTable<IMediaPosition>,
+                          public CMediaPositionOverSeeking,
                           public tavisk::com::DispatchFromTable<IBasicAudio>,
                           public tavisk::com::DispatchFromTable<IVideoWindow> {
 public:
@@ -107,19 +108,6 @@ public:
   STDMETHODIMP GetRate(double *Rate) override;
   STDMETHODIMP GetPreroll(LONGLONG *Preroll) override;
 
-  // IMediaPosition
-  STDMETHODIMP get_Duration(REFTIME *Length) override;
-  STDMETHODIMP put_CurrentPosition(REFTIME Time) override;
-  STDMETHODIMP get_CurrentPosition(REFTIME *Time) override;
-  STDMETHODIMP get_StopTime(REFTIME *Time) override;
-  STDMETHODIMP put_StopTime(REFTIME Time) override;
-  STDMETHODIMP get_PrerollTime(REFTIME *Time) override;
-  STDMETHODIMP put_PrerollTime(REFTIME) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Rate(double Rate) override { return SetRate(Rate); }
-  STDMETHODIMP get_Rate(double *Rate) override { return GetRate(Rate); }
-  STDMETHODIMP CanSeekForward(LONG *Can) override;
-  STDMETHODIMP CanSeekBackward(LONG *Can) override;
-
   // IBasicAudio: forwarded to the first filter that has it.
   STDMETHODIMP put_Volume(LONG Volume) override;
   STDMETHODIMP get_Volume(LONG *Volume) override;
@@ -173,7 +161,8 @@ public:
   STDMETHODIMP SetMaxGraphLatency(REFERENCE_TIME MaxLatency) override;
 
 protected:
-  const tavisk::com::DispatchTable &dispatchTable() const override;
+  const tavisk::com::DispatchTable &dispatchTable() const override { return NoDispatchMembers(); }
+  IMediaSeeking *PositionSeeking() override { return this; }
 
 private:
   struct Entry {
@@ -193,6 +182,10 @@ private:
   std::string uniqueName(const std::string &Wanted);
   HRESULT connectThroughGraphFilter(IPin *Out, IPin *In);
   HRESULT connectThroughRegistry(IPin *Out, IPin *In);
+  // Each registered filter that may take what Out offers, best first, added
+  // to the graph and given to Try; one that Try fails on is removed again.
+  HRESULT tryRegisteredFilters(IPin *Out, const std::function<HRESULT(IBaseFilter *)> &Try);
+  HRESULT renderThrough(IBaseFilter *Next, IPin *Out, int Depth);
   HRESULT connectVia(IBaseFilter *Middle, IPin *Out, IPin *In);
   HRESULT renderPin(IPin *Out, int Depth);
   HRESULT renderOutputs(IBaseFilter *Filter, int Depth);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tavisk::dshow {
@@ -301,23 +302,29 @@ HRESULT FilterGraph::connectThroughGraphFilter(IPin *Out, IPin *In) {
   return VFW_E_CANNOT_CONNECT;
 }
 
-HRESULT FilterGraph::connectThroughRegistry(IPin *Out, IPin *In) {
+HRESULT FilterGraph::tryRegisteredFilters(IPin *Out, const std::function<HRESULT(IBaseFilter *)> &Try) {
   std::vector<RegisteredPinType> Offered = offeredTypes(Out);
   for (const RegisteredFilter &Candidate : candidates()) {
     if (!takesAnyOf(Candidate, Offered))
       continue;
-    Ref<IBaseFilter> Middle;
+    Ref<IBaseFilter> Next;
     if (FAILED(CoCreateInstance(Candidate.Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void **>(Middle.out()))))
+                                reinterpret_cast<void **>(Next.out()))))
       continue;
-    if (FAILED(AddFilter(Middle.get(), Candidate.Name.c_str())))
+    if (FAILED(AddFilter(Next.get(), Candidate.Name.c_str())))
       continue;
-    if (SUCCEEDED(connectVia(Middle.get(), Out, In)))
-      return S_OK;
+    HRESULT Result = Try(Next.get());
+    if (SUCCEEDED(Result))
+      return Result;
     // A failed try leaves nothing behind.
-    RemoveFilter(Middle.get());
+    RemoveFilter(Next.get());
   }
-  return VFW_E_CANNOT_CONNECT;
+  return E_FAIL;
+}
+
+HRESULT FilterGraph::connectThroughRegistry(IPin *Out, IPin *In) {
+  HRESULT Result = tryRegisteredFilters(Out, [&](IBaseFilter *Middle) { return connectVia(Middle, Out, In); });
+  return SUCCEEDED(Result) ? S_OK : VFW_E_CANNOT_CONNECT;
 }
 
 STDMETHODIMP FilterGraph::Connect(IPin *Out, IPin *In) {
@@ -361,6 +368,24 @@ HRESULT FilterGraph::renderOutputs(IBaseFilter *Filter, int Depth) {
   return Full + Partial > 0 ? VFW_S_PARTIAL_RENDER : VFW_E_CANNOT_RENDER;
 }
 
+// Connects Out to a free input of Next and renders Next's outputs; takes
+// the connection back when they do not render.
+HRESULT FilterGraph::renderThrough(IBaseFilter *Next, IPin *Out, int Depth) {
+  std::vector<IPin *> Inputs = pinsOf(Next, PINDIR_INPUT);
+  HRESULT Result = VFW_E_CANNOT_RENDER;
+  for (IPin *In : Inputs) {
+    if (isConnected(In) || FAILED(Out->Connect(In, nullptr)))
+      continue;
+    Result = renderOutputs(Next, Depth);
+    if (SUCCEEDED(Result))
+      break;
+    Out->Disconnect();
+    In->Disconnect();
+  }
+  releaseAll(Inputs);
+  return Result;
+}
+
 HRESULT FilterGraph::renderPin(IPin *Out, int Depth) {
   if (Depth > MaxRenderDepth)
     return VFW_E_CANNOT_RENDER;
@@ -371,52 +396,12 @@ HRESULT FilterGraph::renderPin(IPin *Out, int Depth) {
     if (E.Filter != Source)
       InGraph.push_back(E.Filter);
   for (IBaseFilter *Next : InGraph) {
-    std::vector<IPin *> Inputs = pinsOf(Next, PINDIR_INPUT);
-    HRESULT Result = VFW_E_CANNOT_RENDER;
-    for (IPin *In : Inputs) {
-      if (isConnected(In) || FAILED(Out->Connect(In, nullptr)))
-        continue;
-      Result = renderOutputs(Next, Depth);
-      if (FAILED(Result)) {
-        Out->Disconnect();
-        In->Disconnect();
-        continue;
-      }
-      break;
-    }
-    releaseAll(Inputs);
+    HRESULT Result = renderThrough(Next, Out, Depth);
     if (SUCCEEDED(Result))
       return Result;
   }
-  std::vector<RegisteredPinType> Offered = offeredTypes(Out);
-  for (const RegisteredFilter &Candidate : candidates()) {
-    if (!takesAnyOf(Candidate, Offered))
-      continue;
-    Ref<IBaseFilter> Next;
-    if (FAILED(CoCreateInstance(Candidate.Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void **>(Next.out()))))
-      continue;
-    if (FAILED(AddFilter(Next.get(), Candidate.Name.c_str())))
-      continue;
-    std::vector<IPin *> Inputs = pinsOf(Next.get(), PINDIR_INPUT);
-    HRESULT Result = VFW_E_CANNOT_RENDER;
-    for (IPin *In : Inputs) {
-      if (FAILED(Out->Connect(In, nullptr)))
-        continue;
-      Result = renderOutputs(Next.get(), Depth);
-      if (FAILED(Result)) {
-        Out->Disconnect();
-        In->Disconnect();
-        continue;
-      }
-      break;
-    }
-    releaseAll(Inputs);
-    if (SUCCEEDED(Result))
-      return Result;
-    RemoveFilter(Next.get());
-  }
-  return VFW_E_CANNOT_RENDER;
+  HRESULT Result = tryRegisteredFilters(Out, [&](IBaseFilter *Next) { return renderThrough(Next, Out, Depth); });
+  return SUCCEEDED(Result) ? Result : VFW_E_CANNOT_RENDER;
 }
 
 STDMETHODIMP FilterGraph::Render(IPin *Out) {

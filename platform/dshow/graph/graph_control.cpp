@@ -84,14 +84,6 @@ STDMETHODIMP FilterGraph::NonDelegatingQueryInterface(REFIID Iid, void **Object)
   return CUnknown::NonDelegatingQueryInterface(Iid, Object);
 }
 
-const tavisk::com::DispatchTable &FilterGraph::dispatchTable() const {
-  // The graph's dual interfaces are used through their tables; no member is
-  // reached by name.
-  static const tavisk::com::DispatchMember None[] = {{DISPID_UNKNOWN, "", 0, 0, {}, nullptr}};
-  static const tavisk::com::DispatchTable Table(None);
-  return Table;
-}
-
 STDMETHODIMP FilterGraph::GetClassID(CLSID *Clsid) {
   if (!Clsid)
     return E_POINTER;

@@ -3,8 +3,6 @@
 // and runs them again with the new segment starting now.
 #include "platform/dshow/graph/filter_graph.h"
 
-#include <cmath>
-
 namespace tavisk::dshow {
 
 std::vector<IMediaSeeking *> FilterGraph::seekingRenderers() {
@@ -185,71 +183,6 @@ STDMETHODIMP FilterGraph::SetPositions(LONGLONG *Current, DWORD CurrentFlags, LO
     Run(REFERENCE_TIME(0));
   }
   return Result;
-}
-
-// --- IMediaPosition: seconds over IMediaSeeking ---------------------------------
-
-static LONGLONG toUnits(REFTIME Seconds) { return LONGLONG(std::llround(Seconds * double(UNITS))); }
-static REFTIME toSeconds(LONGLONG Units) { return double(Units) / double(UNITS); }
-
-STDMETHODIMP FilterGraph::get_Duration(REFTIME *Length) {
-  if (!Length)
-    return E_POINTER;
-  LONGLONG Units = 0;
-  HRESULT Result = GetDuration(&Units);
-  *Length = toSeconds(Units);
-  return Result;
-}
-
-STDMETHODIMP FilterGraph::put_CurrentPosition(REFTIME Time) {
-  LONGLONG Units = toUnits(Time);
-  return SetPositions(&Units, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-}
-
-STDMETHODIMP FilterGraph::get_CurrentPosition(REFTIME *Time) {
-  if (!Time)
-    return E_POINTER;
-  LONGLONG Units = 0;
-  HRESULT Result = GetCurrentPosition(&Units);
-  *Time = toSeconds(Units);
-  return Result;
-}
-
-STDMETHODIMP FilterGraph::get_StopTime(REFTIME *Time) {
-  if (!Time)
-    return E_POINTER;
-  LONGLONG Units = 0;
-  HRESULT Result = GetStopPosition(&Units);
-  *Time = toSeconds(Units);
-  return Result;
-}
-
-STDMETHODIMP FilterGraph::put_StopTime(REFTIME Time) {
-  LONGLONG Units = toUnits(Time);
-  return SetPositions(nullptr, AM_SEEKING_NoPositioning, &Units, AM_SEEKING_AbsolutePositioning);
-}
-
-STDMETHODIMP FilterGraph::get_PrerollTime(REFTIME *Time) {
-  if (!Time)
-    return E_POINTER;
-  *Time = 0;
-  return S_OK;
-}
-
-STDMETHODIMP FilterGraph::CanSeekForward(LONG *Can) {
-  if (!Can)
-    return E_POINTER;
-  DWORD Caps = AM_SEEKING_CanSeekForwards;
-  *Can = CheckCapabilities(&Caps) == S_OK ? -1 : 0;
-  return S_OK;
-}
-
-STDMETHODIMP FilterGraph::CanSeekBackward(LONG *Can) {
-  if (!Can)
-    return E_POINTER;
-  DWORD Caps = AM_SEEKING_CanSeekBackwards;
-  *Can = CheckCapabilities(&Caps) == S_OK ? -1 : 0;
-  return S_OK;
 }
 
 } // namespace tavisk::dshow

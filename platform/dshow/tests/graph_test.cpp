@@ -250,6 +250,20 @@ TEST_F(GraphTest, SeekWhilePausedAndWhileRunning) {
   ASSERT_EQ(Control->GetState(10000, &State), S_OK);
   EXPECT_EQ(Recorder->cuedFrame(), 30u);
 
+  // The same in seconds.
+  IMediaPosition *Position2 = nullptr;
+  ASSERT_EQ(Graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void **>(&Position2)), S_OK);
+  REFTIME Length = 0;
+  EXPECT_EQ(Position2->get_Duration(&Length), S_OK);
+  EXPECT_DOUBLE_EQ(Length, 1000 * double(FrameTime) / UNITS);
+  ASSERT_EQ(Position2->put_CurrentPosition(40 * double(FrameTime) / UNITS), S_OK);
+  ASSERT_EQ(Control->GetState(10000, &State), S_OK);
+  EXPECT_EQ(Recorder->cuedFrame(), 40u);
+  LONG Can = 0;
+  EXPECT_EQ(Position2->CanSeekBackward(&Can), S_OK);
+  EXPECT_EQ(Can, -1);
+  Position2->Release();
+
   ASSERT_EQ(Control->Run(), S_OK);
   waitForStreamTime(UNITS / 2);
   Recorder->clear();
