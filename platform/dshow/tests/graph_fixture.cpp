@@ -65,6 +65,16 @@ IBaseFilter *GraphTest::add(IBaseFilter *F, const char *Name) {
   return F;
 }
 
+RecordingRenderer *GraphTest::renderInto(NumberedSource *Source) {
+  IBaseFilter *AsFilter = add(asFilter(Source), "Source");
+  auto *Recorder = new RecordingRenderer;
+  add(asFilter(Recorder), "Recorder");
+  IPin *Out = pinOf(AsFilter, PINDIR_OUTPUT);
+  EXPECT_EQ(Graph->Render(Out), S_OK);
+  Out->Release();
+  return Recorder;
+}
+
 void GraphTest::waitForStreamTime(REFERENCE_TIME StreamTime) {
   IReferenceClock *Clock = nullptr;
   ASSERT_EQ(Filter->GetSyncSource(&Clock), S_OK);

@@ -16,6 +16,9 @@ protected:
 
   // Adds Filter to the graph under Name, keeping the fixture's reference.
   IBaseFilter *add(IBaseFilter *Filter, const char *Name);
+  // Source and a recording renderer in the graph, the source rendered into
+  // it; the filters stay the fixture's.
+  RecordingRenderer *renderInto(NumberedSource *Source);
   // Waits (without polling) until the graph's clock has gone StreamTime past
   // the graph's start.
   void waitForStreamTime(REFERENCE_TIME StreamTime);

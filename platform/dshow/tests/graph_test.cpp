@@ -178,12 +178,7 @@ TEST_F(GraphTest, NoClockEveryFrameArrivesAndCompletesOnce) {
 
 TEST_F(GraphTest, OnTheClockNoFrameComesEarly) {
   auto *Numbers = new NumberedSource(1000, smallVideo());
-  IBaseFilter *Source = add(asFilter(Numbers), "Source");
-  auto *Recorder = new RecordingRenderer;
-  add(asFilter(Recorder), "Recorder");
-  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
-  ASSERT_EQ(Graph->Render(Out), S_OK);
-  Out->Release();
+  RecordingRenderer *Recorder = renderInto(Numbers);
 
   // Frames of 17 ms real time: a busy machine keeps up with that.
   setenv("TAVISK_CLOCK_RATE", "2", 1);
@@ -207,11 +202,7 @@ TEST_F(GraphTest, OnTheClockNoFrameComesEarly) {
 
 TEST_F(GraphTest, PausedStatesIntermediateAndLive) {
   auto *Gated = new NumberedSource(10, smallVideo(), true);
-  IBaseFilter *Source = add(asFilter(Gated), "Gated");
-  add(asFilter(new RecordingRenderer), "Recorder");
-  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
-  ASSERT_EQ(Graph->Render(Out), S_OK);
-  Out->Release();
+  renderInto(Gated);
 
   ASSERT_EQ(Control->Pause(), S_OK);
   OAFilterState State = -1;
@@ -233,12 +224,7 @@ TEST_F(GraphTest, PausedStatesIntermediateAndLive) {
 }
 
 TEST_F(GraphTest, SeekWhilePausedAndWhileRunning) {
-  IBaseFilter *Source = add(asFilter(new NumberedSource(1000, smallVideo())), "Source");
-  auto *Recorder = new RecordingRenderer;
-  add(asFilter(Recorder), "Recorder");
-  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
-  ASSERT_EQ(Graph->Render(Out), S_OK);
-  Out->Release();
+  RecordingRenderer *Recorder = renderInto(new NumberedSource(1000, smallVideo()));
 
   ASSERT_EQ(Control->Pause(), S_OK);
   OAFilterState State;
@@ -281,12 +267,7 @@ TEST_F(GraphTest, SeekWhilePausedAndWhileRunning) {
 }
 
 TEST_F(GraphTest, StopThenRunResumes) {
-  IBaseFilter *Source = add(asFilter(new NumberedSource(1000, smallVideo())), "Source");
-  auto *Recorder = new RecordingRenderer;
-  add(asFilter(Recorder), "Recorder");
-  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
-  ASSERT_EQ(Graph->Render(Out), S_OK);
-  Out->Release();
+  RecordingRenderer *Recorder = renderInto(new NumberedSource(1000, smallVideo()));
 
   ASSERT_EQ(Control->Run(), S_OK);
   waitForStreamTime(UNITS);
@@ -307,11 +288,8 @@ TEST_F(GraphTest, StopThenRunResumes) {
 }
 
 TEST_F(GraphTest, SamplesAfterStopAreRefused) {
-  IBaseFilter *Source = add(asFilter(new NumberedSource(10, smallVideo())), "Source");
-  IBaseFilter *Renderer = add(asFilter(new RecordingRenderer), "Recorder");
-  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
-  ASSERT_EQ(Graph->Render(Out), S_OK);
-  Out->Release();
+  IBaseFilter *Renderer = asFilter(renderInto(new NumberedSource(10, smallVideo())));
+  Renderer->Release(); // the fixture holds it
   IPin *In = pinOf(Renderer, PINDIR_INPUT);
   IMemInputPin *Mem = nullptr;
   ASSERT_EQ(In->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&Mem)), S_OK);
@@ -334,12 +312,7 @@ TEST_F(GraphTest, SamplesAfterStopAreRefused) {
 TEST_F(GraphTest, AnErrorAbortIsPassedOnAndStopsNothing) {
   auto *Failing = new NumberedSource(10, smallVideo());
   Failing->FailAt = 4;
-  IBaseFilter *Source = add(asFilter(Failing), "Failing");
-  auto *Recorder = new RecordingRenderer;
-  add(asFilter(Recorder), "Recorder");
-  IPin *Out = pinOf(Source, PINDIR_OUTPUT);
-  ASSERT_EQ(Graph->Render(Out), S_OK);
-  Out->Release();
+  RecordingRenderer *Recorder = renderInto(Failing);
   ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
   drainEvents();
   ASSERT_EQ(Control->Run(), S_OK);
