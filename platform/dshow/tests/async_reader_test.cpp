@@ -164,14 +164,28 @@ TEST_F(AsyncReaderTest, FlushReturnsEveryRequest) {
   Reader->Release();
 }
 
-TEST_F(AsyncReaderTest, RenderFileWithNothingToPullTheStream) {
-  // Nothing registered takes a byte stream: the graph is left as it was.
+TEST_F(AsyncReaderTest, RenderFileThroughARegisteredParser) {
+  // Nothing in the graph renders video yet: the parser is tried, the file
+  // cannot be rendered, and the graph is left as it was.
   EXPECT_EQ(Graph->RenderFile(Path, nullptr), VFW_E_CANNOT_RENDER);
   IEnumFilters *Enum = nullptr;
   ASSERT_EQ(Graph->EnumFilters(&Enum), S_OK);
   IBaseFilter *F = nullptr;
   EXPECT_EQ(Enum->Next(1, &F, nullptr), S_FALSE);
   Enum->Release();
+
+  // With a renderer: file source, registered parser, renderer.
+  auto *Recorder = new RecordingRenderer(MEDIASUBTYPE_YUY2);
+  add(asFilter(Recorder), "Recorder");
+  ASSERT_EQ(Graph->RenderFile(Path, nullptr), S_OK);
+  IBaseFilter *Parser = nullptr;
+  ASSERT_EQ(Graph->FindFilterByName("Test Stream Parser", &Parser), S_OK);
+  Parser->Release();
+  IBaseFilter *File = nullptr;
+  ASSERT_EQ(Graph->FindFilterByName(Path, &File), S_OK);
+  File->Release();
+  EXPECT_TRUE(Recorder->GetPin(0)->IsConnected());
+
   EXPECT_EQ(Graph->RenderFile("C:\\missing.bin", nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(Graph->RenderFile(nullptr, nullptr), E_POINTER);
 }

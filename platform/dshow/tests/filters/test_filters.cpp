@@ -349,6 +349,84 @@ SplitterFilter::~SplitterFilter() {
 
 CBasePin *SplitterFilter::GetPin(int Index) { return Index >= 0 && Index < 3 ? Pins[Index] : nullptr; }
 
+// --- StreamParser --------------------------------------------------------------------
+
+namespace {
+
+class PullPin final : public CBasePin {
+public:
+  PullPin(CBaseFilter *Filter, CCritSec *Lock) : CBasePin("Pull pin", Filter, Lock, nullptr, "Input", PINDIR_INPUT) {}
+  ~PullPin() override { BreakConnect(); }
+  HRESULT CheckMediaType(const CMediaType *Type) override {
+    return *Type->Type() == MEDIATYPE_Stream ? S_OK : S_FALSE;
+  }
+  // A puller takes the reader while it connects.
+  HRESULT CheckConnect(IPin *Pin) override {
+    HRESULT Result = CBasePin::CheckConnect(Pin);
+    if (FAILED(Result))
+      return Result;
+    BreakConnect();
+    return Pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&Reader));
+  }
+  HRESULT BreakConnect() override {
+    if (Reader)
+      Reader->Release();
+    Reader = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP BeginFlush() override { return S_OK; }
+  STDMETHODIMP EndFlush() override { return S_OK; }
+
+private:
+  IAsyncReader *Reader = nullptr;
+};
+
+class ParsedVideoPin final : public CBaseOutputPin {
+public:
+  ParsedVideoPin(CBaseFilter *Filter, CCritSec *Lock)
+      : CBaseOutputPin("Parsed video", Filter, Lock, nullptr, "Video"), Type(videoType(MEDIASUBTYPE_YUY2, 16, 16)) {}
+  HRESULT CheckMediaType(const CMediaType *Offered) override { return *Offered == Type ? S_OK : S_FALSE; }
+  HRESULT GetMediaType(int Position, CMediaType *Out) override {
+    if (Position > 0)
+      return VFW_S_NO_MORE_ITEMS;
+    *Out = Type;
+    return S_OK;
+  }
+  HRESULT DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_PROPERTIES *) override {
+    ALLOCATOR_PROPERTIES Want{1, LONG(Type.GetSampleSize()), 1, 0}, Got{};
+    return Allocator->SetProperties(&Want, &Got);
+  }
+
+private:
+  CMediaType Type;
+};
+
+const REGPINTYPES StreamIn = {&MEDIATYPE_Stream, &GUID_NULL};
+const REGPINTYPES VideoOut = {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2};
+char ParserIn[] = "Input";
+char ParserOut[] = "Video";
+const REGFILTERPINS ParserPins[] = {{ParserIn, FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &StreamIn},
+                                    {ParserOut, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &VideoOut}};
+
+} // namespace
+
+const AMOVIESETUP_FILTER StreamParserSetup = {&CLSID_TestStreamParser, "Test Stream Parser", MERIT_NORMAL, 2,
+                                              ParserPins};
+
+StreamParser::StreamParser(LPUNKNOWN Outer) : CBaseFilter("Stream parser", Outer, &Lock, CLSID_TestStreamParser) {
+  Pins[0] = new PullPin(this, &Lock);
+  Pins[1] = new ParsedVideoPin(this, &Lock);
+}
+
+StreamParser::~StreamParser() {
+  for (CBasePin *P : Pins)
+    delete P;
+}
+
+CUnknown *StreamParser::CreateInstance(LPUNKNOWN Outer, HRESULT *) { return new (std::nothrow) StreamParser(Outer); }
+
+CBasePin *StreamParser::GetPin(int Index) { return Index >= 0 && Index < 2 ? Pins[Index] : nullptr; }
+
 // --- RecordingRenderer -------------------------------------------------------------------
 
 RecordingRenderer::RecordingRenderer(const GUID &Subtype)

@@ -14,6 +14,8 @@ namespace tavisk::dshow::test {
 
 // {9B1E6C30-2F4D-4A8B-9C11-5D7E0A3B4C01}
 DEFINE_GUID(CLSID_TestCopyTransform, 0x9B1E6C30, 0x2F4D, 0x4A8B, 0x9C, 0x11, 0x5D, 0x7E, 0x0A, 0x3B, 0x4C, 0x01);
+// {9B1E6C30-2F4D-4A8B-9C11-5D7E0A3B4C03}
+DEFINE_GUID(CLSID_TestStreamParser, 0x9B1E6C30, 0x2F4D, 0x4A8B, 0x9C, 0x11, 0x5D, 0x7E, 0x0A, 0x3B, 0x4C, 0x03);
 // {9B1E6C30-2F4D-4A8B-9C11-5D7E0A3B4C02}
 DEFINE_GUID(CLSID_TestNumberedSource, 0x9B1E6C30, 0x2F4D, 0x4A8B, 0x9C, 0x11, 0x5D, 0x7E, 0x0A, 0x3B, 0x4C, 0x02);
 
@@ -109,6 +111,22 @@ private:
   CCritSec Lock;
   CBasePin *Pins[3];
 };
+
+// Pulls a byte stream from an asynchronous reader (it takes the reader when
+// it connects) and offers YUY2 video: enough to build a graph from a file.
+class StreamParser : public CBaseFilter {
+public:
+  explicit StreamParser(LPUNKNOWN Outer = nullptr);
+  ~StreamParser() override;
+  static CUnknown *CreateInstance(LPUNKNOWN Outer, HRESULT *Result);
+  int GetPinCount() override { return 2; }
+  CBasePin *GetPin(int Index) override;
+
+private:
+  CCritSec Lock;
+  CBasePin *Pins[2];
+};
+extern const AMOVIESETUP_FILTER StreamParserSetup;
 
 // Holds a new filter as its IBaseFilter, as the graph would.
 template <class T> IBaseFilter *asFilter(T *Filter) {
