@@ -4,11 +4,13 @@
 
 #include "lookup/chandb/channel_db.h"
 #include "lookup/chandb/channel_ids.h"
+#include "lookup/chandb/input_switch.h"
 #include "lookup/chandb/input_table.h"
 #include "lookup/chandb/suite_strings.h"
 #include "lookup/qualtab/qualtab.h"
 #include "lookup/regvalue.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +57,53 @@ ChandbResult driverSourceKinds(uint16_t *Kinds) {
     K |= CHANDB_SOURCE_DIGITAL;
   *Kinds = K;
   return 0;
+}
+
+// The input-switch object's answer, kept for the rest of the process once
+// it names a connector.
+std::atomic<uint16_t> SwitchKinds{0};
+
+// Source kinds from the capture hardware's input-switch object.
+ChandbResult inputSwitchSourceKinds(uint16_t *Kinds) {
+  if (uint16_t Known = SwitchKinds.load()) {
+    *Kinds = Known;
+    return 0;
+  }
+  if (FAILED(CoInitialize(nullptr)))
+    return CHANDB_E_COM;
+  ChandbResult Answer = 0;
+  IQvxInputSwitch *Switch = nullptr;
+  HRESULT Result = CoCreateInstance(CLSID_QvxInputSwitch, nullptr, CLSCTX_INPROC_SERVER, IID_IQvxInputSwitch,
+                                    reinterpret_cast<void **>(&Switch));
+  if (FAILED(Result)) {
+    std::fprintf(stderr, "[CHANDB] IQvxInputSwitch I/F create faild. [%#08x]\n", unsigned(Result));
+    Answer = CHANDB_E_START;
+  } else {
+    std::fprintf(stderr, "[CHANDB] IQvxInputSwitch::GetPhysicalConnectorCaps Call. IQvxInputSwitch pointer addess[0x%08x]\n",
+                 unsigned(reinterpret_cast<uintptr_t>(Switch)));
+    DWORD Flags = 0;
+    Result = Switch->GetPhysicalConnectorCaps(&Flags);
+    Switch->Release();
+    if (FAILED(Result)) {
+      std::fprintf(stderr, "[CHANDB] IQvxInputSwitch::GetPhysicalConnectorCaps failed. [%#08x]\n", unsigned(Result));
+      Answer = CHANDB_E_INPUT_SWITCH;
+    } else {
+      uint16_t K = 0;
+      if (Flags & QvxConnectorTuner)
+        K |= CHANDB_SOURCE_TUNER;
+      if (Flags & QvxConnectorRear)
+        K |= CHANDB_SOURCE_REAR;
+      if (Flags & QvxConnectorFront)
+        K |= CHANDB_SOURCE_FRONT;
+      if (Flags & QvxConnectorDigital)
+        K |= CHANDB_SOURCE_DIGITAL;
+      if (K)
+        SwitchKinds = K;
+      *Kinds = K;
+    }
+  }
+  CoUninitialize();
+  return Answer;
 }
 
 ChandbResult inputTableSourceKinds(uint16_t *Kinds) {
@@ -272,11 +321,8 @@ TAVISK_EXPORT ChandbResult CHANDB_GetSourceCaps(uint16_t reserved, ChandbSourceC
   int Hardware = QualtabGetHardwareNameCodeFromModel();
   if (Hardware < 0)
     return CHANDB_E_NO_HARDWARE;
-  // Hardware 8 asks the capture maker's input-switch object, which needs COM;
-  // this platform has no such object.
-  if (Hardware == 8)
-    return CHANDB_E_COM;
-  if (ChandbResult R = driverSourceKinds(&Kinds))
+  // Hardware 8 asks the capture maker's input-switch object.
+  if (ChandbResult R = Hardware == 8 ? inputSwitchSourceKinds(&Kinds) : driverSourceKinds(&Kinds))
     return R;
   source->SourceKinds = Kinds;
   return 0;

@@ -6,18 +6,8 @@
 
 #include "platform/kernel/types.h"
 
-#ifndef S_OK
-#define S_OK ((HRESULT)0L)
-#endif
-#ifndef NOERROR
-#define NOERROR 0
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#endif
-#ifndef CO_E_CLASSSTRING
-#define CO_E_CLASSSTRING ((HRESULT)0x800401F3L)
-#endif
+// Result codes live with the COM family; the kernel uses a few of them.
+#include "platform/com/result.h"
 #define RPC_S_OK 0L
 #define RPC_S_INVALID_STRING_UUID 1705L
 #define RPC_S_OUT_OF_MEMORY 14L

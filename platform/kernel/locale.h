@@ -21,15 +21,8 @@ typedef WORD LANGID;
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
 
-#ifndef S_OK
-#define S_OK ((HRESULT)0L)
-#endif
-#ifndef E_FAIL
-#define E_FAIL ((HRESULT)0x80004005L)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#endif
+// Result codes live with the COM family; the kernel uses a few of them.
+#include "platform/com/result.h"
 
 extern "C" {
 // The language of the host's locale (LC_ALL, LC_MESSAGES, LANG): Japanese

@@ -3,6 +3,7 @@
 // safe to run again on a machine that has it.
 #include "tools/setup/components.h"
 
+#include <cstdio>
 #include <string>
 
 namespace tavisk::setup {
@@ -52,11 +53,44 @@ bool installVaultdb(const Installation &Where, std::string *Error) {
          setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "VAULTDBPath", Where.DataFolder, Error);
 }
 
+// The build's in-process COM servers, registered as a set-up program would:
+// each module's own DllRegisterServer writes its classes. A module this
+// build did not make is left out.
+const char *const ComServers[] = {
+    "dshowgraph.dll",
+};
+
+bool installComServers(const Installation &Where, std::string *Error) {
+  using RegisterServer = HRESULT (*)();
+  for (const char *Name : ComServers) {
+    std::string Path = Where.ProgramFolder + "\\" + Name;
+    std::string HostName = std::string(Name).substr(0, std::string(Name).rfind('.')) + ".so";
+    if (GetFileAttributes((Where.ProgramFolder + "\\" + HostName).c_str()) == INVALID_FILE_ATTRIBUTES)
+      continue;
+    HMODULE Module = LoadLibrary(Path.c_str());
+    if (!Module) {
+      *Error = "cannot load " + Path;
+      return false;
+    }
+    auto Register = reinterpret_cast<RegisterServer>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")));
+    HRESULT Result = Register ? Register() : HRESULT(0x80004005L);
+    FreeLibrary(Module);
+    if (Result < 0) {
+      char Code[16];
+      std::snprintf(Code, sizeof Code, "0x%08X", unsigned(Result));
+      *Error = std::string(Name) + " did not register (" + Code + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 const Component Components[] = {
     {"suite", installSuite},
     {"capture driver", installCaptureDriver},
     {"qualtab", installQualtab},
     {"vaultdb", installVaultdb},
+    {"COM servers", installComServers},
 };
 
 } // namespace

@@ -59,6 +59,18 @@ TEST_F(MachineSetup, InstallsDrivesValuesAndDataFiles) {
   FreeLibrary(Resources);
   DWORD A = GetFileAttributes(Where.DataFolder.c_str());
   EXPECT_TRUE(A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY));
+
+  // The COM servers registered themselves: the filter graph's class names
+  // its module in the program folder.
+  HKEY Server;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{E436EBB3-524F-11CE-9F53-0020AF0BA770}\\InprocServer32", 0,
+                         KEY_READ, &Server),
+            ERROR_SUCCESS);
+  char Path[512];
+  DWORD Size = sizeof Path;
+  ASSERT_EQ(RegQueryValueEx(Server, nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(Path), &Size), ERROR_SUCCESS);
+  RegCloseKey(Server);
+  EXPECT_EQ(std::string(Path), Where.ProgramFolder + "\\dshowgraph.so");
 }
 
 TEST_F(MachineSetup, RunningAgainUpdatesAndKeepsTheUsersChoices) {

@@ -2,6 +2,7 @@
 // with the area setup program played by a stand-in.
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
+#include "lookup/chandb/input_switch.h"
 
 #include "platform/kernel/internal/paths.h"
 #include "tools/testing/library.h"
@@ -476,6 +477,67 @@ TEST_F(ChandbInputTable, InputsAndIdsMapBothWays) {
   EXPECT_EQ(CALL(CHANDB_InputTypetoKavo)(0x2000, &Id), 0);
   EXPECT_EQ(Id, 103);
   EXPECT_EQ(CALL(CHANDB_InputTypetoKavo)(0x8, &Id), CHANDB_E_NOT_SET_UP);
+}
+
+// The capture maker's input-switch object, played by a class registered in
+// the test's process: it answers Flags with Result and counts the calls.
+class FakeInputSwitch final : public tavisk::com::UnknownBase, public IQvxInputSwitch {
+public:
+  explicit FakeInputSwitch(IUnknown *Outer) : UnknownBase(Outer) {}
+  TAVISK_DELEGATING_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID Iid, void **Object) override {
+    if (Iid == IID_IQvxInputSwitch)
+      return getInterface(static_cast<IQvxInputSwitch *>(this), Object);
+    return UnknownBase::NonDelegatingQueryInterface(Iid, Object);
+  }
+  HRESULT STDMETHODCALLTYPE UnusedSlot1() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE UnusedSlot2() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE GetPhysicalConnectorCaps(DWORD *Flags) override {
+    ++Calls;
+    *Flags = Answer;
+    return Result;
+  }
+  static inline DWORD Answer = 0;
+  static inline HRESULT Result = S_OK;
+  static inline int Calls = 0;
+};
+
+TEST_F(Chandb, HardwareEightAsksTheInputSwitchObject) {
+  std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
+  ASSERT_TRUE(WritePrivateProfileString("HW", "Hardware", "8", ModelFile.c_str()));
+  load();
+  ChandbSourceCaps Caps{1, 0, 0};
+  // Not registered on this machine.
+  EXPECT_EQ(CALL(CHANDB_GetSourceCaps)(0, &Caps), CHANDB_E_START);
+
+  auto *Factory = new tavisk::com::ClassFactory(tavisk::com::createInstance<FakeInputSwitch>, false);
+  DWORD Cookie = 0;
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(CoRegisterClassObject(CLSID_QvxInputSwitch, Factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &Cookie),
+            S_OK);
+  Factory->Release();
+
+  FakeInputSwitch::Result = E_FAIL;
+  EXPECT_EQ(CALL(CHANDB_GetSourceCaps)(0, &Caps), CHANDB_E_INPUT_SWITCH);
+  // No connector: the answer is not kept.
+  FakeInputSwitch::Result = S_OK;
+  FakeInputSwitch::Answer = 0;
+  EXPECT_EQ(CALL(CHANDB_GetSourceCaps)(0, &Caps), 0);
+  EXPECT_EQ(Caps.SourceKinds, 0);
+  FakeInputSwitch::Answer = QvxConnectorTuner | QvxConnectorRear | QvxConnectorDigital;
+  EXPECT_EQ(CALL(CHANDB_GetSourceCaps)(0, &Caps), 0);
+  EXPECT_EQ(Caps.SourceKinds, CHANDB_SOURCE_TUNER | CHANDB_SOURCE_REAR | CHANDB_SOURCE_DIGITAL);
+  EXPECT_EQ(FakeInputSwitch::Calls, 3);
+
+  // Kept for the process: later calls do not ask again, even when the
+  // object has gone.
+  ASSERT_EQ(CoRevokeClassObject(Cookie), S_OK);
+  Caps.SourceKinds = 0;
+  EXPECT_EQ(CALL(CHANDB_GetSourceCaps)(0, &Caps), 0);
+  EXPECT_EQ(Caps.SourceKinds, CHANDB_SOURCE_TUNER | CHANDB_SOURCE_REAR | CHANDB_SOURCE_DIGITAL);
+  EXPECT_EQ(FakeInputSwitch::Calls, 3);
+  EXPECT_EQ(tavisk::com::liveObjects(), 0);
+  CoUninitialize();
 }
 
 } // namespace
