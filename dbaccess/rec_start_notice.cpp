@@ -69,7 +69,8 @@ void RecStartNotice::onNotice(DWORD SenderType, DWORD Code, DWORD Value, DWORD O
     if (isPlaceholder(Value))
       return;
     Pending.push_back(Value);
-    Do.StartTimer(Settings.DelaySeconds * 1000);
+    // A very long delay waits as long as a timer can.
+    Do.StartTimer(UINT(std::min<uint64_t>(uint64_t(Settings.DelaySeconds) * 1000, 0x7FFFFFFF)));
     return;
   case KAVO_BC_TAPE_DELETED: {
     auto Found = std::find(Pending.begin(), Pending.end(), Value);

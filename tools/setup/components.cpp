@@ -52,11 +52,37 @@ bool installVaultdb(const Installation &Where, std::string *Error) {
          setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "VAULTDBPath", Where.DataFolder, Error);
 }
 
+// The suite's in-process COM servers register their classes themselves
+// (DllRegisterServer), with their path in the program folder. A server this
+// build left out is skipped.
+bool installComServers(const Installation &Where, std::string *Error) {
+  typedef HRESULT (*RegisterServer)(void);
+  for (const char *Module : {"dbaccess.so"}) {
+    std::string Path = Where.ProgramFolder + "\\" + Module;
+    if (GetFileAttributes(Path.c_str()) == INVALID_FILE_ATTRIBUTES)
+      continue;
+    HMODULE Handle = LoadLibrary(Path.c_str());
+    if (!Handle) {
+      *Error = std::string("cannot load ") + Path;
+      return false;
+    }
+    auto Register = reinterpret_cast<RegisterServer>(reinterpret_cast<void *>(GetProcAddress(Handle, "DllRegisterServer")));
+    HRESULT Result = Register ? Register() : E_FAIL;
+    FreeLibrary(Handle);
+    if (FAILED(Result)) {
+      *Error = std::string("cannot register ") + Path;
+      return false;
+    }
+  }
+  return true;
+}
+
 const Component Components[] = {
     {"suite", installSuite},
     {"capture driver", installCaptureDriver},
     {"qualtab", installQualtab},
     {"vaultdb", installVaultdb},
+    {"COM servers", installComServers},
 };
 
 } // namespace
