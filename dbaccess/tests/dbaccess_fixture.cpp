@@ -130,12 +130,17 @@ void DbaccessTest::setQualityTable(const std::vector<std::string> &ExtraRows, in
   size_t End = Text.find('\n', At);
   Text.replace(At, End - At, "TapeQualityNum=" + std::to_string(KeepRows + int(ExtraRows.size())));
   for (size_t I = 0; I < ExtraRows.size(); ++I)
-    Text += "\n[TQ" + std::to_string(KeepRows + int(I)) + "]\n" + ExtraRows[I] + "\n";
+    Text += "\n[TQ" + std::to_string(KeepRows + int(I)) + "]\nTapeQuality=" + std::to_string(KeepRows + int(I)) +
+            "\n" + ExtraRows[I] + "\n";
   File = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(File, INVALID_HANDLE_VALUE);
   DWORD Written = 0;
   WriteFile(File, Text.data(), DWORD(Text.size()), &Written, nullptr);
   CloseHandle(File);
+  // The quality library rebuilds its tables when the model's region changed.
+  std::string Model = installation().InstallFolder + "\\qualtab.mdi";
+  UINT Region = GetPrivateProfileInt("Locale", "RegionNo", 0, Model.c_str());
+  WritePrivateProfileString("Locale", "RegionNo", Region == 1 ? "81" : "1", Model.c_str());
   ASSERT_EQ(QualtabReload(), 0);
 }
 
