@@ -179,6 +179,17 @@ HRESULT CQvxserviceRtn::writeOptionFiles(bool Mpeg1, LONG id, LONG *filepath, LO
   Record->IsDeleteAfterPlayed = 0;
   Record->PlayCounter = 0;
   Record->ReadCounter = 0;
+  // The record file's own columns after the password describe a tape of a
+  // folder; a file set belongs to none.
+  Record->FolderID = 0;
+  Record->CabinetID = 0;
+  Record->VideoCapsuleID = 0;
+  Record->cStatus = ' ';
+  Record->assignedTotalMovieSize = 0;
+  Record->assignedTotalIndexInfoSize = 0;
+  std::memset(Record->UID, 0, sizeof Record->UID);
+  Record->Genre = 99999;
+  Record->Subgenre = 99999;
   DWORD Saved = Filled ? 0 : DWORD(KAVO_E_NO_MEMORY);
   const std::string Temporary = Base + ".partial.sdb";
   if (Saved == 0)
