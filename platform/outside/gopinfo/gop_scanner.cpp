@@ -159,16 +159,19 @@ void scanGops(BlockCache &Data, bool Packs, uint64_t From, uint64_t Until,
   ElementaryScanner Video;
   uint64_t Entry = 0;
   if (!Packs) {
+    // A start code that begins before Until ends at most three bytes later.
     uint8_t Byte;
-    for (uint64_t At = From; At < Until && Data.byteAt(At, Byte); ++At)
+    uint64_t End = Until > NoPosition - 3 ? NoPosition : Until + 3;
+    for (uint64_t At = From; At < End && Data.byteAt(At, Byte); ++At)
       if (Video.feed(Byte, At, Entry) && !Found(Entry))
         return;
     return;
   }
 
+  // Every pack that starts below Until is read whole.
   uint64_t At = findPack(Data, From, Until);
   uint64_t Pack = At;
-  while (At < Until) {
+  while (At != NoPosition) {
     uint8_t Head[6];
     if (!Data.bytesAt(At, Head, 4))
       return;
@@ -185,6 +188,8 @@ void scanGops(BlockCache &Data, bool Packs, uint64_t From, uint64_t Until,
       continue;
     }
     if (Code == PackCode) {
+      if (At >= Until)
+        return;
       uint8_t Mode, Stuffing;
       if (!Data.byteAt(At + 4, Mode))
         return;
@@ -205,6 +210,8 @@ void scanGops(BlockCache &Data, bool Packs, uint64_t From, uint64_t Until,
       At += Length;
       continue;
     }
+    if (Pack >= Until)
+      return;
     if (!Data.bytesAt(At + 4, Head + 4, 2))
       return;
     uint64_t End = At + 6 + (uint64_t(Head[4]) << 8 | Head[5]);

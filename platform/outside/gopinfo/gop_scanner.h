@@ -38,7 +38,8 @@ private:
 
 // Calls Found with each group's entry position, in stream order, for the
 // data from From (a program stream is entered at its first pack at or after
-// From) while positions stay below Until. Found returns false to stop.
+// From) up to Until: a pack that begins below Until is read whole, so each
+// entry below Until is found. Found returns false to stop.
 // Packs says whether the stream is a program stream; see streamHasPacks.
 void scanGops(BlockCache &Data, bool Packs, uint64_t From, uint64_t Until,
               const std::function<bool(uint64_t Entry)> &Found);
