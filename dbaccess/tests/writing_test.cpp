@@ -1,7 +1,10 @@
 // Creating, writing, finishing and deleting capsules, and the release.
 #include "dbaccess_fixture.h"
 
+#include "platform/kernel/internal/drives.h"
+
 #include <cstring>
+#include <filesystem>
 
 namespace dbaccess::test {
 namespace {
@@ -212,6 +215,36 @@ TEST_F(Writing, ANegativeCountReadsAndWritesNothing) {
   LONG Low = 0, High = 0;
   Object->GetMovieByte(Write, &Low, &High, &Result);
   EXPECT_EQ(Low, 0) << "nothing was written";
+}
+
+uint64_t usedBytes(const std::string &HostFolder) {
+  uint64_t Used = 0;
+  for (const auto &Entry : std::filesystem::recursive_directory_iterator(HostFolder))
+    if (Entry.is_regular_file())
+      Used += Entry.file_size();
+  return Used;
+}
+
+TEST_F(Writing, ACreateWhoseOpenFailsLeavesNoTapeBehind) {
+  Ref<IQvxserviceRtn4> Object = make();
+  LONG Ignored = 0;
+  Object->SetRecStartMessage(0, 0, &Ignored);
+  // A full disk: the tape's record can be made, its data cannot.
+  std::optional<tavisk::kernel::Drive> C = tavisk::kernel::findDrive('C');
+  ASSERT_TRUE(C);
+  tavisk::kernel::DriveDefinition Full{'C', C->HostFolder, C->Type, C->Label, C->Serial,
+                                       usedBytes(C->HostFolder) + 256 * 1024};
+  ASSERT_EQ(tavisk::kernel::defineDrive(Full), DWORD(ERROR_SUCCESS));
+  std::string Name = "no room";
+  LONG Handle = 7, Result = 7, Error = 0;
+  EXPECT_EQ(Object->CreateMpeg1VidoeCapsule(buffer(Name), 0, &Handle, &Result), S_FALSE);
+  EXPECT_EQ(Handle, 0);
+  EXPECT_EQ(Result, 0);
+  Object->GetDbLastError(&Error);
+  EXPECT_EQ(Error, 10007) << "the open's code: no room for the data";
+  EXPECT_EQ(tapeNamed(Me, Name), 0u) << "the made tape was deleted again";
+  Full.Capacity = 0;
+  tavisk::kernel::defineDrive(Full);
 }
 
 TEST_F(Writing, DeleteWithoutForce) {
