@@ -58,6 +58,11 @@ std::string movieTypeText(const TapeInfo &Tape) {
 
 } // namespace
 
+const CQvxserviceRtn::ReadCall CQvxserviceRtn::Readers[3] = {KavoReadMovieData, KavoReadIndexInfoData,
+                                                             KavoReadListData};
+const CQvxserviceRtn::SeekCall CQvxserviceRtn::Seekers[3] = {KavoSeekTapeMovieData, KavoSeekTapeIndexInfo,
+                                                             KavoSeekTapeListData};
+
 HRESULT CQvxserviceRtn::OpenVideoCapsule(LONG CapsuleNo, LONG *hCapsule, LONG *pResult) {
   if (!hCapsule || !pResult)
     return E_POINTER;
@@ -103,42 +108,27 @@ HRESULT CQvxserviceRtn::CloseVideoCapsule(LONG hCapsule, LONG *pResult) {
 }
 
 HRESULT CQvxserviceRtn::readData(DataKind Kind, LONG hCapsule, LONG *Buffer, LONG *Count, LONG *pResult) {
-  if (!Count || !pResult)
+  if (!Count)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  // A negative count is no request: nothing is read.
-  if (*Count < 0) {
-    *Count = 0;
-    return S_FALSE;
-  }
-  if (!Buffer && *Count > 0)
-    return E_POINTER;
-  auto *Bytes = reinterpret_cast<BYTE *>(Buffer);
-  ULONGLONG Read = 0;
-  DWORD Result;
-  switch (Kind) {
-  case DataKind::Movie:
-    Result = KavoReadMovieData(window(), Bytes, DWORD(*Count), 0, &Read, Tape);
-    break;
-  case DataKind::Index:
-    Result = KavoReadIndexInfoData(window(), Bytes, DWORD(*Count), 0, &Read, Tape);
-    break;
-  default:
-    Result = KavoReadListData(window(), Bytes, DWORD(*Count), 0, &Read, Tape);
-    break;
-  }
-  if (Result != 0 && Result != KAVO_E_END_OF_DATA) {
-    *Count = 0;
-    LastError = Result;
-    return S_FALSE;
-  }
-  *Count = LONG(lowHalf(Read));
-  *pResult = 1;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    // A negative count is no request: nothing is read.
+    if (*Count < 0) {
+      *Count = 0;
+      return S_FALSE;
+    }
+    if (!Buffer && *Count > 0)
+      return E_POINTER;
+    ULONGLONG Read = 0;
+    DWORD Result = Readers[int(Kind)](window(), reinterpret_cast<BYTE *>(Buffer), DWORD(*Count), 0, &Read, &Tape);
+    if (Result != 0 && Result != KAVO_E_END_OF_DATA) {
+      *Count = 0;
+      LastError = Result;
+      return S_FALSE;
+    }
+    *Count = LONG(lowHalf(Read));
+    *pResult = 1;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::ReadMovie(LONG hCapsule, LONG *ReadBuffer, LONG *ReadByte, LONG *pResult) {
@@ -152,29 +142,12 @@ HRESULT CQvxserviceRtn::ReadPlaylist(LONG hCapsule, LONG *ReadBuffer, LONG *Read
 }
 
 HRESULT CQvxserviceRtn::seekData(DataKind Kind, LONG hCapsule, LONG Low, LONG High, LONG *pResult) {
-  if (!pResult)
-    return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  DWORD Result;
-  switch (Kind) {
-  case DataKind::Movie:
-    Result = KavoSeekTapeMovieData(window(), DWORD(Low), DWORD(High), 0, Tape);
-    break;
-  case DataKind::Index:
-    Result = KavoSeekTapeIndexInfo(window(), DWORD(Low), DWORD(High), 0, Tape);
-    break;
-  default:
-    Result = KavoSeekTapeListData(window(), DWORD(Low), DWORD(High), 0, Tape);
-    break;
-  }
-  if (note(Result) != 0)
-    return S_FALSE;
-  *pResult = 1;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    if (note(Seekers[int(Kind)](window(), DWORD(Low), DWORD(High), 0, &Tape)) != 0)
+      return S_FALSE;
+    *pResult = 1;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::SeekMovie(LONG hCapsule, LONG offsetLow, LONG offsetHigh, LONG *pResult) {
@@ -188,57 +161,49 @@ HRESULT CQvxserviceRtn::SeekPlaylist(LONG hCapsule, LONG offsetLow, LONG offsetH
 }
 
 HRESULT CQvxserviceRtn::GetMovieType(LONG hCapsule, LONG *MovieType, LONG *TypeLen, LONG *pResult) {
-  if (!TypeLen || !pResult)
+  if (!TypeLen)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  std::string Text = movieTypeText(*Tape);
-  if (!MovieType && *TypeLen > LONG(Text.size()))
-    return E_POINTER;
-  if (!copyText(Text.c_str(), MovieType, TypeLen))
-    return S_FALSE;
-  *TypeLen = LONG(Text.size() + 1);
-  *pResult = 1;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    std::string Text = movieTypeText(Tape);
+    if (!MovieType && *TypeLen > LONG(Text.size()))
+      return E_POINTER;
+    // Unlike the other copies, a buffer too small is a failure here.
+    if (!copyText(Text.c_str(), MovieType, TypeLen))
+      return S_FALSE;
+    *TypeLen = LONG(Text.size() + 1);
+    *pResult = 1;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::GetCapsuleName(LONG hCapsule, LONG *name, LONG *length, LONG *pResult) {
-  if (!length || !pResult)
+  if (!length)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  if (!name && *length > 0)
-    return E_POINTER;
-  *pResult = copyText(Tape->Name, name, length) ? 1 : 0;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    if (!name && *length > 0)
+      return E_POINTER;
+    *pResult = copyText(Tape.Name, name, length) ? 1 : 0;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::dataSize(bool Movie, LONG hCapsule, LONG *Low, LONG *High, LONG *pResult) {
-  if (!Low || !High || !pResult)
+  if (!Low || !High)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  // A fresh record: while the tape is recorded, its size grows.
-  TapeInfo *Fresh = nullptr;
-  if (note(KavoGetTapeInfo(window(), Tape->ID, &Fresh)) != 0)
-    return S_FALSE;
-  bool Recording = Fresh->Status == StatusRecording;
-  int64_t Size = Movie ? (Recording ? Fresh->assignedTotalMovieSize : Fresh->MovieSize)
-                       : (Recording ? Fresh->assignedTotalIndexInfoSize : Fresh->IndexInfoSize);
-  KavoFreeTape(window(), Fresh);
-  *Low = LONG(lowHalf(uint64_t(Size)));
-  *High = LONG(highHalf(uint64_t(Size)));
-  *pResult = 1;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    // A fresh record: while the tape is recorded, its size grows.
+    TapeInfo *Fresh = nullptr;
+    if (note(KavoGetTapeInfo(window(), Tape.ID, &Fresh)) != 0)
+      return S_FALSE;
+    bool Recording = Fresh->Status == StatusRecording;
+    int64_t Size = Movie ? (Recording ? Fresh->assignedTotalMovieSize : Fresh->MovieSize)
+                         : (Recording ? Fresh->assignedTotalIndexInfoSize : Fresh->IndexInfoSize);
+    KavoFreeTape(window(), Fresh);
+    *Low = LONG(lowHalf(uint64_t(Size)));
+    *High = LONG(highHalf(uint64_t(Size)));
+    *pResult = 1;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::GetMovieByte(LONG hCapsule, LONG *LowBytes, LONG *HighBytes, LONG *pResult) {
@@ -246,18 +211,6 @@ HRESULT CQvxserviceRtn::GetMovieByte(LONG hCapsule, LONG *LowBytes, LONG *HighBy
 }
 HRESULT CQvxserviceRtn::GetIndexByte(LONG hCapsule, LONG *LowBytes, LONG *HighBytes, LONG *pResult) {
   return dataSize(false, hCapsule, LowBytes, HighBytes, pResult);
-}
-
-template <class Question> HRESULT CQvxserviceRtn::ask(LONG hCapsule, LONG *pResult, Question Q) {
-  if (!pResult)
-    return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  *pResult = Q(*Tape) ? 1 : 0;
-  return S_OK;
 }
 
 HRESULT CQvxserviceRtn::IsMpeg2(LONG hCapsule, LONG *pResult) {
@@ -304,61 +257,48 @@ HRESULT CQvxserviceRtn::GetBestIndex(LONG hCapsule, LONG *pIndexNo, LONG *pResul
 }
 
 HRESULT CQvxserviceRtn::GetChannel(LONG hCapsule, LONG *strChannel, LONG *length, LONG *pResult) {
-  if (!length || !pResult)
+  if (!length)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  if (Tape->Type != 0) {
-    // A playlist has no channel: an empty text.
-    if (!strChannel)
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    if (!strChannel && (Tape.Type != 0 || *length > 0))
       return E_POINTER;
-    *strChannel = 0;
-    *length = 0;
-    *pResult = 1;
+    if (Tape.Type != 0) {
+      // A playlist has no channel: an empty text.
+      *strChannel = 0;
+      *length = 0;
+      *pResult = 1;
+      return S_OK;
+    }
+    *pResult = copyText(Tape.Caption, strChannel, length) ? 1 : 0;
     return S_OK;
-  }
-  if (!strChannel && *length > 0)
-    return E_POINTER;
-  *pResult = copyText(Tape->Caption, strChannel, length) ? 1 : 0;
-  return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::IsRecordingNow(LONG hCapsule, LONG *pResult) {
-  if (!pResult)
-    return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  TapeInfo *Fresh = nullptr;
-  if (note(KavoGetTapeInfoLight(window(), Tape->ID, &Fresh)) != 0)
-    return S_FALSE;
-  *pResult = Fresh->Status == StatusRecording ? 1 : 0;
-  KavoFreeTape(window(), Fresh);
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    TapeInfo *Fresh = nullptr;
+    if (note(KavoGetTapeInfoLight(window(), Tape.ID, &Fresh)) != 0)
+      return S_FALSE;
+    *pResult = Fresh->Status == StatusRecording ? 1 : 0;
+    KavoFreeTape(window(), Fresh);
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::GetMemo(LONG hCapsule, LONG *memo, LONG *length, LONG *pResult) {
-  if (!length || !pResult)
+  if (!length)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  // The tape must still be there; the memo given is the one of the open.
-  TapeInfo *Fresh = nullptr;
-  if (note(KavoGetTapeInfo(window(), Tape->ID, &Fresh)) != 0)
-    return S_FALSE;
-  KavoFreeTape(window(), Fresh);
-  if (!memo && *length > 0)
-    return E_POINTER;
-  *pResult = copyText(Tape->Memo, memo, length) ? 1 : 0;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    // The tape must still be there; the memo given is the one of the open.
+    TapeInfo *Fresh = nullptr;
+    if (note(KavoGetTapeInfo(window(), Tape.ID, &Fresh)) != 0)
+      return S_FALSE;
+    KavoFreeTape(window(), Fresh);
+    if (!memo && *length > 0)
+      return E_POINTER;
+    *pResult = copyText(Tape.Memo, memo, length) ? 1 : 0;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::IsError(LONG hCapsule, LONG *pResult) {
@@ -398,27 +338,24 @@ HRESULT CQvxserviceRtn::GetMovieRecDate(LONG hCapsule, LONG *pDate, LONG *pResul
 }
 
 HRESULT CQvxserviceRtn::seekGop(bool Next, LONG hCapsule, LONG *Low, LONG *High, LONG *pResult) {
-  if (!Low || !High || !pResult)
+  if (!Low || !High)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = Handles.find(hCapsule);
-  if (!Tape)
-    return S_FALSE;
-  *Low = 0;
-  *High = 0;
-  ULONGLONG Position = 0;
-  if (note(KavoTellTapeMovieData(window(), &Position, Tape)) != 0)
-    return S_FALSE;
-  PiSetWindowHandle(window());
-  ULONGLONG Target = Next ? PiGetNextGopPos(Tape->ID, lowHalf(Position), highHalf(Position))
-                          : PiGetPrevGopPos(Tape->ID, lowHalf(Position), highHalf(Position));
-  *Low = LONG(lowHalf(Target));
-  *High = LONG(highHalf(Target));
-  if (note(KavoSeekTapeMovieData(window(), lowHalf(Target), highHalf(Target), 0, Tape)) != 0)
-    return S_FALSE;
-  *pResult = 1;
-  return S_OK;
+  return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+    *Low = 0;
+    *High = 0;
+    ULONGLONG Position = 0;
+    if (note(KavoTellTapeMovieData(window(), &Position, &Tape)) != 0)
+      return S_FALSE;
+    PiSetWindowHandle(window());
+    ULONGLONG Target = Next ? PiGetNextGopPos(Tape.ID, lowHalf(Position), highHalf(Position))
+                            : PiGetPrevGopPos(Tape.ID, lowHalf(Position), highHalf(Position));
+    *Low = LONG(lowHalf(Target));
+    *High = LONG(highHalf(Target));
+    if (note(KavoSeekTapeMovieData(window(), lowHalf(Target), highHalf(Target), 0, &Tape)) != 0)
+      return S_FALSE;
+    *pResult = 1;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::SeekMovieNext(LONG hCapsule, LONG *lowNewPos, LONG *highNewPos, LONG *pResult) {

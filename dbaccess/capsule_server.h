@@ -80,6 +80,7 @@ public:
 
 private:
   using Lock = std::lock_guard<std::mutex>;
+  // Movie, index and list data, in the order of the database's call tables.
   enum class DataKind { Movie, Index, List };
   enum class CreateKind { Mpeg1, Mpeg2, Mpeg2ByQuality, Playlist };
 
@@ -92,19 +93,42 @@ private:
     return Result;
   }
 
+  using ReadCall = DWORD (*)(HWND, BYTE *, DWORD, DWORD, ULONGLONG *, TapeInfo *);
+  using WriteCall = DWORD (*)(HWND, const BYTE *, DWORD, DWORD, ULONGLONG *, TapeInfo *);
+  using SeekCall = DWORD (*)(HWND, DWORD, DWORD, DWORD, TapeInfo *);
+  static const ReadCall Readers[3];
+  static const WriteCall Writers[3];
+  static const SeekCall Seekers[3];
+
   HRESULT readData(DataKind Kind, LONG hCapsule, LONG *Buffer, LONG *Count, LONG *pResult);
   HRESULT seekData(DataKind Kind, LONG hCapsule, LONG Low, LONG High, LONG *pResult);
   HRESULT writeData(DataKind Kind, bool (*KindFits)(LONG), LONG hCapsule, LONG *Buffer, LONG *Count,
                     LONG *pResult);
   HRESULT dataSize(bool Movie, LONG hCapsule, LONG *Low, LONG *High, LONG *pResult);
   HRESULT seekGop(bool Next, LONG hCapsule, LONG *Low, LONG *High, LONG *pResult);
+  // Runs Work(record) under the object's lock with *pResult 0 first; an
+  // unknown handle gives S_FALSE. Work gives the method's HRESULT.
+  template <class Work> HRESULT withCapsule(LONG hCapsule, LONG *pResult, Work W) {
+    if (!pResult)
+      return E_POINTER;
+    Lock Hold(Mutex);
+    *pResult = 0;
+    TapeInfo *Tape = Handles.find(hCapsule);
+    return Tape ? W(*Tape) : S_FALSE;
+  }
   // Answers a yes-or-no question about an open capsule.
-  template <class Question> HRESULT ask(LONG hCapsule, LONG *pResult, Question Q);
+  template <class Question> HRESULT ask(LONG hCapsule, LONG *pResult, Question Q) {
+    return withCapsule(hCapsule, pResult, [&](TapeInfo &Tape) {
+      *pResult = Q(Tape) ? 1 : 0;
+      return S_OK;
+    });
+  }
   HRESULT create(CreateKind Kind, LONG *CapsuleName, LONG CabinetID, LONG Quality, LONG *hCapsule, LONG *pResult);
   DWORD targetCabinet(const TapeInfo *Source);
   bool onMountedLibrary(DWORD Cabinet);
   DWORD rebuildPlaylistReferences(DWORD TapeID);
   HRESULT writeOptionFiles(bool Mpeg1, LONG id, LONG *filepath, LONG *pResult);
+  HRESULT writeFileSet(bool Mpeg1, TapeInfo &Source, LONG *filepath, LONG *pResult);
 
   std::mutex Mutex;
   DWORD LastError = 0;

@@ -136,43 +136,32 @@ HRESULT CQvxserviceRtn::CreateMpeg2VideoCapsule2(LONG *CapsuleName, LONG Cabinet
   return create(CreateKind::Mpeg2ByQuality, CapsuleName, CabinetID, Quality, hCapsule, pResult);
 }
 
+const CQvxserviceRtn::WriteCall CQvxserviceRtn::Writers[3] = {KavoWriteMovieData, KavoWriteIndexInfoData,
+                                                               KavoWriteListData};
+
 HRESULT CQvxserviceRtn::writeData(DataKind Kind, bool (*KindFits)(LONG), LONG hCapsule, LONG *Buffer, LONG *Count,
                                   LONG *pResult) {
-  if (!Count || !pResult)
+  if (!Count)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Tape = KindFits(hCapsule) ? Handles.find(hCapsule) : nullptr;
-  if (!Tape)
-    return S_FALSE;
-  // A negative count is no request: nothing is written.
-  if (*Count < 0) {
-    *Count = 0;
-    return S_FALSE;
-  }
-  if (!Buffer && *Count > 0)
-    return E_POINTER;
-  const auto *Bytes = reinterpret_cast<const BYTE *>(Buffer);
-  ULONGLONG Written = 0;
-  DWORD Result;
-  switch (Kind) {
-  case DataKind::Movie:
-    Result = KavoWriteMovieData(window(), Bytes, DWORD(*Count), 0, &Written, Tape);
-    break;
-  case DataKind::Index:
-    Result = KavoWriteIndexInfoData(window(), Bytes, DWORD(*Count), 0, &Written, Tape);
-    break;
-  default:
-    Result = KavoWriteListData(window(), Bytes, DWORD(*Count), 0, &Written, Tape);
-    break;
-  }
-  if (note(Result) != 0) {
-    *Count = 0;
-    return S_FALSE;
-  }
-  *Count = LONG(DWORD(Written));
-  *pResult = 1;
-  return S_OK;
+  // A handle of another kind is refused like an unknown one.
+  return withCapsule(KindFits(hCapsule) ? hCapsule : 0, pResult, [&](TapeInfo &Tape) {
+    // A negative count is no request: nothing is written.
+    if (*Count < 0) {
+      *Count = 0;
+      return S_FALSE;
+    }
+    if (!Buffer && *Count > 0)
+      return E_POINTER;
+    ULONGLONG Written = 0;
+    if (note(Writers[int(Kind)](window(), reinterpret_cast<const BYTE *>(Buffer), DWORD(*Count), 0, &Written,
+                                &Tape)) != 0) {
+      *Count = 0;
+      return S_FALSE;
+    }
+    *Count = LONG(DWORD(Written));
+    *pResult = 1;
+    return S_OK;
+  });
 }
 
 HRESULT CQvxserviceRtn::WriteMpeg1Movie(LONG hCapsule, LONG *WriteBuffer, LONG *WriteByte, LONG *pResult) {

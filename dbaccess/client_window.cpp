@@ -1,6 +1,7 @@
 #include "dbaccess/client_window.h"
 
 #include "dbaccess/module_state.h"
+#include "platform/com/server.h"
 #include "vaultdb/vaultdb.h"
 
 namespace dbaccess {
@@ -8,8 +9,15 @@ namespace dbaccess {
 // Asks the owner thread to destroy the window of a released object.
 static constexpr UINT WM_DBACCESS_DESTROY = WM_APP + 0x31;
 
+// A window object may outlive its COM object until its owner thread gets to
+// destroy it, and its window procedure lives in this module: it holds the
+// module like an object does.
 CQvxserviceRtnWnd::CQvxserviceRtnWnd()
-    : Notice(readNoticeSettings(), moduleString(IDS_PREPARING), hooks()) {}
+    : Notice(readNoticeSettings(), moduleString(IDS_PREPARING), hooks()) {
+  ++tavisk::com::moduleLockCount();
+}
+
+CQvxserviceRtnWnd::~CQvxserviceRtnWnd() { --tavisk::com::moduleLockCount(); }
 
 RecStartNotice::Hooks CQvxserviceRtnWnd::hooks() {
   RecStartNotice::Hooks H;

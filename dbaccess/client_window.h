@@ -34,7 +34,7 @@ protected:
   void PostNcDestroy() override;
 
 private:
-  ~CQvxserviceRtnWnd() override = default;
+  ~CQvxserviceRtnWnd() override;
   RecStartNotice::Hooks hooks();
 
   mutable std::mutex TargetLock;

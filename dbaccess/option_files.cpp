@@ -128,13 +128,12 @@ tavisk::CapsuleScxHeader scxFrom(const BYTE *H, bool Mpeg1) {
 } // namespace
 
 HRESULT CQvxserviceRtn::writeOptionFiles(bool Mpeg1, LONG id, LONG *filepath, LONG *pResult) {
-  if (!filepath || !pResult)
+  if (!filepath)
     return E_POINTER;
-  Lock Hold(Mutex);
-  *pResult = 0;
-  TapeInfo *Source = Handles.find(id);
-  if (!Source)
-    return S_FALSE;
+  return withCapsule(id, pResult, [&](TapeInfo &Source) { return writeFileSet(Mpeg1, Source, filepath, pResult); });
+}
+
+HRESULT CQvxserviceRtn::writeFileSet(bool Mpeg1, TapeInfo &Source, LONG *filepath, LONG *pResult) {
   const std::string Base = reinterpret_cast<const char *>(filepath);
   std::optional<uint64_t> MovieSize = fileSize(Base + ".mpg");
   std::optional<uint64_t> IndexSize = fileSize(Base + ".ssx");
@@ -153,24 +152,24 @@ HRESULT CQvxserviceRtn::writeOptionFiles(bool Mpeg1, LONG id, LONG *filepath, LO
 
   // The record: a copy of the source's, with the file set's values.
   TapeInfo *Record = nullptr;
-  if (KavoGetTapeInfo(window(), Source->ID, &Record) != 0) {
+  if (KavoGetTapeInfo(window(), Source.ID, &Record) != 0) {
     complain("SDB file write ERROR");
     return S_FALSE;
   }
-  std::string Name = cutUtf8(Source->Name, NameWidth);
+  std::string Name = cutUtf8(Source.Name, NameWidth);
   bool Filled = replaceText(Record->Creator, cutUtf8(ExportCreator, CreatorWidth)) &&
-                replaceText(Record->Caption, cutUtf8(Source->Caption, CaptionWidth)) &&
-                replaceText(Record->Memo, cutUtf8(Source->Memo, MemoWidth)) && replaceText(Record->Password, "");
+                replaceText(Record->Caption, cutUtf8(Source.Caption, CaptionWidth)) &&
+                replaceText(Record->Memo, cutUtf8(Source.Memo, MemoWidth)) && replaceText(Record->Password, "");
   Record->Type = 0;
   Record->libID = 0;
   Record->BestIndex = 0;
-  Record->RecordDate = Source->RecordDate;
+  Record->RecordDate = Source.RecordDate;
   Record->DeleteDate = {};
   Record->LastPlayedDate = {};
-  Record->Length = Mpeg1 ? DWORD(*MovieSize * 1000 / Mpeg1BytesPerSecond) : Source->Length;
+  Record->Length = Mpeg1 ? DWORD(*MovieSize * 1000 / Mpeg1BytesPerSecond) : Source.Length;
   Record->IsNeverRead = 0;
-  Record->Quality = Mpeg1 ? 2 : Source->Quality;
-  Record->Channel = Source->Channel;
+  Record->Quality = Mpeg1 ? 2 : Source.Quality;
+  Record->Channel = Source.Channel;
   Record->WriteProtected = 0;
   Record->Status = 0;
   Record->LastPlayedPoint = 0;
@@ -207,9 +206,9 @@ HRESULT CQvxserviceRtn::writeOptionFiles(bool Mpeg1, LONG id, LONG *filepath, LO
   // The short header copy, only from a whole capsule header.
   BYTE Header[tavisk::capsule_header::Size];
   ULONGLONG Read = 0;
-  DWORD Result = KavoSeekTapeIndexInfo(window(), 0, 0, 0, Source);
+  DWORD Result = KavoSeekTapeIndexInfo(window(), 0, 0, 0, &Source);
   if (Result == 0)
-    Result = KavoReadIndexInfoData(window(), Header, sizeof Header, 0, &Read, Source);
+    Result = KavoReadIndexInfoData(window(), Header, sizeof Header, 0, &Read, &Source);
   if ((Result != 0 && Result != KAVO_E_END_OF_DATA) || Read != sizeof Header)
     return S_FALSE;
   tavisk::CapsuleScxHeader Scx = scxFrom(Header, Mpeg1);

@@ -53,24 +53,34 @@ bool installVaultdb(const Installation &Where, std::string *Error) {
 }
 
 // The suite's in-process COM servers register their classes themselves
-// (DllRegisterServer), with their path in the program folder. A server this
-// build left out is skipped.
+// (DllRegisterServer), with their path in the program folder; a server this
+// build left out is skipped. Each is registered by tavisk-regsvr in a
+// process of its own: loading a server loads what it links and runs its
+// start-up, which must not happen inside whatever process sets up a machine.
 bool installComServers(const Installation &Where, std::string *Error) {
-  typedef HRESULT (*RegisterServer)(void);
+  const std::string Program = Where.ProgramFolder + "\\tavisk-regsvr";
   for (const char *Module : {"dbaccess.so"}) {
     std::string Path = Where.ProgramFolder + "\\" + Module;
     if (GetFileAttributes(Path.c_str()) == INVALID_FILE_ATTRIBUTES)
       continue;
-    HMODULE Handle = LoadLibrary(Path.c_str());
-    if (!Handle) {
-      *Error = std::string("cannot load ") + Path;
+    std::string Line = "tavisk-regsvr " + Path;
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Process{};
+    if (!CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                       &Process)) {
+      *Error = "cannot start " + Program;
       return false;
     }
-    auto Register = reinterpret_cast<RegisterServer>(reinterpret_cast<void *>(GetProcAddress(Handle, "DllRegisterServer")));
-    HRESULT Result = Register ? Register() : E_FAIL;
-    FreeLibrary(Handle);
-    if (FAILED(Result)) {
-      *Error = std::string("cannot register ") + Path;
+    DWORD Exit = 1;
+    bool Ended = WaitForSingleObject(Process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!Ended)
+      TerminateProcess(Process.hProcess, 1);
+    GetExitCodeProcess(Process.hProcess, &Exit);
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    if (!Ended || Exit != 0) {
+      *Error = "cannot register " + Path;
       return false;
     }
   }
