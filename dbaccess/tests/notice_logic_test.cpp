@@ -128,3 +128,29 @@ TEST(RecStartNotice, PlaceholderNames) {
 
 } // namespace
 } // namespace dbaccess
+
+#include "dbaccess/module_state.h"
+
+#include <cstdlib>
+
+namespace dbaccess {
+namespace {
+
+// The placeholder's name is string 206, in Japanese for a Japanese user.
+TEST(ModuleStrings, PlaceholderNameFollowsTheUsersLanguage) {
+  const char *Before = std::getenv("LC_ALL");
+  std::string Saved = Before ? Before : "";
+  ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(moduleString(IDS_PREPARING), "録画準備中");
+  EXPECT_EQ(moduleString(IDS_MPEG2_480), "MPEG2 480") << "only 206 differs";
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  EXPECT_EQ(moduleString(IDS_PREPARING), "Preparing for recording.");
+  EXPECT_EQ(moduleString(IDS_PROJNAME), "dbaccess");
+  if (Before)
+    ::setenv("LC_ALL", Saved.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+}
+
+} // namespace
+} // namespace dbaccess
