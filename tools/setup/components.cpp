@@ -53,32 +53,40 @@ bool installVaultdb(const Installation &Where, std::string *Error) {
          setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "VAULTDBPath", Where.DataFolder, Error);
 }
 
-// The build's in-process COM servers, registered as a set-up program would:
-// each module's own DllRegisterServer writes its classes. A module this
-// build did not make is left out.
+// The suite's in-process COM servers register their classes themselves
+// (DllRegisterServer), with their path in the program folder; a server this
+// build left out is skipped. Each is registered by tavisk-regsvr in a
+// process of its own: loading a server loads what it links and runs its
+// start-up, which must not happen inside whatever process sets up a machine.
 const char *const ComServers[] = {
-    "dshowgraph.dll",
+    "dshowgraph.so",
+    "dbaccess.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {
-  using RegisterServer = HRESULT (*)();
-  for (const char *Name : ComServers) {
-    std::string Path = Where.ProgramFolder + "\\" + Name;
-    std::string HostName = std::string(Name).substr(0, std::string(Name).rfind('.')) + ".so";
-    if (GetFileAttributes((Where.ProgramFolder + "\\" + HostName).c_str()) == INVALID_FILE_ATTRIBUTES)
+  const std::string Program = Where.ProgramFolder + "\\tavisk-regsvr";
+  for (const char *Module : ComServers) {
+    std::string Path = Where.ProgramFolder + "\\" + Module;
+    if (GetFileAttributes(Path.c_str()) == INVALID_FILE_ATTRIBUTES)
       continue;
-    HMODULE Module = LoadLibrary(Path.c_str());
-    if (!Module) {
-      *Error = "cannot load " + Path;
+    std::string Line = "tavisk-regsvr \"" + Path + "\"";
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Process{};
+    if (!CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                       &Process)) {
+      *Error = "cannot start " + Program;
       return false;
     }
-    auto Register = reinterpret_cast<RegisterServer>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")));
-    HRESULT Result = Register ? Register() : HRESULT(0x80004005L);
-    FreeLibrary(Module);
-    if (Result < 0) {
-      char Code[16];
-      std::snprintf(Code, sizeof Code, "0x%08X", unsigned(Result));
-      *Error = std::string(Name) + " did not register (" + Code + ")";
+    DWORD Exit = 1;
+    bool Ended = WaitForSingleObject(Process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!Ended)
+      TerminateProcess(Process.hProcess, 1);
+    GetExitCodeProcess(Process.hProcess, &Exit);
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    if (!Ended || Exit != 0) {
+      *Error = "cannot register " + Path;
       return false;
     }
   }
