@@ -481,17 +481,15 @@ DWORD tapeOfCapsule(uint32_t FolderID, uint32_t CapsuleID, uint32_t &TapeID) {
   TapeTableHeader Header;
   if (DWORD Result = readTapeTableHeader(Header))
     return Result;
-  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-    if (Header.Index[Id - 1] == TapeIndexFree)
-      continue;
+  TapeID = 0;
+  walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
     TapeFields Tape;
-    if (readTapeRecord(Id, Tape) == 0 && uint32_t(Tape.FolderID) == FolderID &&
-        uint32_t(Tape.VideoCapsuleID) == CapsuleID) {
+    if (decodeRawTapeRecord(Raw, Tape) && uint32_t(Tape.FolderID) == FolderID &&
+        uint32_t(Tape.VideoCapsuleID) == CapsuleID)
       TapeID = Id;
-      return KAVO_OK;
-    }
-  }
-  return KAVO_E_CAPSULE_NOT_FOUND;
+    return TapeID == 0;
+  });
+  return TapeID ? DWORD(KAVO_OK) : DWORD(KAVO_E_CAPSULE_NOT_FOUND);
 }
 
 DWORD capsuleOfTape(uint32_t TapeID, uint32_t &CapsuleID) {
