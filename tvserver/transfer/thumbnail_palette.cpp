@@ -1,5 +1,7 @@
 #include "tvserver/transfer/thumbnail_palette.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,20 +42,34 @@ void ThumbnailPalette::setPalette(const std::array<Rgb, 256> &Colours) {
 }
 
 void ThumbnailPalette::buildTable() {
-  for (unsigned V = 0; V < Table.size(); ++V) {
-    int A = int((V >> 8) & 15) * 16; // blue
-    int B = int((V >> 4) & 15) * 16; // green
-    int C = int(V & 15) * 16;        // red
-    int Best = FirstChoice, BestDistance = 1 << 30;
-    for (int J = FirstChoice; J < 256; ++J) {
-      const Rgb &E = Palette[size_t(J)];
-      int Distance = std::abs(E.Blue - A) + std::abs(E.Green - B) + std::abs(E.Red - C);
-      if (Distance < BestDistance) { // ties keep the lower index
-        Best = J;
-        BestDistance = Distance;
+  // The nearest palette entry (sum of the three component distances, ties
+  // to the lower index) of each of the 4096 colours. The distance splits
+  // into a blue-green part shared by the 16 reds of a (blue, green) pair and
+  // a red part that takes one of 16 values per entry, so the inner loops are
+  // two loads and an add over the entries, which the compiler vectorises.
+  constexpr int Choices = 256 - FirstChoice;
+  std::array<std::array<uint16_t, Choices>, 16> RedDistance;
+  for (int Red = 0; Red < 16; ++Red)
+    for (int J = 0; J < Choices; ++J)
+      RedDistance[size_t(Red)][size_t(J)] = uint16_t(std::abs(Palette[size_t(J + FirstChoice)].Red - Red * 16));
+  std::array<uint16_t, Choices> BlueGreen, Distance;
+  for (int Blue = 0; Blue < 16; ++Blue) {
+    for (int Green = 0; Green < 16; ++Green) {
+      for (int J = 0; J < Choices; ++J) {
+        const Rgb &E = Palette[size_t(J + FirstChoice)];
+        BlueGreen[size_t(J)] = uint16_t(std::abs(E.Blue - Blue * 16) + std::abs(E.Green - Green * 16));
+      }
+      for (int Red = 0; Red < 16; ++Red) {
+        const std::array<uint16_t, Choices> &ForRed = RedDistance[size_t(Red)];
+        uint16_t Least = UINT16_MAX;
+        for (int J = 0; J < Choices; ++J) {
+          Distance[size_t(J)] = uint16_t(BlueGreen[size_t(J)] + ForRed[size_t(J)]);
+          Least = std::min(Least, Distance[size_t(J)]);
+        }
+        int Best = int(std::find(Distance.begin(), Distance.end(), Least) - Distance.begin());
+        Table[size_t(Blue << 8 | Green << 4 | Red)] = uint8_t(Best + FirstChoice);
       }
     }
-    Table[V] = uint8_t(Best);
   }
 }
 
