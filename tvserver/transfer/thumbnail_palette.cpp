@@ -42,34 +42,62 @@ void ThumbnailPalette::setPalette(const std::array<Rgb, 256> &Colours) {
 }
 
 void ThumbnailPalette::buildTable() {
-  // The nearest palette entry (sum of the three component distances, ties
-  // to the lower index) of each of the 4096 colours. The distance splits
-  // into a blue-green part shared by the 16 reds of a (blue, green) pair and
-  // a red part that takes one of 16 values per entry, so the inner loops are
-  // two loads and an add over the entries, which the compiler vectorises.
+  // The nearest entry from FirstChoice up (least sum of the three component
+  // distances, the lower index on a tie) of each of the 4096 colours,
+  // without measuring every entry against every colour. For one blue level
+  // and one of the four quadrants (an entry's green at or below the
+  // colour's, or at or above it; the same for red) the distance is
+  //   |blue - B| + Sg * green + Sr * red - Sg * G - Sr * R,
+  // so the best entry of a quadrant is the one of least key
+  // (|blue - B| + Sg * green + Sr * red) among the entries in it: entries
+  // are put in cells by their green and red levels, and minima are swept
+  // across the cells in the quadrant's directions. A key carries the entry
+  // in its low byte, so the least key is also the lowest entry of a tie.
   constexpr int Choices = 256 - FirstChoice;
-  std::array<std::array<uint16_t, Choices>, 16> RedDistance;
-  for (int Red = 0; Red < 16; ++Red)
-    for (int J = 0; J < Choices; ++J)
-      RedDistance[size_t(Red)][size_t(J)] = uint16_t(std::abs(Palette[size_t(J + FirstChoice)].Red - Red * 16));
-  std::array<uint16_t, Choices> BlueGreen, Distance;
+  constexpr uint32_t None = UINT32_MAX;
+  constexpr int Offset = 512; // keeps every key above zero
+  using Cells = std::array<std::array<uint32_t, 17>, 17>;
   for (int Blue = 0; Blue < 16; ++Blue) {
-    for (int Green = 0; Green < 16; ++Green) {
-      for (int J = 0; J < Choices; ++J) {
-        const Rgb &E = Palette[size_t(J + FirstChoice)];
-        BlueGreen[size_t(J)] = uint16_t(std::abs(E.Blue - Blue * 16) + std::abs(E.Green - Green * 16));
-      }
-      for (int Red = 0; Red < 16; ++Red) {
-        const std::array<uint16_t, Choices> &ForRed = RedDistance[size_t(Red)];
-        uint16_t Least = UINT16_MAX;
+    std::array<uint32_t, 256> Best; // by green level << 4 | red level
+    Best.fill(None);
+    for (int Sg : {-1, 1}) {
+      for (int Sr : {-1, 1}) {
+        Cells Least;
+        for (auto &Row : Least)
+          Row.fill(None);
         for (int J = 0; J < Choices; ++J) {
-          Distance[size_t(J)] = uint16_t(BlueGreen[size_t(J)] + ForRed[size_t(J)]);
-          Least = std::min(Least, Distance[size_t(J)]);
+          const Rgb &E = Palette[size_t(J + FirstChoice)];
+          int Key = std::abs(E.Blue - Blue * 16) + Sg * E.Green + Sr * E.Red + Offset;
+          // The levels the entry serves: those at or above it (Sg < 0), or
+          // at or below it.
+          size_t G = size_t(Sg < 0 ? (E.Green + 15) / 16 : E.Green / 16);
+          size_t R = size_t(Sr < 0 ? (E.Red + 15) / 16 : E.Red / 16);
+          Least[G][R] = std::min(Least[G][R], uint32_t(Key) << 8 | uint32_t(J));
         }
-        int Best = int(std::find(Distance.begin(), Distance.end(), Least) - Distance.begin());
-        Table[size_t(Blue << 8 | Green << 4 | Red)] = uint8_t(Best + FirstChoice);
+        for (size_t R = 0; R < 17; ++R)
+          for (size_t K = 1; K < 17; ++K) {
+            size_t G = Sg < 0 ? K : 16 - K;
+            Least[G][R] = std::min(Least[G][R], Least[Sg < 0 ? G - 1 : G + 1][R]);
+          }
+        for (size_t G = 0; G < 17; ++G)
+          for (size_t K = 1; K < 17; ++K) {
+            size_t R = Sr < 0 ? K : 16 - K;
+            Least[G][R] = std::min(Least[G][R], Least[G][Sr < 0 ? R - 1 : R + 1]);
+          }
+        for (int G = 0; G < 16; ++G) {
+          for (int R = 0; R < 16; ++R) {
+            uint32_t Key = Least[size_t(G)][size_t(R)];
+            if (Key == None)
+              continue;
+            uint32_t Distance = uint32_t(int(Key >> 8) - Offset - Sg * G * 16 - Sr * R * 16);
+            uint32_t &Slot = Best[size_t(G << 4 | R)];
+            Slot = std::min(Slot, Distance << 8 | (Key & 255));
+          }
+        }
       }
     }
+    for (size_t GreenRed = 0; GreenRed < Best.size(); ++GreenRed)
+      Table[size_t(Blue) << 8 | GreenRed] = uint8_t((Best[GreenRed] & 255) + FirstChoice);
   }
 }
 
