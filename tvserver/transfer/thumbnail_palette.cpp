@@ -38,7 +38,7 @@ bool ThumbnailPalette::setFromText(const char *Text) {
 void ThumbnailPalette::setPalette(const std::array<Rgb, 256> &Colours) {
   Palette = Colours;
   PaletteSet = true;
-  buildTable();
+  TableStale = true;
 }
 
 void ThumbnailPalette::buildTable() {
@@ -104,6 +104,7 @@ void ThumbnailPalette::buildTable() {
 static uint8_t clampByte(int V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 
 void ThumbnailPalette::convert(std::span<const uint8_t, PackedBytes> Packed, std::span<uint8_t, Pixels> Out) {
+  ensureTable();
   // Two pixels lie in three bytes, high nibble first; every nibble becomes
   // one 8-bit component (nibble << 4).
   for (size_t I = 0; I < Packed.size(); ++I) {
