@@ -136,11 +136,6 @@ int CSrvClientSocket::Send(const void *lpBuf, int nBufLen, int nFlags) {
     Sent += Now;
   }
   m_Unsent.append(Bytes + Sent, size_t(nBufLen - Sent));
-  if (m_Unsent.size() - m_nUnsentSent > UnsentLimit) {
-    log(m_strPeer + ": the peer does not read its replies; connection closed");
-    closeConnection();
-    return SOCKET_ERROR;
-  }
   return nBufLen;
 }
 
@@ -220,6 +215,14 @@ void CSrvClientSocket::receiveChunk() {
   }
   if (Count <= 0)
     return; // the peer's close follows as its own notification
+  // A peer that goes on sending while earlier replies pile up unread is not
+  // reading them. One long reply may exceed the bound while a slow reader
+  // takes it; only new requests on top of it end the connection.
+  if (m_Unsent.size() - m_nUnsentSent > UnsentLimit) {
+    log(m_strPeer + ": the peer does not read its replies; connection closed");
+    closeConnection();
+    return;
+  }
   if (m_bEcho)
     Send(Bytes, Count);
   m_Line.feed(Bytes, size_t(Count), [this](const char *Line, size_t Length) {

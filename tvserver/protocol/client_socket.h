@@ -47,15 +47,14 @@ public:
   // it is done (the connection posts WM_CLOSE again itself).
   bool mayCloseWindow();
 
-  // Replies that the peer has not taken yet, past which the connection is
-  // closed: a peer that stops reading must not make the server hold (or
-  // spin on) an unbounded backlog.
+  // Replies that the peer has not taken yet, past which a connection that
+  // receives more bytes is closed (and the fact logged): a peer that stops
+  // reading must not make the server hold (or spin on) an unbounded backlog.
   static constexpr size_t UnsentLimit = 1 << 20;
 
   // Sends what the socket takes now and keeps the rest, in order, for the
-  // write notifications; the whole count on success. -1 (SOCKET_ERROR) on
-  // any other send error, or when the unsent bytes passed UnsentLimit (the
-  // connection is then closed and the fact logged).
+  // write notifications; the whole count on success, -1 (SOCKET_ERROR) on
+  // any other send error.
   int Send(const void *lpBuf, int nBufLen, int nFlags = 0) override;
   void OnSend(int nErrorCode) override;
   void OnReceive(int nErrorCode) override;
