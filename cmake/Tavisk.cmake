@@ -1,5 +1,7 @@
 # Helpers shared by every module's CMakeLists.
 
+include(${CMAKE_CURRENT_LIST_DIR}/TaviskExports.cmake)
+
 # Adds a module folder when it exists and TAVISK_ONLY does not leave it out.
 # A folder named in TAVISK_ONLY also brings in everything under platform/ and
 # common/, which every other module may link.
@@ -82,4 +84,5 @@ function(tavisk_library)
   set_target_properties(${L_NAME} PROPERTIES PREFIX "" SUFFIX ".so")
   target_include_directories(${L_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${L_NAME} PRIVATE ${L_LIBS} PUBLIC ${L_PUBLIC_LIBS})
+  tavisk_exports(${L_NAME}) # exactly its list, when it has one (TaviskExports.cmake)
 endfunction()

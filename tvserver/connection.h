@@ -43,6 +43,16 @@ public:
   virtual HWND databaseClient() const = 0;
   // The peer's IPv4 address, first dotted number in the top byte.
   virtual uint32_t peerAddress() const = 0;
+  // True once the login succeeded (a peer on this computer logs in without
+  // a token, but it logs in too).
+  virtual bool loggedIn() const = 0;
+  // Whether a data connection (a data port, the installer port) that came
+  // in from Address belongs to this connection: only its own peer, and only
+  // while it is logged in. Anyone else could otherwise take a stream or
+  // inject upload data by connecting to the port first.
+  bool ownsDataPeer(uint32_t Address) const {
+    return loggedIn() && Address != 0 && Address == peerAddress();
+  }
 
   // Per-connection state of the verb areas; each lives exactly as long as
   // the connection.

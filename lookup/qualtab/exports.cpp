@@ -77,6 +77,8 @@ template <class Pick> QualtabResult modelAnswer(Pick PickValue) {
 }
 
 QualtabResult captionOf(CodeFamily Family, CaptionKind Kind, int Code, char *Buf) {
+  if (!Buf)
+    return QUALTAB_E_NULL_ARGUMENT;
   unsigned Needs = NeedCaptions | (Family == CodeFamily::Mq ? 0u : unsigned(NeedQuality));
   if (QualtabResult R = check(Needs))
     return R;
@@ -84,6 +86,8 @@ QualtabResult captionOf(CodeFamily Family, CaptionKind Kind, int Code, char *Buf
 }
 
 QualtabResult qualityCaptionOf(CodeFamily Family, bool WithType, int Code, char *Buf) {
+  if (!Buf)
+    return QUALTAB_E_NULL_ARGUMENT;
   unsigned Needs = NeedCaptions | NeedQuality | (Family == CodeFamily::Mq ? unsigned(NeedModel) : 0u);
   if (QualtabResult R = check(Needs))
     return R;
@@ -139,6 +143,8 @@ TAVISK_EXPORT QualtabResult QualtabGetTapeQualityNum(void) {
 }
 
 TAVISK_EXPORT QualtabResult QualtabGetImageSize(int *height, int *width, int tq) {
+  if (!height || !width)
+    return QUALTAB_E_NULL_ARGUMENT;
   const QualtabQualityRow *Found = nullptr;
   QualtabResult R = rowAnswer(tq, [&Found](const QualtabQualityRow &Row) {
     Found = &Row;
@@ -152,6 +158,8 @@ TAVISK_EXPORT QualtabResult QualtabGetImageSize(int *height, int *width, int tq)
 }
 
 TAVISK_EXPORT QualtabResult QualtabGetTapeQualityInfo(int tq, QualtabQualityRow *out) {
+  if (!out)
+    return QUALTAB_E_NULL_ARGUMENT;
   return rowAnswer(tq, [out](const QualtabQualityRow &Row) {
     *out = Row;
     return 0;
@@ -182,6 +190,8 @@ TAVISK_EXPORT QualtabResult QualtabSetCountryCode(int region) {
 }
 
 TAVISK_EXPORT QualtabResult QualtabGetLangID(int *out) {
+  if (!out)
+    return QUALTAB_E_NULL_ARGUMENT;
   return modelAnswer([out](const qualtab::ModelContents &M) {
     *out = M.Language;
     return 0;
@@ -189,6 +199,8 @@ TAVISK_EXPORT QualtabResult QualtabGetLangID(int *out) {
 }
 
 TAVISK_EXPORT QualtabResult QualtabGetModelCode(int *out) {
+  if (!out)
+    return QUALTAB_E_NULL_ARGUMENT;
   return modelAnswer([out](const qualtab::ModelContents &M) {
     *out = static_cast<int>(M.ModelCode);
     return 0;
@@ -196,6 +208,8 @@ TAVISK_EXPORT QualtabResult QualtabGetModelCode(int *out) {
 }
 
 TAVISK_EXPORT QualtabResult QualtabGetQvxcomGUID(GUID *out) {
+  if (!out)
+    return QUALTAB_E_NULL_ARGUMENT;
   return modelAnswer([out](const qualtab::ModelContents &M) {
     *out = M.CapgraphGuid;
     return 0;
@@ -203,6 +217,8 @@ TAVISK_EXPORT QualtabResult QualtabGetQvxcomGUID(GUID *out) {
 }
 
 TAVISK_EXPORT QualtabResult QualtabGetMixerDeviceName(char *out) {
+  if (!out)
+    return QUALTAB_E_NULL_ARGUMENT;
   return modelAnswer([out](const qualtab::ModelContents &M) {
     std::memcpy(out, M.MixerDevice.c_str(), M.MixerDevice.size() + 1);
     return 0;
@@ -334,6 +350,8 @@ QUALTAB_GRADE_EXPORTS(LP, QUALTAB_MQ_LP)
 QUALTAB_GRADE_EXPORTS(VL, QUALTAB_MQ_VL)
 
 TAVISK_EXPORT QualtabResult QualtabGetCountryName(char *buf, int region) {
+  if (!buf)
+    return QUALTAB_E_NULL_ARGUMENT;
   if (QualtabResult R = check(NeedCaptions))
     return R;
   return TheApp->countryName(buf, region);

@@ -67,6 +67,7 @@ enum {
 
 // Result codes.
 #define QUALTAB_E_NO_APP (-1)               // the library's application object does not exist
+#define QUALTAB_E_NULL_ARGUMENT (-2)        // a null out-parameter or caller buffer
 #define QUALTAB_E_NO_MODEL_TABLE (-71)
 #define QUALTAB_E_NO_QUALITY_TABLE (-72)
 #define QUALTAB_E_NO_CAPTION_TABLE (-73)

@@ -4,6 +4,8 @@
 #include "platform/net/async_socket.h"
 #include "tvserver/app/server_app.h"
 #include "tvserver/catalogue/catalogue_util.h"
+#include "tvserver/connection.h"
+#include "tvserver/transfer/data_ports.h"
 #include "tvserver/verbs.h"
 
 #include <vector>
@@ -14,6 +16,7 @@ namespace tvserver {
 // through the accepted data socket, on the connection's thread.
 class CSrvFileSendSocket : public CSocket {
 public:
+  explicit CSrvFileSendSocket(Connection &C) : m_Conn(C) {}
   ~CSrvFileSendSocket() override {
     closeFile();
     m_Data.Close();
@@ -31,8 +34,15 @@ public:
 
 protected:
   void OnAccept(int) override {
-    if (!Accept(m_Data))
+    sockaddr_in From{};
+    int FromLength = sizeof From;
+    if (!Accept(m_Data, reinterpret_cast<SOCKADDR *>(&From), &FromLength))
       return;
+    if (!m_Conn.ownsDataPeer(ntohl(From.sin_addr.s_addr))) {
+      m_Conn.log(refusedDataPeerText(From));
+      m_Data.Close();
+      return; // still listening for the peer's own connection
+    }
     sendFile();
     closeFile();
     Close();
@@ -59,6 +69,7 @@ private:
     m_hFile = INVALID_HANDLE_VALUE;
   }
 
+  Connection &m_Conn;
   UINT m_nPort = 0;
   HANDLE m_hFile = INVALID_HANDLE_VALUE;
   CSocket m_Data;
@@ -67,13 +78,13 @@ private:
 InstallerState::InstallerState() = default;
 InstallerState::~InstallerState() = default;
 
-bool InstallerState::offer(const std::string &FilePath, unsigned *Port) {
+bool InstallerState::offer(Connection &C, const std::string &FilePath, unsigned *Port) {
   Sender.reset();
   HANDLE File = CreateFile(FilePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE)
     return false;
-  auto Listener = std::make_unique<CSrvFileSendSocket>();
+  auto Listener = std::make_unique<CSrvFileSendSocket>(C);
   if (!Listener->listenFor(File))
     return false; // the listener's destructor closes the file
   *Port = Listener->port();
@@ -119,7 +130,7 @@ void verbGetNimbelInstaller(Connection &C, const char *) {
   }
   FindClose(Search);
   unsigned Port = 0;
-  if (!C.installer().offer(Path, &Port)) {
+  if (!C.installer().offer(C, Path, &Port)) {
     C.sendLine("NoInstaller");
     return;
   }

@@ -9,6 +9,7 @@
 
 namespace tvserver {
 
+class Connection;
 class CSrvFileSendSocket;
 
 class InstallerState {
@@ -21,8 +22,9 @@ public:
   // Opens FilePath (suite path) and a listener for it, replacing any
   // earlier sender of this connection. False when the file cannot be
   // opened or the listener cannot be set up. On success *Port is the
-  // listening port.
-  bool offer(const std::string &FilePath, unsigned *Port);
+  // listening port. Only C's own peer, while C is logged in, may take the
+  // file; others are turned away and logged on C.
+  bool offer(Connection &C, const std::string &FilePath, unsigned *Port);
 
 private:
   std::unique_ptr<CSrvFileSendSocket> Sender;

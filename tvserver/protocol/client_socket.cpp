@@ -15,6 +15,7 @@
 #include "tvserver/transfer/transfer_state.h"
 #include "vaultdb/vaultdb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <type_traits>
 
@@ -77,6 +78,10 @@ void CSrvClientSocket::connectionStart(const std::string &PeerText) {
   m_nPeerAddress = parseDottedAddress(PeerText);
   if (!addressLoggedIn(m_nPeerAddress))
     log(m_strPeer + resourceText(ids::ConnectionStarted));
+  // A peer that never logs in must not hold a connection thread for ever:
+  // it gets the idle time-out to do so.
+  m_nStartTime = currentTimeSeconds();
+  startIdleCheck();
 }
 
 void CSrvClientSocket::closeConnection() {
@@ -99,8 +104,15 @@ void CSrvClientSocket::startIdleCheck() {
 }
 
 void CSrvClientSocket::onIdleTimer() {
+  uint32_t Since;
+  if (!m_bFirstKeepAlivePending || m_bNetworkDown)
+    Since = m_nLastKeepAlive;
+  else if (!m_bLoggedIn)
+    Since = m_nStartTime;
+  else
+    return; // logged in: only the first "IAA" starts the keep-alive check
   // Signed: a clock set back makes the silence negative, not endless.
-  int64_t Silent = int64_t(currentTimeSeconds()) - int64_t(m_nLastKeepAlive);
+  int64_t Silent = int64_t(currentTimeSeconds()) - int64_t(Since);
   if (Silent <= int64_t(clientTimeoutSeconds()))
     return;
   closeConnection();
@@ -108,24 +120,57 @@ void CSrvClientSocket::onIdleTimer() {
 }
 
 int CSrvClientSocket::Send(const void *lpBuf, int nBufLen, int nFlags) {
+  if (m_bClosing || m_hSocket == INVALID_SOCKET || nBufLen < 0)
+    return SOCKET_ERROR;
   const char *Bytes = static_cast<const char *>(lpBuf);
   int Sent = 0;
-  while (Sent < nBufLen) {
+  // Bytes kept from earlier replies go first; new ones queue behind them.
+  while (m_Unsent.empty() && Sent < nBufLen) {
     int Now = CAsyncSocket::Send(Bytes + Sent, nBufLen - Sent, nFlags);
     if (Now == SOCKET_ERROR) {
-      if (GetLastError() != WSAEWOULDBLOCK)
+      int Error = GetLastError();
+      if (Error != WSAEWOULDBLOCK)
         return SOCKET_ERROR;
-      Sleep(0); // the peer reads slowly: let it catch up, then go on
-      continue;
+      break; // the refused send re-enabled the write notification
     }
     Sent += Now;
   }
-  return Sent;
+  m_Unsent.append(Bytes + Sent, size_t(nBufLen - Sent));
+  return nBufLen;
+}
+
+bool CSrvClientSocket::flushUnsent() {
+  while (m_nUnsentSent < m_Unsent.size()) {
+    int Now = CAsyncSocket::Send(m_Unsent.data() + m_nUnsentSent,
+                                 int(std::min<size_t>(m_Unsent.size() - m_nUnsentSent, 1 << 20)));
+    if (Now == SOCKET_ERROR)
+      return GetLastError() == WSAEWOULDBLOCK;
+    m_nUnsentSent += size_t(Now);
+  }
+  m_Unsent.clear();
+  m_nUnsentSent = 0;
+  return true;
+}
+
+void CSrvClientSocket::OnSend(int nErrorCode) {
+  if (nErrorCode || m_bClosing || m_Unsent.empty())
+    return;
+  if (!flushUnsent()) {
+    log(socketErrorText(GetLastError()));
+    closeConnection();
+    return;
+  }
+  // Keep the buffer from creeping: drop the sent front once it is large.
+  if (m_nUnsentSent > (UnsentLimit / 4)) {
+    m_Unsent.erase(0, m_nUnsentSent);
+    m_nUnsentSent = 0;
+  }
 }
 
 void CSrvClientSocket::OnReceive(int nErrorCode) {
   if (nErrorCode == WSAENETDOWN) {
     log("detect network down");
+    m_bNetworkDown = true;
     Close();
     // The peer can no longer say goodbye, so the idle check ends the
     // connection, also for a client that never sent "IAA" (its last
@@ -170,6 +215,14 @@ void CSrvClientSocket::receiveChunk() {
   }
   if (Count <= 0)
     return; // the peer's close follows as its own notification
+  // A peer that goes on sending while earlier replies pile up unread is not
+  // reading them. One long reply may exceed the bound while a slow reader
+  // takes it; only new requests on top of it end the connection.
+  if (m_Unsent.size() - m_nUnsentSent > UnsentLimit) {
+    log(m_strPeer + ": the peer does not read its replies; connection closed");
+    closeConnection();
+    return;
+  }
   if (m_bEcho)
     Send(Bytes, Count);
   m_Line.feed(Bytes, size_t(Count), [this](const char *Line, size_t Length) {

@@ -47,9 +47,16 @@ public:
   // it is done (the connection posts WM_CLOSE again itself).
   bool mayCloseWindow();
 
-  // Sends the whole buffer, retrying at once while the socket would block;
-  // -1 (SOCKET_ERROR) on any other error.
+  // Replies that the peer has not taken yet, past which a connection that
+  // receives more bytes is closed (and the fact logged): a peer that stops
+  // reading must not make the server hold (or spin on) an unbounded backlog.
+  static constexpr size_t UnsentLimit = 1 << 20;
+
+  // Sends what the socket takes now and keeps the rest, in order, for the
+  // write notifications; the whole count on success, -1 (SOCKET_ERROR) on
+  // any other send error.
   int Send(const void *lpBuf, int nBufLen, int nFlags = 0) override;
+  void OnSend(int nErrorCode) override;
   void OnReceive(int nErrorCode) override;
   void OnClose(int nErrorCode) override;
 
@@ -61,6 +68,7 @@ public:
   void log(std::string_view Text) override;
   HWND databaseClient() const override { return m_hDatabaseClient; }
   uint32_t peerAddress() const override { return m_nPeerAddress; }
+  bool loggedIn() const override { return m_bLoggedIn; }
   TransferState &transfer() override { return *m_pTransfer; }
   CatalogueState &catalogue() override { return *m_pCatalogue; }
   InstallerState &installer() override { return *m_pInstaller; }
@@ -74,6 +82,8 @@ private:
   void keepAlive();
 
   void receiveChunk();
+  // Sends the kept bytes until the socket would block; false on a send error.
+  bool flushUnsent();
   void startIdleCheck();
   void logAtLevel(int Level, std::string_view Text);
   bool peerIsLocal();
@@ -91,8 +101,12 @@ private:
   bool m_bReceiveDeferred = false;     // a read notification came meanwhile
   bool m_bWindowCloseDeferred = false; // WM_CLOSE came meanwhile
   bool m_bIdleCheckRunning = false;
+  bool m_bNetworkDown = false;
   bool m_bFirstKeepAlivePending = true;
   uint32_t m_nLastKeepAlive = 0; // seconds
+  uint32_t m_nStartTime = 0;     // seconds; a peer must log in within the idle time-out
+  std::string m_Unsent;          // reply bytes the socket has not taken yet
+  size_t m_nUnsentSent = 0;      // of them, the bytes already sent
   LineAssembler m_Line;
   std::unique_ptr<TransferState> m_pTransfer;
   std::unique_ptr<CatalogueState> m_pCatalogue;

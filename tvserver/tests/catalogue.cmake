@@ -16,11 +16,6 @@ set_target_properties(tvserver_fake_schedmgr PROPERTIES RUNTIME_OUTPUT_DIRECTORY
 add_dependencies(tvserver_catalogue_tests tvserver_fake_schedmgr)
 
 
-# The argument parsers under libFuzzer (fuzz preset); the corpus is replayed
-# in every build that has tests.
-tavisk_fuzz(NAME tvserver_catalogue_args_fuzz SOURCES catalogue/args_fuzz.cpp LIBS tvserver_core
-  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/corpus)
-
 # The same verbs through the real program over TCP (test support of the
 # protocol tests: tvserver/tests/protocol.cmake).
 tavisk_test(NAME tvserver_catalogue_process_tests

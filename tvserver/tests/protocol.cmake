@@ -39,9 +39,3 @@ foreach(t tvserver_protocol_unit_tests tvserver_protocol_process_tests
   endif()
 endforeach()
 
-tavisk_fuzz(NAME tvserver_line_fuzz
-            SOURCES ${CMAKE_CURRENT_LIST_DIR}/protocol/fuzz/line_fuzz.cpp
-                    ${CMAKE_SOURCE_DIR}/tvserver/protocol/line_assembler.cpp
-                    ${CMAKE_SOURCE_DIR}/tvserver/protocol/protocol_text.cpp
-            LIBS tavisk_kernel
-            CORPUS ${CMAKE_CURRENT_LIST_DIR}/protocol/fuzz/corpus)

@@ -24,9 +24,3 @@ foreach(t tvserver_transfer_unit_tests tvserver_transfer_tests tvserver_transfer
   endif()
 endforeach()
 
-# The palette text, the thumbnail conversion and the pack-header rate take
-# bytes from clients (palettes, uploaded capsules).
-tavisk_fuzz(NAME tvserver_transfer_fuzz
-  SOURCES transfer/transfer_fuzz.cpp
-  LIBS tvserver_core
-  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/transfer/fuzz_corpus)

@@ -24,6 +24,13 @@ static void logPortClosed(Connection *C, DataKind Kind) {
     C->log(resourceText(Kind == DataKind::Movie ? ids::MoviePortClosed : ids::IndexPortClosed));
 }
 
+std::string refusedDataPeerText(const sockaddr_in &From) {
+  char Text[96];
+  std::snprintf(Text, sizeof Text, "%s: data connection refused (not this connection's peer)",
+                inet_ntoa(From.sin_addr));
+  return Text;
+}
+
 bool sendBlock(CAsyncSocket &Socket, const uint8_t *Data, size_t Size) {
   size_t Sent = 0;
   unsigned Waits = 0;
@@ -118,8 +125,9 @@ bool CSrvSendSocket::refill() {
     Buffer.resize(BlockSize);
   ULONGLONG Read = 0;
   // The end of the data (2005) comes with the bytes before it; only the
-  // count matters here.
-  readData(Kind, Window, Buffer.data(), BlockSize, Read, Tape);
+  // count matters then. Any other failure ends the stream with its error.
+  if (!readOk(readData(Kind, Window, Buffer.data(), BlockSize, Read, Tape)))
+    return false;
   Length = size_t(Read);
   Position = 0;
   if (Length > 0)
@@ -142,11 +150,24 @@ bool CSrvSendSocket::refill() {
   // The recording may have ended after the read above, with bytes this
   // reader's sizes do not show yet: read once more with the final sizes.
   KavoReloadFileList(Window, Tape);
-  readData(Kind, Window, Buffer.data(), BlockSize, Read, Tape);
+  if (!readOk(readData(Kind, Window, Buffer.data(), BlockSize, Read, Tape)))
+    return false;
   Length = size_t(Read);
   if (Length > 0)
     return true;
   endOfData();
+  return false;
+}
+
+bool CSrvSendSocket::readOk(DWORD Result) {
+  if (Result == 0 || Result == KAVO_E_END_OF_DATA)
+    return true;
+  Length = Position = 0;
+  Done = true;
+  if (Conn) {
+    Conn->databaseError(Result);
+    Conn->sendLine(".");
+  }
   return false;
 }
 
@@ -208,17 +229,31 @@ void DataPortListener::OnAccept(int nErrorCode) {
     Error = nErrorCode;
     return;
   }
-  if (Connected || m_hSocket == INVALID_SOCKET)
-    return;
-  if (!Accept(dataSocket())) {
-    if (GetLastError() != WSAEWOULDBLOCK)
+  // Strangers are turned away one by one until the peer's own connection
+  // comes, or nobody more is waiting.
+  while (!Connected && m_hSocket != INVALID_SOCKET) {
+    CAsyncSocket Incoming;
+    sockaddr_in From{};
+    int FromLength = sizeof From;
+    if (!Accept(Incoming, reinterpret_cast<SOCKADDR *>(&From), &FromLength)) {
+      if (GetLastError() != WSAEWOULDBLOCK)
+        Error = GetLastError();
+      return;
+    }
+    if (!Conn || !Conn->ownsDataPeer(ntohl(From.sin_addr.s_addr))) {
+      if (Conn)
+        Conn->log(refusedDataPeerText(From));
+      Incoming.Close();
+      continue;
+    }
+    if (!dataSocket().Attach(Incoming.Detach(), dataEvents())) {
       Error = GetLastError();
-    return;
+      return;
+    }
+    markAccepted();
+    Connected = true;
+    Close(); // one data connection per port: nobody else may come in
   }
-  dataSocket().AsyncSelect(dataEvents());
-  markAccepted();
-  Connected = true;
-  Close(); // one data connection per port: nobody else may come in
 }
 
 // ---------------------------------------------------------------------------

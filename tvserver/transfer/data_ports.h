@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tvserver {
@@ -19,6 +20,10 @@ namespace tvserver {
 class Connection;
 
 enum class DataKind { Movie, Index };
+
+// The log line for a data connection refused because it came from an
+// address other than the command connection's peer.
+std::string refusedDataPeerText(const sockaddr_in &From);
 
 // Sends the whole block on a data connection, yielding the thread's time
 // while the socket would block. False when a send fails otherwise: the rest
@@ -53,6 +58,9 @@ public:
 
 private:
   bool refill();
+  // False for a failed read (not the end of the data): the stream then ends
+  // with the database error reply on the command connection.
+  bool readOk(DWORD Result);
   void requestWrite();
   void pollLater();
   void endOfData();
@@ -71,9 +79,12 @@ private:
 };
 
 // A listener for one data connection of either side: it accepts the first
-// connection into its data socket and then stops listening.
+// connection from its command connection's peer into its data socket and
+// then stops listening. A connection from anywhere else is closed at once
+// and logged, and the port goes on waiting for the right one.
 class DataPortListener : public CAsyncSocket {
 public:
+  explicit DataPortListener(Connection *C) : Conn(C) {}
   // Listens on an ephemeral port of every local address; false with Error.
   bool open();
   // True once the client's data connection was accepted. A connection the
@@ -93,13 +104,14 @@ protected:
   virtual void markAccepted() = 0;
 
 private:
+  Connection *Conn;
   bool Connected = false;
 };
 
 // The read side's listener.
 class CSrvSendListener : public DataPortListener {
 public:
-  CSrvSendListener(Connection *C, DataKind Kind) : Sender(C, Kind) {}
+  CSrvSendListener(Connection *C, DataKind Kind) : DataPortListener(C), Sender(C, Kind) {}
   CSrvSendSocket Sender;
 
 protected:
@@ -144,7 +156,8 @@ private:
 // The write side's listener.
 class CSrvRecvListener : public DataPortListener {
 public:
-  CSrvRecvListener(Connection *C, DataKind Kind, HWND Window, TapeInfo *Tape) : Receiver(C, Kind, Window, Tape) {}
+  CSrvRecvListener(Connection *C, DataKind Kind, HWND Window, TapeInfo *Tape)
+      : DataPortListener(C), Receiver(C, Kind, Window, Tape) {}
   CSrvRecvSocket Receiver;
 
 protected:

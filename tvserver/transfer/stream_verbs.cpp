@@ -61,7 +61,13 @@ static void readVerb(Connection &C, const char *Args, DataKind Kind) {
   }
   std::vector<uint8_t> Buffer(static_cast<size_t>(Count));
   ULONGLONG Read = 0;
-  readTape(C.databaseClient(), Kind, Buffer.data(), Count, Read, Tape->Tape);
+  DWORD Result = readTape(C.databaseClient(), Kind, Buffer.data(), Count, Read, Tape->Tape);
+  // The end of the data comes with the bytes before it; any other failure
+  // is a failed read, never the end of the tape.
+  if (Result != 0 && Result != KAVO_E_END_OF_DATA) {
+    C.databaseError(Result);
+    return;
+  }
   if (Read == 0) {
     C.sendLine(Kind == DataKind::Movie ? "NoMoreData:" : "NoMoreIndex:");
     return;

@@ -1,5 +1,7 @@
 #include "tvserver/transfer/thumbnail_palette.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,30 +38,73 @@ bool ThumbnailPalette::setFromText(const char *Text) {
 void ThumbnailPalette::setPalette(const std::array<Rgb, 256> &Colours) {
   Palette = Colours;
   PaletteSet = true;
-  buildTable();
+  TableStale = true;
 }
 
 void ThumbnailPalette::buildTable() {
-  for (unsigned V = 0; V < Table.size(); ++V) {
-    int A = int((V >> 8) & 15) * 16; // blue
-    int B = int((V >> 4) & 15) * 16; // green
-    int C = int(V & 15) * 16;        // red
-    int Best = FirstChoice, BestDistance = 1 << 30;
-    for (int J = FirstChoice; J < 256; ++J) {
-      const Rgb &E = Palette[size_t(J)];
-      int Distance = std::abs(E.Blue - A) + std::abs(E.Green - B) + std::abs(E.Red - C);
-      if (Distance < BestDistance) { // ties keep the lower index
-        Best = J;
-        BestDistance = Distance;
+  // The nearest entry from FirstChoice up (least sum of the three component
+  // distances, the lower index on a tie) of each of the 4096 colours,
+  // without measuring every entry against every colour. For one blue level
+  // and one of the four quadrants (an entry's green at or below the
+  // colour's, or at or above it; the same for red) the distance is
+  //   |blue - B| + Sg * green + Sr * red - Sg * G - Sr * R,
+  // so the best entry of a quadrant is the one of least key
+  // (|blue - B| + Sg * green + Sr * red) among the entries in it: entries
+  // are put in cells by their green and red levels, and minima are swept
+  // across the cells in the quadrant's directions. A key carries the entry
+  // in its low byte, so the least key is also the lowest entry of a tie.
+  constexpr int Choices = 256 - FirstChoice;
+  constexpr uint32_t None = UINT32_MAX;
+  constexpr int Offset = 512; // keeps every key above zero
+  using Cells = std::array<std::array<uint32_t, 17>, 17>;
+  for (int Blue = 0; Blue < 16; ++Blue) {
+    std::array<uint32_t, 256> Best; // by green level << 4 | red level
+    Best.fill(None);
+    for (int Sg : {-1, 1}) {
+      for (int Sr : {-1, 1}) {
+        Cells Least;
+        for (auto &Row : Least)
+          Row.fill(None);
+        for (int J = 0; J < Choices; ++J) {
+          const Rgb &E = Palette[size_t(J + FirstChoice)];
+          int Key = std::abs(E.Blue - Blue * 16) + Sg * E.Green + Sr * E.Red + Offset;
+          // The levels the entry serves: those at or above it (Sg < 0), or
+          // at or below it.
+          size_t G = size_t(Sg < 0 ? (E.Green + 15) / 16 : E.Green / 16);
+          size_t R = size_t(Sr < 0 ? (E.Red + 15) / 16 : E.Red / 16);
+          Least[G][R] = std::min(Least[G][R], uint32_t(Key) << 8 | uint32_t(J));
+        }
+        for (size_t R = 0; R < 17; ++R)
+          for (size_t K = 1; K < 17; ++K) {
+            size_t G = Sg < 0 ? K : 16 - K;
+            Least[G][R] = std::min(Least[G][R], Least[Sg < 0 ? G - 1 : G + 1][R]);
+          }
+        for (size_t G = 0; G < 17; ++G)
+          for (size_t K = 1; K < 17; ++K) {
+            size_t R = Sr < 0 ? K : 16 - K;
+            Least[G][R] = std::min(Least[G][R], Least[G][Sr < 0 ? R - 1 : R + 1]);
+          }
+        for (int G = 0; G < 16; ++G) {
+          for (int R = 0; R < 16; ++R) {
+            uint32_t Key = Least[size_t(G)][size_t(R)];
+            if (Key == None)
+              continue;
+            uint32_t Distance = uint32_t(int(Key >> 8) - Offset - Sg * G * 16 - Sr * R * 16);
+            uint32_t &Slot = Best[size_t(G << 4 | R)];
+            Slot = std::min(Slot, Distance << 8 | (Key & 255));
+          }
+        }
       }
     }
-    Table[V] = uint8_t(Best);
+    for (size_t GreenRed = 0; GreenRed < Best.size(); ++GreenRed)
+      Table[size_t(Blue) << 8 | GreenRed] = uint8_t((Best[GreenRed] & 255) + FirstChoice);
   }
 }
 
 static uint8_t clampByte(int V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 
 void ThumbnailPalette::convert(std::span<const uint8_t, PackedBytes> Packed, std::span<uint8_t, Pixels> Out) {
+  ensureTable();
   // Two pixels lie in three bytes, high nibble first; every nibble becomes
   // one 8-bit component (nibble << 4).
   for (size_t I = 0; I < Packed.size(); ++I) {

@@ -29,13 +29,17 @@ public:
   // the 256th are ignored. False, and the palette unchanged, when fewer
   // than 256 are present.
   bool setFromText(const char *Text);
-  // Sets the palette and rebuilds the table.
+  // Sets the palette; the table follows at the next lookup or conversion,
+  // so a palette that is replaced before it is used costs nothing.
   void setPalette(const std::array<Rgb, 256> &Colours);
   bool hasPalette() const { return PaletteSet; }
 
   // The table entry of a 12-bit colour (components in stored order: blue,
   // green, red, one nibble each, blue in the top nibble).
-  uint8_t lookup(unsigned Colour12) const { return Table[Colour12 & 0xFFF]; }
+  uint8_t lookup(unsigned Colour12) {
+    ensureTable();
+    return Table[Colour12 & 0xFFF];
+  }
 
   // Converts one packed thumbnail (PackedBytes) into Pixels palette indices
   // with Floyd-Steinberg error diffusion. Before a palette is set every
@@ -43,12 +47,18 @@ public:
   void convert(std::span<const uint8_t, PackedBytes> Packed, std::span<uint8_t, Pixels> Out);
 
 private:
+  void ensureTable() {
+    if (TableStale)
+      buildTable();
+    TableStale = false;
+  }
   void buildTable();
 
   std::array<Rgb, 256> Palette{};
   std::array<uint8_t, 4096> Table{};
   std::array<uint8_t, Pixels * 3> Work{}; // one expanded thumbnail, 3 bytes a pixel
   bool PaletteSet = false;
+  bool TableStale = false; // the palette changed since the table was built
 };
 
 } // namespace tvserver

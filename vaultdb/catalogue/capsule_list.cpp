@@ -8,6 +8,7 @@
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/kavo_codes.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace vaultdb {
@@ -84,10 +85,30 @@ DWORD parseCapsuleListHeader(std::string_view Block, CapsuleListHeader &Header) 
   return KAVO_OK;
 }
 
+bool isCapsuleFileName(std::string_view Name) {
+  // The list is a file anyone with the folder can edit, and the name is
+  // joined to the folder's path to find, rewrite and delete files: a
+  // separator, a drive or a dot-only stem would reach outside the folder.
+  if (Name.size() <= 4 || Name.size() > CapsuleFileNameMax)
+    return false;
+  for (unsigned char C : Name)
+    if (C < 0x20 || C == '\\' || C == '/' || C == ':')
+      return false;
+  std::string_view Stem = Name.substr(0, Name.size() - 4), Extension = Name.substr(Name.size() - 4);
+  if (Stem.find_first_not_of('.') == std::string_view::npos)
+    return false;
+  static constexpr char Svd[] = ".svd";
+  for (size_t I = 0; I < 4; ++I)
+    if (std::tolower(static_cast<unsigned char>(Extension[I])) != Svd[I])
+      return false;
+  return true;
+}
+
 bool encodeCapsuleRecord(const CapsuleEntry &Entry, std::string &Record) {
   // The codec would cut a long text at its width; a cut file name or
   // reference list names other files and capsules, so it is refused here.
   if (strnlen(Entry.FileName, sizeof Entry.FileName) > CapsuleFileNameMax ||
+      (Entry.FileName[0] != '\0' && !isCapsuleFileName(Entry.FileName)) ||
       strnlen(Entry.References, sizeof Entry.References) > CapsuleReferenceMax)
     return false;
   CapsuleEntry Copy = Entry;
@@ -102,6 +123,8 @@ bool decodeCapsuleRecord(std::string_view Record, CapsuleEntry &Entry) {
   CapsuleEntry Decoded;
   if (!parseRecord(CapsuleLayout, Record, &Decoded))
     return false;
+  if (Decoded.FileName[0] != '\0' && !isCapsuleFileName(Decoded.FileName))
+    return false; // a damaged entry: its name is not a record file of the folder
   Entry = Decoded;
   return true;
 }
@@ -458,17 +481,15 @@ DWORD tapeOfCapsule(uint32_t FolderID, uint32_t CapsuleID, uint32_t &TapeID) {
   TapeTableHeader Header;
   if (DWORD Result = readTapeTableHeader(Header))
     return Result;
-  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-    if (Header.Index[Id - 1] == TapeIndexFree)
-      continue;
+  TapeID = 0;
+  walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
     TapeFields Tape;
-    if (readTapeRecord(Id, Tape) == 0 && uint32_t(Tape.FolderID) == FolderID &&
-        uint32_t(Tape.VideoCapsuleID) == CapsuleID) {
+    if (decodeRawTapeRecord(Raw, Tape) && uint32_t(Tape.FolderID) == FolderID &&
+        uint32_t(Tape.VideoCapsuleID) == CapsuleID)
       TapeID = Id;
-      return KAVO_OK;
-    }
-  }
-  return KAVO_E_CAPSULE_NOT_FOUND;
+    return TapeID == 0;
+  });
+  return TapeID ? DWORD(KAVO_OK) : DWORD(KAVO_E_CAPSULE_NOT_FOUND);
 }
 
 DWORD capsuleOfTape(uint32_t TapeID, uint32_t &CapsuleID) {

@@ -65,6 +65,10 @@ DWORD parseCapsuleListHeader(std::string_view Block, CapsuleListHeader &Header);
 // The 5120 bytes of Entry; false when a field would not fit its columns (a
 // file name over 256 bytes, references over 1025, a number too wide).
 bool encodeCapsuleRecord(const CapsuleEntry &Entry, std::string &Record);
+// A name an entry may carry: a plain record-file name ("0001.SVD"), with no
+// directory, drive or separator and a stem that is not only dots. An entry
+// with another name is damaged and refused on reading and writing.
+bool isCapsuleFileName(std::string_view Name);
 bool decodeCapsuleRecord(std::string_view Record, CapsuleEntry &Entry);
 
 // The first free position of Index from PrevCreated on to the end, then from

@@ -23,17 +23,18 @@ DWORD checkFolderTapes(uint32_t FolderID) {
   TapeTableHeader Header;
   if (DWORD Result = readTapeTableHeader(Header))
     return Result;
-  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
+  DWORD Busy = KAVO_OK;
+  walkTapeRecords(Header, [&](uint32_t, const KavoTapeRecord &Raw) {
     TapeFields Tape;
-    if (Header.Index[Id - 1] == TapeIndexFree || readTapeRecord(Id, Tape) != 0 ||
-        uint32_t(Tape.FolderID) != FolderID)
-      continue;
+    if (!decodeRawTapeRecord(Raw, Tape) || uint32_t(Tape.FolderID) != FolderID)
+      return true;
     if (Tape.Status == TapeStatusWriting || Tape.cStatus == 'W')
-      return KAVO_E_FOLDER_RECORDING;
-    if (Tape.PlayCounter > 0 || Tape.ReadCounter > 0)
-      return KAVO_E_FOLDER_TAPE_OPEN;
-  }
-  return KAVO_OK;
+      Busy = KAVO_E_FOLDER_RECORDING;
+    else if (Tape.PlayCounter > 0 || Tape.ReadCounter > 0)
+      Busy = KAVO_E_FOLDER_TAPE_OPEN;
+    return Busy == KAVO_OK;
+  });
+  return Busy;
 }
 
 // Frees the tape-table slots of the folder's tapes; their files stay.

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <strings.h>
 #include <vector>
 
@@ -133,21 +134,26 @@ DWORD capsuleIDsToTapeIDs(std::string &List, uint32_t FolderID) {
   TableLockGuard Lock(LockTape);
   if (!Lock.Taken())
     return KAVO_E_TAPE_LOCK_TIMEOUT;
+  if (Numbers.empty())
+    return joinList(Numbers, List);
   TapeTableHeader Header;
-  if (!Numbers.empty())
-    if (DWORD Result = readTapeTableHeader(Header))
-      return Result;
+  if (DWORD Result = readTapeTableHeader(Header))
+    return Result;
+  // One walk finds the tape of every capsule of the folder; the first tape
+  // of a capsule counts.
+  std::map<uint32_t, uint32_t> TapeOfCapsule;
+  if (DWORD Result = walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
+        TapeFields Tape;
+        if (decodeRawTapeRecord(Raw, Tape) && uint32_t(Tape.FolderID) == FolderID)
+          TapeOfCapsule.emplace(uint32_t(Tape.VideoCapsuleID), Id);
+        return true;
+      }))
+    return Result;
   for (uint32_t &N : Numbers) {
-    uint32_t Found = 0;
-    for (uint32_t Id = 1; Id <= TapeSlotCount && !Found; ++Id) {
-      TapeFields Tape;
-      if (Header.Index[Id - 1] != TapeIndexFree && readTapeRecord(Id, Tape) == 0 &&
-          uint32_t(Tape.FolderID) == FolderID && uint32_t(Tape.VideoCapsuleID) == N)
-        Found = Id;
-    }
-    if (!Found)
+    auto Found = TapeOfCapsule.find(N);
+    if (Found == TapeOfCapsule.end())
       return KAVO_E_TAPE_UNUSED;
-    N = Found;
+    N = Found->second;
   }
   return joinList(Numbers, List);
 }

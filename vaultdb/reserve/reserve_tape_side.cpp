@@ -116,14 +116,13 @@ DWORD LibraryTapeSide::tapesOfFolder(HWND, uint32_t FolderID, std::map<uint32_t,
   TapeTableHeader Header;
   if (DWORD Result = readTapeTableHeader(Header))
     return Result;
-  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-    if (Header.Index[Id - 1] == TapeIndexFree)
-      continue;
+  // A record that does not read back is left out, as a free slot would be.
+  walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
     TapeFields Tape;
-    // A record that does not read back is left out, as a free slot would be.
-    if (readTapeFields(Id, Tape) == 0 && uint32_t(Tape.FolderID) == FolderID && Tape.VideoCapsuleID > 0)
+    if (decodeRawTapeFields(Raw, Tape) && uint32_t(Tape.FolderID) == FolderID && Tape.VideoCapsuleID > 0)
       TapeOfCapsule.emplace(uint32_t(Tape.VideoCapsuleID), Id);
-  }
+    return true;
+  });
   return 0;
 }
 

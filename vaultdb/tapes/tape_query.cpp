@@ -15,26 +15,27 @@
 using namespace vaultdb;
 
 // The first tape of the cabinet whose name equals Name byte for byte; 0 when
-// none. Tapes that cannot be read are passed over.
-static DWORD findTapeByName(HWND Window, const char *Name, uint32_t CabinetID, DWORD &TapeID) {
+// none. Tapes that cannot be read are passed over. One walk reads the whole
+// table; a record is decoded only when its stored name starts with Name,
+// since a decoded name is always a prefix of the stored column.
+static DWORD findTapeByName(HWND, const char *Name, uint32_t CabinetID, DWORD &TapeID) {
   TapeID = 0;
+  const size_t Length = std::strlen(Name);
+  if (Length > sizeof(KavoTapeRecord::TapeName))
+    return KAVO_OK; // longer than any stored name
   TapeTableHeader Header;
   if (DWORD Result = readTapeTableHeader(Header))
     return Result;
-  for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-    if (Header.Index[Id - 1] == TapeIndexFree)
-      continue;
-    TapeInfo *Tape = nullptr;
-    if (readTapeInfo(Window, Id, TapeReadDepth::Location, &Tape) != 0)
-      continue;
-    bool Match = Tape->libID == CabinetID && std::strcmp(Tape->Name ? Tape->Name : "", Name) == 0;
-    freeTapeInfo(Tape);
-    if (Match) {
-      TapeID = Id;
-      return KAVO_OK;
-    }
-  }
-  return KAVO_OK;
+  return walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
+    if (std::memcmp(Raw.TapeName, Name, Length) != 0)
+      return true;
+    TapeFields Fields;
+    if (!decodeRawTapeFields(Raw, Fields) || uint32_t(Fields.TapelibID) != CabinetID ||
+        std::strcmp(Fields.TapeName, Name) != 0)
+      return true;
+    TapeID = Id;
+    return false;
+  });
 }
 
 // Cabinet 1 names the default cabinet. When the default folder's directory

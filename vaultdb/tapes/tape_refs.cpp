@@ -154,29 +154,35 @@ DWORD _KavoRefreshTapeReferences(HWND, DWORD TapeID) {
     TapeTableHeader Header;
     if (DWORD Result = readTapeTableHeader(Header))
       return Result;
-    for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-      if (Header.Index[Id - 1] == TapeIndexFree || Id == TapeID)
-        continue;
+    // A record (or a table) that does not read is passed over: it leaves no
+    // other side to change.
+    DWORD Failed = KAVO_OK;
+    walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
       TapeFields Tape;
-      if (readTapeRecord(Id, Tape) != 0 || uint32_t(Tape.FolderID) != Folder ||
+      if (Id == TapeID || !decodeRawTapeRecord(Raw, Tape) || uint32_t(Tape.FolderID) != Folder ||
           !holds(Own.References, uint32_t(Tape.VideoCapsuleID)) || Tape.Type == Own.Tape.Type)
-        continue;
+        return true;
       Side Other;
       Other.TapeID = Id;
       Other.Tape = Tape;
-      if (Tape.VideoCapsuleID <= 0 || uint32_t(Tape.VideoCapsuleID) > CapsuleSlotCount)
-        return KAVO_E_BAD_CAPSULE_ID;
+      if (Tape.VideoCapsuleID <= 0 || uint32_t(Tape.VideoCapsuleID) > CapsuleSlotCount) {
+        Failed = KAVO_E_BAD_CAPSULE_ID;
+        return false;
+      }
       if (readCapsuleEntry(Folder, uint32_t(Tape.VideoCapsuleID), Other.Entry) != 0 ||
           parseReferences(Other.Entry.References, Other.References) != 0 ||
           uint32_t(Other.Entry.ReferenceCount) >= ReferenceCountLimit)
-        continue;
+        return true;
       std::vector<uint32_t> Kept;
       for (uint32_t N : Other.References)
         if (N != OwnCapsule)
           Kept.push_back(N);
-      if (DWORD Result = writeSide(Other, Kept, uint32_t(Kept.size())))
-        return Result;
-    }
+      Failed = writeSide(Other, Kept, uint32_t(Kept.size()));
+      return Failed == KAVO_OK;
+    });
+    if (Failed)
+      return Failed;
+
   }
   return writeSide(Own, {}, 0);
 }

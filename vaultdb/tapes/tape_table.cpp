@@ -8,6 +8,7 @@
 #include "vaultdb/kavo_codes.h"
 #include "lookup/qualtab/qualtab.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +112,55 @@ static DWORD readRawRecord(TableFile &File, uint32_t TapeID, KavoTapeRecord &Rec
     return KAVO_E_TABLE_DAMAGED;
   if (!File.readExact(recordOffset(TapeID), &Record, sizeof Record))
     return KAVO_E_TABLE_READ;
+  return KAVO_OK;
+}
+
+bool decodeRawTapeRecord(const KavoTapeRecord &Raw, TapeFields &Fields) {
+  TapeFields Decoded;
+  if (!decodeTapeRecord(std::string_view(reinterpret_cast<const char *>(&Raw), sizeof Raw), Decoded))
+    return false;
+  Fields = Decoded;
+  return true;
+}
+
+bool decodeRawTapeFields(const KavoTapeRecord &Raw, TapeFields &Fields) {
+  if (Raw.GenreCode[0] != '#')
+    return decodeRawTapeRecord(Raw, Fields);
+  KavoTapeRecord Fixed = Raw;
+  std::memcpy(Fixed.GenreCode, "99999:99999:", 12);
+  return decodeRawTapeRecord(Fixed, Fields);
+}
+
+DWORD walkTapeRecords(const TapeTableHeader &Header, const TapeRecordVisitor &Visit) {
+  size_t First = Header.Index.find_first_not_of(TapeIndexFree);
+  if (First == std::string::npos)
+    return KAVO_OK;
+  size_t Last = Header.Index.find_last_not_of(TapeIndexFree);
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  uint64_t Size = 0;
+  if (!File->size(Size))
+    return KAVO_E_TABLE_READ;
+  // Records the file holds whole; a short table keeps its missing records
+  // out of the walk, as reading each of them alone would.
+  uint64_t Held = Size > TapeHeaderSize ? (Size - TapeHeaderSize) / sizeof(KavoTapeRecord) : 0;
+  Last = std::min<size_t>(Last, Held == 0 ? 0 : size_t(Held - 1));
+  if (Held == 0 || First > Last)
+    return KAVO_OK;
+  // 128 records (128 KB) a read: few calls, and a buffer that stays small.
+  constexpr size_t PerBlock = 128;
+  std::vector<KavoTapeRecord> Block(PerBlock);
+  for (size_t Start = First; Start <= Last; Start += PerBlock) {
+    size_t Count = std::min(PerBlock, Last + 1 - Start);
+    if (Header.Index.find_first_not_of(TapeIndexFree, Start) >= Start + Count)
+      continue; // nothing used in this block
+    if (!File->readExact(recordOffset(uint32_t(Start + 1)), Block.data(), uint32_t(Count * sizeof(KavoTapeRecord))))
+      return KAVO_E_TABLE_READ;
+    for (size_t I = 0; I < Count; ++I)
+      if (Header.Index[Start + I] != TapeIndexFree && !Visit(uint32_t(Start + I + 1), Block[I]))
+        return KAVO_OK;
+  }
   return KAVO_OK;
 }
 

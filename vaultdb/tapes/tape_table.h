@@ -8,6 +8,7 @@
 
 #include "platform/kernel/types.h"
 
+#include <functional>
 #include <string>
 
 namespace vaultdb {
@@ -42,6 +43,18 @@ DWORD writeTapeTableHeader(TableFile &File, const TapeTableHeader &Header);
 // record), 7009.
 DWORD readTapeRecord(uint32_t TapeID, TapeFields &Fields);
 DWORD writeTapeRecord(TableFile &File, uint32_t TapeID, const TapeFields &Fields);
+
+// A walk over the used records of the table, in ID order: the table is
+// opened once and read in blocks of records, not once per record. Visit
+// gets each used slot's raw record and returns false to end the walk.
+// Records past the end of a short table are not visited. 0, 7001, 7009.
+using TapeRecordVisitor = std::function<bool(uint32_t TapeID, const KavoTapeRecord &Raw)>;
+DWORD walkTapeRecords(const TapeTableHeader &Header, const TapeRecordVisitor &Visit);
+// A raw record's fields, as readTapeRecord gives them.
+bool decodeRawTapeRecord(const KavoTapeRecord &Raw, TapeFields &Fields);
+// The same with the genre columns of tables written before they existed
+// read as "none", as readTapeFields gives them.
+bool decodeRawTapeFields(const KavoTapeRecord &Raw, TapeFields &Fields);
 
 } // namespace vaultdb
 

@@ -190,6 +190,55 @@ TEST_F(TapeTable, TheWalkVisitsUsedTapesOfTheCabinetAsked) {
   EXPECT_EQ(Found, 0u);
 }
 
+TEST_F(TapeTable, OneReadingWalkVisitsEveryUsedRecordInOrder) {
+  ASSERT_EQ(_KavoCreateTapeTable(1), 0u);
+  for (uint32_t Id : {3u, 128u, 129u, 200u, 8000u})
+    putTape(Id, tape(Id, 2));
+  auto walk = [&](size_t StopAfter) {
+    TapeTableHeader Header;
+    EXPECT_EQ(readTapeTableHeader(Header), 0u);
+    std::vector<uint32_t> Seen;
+    EXPECT_EQ(walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
+                TapeFields Fields;
+                EXPECT_TRUE(decodeRawTapeRecord(Raw, Fields));
+                EXPECT_EQ(uint32_t(Fields.TapeID), Id);
+                Seen.push_back(Id);
+                return Seen.size() < StopAfter;
+              }),
+              0u);
+    return Seen;
+  };
+  EXPECT_EQ(walk(100), (std::vector<uint32_t>{3, 128, 129, 200, 8000}));
+  EXPECT_EQ(walk(2), (std::vector<uint32_t>{3, 128})) << "the visitor ends the walk";
+  // A table cut short keeps its missing records out, as a read of each
+  // would have failed.
+  tapes().resize(TapeHeaderSize + 200 * sizeof(KavoTapeRecord) + 10);
+  EXPECT_EQ(walk(100), (std::vector<uint32_t>{3, 128, 129, 200}));
+}
+
+TEST_F(TapeTable, ANameIsLookedUpExactlyWithinItsCabinet) {
+  ASSERT_EQ(_KavoCreateTapeTable(1), 0u);
+  struct Stored {
+    uint32_t Id, Cabinet;
+    const char *Name;
+  } Tapes[] = {{5, 2, "News"}, {9, 3, "News"}, {12, 3, "News extra"}, {300, 3, "Newsreel"}, {7000, 4, "News"}};
+  for (const Stored &T : Tapes) {
+    TapeFields F = tape(T.Id, T.Cabinet);
+    std::strcpy(F.TapeName, T.Name);
+    putTape(T.Id, F);
+  }
+  struct Case {
+    const char *Name;
+    DWORD Cabinet, Expected;
+  } Cases[] = {{"News", 2, 5},      {"News", 3, 9},  {"News", 4, 7000}, {"News", 5, 0},
+               {"News extra", 3, 12}, {"New", 3, 0}, {"news", 3, 0},    {"Newsreel", 3, 300}};
+  for (const Case &C : Cases) {
+    DWORD Found = 12345;
+    EXPECT_EQ(KavoQueryTapeName(nullptr, &Found, C.Name, C.Cabinet), 0u) << C.Name;
+    EXPECT_EQ(Found, C.Expected) << C.Name << " in " << C.Cabinet;
+  }
+}
+
 TEST_F(TapeTable, TheWalkReportsAMissingOrDamagedTable) {
   DWORD Found = 1;
   EXPECT_EQ(KavoFirstTape(nullptr, &Found, 0), uint32_t(KAVO_E_TABLE_OPEN));

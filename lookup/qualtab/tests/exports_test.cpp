@@ -127,6 +127,26 @@ TEST_F(QualtabInstalled, ModelAnswersTheInstalledModel) {
   EXPECT_STREQ(Text, TAVISK_CAPGRAPH_CLSID);
 }
 
+TEST_F(QualtabInstalled, ANullOutputIsRefusedWithACode) {
+  const int Refused = QUALTAB_E_NULL_ARGUMENT;
+  int Value = 0;
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetLangID)(nullptr), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetModelCode)(nullptr), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetImageSize)(nullptr, &Value, 0), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetImageSize)(&Value, nullptr, 0), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetTapeQualityInfo)(0, nullptr), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetMixerDeviceName)(nullptr), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetQvxcomGUID)(nullptr), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetCaptionFromMQ)(nullptr, QUALTAB_MQ_SP), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetQualityCaptionWithTypeFromTQ)(nullptr, 0), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetCaptionSH)(nullptr), Refused);
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetCountryName)(nullptr, 1), Refused);
+  // The same calls with somewhere to write still answer.
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetLangID)(&Value), 0);
+  char Caption[QUALTAB_CAPTION_SIZE];
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetCaptionFromMQ)(Caption, QUALTAB_MQ_SP), 0);
+}
+
 TEST_F(QualtabInstalled, CaptionsConversionsAndDecodeLevels) {
   char Buf[QUALTAB_EXP_SIZE] = "";
   EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetQualityCaptionLP)(Buf), 0);

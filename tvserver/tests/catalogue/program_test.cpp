@@ -151,8 +151,13 @@ TEST_F(CatalogueProgram, InstallerArrivesWholeOnItsPort) {
   long Size = 0;
   ASSERT_EQ(std::sscanf((*Offer)[0].c_str(), "Installer %u %ld", &Port, &Size), 2) << (*Offer)[0];
   EXPECT_EQ(Size, long(Bytes.size()));
+  // Only the peer that asked may take the file.
+  CommandClient Stranger;
+  ASSERT_TRUE(Stranger.connect(uint16_t(Port), "127.0.0.3"));
+  EXPECT_TRUE(Stranger.closedByServer(5000));
+  EXPECT_EQ(Stranger.readBytes(1, 100), "");
   CommandClient Data;
-  ASSERT_TRUE(Data.connect(uint16_t(Port)));
+  ASSERT_TRUE(Data.connect(uint16_t(Port), "127.0.0.2"));
   std::string Received;
   while (Received.size() < Bytes.size()) {
     std::string More = Data.readBytes(Bytes.size() - Received.size());

@@ -32,6 +32,7 @@ public:
   void log(std::string_view Text) override { Logged.emplace_back(Text); }
   HWND databaseClient() const override { return Window; }
   uint32_t peerAddress() const override { return 0x7F000001; }
+  bool loggedIn() const override { return true; }
   TransferState &transfer() override { return Transfer; }
   CatalogueState &catalogue() override { return Catalogue; }
   InstallerState &installer() override { return Installer; }

@@ -317,6 +317,64 @@ TEST_F(ProtocolTest, LogShowsRequestsAndRepliesByLevelWithoutTheToken) {
   EXPECT_FALSE(contains(drainLog(), "IAA"));
 }
 
+TEST_F(ProtocolTest, APeerMustLogInWithinTheIdleTimeOut) {
+  setMachineDword("CClientTO", 1);
+  startListener();
+  CommandClient Stranger, Member;
+  connect(Stranger, "127.0.0.2");
+  connect(Member);
+  ASSERT_TRUE(served(Stranger));
+  ASSERT_EQ(Member.request("Initialize"), LoginOk);
+  EXPECT_TRUE(Stranger.closedByServer(8000)) << "never logged in, yet kept";
+  // Logged in: only the first "IAA" starts the keep-alive check.
+  EXPECT_TRUE(Member.silentFor(1500));
+  EXPECT_EQ(Member.request("IAA"), Lines{});
+}
+
+// Sends Request again and again without reading a byte of the replies.
+// True when the server closed the connection meanwhile.
+bool floodWithoutReading(CommandClient &C, const std::string &Request) {
+  std::string Batch;
+  while (Batch.size() < 65536)
+    Batch += Request + "\n";
+  auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < End && C.sendRaw(Batch)) {
+  }
+  return C.closedByServer(3000);
+}
+
+TEST_F(ProtocolTest, APeerThatDoesNotReadItsRepliesIsClosedPastTheBound) {
+  struct Case {
+    const char *What;
+    bool LogIn;
+    std::string Request;
+  };
+  const Case Cases[] = {
+      {"before login, through the echo", false, std::string(8000, 'x')},
+      {"after login", true, "Help"},
+  };
+  startListener();
+  for (const Case &K : Cases) {
+    CommandClient C;
+    connect(C, "127.0.0.2");
+    if (K.LogIn) {
+      C.close();
+      connect(C); // this computer logs in without a password
+      ASSERT_EQ(C.request("Initialize"), LoginOk) << K.What;
+    } else {
+      ASSERT_TRUE(C.sendLine("echo on"));
+      ASSERT_EQ(C.readLine(), "ECHO ON");
+    }
+    drainLog();
+    EXPECT_TRUE(floodWithoutReading(C, K.Request)) << K.What;
+    Lines Log = drainLog();
+    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(),
+                            [](const std::string &L) { return L.find("does not read") != L.npos; }))
+        << K.What;
+  }
+  EXPECT_TRUE(eventually([] { return openConnectionCount() == 0; }));
+}
+
 // The network going down closes only the command socket; the idle check
 // then ends the connection, also one that never sent "IAA".
 TEST_F(ProtocolTest, NetworkDownEndsAConnectionThatNeverSentIAA) {

@@ -4,12 +4,58 @@
 
 #include "tvserver/verbs.h"
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace tvserver::test {
 namespace {
 
 using Lines = std::vector<std::string>;
 
 class ProgramTest : public ServerTest {};
+
+// The processor time the process has used so far, in clock ticks.
+long processTicks(int Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
+  size_t Close = Text.rfind(')');
+  if (Close == std::string::npos)
+    return -1;
+  std::istringstream Fields(Text.substr(Close + 2));
+  std::string Skip;
+  for (int I = 0; I < 11; ++I) // state ... cmajflt: fields 3 to 13
+    Fields >> Skip;
+  long User = 0, System = 0;
+  Fields >> User >> System;
+  return User + System;
+}
+
+TEST_F(ProgramTest, APeerThatStopsReadingCostsNoProcessorTimeAndIsClosed) {
+  std::string Key = setPassword("program password");
+  ASSERT_TRUE(startServer());
+  CommandClient C;
+  ASSERT_TRUE(C.connect(port(), "127.0.0.2"));
+  ASSERT_TRUE(C.login(Key));
+  std::string Batch;
+  for (int I = 0; I < 4000; ++I)
+    Batch += "Help\n"; // some 16 MB of replies, never read
+  ASSERT_TRUE(C.sendRaw(Batch));
+  // While the replies pile up the server waits for the socket instead of
+  // retrying; past the bound it closes the connection.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  long Before = processTicks(serverPid());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  long After = processTicks(serverPid());
+  ASSERT_GE(Before, 0);
+  EXPECT_LT(After - Before, 25) << "ticks of 1/100 s used in one second of waiting";
+  EXPECT_TRUE(C.closedByServer(10000));
+  CommandClient Next;
+  ASSERT_TRUE(Next.connect(port(), "127.0.0.2"));
+  EXPECT_TRUE(Next.login(Key)) << "the server serves on";
+  EXPECT_EQ(stopServer(), 0);
+}
 
 TEST_F(ProgramTest, ServesTheLineProtocolOnItsPort) {
   std::string Key = setPassword("program password");

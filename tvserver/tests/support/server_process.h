@@ -54,6 +54,7 @@ protected:
   // within TimeoutMs. Returns its exit status (-1 when killed).
   int stopServer(int TimeoutMs = 5000);
   bool serverRunning() const { return ServerPid > 0; }
+  int serverPid() const { return ServerPid; }
 
   // True while something listens on the port (loopback or any address).
   bool listening() const;

@@ -30,6 +30,7 @@ public:
   void log(std::string_view Text) override;
   HWND databaseClient() const override { return Window; }
   uint32_t peerAddress() const override { return 0x7F000001; }
+  bool loggedIn() const override { return true; }
   TransferState &transfer() override { return Transfer; }
   CatalogueState &catalogue() override;
   InstallerState &installer() override;

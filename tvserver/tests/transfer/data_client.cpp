@@ -39,10 +39,19 @@ std::vector<uint8_t> indexData(const std::vector<uint64_t> &Positions, uint8_t F
   return Data;
 }
 
-DataClient::DataClient(unsigned Port) {
+DataClient::DataClient(unsigned Port, const char *Source) {
   Socket = socket(AF_INET, SOCK_STREAM, 0);
   if (Socket == INVALID_SOCKET)
     return;
+  if (Source) {
+    sockaddr_in From{};
+    From.sin_family = AF_INET;
+    From.sin_addr.s_addr = inet_addr(Source);
+    if (bind(Socket, reinterpret_cast<const sockaddr *>(&From), sizeof From) == SOCKET_ERROR) {
+      close();
+      return;
+    }
+  }
   sockaddr_in To{};
   To.sin_family = AF_INET;
   To.sin_port = htons(uint16_t(Port));
@@ -52,6 +61,23 @@ DataClient::DataClient(unsigned Port) {
 }
 
 DataClient::~DataClient() { close(); }
+
+bool DataClient::closedWithin(unsigned TimeoutMs) {
+  DWORD Timeout = 200;
+  setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&Timeout), sizeof Timeout);
+  ULONGLONG Start = GetTickCount64();
+  char Byte;
+  while (GetTickCount64() - Start <= TimeoutMs) {
+    int Got = recv(Socket, &Byte, 1, 0);
+    if (Got == 0)
+      return true;
+    if (Got == SOCKET_ERROR && WSAGetLastError() != WSAETIMEDOUT && WSAGetLastError() != WSAEWOULDBLOCK)
+      return true;
+    if (Got > 0)
+      return false; // it was sent data
+  }
+  return false;
+}
 
 void DataClient::close() {
   if (Socket != INVALID_SOCKET)

@@ -28,7 +28,8 @@ std::vector<uint8_t> indexData(const std::vector<uint64_t> &Positions, uint8_t F
 // A blocking client of one data port.
 class DataClient {
 public:
-  explicit DataClient(unsigned Port);
+  // Connects from Source (a loopback address) when given.
+  explicit DataClient(unsigned Port, const char *Source = nullptr);
   ~DataClient();
   DataClient(const DataClient &) = delete;
   DataClient &operator=(const DataClient &) = delete;
@@ -39,6 +40,8 @@ public:
   // Every byte that arrives until nothing came for QuietMs.
   std::vector<uint8_t> readUntilQuiet(unsigned QuietMs);
   bool send(const std::vector<uint8_t> &Bytes);
+  // True when the server closes the connection within TimeoutMs.
+  bool closedWithin(unsigned TimeoutMs);
   void close();
 
 private:

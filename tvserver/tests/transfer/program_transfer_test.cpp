@@ -9,6 +9,7 @@
 #include "vaultdb/vaultdb.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace tvserver::transfertest {
 namespace {
@@ -103,6 +104,70 @@ TEST_F(ProgramTransferTest, StreamsARecordingAsItIsWritten) {
   EXPECT_TRUE(Got == pattern(Piece * Pieces));
   EXPECT_EQ(Command.readReply(15000), Lines{"NoMoreData:"});
   Recording.join();
+  EXPECT_EQ(Command.request("CloseTape" + args({O.Handle})), Lines{"Tape closed"});
+}
+
+TEST_F(ProgramTransferTest, DataPortsServeOnlyTheCommandConnectionsPeer) {
+  unsigned Tape = makeTape("guarded", pattern(4096));
+  Opened O = open(Tape);
+  ASSERT_NE(O.Handle, 0);
+  for (unsigned Port : {O.MoviePort, O.IndexPort}) {
+    DataClient Stranger(Port, "127.0.0.2");
+    ASSERT_TRUE(Stranger.connected());
+    EXPECT_TRUE(Stranger.closedWithin(5000)) << "another address took port " << Port;
+  }
+  DataClient Movie(O.MoviePort);
+  ASSERT_TRUE(Movie.connected());
+  EXPECT_EQ(Command.request("ReadSSG" + args({O.Handle, 4096})),
+            Lines{"MovieData:" + std::to_string(O.Handle) + " 4096"});
+  std::vector<uint8_t> Got;
+  ASSERT_TRUE(Movie.read(4096, Got));
+  EXPECT_TRUE(Got == pattern(4096));
+
+  // An upload port takes no data from anyone else either.
+  unsigned Upload = makeTape("upload target");
+  Opened W = open(Upload, "WriteOpenTape", "WriteOpen:%d %u %u");
+  ASSERT_NE(W.Handle, 0);
+  DataClient Intruder(W.MoviePort, "127.0.0.2");
+  ASSERT_TRUE(Intruder.connected());
+  Intruder.send(pattern(1000));
+  EXPECT_TRUE(Intruder.closedWithin(5000));
+  EXPECT_EQ(Command.request("WriteCloseTape" + args({W.Handle, 1000}), 15000), Lines{"unmatch size"});
+}
+
+// The one movie data file of a tape: the file of the machine whose size is
+// the tape's movie size (the tests' tapes have distinct sizes).
+std::filesystem::path movieFileOfSize(const std::filesystem::path &Root, uintmax_t Size) {
+  for (const auto &Entry : std::filesystem::recursive_directory_iterator(Root))
+    if (Entry.is_regular_file() && Entry.file_size() == Size)
+      return Entry.path();
+  return {};
+}
+
+TEST_F(ProgramTransferTest, AReadErrorReachesTheClientAsAnError) {
+  const size_t Size = 123457;
+  unsigned Tape = makeTape("damaged", pattern(Size));
+  std::filesystem::path Movie = movieFileOfSize(rootHostPath(), Size);
+  ASSERT_FALSE(Movie.empty());
+  Opened O = open(Tape);
+  ASSERT_NE(O.Handle, 0);
+  DataClient Port(O.MoviePort);
+  ASSERT_TRUE(Port.connected());
+  // The data vanishes under the reader's position: a failed read, not the
+  // end of the tape.
+  EXPECT_EQ(Command.request("SeekSSG" + args({O.Handle, 0, 100000})),
+            Lines{"SeekEnd:" + std::to_string(O.Handle)});
+  std::filesystem::resize_file(Movie, 50000);
+  std::optional<Lines> Reply = Command.request("ReadSSG" + args({O.Handle, 65536}));
+  ASSERT_TRUE(Reply);
+  ASSERT_EQ(Reply->size(), 1u);
+  EXPECT_EQ((*Reply)[0].rfind("Error (", 0), 0u) << (*Reply)[0];
+  // Streaming ends with the error too.
+  EXPECT_EQ(Command.request("ReadSSG" + args({O.Handle, 0})), Lines{});
+  Reply = Command.readReply(10000);
+  ASSERT_TRUE(Reply);
+  ASSERT_EQ(Reply->size(), 1u);
+  EXPECT_EQ((*Reply)[0].rfind("Error (", 0), 0u) << (*Reply)[0];
   EXPECT_EQ(Command.request("CloseTape" + args({O.Handle})), Lines{"Tape closed"});
 }
 

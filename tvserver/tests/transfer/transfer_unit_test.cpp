@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,35 @@ TEST(ThumbnailPalette, EqualColoursGoToTheLowerIndex) {
   EXPECT_EQ(Converter.lookup(0x00F), 40);
   EXPECT_EQ(Converter.lookup(0xF00), 90);
   EXPECT_EQ(Converter.lookup(0x000), 16);
+}
+
+// The table against its definition: the entry from 16 up with the least sum
+// of component distances, the lower index on a tie. Palettes drawn from few
+// values make many ties.
+TEST(ThumbnailPalette, EveryTableEntryIsTheNearestChoosableColour) {
+  std::mt19937 Random(7);
+  for (int Round = 0; Round < 6; ++Round) {
+    const int Levels = Round < 3 ? 4 : 256;
+    Palette P;
+    for (ThumbnailPalette::Rgb &C : P)
+      C = {uint8_t(Random() % Levels * (256 / Levels)), uint8_t(Random() % Levels * (256 / Levels)),
+           uint8_t(Random() % Levels * (256 / Levels))};
+    ThumbnailPalette Converter;
+    Converter.setPalette(P);
+    for (unsigned V = 0; V < 4096; ++V) {
+      int Blue = int(V >> 8) * 16, Green = int((V >> 4) & 15) * 16, Red = int(V & 15) * 16;
+      int Best = 16, BestDistance = 1 << 30;
+      for (int J = 16; J < 256; ++J) {
+        int D = std::abs(P[size_t(J)].Blue - Blue) + std::abs(P[size_t(J)].Green - Green) +
+                std::abs(P[size_t(J)].Red - Red);
+        if (D < BestDistance) {
+          Best = J;
+          BestDistance = D;
+        }
+      }
+      ASSERT_EQ(Converter.lookup(V), Best) << "round " << Round << ", colour " << V;
+    }
+  }
 }
 
 TEST(ThumbnailPalette, WhiteThumbnailOnAnExactEntryPassesNoError) {

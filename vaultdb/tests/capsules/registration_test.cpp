@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 using namespace vaultdb;
 using namespace vaultdb::test;
@@ -305,3 +306,66 @@ TEST_F(DemoFolder, TheMachinesDemoPathComesFirst) {
 }
 
 } // namespace
+
+// The capsule list is a file of the folder that anyone may have edited: an
+// entry whose name is not a plain record-file name is damaged. Nothing is
+// looked up, rewritten or deleted through it, so no file outside the folder
+// changes, even by a forced delete.
+TEST_F(Registration, AnEntryNamingAFileOutsideTheFolderIsRefused) {
+  const char *Names[] = {"..\\victim.SVD", "..\\..\\victim.SVD", "Z:\\victim.SVD", "C:victim.SVD",
+                         "sub\\victim.SVD", "/victim.SVD", "...SVD", "victim.MPG"};
+  for (const char *Name : Names) {
+    SCOPED_TRACE(Name);
+    DWORD Id = registerTape("Target", 0);
+    ASSERT_NE(Id, 0u) << LastResult;
+    uint32_t Capsule = uint32_t(tape(Id).VideoCapsuleID);
+    std::string &List = file(Folder1ListPath);
+    size_t At = CapsuleListHeaderSize + size_t(Capsule - 1) * CapsuleRecordSize;
+    char Length[4];
+    std::snprintf(Length, sizeof Length, "%03zu", std::strlen(Name));
+    List.replace(At + 5, 3, Length);
+    List.replace(At + 9, 256, std::string(Name) + std::string(256 - std::strlen(Name), ' '));
+
+    // Every file the entry would name, joined to the folder as the
+    // database joins it, stands ready to be hit; the record file there is a
+    // readable one, so that nothing else stops a delete.
+    std::string Stem(Name, std::strlen(Name) - 4);
+    char Own[32];
+    std::snprintf(Own, sizeof Own, "C:\\DB\\%04u.SVD", Capsule);
+    std::map<std::string, std::string> Victims;
+    for (const char *Extension : {".SVD", ".MPG", ".SSX", ".SPB"})
+      Victims["C:\\DB\\" + Stem + Extension] = Extension == std::string(".SVD") ? file(Own) : "precious";
+    for (const auto &[Path, Bytes] : Victims)
+      file(Path) = Bytes;
+
+    // And on the real drive, where the database deletes data files: the
+    // folder's parent holds files the first name would reach.
+    CreateDirectory("C:\\DB", nullptr);
+    const char *Outside[] = {"C:\\victim.MPG", "C:\\victim.SSX", "C:\\victim.SVD"};
+    for (const char *Path : Outside) {
+      HANDLE File = CreateFile(Path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(File, INVALID_HANDLE_VALUE) << Path;
+      CloseHandle(File);
+    }
+
+    CapsuleEntry Entry;
+    EXPECT_EQ(readCapsuleEntry(1, Capsule, Entry), DWORD(KAVO_E_CAPSULE_LIST_DAMAGED));
+    std::string Path;
+    EXPECT_NE(capsuleFilePath(1, Capsule, "MPG", Path), 0u) << Path;
+    KavoDeleteTape(Me, Id, 1);
+    for (const auto &[Path, Bytes] : Victims) {
+      ASSERT_TRUE(Store.Files.count(Path)) << Path << " was removed";
+      EXPECT_TRUE(Store.Files[Path] == Bytes) << Path << " changed";
+    }
+    for (const char *Path : Outside)
+      EXPECT_NE(GetFileAttributes(Path), INVALID_FILE_ATTRIBUTES) << Path << " was deleted";
+    // The entry is blanked by hand, as a repair would.
+    CapsuleEntry Blank;
+    std::string Bytes;
+    ASSERT_TRUE(encodeCapsuleRecord(Blank, Bytes));
+    List.replace(At, CapsuleRecordSize, Bytes);
+  }
+  // Names of the expected form pass.
+  for (const char *Good : {"0001.SVD", "0002a.svd", "Evening news.SVD"})
+    EXPECT_TRUE(isCapsuleFileName(Good)) << Good;
+}
