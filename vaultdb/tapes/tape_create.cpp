@@ -102,8 +102,13 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
     return KAVO_E_TAPE_UNUSED;
   Header.Index[TapeID - 1] = TapeIndexFree;
   TapeInfo *Read = nullptr;
-  if (DWORD Result = readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Read))
-    return Result;
+  DWORD ReadResult = readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Read);
+  // A forced delete needs nothing that only the record file holds: a
+  // record file that cannot be read must not keep a tape alive.
+  if (ReadResult && Force)
+    ReadResult = readTapeInfo(Window, TapeID, TapeReadDepth::Light, &Read);
+  if (ReadResult)
+    return ReadResult;
   uint32_t Folder = Read->FolderID, Capsule = Read->VideoCapsuleID, Cabinet = Read->libID, Type = Read->Type;
   DWORD Result = checkDeletable(Window, *Read, Force, false);
   freeTapeInfo(Read);
@@ -123,6 +128,12 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
       Files.push_back(Path);
   }
 
+  // The record file goes first: it is what a folder refresh would bring
+  // the tape back from. A kill after it leaves a tape whose capsule has no
+  // record file, which the refresh removes with its entries.
+  std::string RecordFile;
+  if (capsuleFilePath(Folder, Capsule, "SVD", RecordFile) == 0)
+    DeleteFile(RecordFile.c_str());
   {
     auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
     if (!File)

@@ -50,6 +50,8 @@ public:
     return true;
   }
 
+  bool flush() override { return !Store.fault(); }
+
 private:
   MemoryStore &Store;
   std::string Path;
@@ -97,6 +99,14 @@ bool MemoryStore::remove(const std::string &Path) {
 
 bool MemoryStore::rename(const std::string &From, const std::string &To) {
   if (fault() || !Files.count(From) || Files.count(To))
+    return false;
+  Files[To] = std::move(Files[From]);
+  Files.erase(From);
+  return true;
+}
+
+bool MemoryStore::replace(const std::string &From, const std::string &To) {
+  if (fault() || !Files.count(From))
     return false;
   Files[To] = std::move(Files[From]);
   Files.erase(From);
