@@ -60,7 +60,9 @@ class PathFailStore : public TableStore {
 public:
   PathFailStore(TableStore &Inner, std::string Path) : Inner(Inner), FailPath(std::move(Path)) {}
   std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override {
-    if (Armed && Path == FailPath && Mode != OpenRead)
+    // A file rewritten whole is written through its replacement beside it.
+    bool Target = Path == FailPath || Path == replacementPath(FailPath);
+    if (Armed && Target && Mode != OpenRead)
       return nullptr;
     return Inner.open(Path, Mode);
   }
