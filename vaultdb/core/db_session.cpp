@@ -1,4 +1,5 @@
 #include "vaultdb/core/db_session.h"
+#include "vaultdb/tapes/tape_writers.h"
 
 #include "vaultdb/core/client_table.h"
 #include "vaultdb/core/db_paths.h"
@@ -143,6 +144,11 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     if (TapeLock.Taken())
       _KavoCheckTapeTableOnStart(Window, FirstClient);
   }
+  // Other clients live on, but a recording process among the clients
+  // purged above may have died: its tapes are repaired now, not at the
+  // next start of the machine.
+  if (!FirstClient)
+    repairTapesOfGoneWriters(Window);
   {
     TableLockGuard CabinetLock(LockTapelib);
     if (!CabinetLock.Taken())

@@ -12,6 +12,7 @@
 #include "vaultdb/tapes/tape_refs.h"
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/tape_writers.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstdio>
@@ -163,6 +164,8 @@ DWORD KavoDeleteTape(HWND Window, DWORD TapeID, DWORD Force) {
       return KAVO_E_BAD_TAPE_ID;
     return deleteExternalTape(Window, TapeID);
   }
+  // A tape whose writer died is no longer being recorded.
+  repairIfWriterGone(Window, TapeID);
   if (DWORD Result = handleReservations(Window, TapeID, Force))
     return Result;
   if (DWORD Result = deleteLocal(Window, TapeID, Force))
