@@ -84,13 +84,54 @@ uint64_t findPackStart(StreamWindow &Window, uint64_t Size, uint64_t From) {
   return Size;
 }
 
+// A pack that ends where zeros begin is whole when its own last bytes are
+// not zeros: a pre-allocated file holds zeros beyond the data, and a pack
+// cut short there would end in them.
+bool endsBeforeZeros(StreamWindow &Window, uint64_t At) {
+  const uint8_t *P = nullptr;
+  if (At < 4 || !Window.get(At - 4, 8, P))
+    return false;
+  bool ZerosAfter = std::all_of(P + 4, P + 8, [](uint8_t B) { return B == 0; });
+  bool ZerosBefore = std::all_of(P, P + 4, [](uint8_t B) { return B == 0; });
+  return ZerosAfter && !ZerosBefore;
+}
+
+// The last pack start code at or before From that begins a pack header,
+// looked for in the megabyte before it; false when there is none.
+bool findPackStartBefore(const ByteReader &Read, uint64_t Size, uint64_t From, uint64_t &Found) {
+  constexpr uint64_t Reach = 1 << 20;
+  uint64_t First = From > Reach ? From - Reach : 0;
+  uint64_t Last = std::min(From + 14, Size);
+  if (Last < First + 4)
+    return false;
+  std::vector<uint8_t> Bytes(size_t(Last - First));
+  Bytes.resize(Read(First, Bytes.data(), uint32_t(Bytes.size())));
+  for (size_t At = std::min<size_t>(size_t(From - First), Bytes.size() >= 4 ? Bytes.size() - 4 : 0);; --At) {
+    const uint8_t *P = Bytes.data() + At;
+    if (At + 5 <= Bytes.size() && isStartCode(P) && P[3] == PackStartCode &&
+        ((P[4] & 0xC0) == 0x40 || (P[4] & 0xF0) == 0x20)) {
+      Found = First + At;
+      return true;
+    }
+    if (At == 0)
+      return false;
+  }
+}
+
 } // namespace
 
 uint64_t wholeProgramStreamEnd(const ByteReader &Read, uint64_t Size, uint64_t From) {
   From = std::min(From, Size);
   StreamWindow Window(Read, Size);
-  uint64_t Pack = findPackStart(Window, Size, From);
-  uint64_t Whole = From;
+  // The writer's stamp falls wherever its last write ended, often inside a
+  // pack: the walk starts at the pack that holds it, so that a pack cut at
+  // the stamp is not taken for whole. Data that is no program stream at all
+  // keeps what the stamp vouches for.
+  uint64_t Pack = Size, Whole = From;
+  if (findPackStartBefore(Read, Size, From, Pack))
+    Whole = Pack;
+  else
+    Pack = findPackStart(Window, Size, From);
   while (Pack < Size) {
     uint32_t HeaderLength = packHeaderLength(Window, Pack);
     if (HeaderLength == 0 || Pack + HeaderLength > Size)
@@ -100,8 +141,10 @@ uint64_t wholeProgramStreamEnd(const ByteReader &Read, uint64_t Size, uint64_t F
       if (At == Size)
         return At; // the data ends with a complete pack
       const uint8_t *P = nullptr;
-      if (!Window.get(At, 4, P) || !isStartCode(P))
-        return Whole; // cut inside the pack, or not a stream at all
+      if (!Window.get(At, 4, P))
+        return Whole; // cut inside the pack
+      if (!isStartCode(P))
+        return endsBeforeZeros(Window, At) ? At : Whole;
       if (P[3] == PackStartCode)
         break;
       if (P[3] == EndCode)

@@ -20,12 +20,13 @@ namespace vaultdb {
 // Reads up to Length bytes at Offset into Buffer; the count that arrived.
 using ByteReader = std::function<uint32_t(uint64_t Offset, uint8_t *Buffer, uint32_t Length)>;
 
-// The end of the last complete pack of a program stream of Size bytes,
-// walking from the first pack start code at or after From (bytes before From
-// are vouched for by the writer's stamp). A pack is complete when its header
-// is whole and each packet in it fits, and it is followed by the next pack,
-// the end code (counted) or the end of the data. From when no pack follows
-// From.
+// The end of the last complete pack of a program stream of Size bytes. The
+// packs before the one that holds From (the size the writer stamped) are
+// taken as they are; the walk judges that pack and the ones after it. A
+// pack is complete when its header is whole, each packet in it fits, and it
+// is followed by the next pack, the end code (counted), the end of the data
+// or the zeros of a pre-allocated file. Data with no pack start code near
+// From keeps From.
 uint64_t wholeProgramStreamEnd(const ByteReader &Read, uint64_t Size, uint64_t From);
 
 // The index bytes that go with MovieBytes of movie data: the 328-byte header

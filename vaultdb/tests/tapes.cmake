@@ -3,7 +3,7 @@
 
 # Pure logic: transfers in pieces, tape ID slots, the space arithmetic.
 tavisk_test(NAME vaultdb_tape_unit_tests
-  SOURCES tapes/tape_unit_test.cpp
+  SOURCES tapes/tape_unit_test.cpp tapes/recording_repair_test.cpp
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_tape_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
