@@ -10,6 +10,18 @@
 // can and follows it until BYTES arrived or 60 s passed, checking every byte
 // ("opened RESULT", "first TICKS" when the first bytes arrived, "read COUNT
 // MISMATCHES", "closed RESULT"). TICKS are the platform's tick count.
+//   vaultdb_tape_client record REPORTFILE
+//   vaultdb_tape_client check TAPEID OTHERID REPORTFILE
+//   vaultdb_tape_client hold REPORTFILE
+// "record" makes a tape and records a program stream of 2048-byte packs into
+// it, in 3000-byte writes so that a kill mostly cuts a pack, with an index
+// record at every twelfth pack that points at it, until it is killed
+// ("created ID RESULT", "opened RESULT"). "check" looks at a tape whose
+// recorder was killed: "status STATUS CSTATUS", "sizes MOVIE INDEX", "files
+// MOVIE INDEX" (the sizes of its files), "read RESULT COUNT BADPACKS" (all
+// of its movie data through the library), "other RESULT COUNT" (reading the
+// other tape), "deleted RESULT" (without force). "hold" stays a client until
+// it is stopped ("held 0").
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
@@ -17,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 static FILE *Report = nullptr;
@@ -104,6 +117,117 @@ static int read(HWND Window, DWORD TapeID, uint64_t Bytes) {
   return 0;
 }
 
+static constexpr size_t PackBytes = 2048;
+
+// Pack N of the recorded stream: an MPEG-2 pack header, then one video
+// packet whose payload repeats N's low byte.
+static std::vector<BYTE> recordedPack(uint64_t N) {
+  std::vector<BYTE> P = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+  size_t Payload = PackBytes - P.size() - 6;
+  std::vector<BYTE> Packet = {0, 0, 1, 0xE0, BYTE(Payload >> 8), BYTE(Payload & 0xFF)};
+  P.insert(P.end(), Packet.begin(), Packet.end());
+  P.insert(P.end(), Payload, BYTE(N & 0xFF));
+  return P;
+}
+
+static int record(HWND Window) {
+  DWORD Id = 0;
+  DWORD Result = KavoCreateTape(Window, &Id, "killed while recording", 1, "tape_client", 0, 1);
+  report("created %llu %llu", Id, Result);
+  if (Result)
+    return 1;
+  TapeInfo *Tape = nullptr;
+  Result = KavoOpenTapeWithNotice(Window, &Tape, Id, 1);
+  report("opened %llu", Result);
+  if (Result)
+    return 1;
+  ULONGLONG Written = 0;
+  std::vector<BYTE> Header(328, 0x48);
+  Header[68] = 0;
+  KavoWriteIndexInfoData(Window, Header.data(), DWORD(Header.size()), 0, &Written, Tape);
+  std::vector<BYTE> Stream;
+  uint64_t Packs = 0, Sent = 0;
+  for (;;) {
+    while (Stream.size() < Sent + 3000) {
+      if (Packs % 12 == 0) {
+        std::vector<BYTE> IndexRecord(7220, 0x49);
+        for (int I = 0; I < 8; ++I)
+          IndexRecord[8 + I] = BYTE((Packs * PackBytes) >> (8 * I));
+        KavoWriteIndexInfoData(Window, IndexRecord.data(), DWORD(IndexRecord.size()), 0, &Written, Tape);
+      }
+      std::vector<BYTE> Pack = recordedPack(Packs++);
+      Stream.insert(Stream.end(), Pack.begin(), Pack.end());
+    }
+    if (KavoWriteMovieData(Window, Stream.data() + Sent, 3000, 0, &Written, Tape) != 0)
+      return 1;
+    Sent += 3000;
+    Sleep(2);
+  }
+}
+
+static int check(HWND Window, DWORD TapeID, DWORD OtherID) {
+  TapeInfo *Info = nullptr;
+  DWORD Result = KavoGetTapeInfo(Window, TapeID, &Info);
+  if (Result) {
+    report("status %llu %llu", 1000000 + Result, 0);
+    return 1;
+  }
+  report("status %llu %llu", Info->Status, (unsigned char)Info->cStatus);
+  report("sizes %llu %llu", Info->assignedTotalMovieSize, Info->assignedTotalIndexInfoSize);
+  KavoFreeTape(Window, Info);
+  char *MoviePath = nullptr;
+  if (KavoGetMovieFilePath(Window, TapeID, &MoviePath) == 0) {
+    std::string Movie = MoviePath, Index = Movie.substr(0, Movie.size() - 3) + "SSX";
+    KavoFreeMovieFilePath(Window, MoviePath);
+    WIN32_FILE_ATTRIBUTE_DATA M{}, X{};
+    GetFileAttributesEx(Movie.c_str(), GetFileExInfoStandard, &M);
+    GetFileAttributesEx(Index.c_str(), GetFileExInfoStandard, &X);
+    report("files %llu %llu", (uint64_t(M.nFileSizeHigh) << 32) | M.nFileSizeLow,
+           (uint64_t(X.nFileSizeHigh) << 32) | X.nFileSizeLow);
+  }
+  TapeInfo *Tape = nullptr;
+  Result = KavoOpenTape(Window, &Tape, TapeID, 0);
+  uint64_t Total = 0, BadPacks = 0;
+  if (Result == 0) {
+    std::vector<BYTE> Buffer(PackBytes);
+    for (;;) {
+      ULONGLONG Got = 0;
+      DWORD Read = KavoReadMovieData(Window, Buffer.data(), DWORD(PackBytes), 0, &Got, Tape);
+      if (Got == PackBytes && Buffer != recordedPack(Total / PackBytes))
+        ++BadPacks;
+      else if (Got != 0 && Got != PackBytes)
+        ++BadPacks; // a piece of a pack
+      Total += Got;
+      if (Read != 0 || Got == 0)
+        break;
+    }
+    KavoCloseTape(Window, Tape);
+  }
+  report("read %llu %llu %llu", Result, Total, BadPacks);
+  if (OtherID) {
+    Result = KavoOpenTape(Window, &Tape, OtherID, 0);
+    uint64_t Other = 0;
+    if (Result == 0) {
+      std::vector<BYTE> Buffer(Piece);
+      for (ULONGLONG Got = 1; Got;) {
+        Got = 0;
+        KavoReadMovieData(Window, Buffer.data(), DWORD(Piece), 0, &Got, Tape);
+        Other += Got;
+      }
+      KavoCloseTape(Window, Tape);
+    }
+    report("other %llu %llu", Result, Other);
+  }
+  report("deleted %llu", KavoDeleteTape(Window, TapeID, 0));
+  return 0;
+}
+
+static int hold() {
+  report("held %llu", 0);
+  for (;;)
+    Sleep(1000);
+}
+
 int main(int argc, char **argv) {
   if (argc < 3)
     return 2;
@@ -129,6 +253,12 @@ int main(int argc, char **argv) {
     Code = create(Window);
   else if (std::strcmp(argv[1], "write") == 0 && argc == 5)
     Code = write(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), std::strtoull(argv[3], nullptr, 10));
+  else if (std::strcmp(argv[1], "record") == 0 && argc == 3)
+    Code = record(Window);
+  else if (std::strcmp(argv[1], "check") == 0 && argc == 5)
+    Code = check(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), DWORD(std::strtoul(argv[3], nullptr, 10)));
+  else if (std::strcmp(argv[1], "hold") == 0 && argc == 3)
+    Code = hold();
   else if (std::strcmp(argv[1], "read") == 0 && argc == 5)
     Code = read(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), std::strtoull(argv[3], nullptr, 10));
   KavoDBClose(Window);
