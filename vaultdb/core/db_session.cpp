@@ -156,6 +156,9 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     if (_KavoEnsureCabinetTable(Window) != 0)
       return KAVO_E_SETUP_FAILED;
   }
+  // Lists that a killed create, delete or move left behind are put right;
+  // one that cannot be checked stays as it is.
+  _KavoCheckCabinetMembersOnStart(Window, FirstClient);
   {
     NamedMutexUse ClientLock(ClientMutexName);
     if (ClientLock.Result() != 0)

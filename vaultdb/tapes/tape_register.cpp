@@ -133,7 +133,11 @@ DWORD registerLocked(HWND Window, const Destination &Where, TapeFields &Fields, 
   if (DWORD Result = writeTapeRecord(*File, Id, Fields))
     return Result;
   File.reset();
-  return addCabinetMember(Where.CentralID, Id);
+  // The tape is there now: the create has succeeded. A member left by an
+  // interrupted delete of the same ID already names it; a list that cannot
+  // be written is put right by the first client's check.
+  addCabinetMember(Where.CentralID, Id);
+  return KAVO_OK;
 }
 
 } // namespace
@@ -330,7 +334,8 @@ DWORD _KavoRegisterFoundCapsule(HWND, DWORD *TapeID, TapeInfo *Tape, DWORD Folde
   KavoTapeRecord Probe;
   if (!encodeTapeRecord(Fields, Probe))
     return KAVO_E_TABLE_DAMAGED;
-  if (DWORD Result = addCabinetMember(uint32_t(Fields.TapelibID), Id))
+  // A member already there was left by an interrupted delete of this ID.
+  if (DWORD Result = addCabinetMember(uint32_t(Fields.TapelibID), Id); Result && Result != KAVO_E_RECORD_DAMAGED)
     return Result;
   auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
   if (!File)
