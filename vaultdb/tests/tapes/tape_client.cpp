@@ -22,10 +22,19 @@
 // of its movie data through the library), "other RESULT COUNT" (reading the
 // other tape), "deleted RESULT" (without force). "hold" stays a client until
 // it is stopped ("held 0").
+//   vaultdb_tape_client churn SEED REPORTFILE
+//   vaultdb_tape_client verify REPORTFILE
+// "churn" creates, renames, re-notes and deletes tapes at random until it
+// is stopped. "verify" checks the database as the stress run leaves it: the
+// walk over all tapes names none twice, every tape reads with its record
+// file, every tape lies in exactly one cabinet's walk, and a refresh of
+// every folder neither brings tapes back nor takes any away ("tapes COUNT",
+// "problem CODE TAPEID" for each fault, "problems COUNT").
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +231,84 @@ static int check(HWND Window, DWORD TapeID, DWORD OtherID) {
   return 0;
 }
 
+static std::vector<DWORD> allTapes(HWND Window, DWORD Cabinet, size_t Limit) {
+  std::vector<DWORD> Tapes;
+  DWORD Id = 0;
+  if (KavoFirstTape(Window, &Id, Cabinet) != 0)
+    return Tapes;
+  while (Id && Tapes.size() < Limit) {
+    Tapes.push_back(Id);
+    DWORD Next = 0;
+    if (KavoNextTape(Window, &Next, Id, Cabinet) != 0)
+      break;
+    Id = Next;
+  }
+  return Tapes;
+}
+
+static int churn(HWND Window, unsigned Seed) {
+  std::srand(Seed);
+  report("churning %llu", Seed);
+  for (unsigned N = 0;; ++N) {
+    std::vector<DWORD> Tapes = allTapes(Window, 0, 9000);
+    int Op = std::rand() % 4;
+    DWORD Target = Tapes.empty() ? 0 : Tapes[size_t(std::rand()) % Tapes.size()];
+    char Name[64];
+    std::snprintf(Name, sizeof Name, "churn %u-%u", Seed, N);
+    DWORD Id = 0;
+    if (Op == 0 || !Target || Tapes.size() < 20)
+      KavoCreateTape(Window, &Id, Name, 1, "churn", 0, 1);
+    else if (Op == 1)
+      KavoSetTapeName(Window, Target, Name);
+    else if (Op == 2)
+      KavoSetTapeMemo(Window, Target, Name);
+    else
+      KavoDeleteTape(Window, Target, 1);
+  }
+}
+
+static int verify(HWND Window) {
+  unsigned long long Problems = 0;
+  auto problem = [&](unsigned long long Code, unsigned long long Tape) {
+    report("problem %llu %llu", Code, Tape);
+    ++Problems;
+  };
+  std::vector<DWORD> Tapes = allTapes(Window, 0, 20000);
+  report("tapes %llu", Tapes.size());
+  std::vector<DWORD> Sorted = Tapes;
+  std::sort(Sorted.begin(), Sorted.end());
+  for (size_t I = 1; I < Sorted.size(); ++I)
+    if (Sorted[I] == Sorted[I - 1])
+      problem(1, Sorted[I]); // walked twice
+  for (DWORD Tape : Sorted) {
+    TapeInfo *Info = nullptr;
+    if (DWORD Result = KavoGetTapeInfo(Window, Tape, &Info))
+      problem(2000000 + Result, Tape); // the record or its record file does not read
+    else
+      KavoFreeTape(Window, Info);
+  }
+  std::vector<DWORD> InCabinets;
+  DWORD Cabinet = 0;
+  for (DWORD R = KavoFirstTapelib(Window, &Cabinet); R == 0 && Cabinet; R = KavoNextTapelib(Window, &Cabinet, Cabinet))
+    for (DWORD Tape : allTapes(Window, Cabinet, 20000))
+      InCabinets.push_back(Tape);
+  std::sort(InCabinets.begin(), InCabinets.end());
+  if (InCabinets != Sorted)
+    problem(3, InCabinets.size()); // cabinets and the table disagree
+  if (DWORD Result = KavoRefreshFolder(Window, 0))
+    problem(4000000 + Result, 0);
+  std::vector<DWORD> After = allTapes(Window, 0, 20000);
+  std::sort(After.begin(), After.end());
+  for (DWORD Tape : After)
+    if (!std::binary_search(Sorted.begin(), Sorted.end(), Tape))
+      problem(5, Tape); // a refresh brought a tape back from files the tables had dropped
+  for (DWORD Tape : Sorted)
+    if (!std::binary_search(After.begin(), After.end(), Tape))
+      problem(6, Tape); // a refresh took away a tape whose files were not whole
+  report("problems %llu", Problems);
+  return Problems ? 1 : 0;
+}
+
 static int hold() {
   report("held %llu", 0);
   for (;;)
@@ -257,6 +344,10 @@ int main(int argc, char **argv) {
     Code = record(Window);
   else if (std::strcmp(argv[1], "check") == 0 && argc == 5)
     Code = check(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), DWORD(std::strtoul(argv[3], nullptr, 10)));
+  else if (std::strcmp(argv[1], "churn") == 0 && argc == 4)
+    Code = churn(Window, unsigned(std::strtoul(argv[2], nullptr, 10)));
+  else if (std::strcmp(argv[1], "verify") == 0 && argc == 3)
+    Code = verify(Window);
   else if (std::strcmp(argv[1], "hold") == 0 && argc == 3)
     Code = hold();
   else if (std::strcmp(argv[1], "read") == 0 && argc == 5)
