@@ -200,3 +200,59 @@ DWORD _KavoCheckFoldersOnStart(HWND Window, DWORD FirstClient) {
   }
   return KAVO_OK;
 }
+
+DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient) {
+  if (!FirstClient)
+    return KAVO_OK;
+  std::vector<uint32_t> Tapes;
+  DWORD Id = 0;
+  if (DWORD Result = KavoFirstTape(Window, &Id, 0))
+    return Result;
+  while (Id != 0) {
+    Tapes.push_back(Id);
+    DWORD Next = 0;
+    if (DWORD Result = KavoNextTape(Window, &Next, Id, 0))
+      return Result;
+    Id = Next;
+  }
+  for (uint32_t TapeID : Tapes) {
+    TapeFields Tape;
+    CapsuleEntry Entry;
+    std::string Directory;
+    if (readTapeRecord(TapeID, Tape) != 0 ||
+        readCapsuleEntry(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID), Entry) != 0 ||
+        folderDirectory(uint32_t(Tape.FolderID), Directory) != 0 || !tableStore().isDirectory(Directory))
+      continue;
+    if (Entry.FileName[0] != '\0' && !tableStore().exists(Directory + "\\" + Entry.FileName))
+      removeTape(Window, TapeID, Tape);
+  }
+  FolderTableHeader Header;
+  if (readFolderHeader(Header) != 0)
+    return KAVO_OK;
+  std::vector<uint32_t> Unregistered;
+  for (uint32_t Folder = 1; Folder <= FolderSlotCount; ++Folder) {
+    std::string Directory;
+    CapsuleListHeader List;
+    if (Header.Index[Folder - 1] == '-' || folderDirectory(Folder, Directory) != 0 ||
+        !tableStore().isDirectory(Directory) || readCapsuleListHeader(Folder, List) != 0)
+      continue;
+    for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot) {
+      CapsuleEntry Entry;
+      if (List.Index[Slot - 1] == CapsuleIndexFree || readCapsuleEntry(Folder, Slot, Entry) != 0)
+        continue;
+      std::string Path = Directory + "\\" + Entry.FileName;
+      TableLockGuard Lock(LockTape);
+      uint32_t Holder = 0;
+      if (!Lock.Taken() || tapeOfCapsule(Folder, Slot, Holder) != KAVO_E_CAPSULE_NOT_FOUND)
+        continue;
+      if (!tableStore().exists(Path))
+        removeCapsuleEntry(Folder, Slot);
+      else
+        Unregistered.push_back(Folder); // its create wrote the record file: the refresh finishes it
+    }
+  }
+  Unregistered.erase(std::unique(Unregistered.begin(), Unregistered.end()), Unregistered.end());
+  for (uint32_t Folder : Unregistered)
+    KavoRefreshFolder(Window, Folder);
+  return KAVO_OK;
+}

@@ -156,9 +156,7 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     if (_KavoEnsureCabinetTable(Window) != 0)
       return KAVO_E_SETUP_FAILED;
   }
-  // Lists that a killed create, delete or move left behind are put right;
-  // one that cannot be checked stays as it is.
-  _KavoCheckCabinetMembersOnStart(Window, FirstClient);
+
   {
     NamedMutexUse ClientLock(ClientMutexName);
     if (ClientLock.Result() != 0)
@@ -182,6 +180,10 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     // The pass over all tapes follows here.
   }
   _KavoCheckFoldersOnStart(Window, FirstClient); // a folder that cannot be checked stays as it is
+  // Deletes and creates that a kill cut short are finished, and the cabinet
+  // lists they left behind put right; what cannot be checked stays.
+  _KavoFinishCutOperations(Window, FirstClient);
+  _KavoCheckCabinetMembersOnStart(Window, FirstClient);
   _KavoResetStaleOpenStates(Window, FirstClient); // a tape that cannot be reset stays as it was
   _KavoLoadAllReserveFolders(Window, FirstClient);
   _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works
