@@ -67,9 +67,11 @@ DWORD dropTapeRecord(uint32_t TapeID, uint32_t CentralCabinet) {
   Header.Index[TapeID - 1] = TapeIndexFree;
   if (Header.CurrentCount > 0)
     --Header.CurrentCount;
-  if (DWORD Result = writeTapeRecord(*File, TapeID, TapeFields{}))
-    return Result;
+  // The index mark goes first: a kill between the two leaves a free slot
+  // with an old record, never a used slot with a blank one.
   if (DWORD Result = writeTapeTableHeader(*File, Header))
+    return Result;
+  if (DWORD Result = writeTapeRecord(*File, TapeID, TapeFields{}))
     return Result;
   File.reset();
   removeCabinetMember(CentralCabinet, TapeID); // a member list without it is what is wanted

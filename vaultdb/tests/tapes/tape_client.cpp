@@ -22,6 +22,10 @@
 // of its movie data through the library), "other RESULT COUNT" (reading the
 // other tape), "deleted RESULT" (without force). "hold" stays a client until
 // it is stopped ("held 0").
+//   vaultdb_tape_client follow TAPEID REPORTFILE
+// "follow" reads a tape being recorded as it grows, until the record says
+// the recording ended and nothing more comes, or 30 s passed ("followed
+// COUNT BADPACKS ENDED").
 //   vaultdb_tape_client churn SEED REPORTFILE
 //   vaultdb_tape_client verify REPORTFILE
 // "churn" creates, renames, re-notes and deletes tapes at random until it
@@ -231,6 +235,61 @@ static int check(HWND Window, DWORD TapeID, DWORD OtherID) {
   return 0;
 }
 
+static int follow(HWND Window, DWORD TapeID) {
+  TapeInfo *Tape = nullptr;
+  ULONGLONG Start = GetTickCount64();
+  DWORD Result = 0;
+  while ((Result = KavoOpenTape(Window, &Tape, TapeID, 0)) != 0 && GetTickCount64() - Start < 20000)
+    Sleep(50);
+  if (Result) {
+    report("followed %llu %llu %llu", 0, 0, 0);
+    return 1;
+  }
+  std::vector<BYTE> Buffer(PackBytes);
+  std::vector<BYTE> Partial;
+  uint64_t Total = 0, BadPacks = 0;
+  bool Ended = false;
+  while (!Ended && GetTickCount64() - Start < 30000) {
+    ULONGLONG Got = 0;
+    KavoReadMovieData(Window, Buffer.data(), DWORD(PackBytes), 0, &Got, Tape);
+    Partial.insert(Partial.end(), Buffer.begin(), Buffer.begin() + Got);
+    while (Partial.size() >= PackBytes) {
+      std::vector<BYTE> Pack(Partial.begin(), Partial.begin() + PackBytes);
+      BadPacks += Pack != recordedPack(Total / PackBytes);
+      Total += PackBytes;
+      Partial.erase(Partial.begin(), Partial.begin() + PackBytes);
+    }
+    if (Got)
+      continue;
+    TapeInfo *Record = nullptr;
+    if (KavoGetTapeInfoLight(Window, TapeID, &Record) == 0) {
+      Ended = Record->Status != 2 && Record->cStatus != 'W';
+      KavoFreeTape(Window, Record);
+    }
+    if (!Ended)
+      Sleep(100);
+    else {
+      // The last sizes, as the end left them.
+      KavoReloadFileList(Window, Tape);
+      for (Got = 1; Got;) {
+        Got = 0;
+        KavoReadMovieData(Window, Buffer.data(), DWORD(PackBytes), 0, &Got, Tape);
+        Partial.insert(Partial.end(), Buffer.begin(), Buffer.begin() + Got);
+      }
+      while (Partial.size() >= PackBytes) {
+        std::vector<BYTE> Pack(Partial.begin(), Partial.begin() + PackBytes);
+        BadPacks += Pack != recordedPack(Total / PackBytes);
+        Total += PackBytes;
+        Partial.erase(Partial.begin(), Partial.begin() + PackBytes);
+      }
+    }
+  }
+  Total += Partial.size();
+  KavoCloseTape(Window, Tape);
+  report("followed %llu %llu %llu", Total, BadPacks, Ended ? 1 : 0);
+  return 0;
+}
+
 static std::vector<DWORD> allTapes(HWND Window, DWORD Cabinet, size_t Limit) {
   std::vector<DWORD> Tapes;
   DWORD Id = 0;
@@ -344,6 +403,8 @@ int main(int argc, char **argv) {
     Code = record(Window);
   else if (std::strcmp(argv[1], "check") == 0 && argc == 5)
     Code = check(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), DWORD(std::strtoul(argv[3], nullptr, 10)));
+  else if (std::strcmp(argv[1], "follow") == 0 && argc == 4)
+    Code = follow(Window, DWORD(std::strtoul(argv[2], nullptr, 10)));
   else if (std::strcmp(argv[1], "churn") == 0 && argc == 4)
     Code = churn(Window, unsigned(std::strtoul(argv[2], nullptr, 10)));
   else if (std::strcmp(argv[1], "verify") == 0 && argc == 3)

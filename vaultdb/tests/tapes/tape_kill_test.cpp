@@ -74,13 +74,26 @@ TEST_F(KilledRecordings, EveryKillLeavesAWholeReadableDeletableTape) {
       ASSERT_EQ(Holder->waitFor("held"), 0) << R;
     }
     std::string Tape;
+    // Some rounds beside the other client have a viewer following the
+    // recording: it must reach the end when the recorder dies.
+    std::unique_ptr<TapeClient> Follower;
     {
       TapeClient Recorder(Temp.path(), "record" + std::to_string(Round), "record");
       ASSERT_TRUE(Recorder.started()) << R;
       ASSERT_EQ(Recorder.waitFor("opened"), 0) << R;
       Tape = std::to_string(Recorder.line("created").at(0));
+      if (Holder && Round % 4 == 0)
+        Follower = std::make_unique<TapeClient>(Temp.path(), "follow" + std::to_string(Round), "follow " + Tape);
       std::this_thread::sleep_for(std::chrono::milliseconds(Random() % 700));
     } // killed here, wherever it is
+    std::vector<unsigned long long> Followed;
+    if (Follower) {
+      ASSERT_TRUE(Follower->finished(40000)) << R;
+      Followed = Follower->line("followed");
+      ASSERT_EQ(Followed.size(), 3u) << R;
+      EXPECT_EQ(Followed[2], 1u) << R << ": the viewer learnt that the recording ended";
+      EXPECT_EQ(Followed[1], 0u) << R << ": and read whole packs only";
+    }
 
     auto Checker = run("check" + std::to_string(Round), "check " + Tape + " " + Other);
     std::vector<unsigned long long> Status = Checker->line("status"), Sizes = Checker->line("sizes"),
@@ -96,6 +109,12 @@ TEST_F(KilledRecordings, EveryKillLeavesAWholeReadableDeletableTape) {
     uint64_t RecordsInFile = Files[1] >= IndexHeaderBytes ? (Files[1] - IndexHeaderBytes) / IndexRecordBytes : 0;
     uint64_t RecordsIntoMovie = (WholeMovie / PackBytes + PacksPerIndexRecord - 1) / PacksPerIndexRecord;
     EXPECT_EQ(Sizes[1], IndexHeaderBytes + std::min(RecordsInFile, RecordsIntoMovie) * IndexRecordBytes) << R;
+    // The viewer reads what the writer's last stamp vouched for; a stamp
+    // that fell inside the pack the kill then cut let it see part of it.
+    if (!Followed.empty()) {
+      EXPECT_GE(Followed[0], WholeMovie) << R << ": the viewer read to the last whole pack";
+      EXPECT_LT(Followed[0], WholeMovie + PackBytes) << R;
+    }
     ASSERT_EQ(Read.size(), 3u) << R;
     EXPECT_EQ(Read[0], 0u) << R;
     EXPECT_EQ(Read[1], WholeMovie) << R;
