@@ -91,6 +91,7 @@ DWORD _KavoCheckFoldersOnStart(HWND Window, DWORD FirstClient);
 // is removed with its entries; a capsule-list entry whose capsule no tape
 // holds is freed when its record file is missing (its create never wrote
 // it), and its folder refreshed when the file is there (the refresh
-// registers the tape the create had begun). Folders whose directory is
-// away are left alone.
+// registers the tape the create had begun); the fields the attribute
+// setters change are taken from a record file that a kill left a step
+// ahead of the table. Folders whose directory is away are left alone.
 DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient);

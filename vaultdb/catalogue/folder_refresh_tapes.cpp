@@ -11,9 +11,11 @@
 #include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_refs.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vaultdb {
 
@@ -203,6 +205,45 @@ DWORD _KavoCheckFoldersOnStart(HWND Window, DWORD FirstClient) {
   return KAVO_OK;
 }
 
+namespace vaultdb {
+
+// The attribute setters write the record file first and the table after
+// it: a kill between the two leaves the new value in the file alone. The
+// fields those setters change are taken from the file then, so that both
+// copies hold one value.
+static void takeSetterFieldsFromFile(uint32_t TapeID, const std::string &Path) {
+  TableLockGuard Lock(LockTape);
+  RecordFileContent File;
+  TapeFields Table;
+  if (!Lock.Taken() || readRecordFile(Path, File) != 0 || readTapeRecord(TapeID, Table) != 0)
+    return;
+  const TapeFields &F = File.Fields;
+  if (uint32_t(F.VideoCapsuleID) != uint32_t(Table.VideoCapsuleID) || F.CabinetID != Table.CabinetID)
+    return; // the file describes another capsule: the refresh decides
+  auto same = [](const char *A, const char *B) { return std::strcmp(A, B) == 0; };
+  bool Differs = !same(F.TapeName, Table.TapeName) || !same(F.Caption, Table.Caption) ||
+                 !same(F.TapePassword, Table.TapePassword) || F.ReadOnly != Table.ReadOnly ||
+                 F.Markvis != Table.Markvis || F.Bookmark != Table.Bookmark || F.BestScene != Table.BestScene ||
+                 F.Length != Table.Length ||
+                 std::memcmp(&F.DeleteDate, &Table.DeleteDate, sizeof F.DeleteDate) != 0;
+  if (!Differs)
+    return;
+  updateTapeRecord(TapeID, [&F](TapeFields &Stored) {
+    std::memcpy(Stored.TapeName, F.TapeName, sizeof Stored.TapeName);
+    std::memcpy(Stored.Caption, F.Caption, sizeof Stored.Caption);
+    std::memcpy(Stored.TapePassword, F.TapePassword, sizeof Stored.TapePassword);
+    Stored.ReadOnly = F.ReadOnly;
+    Stored.Markvis = F.Markvis;
+    Stored.Bookmark = F.Bookmark;
+    Stored.BestScene = F.BestScene;
+    Stored.Length = F.Length;
+    Stored.DeleteDate = F.DeleteDate;
+    return DWORD(KAVO_OK);
+  });
+}
+
+} // namespace vaultdb
+
 DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient) {
   if (!FirstClient)
     return KAVO_OK;
@@ -225,8 +266,11 @@ DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient) {
         readCapsuleEntry(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID), Entry) != 0 ||
         folderDirectory(uint32_t(Tape.FolderID), Directory) != 0 || !tableStore().isDirectory(Directory))
       continue;
-    if (Entry.FileName[0] != '\0' && !tableStore().exists(Directory + "\\" + Entry.FileName))
+    std::string Path = Directory + "\\" + Entry.FileName;
+    if (Entry.FileName[0] != '\0' && !tableStore().exists(Path))
       removeTape(Window, TapeID, Tape);
+    else if (Entry.FileName[0] != '\0')
+      takeSetterFieldsFromFile(TapeID, Path);
   }
   FolderTableHeader Header;
   if (readFolderHeader(Header) != 0)

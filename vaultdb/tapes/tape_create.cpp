@@ -5,6 +5,7 @@
 #include "vaultdb/core/db_paths.h"
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/core/table_store.h"
 #include "vaultdb/core/kavo_ids.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/tape_forward.h"
@@ -134,7 +135,7 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
   // record file, which the refresh removes with its entries.
   std::string RecordFile;
   if (capsuleFilePath(Folder, Capsule, "SVD", RecordFile) == 0)
-    DeleteFile(RecordFile.c_str());
+    tableStore().remove(RecordFile);
   {
     auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
     if (!File)
