@@ -2,7 +2,8 @@
 // alone and while another client of the database lives on. Afterwards the
 // database opens, the tape is marked damaged and reads to its last whole
 // pack, its index ends with it, another tape still reads in full, and the
-// tape can be deleted without force.
+// tape can be deleted without force. VAULTDB_KILL_ROUNDS asks for more
+// rounds than the 24 of a normal run (a stress run of the same test).
 #include "support/tape_client.h"
 #include "support/temp_root.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -24,7 +26,12 @@ namespace {
 constexpr uint64_t PackBytes = 2048;
 constexpr uint64_t IndexHeaderBytes = 328, IndexRecordBytes = 7220;
 constexpr uint64_t PacksPerIndexRecord = 12;
-constexpr int Rounds = 24; // the second half with another client alive
+// The second half of the rounds runs with another client alive.
+int roundsToRun() {
+  const char *Asked = std::getenv("VAULTDB_KILL_ROUNDS");
+  int Rounds = Asked ? std::atoi(Asked) : 0;
+  return Rounds > 24 ? Rounds : 24;
+}
 
 class KilledRecordings : public ::testing::Test {
 protected:
@@ -67,6 +74,7 @@ TEST_F(KilledRecordings, EveryKillLeavesAWholeReadableDeletableTape) {
 
   std::mt19937 Random(20261216);
   std::unique_ptr<TapeClient> Holder;
+  const int Rounds = roundsToRun();
   for (int Round = 0; Round < Rounds; ++Round) {
     const std::string R = "round " + std::to_string(Round);
     if (Round == Rounds / 2) {
