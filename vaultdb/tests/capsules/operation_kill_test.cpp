@@ -93,6 +93,8 @@ protected:
       KavoSetTapeMemo(Me, A, "a note");
     else if (Name == "length")
       KavoSetTapeLength(Me, A, 90000);
+    else if (Name == "refresh")
+      KavoRefreshFolder(Me, 0);
   }
 };
 
@@ -116,7 +118,7 @@ TEST_P(OperationKillOf, EveryStepLeavesAConsistentDatabaseAfterTheStartUpWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, OperationKillOf,
-                         ::testing::Values("create", "delete", "rename", "memo", "length"),
+                         ::testing::Values("create", "delete", "rename", "memo", "length", "refresh"),
                          [](const ::testing::TestParamInfo<const char *> &Info) { return std::string(Info.param); });
 
 } // namespace
