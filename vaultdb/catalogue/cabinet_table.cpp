@@ -88,10 +88,13 @@ DWORD CabinetTable::create(const std::string &FolderKey) const {
   for (uint32_t I = 0; I < Slots; ++I)
     Bytes += Blank;
   Bytes.append(Slots, '\n');
-  auto File = openDbFile(Path, CreateWrite9);
-  if (!File)
+  // A table made anew over a damaged one must never be left half written.
+  FileReplacement Replacement(Path);
+  if (!Replacement.opened())
     return KAVO_E_FILE_OPEN;
-  return File->write(0, Bytes.data(), uint32_t(Bytes.size())) ? KAVO_OK : KAVO_E_FILE_WRITE;
+  if (!Replacement.file().write(0, Bytes.data(), uint32_t(Bytes.size())))
+    return KAVO_E_FILE_WRITE;
+  return Replacement.commit() ? KAVO_OK : KAVO_E_FILE_WRITE;
 }
 
 static DWORD readHeaderBlock(const std::string &Path, std::string &Block) {
@@ -196,17 +199,24 @@ DWORD CabinetTable::writeMembers(const std::vector<std::string> &Lines) const {
       Region += Lines[I];
     Region += '\n';
   }
-  auto File = openDbFile(Path, OpenReadWrite);
-  if (!File)
+  // The member lists vary in length: they are never rewritten in place,
+  // where a kill could leave a list cut in the middle. The file is copied
+  // up to them and replaced whole.
+  std::string Bytes(memberOffset(), '\0');
+  {
+    auto File = openDbFile(Path, OpenRead);
+    if (!File)
+      return KAVO_E_FILE_OPEN;
+    if (!File->readExact(0, Bytes.data(), uint32_t(Bytes.size())))
+      return KAVO_E_FILE_STATUS;
+  }
+  Bytes += Region;
+  FileReplacement Replacement(Path);
+  if (!Replacement.opened())
     return KAVO_E_FILE_OPEN;
-  uint64_t Size = 0;
-  if (!File->size(Size))
-    return KAVO_E_FILE_STATUS;
-  // A shorter region leaves no stale bytes behind: they become empty lines
-  // past the last slot, which no reader looks at.
-  if (Size > memberOffset() + Region.size())
-    Region.append(size_t(Size - memberOffset() - Region.size()), '\n');
-  return File->write(memberOffset(), Region.data(), uint32_t(Region.size())) ? KAVO_OK : KAVO_E_FILE_WRITE;
+  if (!Replacement.file().write(0, Bytes.data(), uint32_t(Bytes.size())))
+    return KAVO_E_FILE_WRITE;
+  return Replacement.commit() ? KAVO_OK : KAVO_E_FILE_WRITE;
 }
 
 DWORD CabinetTable::add(CabinetRecord &Record, uint32_t &Slot) const {

@@ -106,3 +106,8 @@ DWORD readCabinetMembers(uint32_t CentralID, std::vector<uint32_t> &Tapes);
 
 // Set-up, under the cabinet lock: makes the central table when missing.
 DWORD _KavoEnsureCabinetTable(HWND Window);
+// The first client's check: every cabinet's member list names exactly the
+// tapes of the tape table that lie in it (members of tapes that are gone
+// leave, tapes missing from their list join it). Nothing without the
+// first-client flag.
+DWORD _KavoCheckCabinetMembersOnStart(HWND Window, DWORD FirstClient);

@@ -212,11 +212,15 @@ static DWORD writeFreshList(TableFile &File) {
   return File.write(0, Whole.data(), uint32_t(Whole.size())) ? DWORD(KAVO_OK) : DWORD(KAVO_E_CAPSULE_LIST_WRITE);
 }
 
+// A list made anew replaces the old one in one step: a kill never leaves a
+// folder with a half-written list, or none.
 static DWORD createLocked(const std::string &Path) {
-  auto File = openDbFile(Path, CreateWrite);
-  if (!File)
+  FileReplacement Replacement(Path);
+  if (!Replacement.opened())
     return KAVO_E_TABLE_CREATE;
-  return writeFreshList(*File);
+  if (DWORD Result = writeFreshList(Replacement.file()))
+    return Result;
+  return Replacement.commit() ? DWORD(KAVO_OK) : DWORD(KAVO_E_CAPSULE_LIST_WRITE);
 }
 
 DWORD createCapsuleList(uint32_t FolderID) {
@@ -387,9 +391,11 @@ DWORD addCapsuleEntry(uint32_t FolderID, const std::string &RecordFilePath, uint
   auto File = openDbFile(Path, OpenReadWrite);
   if (!File)
     return KAVO_E_FOLDER_OPEN;
-  if (DWORD Result = writeHeaderTo(*File, Header))
-    return Result;
+  // The record before the index mark: a kill between the two leaves a
+  // record in a slot still free, which the next entry simply overwrites.
   if (DWORD Result = writeRecordAt(*File, Slot, Entry))
+    return Result;
+  if (DWORD Result = writeHeaderTo(*File, Header))
     return Result;
   CapsuleID = Id;
   return KAVO_OK;

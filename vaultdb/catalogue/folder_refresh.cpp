@@ -176,6 +176,19 @@ void mirrorLocation(const std::string &Path, uint32_t TapeID) {
   writeRecordFile(Path, Content);
 }
 
+// An entry whose record file is not there and whose capsule no tape holds
+// was left by a create killed before it wrote the file: nothing can ever
+// come of it. Looked at under the tape lock, which every create holds from
+// the entry to the table record.
+void dropOrphanEntry(uint32_t FolderID, uint32_t Slot, const std::string &Path) {
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken() || tableStore().exists(Path))
+    return;
+  uint32_t TapeID = 0;
+  if (tapeOfCapsule(FolderID, Slot, TapeID) == KAVO_E_CAPSULE_NOT_FOUND)
+    removeCapsuleEntry(FolderID, Slot);
+}
+
 // The capsule pass: every record file the folder's capsule list names
 // updates the tape that holds its capsule, or is registered when no tape
 // does. Known collects the paths it looked at.
@@ -195,8 +208,10 @@ void refreshCapsules(HWND Window, uint32_t FolderID, const std::string &Director
     std::string Path = Directory + "\\" + Entry.FileName;
     Known.push_back(Path);
     TapeInfoPtr File = readRecordFileInfo(Window, Path);
-    if (!File)
+    if (!File) {
+      dropOrphanEntry(FolderID, Slot, Path);
       continue;
+    }
     uint32_t TapeID = 0;
     DWORD Lookup = tapeOfCapsule(FolderID, File->VideoCapsuleID, TapeID);
     TapeFields Table;

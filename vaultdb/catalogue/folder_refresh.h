@@ -86,3 +86,12 @@ DWORD _KavoRewriteListIds(HWND Window, DWORD ListTapeID, const std::vector<vault
 // with Status 1 whose directory is back is refreshed and gets Status 0.
 // Always 0.
 DWORD _KavoCheckFoldersOnStart(HWND Window, DWORD FirstClient);
+// The first client's end of operations that a kill cut short: a tape whose
+// record file is gone from its folder's directory (its delete had begun)
+// is removed with its entries; a capsule-list entry whose capsule no tape
+// holds is freed when its record file is missing (its create never wrote
+// it), and its folder refreshed when the file is there (the refresh
+// registers the tape the create had begun); the fields the attribute
+// setters change are taken from a record file that a kill left a step
+// ahead of the table. Folders whose directory is away are left alone.
+DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient);

@@ -11,9 +11,11 @@
 #include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_refs.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vaultdb {
 
@@ -67,9 +69,11 @@ DWORD dropTapeRecord(uint32_t TapeID, uint32_t CentralCabinet) {
   Header.Index[TapeID - 1] = TapeIndexFree;
   if (Header.CurrentCount > 0)
     --Header.CurrentCount;
-  if (DWORD Result = writeTapeRecord(*File, TapeID, TapeFields{}))
-    return Result;
+  // The index mark goes first: a kill between the two leaves a free slot
+  // with an old record, never a used slot with a blank one.
   if (DWORD Result = writeTapeTableHeader(*File, Header))
+    return Result;
+  if (DWORD Result = writeTapeRecord(*File, TapeID, TapeFields{}))
     return Result;
   File.reset();
   removeCabinetMember(CentralCabinet, TapeID); // a member list without it is what is wanted
@@ -198,5 +202,103 @@ DWORD _KavoCheckFoldersOnStart(HWND Window, DWORD FirstClient) {
         return DWORD(KAVO_OK);
       });
   }
+  return KAVO_OK;
+}
+
+namespace vaultdb {
+
+// The attribute setters write the record file first and the table after
+// it: a kill between the two leaves the new value in the file alone. The
+// fields those setters change are taken from the file then, so that both
+// copies hold one value.
+static void takeSetterFieldsFromFile(uint32_t TapeID, const std::string &Path) {
+  TableLockGuard Lock(LockTape);
+  RecordFileContent File;
+  TapeFields Table;
+  if (!Lock.Taken() || readRecordFile(Path, File) != 0 || readTapeRecord(TapeID, Table) != 0)
+    return;
+  const TapeFields &F = File.Fields;
+  if (uint32_t(F.VideoCapsuleID) != uint32_t(Table.VideoCapsuleID) || F.CabinetID != Table.CabinetID)
+    return; // the file describes another capsule: the refresh decides
+  auto same = [](const char *A, const char *B) { return std::strcmp(A, B) == 0; };
+  bool Differs = !same(F.TapeName, Table.TapeName) || !same(F.Caption, Table.Caption) ||
+                 !same(F.TapePassword, Table.TapePassword) || F.ReadOnly != Table.ReadOnly ||
+                 F.Markvis != Table.Markvis || F.Bookmark != Table.Bookmark || F.BestScene != Table.BestScene ||
+                 F.Length != Table.Length ||
+                 std::memcmp(&F.DeleteDate, &Table.DeleteDate, sizeof F.DeleteDate) != 0;
+  if (!Differs)
+    return;
+  updateTapeRecord(TapeID, [&F](TapeFields &Stored) {
+    std::memcpy(Stored.TapeName, F.TapeName, sizeof Stored.TapeName);
+    std::memcpy(Stored.Caption, F.Caption, sizeof Stored.Caption);
+    std::memcpy(Stored.TapePassword, F.TapePassword, sizeof Stored.TapePassword);
+    Stored.ReadOnly = F.ReadOnly;
+    Stored.Markvis = F.Markvis;
+    Stored.Bookmark = F.Bookmark;
+    Stored.BestScene = F.BestScene;
+    Stored.Length = F.Length;
+    Stored.DeleteDate = F.DeleteDate;
+    return DWORD(KAVO_OK);
+  });
+}
+
+} // namespace vaultdb
+
+DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient) {
+  if (!FirstClient)
+    return KAVO_OK;
+  std::vector<uint32_t> Tapes;
+  DWORD Id = 0;
+  if (DWORD Result = KavoFirstTape(Window, &Id, 0))
+    return Result;
+  while (Id != 0) {
+    Tapes.push_back(Id);
+    DWORD Next = 0;
+    if (DWORD Result = KavoNextTape(Window, &Next, Id, 0))
+      return Result;
+    Id = Next;
+  }
+  for (uint32_t TapeID : Tapes) {
+    TapeFields Tape;
+    CapsuleEntry Entry;
+    std::string Directory;
+    if (readTapeRecord(TapeID, Tape) != 0 ||
+        readCapsuleEntry(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID), Entry) != 0 ||
+        folderDirectory(uint32_t(Tape.FolderID), Directory) != 0 || !tableStore().isDirectory(Directory))
+      continue;
+    std::string Path = Directory + "\\" + Entry.FileName;
+    if (Entry.FileName[0] != '\0' && !tableStore().exists(Path))
+      removeTape(Window, TapeID, Tape);
+    else if (Entry.FileName[0] != '\0')
+      takeSetterFieldsFromFile(TapeID, Path);
+  }
+  FolderTableHeader Header;
+  if (readFolderHeader(Header) != 0)
+    return KAVO_OK;
+  std::vector<uint32_t> Unregistered;
+  for (uint32_t Folder = 1; Folder <= FolderSlotCount; ++Folder) {
+    std::string Directory;
+    CapsuleListHeader List;
+    if (Header.Index[Folder - 1] == '-' || folderDirectory(Folder, Directory) != 0 ||
+        !tableStore().isDirectory(Directory) || readCapsuleListHeader(Folder, List) != 0)
+      continue;
+    for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot) {
+      CapsuleEntry Entry;
+      if (List.Index[Slot - 1] == CapsuleIndexFree || readCapsuleEntry(Folder, Slot, Entry) != 0)
+        continue;
+      std::string Path = Directory + "\\" + Entry.FileName;
+      TableLockGuard Lock(LockTape);
+      uint32_t Holder = 0;
+      if (!Lock.Taken() || tapeOfCapsule(Folder, Slot, Holder) != KAVO_E_CAPSULE_NOT_FOUND)
+        continue;
+      if (!tableStore().exists(Path))
+        removeCapsuleEntry(Folder, Slot);
+      else
+        Unregistered.push_back(Folder); // its create wrote the record file: the refresh finishes it
+    }
+  }
+  Unregistered.erase(std::unique(Unregistered.begin(), Unregistered.end()), Unregistered.end());
+  for (uint32_t Folder : Unregistered)
+    KavoRefreshFolder(Window, Folder);
   return KAVO_OK;
 }

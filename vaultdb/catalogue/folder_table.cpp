@@ -60,10 +60,12 @@ DWORD createFolderTable() {
   std::string Bytes = buildFolderTableHeader(FolderTableHeader{});
   for (uint32_t I = 0; I < FolderSlotCount; ++I)
     Bytes += encodeFolderRecord(FolderRecord{});
-  auto File = openDbFile(dbPaths().FolderTable, CreateWrite9);
-  if (!File)
+  FileReplacement Replacement(dbPaths().FolderTable);
+  if (!Replacement.opened())
     return KAVO_E_TABLE_CREATE;
-  return File->write(0, Bytes.data(), uint32_t(Bytes.size())) ? KAVO_OK : KAVO_E_FOLDER_WRITE;
+  if (!Replacement.file().write(0, Bytes.data(), uint32_t(Bytes.size())))
+    return KAVO_E_FOLDER_WRITE;
+  return Replacement.commit() ? KAVO_OK : KAVO_E_FOLDER_WRITE;
 }
 
 static bool keyNumber(std::string_view Block, std::string_view Key, uint32_t &Value) {

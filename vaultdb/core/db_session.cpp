@@ -1,4 +1,5 @@
 #include "vaultdb/core/db_session.h"
+#include "vaultdb/tapes/tape_writers.h"
 
 #include "vaultdb/core/client_table.h"
 #include "vaultdb/core/db_paths.h"
@@ -143,6 +144,11 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     if (TapeLock.Taken())
       _KavoCheckTapeTableOnStart(Window, FirstClient);
   }
+  // Other clients live on, but a recording process among the clients
+  // purged above may have died: its tapes are repaired now, not at the
+  // next start of the machine.
+  if (!FirstClient)
+    repairTapesOfGoneWriters(Window);
   {
     TableLockGuard CabinetLock(LockTapelib);
     if (!CabinetLock.Taken())
@@ -150,6 +156,7 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     if (_KavoEnsureCabinetTable(Window) != 0)
       return KAVO_E_SETUP_FAILED;
   }
+
   {
     NamedMutexUse ClientLock(ClientMutexName);
     if (ClientLock.Result() != 0)
@@ -173,6 +180,10 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     // The pass over all tapes follows here.
   }
   _KavoCheckFoldersOnStart(Window, FirstClient); // a folder that cannot be checked stays as it is
+  // Deletes and creates that a kill cut short are finished, and the cabinet
+  // lists they left behind put right; what cannot be checked stays.
+  _KavoFinishCutOperations(Window, FirstClient);
+  _KavoCheckCabinetMembersOnStart(Window, FirstClient);
   _KavoResetStaleOpenStates(Window, FirstClient); // a tape that cannot be reset stays as it was
   _KavoLoadAllReserveFolders(Window, FirstClient);
   _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works

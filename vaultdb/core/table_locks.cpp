@@ -77,6 +77,12 @@ bool createTableLocks() {
   return AllMade;
 }
 
+bool tableLockCreated(DWORD Index) {
+  if (Index >= std::size(lockObjects().Table))
+    return false;
+  return lockObjects().Table[Index].IsCreated();
+}
+
 CKavoMutex *capsuleListMutex(int FolderIndex) {
   if (FolderIndex < 0 || FolderIndex >= CapsuleListMutexCount)
     return nullptr;

@@ -41,6 +41,9 @@ DWORD tableLockWait(DWORD Index, DWORD ClientType);
 // (those made are kept; a later call tries the others again).
 bool createTableLocks();
 
+// True once this process made the mutex of table lock Index.
+bool tableLockCreated(DWORD Index);
+
 // The capsule-list mutex of a folder index 0 to 7 ("Global\VAULTDBVideoCapsuleList%d").
 CKavoMutex *capsuleListMutex(int FolderIndex);
 

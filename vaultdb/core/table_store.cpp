@@ -5,7 +5,9 @@
 namespace vaultdb {
 
 bool tableOpenFlags(unsigned Mode, TableOpenFlags &Flags) {
-  const uint32_t ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  // Sharing delete access too lets a writer rename a new copy over a file
+  // that a reader has open; the reader goes on reading the old copy.
+  const uint32_t ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   switch (Mode) {
   case 0:
   case 8:
@@ -44,6 +46,7 @@ public:
   bool read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) override;
   bool write(uint64_t Offset, const void *Buffer, uint32_t Length) override;
   bool size(uint64_t &Size) override;
+  bool flush() override { return FlushFileBuffers(File.GetHandle()) != FALSE; }
   CKavoFile File;
 };
 
@@ -53,6 +56,9 @@ public:
   bool remove(const std::string &Path) override { return DeleteFile(Path.c_str()) != FALSE; }
   bool rename(const std::string &From, const std::string &To) override {
     return MoveFile(From.c_str(), To.c_str()) != FALSE;
+  }
+  bool replace(const std::string &From, const std::string &To) override {
+    return MoveFileEx(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   }
   bool createDirectory(const std::string &Path) override;
   bool isDirectory(const std::string &Path) override {
@@ -135,6 +141,39 @@ TableStore *replaceTableStore(TableStore *Store) {
   TableStore *Previous = currentStore();
   currentStore() = Store ? Store : &platformStore();
   return Previous;
+}
+
+std::string replacementPath(const std::string &Path) { return Path + "~new"; }
+
+FileReplacement::FileReplacement(std::string Path) : Path(std::move(Path)), Temporary(replacementPath(this->Path)) {
+  File = tableStore().open(Temporary, CreateWrite);
+}
+
+FileReplacement::~FileReplacement() {
+  if (!File)
+    return;
+  File.reset();
+  tableStore().remove(Temporary);
+}
+
+bool FileReplacement::commit() {
+  if (!File)
+    return false;
+  bool Flushed = File->flush();
+  File.reset();
+  if (Flushed && tableStore().replace(Temporary, Path))
+    return true;
+  tableStore().remove(Temporary);
+  return false;
+}
+
+bool replaceDbFile(const std::string &Path, std::string_view Bytes) {
+  FileReplacement Replacement(Path);
+  if (!Replacement.opened())
+    return false;
+  if (!Replacement.file().write(0, Bytes.data(), uint32_t(Bytes.size())))
+    return false;
+  return Replacement.commit();
 }
 
 } // namespace vaultdb

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vaultdb {
 
@@ -42,6 +43,9 @@ public:
   // Writes all Length bytes at Offset, or fails.
   virtual bool write(uint64_t Offset, const void *Buffer, uint32_t Length) = 0;
   virtual bool size(uint64_t &Size) = 0;
+  // Makes what was written reach the disk before the file is renamed over
+  // another one (a rename may otherwise land before the data).
+  virtual bool flush() { return true; }
 
   // Reads exactly Length bytes or fails.
   bool readExact(uint64_t Offset, void *Buffer, uint32_t Length) {
@@ -57,6 +61,9 @@ public:
   virtual std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) = 0;
   virtual bool remove(const std::string &Path) = 0;
   virtual bool rename(const std::string &From, const std::string &To) = 0;
+  // Renames From over To, replacing it in one step: a reader sees the old
+  // file or the new one, never neither.
+  virtual bool replace(const std::string &From, const std::string &To) = 0;
   // Creates one folder level with full access for everyone; true when made.
   virtual bool createDirectory(const std::string &Path) = 0;
   virtual bool isDirectory(const std::string &Path) = 0;
@@ -74,6 +81,36 @@ TableStore *replaceTableStore(TableStore *Store);
 inline std::unique_ptr<TableFile> openDbFile(const std::string &Path, unsigned Mode) {
   return tableStore().open(Path, Mode);
 }
+
+// A file rewritten as a whole so that a kill at any moment leaves either
+// its old or its new content, never a torn or empty one: the bytes go to a
+// temporary beside it ("name~new"), which is flushed and renamed over the
+// file by commit(). A replacement that is not committed removes its
+// temporary; one left by a killed process is overwritten by the next.
+class FileReplacement {
+public:
+  explicit FileReplacement(std::string Path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement &) = delete;
+  FileReplacement &operator=(const FileReplacement &) = delete;
+
+  // False when the temporary could not be made.
+  bool opened() const { return File != nullptr; }
+  TableFile &file() { return *File; }
+  // Flushes and closes the temporary and renames it over the file.
+  bool commit();
+
+private:
+  std::string Path;
+  std::string Temporary;
+  std::unique_ptr<TableFile> File;
+};
+
+// The temporary a replacement of Path writes.
+std::string replacementPath(const std::string &Path);
+
+// Replaces the whole content of Path with Bytes (see FileReplacement).
+bool replaceDbFile(const std::string &Path, std::string_view Bytes);
 
 // Access, sharing and disposition of a mode, as the platform store passes
 // them to CreateFile; false for an unknown mode.

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
 
 using namespace vaultdb::net;
@@ -449,9 +450,12 @@ static DWORD buildTapes(CNetSession *Session, DWORD N, uint32_t IdBase, DWORD Ne
   if (DWORD R = NetGetTapeList(Session, &List, 0))
     return R;
   std::vector<NetTapeListEntry> Entries = *List;
+  std::set<int32_t> Taken;
   for (const NetTapeListEntry &E : Entries) {
     NetTapeDetails Tape;
-    if (NetGetMemo(Session, E.TapeID, &Tape) == 0) {
+    // A reply without an ID names no tape, and a tape the server lists
+    // twice is kept once: the walks over the cache step by ID.
+    if (NetGetMemo(Session, E.TapeID, &Tape) == 0 && Tape.ID > 0 && Tape.ID <= 0xFFFF && Taken.insert(Tape.ID).second) {
       NetTapeCacheRecord Record;
       _KavoMakeNetTapeRecord(Tape, Record, IdBase, netKindOfMark(E.Mark));
       auto It = Kept.find(Record.ID);

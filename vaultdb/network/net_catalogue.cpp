@@ -11,6 +11,9 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 using namespace vaultdb::net;
 
@@ -25,29 +28,113 @@ DWORD KavoRefreshServer(HWND Window, DWORD ServerID) {
   return 0;
 }
 
+namespace {
+
+// What a walk looks at in a cache record.
+struct WalkEntry {
+  uint32_t Valid;
+  uint32_t ID;
+  uint32_t Lib;
+  uint32_t Kind;
+};
+
+WalkEntry walkEntryOf(const NetTapeCacheRecord &R) { return {R.Valid, R.ID, R.libID, R.Kind}; }
+WalkEntry walkEntryOf(const NetTapelibCacheRecord &R) { return {R.Valid, R.TapelibID, 0, 0}; }
+
+// A walk takes one step per call and names the record it stood on. So that
+// a walk over N records costs N steps rather than N reads of the whole
+// cache, the last cache read is kept with where each ID stands first, and
+// read again only when the file changed (its size or its write time).
+struct WalkSnapshot {
+  DWORD Server = 0;
+  const char *Kind = nullptr;
+  uint64_t Size = 0;
+  uint64_t Written = 0;
+  bool Loaded = false;
+  std::vector<WalkEntry> Entries;
+  std::unordered_map<uint32_t, size_t> FirstAt;
+};
+
+std::mutex &snapshotMutex() {
+  static std::mutex Mutex;
+  return Mutex;
+}
+
+WalkSnapshot &snapshotOf(const char *Kind) {
+  static WalkSnapshot Tapes, Tapelibs;
+  return Kind[4] == 'l' ? Tapelibs : Tapes;
+}
+
+bool cacheIdentity(DWORD Server, const char *Kind, uint64_t &Size, uint64_t &Written) {
+  WIN32_FILE_ATTRIBUTE_DATA Data{};
+  if (!GetFileAttributesEx(cacheFilePath(Kind, Server).c_str(), GetFileExInfoStandard, &Data))
+    return false;
+  Size = (uint64_t(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+  Written = (uint64_t(Data.ftLastWriteTime.dwHighDateTime) << 32) | Data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+// The entries of one server's cache, read again when it changed; null when
+// it cannot be read. The caller holds snapshotMutex().
+template <class Record> const WalkSnapshot *loadSnapshot(DWORD Server, const char *Kind) {
+  WalkSnapshot &S = snapshotOf(Kind);
+  uint64_t Size = 0, Written = 0;
+  if (!cacheIdentity(Server, Kind, Size, Written))
+    return nullptr;
+  if (S.Loaded && S.Server == Server && S.Size == Size && S.Written == Written)
+    return &S;
+  S.Loaded = false;
+  std::vector<Record> Records;
+  if (readCache(Server, Kind, Records) != 0)
+    return nullptr;
+  S.Entries.clear();
+  S.FirstAt.clear();
+  S.Entries.reserve(Records.size());
+  for (const Record &R : Records) {
+    WalkEntry E = walkEntryOf(R);
+    // A record whose server sent no ID, or one that repeats an ID, is no
+    // step of its own: a walk that met it again would never end.
+    if (!E.Valid || (E.ID & 0xFFFF) == 0 || !S.FirstAt.emplace(E.ID, S.Entries.size()).second)
+      E.Valid = 0;
+    S.Entries.push_back(E);
+  }
+  S.Server = Server;
+  S.Kind = Kind;
+  S.Size = Size;
+  S.Written = Written;
+  S.Loaded = true;
+  return &S;
+}
+
+} // namespace
+
 // The walk over one kind of cache: the first qualifying record after the
-// qualifying record Previous (or the first of all), server by server.
+// record Previous (or the first of all), server by server.
 template <class Record, class Qualifies>
 static DWORD walk(HWND Window, const char *Kind, DWORD *Out, DWORD Previous, DWORD Server, bool StayOnServer,
-                  uint32_t Record::*IdField, Qualifies qualifies) {
+                  Qualifies qualifies) {
   uint16_t N = uint16_t(Server);
   if (!N) {
     if (DWORD R = KavoFirstServer(Window, &N))
       return R;
   }
   while (N) {
-    std::vector<Record> Records;
-    if (readCache(N, Kind, Records) == 0) {
-      bool PassedPrevious = Previous == 0;
-      for (const Record &Candidate : Records) {
-        if (!qualifies(Candidate))
-          continue;
-        if (PassedPrevious) {
-          *Out = Candidate.*IdField;
-          return 0;
+    {
+      std::lock_guard<std::mutex> Guard(snapshotMutex());
+      if (const WalkSnapshot *S = loadSnapshot<Record>(N, Kind)) {
+        size_t From = 0;
+        bool Found = Previous == 0;
+        if (!Found) {
+          auto At = S->FirstAt.find(Previous);
+          Found = At != S->FirstAt.end();
+          From = Found ? At->second + 1 : 0;
         }
-        if (Candidate.*IdField == Previous)
-          PassedPrevious = true;
+        for (size_t I = From; Found && I < S->Entries.size(); ++I) {
+          if (S->Entries[I].Valid && qualifies(S->Entries[I])) {
+            *Out = S->Entries[I].ID;
+            return 0;
+          }
+        }
       }
     }
     if (StayOnServer)
@@ -74,11 +161,10 @@ static DWORD tapeWalk(HWND Window, DWORD *TapeID, DWORD Previous, DWORD Tapelib,
   }
   if (Chosen && !validServer(Chosen))
     return 16017;
-  auto Qualifies = [Tapelib, Mask](const NetTapeCacheRecord &R) {
-    return R.Valid && (!Tapelib || R.libID == Tapelib) && (!Mask || (R.Kind & Mask));
+  auto Qualifies = [Tapelib, Mask](const WalkEntry &E) {
+    return (!Tapelib || E.Lib == Tapelib) && (!Mask || (E.Kind & Mask));
   };
-  return walk<NetTapeCacheRecord>(Window, "Tape", TapeID, Previous, Chosen, Server || Tapelib,
-                                  &NetTapeCacheRecord::ID, Qualifies);
+  return walk<NetTapeCacheRecord>(Window, "Tape", TapeID, Previous, Chosen, Server || Tapelib, Qualifies);
 }
 
 DWORD KavoFirstNetworkTape(HWND Window, DWORD *TapeID, DWORD Tapelib, DWORD Server, DWORD Mask) {
@@ -95,9 +181,8 @@ static DWORD tapelibWalk(HWND Window, DWORD *TapelibID, DWORD Previous, DWORD Se
   DWORD Chosen = Server ? Server : serverOf(Previous);
   if (Chosen && !validServer(Chosen))
     return 16017;
-  auto Qualifies = [](const NetTapelibCacheRecord &R) { return R.Valid != 0; };
-  return walk<NetTapelibCacheRecord>(Window, "Tapelib", TapelibID, Previous, Chosen, Server != 0,
-                                     &NetTapelibCacheRecord::TapelibID, Qualifies);
+  auto Qualifies = [](const WalkEntry &) { return true; };
+  return walk<NetTapelibCacheRecord>(Window, "Tapelib", TapelibID, Previous, Chosen, Server != 0, Qualifies);
 }
 
 DWORD KavoFirstNetworkTapelib(HWND Window, DWORD *TapelibID, DWORD Server) {

@@ -183,6 +183,17 @@ static uint64_t recordOffset(uint32_t Number) {
 
 static bool validNumber(uint32_t Number) { return Number >= 1 && Number <= ReserveFileRecords; }
 
+// Writes the whole file anew beside it and renames it over the old one, so
+// that a kill leaves the old reservations or the new ones, never a mix.
+static DWORD replaceLocked(const std::string &Path, const std::string &Bytes) {
+  FileReplacement Replacement(Path);
+  if (!Replacement.opened())
+    return ReserveFileOpen;
+  if (!Replacement.file().write(0, Bytes.data(), uint32_t(Bytes.size())))
+    return ReserveFileWrite;
+  return Replacement.commit() ? 0 : ReserveFileWrite;
+}
+
 // The fresh file: an empty index and 100 blank records. The caller holds the
 // folder's mutex.
 static DWORD createFileLocked(const std::string &Path) {
@@ -195,10 +206,7 @@ static DWORD createFileLocked(const std::string &Path) {
   std::string Blank = blankReserveRecord();
   for (uint32_t I = 0; I < ReserveFileRecords; ++I)
     Bytes += Blank;
-  auto File = openDbFile(Path, CreateWrite);
-  if (!File)
-    return ReserveFileOpen;
-  return File->write(0, Bytes.data(), uint32_t(Bytes.size())) ? 0 : ReserveFileWrite;
+  return replaceLocked(Path, Bytes);
 }
 
 DWORD createReserveFile(uint32_t FolderID) {
@@ -223,14 +231,9 @@ static DWORD readHeaderBlock(const std::string &Path, std::string &Block) {
 // and index, each record its first 81 bytes (the fields older versions had).
 // The old file is kept under the extension OLD until the new one is written.
 static DWORD convertFileLocked(const std::string &Path, const ReserveFileHeader &Old) {
-  std::string OldPath = Path.substr(0, Path.rfind('.')) + ".OLD";
-  tableStore().remove(OldPath); // a copy left by an interrupted conversion
-  if (!tableStore().rename(Path, OldPath))
-    return ReserveFileFormat;
-  auto File = openDbFile(Path, CreateWrite);
-  if (!File)
-    return KAVO_E_TABLE_CREATE;
-  auto Source = openDbFile(OldPath, OpenRead);
+  // The old form is read whole and the new one replaces it in one step: a
+  // kill during the conversion leaves the old file, converted next time.
+  auto Source = openDbFile(Path, OpenRead);
   if (!Source)
     return ReserveFileOpen;
   std::string Bytes = buildReserveFileHeader(Old);
@@ -243,12 +246,11 @@ static DWORD convertFileLocked(const std::string &Path, const ReserveFileHeader 
       return ReserveFileRead;
     Bytes += Line;
   }
-  if (!File->write(0, Bytes.data(), uint32_t(Bytes.size())))
-    return ReserveFileFormat;
-  File.reset();
   Source.reset();
-  tableStore().remove(OldPath);
-  return 0;
+  // A copy that an earlier form of this conversion left behind.
+  tableStore().remove(Path.substr(0, Path.rfind('.')) + ".OLD");
+  DWORD Result = replaceLocked(Path, Bytes);
+  return Result == ReserveFileWrite ? DWORD(ReserveFileFormat) : Result;
 }
 
 DWORD upgradeReserveFile(uint32_t FolderID) {
@@ -359,16 +361,21 @@ static DWORD writeLocked(const std::string &Path, const ReserveFileHeader *Heade
     if (Block.size() != ReserveFileHeaderSize)
       return ReserveFileFormat;
   }
-  auto File = openDbFile(Path, OpenReadWrite);
-  if (!File)
-    return ReserveFileOpen;
-  // The record before the header: a reader that sees the index mark a
-  // record used then always finds the record itself in place.
-  if (!File->write(recordOffset(Number), Line.data(), ReserveRecordSize))
-    return ReserveFileWrite;
-  if (Header && !File->write(0, Block.data(), ReserveFileHeaderSize))
-    return ReserveFileWrite;
-  return 0;
+  // The record and the header change together: the file is read whole,
+  // changed in memory and replaced, so that a kill never leaves an index
+  // marking a record that is not there, or the other way round.
+  std::string Bytes(size_t(ReserveFileSize), '\0');
+  {
+    auto File = openDbFile(Path, OpenRead);
+    if (!File)
+      return ReserveFileOpen;
+    if (!File->readExact(0, Bytes.data(), uint32_t(Bytes.size())))
+      return ReserveFileRead;
+  }
+  Bytes.replace(size_t(recordOffset(Number)), ReserveRecordSize, Line);
+  if (Header)
+    Bytes.replace(0, ReserveFileHeaderSize, Block);
+  return replaceLocked(Path, Bytes);
 }
 
 DWORD writeReserveHeaderAndRecord(uint32_t FolderID, const ReserveFileHeader &Header, uint32_t Number,

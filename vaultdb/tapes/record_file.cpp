@@ -3,10 +3,13 @@
 #include "vaultdb/core/kavo_date.h"
 #include "vaultdb/core/kavo_version.h"
 #include "vaultdb/core/table_header.h"
+#include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/kavo_codes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 namespace vaultdb {
@@ -16,6 +19,7 @@ static constexpr const char *FieldComment =
     "MovieSize:IndexSize:Length:NotPlayed:Quality:(sizeof)Caption:Caption:Channel:ReadOnly:Status:LastPlayed:"
     "Bookmark:Markvis:Delete:(sizeof)TapeName:TapeName:TapePassword\r\n";
 
+static constexpr uint32_t MaxPieceBytes = 64 * 1024;
 static constexpr size_t TapePartSize = sizeof(KavoTapeRecord);
 static constexpr size_t FillerStart = offsetof(KavoTapeRecord, Filler);
 static constexpr size_t TrailerStart = offsetof(KavoTapeRecord, TrailerID);
@@ -155,6 +159,39 @@ static void stampNow(std::string &Block) {
   formatDateText(Now, Block.data() + RecordFileColumn::LastModifiedDate);
 }
 
+namespace {
+// Record files are read and written under the tape lock, so that two
+// writers never interleave and a writer and a reader agree on one copy.
+// A process that never set up the database (a tool that reads a medium)
+// has no lock to take and shares the file with nobody.
+class RecordFileLock {
+public:
+  RecordFileLock() : Held(tableLockCreated(LockTape) ? std::optional<TableLockGuard>(std::in_place, LockTape) : std::nullopt) {}
+  DWORD Result() const { return Held && !Held->Taken() ? DWORD(KAVO_E_TAPE_LOCK_TIMEOUT) : DWORD(KAVO_OK); }
+
+private:
+  std::optional<TableLockGuard> Held;
+};
+} // namespace
+
+// Writes a whole new copy beside the file and renames it over the old one:
+// a kill at any moment leaves the old record or the new one, never an
+// empty or half-written file that could then be neither read nor deleted.
+static DWORD replaceRecordFile(const std::string &Path, const std::string &Header, const std::string &Block,
+                               const std::string &Rest) {
+  FileReplacement Replacement(Path);
+  if (!Replacement.opened())
+    return KAVO_E_RECORD_FILE_OPEN;
+  TableFile &File = Replacement.file();
+  if (!File.write(0, Header.data(), RecordFileHeaderSize))
+    return KAVO_E_RECORD_FILE_HEADER;
+  if (!File.write(RecordFileHeaderSize, Block.data(), RecordFileRecordSize))
+    return KAVO_E_RECORD_FILE_WRITE;
+  if (!Rest.empty() && !File.write(RecordFileSize, Rest.data(), uint32_t(Rest.size())))
+    return KAVO_E_RECORD_FILE_WRITE;
+  return Replacement.commit() ? DWORD(KAVO_OK) : DWORD(KAVO_E_RECORD_FILE_WRITE);
+}
+
 DWORD writeRecordFile(const std::string &Path, const RecordFileContent &Content) {
   std::string Block;
   if (!encodeRecordBlock(Content, Block))
@@ -162,21 +199,10 @@ DWORD writeRecordFile(const std::string &Path, const RecordFileContent &Content)
   stampNow(Block);
   if (recordFileIsShifted(Path))
     shiftRecordBlock(Block);
-  std::string Header = buildRecordFileHeader();
-
-  auto File = openDbFile(Path, CreateWrite);
-  if (!File)
-    return KAVO_E_RECORD_FILE_OPEN;
-  DWORD Result = KAVO_OK;
-  if (!File->write(0, Header.data(), RecordFileHeaderSize))
-    Result = KAVO_E_RECORD_FILE_HEADER;
-  else if (!File->write(RecordFileHeaderSize, Block.data(), RecordFileRecordSize))
-    Result = KAVO_E_RECORD_FILE_WRITE;
-  File.reset();
-  // A torn file would be read as a tape with wrong values: none is left.
-  if (Result)
-    tableStore().remove(Path);
-  return Result;
+  RecordFileLock Lock;
+  if (DWORD Result = Lock.Result())
+    return Result;
+  return replaceRecordFile(Path, buildRecordFileHeader(), Block, std::string());
 }
 
 // Reads the stored record of an open file into Block (unshifted).
@@ -193,6 +219,9 @@ static DWORD readBlock(TableFile &File, const std::string &Path, std::string &Bl
 }
 
 DWORD readRecordFile(const std::string &Path, RecordFileContent &Content) {
+  RecordFileLock Lock;
+  if (DWORD Result = Lock.Result())
+    return Result;
   auto File = openDbFile(Path, OpenRead);
   if (!File)
     return KAVO_E_RECORD_FILE_OPEN;
@@ -222,6 +251,9 @@ DWORD readRecordFile(const std::string &Path, RecordFileContent &Content) {
 }
 
 DWORD readRecordFileHeaderless(const std::string &Path, RecordFileContent &Content) {
+  RecordFileLock Lock;
+  if (DWORD Result = Lock.Result())
+    return Result;
   auto File = openDbFile(Path, OpenReadExclusive);
   if (!File)
     return KAVO_E_RECORD_FILE_OPEN;
@@ -238,6 +270,9 @@ DWORD readRecordFileHeaderless(const std::string &Path, RecordFileContent &Conte
 }
 
 DWORD readRecordBlock(const std::string &Path, std::string &Block) {
+  RecordFileLock Lock;
+  if (DWORD Result = Lock.Result())
+    return Result;
   auto File = openDbFile(Path, OpenRead);
   if (!File)
     return KAVO_E_RECORD_FILE_OPEN;
@@ -253,18 +288,32 @@ DWORD writeRecordBlock(const std::string &Path, const std::string &Block) {
     shiftRecordBlock(Stored);
   Stored[RecordFileRecordSize - 2] = '\r';
   Stored[RecordFileRecordSize - 1] = '\n';
-  auto File = openDbFile(Path, OpenReadWrite);
-  if (!File)
-    return KAVO_E_RECORD_FILE_OPEN;
-  if (!File->write(RecordFileHeaderSize, Stored.data(), RecordFileRecordSize))
-    return KAVO_E_RECORD_FILE_WRITE;
-  return KAVO_OK;
+  RecordFileLock Lock;
+  if (DWORD Result = Lock.Result())
+    return Result;
+  // The header and a piece list after the record are kept as they are.
+  std::string Header(RecordFileHeaderSize, '\0'), Rest;
+  {
+    auto File = openDbFile(Path, OpenRead);
+    uint64_t Size = 0;
+    if (!File || !File->size(Size) || Size < RecordFileSize)
+      return KAVO_E_RECORD_FILE_OPEN;
+    if (!File->readExact(0, Header.data(), RecordFileHeaderSize))
+      return KAVO_E_RECORD_FILE_OPEN;
+    uint64_t RestSize = std::min<uint64_t>(Size - RecordFileSize, MaxPieceBytes);
+    Rest.assign(size_t(RestSize), '\0');
+    if (RestSize && !File->readExact(RecordFileSize, Rest.data(), uint32_t(RestSize)))
+      return KAVO_E_RECORD_FILE_OPEN;
+  }
+  return replaceRecordFile(Path, Header, Stored, Rest);
 }
 
 DWORD readRecordFilePieces(const std::string &Path, std::vector<std::string> &Lines) {
-  static constexpr uint32_t MaxPieceBytes = 64 * 1024;
   static constexpr size_t MaxLine = 260;
   Lines.clear();
+  RecordFileLock Lock;
+  if (DWORD Result = Lock.Result())
+    return Result;
   auto File = openDbFile(Path, OpenRead);
   if (!File)
     return KAVO_E_RECORD_FILE_OPEN;

@@ -46,6 +46,11 @@ DWORD checkTapeFolder(DWORD TapeID) {
 // Writes the record file from the table record; Memo, when given, replaces
 // the memo the file holds now.
 static DWORD writeMirror(HWND Window, DWORD TapeID, const std::string *Memo) {
+  // Read and written under one hold of the tape lock: no other change of
+  // the tape can fall between and be lost.
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return KAVO_E_TAPE_LOCK_TIMEOUT;
   TapeInfo *Tape = nullptr;
   if (DWORD Result = readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Tape))
     return Result;
@@ -63,6 +68,23 @@ static DWORD writeMirror(HWND Window, DWORD TapeID, const std::string *Memo) {
 
 DWORD mirrorRecordFile(HWND Window, DWORD TapeID) { return writeMirror(Window, TapeID, nullptr); }
 
+// Writes the record file from Fields, a record not yet in the table, with
+// the memo the file holds now.
+static DWORD mirrorFields(DWORD TapeID, const TapeFields &Fields) {
+  std::string Memo, Path;
+  if (DWORD Result = readTapeMemo(TapeID, Memo))
+    return Result;
+  if (DWORD Result = tapeRecordFilePath(TapeID, Path))
+    return Result;
+  TapeInfo *Tape = nullptr;
+  if (DWORD Result = tapeInfoFromRecord(Fields, &Tape))
+    return Result;
+  DWORD Result = setTapeText(Tape->Memo, Memo) ? _KavoWriteTapeRecordFile(nullptr, Path.c_str(), Tape)
+                                               : DWORD(KAVO_E_NO_MEMORY);
+  freeTapeInfo(Tape);
+  return Result;
+}
+
 DWORD setLocalAttribute(HWND Window, DWORD TapeID, const AttributeRule &Rule, const AttributeChange &Change) {
   if (placeOfTape(TapeID) != TapePlace::Local)
     return KAVO_E_BAD_TAPE_ID;
@@ -71,19 +93,36 @@ DWORD setLocalAttribute(HWND Window, DWORD TapeID, const AttributeRule &Rule, co
   if (Rule.FolderChecks)
     if (DWORD Result = checkTapeFolder(TapeID))
       return Result;
-  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+  // The two copies change under one hold of the tape lock and in one
+  // order: the record file first, then the table. A kill between the two
+  // leaves the new value in the file, the copy that a folder refresh
+  // brings back into the table; the other order would let a refresh bring
+  // the old value back.
+  DWORD Mirror = KAVO_OK;
+  {
+    TableLockGuard Lock(LockTape);
+    if (!Lock.Taken())
+      return KAVO_E_TAPE_LOCK_TIMEOUT;
+    TapeFields Fields;
+    if (DWORD Result = readTapeFields(TapeID, Fields))
+      return Result;
     if (DWORD Refused = Change(Fields))
       return Refused;
     if (Rule.Stamp)
       Fields.LastModifiedDate = nowDateParts();
-    return KAVO_OK;
-  });
-  if (Result)
-    return Result;
-  DWORD Mirror = mirrorRecordFile(Window, TapeID);
+    KavoTapeRecord Probe;
+    if (!encodeTapeRecord(Fields, Probe))
+      return KAVO_E_TABLE_DAMAGED;
+    Mirror = mirrorFields(TapeID, Fields);
+    if (Mirror && Rule.OnMirrorFailure == MirrorFailure::Stops)
+      return Mirror;
+    if (DWORD Result = updateTapeRecord(TapeID, [&Fields](TapeFields &Stored) {
+          Stored = Fields;
+          return DWORD(KAVO_OK);
+        }))
+      return Result;
+  }
   if (Rule.Notice == 0)
-    return Mirror;
-  if (Mirror && Rule.OnMirrorFailure == MirrorFailure::Stops)
     return Mirror;
   return _KavoBroadcast(Window, Rule.Notice, TapeID);
 }
@@ -181,17 +220,13 @@ DWORD KavoSetTapeLength(HWND Window, DWORD TapeID, DWORD Length) {
     return KAVO_E_TABLE_DAMAGED;
   if (DWORD Result = tapeSlotUsed(TapeID))
     return Result;
-  // The record file is written under the lock too, so that a writer
-  // closing the tape cannot slip an older length in between.
-  TableLockGuard Lock(LockTape);
-  if (!Lock.Taken())
-    return KAVO_E_TAPE_LOCK_TIMEOUT;
-  if (DWORD Result = updateTapeRecord(TapeID, [&](TapeFields &Fields) -> DWORD {
-        Fields.Length = int32_t(Length);
-        return KAVO_OK;
-      }))
-    return Result;
-  return mirrorRecordFile(Window, TapeID);
+  // Both copies under one hold of the lock, so that a writer closing the
+  // tape cannot slip an older length in between.
+  AttributeRule Rule{0, false, false, MirrorFailure::Stops};
+  return setLocalAttribute(Window, TapeID, Rule, [&](TapeFields &Fields) -> DWORD {
+    Fields.Length = int32_t(Length);
+    return KAVO_OK;
+  });
 }
 
 DWORD KavoSetTapeWriteProtected(HWND Window, DWORD TapeID, DWORD Value) {

@@ -15,6 +15,7 @@
 #include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_forward.h"
 #include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_writers.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
 
@@ -88,6 +89,8 @@ static DWORD closeWriting(HWND Window, TapeInfo *Tape, bool &RecordFileWritten) 
     Fields.Status = Tape->Status == 9 || Fields.Status == 9 ? 9 : 0;
     return KAVO_OK;
   });
+  if (Result == KAVO_OK)
+    clearTapeWriter(TapeID);
   if (Result == KAVO_OK && Movie)
     stampUidIntoIndex(*Tape);
   freeTapeInfo(Tape);

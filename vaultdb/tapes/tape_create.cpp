@@ -5,6 +5,7 @@
 #include "vaultdb/core/db_paths.h"
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/core/table_store.h"
 #include "vaultdb/core/kavo_ids.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/tape_forward.h"
@@ -12,6 +13,7 @@
 #include "vaultdb/tapes/tape_refs.h"
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/tape_writers.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstdio>
@@ -102,8 +104,13 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
     return KAVO_E_TAPE_UNUSED;
   Header.Index[TapeID - 1] = TapeIndexFree;
   TapeInfo *Read = nullptr;
-  if (DWORD Result = readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Read))
-    return Result;
+  DWORD ReadResult = readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Read);
+  // A forced delete needs nothing that only the record file holds: a
+  // record file that cannot be read must not keep a tape alive.
+  if (ReadResult && Force)
+    ReadResult = readTapeInfo(Window, TapeID, TapeReadDepth::Light, &Read);
+  if (ReadResult)
+    return ReadResult;
   uint32_t Folder = Read->FolderID, Capsule = Read->VideoCapsuleID, Cabinet = Read->libID, Type = Read->Type;
   DWORD Result = checkDeletable(Window, *Read, Force, false);
   freeTapeInfo(Read);
@@ -123,6 +130,12 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
       Files.push_back(Path);
   }
 
+  // The record file goes first: it is what a folder refresh would bring
+  // the tape back from. A kill after it leaves a tape whose capsule has no
+  // record file, which the refresh removes with its entries.
+  std::string RecordFile;
+  if (capsuleFilePath(Folder, Capsule, "SVD", RecordFile) == 0)
+    tableStore().remove(RecordFile);
   {
     auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
     if (!File)
@@ -152,6 +165,8 @@ DWORD KavoDeleteTape(HWND Window, DWORD TapeID, DWORD Force) {
       return KAVO_E_BAD_TAPE_ID;
     return deleteExternalTape(Window, TapeID);
   }
+  // A tape whose writer died is no longer being recorded.
+  repairIfWriterGone(Window, TapeID);
   if (DWORD Result = handleReservations(Window, TapeID, Force))
     return Result;
   if (DWORD Result = deleteLocal(Window, TapeID, Force))

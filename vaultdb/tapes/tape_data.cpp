@@ -13,6 +13,7 @@
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_open.h"
 #include "vaultdb/tapes/tape_update.h"
+#include "vaultdb/tapes/tape_writers.h"
 #include "vaultdb/vaultdb.h"
 
 namespace vaultdb {
@@ -24,6 +25,10 @@ void reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always) {
   bool Due = Tape.cStatus == 'W' && Now - Tape.LastFlushTime > StampIntervalSeconds;
   if (!Due && !Always)
     return;
+  // A writer that died stamps no more: its tape is repaired now, and the
+  // reload then sees it ended at its last whole pack.
+  if (Tape.cStatus == 'W')
+    repairIfWriterGone(Window, Tape.ID);
   KavoReloadFileList(Window, &Tape);
   Tape.LastFlushTime = Now;
 }

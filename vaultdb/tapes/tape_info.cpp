@@ -1,4 +1,5 @@
 #include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_writers.h"
 
 #include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/catalogue/tape_locations.h"
@@ -255,6 +256,13 @@ static DWORD lockedRead(HWND Window, DWORD TapeID, TapeReadDepth Depth, TapeInfo
       return KAVO_E_TAPE_LOCK_TIMEOUT;
     if (DWORD Result = readTapeInfo(Window, TapeID, Depth, &Info))
       return Result;
+  }
+  // Whoever follows a recording asks for its record: a writer that died is
+  // found out here, and the record read again once its tape is repaired.
+  if (int64_t(Info->Status) == TapeStatusWriting && serverNumberOf(TapeID) == 0 &&
+      repairIfWriterGone(Window, TapeID)) {
+    freeTapeInfo(Info);
+    return lockedRead(Window, TapeID, Depth, Out);
   }
   Info->PlayCounter = playersOnly(Info->PlayCounter);
   *Out = Info;

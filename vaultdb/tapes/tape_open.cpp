@@ -4,6 +4,7 @@
 // Status 2, a reader adds to the packed PlayCounter. Several processes may
 // read a tape while one writes it; the status rules keep writers to one.
 #include "vaultdb/tapes/tape_open.h"
+#include "vaultdb/tapes/tape_writers.h"
 
 #include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/core/client_table.h"
@@ -276,7 +277,11 @@ static DWORD openLocal(HWND Window, TapeInfo *&Out, DWORD TapeID, DWORD Mode, DW
   // plays); the four digits of the field hold at most 39 read handles, and a
   // further reader is refused rather than written wider than the field.
   uint16_t NewPlayCounter = 0;
-  DWORD Result = updateTapeRecord(TapeID, [&](TapeFields &Fields) -> DWORD {
+  // The writer's marker comes before the mark "being recorded", so that a
+  // tape being recorded always names the process that records it.
+  DWORD Result = Mode == OpenForWriting ? markTapeWriter(TapeID) : DWORD(KAVO_OK);
+  if (!Result)
+    Result = updateTapeRecord(TapeID, [&](TapeFields &Fields) -> DWORD {
     if (Mode == OpenForWriting) {
       Fields.Status = 2;
       return KAVO_OK;
@@ -291,6 +296,8 @@ static DWORD openLocal(HWND Window, TapeInfo *&Out, DWORD TapeID, DWORD Mode, DW
     return KAVO_OK;
   });
   if (Result) {
+    if (Mode == OpenForWriting)
+      clearTapeWriter(TapeID);
     _KavoTruncateDataFile(Window, Tape->MovieFiles, 0);
     _KavoTruncateDataFile(Window, Tape->IndexFiles, 0);
     if (Mode == OpenForReading && Tape->ReadCounter)
@@ -349,6 +356,9 @@ DWORD _KavoOpenTapeCore(HWND Window, TapeInfo **Tape, DWORD TapeID, DWORD Mode, 
   if (!Local)
     return openExternalTape(Window, TapeID, Mode, Tape);
 
+  // A tape left being recorded by a process that died opens repaired.
+  if (Local)
+    repairIfWriterGone(Window, TapeID);
   TapeInfo *Opened = nullptr;
   if (DWORD Result = openLocal(Window, Opened, TapeID, Mode, Notice, KeepListData, Password, Internal))
     return Result;

@@ -125,15 +125,21 @@ DWORD registerLocked(HWND Window, const Destination &Where, TapeFields &Fields, 
   if (DWORD Result = writeRecordFile(RecordPath, Content))
     return Result;
 
+  // The record before the index mark: a kill between the two leaves a
+  // filled record in a slot still free, never a used slot without record.
   auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
   if (!File)
     return KAVO_E_TABLE_OPEN;
-  if (DWORD Result = writeTapeTableHeader(*File, Header))
-    return Result;
   if (DWORD Result = writeTapeRecord(*File, Id, Fields))
     return Result;
+  if (DWORD Result = writeTapeTableHeader(*File, Header))
+    return Result;
   File.reset();
-  return addCabinetMember(Where.CentralID, Id);
+  // The tape is there now: the create has succeeded. A member left by an
+  // interrupted delete of the same ID already names it; a list that cannot
+  // be written is put right by the first client's check.
+  addCabinetMember(Where.CentralID, Id);
+  return KAVO_OK;
 }
 
 } // namespace
@@ -330,14 +336,17 @@ DWORD _KavoRegisterFoundCapsule(HWND, DWORD *TapeID, TapeInfo *Tape, DWORD Folde
   KavoTapeRecord Probe;
   if (!encodeTapeRecord(Fields, Probe))
     return KAVO_E_TABLE_DAMAGED;
-  if (DWORD Result = addCabinetMember(uint32_t(Fields.TapelibID), Id))
+  // A member already there was left by an interrupted delete of this ID.
+  if (DWORD Result = addCabinetMember(uint32_t(Fields.TapelibID), Id); Result && Result != KAVO_E_RECORD_DAMAGED)
     return Result;
+  // The record before the index mark: a kill between the two leaves a
+  // filled record in a slot still free, never a used slot without record.
   auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
   if (!File)
     return KAVO_E_TABLE_OPEN;
-  if (DWORD Result = writeTapeTableHeader(*File, Header))
-    return Result;
   if (DWORD Result = writeTapeRecord(*File, Id, Fields))
+    return Result;
+  if (DWORD Result = writeTapeTableHeader(*File, Header))
     return Result;
   File.reset();
   *TapeID = Id;

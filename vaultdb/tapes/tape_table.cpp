@@ -1,4 +1,5 @@
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/tapes/recording_repair.h"
 
 #include "vaultdb/core/db_paths.h"
 #include "vaultdb/core/kavo_version.h"
@@ -321,11 +322,15 @@ DWORD _KavoCheckTapeTableOnStart(HWND, DWORD FirstClient) {
       return Result;
     if (Fields.Type != 0 && Fields.Type != 1)
       return KAVO_E_TABLE_DAMAGED;
-    bool Changed = false;
+    // A recording cut off by a crash keeps everything of it that is whole:
+    // its sizes are measured from its files.
     if (Fields.Status == TapeStatusWriting) {
-      Fields.Status = TapeStatusDamaged;
-      Changed = true;
+      if (DWORD Result = repairCutRecording(Id))
+        return Result;
+      if (DWORD Result = readTapeFields(Id, Fields))
+        return Result;
     }
+    bool Changed = false;
     if (Fields.PlayCounter != 0 || Fields.ReadCounter != 0) {
       Fields.PlayCounter = Fields.ReadCounter = 0;
       Changed = true;

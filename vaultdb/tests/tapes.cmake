@@ -3,7 +3,7 @@
 
 # Pure logic: transfers in pieces, tape ID slots, the space arithmetic.
 tavisk_test(NAME vaultdb_tape_unit_tests
-  SOURCES tapes/tape_unit_test.cpp
+  SOURCES tapes/tape_unit_test.cpp tapes/recording_repair_test.cpp
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_tape_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
@@ -30,3 +30,15 @@ target_compile_definitions(vaultdb_tape_process_tests PRIVATE
 set_target_properties(vaultdb_tape_process_tests PROPERTIES BUILD_RPATH ${TAVISK_BIN_DIR})
 add_dependencies(vaultdb_tape_process_tests vaultdb_tape_client)
 vaultdb_uses_test_texts(vaultdb_tape_process_tests)
+
+# Recording processes killed at random moments, alone and beside another
+# client; about a second a round.
+tavisk_test(NAME vaultdb_tape_kill_tests
+  SOURCES tapes/tape_kill_test.cpp support/temp_root.cpp
+  LIBS vaultdb_internal LABELS process TIMEOUT 180)
+target_include_directories(vaultdb_tape_kill_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(vaultdb_tape_kill_tests PRIVATE
+  VAULTDB_HELPER_DIR="${CMAKE_BINARY_DIR}/tests/vaultdb_helpers")
+set_target_properties(vaultdb_tape_kill_tests PROPERTIES BUILD_RPATH ${TAVISK_BIN_DIR})
+add_dependencies(vaultdb_tape_kill_tests vaultdb_tape_client)
+vaultdb_uses_test_texts(vaultdb_tape_kill_tests)

@@ -46,6 +46,7 @@ public:
   std::unique_ptr<TableFile> open(const std::string &, unsigned) override { return std::make_unique<File>(Bytes); }
   bool remove(const std::string &) override { return false; }
   bool rename(const std::string &, const std::string &) override { return false; }
+  bool replace(const std::string &, const std::string &) override { return false; }
   bool createDirectory(const std::string &) override { return false; }
   bool isDirectory(const std::string &) override { return false; }
   bool exists(const std::string &) override { return true; }

@@ -5,6 +5,8 @@
 #include "vaultdb/tapes/tape_info.h"
 
 #include <cstring>
+#include <functional>
+#include <map>
 
 using namespace vaultdb;
 using namespace vaultdb::test;
@@ -242,6 +244,81 @@ TEST_F(RecordFile, PieceListLinesFollowTheRecord) {
   std::vector<std::string> Lines;
   ASSERT_EQ(readRecordFilePieces("C:\\T\\0001.SDB", Lines), 0u);
   EXPECT_EQ(Lines, (std::vector<std::string>{"\\QvxExt\\0001.MPG", "\\QvxExt\\0001b.MPG", "\\QvxExt\\0001.SSX"}));
+}
+
+} // namespace
+
+namespace {
+
+// A kill at any step of a record file's rewrite: the store dies at its N-th
+// call (every later call fails, as nothing runs after a kill) or at its N-th
+// close with the waiting writes dropped, torn or kept, for N = 1, 2, ...
+// until a run meets neither. Afterwards the file reads back whole, as its
+// old content or its new one, and the next rewrite succeeds.
+class RecordFileKill : public RecordFile {
+protected:
+  static RecordFileContent named(const char *Name, const char *Memo) {
+    RecordFileContent C = sample();
+    std::strcpy(C.Fields.TapeName, Name);
+    C.Memo = Memo;
+    return C;
+  }
+  // The name the file holds now; empty when it does not read.
+  std::string nameOnFile(const std::string &Path) {
+    RecordFileContent Read;
+    if (readRecordFile(Path, Read) != 0)
+      return std::string();
+    return std::string(Read.Fields.TapeName) + "/" + Read.Memo;
+  }
+};
+
+TEST_F(RecordFileKill, EveryStepLeavesTheOldOrTheNewFile) {
+  const std::string Path = "C:\\T\\0001.SVD";
+  struct Writer {
+    const char *Name;
+    std::function<void()> Run;
+  } Writers[] = {
+      {"whole file", [&] { writeRecordFile(Path, named("new", "new memo")); }},
+      {"record block",
+       [&] {
+         std::string Block;
+         if (readRecordBlock(Path, Block) != 0)
+           return;
+         std::memcpy(Block.data() + RecordFileColumn::TapeName, "new", 4);
+         writeRecordBlock(Path, Block);
+       }},
+  };
+  for (const Writer &W : Writers) {
+    Store.Files.clear();
+    ASSERT_EQ(writeRecordFile(Path, named("old", "old memo")), 0u);
+    const std::map<std::string, std::string> Initial = Store.Files;
+    W.Run();
+    const std::string New = nameOnFile(Path);
+    ASSERT_NE(New, "old/old memo") << W.Name;
+    for (int Mode = 0; Mode < 4; ++Mode) {
+      for (int At = 1;; ++At) {
+        Store.Files = Initial;
+        Store.resetFaults();
+        if (Mode == 0) {
+          Store.FailAt = At;
+          Store.Persistent = true;
+        } else {
+          Store.CrashAtClose = At;
+          Store.Kind = CrashKind(Mode - 1);
+        }
+        W.Run();
+        bool Hit = Store.Fired || Store.Crashed;
+        Store.resetFaults();
+        std::string Where = std::string(W.Name) + " mode " + std::to_string(Mode) + " at " + std::to_string(At);
+        std::string Now = nameOnFile(Path);
+        EXPECT_TRUE(Now == "old/old memo" || Now == New) << Where << ": " << Now;
+        ASSERT_EQ(writeRecordFile(Path, named("later", "")), 0u) << Where;
+        if (!Hit)
+          break;
+        ASSERT_LT(At, 50) << Where;
+      }
+    }
+  }
 }
 
 } // namespace

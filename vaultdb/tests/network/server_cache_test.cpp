@@ -120,6 +120,39 @@ TEST_F(ServerCacheTest, ConnectingBuildsTheCachesAndTheWalksReadThem) {
 
 // A cabinet of a server reads under "HOST - name", so that it stands apart
 // from the local cabinets; a long name is cut to what its field holds.
+TEST_F(ServerCacheTest, RepeatedAndKeylessTapesEndTheWalk) {
+  // The list names tape 2 twice; tape 5's information says it is tape 1;
+  // tape 6's has no key lines at all.
+  Server.on("GetTapeList", [](ScriptedPeer &P, const std::string &) {
+    P.reply({"tape-list:1 1 N N=a", "tape-list:2 2 N N=b", "tape-list:2 2 N N=b", "tape-list:5 2 N N=c",
+             "tape-list:6 2 N N=d", "tape-list:3 2 N N=e"});
+  });
+  Server.on("GetTapeInfo", [](ScriptedPeer &P, const std::string &Line) {
+    std::string Id = Line.substr(12);
+    if (Id == "6") {
+      P.reply({"no keys here"});
+      return;
+    }
+    P.reply({"ID:" + std::string(Id == "5" ? "1" : Id), "Name:tape " + Id, "libID:2", "Status:0"});
+  });
+  uint16_t N = connect("127.0.0.1");
+  ASSERT_EQ(N, 1);
+  const DWORD S = DWORD(N) << 16;
+  EXPECT_EQ(tapes(0, 0, 0), (std::vector<DWORD>{S | 1, S | 2, S | 3}));
+
+  // A cache that already holds a repeated and an ID-less record (written
+  // before such replies were dropped) is walked to its end all the same.
+  NetTapeCacheRecord Record;
+  ASSERT_EQ(net::findTapeRecord(N, S | 2, Record), 0u);
+  ASSERT_EQ(net::appendTapeRecord(N, Record), 0u);
+  Record.ID = S;
+  ASSERT_EQ(net::appendTapeRecord(N, Record), 0u);
+  Record.ID = S | 9;
+  ASSERT_EQ(net::appendTapeRecord(N, Record), 0u);
+  EXPECT_EQ(tapes(0, 0, 0), (std::vector<DWORD>{S | 1, S | 2, S | 3, S | 9}));
+  EXPECT_EQ(tapes(0, N, 0), (std::vector<DWORD>{S | 1, S | 2, S | 3, S | 9}));
+}
+
 TEST_F(ServerCacheTest, AServerCabinetReadsUnderTheHostName) {
   const std::string Long(250, 'M');
   Server.on("GetLibList", [Long](ScriptedPeer &P, const std::string &) {

@@ -49,6 +49,7 @@ public:
   }
   bool remove(const std::string &Path) override { return Inner->remove(Path); }
   bool rename(const std::string &From, const std::string &To) override { return Inner->rename(From, To); }
+  bool replace(const std::string &From, const std::string &To) override { return Inner->replace(From, To); }
   bool createDirectory(const std::string &Path) override { return Inner->createDirectory(Path); }
   bool isDirectory(const std::string &Path) override { return Inner->isDirectory(Path); }
   bool exists(const std::string &Path) override { return Inner->exists(Path); }

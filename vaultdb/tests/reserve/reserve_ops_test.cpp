@@ -60,12 +60,15 @@ class PathFailStore : public TableStore {
 public:
   PathFailStore(TableStore &Inner, std::string Path) : Inner(Inner), FailPath(std::move(Path)) {}
   std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override {
-    if (Armed && Path == FailPath && Mode != OpenRead)
+    // A file rewritten whole is written through its replacement beside it.
+    bool Target = Path == FailPath || Path == replacementPath(FailPath);
+    if (Armed && Target && Mode != OpenRead)
       return nullptr;
     return Inner.open(Path, Mode);
   }
   bool remove(const std::string &Path) override { return Inner.remove(Path); }
   bool rename(const std::string &From, const std::string &To) override { return Inner.rename(From, To); }
+  bool replace(const std::string &From, const std::string &To) override { return Inner.replace(From, To); }
   bool createDirectory(const std::string &Path) override { return Inner.createDirectory(Path); }
   bool isDirectory(const std::string &Path) override { return Inner.isDirectory(Path); }
   bool exists(const std::string &Path) override { return Inner.exists(Path); }

@@ -28,7 +28,10 @@ public:
     Got = 0;
     if (Store.fault())
       return false;
-    std::string Bytes = view();
+    // Without waiting writes the stored bytes are read where they are: a
+    // copy of a table of megabytes per read would make the loops slow.
+    std::string Copy;
+    const std::string &Bytes = Pending.empty() ? Store.Files[Path] : (Copy = view());
     if (Offset >= Bytes.size())
       return true;
     Got = uint32_t(std::min<uint64_t>(Length, Bytes.size() - Offset));
@@ -46,9 +49,11 @@ public:
   bool size(uint64_t &Size) override {
     if (Store.fault())
       return false;
-    Size = view().size();
+    Size = Pending.empty() ? Store.Files[Path].size() : view().size();
     return true;
   }
+
+  bool flush() override { return !Store.fault(); }
 
 private:
   MemoryStore &Store;
@@ -97,6 +102,14 @@ bool MemoryStore::remove(const std::string &Path) {
 
 bool MemoryStore::rename(const std::string &From, const std::string &To) {
   if (fault() || !Files.count(From) || Files.count(To))
+    return false;
+  Files[To] = std::move(Files[From]);
+  Files.erase(From);
+  return true;
+}
+
+bool MemoryStore::replace(const std::string &From, const std::string &To) {
+  if (fault() || !Files.count(From))
     return false;
   Files[To] = std::move(Files[From]);
   Files.erase(From);

@@ -53,6 +53,7 @@ public:
   std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override;
   bool remove(const std::string &Path) override;
   bool rename(const std::string &From, const std::string &To) override;
+  bool replace(const std::string &From, const std::string &To) override;
   bool createDirectory(const std::string &Path) override;
   bool isDirectory(const std::string &Path) override { return Directories.count(Path) != 0; }
   bool exists(const std::string &Path) override { return Files.count(Path) || Directories.count(Path); }

@@ -1,0 +1,278 @@
+#include "vaultdb/tapes/recording_repair.h"
+
+#include "vaultdb/catalogue/capsule_list.h"
+#include "vaultdb/kavo_codes.h"
+#include "vaultdb/tapes/data_files.h"
+#include "vaultdb/tapes/record_file.h"
+#include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_update.h"
+#include "vaultdb/tapes/tape_writers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vaultdb {
+
+namespace {
+
+constexpr uint8_t PackStartCode = 0xBA;
+constexpr uint8_t EndCode = 0xB9;
+constexpr uint8_t FirstStreamCode = 0xBB; // system header and every stream
+constexpr uint32_t CapsuleHeaderBytes = 328;
+constexpr uint32_t IndexRecordBytes = 7220;
+constexpr uint32_t IndexMoviePosition = 8; // u64, little-endian, in the record head
+constexpr int32_t MsPerIndexRecord = 500;
+
+// A window over the stream that reads ahead in large blocks, so that the
+// walk from pack to pack costs one read per megabyte, not one per header.
+class StreamWindow {
+public:
+  StreamWindow(const ByteReader &Read, uint64_t Size) : Read(Read), Size(Size) {}
+
+  // True when the N bytes at Offset are in the data; they are then at At.
+  bool get(uint64_t Offset, uint32_t N, const uint8_t *&At) {
+    if (Offset + N > Size)
+      return false;
+    if (Offset < Start || Offset + N > Start + Bytes.size()) {
+      uint64_t Want = std::min<uint64_t>(Block, Size - Offset);
+      Bytes.resize(size_t(Want));
+      Bytes.resize(Read(Offset, Bytes.data(), uint32_t(Want)));
+      Start = Offset;
+      if (Bytes.size() < N)
+        return false;
+    }
+    At = Bytes.data() + (Offset - Start);
+    return true;
+  }
+
+private:
+  static constexpr uint64_t Block = 1 << 20;
+  const ByteReader &Read;
+  uint64_t Size;
+  uint64_t Start = 0;
+  std::vector<uint8_t> Bytes;
+};
+
+bool isStartCode(const uint8_t *P) { return P[0] == 0 && P[1] == 0 && P[2] == 1; }
+
+// The length of the pack header at a pack start code: MPEG-2 (marker bits
+// '01') with its stuffing, or MPEG-1 ('0010'); 0 for neither.
+uint32_t packHeaderLength(StreamWindow &Window, uint64_t At) {
+  const uint8_t *P = nullptr;
+  if (!Window.get(At, 5, P))
+    return 0;
+  if ((P[4] & 0xC0) == 0x40) {
+    if (!Window.get(At, 14, P))
+      return 0;
+    return 14 + (P[13] & 0x07);
+  }
+  if ((P[4] & 0xF0) == 0x20)
+    return 12;
+  return 0;
+}
+
+// The offset of the first pack start code at or after From; Size for none.
+uint64_t findPackStart(StreamWindow &Window, uint64_t Size, uint64_t From) {
+  for (uint64_t At = From; At + 4 <= Size; ++At) {
+    const uint8_t *P = nullptr;
+    if (!Window.get(At, 4, P))
+      return Size;
+    if (isStartCode(P) && P[3] == PackStartCode)
+      return At;
+  }
+  return Size;
+}
+
+// A pack that ends where zeros begin is whole when its own last bytes are
+// not zeros: a pre-allocated file holds zeros beyond the data, and a pack
+// cut short there would end in them.
+bool endsBeforeZeros(StreamWindow &Window, uint64_t At) {
+  const uint8_t *P = nullptr;
+  if (At < 4 || !Window.get(At - 4, 8, P))
+    return false;
+  bool ZerosAfter = std::all_of(P + 4, P + 8, [](uint8_t B) { return B == 0; });
+  bool ZerosBefore = std::all_of(P, P + 4, [](uint8_t B) { return B == 0; });
+  return ZerosAfter && !ZerosBefore;
+}
+
+// The last pack start code at or before From that begins a pack header,
+// looked for in the megabyte before it; false when there is none.
+bool findPackStartBefore(const ByteReader &Read, uint64_t Size, uint64_t From, uint64_t &Found) {
+  constexpr uint64_t Reach = 1 << 20;
+  uint64_t First = From > Reach ? From - Reach : 0;
+  uint64_t Last = std::min(From + 14, Size);
+  if (Last < First + 4)
+    return false;
+  std::vector<uint8_t> Bytes(size_t(Last - First));
+  Bytes.resize(Read(First, Bytes.data(), uint32_t(Bytes.size())));
+  for (size_t At = std::min<size_t>(size_t(From - First), Bytes.size() >= 4 ? Bytes.size() - 4 : 0);; --At) {
+    const uint8_t *P = Bytes.data() + At;
+    if (At + 5 <= Bytes.size() && isStartCode(P) && P[3] == PackStartCode &&
+        ((P[4] & 0xC0) == 0x40 || (P[4] & 0xF0) == 0x20)) {
+      Found = First + At;
+      return true;
+    }
+    if (At == 0)
+      return false;
+  }
+}
+
+} // namespace
+
+uint64_t wholeProgramStreamEnd(const ByteReader &Read, uint64_t Size, uint64_t From) {
+  From = std::min(From, Size);
+  StreamWindow Window(Read, Size);
+  // The writer's stamp falls wherever its last write ended, often inside a
+  // pack: the walk starts at the pack that holds it, so that a pack cut at
+  // the stamp is not taken for whole. Data that is no program stream at all
+  // keeps what the stamp vouches for.
+  uint64_t Pack = Size, Whole = From;
+  if (findPackStartBefore(Read, Size, From, Pack))
+    Whole = Pack;
+  else
+    Pack = findPackStart(Window, Size, From);
+  while (Pack < Size) {
+    uint32_t HeaderLength = packHeaderLength(Window, Pack);
+    if (HeaderLength == 0 || Pack + HeaderLength > Size)
+      return Whole;
+    uint64_t At = Pack + HeaderLength;
+    for (;;) {
+      if (At == Size)
+        return At; // the data ends with a complete pack
+      const uint8_t *P = nullptr;
+      if (!Window.get(At, 4, P))
+        return Whole; // cut inside the pack
+      if (!isStartCode(P))
+        return endsBeforeZeros(Window, At) ? At : Whole;
+      if (P[3] == PackStartCode)
+        break;
+      if (P[3] == EndCode)
+        return At + 4;
+      if (P[3] < FirstStreamCode || !Window.get(At, 6, P))
+        return Whole;
+      uint64_t End = At + 6 + (uint32_t(P[4]) << 8 | P[5]);
+      if (End > Size)
+        return Whole; // the last packet was cut
+      At = End;
+    }
+    Whole = At;
+    Pack = At;
+  }
+  return Whole;
+}
+
+uint64_t wholeIndexEnd(const ByteReader &Read, uint64_t Size, uint64_t MovieBytes) {
+  if (Size < CapsuleHeaderBytes)
+    return 0;
+  uint64_t Records = (Size - CapsuleHeaderBytes) / IndexRecordBytes;
+  // Trailing records that point beyond the whole movie data go with it.
+  while (Records > 0) {
+    uint64_t Head = CapsuleHeaderBytes + (Records - 1) * IndexRecordBytes;
+    uint8_t Position[8];
+    if (Read(Head + IndexMoviePosition, Position, sizeof Position) != sizeof Position)
+      break;
+    uint64_t Value = 0;
+    for (int I = 7; I >= 0; --I)
+      Value = Value << 8 | Position[I];
+    if (Value < MovieBytes)
+      break;
+    --Records;
+  }
+  return CapsuleHeaderBytes + Records * IndexRecordBytes;
+}
+
+namespace {
+
+// A reader over a data file opened for reading; empty when it is missing.
+struct OpenedData {
+  HANDLE Handle = nullptr;
+  uint64_t Size = 0;
+  ~OpenedData() {
+    if (Handle)
+      CloseHandle(Handle);
+  }
+  DWORD open(const std::string &Path) {
+    if (!dataFileExists(Path))
+      return KAVO_OK;
+    Handle = openDataFile(Path, DataOpen::Read);
+    if (!Handle)
+      return KAVO_E_DATA_FILE_OPEN;
+    return dataFileSize(Handle, Size) ? DWORD(KAVO_OK) : DWORD(KAVO_E_DATA_FILE_OPEN);
+  }
+  ByteReader reader() const {
+    return [this](uint64_t Offset, uint8_t *Buffer, uint32_t Length) -> uint32_t {
+      uint64_t Done = 0;
+      if (!Handle || !setDataFilePosition(Handle, Offset))
+        return 0;
+      readDataFile(Handle, Buffer, Length, Done);
+      return uint32_t(Done);
+    };
+  }
+};
+
+} // namespace
+
+DWORD measureCutRecording(const TapeFields &Fields, MeasuredRecording &Measured) {
+  Measured = MeasuredRecording{};
+  std::string MoviePath, IndexPath;
+  uint32_t Folder = uint32_t(Fields.FolderID), Capsule = uint32_t(Fields.VideoCapsuleID);
+  if (DWORD Result = capsuleFilePath(Folder, Capsule, "MPG", MoviePath))
+    return Result;
+  if (DWORD Result = capsuleFilePath(Folder, Capsule, "SSX", IndexPath))
+    return Result;
+  OpenedData Movie, Index;
+  if (DWORD Result = Movie.open(MoviePath))
+    return Result;
+  if (DWORD Result = Index.open(IndexPath))
+    return Result;
+  // What the writer stamped was written whole before the stamp; the walk
+  // starts there and only judges what came after.
+  uint64_t Stamped = uint64_t(std::max<int64_t>(Fields.AssignedTotalMovieSize, 0));
+  uint64_t MovieBytes = wholeProgramStreamEnd(Movie.reader(), Movie.Size, Stamped);
+  uint64_t IndexBytes = wholeIndexEnd(Index.reader(), Index.Size, MovieBytes);
+  Measured.MovieBytes = int64_t(MovieBytes);
+  Measured.IndexBytes = int64_t(IndexBytes);
+  uint64_t Records = IndexBytes > CapsuleHeaderBytes ? (IndexBytes - CapsuleHeaderBytes) / IndexRecordBytes : 0;
+  Measured.LengthMs = int32_t(std::min<uint64_t>(Records * MsPerIndexRecord, 999999999));
+  return KAVO_OK;
+}
+
+DWORD repairCutRecording(uint32_t TapeID) {
+  TapeFields Fields;
+  if (DWORD Result = readTapeFields(TapeID, Fields))
+    return Result;
+  if (Fields.Status != TapeStatusWriting)
+    return KAVO_OK;
+  MeasuredRecording Measured;
+  if (Fields.Type == 0 && measureCutRecording(Fields, Measured) == KAVO_OK) {
+    Fields.MovieSize = Measured.MovieBytes;
+    Fields.IndexSize = Measured.IndexBytes;
+    Fields.AssignedTotalMovieSize = Measured.MovieBytes;
+    Fields.AssignedTotalIndexInfoSize = Measured.IndexBytes;
+    Fields.Length = Measured.LengthMs;
+  }
+  Fields.Status = TapeStatusDamaged;
+  Fields.cStatus = ' ';
+  // The record file first (the copy a refresh reads back), then the table.
+  std::string Path;
+  if (capsuleFilePath(uint32_t(Fields.FolderID), uint32_t(Fields.VideoCapsuleID), "SVD", Path) == KAVO_OK) {
+    RecordFileContent Content;
+    if (readRecordFile(Path, Content) == KAVO_OK) {
+      Content.Fields.Status = Fields.Status;
+      Content.Fields.MovieSize = Fields.MovieSize;
+      Content.Fields.IndexSize = Fields.IndexSize;
+      Content.Fields.Length = Fields.Length;
+      writeRecordFile(Path, Content);
+    }
+  }
+  if (DWORD Result = updateTapeRecord(TapeID, [&Fields](TapeFields &Stored) {
+        Stored = Fields;
+        return DWORD(KAVO_OK);
+      }))
+    return Result;
+  clearTapeWriter(TapeID);
+  return KAVO_OK;
+}
+
+} // namespace vaultdb
