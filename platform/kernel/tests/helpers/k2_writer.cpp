@@ -5,6 +5,7 @@
 // Exit 0 when every write succeeded, 1 otherwise.
 #include "platform/kernel/kernel.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,16 +19,21 @@ int main(int Argc, char **Argv) {
   if (Mode == "reg") {
     for (int I = 0; I < Count; ++I) {
       // Open the key anew each time: creating it races with the other writer.
+      // A failure says which call gave which code, for the test's log.
       HKEY Key = nullptr;
-      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, Target, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr) !=
-          ERROR_SUCCESS) {
+      LONG Created = RegCreateKeyEx(HKEY_LOCAL_MACHINE, Target, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr);
+      if (Created != ERROR_SUCCESS) {
+        std::fprintf(stderr, "k2_writer %s: RegCreateKeyEx %d gave %ld\n", Tag.c_str(), I, long(Created));
         Ok = false;
         continue;
       }
       std::string Name = Tag + "-" + std::to_string(I);
       DWORD Value = static_cast<DWORD>(I);
-      Ok &= RegSetValueEx(Key, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Value), sizeof Value) ==
-            ERROR_SUCCESS;
+      LONG Set = RegSetValueEx(Key, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Value), sizeof Value);
+      if (Set != ERROR_SUCCESS) {
+        std::fprintf(stderr, "k2_writer %s: RegSetValueEx %d gave %ld\n", Tag.c_str(), I, long(Set));
+        Ok = false;
+      }
       RegCloseKey(Key);
     }
   } else if (Mode == "ini") {
