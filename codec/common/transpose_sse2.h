@@ -6,8 +6,10 @@
 
 namespace sse2 {
 
-// In place: lane j of R[i] becomes lane i of R[j].
-inline void transpose8x8Epi16(__m128i R[8]) {
+// In place: lane j of R[i] becomes lane i of R[j]. Static, so that every
+// file gets its own copy: one built for AVX2 may include this too without
+// the linker handing its copy to callers on processors without AVX2.
+static inline void transpose8x8Epi16(__m128i R[8]) {
   __m128i A0 = _mm_unpacklo_epi16(R[0], R[1]), A1 = _mm_unpackhi_epi16(R[0], R[1]);
   __m128i A2 = _mm_unpacklo_epi16(R[2], R[3]), A3 = _mm_unpackhi_epi16(R[2], R[3]);
   __m128i A4 = _mm_unpacklo_epi16(R[4], R[5]), A5 = _mm_unpackhi_epi16(R[4], R[5]);

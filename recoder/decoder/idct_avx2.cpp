@@ -5,12 +5,14 @@
 // code's (tests compare all three on random and extreme blocks).
 //
 // This file alone is built for AVX2, so it calls no inline function of a
-// shared header: the linker could keep this file's copy of it for callers
-// on processors without AVX2.
+// shared header that has external linkage: the linker could keep this
+// file's copy of it for callers on processors without AVX2. The shared
+// transpose is static for that reason.
 #include "recoder/decoder/dsp.h"
 
 #include <immintrin.h>
 
+#include "codec/common/transpose_sse2.h"
 #include "recoder/decoder/idct_kernel.h"
 
 namespace mvdec {
@@ -58,25 +60,6 @@ inline __m128i pack8(__m256i V) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(P, 0x08));
 }
 
-inline void transpose8(__m128i R[8]) {
-  __m128i A0 = _mm_unpacklo_epi16(R[0], R[1]), A1 = _mm_unpackhi_epi16(R[0], R[1]);
-  __m128i A2 = _mm_unpacklo_epi16(R[2], R[3]), A3 = _mm_unpackhi_epi16(R[2], R[3]);
-  __m128i A4 = _mm_unpacklo_epi16(R[4], R[5]), A5 = _mm_unpackhi_epi16(R[4], R[5]);
-  __m128i A6 = _mm_unpacklo_epi16(R[6], R[7]), A7 = _mm_unpackhi_epi16(R[6], R[7]);
-  __m128i B0 = _mm_unpacklo_epi32(A0, A2), B1 = _mm_unpackhi_epi32(A0, A2);
-  __m128i B2 = _mm_unpacklo_epi32(A1, A3), B3 = _mm_unpackhi_epi32(A1, A3);
-  __m128i B4 = _mm_unpacklo_epi32(A4, A6), B5 = _mm_unpackhi_epi32(A4, A6);
-  __m128i B6 = _mm_unpacklo_epi32(A5, A7), B7 = _mm_unpackhi_epi32(A5, A7);
-  R[0] = _mm_unpacklo_epi64(B0, B4);
-  R[1] = _mm_unpackhi_epi64(B0, B4);
-  R[2] = _mm_unpacklo_epi64(B1, B5);
-  R[3] = _mm_unpackhi_epi64(B1, B5);
-  R[4] = _mm_unpacklo_epi64(B2, B6);
-  R[5] = _mm_unpackhi_epi64(B2, B6);
-  R[6] = _mm_unpacklo_epi64(B3, B7);
-  R[7] = _mm_unpackhi_epi64(B3, B7);
-}
-
 // As idctRows of the SSE2 twin: Out[r] the eight samples of row r; the
 // block is cleared.
 inline void idctRows(int16_t *Block, __m128i Out[8]) {
@@ -99,8 +82,8 @@ inline void idctRows(int16_t *Block, __m128i Out[8]) {
     High[O] = pack8(_mm256_srai_epi32(V, kIdctSplitShift));
     Low[O] = pack8(_mm256_and_si256(V, LowBits));
   }
-  transpose8(High);
-  transpose8(Low);
+  sse2::transpose8x8Epi16(High);
+  sse2::transpose8x8Epi16(Low);
   __m256i H[8], Lw[8];
   matrixPass(High, H);
   matrixPass(Low, Lw);
