@@ -11,6 +11,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/queue.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/text.h"
 #include "platform/user/internal/transport.h"
@@ -57,6 +58,28 @@ static std::vector<HWND> topLevelWindows() {
   return Out;
 }
 
+// A post to a queue of another process. The poster counts the message into
+// the target queue's shared count and writes it to the owner's socket without
+// waiting for the owner to run: a full queue is known here at once, and a
+// window gone was already refused by the directory. A peer without counts
+// (its table could not be made) is asked and answers as before.
+static DWORD postToOtherProcess(const OwnerKey &Owner, int32_t Tid, wire::FrameHeader H) {
+  if (counts::Counter Count = counts::peerCounter(Owner, Tid)) {
+    if (!counts::countIn(Count, USER_POSTED_MESSAGE_LIMIT))
+      return ERROR_NOT_ENOUGH_QUOTA;
+    H.Flags |= wire::PostCounted;
+    H.CountedTid = static_cast<uint32_t>(Tid);
+    if (postWithoutReply(Owner, H))
+      return 0;
+    counts::countOut(Count);
+    return ERROR_INVALID_WINDOW_HANDLE;
+  }
+  RemoteOutcome Out = remoteRequest(Owner, H, nullptr, 0, INFINITE, nullptr);
+  if (Out.Error)
+    return Out.Error == ERROR_TIMEOUT ? ERROR_INVALID_WINDOW_HANDLE : Out.Error;
+  return 0;
+}
+
 static BOOL postTo(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
   Destination D;
   if (!resolve(Handle, D))
@@ -75,9 +98,9 @@ static BOOL postTo(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
   H.Message = Message;
   H.Value1 = W;
   H.Value2 = L;
-  RemoteOutcome Out = remoteRequest(D.Remote->Owner, H, nullptr, 0, INFINITE, nullptr);
-  if (Out.Error) {
-    SetLastError(Out.Error == ERROR_TIMEOUT ? ERROR_INVALID_WINDOW_HANDLE : Out.Error);
+  DWORD Error = postToOtherProcess(D.Remote->Owner, D.Remote->Tid, H);
+  if (Error) {
+    SetLastError(Error);
     return FALSE;
   }
   return TRUE;
@@ -315,12 +338,10 @@ BOOL PostThreadMessage(DWORD ThreadId, UINT Message, WPARAM W, LPARAM L) {
   H.Message = Message;
   H.Value1 = W;
   H.Value2 = L;
-  RemoteOutcome Out = remoteRequest(Owner, H, nullptr, 0, INFINITE, nullptr);
-  if (Out.Error) {
+  DWORD Error = postToOtherProcess(Owner, static_cast<int32_t>(ThreadId), H);
+  if (Error) {
     // A process without a router has no queue on any thread.
-    SetLastError(Out.Error == ERROR_INVALID_WINDOW_HANDLE || Out.Error == ERROR_TIMEOUT
-                     ? ERROR_INVALID_THREAD_ID
-                     : Out.Error);
+    SetLastError(Error == ERROR_INVALID_WINDOW_HANDLE ? ERROR_INVALID_THREAD_ID : Error);
     return FALSE;
   }
   return TRUE;

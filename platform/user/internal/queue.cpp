@@ -1,5 +1,6 @@
 #include "platform/user/internal/queue.h"
 
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
 #include <algorithm>
@@ -14,10 +15,15 @@ static constexpr uint64_t HungAfterMs = 5000;
 // The most text WM_GETTEXT brings back from another process.
 static constexpr size_t MaxTextOut = 1u << 20;
 
-DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake) {
+DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake,
+                  bool CountedIn) {
+  // The shared count holds the queue and what other processes have in
+  // flight to it; without one, the queue itself is the count.
+  if (!CountedIn && Q.Count && !counts::countIn(Q.Count, USER_POSTED_MESSAGE_LIMIT))
+    return ERROR_NOT_ENOUGH_QUOTA;
   {
     std::lock_guard<std::mutex> Guard(Q.Lock);
-    if (Q.Posted.size() >= USER_POSTED_MESSAGE_LIMIT)
+    if (!Q.Count && Q.Posted.size() >= USER_POSTED_MESSAGE_LIMIT)
       return ERROR_NOT_ENOUGH_QUOTA;
     MSG M{};
     M.hwnd = Window;
@@ -159,8 +165,10 @@ bool peekQueue(ThreadQueue &Q, MSG *Out, HWND Filter, UINT Min, UINT Max, bool R
       if (!messagePasses(Min, Max, It->message) || !windowPasses(Filter, It->hwnd))
         continue;
       *Out = *It;
-      if (Remove)
+      if (Remove) {
         Q.Posted.erase(It);
+        counts::countOut(Q.Count);
+      }
       return true;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
 #include <algorithm>
@@ -50,6 +51,30 @@ std::shared_ptr<Window> localWindow(HWND Handle) {
   return It == P.Windows.end() ? nullptr : It->second;
 }
 
+std::optional<WindowRecord> windowRecord(HWND Handle) {
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    auto It = P.Windows.find(handleValue(Handle));
+    if (It != P.Windows.end()) {
+      const Window &W = *It->second;
+      WindowRecord R;
+      R.Handle = handleValue(W.Handle);
+      R.Owner = selfOwner();
+      R.Tid = W.Tid;
+      R.Class = W.Class ? W.Class->Name : std::string();
+      R.Title = W.Title;
+      R.Parent = handleValue(W.Parent);
+      R.Kind = W.MessageOnly ? WindowKind::MessageOnly : W.Child ? WindowKind::Child : WindowKind::TopLevel;
+      R.Style = W.Style;
+      R.ExStyle = W.ExStyle;
+      R.Id = W.Id;
+      return R;
+    }
+  }
+  return directory::lookup(handleValue(Handle));
+}
+
 std::vector<std::shared_ptr<Window>> windowsOfThread(int32_t Tid) {
   ProcessState &P = processState();
   std::vector<std::shared_ptr<Window>> Out;
@@ -77,23 +102,44 @@ void forgetWindow(const std::shared_ptr<Window> &W) {
   directory::removeWindow(handleValue(W->Handle));
 }
 
+// Destroys what is left of the ending thread's windows, as DestroyWindow
+// would: each top-level window (or child of another thread's window) with its
+// children, so procedures see WM_DESTROY and WM_NCDESTROY and objects that
+// delete themselves on WM_NCDESTROY are deleted. This runs on the ending
+// thread itself, from its thread-local clean-up. The main thread ends only
+// when the process exits: its windows then go without messages, as every
+// window of an ending process does (the objects behind them may be gone).
+static void destroyWindowsOfThread(int32_t Tid) {
+  std::vector<std::shared_ptr<Window>> Mine;
+  if (Tid != static_cast<int32_t>(::getpid()))
+    Mine = windowsOfThread(Tid);
+  auto isMine = [&Mine](HWND Handle) {
+    return std::any_of(Mine.begin(), Mine.end(), [Handle](const auto &W) { return W->Handle == Handle; });
+  };
+  for (const auto &W : Mine)
+    if (!(W->Child && isMine(W->Parent)) && localWindow(W->Handle))
+      destroyTree(W);
+  // Whatever a procedure left behind (a child it re-created) goes quietly.
+  for (const auto &W : windowsOfThread(Tid))
+    forgetWindow(W);
+}
+
 namespace {
-// Ends a thread's queue when the thread ends: its windows go (without
-// messages: the thread can no longer run their procedures) and senders
-// waiting on it are answered with 0.
+// Ends a thread's queue when the thread ends: its windows are destroyed and
+// senders waiting on it are answered with 0.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> Queue;
   ~QueueHolder() {
     if (!Queue)
       return;
-    for (const auto &W : windowsOfThread(Queue->tid()))
-      forgetWindow(W);
+    destroyWindowsOfThread(Queue->tid());
     std::deque<std::shared_ptr<SentMessage>> Left;
     {
       ProcessState &P = processState();
       std::lock_guard<std::mutex> Guard(P.Lock);
       P.Queues.erase(Queue->tid());
     }
+    counts::dropOwn(Queue->tid());
     {
       std::lock_guard<std::mutex> Guard(Queue->Lock);
       Left.swap(Queue->Sent);
@@ -120,6 +166,7 @@ std::shared_ptr<ThreadQueue> currentQueueShared() {
     return CurrentQueue.Queue;
   ensureRouter();
   auto Q = std::make_shared<ThreadQueue>(currentTid());
+  Q->Count = counts::ownCounter(Q->tid());
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tavisk::user {
@@ -28,8 +29,8 @@ public:
 
   int fd() const { return Fd; }
   // Writes a whole frame; false (and the connection is shut) when the peer
-  // does not take it within a few seconds or has gone.
-  bool write(const wire::FrameHeader &Header, const void *Payload, size_t Length);
+  // does not take it within TimeoutMs or has gone.
+  bool write(const wire::FrameHeader &Header, const void *Payload, size_t Length, int TimeoutMs);
   void shut();
 
 private:
@@ -59,5 +60,16 @@ struct RemoteOutcome {
 // the peer answered with.
 RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, const void *Payload,
                             size_t Length, uint32_t TimeoutMs, ThreadQueue *Serve);
+
+// Writes a post counted in by the caller (wire.h, PostCounted) to the
+// peer's socket and returns at once; false when the peer is gone or has not
+// taken the frame within a short bound.
+bool postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header);
+
+// Asks the process that owns Window to change a field of it (wire.h, Field);
+// its router answers without waiting for the window's thread. Errors as
+// remoteRequest.
+RemoteOutcome remoteField(const OwnerKey &Owner, uint32_t Window, wire::FieldOp Op,
+                          int64_t Value, const std::string &Name = {});
 
 } // namespace tavisk::user
