@@ -3,7 +3,7 @@
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
 

@@ -1,8 +1,6 @@
 #include "temp_root.h"
 
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/paths.h"
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
 #include <cstdlib>
