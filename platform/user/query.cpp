@@ -111,6 +111,48 @@ static std::vector<uint32_t> childrenOf(uint32_t Parent) {
   return Out;
 }
 
+// The descendants of an own window in enumeration order (each child, newest
+// first, followed by its own descendants), from one look at this process's
+// records; false when the window is not ours.
+static bool ownDescendants(uint32_t Parent, std::vector<uint32_t> &Order) {
+  struct Link {
+    uint32_t Parent;
+    uint64_t Seq;
+    uint32_t Handle;
+  };
+  std::vector<Link> Links;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (!P.Windows.count(Parent))
+      return false;
+    for (const auto &[Handle, W] : P.Windows)
+      if (W->Child)
+        Links.push_back({handleValue(W->Parent), W->Seq, Handle});
+  }
+  // By parent, then newest first: each window's children are one run.
+  std::sort(Links.begin(), Links.end(), [](const Link &A, const Link &B) {
+    return A.Parent != B.Parent ? A.Parent < B.Parent : A.Seq > B.Seq;
+  });
+  auto childrenOfLink = [&Links](uint32_t Of) {
+    return std::equal_range(Links.begin(), Links.end(), Link{Of, 0, 0},
+                            [](const Link &A, const Link &B) { return A.Parent < B.Parent; });
+  };
+  std::vector<uint32_t> Stack{Parent};
+  while (!Stack.empty()) {
+    uint32_t Next = Stack.back();
+    Stack.pop_back();
+    if (Next != Parent)
+      Order.push_back(Next);
+    auto [First, Last] = childrenOfLink(Next);
+    for (auto It = Last; It != First;)
+      Stack.push_back((--It)->Handle);
+    if (Order.size() > Links.size())
+      break; // a loop in the tree cannot happen, but never spin on one
+  }
+  return true;
+}
+
 } // namespace tavisk::user
 
 using namespace tavisk::user;
@@ -332,8 +374,14 @@ BOOL EnumChildWindows(HWND Parent, WNDENUMPROC Proc, LPARAM Param) {
   if (!Parent)
     return EnumWindows(Proc, Param);
   // Every descendant, each child followed by its own children.
-  std::vector<uint32_t> Stack{handleValue(Parent)};
   std::vector<uint32_t> Order;
+  if (ownDescendants(handleValue(Parent), Order)) {
+    for (uint32_t Handle : Order)
+      if (!Proc(handleOf(Handle), Param))
+        return FALSE;
+    return TRUE;
+  }
+  std::vector<uint32_t> Stack{handleValue(Parent)};
   while (!Stack.empty()) {
     uint32_t Next = Stack.back();
     Stack.pop_back();
