@@ -1,5 +1,10 @@
 // The one clock family every time function reads.
 //
+// One of the kernel's seams with the platform's other families (waits,
+// clocks, the shared object table, the machine root: wait.h, clock.h,
+// shared_table.h, root.h), which the user and net families build on and the
+// later ones will. Only platform/ includes it (cmake/check_seam.sh).
+//
 // Wall time comes from the host's CLOCK_REALTIME (so whole processes can be
 // moved in time with libfaketime) plus an in-process test setting.
 //

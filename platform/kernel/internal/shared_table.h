@@ -1,6 +1,11 @@
 // The machine root's table of kernel objects, in one shared-memory file
 // (run/kobjects.shm) mapped by every process of the root.
 //
+// One of the kernel's seams with the platform's other families (waits,
+// clocks, the shared object table, the machine root: wait.h, clock.h,
+// shared_table.h, root.h), which the user and net families build on and the
+// later ones will. Only platform/ includes it (cmake/check_seam.sh).
+//
 // Named mutexes, events, semaphores and waitable timers, and file mappings,
 // live here so every process finds them; unnamed synchronisation objects live
 // in their process (sync.cpp) and never take a slot. Each slot has its own

@@ -1,6 +1,11 @@
 // The one wait loop behind WaitForSingleObject, WaitForMultipleObjects and the
 // user family's MsgWaitForMultipleObjects.
 //
+// One of the kernel's seams with the platform's other families (waits,
+// clocks, the shared object table, the machine root: wait.h, clock.h,
+// shared_table.h, root.h), which the user and net families build on and the
+// later ones will. Only platform/ includes it (cmake/check_seam.sh).
+//
 // Every waitable object has its own wake word (internal/wake.h): a change of
 // the object (a mutex released, an event set, a thread ending) moves that word
 // and wakes only the threads sleeping on it; a wait on several objects sleeps

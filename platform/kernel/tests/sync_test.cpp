@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -483,4 +484,33 @@ TEST_F(SyncTest, MonotonicClockStopsStepsAndRunsFasterForWaitsSleepsAndTimers) {
   EXPECT_GE(monotonicNs(), Now); // never goes back
   CloseHandle(Timer);
   CloseHandle(Event);
+}
+
+TEST_F(SyncTest, AFullObjectTableRefusesANewNameClearlyAndTakesOneAgainWhenASlotFrees) {
+  std::vector<HANDLE> Made;
+  HANDLE Refused = nullptr;
+  for (uint32_t I = 0; I <= SharedTableSlots; ++I) {
+    std::string Name = "fill-" + std::to_string(I);
+    HANDLE H = CreateEvent(nullptr, FALSE, FALSE, Name.c_str());
+    if (!H) {
+      Refused = H;
+      break;
+    }
+    Made.push_back(H);
+  }
+  EXPECT_EQ(Refused, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_GE(Made.size() + 16, static_cast<size_t>(SharedTableSlots)); // the root's own few
+  EXPECT_LT(Made.size(), static_cast<size_t>(SharedTableSlots) + 1);
+  // Unnamed objects never needed the table.
+  HANDLE Unnamed = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_TRUE(Unnamed);
+  CloseHandle(Made.back());
+  Made.pop_back();
+  HANDLE Again = CreateEvent(nullptr, FALSE, FALSE, "one-more");
+  EXPECT_TRUE(Again);
+  CloseHandle(Again);
+  CloseHandle(Unnamed);
+  for (HANDLE H : Made)
+    CloseHandle(H);
 }
