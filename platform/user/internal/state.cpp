@@ -162,6 +162,10 @@ thread_local QueueHolder CurrentQueue;
 } // namespace
 
 std::shared_ptr<ThreadQueue> currentQueueShared() {
+  // The sending side's per-thread state is made first, so it outlives the
+  // queue holder: the procedures that run while an ending thread's windows
+  // are destroyed may still send to other processes.
+  prepareSendingSide();
   if (CurrentQueue.Queue)
     return CurrentQueue.Queue;
   ensureRouter();

@@ -476,6 +476,8 @@ struct ClientState {
 thread_local ClientState Client;
 } // namespace
 
+void prepareSendingSide() { (void)Client.NextId; }
+
 // Links to processes that have ended are dropped once a thread has talked to
 // many processes, so a long-lived thread does not collect dead descriptors.
 static void pruneLinks() {

@@ -52,6 +52,10 @@ struct RemoteOutcome {
   std::vector<char> Data;
 };
 
+// Makes the calling thread's connections to other processes (the state is
+// per thread, and made before its queue so it is there until the queue ends).
+void prepareSendingSide();
+
 // Sends a request to another process and waits for its reply (Id is filled
 // in). While waiting, the calling thread handles messages sent to Serve's
 // queue, unless Serve is null. TimeoutMs may be INFINITE. Errors:
