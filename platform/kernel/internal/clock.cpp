@@ -24,6 +24,10 @@ struct MonotonicSetting {
 std::atomic<bool> MonotonicTaken{false};
 uint32_t MonotonicWord = 0;
 
+constexpr int MaxHooks = 8;
+std::atomic<void (*)()> Hooks[MaxHooks];
+std::atomic<int> HookCount{0};
+
 MonotonicSetting &monotonicSetting() {
   static MonotonicSetting *S = new MonotonicSetting;
   return *S;
@@ -91,6 +95,17 @@ template <class F> static void changeMonotonic(F &&Change) {
     MonotonicTaken.store(S.Taken, std::memory_order_release);
   }
   wakeAll({&MonotonicWord, false});
+  for (int I = 0, N = HookCount.load(std::memory_order_acquire); I < N; ++I)
+    if (void (*Hook)() = Hooks[I].load(std::memory_order_acquire))
+      Hook();
+}
+
+void addMonotonicClockHook(void (*Hook)()) {
+  int I = HookCount.fetch_add(1, std::memory_order_acq_rel);
+  if (I < MaxHooks)
+    Hooks[I].store(Hook, std::memory_order_release);
+  else
+    HookCount.store(MaxHooks, std::memory_order_release);
 }
 
 void setMonotonicClockRate(double Rate) {

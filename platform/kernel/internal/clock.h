@@ -37,9 +37,14 @@ TAVISK_PLATFORM_API int64_t hostMonotonicNs();
 // The host CLOCK_MONOTONIC time at which the monotonic clock reaches
 // Deadline at its present rate; -1 when it stands still (only a step gets
 // it there).
-int64_t hostDeadlineFor(int64_t Deadline);
+TAVISK_PLATFORM_API int64_t hostDeadlineFor(int64_t Deadline);
 
 // Moves whenever a test changes the monotonic clock; timed sleeps watch it.
-WakeRef monotonicClockWord();
+TAVISK_PLATFORM_API WakeRef monotonicClockWord();
+
+// Calls Hook after every change a test makes to the monotonic clock, for
+// sleepers that cannot watch the word (the user family's message queues
+// sleep in poll). Hooks stay for the life of the process; at most eight.
+TAVISK_PLATFORM_API void addMonotonicClockHook(void (*Hook)());
 
 } // namespace tavisk::kernel

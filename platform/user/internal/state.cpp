@@ -1,5 +1,6 @@
 #include "platform/user/internal/state.h"
 
+#include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/queue_counts.h"
@@ -161,6 +162,15 @@ struct QueueHolder {
 thread_local QueueHolder CurrentQueue;
 } // namespace
 
+// A test that changes the monotonic clock wakes every queue, so message
+// timers and time-outs are measured again.
+static void wakeEveryQueue() {
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  for (auto &[Tid, Q] : P.Queues)
+    Q->wake();
+}
+
 std::shared_ptr<ThreadQueue> currentQueueShared() {
   // The sending side's per-thread state is made first, so it outlives the
   // queue holder: the procedures that run while an ending thread's windows
@@ -169,6 +179,8 @@ std::shared_ptr<ThreadQueue> currentQueueShared() {
   if (CurrentQueue.Queue)
     return CurrentQueue.Queue;
   ensureRouter();
+  static std::once_flag Hooked;
+  std::call_once(Hooked, [] { kernel::addMonotonicClockHook(wakeEveryQueue); });
   auto Q = std::make_shared<ThreadQueue>(currentTid());
   Q->Count = counts::ownCounter(Q->tid());
   {
