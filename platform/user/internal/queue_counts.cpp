@@ -1,6 +1,7 @@
 #include "platform/user/internal/queue_counts.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -17,6 +18,10 @@ struct Entry {
   int32_t Tid; // 0: free
   uint32_t Count;
 };
+
+// Entry 0 is no queue's: its count is the number of windows gone.
+constexpr uint32_t GoneEntry = 0;
+constexpr int32_t GoneMark = -1;
 
 // Threads with a queue at once in one process: far more than any program of
 // the suite runs.
@@ -52,6 +57,8 @@ static std::string tablePathOf(const OwnerKey &Key) {
   return windowsRunDir() + Name;
 }
 
+static std::atomic_ref<int32_t> tidOf(Entry &E);
+
 static Entry *mapTable(const std::string &Path, bool Create) {
   int Fd = ::open(Path.c_str(), Create ? O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDWR | O_CLOEXEC, 0600);
   if (Fd < 0)
@@ -64,7 +71,12 @@ static Entry *mapTable(const std::string &Path, bool Create) {
   }
   void *Base = ::mmap(nullptr, TableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0);
   ::close(Fd);
-  return Base == MAP_FAILED ? nullptr : static_cast<Entry *>(Base);
+  if (Base == MAP_FAILED)
+    return nullptr;
+  auto *Entries = static_cast<Entry *>(Base);
+  if (Create)
+    tidOf(Entries[GoneEntry]).store(GoneMark, std::memory_order_release);
+  return Entries;
 }
 
 static std::atomic_ref<int32_t> tidOf(Entry &E) { return std::atomic_ref<int32_t>(E.Tid); }
@@ -86,7 +98,7 @@ Counter ownCounter(int32_t Tid, bool Make) {
   if (!T.Entries)
     return nullptr;
   Entry *Free = nullptr;
-  for (uint32_t I = 0; I < EntryCount; ++I) {
+  for (uint32_t I = GoneEntry + 1; I < EntryCount; ++I) {
     int32_t Have = tidOf(T.Entries[I]).load(std::memory_order_relaxed);
     if (Have == Tid)
       return &T.Entries[I].Count;
@@ -105,14 +117,14 @@ void dropOwn(int32_t Tid) {
   std::lock_guard<std::mutex> Guard(T.Lock);
   if (!T.Entries)
     return;
-  for (uint32_t I = 0; I < EntryCount; ++I)
+  for (uint32_t I = GoneEntry + 1; I < EntryCount; ++I)
     if (tidOf(T.Entries[I]).load(std::memory_order_relaxed) == Tid) {
       tidOf(T.Entries[I]).store(0, std::memory_order_release);
       return;
     }
 }
 
-Counter peerCounter(const OwnerKey &Owner, int32_t Tid) {
+static Entry *peerTable(const OwnerKey &Owner) {
   Entry *Entries;
   {
     PeerTables &P = peerTables();
@@ -135,11 +147,42 @@ Counter peerCounter(const OwnerKey &Owner, int32_t Tid) {
       Entries = It->second;
     }
   }
-  for (uint32_t I = 0; I < EntryCount; ++I)
+  return Entries;
+}
+
+Counter peerCounter(const OwnerKey &Owner, int32_t Tid) {
+  Entry *Entries = Tid > 0 ? peerTable(Owner) : nullptr;
+  if (!Entries)
+    return nullptr;
+  for (uint32_t I = GoneEntry + 1; I < EntryCount; ++I)
     if (tidOf(Entries[I]).load(std::memory_order_acquire) == Tid)
       return &Entries[I].Count;
   return nullptr;
 }
+
+static Entry &entryOf(Counter C) {
+  return *reinterpret_cast<Entry *>(reinterpret_cast<char *>(C) - offsetof(Entry, Count));
+}
+
+bool stillCounts(Counter C, int32_t Tid) {
+  return C && tidOf(entryOf(C)).load(std::memory_order_acquire) == Tid;
+}
+
+void noteWindowGone() {
+  OwnTable &T = ownTable();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  if (T.Entries)
+    countOf(&T.Entries[GoneEntry].Count).fetch_add(1, std::memory_order_acq_rel);
+}
+
+Counter windowsGoneOf(const OwnerKey &Owner) {
+  Entry *Entries = peerTable(Owner);
+  if (!Entries || tidOf(Entries[GoneEntry]).load(std::memory_order_acquire) != GoneMark)
+    return nullptr;
+  return &Entries[GoneEntry].Count;
+}
+
+uint32_t countValue(Counter C) { return countOf(C).load(std::memory_order_acquire); }
 
 bool countIn(Counter C, uint32_t Limit) {
   if (!C)

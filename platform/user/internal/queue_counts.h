@@ -37,6 +37,18 @@ void dropOwn(int32_t Tid);
 // process has no such queue (or no table).
 Counter peerCounter(const OwnerKey &Owner, int32_t Tid);
 
+// True while C is still the counter of thread Tid's queue (the entry is
+// given to another thread once its thread ends).
+bool stillCounts(Counter C, int32_t Tid);
+
+// How many of this process's windows have gone: bumped after each window is
+// removed from the directory, so another process that remembers one of our
+// windows knows, by one look, whether to ask the directory again.
+void noteWindowGone();
+// That number of another process; null when it has no table.
+Counter windowsGoneOf(const OwnerKey &Owner);
+uint32_t countValue(Counter C);
+
 // Counts one message in; false when the queue already holds Limit.
 bool countIn(Counter C, uint32_t Limit);
 // Counts one message out.

@@ -101,6 +101,7 @@ void forgetWindow(const std::shared_ptr<Window> &W) {
     std::erase_if(Q->Timers, [&](const Timer &T) { return T.Window == W->Handle; });
   }
   directory::removeWindow(handleValue(W->Handle));
+  counts::noteWindowGone();
 }
 
 // Destroys what is left of the ending thread's windows, as DestroyWindow
