@@ -74,6 +74,16 @@ static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) 
     return 1;
   case PeerIsVisible:
     return IsWindowVisible(Window);
+  case PeerMakeSecond: {
+    WNDCLASS Second{};
+    Second.lpfnWndProc = DefWindowProc;
+    Second.lpszClassName = "TaviskPeerSecond";
+    RegisterClass(&Second);
+    return reinterpret_cast<LRESULT>(CreateWindow("TaviskPeerSecond", "second", 0, 0, 0, 0, 0,
+                                                  nullptr, nullptr, nullptr, nullptr));
+  }
+  case PeerDestroySecond:
+    return DestroyWindow(reinterpret_cast<HWND>(W));
   case WM_COPYDATA: {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     return copyDataHash(Copy->dwData, Copy->lpData, Copy->cbData);

@@ -348,6 +348,26 @@ TEST_F(CrossProcessTest, StyleTitleAndVisibilityChangesAreSeenAtOnceBothWays) {
   EXPECT_EQ(SendMessage(W, PeerReadProp, 0, 0), 0);
 }
 
+TEST_F(CrossProcessTest, APostToAWindowItsOwnerDestroyedFailsAlsoAfterEarlierPosts) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "second");
+  ASSERT_TRUE(W);
+  HWND Second = reinterpret_cast<HWND>(SendMessage(W, PeerMakeSecond, 0, 0));
+  ASSERT_TRUE(Second);
+  // Posts that go straight out once the window is known.
+  for (int I = 0; I < 3; ++I)
+    ASSERT_TRUE(PostMessage(Second, WM_USER, 0, 0));
+  ASSERT_EQ(SendMessage(W, PeerDestroySecond, reinterpret_cast<WPARAM>(Second), 0), TRUE);
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(Second, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  // The owner's other window still takes posts.
+  ASSERT_TRUE(PostMessage(W, PeerRecord, 9, 0));
+  ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }));
+  EXPECT_EQ(Reported, std::vector<WPARAM>{9});
+}
+
 TEST_F(CrossProcessTest, AFullQueueRefusesAPostAtOnceAndTakesOneAgainOnceItDrains) {
   std::unique_ptr<Child> Peer;
   HWND W = startPeer(Peer, "full");
