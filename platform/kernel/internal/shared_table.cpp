@@ -146,7 +146,9 @@ static void initialiseTable(SharedTable &Table) {
 }
 
 static SharedTable *mapTable() {
-  std::string Path = machineRunDir() + "/kobjects.shm";
+  // The layout's version is in the name: a root left by an older build (its
+  // processes gone or not) never makes this one refuse to start.
+  std::string Path = machineRunDir() + "/kobjects-" + std::to_string(TableVersion) + ".shm";
   int Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (Fd < 0) {
     std::fprintf(stderr, "tavisk: cannot open the object table %s: %s\n", Path.c_str(),

@@ -1,5 +1,5 @@
 // The machine root's table of kernel objects, in one shared-memory file
-// (run/kobjects.shm) mapped by every process of the root.
+// (run/kobjects-<version>.shm) mapped by every process of the root.
 //
 // One of the kernel's seams with the platform's other families (waits,
 // clocks, the shared object table, the machine root: wait.h, clock.h,
