@@ -54,7 +54,7 @@ static void sleepOnOne(WakeRef Ref, uint32_t Seen, int64_t DeadlineNs) {
 
 // Several words: futex_waitv (Linux 5.16). Older hosts fall back to short
 // sleeps on the first word, which only costs promptness.
-static bool WaitvMissing = false;
+static std::atomic<bool> WaitvMissing{false};
 
 void sleepOnWords(const WakeRef *Refs, const uint32_t *Seen, size_t Count, int64_t DeadlineNs) {
   if (Count == 0) {
@@ -72,7 +72,7 @@ void sleepOnWords(const WakeRef *Refs, const uint32_t *Seen, size_t Count, int64
     return;
   }
   constexpr size_t MaxWords = 128; // FUTEX_WAITV_MAX
-  if (Count <= MaxWords && !WaitvMissing) {
+  if (Count <= MaxWords && !WaitvMissing.load(std::memory_order_relaxed)) {
     struct futex_waitv Waits[MaxWords] = {};
     for (size_t I = 0; I < Count; ++I) {
       Waits[I].val = Seen[I];
@@ -89,7 +89,7 @@ void sleepOnWords(const WakeRef *Refs, const uint32_t *Seen, size_t Count, int64
                         CLOCK_MONOTONIC);
     if (Rc >= 0 || errno != ENOSYS)
       return;
-    WaitvMissing = true;
+    WaitvMissing.store(true, std::memory_order_relaxed);
   }
   constexpr int64_t SliceNs = 2'000'000;
   int64_t Slice = hostMonotonicNs() + SliceNs;
