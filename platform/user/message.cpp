@@ -71,10 +71,10 @@ static DWORD postToOtherProcess(const OwnerKey &Owner, int32_t Tid, wire::FrameH
       return ERROR_NOT_ENOUGH_QUOTA;
     H.Flags |= wire::PostCounted;
     H.CountedTid = static_cast<uint32_t>(Tid);
-    if (postWithoutReply(Owner, H))
-      return 0;
-    counts::countOut(Count);
-    return ERROR_INVALID_WINDOW_HANDLE;
+    DWORD Error = postWithoutReply(Owner, H);
+    if (Error)
+      counts::countOut(Count);
+    return Error;
   }
   RemoteOutcome Out = remoteRequest(Owner, H, nullptr, 0, INFINITE, nullptr);
   if (Out.Error)
@@ -148,10 +148,10 @@ static DWORD postToKnown(const KnownWindow &Known, wire::FrameHeader H) {
     return ERROR_NOT_ENOUGH_QUOTA;
   H.Flags |= wire::PostCounted;
   H.CountedTid = static_cast<uint32_t>(Known.Tid);
-  if (postWithoutReply(Known.Owner, H))
-    return 0;
-  counts::countOut(Known.Count);
-  return ERROR_INVALID_WINDOW_HANDLE;
+  DWORD Error = postWithoutReply(Known.Owner, H);
+  if (Error)
+    counts::countOut(Known.Count);
+  return Error;
 }
 
 static BOOL postTo(HWND Handle, UINT Message, WPARAM W, LPARAM L) {

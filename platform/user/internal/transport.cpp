@@ -64,8 +64,9 @@ static bool socketAddress(const std::string &Path, sockaddr_un &Address, int &Di
 }
 
 // Writes all of a buffer to a socket, waiting for room at most TimeoutMs
-// each time the socket is full.
-static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
+// each time the socket is full (TimedOut then says so).
+static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs,
+                     bool *TimedOut = nullptr) {
   while (Length) {
     ssize_t N = ::send(Fd, Data, Length, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (N > 0) {
@@ -77,8 +78,11 @@ static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
       continue;
     if (N < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd P = {Fd, POLLOUT, 0};
-      if (::poll(&P, 1, TimeoutMs) <= 0)
+      if (::poll(&P, 1, TimeoutMs) <= 0) {
+        if (TimedOut)
+          *TimedOut = true;
         return false;
+      }
       continue;
     }
     return false;
@@ -609,16 +613,19 @@ RemoteOutcome remoteField(const OwnerKey &Owner, uint32_t Window, wire::FieldOp 
   return remoteRequest(Owner, H, Name.c_str(), Name.size() + 1, RouterAnswerTimeoutMs, nullptr);
 }
 
-bool postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header) {
+DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header) {
   std::shared_ptr<ClientLink> L = linkTo(Peer);
   if (!L)
-    return false;
+    return ERROR_INVALID_WINDOW_HANDLE;
   Header.Id = Client.NextId++;
   Header.Length = 0;
-  if (writeFrame(L->Fd, Header, nullptr, 0, PostWriteTimeoutMs))
-    return true;
+  bool TimedOut = false;
+  if (writeAll(L->Fd, reinterpret_cast<const char *>(&Header), sizeof(Header), PostWriteTimeoutMs,
+               &TimedOut))
+    return 0;
+  // A frame cut short leaves the connection unusable either way.
   L->Dead = true;
-  return false;
+  return TimedOut ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE;
 }
 
 } // namespace tavisk::user

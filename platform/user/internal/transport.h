@@ -4,6 +4,7 @@
 // side (one connection per sending thread and receiving process).
 #pragma once
 
+#include "platform/kernel/types.h"
 #include "platform/user/internal/owner.h"
 #include "platform/user/internal/wire.h"
 
@@ -66,9 +67,10 @@ RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, cons
                             size_t Length, uint32_t TimeoutMs, ThreadQueue *Serve);
 
 // Writes a post counted in by the caller (wire.h, PostCounted) to the
-// peer's socket and returns at once; false when the peer is gone or has not
-// taken the frame within a short bound.
-bool postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header);
+// peer's socket and returns at once: 0, ERROR_INVALID_WINDOW_HANDLE when the
+// peer is gone, or ERROR_NOT_ENOUGH_QUOTA when a stalled peer has not taken
+// the frame within a short bound.
+DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header);
 
 // Asks the process that owns Window to change a field of it (wire.h, Field);
 // its router answers without waiting for the window's thread. Errors as

@@ -391,6 +391,35 @@ TEST_F(CrossProcessTest, AFullQueueRefusesAPostAtOnceAndTakesOneAgainOnceItDrain
     ASSERT_EQ(Reported[I], I);
 }
 
+TEST_F(CrossProcessTest, AStalledPeerNeverHoldsAPosterAndGetsWhatWasTakenOnceItRuns) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "stalled");
+  ASSERT_TRUE(W);
+  ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
+  // Posts go out until the stopped peer's socket takes no more; then a post
+  // fails at once (after a short wait for room), it does not block.
+  WPARAM Taken = 0;
+  for (; Taken < USER_POSTED_MESSAGE_LIMIT; ++Taken)
+    if (!PostMessage(W, PeerRecord, Taken, 0))
+      break;
+  DWORD Error = GetLastError();
+  ::kill(Peer->pid(), SIGCONT);
+  ASSERT_LT(Taken, static_cast<WPARAM>(USER_POSTED_MESSAGE_LIMIT));
+  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  // Running again, the peer has every post that was taken, in order. (The
+  // failed post's connection was given up, so a report asked for on the
+  // next one may overtake what the old one still holds: ask until it has
+  // all.)
+  for (int Try = 0; Try < 50 && Reported.size() < Taken; ++Try) {
+    GotReport = false;
+    ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+    ASSERT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  }
+  ASSERT_EQ(Reported.size(), Taken);
+  for (size_t I = 0; I < Reported.size(); ++I)
+    ASSERT_EQ(Reported[I], I);
+}
+
 TEST_F(CrossProcessTest, APeerThatStopsReadingDoesNotHoldUpOthers) {
   std::unique_ptr<Child> Target;
   HWND W = startPeer(Target, "flooded target");
