@@ -3,4 +3,5 @@
 #pragma once
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/user.h"
