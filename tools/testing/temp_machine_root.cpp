@@ -1,9 +1,6 @@
 #include "tools/testing/temp_machine_root.h"
 
-#include "platform/kernel/machine.h"
-
 #include <cstdlib>
-#include <filesystem>
 
 namespace tavisk::testing {
 

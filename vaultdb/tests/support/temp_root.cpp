@@ -3,8 +3,6 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace vaultdb::test {
