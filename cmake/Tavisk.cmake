@@ -23,13 +23,18 @@ function(tavisk_module dir)
   add_subdirectory(${dir})
 endfunction()
 
-# tavisk_test(NAME name SOURCES ... [LIBS ...] [LABELS unit|process|peer] [TIMEOUT s])
-# One GoogleTest program; every case becomes its own CTest test with the labels.
+# tavisk_test(NAME name SOURCES ... [LIBS ...] [LABELS label...] [TIMEOUT s]
+#             [PROCESS_CASES filter])
+# One GoogleTest program; every case becomes its own CTest test with all the
+# labels (unit when none is given) and the time-out (120 s by default).
+# PROCESS_CASES is a GoogleTest filter ("Suite.*:Other.Case") naming the cases
+# of a program that start other processes or wait in real time: those are
+# labelled process instead of unit, so "ctest -L unit" stays quick.
 function(tavisk_test)
   if(NOT TAVISK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -43,9 +48,48 @@ function(tavisk_test)
     TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
     TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  if(NOT T_PROCESS_CASES)
+    _tavisk_discover(${T_NAME} "" "${T_LABELS}" ${T_TIMEOUT})
+    return()
+  endif()
+  set(unit_labels ${T_LABELS})
+  list(REMOVE_ITEM unit_labels process)
+  if(NOT unit_labels)
+    set(unit_labels unit)
+  endif()
+  set(process_labels ${T_LABELS})
+  list(REMOVE_ITEM process_labels unit)
+  list(APPEND process_labels process)
+  list(REMOVE_DUPLICATES process_labels)
+  _tavisk_discover(${T_NAME} "-${T_PROCESS_CASES}" "${unit_labels}" ${T_TIMEOUT})
+  _tavisk_discover(${T_NAME} "${T_PROCESS_CASES}" "${process_labels}" ${T_TIMEOUT})
+endfunction()
+
+# The cases of one test program matching a GoogleTest filter, as CTest tests
+# with the labels and the time-out. Labels are a list, and a list does not
+# survive the way gtest_discover_tests hands its PROPERTIES on (every label
+# after the first would turn into a property name, taking the time-out with
+# it). So the properties are set by a small script of our own that CTest
+# reads after the discovered list.
+function(_tavisk_discover target filter labels timeout)
+  get_property(count TARGET ${target} PROPERTY TAVISK_DISCOVER_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(TARGET ${target} PROPERTY TAVISK_DISCOVER_COUNT ${count})
+  set(list_var ${target}_TESTS_${count})
+  set(extra)
+  if(filter)
+    set(extra TEST_FILTER "${filter}")
+  endif()
+  gtest_discover_tests(${target} ${extra} TEST_LIST ${list_var} DISCOVERY_TIMEOUT 60)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties_${count}.cmake")
+  file(WRITE "${script}"
+    "foreach(test IN LISTS ${list_var})\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout})\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # tavisk_fuzz(NAME name SOURCES ... [LIBS ...] [CORPUS dir])

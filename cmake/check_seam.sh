@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# The suite reaches the operating system only through platform/. Fails when a
-# module outside platform/ includes a POSIX or host header that the platform
-# layer covers. Tests and benchmarks may drive outside tools directly.
+# The suite reaches the operating system only through platform/, and the
+# platform only through its public headers. Fails when a module outside
+# platform/ includes a POSIX or host header that the platform layer covers
+# (tests and benchmarks may drive outside tools directly), or when anything
+# outside platform/, tests and benchmarks included, includes a header of a
+# family's internal/ folder: those are the families' seams with each other
+# (the kernel's waits, clocks, shared object table and machine root, which
+# the user, net and later families build on), and may change with them.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
@@ -11,6 +16,14 @@ hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.c' "$pattern" . 
   | grep -vE '/tests/|/fuzz/' || true)
 if [[ -n "$hits" ]]; then
   echo "host headers outside platform/:"
+  echo "$hits"
+  exit 1
+fi
+internal='^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/[a-z]+/internal/'
+hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.c' "$internal" . \
+  | grep -vE '^\./(platform|build[^/]*)/' || true)
+if [[ -n "$hits" ]]; then
+  echo "platform internal headers outside platform/:"
   echo "$hits"
   exit 1
 fi

@@ -11,7 +11,7 @@
 // 2. Ten clients: ten command connections each open the tape and stream it
 //    at the same time. Prints the total rate and whether every byte arrived,
 //    checked against the pattern the tape was written with.
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 #include "platform/net/sockets.h"
 #include "platform/user/user.h"

@@ -10,8 +10,7 @@
 // 2. Tapes: creates tapes up to 100 and then up to 1000, listing all of
 //    them after each step; prints the cost per tape at 100 and at 1000 (it
 //    should not grow faster than linearly, so the two should be close).
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"

@@ -8,7 +8,7 @@
 // alone, which is exactly what a program of another session leaves visible.
 #include "common/session_ticket.h"
 
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 
 #include <gtest/gtest.h>
 

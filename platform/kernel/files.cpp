@@ -5,6 +5,7 @@
 #include "platform/kernel/files.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/filetime.h"
 #include "platform/kernel/internal/file_object.h"
 #include "platform/kernel/internal/host_calls.h"
 #include "platform/kernel/internal/host_io.h"
@@ -17,11 +18,8 @@ namespace tavisk::kernel {
 
 // ---- Times and attributes --------------------------------------------------
 
-// Seconds from 1601-01-01 to 1970-01-01.
-static constexpr int64_t EpochDifference = 11644473600LL;
-
 FILETIME fileTimeFromTimespec(const struct timespec &T) {
-  uint64_t Ticks = static_cast<uint64_t>(T.tv_sec + EpochDifference) * 10000000ULL +
+  uint64_t Ticks = static_cast<uint64_t>(T.tv_sec + FileTimeUnixEpochSeconds) * 10000000ULL +
                    static_cast<uint64_t>(T.tv_nsec) / 100;
   return FILETIME{static_cast<DWORD>(Ticks), static_cast<DWORD>(Ticks >> 32)};
 }
@@ -29,7 +27,7 @@ FILETIME fileTimeFromTimespec(const struct timespec &T) {
 struct timespec timespecFromFileTime(const FILETIME &F) {
   uint64_t Ticks = (static_cast<uint64_t>(F.dwHighDateTime) << 32) | F.dwLowDateTime;
   struct timespec T;
-  T.tv_sec = static_cast<time_t>(Ticks / 10000000ULL) - EpochDifference;
+  T.tv_sec = static_cast<time_t>(Ticks / 10000000ULL) - FileTimeUnixEpochSeconds;
   T.tv_nsec = static_cast<long>(Ticks % 10000000ULL) * 100;
   return T;
 }

@@ -371,7 +371,6 @@ BOOL UnmapViewOfFile(LPCVOID BaseAddress) {
     if (Slot.Kind == ObjectKind::Mapping && Slot.Serial == Found.Serial)
       dropReference(Lock, Found.Slot);
   }
-  signalTableChange();
   return TRUE;
 }
 

@@ -1,6 +1,6 @@
 // Message boxes. Without a display a message box writes its caption and text
 // to standard error and takes its default button; tests queue the answers
-// and read what was shown (internal/messagebox.h). A program's answers can
+// and read what was shown (testing.h). A program's answers can
 // also be scripted from outside: TAVISK_MESSAGEBOX_ANSWERS="6,7" answers the
 // first two message boxes with IDYES, then IDNO.
 #pragma once

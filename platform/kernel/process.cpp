@@ -39,6 +39,7 @@ struct ChildState {
   DWORD ExitCode = STILL_ACTIVE;
   std::optional<DWORD> TerminatedWith;
   std::condition_variable Changed;
+  uint32_t EndWord = 0; // moved when the child ends
 };
 
 class ChildObject : public KernelObject, public Waitable {
@@ -46,7 +47,9 @@ public:
   ChildObject(std::shared_ptr<ChildState> State, bool Thread)
       : State(std::move(State)), IsThread(Thread) {}
   const char *typeName() const override { return IsThread ? "Thread" : "Process"; }
-  WaitProbe probe(TableLock &, uint64_t) override;
+  WaitHome home() const override { return WaitHome::Own; }
+  WakeRef wakeRef(WaitLocks &) override { return {&State->EndWord, false}; }
+  WaitProbe probe(WaitLocks &, uint64_t) override;
   ChildState &state() { return *State; }
 
 private:
@@ -82,7 +85,7 @@ static void reapChild(std::shared_ptr<ChildState> State) {
     State->ExitCode = Got == State->Pid ? exitCodeOf(Status, *State) : State->TerminatedWith.value_or(0);
   }
   State->Changed.notify_all();
-  wakeWaiters();
+  wakeAll({&State->EndWord, false});
 }
 
 static bool childEnded(ChildState &S) {
@@ -90,7 +93,7 @@ static bool childEnded(ChildState &S) {
   return S.Ended;
 }
 
-WaitProbe ChildObject::probe(TableLock &, uint64_t) {
+WaitProbe ChildObject::probe(WaitLocks &, uint64_t) {
   WaitProbe Probe;
   Probe.Signaled = childEnded(*State);
   return Probe;

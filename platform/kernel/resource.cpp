@@ -2,6 +2,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/utf8.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -27,18 +28,6 @@ static const char *findString(const TaviskStringTable &Table, UINT Id) {
   return nullptr;
 }
 
-// The longest prefix of Text no longer than Max bytes that does not end inside
-// a UTF-8 character.
-static size_t cutAtCharacter(const char *Text, size_t Length, size_t Max) {
-  if (Length <= Max)
-    return Length;
-  size_t Cut = Max;
-  // Step back over continuation bytes (10xxxxxx) to a character start.
-  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80)
-    --Cut;
-  return Cut;
-}
-
 extern "C" int LoadString(HINSTANCE Instance, UINT Id, LPSTR Buffer, int BufferMax) {
   if (!Buffer || BufferMax < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -59,7 +48,8 @@ extern "C" int LoadString(HINSTANCE Instance, UINT Id, LPSTR Buffer, int BufferM
     std::memcpy(Buffer, &Text, sizeof Text);
     return static_cast<int>(Length);
   }
-  size_t Copied = cutAtCharacter(Text, Length, static_cast<size_t>(BufferMax) - 1);
+  size_t Copied = tavisk::kernel::utf8PrefixLength(std::string_view(Text, Length),
+                                                  static_cast<size_t>(BufferMax) - 1);
   std::memcpy(Buffer, Text, Copied);
   Buffer[Copied] = 0;
   return static_cast<int>(Copied);

@@ -1,6 +1,9 @@
-// Mutexes, events, semaphores and waitable timers: their state lives in the
-// machine root's shared table (internal/shared_table.h); this file holds the
-// handle objects that read and change it and the platform calls on them.
+// Mutexes, events, semaphores and waitable timers. A named object's state
+// lives in the machine root's shared table (internal/shared_table.h), where
+// every process finds it; an unnamed one's lives in this process and takes no
+// slot. Either way the object has its own wake word, so a change wakes only
+// its own waiters. This file holds the handle objects, the rules of each kind
+// and the platform calls on them.
 #include "platform/kernel/sync.h"
 
 #include "platform/kernel/errors.h"
@@ -11,50 +14,71 @@ namespace tavisk::kernel {
 
 namespace {
 
-class MutexObject final : public SharedObject, public Waitable {
+// One mutex, event, semaphore or timer, wherever its state lives.
+class SyncObject : public Waitable {
 public:
-  using SharedObject::SharedObject;
-  std::shared_ptr<SharedObject> twin() const override {
-    return std::make_shared<MutexObject>(slotIndex(), slotSerial());
-  }
-  const char *typeName() const override { return "Mutex"; }
-  WaitProbe probe(TableLock &Lock, uint64_t) override;
-  void consume(TableLock &Lock) override;
+  explicit SyncObject(ObjectKind Kind) : Kind(Kind) {}
+  ObjectKind objectKind() const { return Kind; }
+  // The state, with the locks of its home held.
+  virtual SyncState &state(WaitLocks &Locks) = 0;
+  // Wakes the object's waiters after a change; called without its lock.
+  virtual void signal() = 0;
+
+  uint64_t beginWait(WaitLocks &Locks) override;
+  void endWait(WaitLocks &Locks) override;
+  WaitProbe probe(WaitLocks &Locks, uint64_t Token) override;
+  void consume(WaitLocks &Locks) override;
+
+private:
+  ObjectKind Kind;
 };
 
-class EventObject final : public SharedObject, public Waitable {
-public:
-  using SharedObject::SharedObject;
-  std::shared_ptr<SharedObject> twin() const override {
-    return std::make_shared<EventObject>(slotIndex(), slotSerial());
+const char *kindName(ObjectKind Kind) {
+  switch (Kind) {
+  case ObjectKind::Mutex:
+    return "Mutex";
+  case ObjectKind::Event:
+    return "Event";
+  case ObjectKind::Semaphore:
+    return "Semaphore";
+  case ObjectKind::Timer:
+    return "WaitableTimer";
+  default:
+    return "Object";
   }
-  const char *typeName() const override { return "Event"; }
-  uint64_t beginWait(TableLock &Lock) override;
-  void endWait(TableLock &Lock) override;
-  WaitProbe probe(TableLock &Lock, uint64_t Token) override;
-  void consume(TableLock &Lock) override;
+}
+
+// An unnamed object: state and wake word in this process.
+class LocalSync final : public KernelObject, public SyncObject {
+public:
+  explicit LocalSync(ObjectKind Kind) : SyncObject(Kind) {}
+  const char *typeName() const override { return kindName(objectKind()); }
+  WaitHome home() const override { return WaitHome::Local; }
+  WakeRef wakeRef(WaitLocks &) override { return {&Word, false}; }
+  SyncState &state(WaitLocks &) override { return State; }
+  void signal() override { wakeAll({&Word, false}); }
+
+private:
+  SyncState State;
+  uint32_t Word = 0;
 };
 
-class SemaphoreObject final : public SharedObject, public Waitable {
+// A named object: a slot of the shared table.
+class NamedSync final : public SharedObject, public SyncObject {
 public:
-  using SharedObject::SharedObject;
+  NamedSync(ObjectKind Kind, int Slot, uint64_t Serial) : SharedObject(Slot, Serial), SyncObject(Kind) {}
   std::shared_ptr<SharedObject> twin() const override {
-    return std::make_shared<SemaphoreObject>(slotIndex(), slotSerial());
+    return std::make_shared<NamedSync>(objectKind(), slotIndex(), slotSerial());
   }
-  const char *typeName() const override { return "Semaphore"; }
-  WaitProbe probe(TableLock &Lock, uint64_t) override;
-  void consume(TableLock &Lock) override;
-};
+  const char *typeName() const override { return kindName(objectKind()); }
+  WaitHome home() const override { return WaitHome::Shared; }
+  WakeRef wakeRef(WaitLocks &Locks) override { return {&slot(Locks.table()).Wake, true}; }
+  SyncState &state(WaitLocks &Locks) override { return slot(Locks.table()).Sync; }
+  void signal() override { wakeAll({Word, true}); }
 
-class TimerObject final : public SharedObject, public Waitable {
-public:
-  using SharedObject::SharedObject;
-  std::shared_ptr<SharedObject> twin() const override {
-    return std::make_shared<TimerObject>(slotIndex(), slotSerial());
-  }
-  const char *typeName() const override { return "WaitableTimer"; }
-  WaitProbe probe(TableLock &Lock, uint64_t) override;
-  void consume(TableLock &Lock) override;
+private:
+  // The slot's word: the table stays mapped while a handle holds a slot.
+  uint32_t *Word = &sharedTable().Slots[slotIndex()].Wake;
 };
 
 } // namespace
@@ -70,8 +94,7 @@ static bool ownedByCaller(const MutexState &M) {
 // lives: a killed owner wakes nobody.
 static constexpr int64_t OwnerCheckNs = 50'000'000;
 
-WaitProbe MutexObject::probe(TableLock &Lock, uint64_t) {
-  MutexState &M = slot(Lock).Mutex;
+static WaitProbe probeMutex(MutexState &M) {
   WaitProbe Probe;
   if (M.Owner.Pid == 0 || ownedByCaller(M)) {
     Probe.Signaled = true;
@@ -97,47 +120,6 @@ static void takeMutex(MutexState &M) {
   M.Recursion = 1;
 }
 
-void MutexObject::consume(TableLock &Lock) { takeMutex(slot(Lock).Mutex); }
-
-// ---- Event ----------------------------------------------------------------
-
-uint64_t EventObject::beginWait(TableLock &Lock) {
-  EventState &E = slot(Lock).Event;
-  ++E.Waiters;
-  return E.Pulses;
-}
-
-void EventObject::endWait(TableLock &Lock) {
-  SharedSlot &Slot = slot(Lock);
-  if (Slot.Kind != ObjectKind::Event)
-    return;
-  if (Slot.Event.Waiters)
-    --Slot.Event.Waiters;
-}
-
-WaitProbe EventObject::probe(TableLock &Lock, uint64_t Token) {
-  EventState &E = slot(Lock).Event;
-  WaitProbe Probe;
-  Probe.Signaled = E.Signaled || (E.Manual && E.Pulses != static_cast<uint32_t>(Token));
-  return Probe;
-}
-
-void EventObject::consume(TableLock &Lock) {
-  EventState &E = slot(Lock).Event;
-  if (!E.Manual)
-    E.Signaled = 0;
-}
-
-// ---- Semaphore ------------------------------------------------------------
-
-WaitProbe SemaphoreObject::probe(TableLock &Lock, uint64_t) {
-  WaitProbe Probe;
-  Probe.Signaled = slot(Lock).Semaphore.Count > 0;
-  return Probe;
-}
-
-void SemaphoreObject::consume(TableLock &Lock) { --slot(Lock).Semaphore.Count; }
-
 // ---- Waitable timer --------------------------------------------------------
 
 // A timer comes due lazily: whoever looks at it after its due time signals it
@@ -155,8 +137,7 @@ static void advanceTimer(TimerState &T, int64_t Now) {
   T.DueNs += ((Now - T.DueNs) / Period + 1) * Period;
 }
 
-WaitProbe TimerObject::probe(TableLock &Lock, uint64_t) {
-  TimerState &T = slot(Lock).Timer;
+static WaitProbe probeTimer(TimerState &T) {
   int64_t Now = monotonicNs();
   advanceTimer(T, Now);
   WaitProbe Probe;
@@ -166,33 +147,98 @@ WaitProbe TimerObject::probe(TableLock &Lock, uint64_t) {
   return Probe;
 }
 
-void TimerObject::consume(TableLock &Lock) {
-  TimerState &T = slot(Lock).Timer;
-  if (!T.Manual)
-    T.Signaled = 0;
+// ---- The rules of each kind --------------------------------------------------
+
+uint64_t SyncObject::beginWait(WaitLocks &Locks) {
+  if (Kind != ObjectKind::Event)
+    return 0;
+  EventState &E = state(Locks).Event;
+  ++E.Waiters;
+  return E.Pulses;
+}
+
+void SyncObject::endWait(WaitLocks &Locks) {
+  if (Kind != ObjectKind::Event)
+    return;
+  EventState &E = state(Locks).Event;
+  if (E.Waiters)
+    --E.Waiters;
+}
+
+WaitProbe SyncObject::probe(WaitLocks &Locks, uint64_t Token) {
+  SyncState &S = state(Locks);
+  switch (Kind) {
+  case ObjectKind::Mutex:
+    return probeMutex(S.Mutex);
+  case ObjectKind::Event: {
+    WaitProbe Probe;
+    Probe.Signaled = S.Event.Signaled || (S.Event.Manual && S.Event.Pulses != static_cast<uint32_t>(Token));
+    return Probe;
+  }
+  case ObjectKind::Semaphore: {
+    WaitProbe Probe;
+    Probe.Signaled = S.Semaphore.Count > 0;
+    return Probe;
+  }
+  case ObjectKind::Timer:
+    return probeTimer(S.Timer);
+  default:
+    return {};
+  }
+}
+
+void SyncObject::consume(WaitLocks &Locks) {
+  SyncState &S = state(Locks);
+  switch (Kind) {
+  case ObjectKind::Mutex:
+    takeMutex(S.Mutex);
+    break;
+  case ObjectKind::Event:
+    if (!S.Event.Manual)
+      S.Event.Signaled = 0;
+    break;
+  case ObjectKind::Semaphore:
+    --S.Semaphore.Count;
+    break;
+  case ObjectKind::Timer:
+    if (!S.Timer.Manual)
+      S.Timer.Signaled = 0;
+    break;
+  default:
+    break;
+  }
 }
 
 // ---- Creating and opening --------------------------------------------------
 
-template <class Obj, class F>
-static HANDLE createObject(ObjectKind Kind, LPCSTR RawName, F &&Init) {
+template <class F> static HANDLE createObject(ObjectKind Kind, LPCSTR RawName, F &&Init) {
   std::string_view Name;
   if (!tableObjectName(RawName, Name))
     return nullptr;
+  if (Name.empty()) {
+    auto Object = std::make_shared<LocalSync>(Kind);
+    {
+      WaitLocks Locks(WaitHome::Local);
+      if (!Init(Object->state(Locks)))
+        return nullptr;
+    }
+    HANDLE Handle = insertHandle(std::move(Object));
+    SetLastError(ERROR_SUCCESS);
+    return Handle;
+  }
   SlotResult Result;
   {
     TableLock Lock;
-    Result = openOrCreateSlot(Lock, Kind, Name, true, Init);
+    Result = openOrCreateSlot(Lock, Kind, Name, true,
+                              [&Init](SharedSlot &Slot) { return Init(Slot.Sync); });
   }
   if (Result.Slot < 0)
     return nullptr;
-  signalTableChange();
-  HANDLE Handle = insertHandle(std::make_shared<Obj>(Result.Slot, Result.Serial));
+  HANDLE Handle = insertHandle(std::make_shared<NamedSync>(Kind, Result.Slot, Result.Serial));
   SetLastError(Result.Existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return Handle;
 }
 
-template <class Obj>
 static HANDLE openObject(ObjectKind Kind, LPCSTR RawName) {
   std::string_view Name;
   if (!RawName) {
@@ -212,16 +258,19 @@ static HANDLE openObject(ObjectKind Kind, LPCSTR RawName) {
   }
   if (Result.Slot < 0)
     return nullptr;
-  return insertHandle(std::make_shared<Obj>(Result.Slot, Result.Serial));
+  return insertHandle(std::make_shared<NamedSync>(Kind, Result.Slot, Result.Serial));
 }
 
-template <class Obj> static std::shared_ptr<Obj> objectOf(HANDLE Handle) {
+// The object of the kind a handle names, or null with the last error set.
+static std::shared_ptr<SyncObject> objectOf(HANDLE Handle, ObjectKind Kind) {
   std::shared_ptr<KernelObject> Object = lookupHandle(Handle);
   if (!Object)
     return nullptr;
-  auto Typed = std::dynamic_pointer_cast<Obj>(Object);
-  if (!Typed)
+  auto Typed = std::dynamic_pointer_cast<SyncObject>(Object);
+  if (!Typed || Typed->objectKind() != Kind) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   return Typed;
 }
 
@@ -232,24 +281,22 @@ using namespace tavisk::kernel;
 extern "C" {
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL InitialOwner, LPCSTR Name) {
-  return createObject<MutexObject>(ObjectKind::Mutex, Name, [InitialOwner](SharedSlot &Slot) {
+  return createObject(ObjectKind::Mutex, Name, [InitialOwner](SyncState &S) {
     if (InitialOwner)
-      takeMutex(Slot.Mutex);
+      takeMutex(S.Mutex);
     return true;
   });
 }
 
-HANDLE OpenMutex(DWORD, BOOL, LPCSTR Name) {
-  return openObject<MutexObject>(ObjectKind::Mutex, Name);
-}
+HANDLE OpenMutex(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Mutex, Name); }
 
 BOOL ReleaseMutex(HANDLE Handle) {
-  auto Mutex = objectOf<MutexObject>(Handle);
+  auto Mutex = objectOf(Handle, ObjectKind::Mutex);
   if (!Mutex)
     return FALSE;
   {
-    TableLock Lock;
-    MutexState &M = Mutex->slot(Lock).Mutex;
+    WaitLocks Locks(Mutex->home());
+    MutexState &M = Mutex->state(Locks).Mutex;
     if (M.Owner.Pid == 0 || !ownedByCaller(M)) {
       SetLastError(ERROR_NOT_OWNER);
       return FALSE;
@@ -258,32 +305,30 @@ BOOL ReleaseMutex(HANDLE Handle) {
       return TRUE;
     M = MutexState{};
   }
-  signalTableChange();
+  Mutex->signal();
   return TRUE;
 }
 
 HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL ManualReset, BOOL InitialState, LPCSTR Name) {
-  return createObject<EventObject>(ObjectKind::Event, Name, [=](SharedSlot &Slot) {
-    Slot.Event.Manual = ManualReset ? 1 : 0;
-    Slot.Event.Signaled = InitialState ? 1 : 0;
+  return createObject(ObjectKind::Event, Name, [=](SyncState &S) {
+    S.Event.Manual = ManualReset ? 1 : 0;
+    S.Event.Signaled = InitialState ? 1 : 0;
     return true;
   });
 }
 
-HANDLE OpenEvent(DWORD, BOOL, LPCSTR Name) {
-  return openObject<EventObject>(ObjectKind::Event, Name);
-}
+HANDLE OpenEvent(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Event, Name); }
 
 static BOOL changeEvent(HANDLE Handle, int Signal) {
-  auto Event = objectOf<EventObject>(Handle);
+  auto Event = objectOf(Handle, ObjectKind::Event);
   if (!Event)
     return FALSE;
   {
-    TableLock Lock;
-    Event->slot(Lock).Event.Signaled = static_cast<uint32_t>(Signal);
+    WaitLocks Locks(Event->home());
+    Event->state(Locks).Event.Signaled = static_cast<uint32_t>(Signal);
   }
   if (Signal)
-    signalTableChange();
+    Event->signal();
   return TRUE;
 }
 
@@ -291,12 +336,12 @@ BOOL SetEvent(HANDLE Handle) { return changeEvent(Handle, 1); }
 BOOL ResetEvent(HANDLE Handle) { return changeEvent(Handle, 0); }
 
 BOOL PulseEvent(HANDLE Handle) {
-  auto Event = objectOf<EventObject>(Handle);
+  auto Event = objectOf(Handle, ObjectKind::Event);
   if (!Event)
     return FALSE;
   {
-    TableLock Lock;
-    EventState &E = Event->slot(Lock).Event;
+    WaitLocks Locks(Event->home());
+    EventState &E = Event->state(Locks).Event;
     if (E.Manual) {
       // Every wait in progress sees the pulse count move; later ones do not.
       ++E.Pulses;
@@ -306,7 +351,7 @@ BOOL PulseEvent(HANDLE Handle) {
       E.Signaled = E.Waiters ? 1 : 0;
     }
   }
-  signalTableChange();
+  Event->signal();
   return TRUE;
 }
 
@@ -315,19 +360,17 @@ HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES, LONG InitialCount, LONG MaximumCou
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return createObject<SemaphoreObject>(ObjectKind::Semaphore, Name, [=](SharedSlot &Slot) {
-    Slot.Semaphore.Count = InitialCount;
-    Slot.Semaphore.Max = MaximumCount;
+  return createObject(ObjectKind::Semaphore, Name, [=](SyncState &S) {
+    S.Semaphore.Count = InitialCount;
+    S.Semaphore.Max = MaximumCount;
     return true;
   });
 }
 
-HANDLE OpenSemaphore(DWORD, BOOL, LPCSTR Name) {
-  return openObject<SemaphoreObject>(ObjectKind::Semaphore, Name);
-}
+HANDLE OpenSemaphore(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Semaphore, Name); }
 
 BOOL ReleaseSemaphore(HANDLE Handle, LONG ReleaseCount, LPLONG PreviousCount) {
-  auto Semaphore = objectOf<SemaphoreObject>(Handle);
+  auto Semaphore = objectOf(Handle, ObjectKind::Semaphore);
   if (!Semaphore)
     return FALSE;
   if (ReleaseCount <= 0) {
@@ -335,8 +378,8 @@ BOOL ReleaseSemaphore(HANDLE Handle, LONG ReleaseCount, LPLONG PreviousCount) {
     return FALSE;
   }
   {
-    TableLock Lock;
-    SemaphoreState &S = Semaphore->slot(Lock).Semaphore;
+    WaitLocks Locks(Semaphore->home());
+    SemaphoreState &S = Semaphore->state(Locks).Semaphore;
     if (ReleaseCount > S.Max - S.Count) {
       SetLastError(ERROR_TOO_MANY_POSTS);
       return FALSE;
@@ -345,24 +388,22 @@ BOOL ReleaseSemaphore(HANDLE Handle, LONG ReleaseCount, LPLONG PreviousCount) {
       *PreviousCount = S.Count;
     S.Count += ReleaseCount;
   }
-  signalTableChange();
+  Semaphore->signal();
   return TRUE;
 }
 
 HANDLE CreateWaitableTimer(LPSECURITY_ATTRIBUTES, BOOL ManualReset, LPCSTR Name) {
-  return createObject<TimerObject>(ObjectKind::Timer, Name, [=](SharedSlot &Slot) {
-    Slot.Timer.Manual = ManualReset ? 1 : 0;
+  return createObject(ObjectKind::Timer, Name, [=](SyncState &S) {
+    S.Timer.Manual = ManualReset ? 1 : 0;
     return true;
   });
 }
 
-HANDLE OpenWaitableTimer(DWORD, BOOL, LPCSTR Name) {
-  return openObject<TimerObject>(ObjectKind::Timer, Name);
-}
+HANDLE OpenWaitableTimer(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Timer, Name); }
 
 BOOL SetWaitableTimer(HANDLE Handle, const LARGE_INTEGER *DueTime, LONG Period,
                       PTIMERAPCROUTINE, LPVOID, BOOL) {
-  auto Timer = objectOf<TimerObject>(Handle);
+  auto Timer = objectOf(Handle, ObjectKind::Timer);
   if (!Timer)
     return FALSE;
   if (!DueTime || Period < 0) {
@@ -377,23 +418,24 @@ BOOL SetWaitableTimer(HANDLE Handle, const LARGE_INTEGER *DueTime, LONG Period,
   if (FromNow < 0)
     FromNow = 0;
   {
-    TableLock Lock;
-    TimerState &T = Timer->slot(Lock).Timer;
+    WaitLocks Locks(Timer->home());
+    TimerState &T = Timer->state(Locks).Timer;
     T.Signaled = 0;
     T.Active = 1;
     T.PeriodMs = static_cast<uint32_t>(Period);
     T.DueNs = Now + FromNow * 100;
   }
-  signalTableChange();
+  // Sleeping waiters look again and learn the new due time.
+  Timer->signal();
   return TRUE;
 }
 
 BOOL CancelWaitableTimer(HANDLE Handle) {
-  auto Timer = objectOf<TimerObject>(Handle);
+  auto Timer = objectOf(Handle, ObjectKind::Timer);
   if (!Timer)
     return FALSE;
-  TableLock Lock;
-  Timer->slot(Lock).Timer.Active = 0;
+  WaitLocks Locks(Timer->home());
+  Timer->state(Locks).Timer.Active = 0;
   return TRUE;
 }
 }

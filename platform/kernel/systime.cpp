@@ -102,10 +102,15 @@ void Sleep(DWORD Milliseconds) {
     for (;;)
       ::pause();
   }
-  struct timespec Left;
-  Left.tv_sec = static_cast<time_t>(Milliseconds / 1000);
-  Left.tv_nsec = static_cast<long>(Milliseconds % 1000) * 1000000;
-  while (::nanosleep(&Left, &Left) != 0 && errno == EINTR) {
+  // On the monotonic clock, so a test that runs it faster or steps it
+  // shortens the sleep.
+  const int64_t Deadline = monotonicNs() + static_cast<int64_t>(Milliseconds) * 1000000;
+  const WakeRef Clock = monotonicClockWord();
+  for (;;) {
+    uint32_t Seen = wakeValue(Clock);
+    if (monotonicNs() >= Deadline)
+      return;
+    sleepOnWords(&Clock, &Seen, 1, hostDeadlineFor(Deadline));
   }
 }
 }

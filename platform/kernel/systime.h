@@ -1,6 +1,6 @@
 // Time: the wall clock (UTC and local), calendar conversions, time zones,
 // tick counts and the performance counter, and Sleep. Every wall-clock read
-// goes through one clock that tests can move (internal/clock.h).
+// goes through one clock that tests can move (testing.h).
 #pragma once
 
 #include "platform/kernel/types.h"

@@ -24,13 +24,26 @@ struct ThreadState {
   bool Suspended = false;
   bool Ended = false;
   DWORD ExitCode = STILL_ACTIVE;
+  uint32_t EndWord = 0; // moved when the thread ends
 };
+
+// Marks the thread ended and wakes its waiters.
+static void endThread(ThreadState &S, DWORD Code) {
+  {
+    std::lock_guard<std::mutex> Guard(S.Lock);
+    S.Ended = true;
+    S.ExitCode = Code;
+  }
+  wakeAll({&S.EndWord, false});
+}
 
 class ThreadObject final : public KernelObject, public Waitable {
 public:
   explicit ThreadObject(std::shared_ptr<ThreadState> State) : State(std::move(State)) {}
   const char *typeName() const override { return "Thread"; }
-  WaitProbe probe(TableLock &, uint64_t) override {
+  WaitHome home() const override { return WaitHome::Own; }
+  WakeRef wakeRef(WaitLocks &) override { return {&State->EndWord, false}; }
+  WaitProbe probe(WaitLocks &, uint64_t) override {
     std::lock_guard<std::mutex> Guard(State->Lock);
     WaitProbe Probe;
     Probe.Signaled = State->Ended;
@@ -50,14 +63,7 @@ namespace {
 struct CurrentThreadGuard {
   std::shared_ptr<ThreadState> State = std::make_shared<ThreadState>();
   CurrentThreadGuard() { State->Tid = currentThreadId(); }
-  ~CurrentThreadGuard() {
-    {
-      std::lock_guard<std::mutex> Guard(State->Lock);
-      State->Ended = true;
-      State->ExitCode = 0;
-    }
-    wakeWaiters();
-  }
+  ~CurrentThreadGuard() { endThread(*State, 0); }
 };
 } // namespace
 
@@ -78,13 +84,7 @@ static void *threadMain(void *Arg) {
     State->Changed.notify_all();
     State->Changed.wait(Guard, [&] { return !State->Suspended; });
   }
-  DWORD Code = State->Start(State->Parameter);
-  {
-    std::lock_guard<std::mutex> Guard(State->Lock);
-    State->Ended = true;
-    State->ExitCode = Code;
-  }
-  wakeWaiters();
+  endThread(*State, State->Start(State->Parameter));
   return nullptr;
 }
 

@@ -11,12 +11,15 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/queue.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/text.h"
 #include "platform/user/internal/transport.h"
 
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace tavisk::user {
 
@@ -57,7 +60,115 @@ static std::vector<HWND> topLevelWindows() {
   return Out;
 }
 
+// A post to a queue of another process. The poster counts the message into
+// the target queue's shared count and writes it to the owner's socket without
+// waiting for the owner to run: a full queue is known here at once, and a
+// window gone was already refused by the directory. A peer without counts
+// (its table could not be made) is asked and answers as before.
+static DWORD postToOtherProcess(const OwnerKey &Owner, int32_t Tid, wire::FrameHeader H) {
+  if (counts::Counter Count = counts::peerCounter(Owner, Tid)) {
+    if (!counts::countIn(Count, USER_POSTED_MESSAGE_LIMIT))
+      return ERROR_NOT_ENOUGH_QUOTA;
+    H.Flags |= wire::PostCounted;
+    H.CountedTid = static_cast<uint32_t>(Tid);
+    DWORD Error = postWithoutReply(Owner, H);
+    if (Error)
+      counts::countOut(Count);
+    return Error;
+  }
+  RemoteOutcome Out = remoteRequest(Owner, H, nullptr, 0, INFINITE, nullptr);
+  if (Out.Error)
+    return Out.Error == ERROR_TIMEOUT ? ERROR_INVALID_WINDOW_HANDLE : Out.Error;
+  return 0;
+}
+
+namespace {
+// A window of another process that this process has posted to, and what
+// says it is still there: its owner lives and has lost no window since it
+// was looked up (the owner's count of windows gone, queue_counts.h).
+struct KnownWindow {
+  OwnerKey Owner;
+  int32_t Tid = 0;
+  counts::Counter Gone = nullptr;
+  uint32_t GoneSeen = 0;
+  counts::Counter Count = nullptr;
+};
+
+struct KnownWindows {
+  std::mutex Lock;
+  std::unordered_map<uint32_t, KnownWindow> Map;
+};
+
+KnownWindows &knownWindows() {
+  static KnownWindows *K = new KnownWindows;
+  return *K;
+}
+} // namespace
+
+// A remembered window of another process, while nothing says it may be gone.
+static std::optional<KnownWindow> knownWindow(HWND Handle) {
+  KnownWindows &K = knownWindows();
+  std::lock_guard<std::mutex> Guard(K.Lock);
+  auto It = K.Map.find(handleValue(Handle));
+  if (It == K.Map.end())
+    return std::nullopt;
+  const KnownWindow &Known = It->second;
+  if (counts::countValue(Known.Gone) == Known.GoneSeen &&
+      counts::stillCounts(Known.Count, Known.Tid) && ownerAlive(Known.Owner))
+    return Known;
+  K.Map.erase(It);
+  return std::nullopt;
+}
+
+// Looks a window of another process up for posting and remembers it. The
+// owner's count of windows gone is read between two lookups, so a window
+// that went meanwhile is never remembered as there.
+static std::optional<KnownWindow> lookUpToPost(HWND Handle, const WindowRecord &Record) {
+  KnownWindow Known;
+  Known.Owner = Record.Owner;
+  Known.Tid = Record.Tid;
+  Known.Gone = counts::windowsGoneOf(Record.Owner);
+  Known.Count = counts::peerCounter(Record.Owner, Record.Tid);
+  if (!Known.Gone || !Known.Count)
+    return std::nullopt;
+  Known.GoneSeen = counts::countValue(Known.Gone);
+  if (!directory::lookup(handleValue(Handle)))
+    return std::nullopt;
+  KnownWindows &K = knownWindows();
+  std::lock_guard<std::mutex> Guard(K.Lock);
+  if (K.Map.size() >= 4096)
+    K.Map.clear();
+  K.Map[handleValue(Handle)] = Known;
+  return Known;
+}
+
+// A counted post to a known window of another process.
+static DWORD postToKnown(const KnownWindow &Known, wire::FrameHeader H) {
+  if (!counts::countIn(Known.Count, USER_POSTED_MESSAGE_LIMIT))
+    return ERROR_NOT_ENOUGH_QUOTA;
+  H.Flags |= wire::PostCounted;
+  H.CountedTid = static_cast<uint32_t>(Known.Tid);
+  DWORD Error = postWithoutReply(Known.Owner, H);
+  if (Error)
+    counts::countOut(Known.Count);
+  return Error;
+}
+
 static BOOL postTo(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
+  if (!localWindow(Handle)) {
+    if (std::optional<KnownWindow> Known = knownWindow(Handle)) {
+      wire::FrameHeader H = wire::makeHeader(wire::FrameKind::Post);
+      H.Target = handleValue(Handle);
+      H.Message = Message;
+      H.Value1 = W;
+      H.Value2 = L;
+      if (DWORD Error = postToKnown(*Known, H)) {
+        SetLastError(Error);
+        return FALSE;
+      }
+      return TRUE;
+    }
+  }
   Destination D;
   if (!resolve(Handle, D))
     return FALSE;
@@ -75,9 +186,10 @@ static BOOL postTo(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
   H.Message = Message;
   H.Value1 = W;
   H.Value2 = L;
-  RemoteOutcome Out = remoteRequest(D.Remote->Owner, H, nullptr, 0, INFINITE, nullptr);
-  if (Out.Error) {
-    SetLastError(Out.Error == ERROR_TIMEOUT ? ERROR_INVALID_WINDOW_HANDLE : Out.Error);
+  std::optional<KnownWindow> Known = lookUpToPost(Handle, *D.Remote);
+  DWORD Error = Known ? postToKnown(*Known, H) : postToOtherProcess(D.Remote->Owner, D.Remote->Tid, H);
+  if (Error) {
+    SetLastError(Error);
     return FALSE;
   }
   return TRUE;
@@ -315,12 +427,10 @@ BOOL PostThreadMessage(DWORD ThreadId, UINT Message, WPARAM W, LPARAM L) {
   H.Message = Message;
   H.Value1 = W;
   H.Value2 = L;
-  RemoteOutcome Out = remoteRequest(Owner, H, nullptr, 0, INFINITE, nullptr);
-  if (Out.Error) {
+  DWORD Error = postToOtherProcess(Owner, static_cast<int32_t>(ThreadId), H);
+  if (Error) {
     // A process without a router has no queue on any thread.
-    SetLastError(Out.Error == ERROR_INVALID_WINDOW_HANDLE || Out.Error == ERROR_TIMEOUT
-                     ? ERROR_INVALID_THREAD_ID
-                     : Out.Error);
+    SetLastError(Error == ERROR_INVALID_WINDOW_HANDLE ? ERROR_INVALID_THREAD_ID : Error);
     return FALSE;
   }
   return TRUE;

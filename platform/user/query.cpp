@@ -4,6 +4,8 @@
 #include "platform/user/user.h"
 
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/own_window.h"
+#include "platform/user/internal/transport.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/text.h"
 
@@ -82,6 +84,75 @@ static HWND findIn(const WindowFilter &Base, HWND ChildAfter, LPCSTR ClassName, 
   return handleOf(Found[Start].Handle);
 }
 
+// The children of a window, top of the stacking order (newest) first: an own
+// window's from this process's records, another's from the directory.
+// Children live in their parent's process.
+static std::vector<uint32_t> childrenOf(uint32_t Parent) {
+  std::vector<uint32_t> Out;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (P.Windows.count(Parent)) {
+      std::vector<std::pair<uint64_t, uint32_t>> Found;
+      for (const auto &[Handle, W] : P.Windows)
+        if (W->Child && handleValue(W->Parent) == Parent)
+          Found.emplace_back(W->Seq, Handle);
+      std::sort(Found.begin(), Found.end(), std::greater<>());
+      for (const auto &F : Found)
+        Out.push_back(F.second);
+      return Out;
+    }
+  }
+  WindowFilter Filter;
+  Filter.Kind = WindowKind::Child;
+  Filter.Parent = Parent;
+  for (const WindowRecord &R : directory::list(Filter))
+    Out.push_back(R.Handle);
+  return Out;
+}
+
+// The descendants of an own window in enumeration order (each child, newest
+// first, followed by its own descendants), from one look at this process's
+// records; false when the window is not ours.
+static bool ownDescendants(uint32_t Parent, std::vector<uint32_t> &Order) {
+  struct Link {
+    uint32_t Parent;
+    uint64_t Seq;
+    uint32_t Handle;
+  };
+  std::vector<Link> Links;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (!P.Windows.count(Parent))
+      return false;
+    for (const auto &[Handle, W] : P.Windows)
+      if (W->Child)
+        Links.push_back({handleValue(W->Parent), W->Seq, Handle});
+  }
+  // By parent, then newest first: each window's children are one run.
+  std::sort(Links.begin(), Links.end(), [](const Link &A, const Link &B) {
+    return A.Parent != B.Parent ? A.Parent < B.Parent : A.Seq > B.Seq;
+  });
+  auto childrenOfLink = [&Links](uint32_t Of) {
+    return std::equal_range(Links.begin(), Links.end(), Link{Of, 0, 0},
+                            [](const Link &A, const Link &B) { return A.Parent < B.Parent; });
+  };
+  std::vector<uint32_t> Stack{Parent};
+  while (!Stack.empty()) {
+    uint32_t Next = Stack.back();
+    Stack.pop_back();
+    if (Next != Parent)
+      Order.push_back(Next);
+    auto [First, Last] = childrenOfLink(Next);
+    for (auto It = Last; It != First;)
+      Stack.push_back((--It)->Handle);
+    if (Order.size() > Links.size())
+      break; // a loop in the tree cannot happen, but never spin on one
+  }
+  return true;
+}
+
 } // namespace tavisk::user
 
 using namespace tavisk::user;
@@ -89,7 +160,7 @@ using namespace tavisk::user;
 extern "C" {
 
 int GetClassName(HWND Window, LPSTR Buffer, int Size) {
-  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  std::optional<WindowRecord> R = windowRecord(Window);
   if (!R)
     return 0;
   if (!Buffer || Size <= 0) {
@@ -129,7 +200,7 @@ BOOL SetWindowText(HWND Window, LPCSTR Text) {
 }
 
 DWORD GetWindowThreadProcessId(HWND Window, LPDWORD ProcessId) {
-  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  std::optional<WindowRecord> R = windowRecord(Window);
   if (!R)
     return 0;
   if (ProcessId)
@@ -137,21 +208,51 @@ DWORD GetWindowThreadProcessId(HWND Window, LPDWORD ProcessId) {
   return static_cast<DWORD>(R->Tid);
 }
 
-HWND GetParent(HWND Window) {
+// The few fields the tree questions need, from this process's record of an
+// own window or the directory's copy of another's.
+namespace {
+struct TreeFacts {
+  WindowKind Kind;
+  uint32_t Parent;
+  uint32_t Style;
+  int32_t Id;
+};
+} // namespace
+
+static std::optional<TreeFacts> treeFacts(HWND Window) {
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    auto It = P.Windows.find(handleValue(Window));
+    if (It != P.Windows.end()) {
+      const tavisk::user::Window &W = *It->second;
+      WindowKind Kind = W.MessageOnly ? WindowKind::MessageOnly
+                        : W.Child     ? WindowKind::Child
+                                      : WindowKind::TopLevel;
+      return TreeFacts{Kind, handleValue(W.Parent), W.Style, W.Id};
+    }
+  }
   std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  if (!R)
+    return std::nullopt;
+  return TreeFacts{R->Kind, R->Parent, R->Style, R->Id};
+}
+
+HWND GetParent(HWND Window) {
+  std::optional<TreeFacts> R = treeFacts(Window);
   if (!R || R->Kind == WindowKind::MessageOnly)
     return nullptr;
   // A child's parent, or a popup's owner; a plain top-level window has none.
   if (R->Kind == WindowKind::TopLevel && !(R->Style & WS_POPUP))
     return nullptr;
-  if (R->Parent && !directory::lookup(R->Parent))
+  if (R->Parent && !IsWindow(handleOf(R->Parent)))
     return nullptr;
   return handleOf(R->Parent);
 }
 
 BOOL IsChild(HWND Parent, HWND Window) {
   for (int Depth = 0; Depth < 4096; ++Depth) {
-    std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+    std::optional<TreeFacts> R = treeFacts(Window);
     if (!R || R->Kind != WindowKind::Child)
       return FALSE;
     if (R->Parent == handleValue(Parent))
@@ -163,7 +264,7 @@ BOOL IsChild(HWND Parent, HWND Window) {
 
 BOOL IsWindowVisible(HWND Window) {
   for (int Depth = 0; Depth < 4096; ++Depth) {
-    std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+    std::optional<TreeFacts> R = treeFacts(Window);
     if (!R || !(R->Style & WS_VISIBLE))
       return FALSE;
     if (R->Kind != WindowKind::Child)
@@ -174,7 +275,7 @@ BOOL IsWindowVisible(HWND Window) {
 }
 
 int GetDlgCtrlID(HWND Window) {
-  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  std::optional<TreeFacts> R = treeFacts(Window);
   return R && R->Kind == WindowKind::Child ? R->Id : 0;
 }
 
@@ -182,14 +283,33 @@ BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data) {
   std::optional<std::string> Key = propName(Name);
   if (!Key)
     return FALSE;
-  return directory::setProp(handleValue(Window), *Key, reinterpret_cast<intptr_t>(Data)) ? TRUE
-                                                                                          : FALSE;
+  const int64_t Value = reinterpret_cast<intptr_t>(Data);
+  if (std::shared_ptr<tavisk::user::Window> W = localWindow(Window)) {
+    setOwnProp(*W, *Key, Value);
+    return TRUE;
+  }
+  std::optional<WindowRecord> R = directory::lookup(handleValue(Window));
+  if (!R)
+    return FALSE;
+  // Another process's window: its owner keeps the property.
+  RemoteOutcome Out = remoteField(R->Owner, R->Handle, wire::FieldOp::SetProp, Value, *Key);
+  if (Out.Error) {
+    SetLastError(Out.Error == ERROR_TIMEOUT ? ERROR_INVALID_WINDOW_HANDLE : Out.Error);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 HANDLE GetProp(HWND Window, LPCSTR Name) {
   std::optional<std::string> Key = propName(Name);
   if (!Key)
     return nullptr;
+  if (std::shared_ptr<tavisk::user::Window> W = localWindow(Window)) {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    auto It = W->Props.find(*Key);
+    return It == W->Props.end() ? nullptr : reinterpret_cast<HANDLE>(static_cast<intptr_t>(It->second));
+  }
   std::optional<int64_t> Value = directory::getProp(handleValue(Window), *Key);
   return Value ? reinterpret_cast<HANDLE>(static_cast<intptr_t>(*Value)) : nullptr;
 }
@@ -198,7 +318,14 @@ HANDLE RemoveProp(HWND Window, LPCSTR Name) {
   std::optional<std::string> Key = propName(Name);
   if (!Key)
     return nullptr;
-  std::optional<int64_t> Value = directory::removeProp(handleValue(Window), *Key);
+  std::optional<int64_t> Value;
+  if (std::shared_ptr<tavisk::user::Window> W = localWindow(Window)) {
+    Value = removeOwnProp(*W, *Key);
+  } else if (std::optional<WindowRecord> R = directory::lookup(handleValue(Window))) {
+    RemoteOutcome Out = remoteField(R->Owner, R->Handle, wire::FieldOp::RemoveProp, 0, *Key);
+    if (!Out.Error)
+      Value = Out.Value;
+  }
   return Value ? reinterpret_cast<HANDLE>(static_cast<intptr_t>(*Value)) : nullptr;
 }
 
@@ -247,19 +374,22 @@ BOOL EnumChildWindows(HWND Parent, WNDENUMPROC Proc, LPARAM Param) {
   if (!Parent)
     return EnumWindows(Proc, Param);
   // Every descendant, each child followed by its own children.
-  std::vector<uint32_t> Stack{handleValue(Parent)};
   std::vector<uint32_t> Order;
+  if (ownDescendants(handleValue(Parent), Order)) {
+    for (uint32_t Handle : Order)
+      if (!Proc(handleOf(Handle), Param))
+        return FALSE;
+    return TRUE;
+  }
+  std::vector<uint32_t> Stack{handleValue(Parent)};
   while (!Stack.empty()) {
     uint32_t Next = Stack.back();
     Stack.pop_back();
     if (Next != handleValue(Parent))
       Order.push_back(Next);
-    WindowFilter Filter;
-    Filter.Kind = WindowKind::Child;
-    Filter.Parent = Next;
-    std::vector<WindowRecord> Children = directory::list(Filter);
+    std::vector<uint32_t> Children = childrenOf(Next);
     for (auto It = Children.rbegin(); It != Children.rend(); ++It)
-      Stack.push_back(It->Handle);
+      Stack.push_back(*It);
   }
   for (uint32_t Handle : Order)
     if (!Proc(handleOf(Handle), Param))

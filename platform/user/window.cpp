@@ -3,9 +3,11 @@
 #include "platform/user/user.h"
 
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/text.h"
+#include "platform/user/internal/transport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +66,7 @@ static std::shared_ptr<WindowClass> findClass(LPCSTR Name) {
 // Sends WM_DESTROY, destroys the children, sends WM_NCDESTROY and forgets
 // the window: the order the platform's programs rely on (a parent still
 // exists while its children see WM_DESTROY).
-static void destroyTree(const std::shared_ptr<Window> &W) {
+void destroyTree(const std::shared_ptr<Window> &W) {
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);
@@ -239,9 +241,14 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   W->MessageOnly = MessageOnly;
   W->Instance = Instance;
   W->Extra.assign(static_cast<size_t>(Class->WndExtra), 0);
+  W->Title = Record.Title;
+  W->Style = Record.Style;
+  W->ExStyle = Record.ExStyle;
+  W->Id = Record.Id;
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);
+    W->Seq = P.NextSeq++;
     P.Windows[Handle] = W;
     ++Class->Windows;
   }
@@ -310,13 +317,15 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
     return 0;
   case WM_SETTEXT: {
     const char *Text = reinterpret_cast<const char *>(L);
+    if (std::shared_ptr<Window> Own = localWindow(Handle))
+      return setOwnTitle(*Own, Text ? Text : "") ? TRUE : FALSE;
     return directory::setTitle(handleValue(Handle), Text ? Text : "") ? TRUE : FALSE;
   }
   case WM_GETTEXT: {
     char *Buffer = reinterpret_cast<char *>(L);
     if (!Buffer || W == 0)
       return 0;
-    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+    std::optional<WindowRecord> R = windowRecord(Handle);
     if (!R) {
       Buffer[0] = 0;
       return 0;
@@ -324,7 +333,7 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
     return static_cast<LRESULT>(copyTextOut(R->Title, Buffer, W));
   }
   case WM_GETTEXTLENGTH: {
-    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
+    std::optional<WindowRecord> R = windowRecord(Handle);
     return R ? static_cast<LRESULT>(R->Title.size()) : 0;
   }
   case WM_QUERYENDSESSION:
@@ -336,8 +345,17 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
 
 LONG_PTR GetWindowLongPtr(HWND Handle, int Index) {
   std::shared_ptr<Window> W = localWindow(Handle);
+  if (W && (Index == GWL_STYLE || Index == GWL_EXSTYLE || Index == GWLP_ID)) {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (Index == GWL_STYLE)
+      return static_cast<LONG>(W->Style);
+    if (Index == GWL_EXSTYLE)
+      return static_cast<LONG>(W->ExStyle);
+    return W->Id;
+  }
   if (Index == GWL_STYLE || Index == GWL_EXSTYLE || Index == GWLP_ID) {
-    // Kept in the directory, so another process reads them too.
+    // Another process's window: its directory copy.
     std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
     if (!R)
       return 0;
@@ -383,21 +401,12 @@ LONG_PTR SetWindowLongPtr(HWND Handle, int Index, LONG_PTR Value) {
   // The previous value is returned; 0 with the last error cleared tells a
   // previous 0 from a failure.
   SetLastError(0);
-  if (Index == GWL_STYLE || Index == GWL_EXSTYLE || Index == GWLP_ID) {
-    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
-    if (!R)
-      return 0;
-    if (Index == GWL_STYLE) {
-      directory::setStyle(R->Handle, static_cast<uint32_t>(Value));
-      return static_cast<LONG>(R->Style);
-    }
-    if (Index == GWL_EXSTYLE) {
-      directory::setExStyle(R->Handle, static_cast<uint32_t>(Value));
-      return static_cast<LONG>(R->ExStyle);
-    }
-    directory::setId(R->Handle, static_cast<int32_t>(Value));
-    return R->Id;
+  if (Index == GWL_STYLE || Index == GWL_EXSTYLE) {
+    uint32_t New = static_cast<uint32_t>(Value);
+    return static_cast<LONG>(updateOwnStyle(*W, Index == GWL_EXSTYLE, [New](uint32_t) { return New; }));
   }
+  if (Index == GWLP_ID)
+    return exchangeOwnId(*W, static_cast<int32_t>(Value));
   ProcessState &P = processState();
   std::lock_guard<std::mutex> Guard(P.Lock);
   switch (Index) {
@@ -470,30 +479,18 @@ LONG SetWindowLong(HWND Handle, int Index, LONG Value) {
 }
 
 BOOL ShowWindow(HWND Handle, int Command) {
+  if (std::shared_ptr<Window> W = localWindow(Handle))
+    return showOwnWindow(W, Command) ? TRUE : FALSE;
   std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
   if (!R)
     return FALSE;
-  bool WasVisible = R->Style & WS_VISIBLE;
-  uint32_t Style = R->Style;
-  if (Command == SW_HIDE)
-    Style &= ~static_cast<uint32_t>(WS_VISIBLE);
-  else
-    Style |= WS_VISIBLE;
-  Style &= ~static_cast<uint32_t>(WS_MINIMIZE | WS_MAXIMIZE);
-  if (Command == SW_SHOWMINIMIZED || Command == SW_MINIMIZE || Command == SW_SHOWMINNOACTIVE)
-    Style |= WS_MINIMIZE;
-  else if (Command == SW_SHOWMAXIMIZED)
-    Style |= WS_MAXIMIZE;
-  else if (Command == SW_HIDE || Command == SW_SHOWNA || Command == SW_SHOW)
-    Style |= R->Style & (WS_MINIMIZE | WS_MAXIMIZE);
-  if (Style != R->Style)
-    directory::setStyle(R->Handle, Style);
-  bool Visible = Style & WS_VISIBLE;
-  if (Visible != WasVisible) {
-    if (std::shared_ptr<Window> W = localWindow(Handle); W && W->Tid == currentTid())
-      callWindow(W, WM_SHOWWINDOW, Visible ? TRUE : FALSE, 0);
+  // Another process's window: its owner makes the change in its records.
+  RemoteOutcome Out = remoteField(R->Owner, R->Handle, wire::FieldOp::Show, Command);
+  if (Out.Error) {
+    SetLastError(Out.Error == ERROR_TIMEOUT ? ERROR_INVALID_WINDOW_HANDLE : Out.Error);
+    return FALSE;
   }
-  return WasVisible ? TRUE : FALSE;
+  return Out.Value ? TRUE : FALSE;
 }
 
 } // extern "C"

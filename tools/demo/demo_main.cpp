@@ -6,7 +6,7 @@
 #include "lookup/qualtab/qualtab.h"
 #include "tools/setup/setup.h"
 
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 
 #include <cstdio>
 #include <cstdlib>

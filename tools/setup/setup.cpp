@@ -1,9 +1,7 @@
 #include "tools/setup/setup.h"
 
 #include "tools/setup/components.h"
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/paths.h"
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 
 #include <filesystem>
 

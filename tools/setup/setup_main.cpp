@@ -4,7 +4,7 @@
 //   tavisk-setup [--root FOLDER]
 #include "tools/setup/setup.h"
 
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,9 +12,11 @@
 // inherit the root. CTest runs each test in a process of its own.
 #pragma once
 
+#include "platform/kernel/testing/temp_root.h"
 #include "tools/setup/setup.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <string>
 
@@ -31,9 +33,8 @@ protected:
   const tavisk::setup::Installation &installation() const { return Where; }
 
 private:
+  std::optional<tavisk::kernel::test::TempRoot> Root;
   std::string RootPath;
-  std::string PreviousRoot;
-  bool HadPreviousRoot = false;
   tavisk::setup::Installation Where;
 };
 

@@ -1,6 +1,6 @@
 // tavisk-demo on a machine that was never set up, and again on the same one.
 #include "platform/kernel/kernel.h"
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 
 #include "tools/testing/temp_machine_root.h"
 

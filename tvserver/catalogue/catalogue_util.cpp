@@ -1,5 +1,6 @@
 #include "tvserver/catalogue/catalogue_util.h"
 
+#include "platform/kernel/filetime.h"
 #include "platform/kernel/kernel.h"
 #include "tvserver/app/server_app.h"
 
@@ -83,12 +84,7 @@ KavoDateParts datePartsOf(int Year, int Month, int Day, int Hour, int Minute, in
   return {uint16_t(Year), uint8_t(Month), uint8_t(Day), uint8_t(Hour), uint8_t(Minute), uint8_t(Second), 0};
 }
 
-uint32_t unixNow() {
-  FILETIME Now{};
-  GetSystemTimeAsFileTime(&Now);
-  uint64_t Ticks = uint64_t(Now.dwHighDateTime) << 32 | Now.dwLowDateTime;
-  return uint32_t((Ticks - 116444736000000000ULL) / 10000000ULL);
-}
+uint32_t unixNow() { return uint32_t(tavisk::kernel::unixSecondsNow()); }
 
 bool textArgument(const char *Args, int Offset, size_t Max, std::string *Out) {
   if (Offset < 0)

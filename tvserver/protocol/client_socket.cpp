@@ -3,6 +3,7 @@
 // request_dispatch.cpp.
 #include "tvserver/protocol/client_socket.h"
 
+#include "platform/kernel/filetime.h"
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/mfc.h"
 #include "tvserver/app/server_app.h"
@@ -42,13 +43,7 @@ std::string formatted(const char *Format, long Value) {
 
 } // namespace
 
-uint32_t currentTimeSeconds() {
-  // FILETIME counts 100 ns units from 1601; 11644473600 s lie before 1970.
-  FILETIME Now;
-  GetSystemTimeAsFileTime(&Now);
-  uint64_t Units = (uint64_t(Now.dwHighDateTime) << 32) | Now.dwLowDateTime;
-  return static_cast<uint32_t>(Units / 10000000u - 11644473600u);
-}
+uint32_t currentTimeSeconds() { return static_cast<uint32_t>(tavisk::kernel::unixSecondsNow()); }
 
 CSrvClientSocket::CSrvClientSocket(CWnd *Owner)
     : m_pOwner(Owner), m_nMessageLevel(profileSetting("MessageLevel", 0)),

@@ -10,7 +10,10 @@ tavisk_test(NAME tvserver_transfer_unit_tests
 tavisk_test(NAME tvserver_transfer_tests
   SOURCES transfer/connection_thread.cpp transfer/data_client.cpp transfer/transfer_fixture.cpp
           transfer/transfer_verbs_test.cpp transfer/streaming_test.cpp transfer/index_verbs_test.cpp
-  LIBS tvserver_core tavisk_testroot LABELS unit TIMEOUT 120)
+  LIBS tvserver_core tavisk_testroot LABELS unit TIMEOUT 120
+  # Streams follow recordings written in real time; an upload is given up
+  # after ten real seconds.
+  PROCESS_CASES "StreamingTest.*:TransferTest.AnUploadThatNeverReachesItsSizeIsDeletedAfterTenSeconds")
 target_include_directories(tvserver_transfer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
 
 # The same through the real program, started in a machine of its own.

@@ -69,16 +69,7 @@ DWORD createFolderTable() {
 }
 
 static bool keyNumber(std::string_view Block, std::string_view Key, uint32_t &Value) {
-  std::string_view Text;
-  if (!findKeyValue(Block, Key, Text) || Text.empty() || Text.size() > 4)
-    return false;
-  Value = 0;
-  for (char C : Text) {
-    if (C < '0' || C > '9')
-      return false;
-    Value = Value * 10 + uint32_t(C - '0');
-  }
-  return true;
+  return readHeaderNumber(Block, Key, HeaderNumber::Whole, 4, UINT32_MAX, Value);
 }
 
 // The unlocked halves; the caller holds the folder lock.

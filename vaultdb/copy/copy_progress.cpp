@@ -1,5 +1,7 @@
 #include "vaultdb/copy/copy_progress.h"
 
+#include "vaultdb/core/platform.h"
+
 #include <cstring>
 
 namespace vaultdb {
@@ -37,12 +39,8 @@ void KavoProgress::setName(const char *Name) {
   std::memset(Block.Name, 0, sizeof Block.Name);
   if (!Name)
     return;
-  size_t Length = std::strlen(Name);
-  if (Length >= sizeof Block.Name)
-    Length = sizeof Block.Name - 1;
   // Never cut a UTF-8 sequence in two.
-  while (Length > 0 && Length < std::strlen(Name) && (uint8_t(Name[Length]) & 0xC0) == 0x80)
-    --Length;
+  size_t Length = tavisk::kernel::utf8PrefixLength(Name, sizeof Block.Name - 1);
   std::memcpy(Block.Name, Name, Length);
 }
 

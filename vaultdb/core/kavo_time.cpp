@@ -6,20 +6,10 @@
 
 namespace vaultdb {
 
-// FILETIME counts 100 ns intervals since 1601-01-01 UTC.
-static constexpr int64_t UnixEpochFileTime = 116444736000000000LL;
-static constexpr int64_t TicksPerSecond = 10000000LL;
-
-static FILETIME fileTimeOf(int64_t Value) {
-  FILETIME Result;
-  Result.dwLowDateTime = DWORD(uint64_t(Value) & 0xFFFFFFFFu);
-  Result.dwHighDateTime = DWORD(uint64_t(Value) >> 32);
-  return Result;
-}
-
-static int64_t valueOf(const FILETIME &Time) {
-  return int64_t((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime);
-}
+using tavisk::kernel::fileTimeOf;
+using tavisk::kernel::fileTimeOfUnixSeconds;
+using tavisk::kernel::fileTimeValue;
+using tavisk::kernel::unixSecondsOfFileTime;
 
 static KavoDateParts partsOf(const SYSTEMTIME &Local) {
   return {Local.wYear, uint8_t(Local.wMonth), uint8_t(Local.wDay), uint8_t(Local.wHour),
@@ -29,7 +19,7 @@ static KavoDateParts partsOf(const SYSTEMTIME &Local) {
 bool timeToDateParts(int64_t Time, KavoDateParts &Date) {
   if (Time < 0)
     return false;
-  FILETIME Utc = fileTimeOf(Time * TicksPerSecond + UnixEpochFileTime);
+  FILETIME Utc = fileTimeOf(fileTimeOfUnixSeconds(Time));
   FILETIME Local;
   SYSTEMTIME Fields;
   if (!FileTimeToLocalFileTime(&Utc, &Local) || !FileTimeToSystemTime(&Local, &Fields))
@@ -51,7 +41,7 @@ bool datePartsToTime(const KavoDateParts &Date, int64_t &Time) {
   FILETIME UtcTime;
   if (!TzSpecificLocalTimeToSystemTime(nullptr, &Local, &Utc) || !SystemTimeToFileTime(&Utc, &UtcTime))
     return false;
-  Time = (valueOf(UtcTime) - UnixEpochFileTime) / TicksPerSecond;
+  Time = unixSecondsOfFileTime(fileTimeValue(UtcTime));
   return true;
 }
 

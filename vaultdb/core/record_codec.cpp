@@ -7,17 +7,6 @@
 
 namespace vaultdb {
 
-size_t utf8PrefixLength(std::string_view Text, size_t Limit) {
-  if (Text.size() <= Limit)
-    return Text.size();
-  size_t Cut = Limit;
-  // Step back over continuation bytes (10xxxxxx) so the cut falls before the
-  // lead byte of the sequence it would split.
-  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80)
-    --Cut;
-  return Cut;
-}
-
 // Numbers are kept in members of 1, 2, 4 or 8 bytes. Narrow members are
 // unsigned; 32- and 64-bit members are read as signed, as "%d" prints them.
 static int64_t loadNumber(const uint8_t *Member, uint16_t Size) {

@@ -9,6 +9,8 @@
 // table's code ever computes a column itself.
 #pragma once
 
+#include "vaultdb/core/platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -69,7 +71,7 @@ bool parseRecord(const RecordLayout &Layout, std::string_view Line, void *Record
 bool layoutIsConsistent(const RecordLayout &Layout);
 
 // The longest prefix of Text, at most Limit bytes, that does not end inside a
-// UTF-8 sequence.
-size_t utf8PrefixLength(std::string_view Text, size_t Limit);
+// UTF-8 sequence: the platform's one rule for it.
+using tavisk::kernel::utf8PrefixLength;
 
 } // namespace vaultdb

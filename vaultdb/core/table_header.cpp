@@ -66,6 +66,28 @@ bool HeaderBuilder::finish(size_t Size, char FillChar, std::string_view LastLine
   return true;
 }
 
+bool readHeaderNumber(std::string_view Block, std::string_view Key, HeaderNumber How,
+                      size_t MaxDigits, uint32_t Max, uint32_t &Value) {
+  std::string_view Text;
+  if (!findKeyValue(Block, Key, Text))
+    return false;
+  if (How == HeaderNumber::Whole && (Text.empty() || Text.size() > MaxDigits))
+    return false;
+  uint64_t Number = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9') {
+      if (How == HeaderNumber::Whole)
+        return false;
+      break;
+    }
+    Number = Number * 10 + uint64_t(C - '0');
+    if (Number > Max)
+      return false;
+  }
+  Value = uint32_t(Number);
+  return true;
+}
+
 bool findKeyValue(std::string_view Block, std::string_view Key, std::string_view &Value) {
   Value = {};
   size_t At = 0;

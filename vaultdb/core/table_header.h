@@ -45,6 +45,17 @@ std::string rulerUnits(uint32_t Count);
 // when the key or the line end is missing.
 bool findKeyValue(std::string_view Block, std::string_view Key, std::string_view &Value);
 
+// How readHeaderNumber takes the value of a key line.
+enum class HeaderNumber {
+  Whole,   // 1 to MaxDigits decimal digits and nothing else
+  Leading, // the digits it begins with (none reads 0); what follows is ignored
+};
+
+// The decimal number of the key line that begins with Key, no larger than
+// Max. False when the key is missing or its value is not such a number.
+bool readHeaderNumber(std::string_view Block, std::string_view Key, HeaderNumber How,
+                      size_t MaxDigits, uint32_t Max, uint32_t &Value);
+
 enum class CountRewrite { Done, KeyMissing, NoRoom };
 
 // Replaces the decimal digits after Key (up to the next CR LF) by Value, in

@@ -1,5 +1,6 @@
 #include "vaultdb/network/command_line.h"
 
+#include "vaultdb/core/platform.h"
 #include "vaultdb/network/line_scan.h"
 #include "vaultdb/network/net_codes.h"
 #include "vaultdb/network/net_records.h"
@@ -34,7 +35,7 @@ uint32_t netEscapeMemo(std::string_view Memo, std::string &Escaped) {
       // One whole UTF-8 sequence (or one stray byte).
       size_t Length = 1;
       while (I + Length < Memo.size() &&
-             (static_cast<unsigned char>(Memo[I + Length]) & 0xC0) == 0x80)
+             tavisk::kernel::isUtf8Continuation(static_cast<unsigned char>(Memo[I + Length])))
         ++Length;
       Piece = Memo.substr(I, Length);
     }

@@ -1,5 +1,6 @@
 #include "vaultdb/network/line_scan.h"
 
+#include "vaultdb/core/platform.h"
 #include "vaultdb/kavo_records.h"
 
 #include <limits>
@@ -111,12 +112,6 @@ bool NetLineScan::date(KavoDateParts &Date, bool WithSeconds) {
 }
 
 std::string netCutText(std::string_view Text, size_t Max) {
-  if (Text.size() <= Max)
-    return std::string(Text);
-  size_t End = Max;
-  // Step back over continuation bytes so the sequence they belong to is
-  // dropped whole.
-  while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80)
-    --End;
-  return std::string(Text.substr(0, End));
+  // A sequence the cut would split is dropped whole.
+  return std::string(Text.substr(0, tavisk::kernel::utf8PrefixLength(Text, Max)));
 }

@@ -37,18 +37,7 @@ std::string buildReserveFileHeader(const ReserveFileHeader &Header) {
 }
 
 static bool keyNumber(std::string_view Block, std::string_view Key, uint32_t &Value) {
-  std::string_view Text;
-  if (!findKeyValue(Block, Key, Text))
-    return false;
-  Value = 0;
-  for (char C : Text) {
-    if (C < '0' || C > '9')
-      break;
-    Value = Value * 10 + uint32_t(C - '0');
-    if (Value > 9999)
-      return false;
-  }
-  return true;
+  return readHeaderNumber(Block, Key, HeaderNumber::Leading, 0, 9999, Value);
 }
 
 DWORD parseReserveFileHeader(std::string_view Block, ReserveFileHeader &Header) {

@@ -140,11 +140,6 @@ DWORD newReserveTimingResult(TimingClass Class, bool AllowImminent) {
   return 0;
 }
 
-int64_t reserveNow() {
-  FILETIME Now;
-  GetSystemTimeAsFileTime(&Now);
-  int64_t Ticks = int64_t((uint64_t(Now.dwHighDateTime) << 32) | Now.dwLowDateTime);
-  return (Ticks - 116444736000000000LL) / 10000000LL;
-}
+int64_t reserveNow() { return tavisk::kernel::unixSecondsNow(); }
 
 } // namespace vaultdb

@@ -20,14 +20,8 @@
 
 namespace vaultdb {
 
-// FILETIME counts 100 ns intervals since 1601; the open-state times are
-// whole seconds since 1970.
-uint32_t nowSeconds() {
-  FILETIME Now;
-  GetSystemTimeAsFileTime(&Now);
-  int64_t Value = int64_t((uint64_t(Now.dwHighDateTime) << 32) | Now.dwLowDateTime);
-  return uint32_t((Value - 116444736000000000LL) / 10000000LL);
-}
+// The open-state times are whole seconds since 1970.
+uint32_t nowSeconds() { return uint32_t(tavisk::kernel::unixSecondsNow()); }
 
 char *dupTapeText(std::string_view Text) {
   char *Copy = static_cast<char *>(std::malloc(Text.size() + 1));

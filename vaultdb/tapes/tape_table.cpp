@@ -43,19 +43,7 @@ std::string buildTapeTableHeader(const TapeTableHeader &Header) {
 }
 
 static bool keyNumber(std::string_view Block, std::string_view Key, uint32_t Max, uint32_t &Value) {
-  std::string_view Text;
-  if (!findKeyValue(Block, Key, Text) || Text.empty() || Text.size() > 9)
-    return false;
-  uint32_t Number = 0;
-  for (char C : Text) {
-    if (C < '0' || C > '9')
-      return false;
-    Number = Number * 10 + uint32_t(C - '0');
-  }
-  if (Number > Max)
-    return false;
-  Value = Number;
-  return true;
+  return readHeaderNumber(Block, Key, HeaderNumber::Whole, 9, Max, Value);
 }
 
 DWORD parseTapeTableHeader(std::string_view Block, TapeTableHeader &Header) {

@@ -11,8 +11,7 @@
 #include "vaultdb/reserve/reserve_file.h"
 #include "vaultdb/tapes/tape_table.h"
 
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -31,7 +31,9 @@ tavisk_test(NAME vaultdb_network_session_tests
           ${CMAKE_CURRENT_LIST_DIR}/network/remote_data_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
-  LIBS vaultdb_network_internal LABELS unit TIMEOUT 60)
+  LIBS vaultdb_network_internal LABELS unit TIMEOUT 60
+  # Wait out real reply and send time-outs.
+  PROCESS_CASES "NetSessionTest.ATricklingReplyNeverTimesOut:NetSessionTest.SilenceTimesOutAndTheLateReplyIsNotTakenForTheNextOne:RemoteDataTest.AServerThatDoesNotTakeTheDataFillsTheQueueAndTimesOut")
 target_include_directories(vaultdb_network_session_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 if(COMMAND vaultdb_uses_test_texts)
   vaultdb_uses_test_texts(vaultdb_network_session_tests)
@@ -52,7 +54,9 @@ tavisk_test(NAME vaultdb_network_tape_tests
           ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/fake_windows.cpp
-  LIBS vaultdb_internal LABELS unit TIMEOUT 60)
+  LIBS vaultdb_internal LABELS unit TIMEOUT 60
+  # Follow a recording that is written in real time.
+  PROCESS_CASES "RemoteTapesTest.AReadWaitingAtTheEndOfARecordingEndsWithIt:RemoteTapesTest.ReadingARecordingFollowsItUntilItEnds")
 target_include_directories(vaultdb_network_tape_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 vaultdb_uses_test_texts(vaultdb_network_tape_tests)
 

@@ -9,7 +9,7 @@
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/tapes/tape_table.h"
 
-#include "platform/kernel/internal/messagebox.h"
+#include "platform/kernel/testing.h"
 
 #include <cstring>
 

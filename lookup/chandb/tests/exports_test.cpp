@@ -4,7 +4,7 @@
 #include "lookup/qualtab/qualtab.h"
 #include "lookup/chandb/input_switch.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
 

@@ -2,8 +2,8 @@
 // the installation data files, or with data files a test writes.
 #include "lookup/qualtab/qualtab.h"
 
-#include "platform/kernel/internal/messagebox.h"
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/machine.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
 

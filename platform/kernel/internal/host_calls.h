@@ -1,8 +1,7 @@
 // The host calls of the files, drives, paths and profile code, kept in one
 // replaceable table. Nothing in those files calls POSIX directly: each call
-// goes through hostCalls(), so a test can swap one entry (fail the third
-// pwrite with ENOSPC, refuse an open with EACCES) and watch the platform
-// functions report it, then put the real calls back with restoreHostCalls().
+// goes through hostCalls() (testing.h), so a test can swap one entry and
+// watch the platform functions report it.
 //
 // The robust* wrappers below hold the host's quirks, one wrapper per quirk:
 // retry on EINTR, close-on-exec on every descriptor, no descriptor below 3
@@ -10,6 +9,7 @@
 // errorFromErrno is the one place an errno becomes a platform error code.
 #pragma once
 
+#include "platform/kernel/testing.h"
 #include "platform/kernel/types.h"
 
 #include <dirent.h>
@@ -20,38 +20,6 @@
 
 namespace tavisk::kernel {
 
-struct HostCalls {
-  int (*open)(const char *Path, int Flags, mode_t Mode);
-  int (*close)(int Fd);
-  ssize_t (*pread)(int Fd, void *Buf, size_t Len, off_t Off);
-  ssize_t (*pwrite)(int Fd, const void *Buf, size_t Len, off_t Off);
-  int (*fsync)(int Fd);
-  int (*ftruncate)(int Fd, off_t Length);
-  int (*fstat)(int Fd, struct stat *St);
-  int (*stat)(const char *Path, struct stat *St);
-  int (*fcntl)(int Fd, int Cmd, void *Arg);
-  int (*mkdir)(const char *Path, mode_t Mode);
-  int (*rmdir)(const char *Path);
-  int (*unlink)(const char *Path);
-  int (*rename)(const char *From, const char *To, unsigned Flags); // renameat2 flags
-  int (*chmod)(const char *Path, mode_t Mode);
-  int (*utimens)(const char *Path, const struct timespec Times[2]);
-  int (*futimens)(int Fd, const struct timespec Times[2]);
-  int (*statvfs)(const char *Path, struct statvfs *St);
-  DIR *(*opendir)(const char *Path);
-  struct dirent *(*readdir)(DIR *Dir);
-  int (*closedir)(DIR *Dir);
-  char *(*getcwd)(char *Buf, size_t Size);
-  int (*chdir)(const char *Path);
-  char *(*realpath)(const char *Path, char *Resolved); // Resolved holds PATH_MAX bytes
-  // Birth time of a file in nanoseconds since 1970, or -1 when the host's file
-  // system does not keep one.
-  long long (*birthTime)(const char *Path, int Fd);
-};
-
-// The current table. A test replaces entries, then calls restoreHostCalls().
-TAVISK_PLATFORM_API HostCalls &hostCalls();
-TAVISK_PLATFORM_API void restoreHostCalls();
 
 // open(2) with O_CLOEXEC, EINTR retried, and the descriptor moved above 2.
 int robustOpen(const char *Path, int Flags, mode_t Mode);

@@ -54,17 +54,6 @@ struct ResolvedPath {
 // character no file name may contain (ERROR_INVALID_NAME).
 TAVISK_PLATFORM_API std::optional<ResolvedPath> resolveSuitePath(std::string_view Path);
 
-// The host path of a suite path: a drive-letter path, or a relative one taken
-// from the current directory. Each existing component is matched without
-// regard to case; components that do not exist yet keep the caller's spelling.
-// Empty when the drive is not defined (last error ERROR_PATH_NOT_FOUND).
-TAVISK_PLATFORM_API std::optional<std::string> hostPathFromSuitePath(std::string_view SuitePath);
-
-// The suite path of a host path, through the drive whose host folder is the
-// longest prefix of it (Z: maps "/" by default, so there is usually one).
-// A relative host path is taken from the host's working folder. Empty when no
-// drive holds the path.
-TAVISK_PLATFORM_API std::string suitePathFromHostPath(std::string_view HostPath);
 
 // The process's current directory as a full suite path ("C:\Work"), first
 // taken from the host working folder.

@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tavisk::kernel {
@@ -25,15 +23,14 @@ namespace tavisk::kernel {
 static constexpr uint32_t TableMagic = 0x4A424F4B; // "KOBJ"
 // Bump whenever a layout above changes: a process of another build then
 // refuses the table instead of misreading it.
-static constexpr uint32_t TableVersion = 1;
+static constexpr uint32_t TableVersion = 2;
 
 // Every process of the root maps the same bytes, so the layout may hold only
 // plain data (no pointers), and the futex word must be a naturally aligned
 // 32-bit word the kernel can wait on.
 static_assert(std::is_trivially_copyable_v<SharedSlot>, "slots are plain data");
-static_assert(sizeof(std::atomic<uint32_t>) == 4 && alignof(std::atomic<uint32_t>) == 4,
-              "the generation is a futex word");
-static_assert(offsetof(SharedTableHeader, Generation) % 4 == 0, "the futex word is aligned");
+static_assert(offsetof(SharedSlot, Wake) % std::atomic_ref<uint32_t>::required_alignment == 0,
+              "a slot's wake word is an aligned futex word");
 static_assert(offsetof(SharedTable, Slots) % 8 == 0, "slots are 8-byte aligned");
 
 // ---- Process and thread identity ----------------------------------------
@@ -149,7 +146,9 @@ static void initialiseTable(SharedTable &Table) {
 }
 
 static SharedTable *mapTable() {
-  std::string Path = machineRunDir() + "/kobjects.shm";
+  // The layout's version is in the name: a root left by an older build (its
+  // processes gone or not) never makes this one refuse to start.
+  std::string Path = machineRunDir() + "/kobjects-" + std::to_string(TableVersion) + ".shm";
   int Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (Fd < 0) {
     std::fprintf(stderr, "tavisk: cannot open the object table %s: %s\n", Path.c_str(),
@@ -213,11 +212,18 @@ SharedTable &sharedTable() {
   return *Mapped->Table;
 }
 
-void signalTableChange() {
-  SharedTable &Table = sharedTable();
-  Table.Header.Generation.fetch_add(1, std::memory_order_acq_rel);
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&Table.Header.Generation), FUTEX_WAKE,
-            INT32_MAX, nullptr, nullptr, 0);
+std::atomic_ref<uint32_t> slotWakeWord(SharedSlot &Slot) {
+  return std::atomic_ref<uint32_t>(Slot.Wake);
+}
+
+uint32_t usedSlotCount() {
+  TableLock Lock;
+  SharedTable &Table = Lock.table();
+  uint32_t Used = 0;
+  for (uint32_t I = 0; I < Table.Header.HighWater; ++I)
+    if (Table.Slots[I].Kind != ObjectKind::Free)
+      ++Used;
+  return Used;
 }
 
 // ---- Locking -----------------------------------------------------------------
@@ -242,8 +248,7 @@ TableLock::~TableLock() { pthread_mutex_unlock(&Table.Header.Lock); }
 
 static void sweepAll(SharedTable &Table) {
   lockTable(Table);
-  bool Changed = false;
-  for (uint32_t I = 0; I < SharedTableSlots; ++I) {
+  for (uint32_t I = 0; I < Table.Header.HighWater; ++I) {
     SharedSlot &Slot = Table.Slots[I];
     if (Slot.Kind == ObjectKind::Free)
       continue;
@@ -253,7 +258,6 @@ static void sweepAll(SharedTable &Table) {
         Slot.Holders[Kept++] = Slot.Holders[H];
     if (Kept == Slot.HolderCount)
       continue;
-    Changed = true;
     Slot.HolderCount = Kept;
     if (Kept == 0) {
       if (Slot.Kind == ObjectKind::Mapping && !Slot.Mapping.FileBacked)
@@ -263,11 +267,6 @@ static void sweepAll(SharedTable &Table) {
     }
   }
   pthread_mutex_unlock(&Table.Header.Lock);
-  if (Changed) {
-    Table.Header.Generation.fetch_add(1, std::memory_order_acq_rel);
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&Table.Header.Generation), FUTEX_WAKE,
-              INT32_MAX, nullptr, nullptr, 0);
-  }
 }
 
 // ---- Slots -------------------------------------------------------------------
@@ -298,7 +297,7 @@ bool sweepSlot(TableLock &Lock, int Index) {
 
 int findNamedSlot(TableLock &Lock, std::string_view Name) {
   SharedTable &Table = Lock.table();
-  for (uint32_t I = 0; I < SharedTableSlots; ++I) {
+  for (uint32_t I = 0; I < Table.Header.HighWater; ++I) {
     SharedSlot &Slot = Table.Slots[I];
     if (Slot.Kind == ObjectKind::Free || Slot.Name[0] == 0)
       continue;
@@ -311,11 +310,14 @@ int findNamedSlot(TableLock &Lock, std::string_view Name) {
   return -1;
 }
 
+// A free slot below the high-water mark, else the next never-used one.
 static int findFreeSlot(SharedTable &Table) {
-  for (uint32_t I = 0; I < SharedTableSlots; ++I)
+  for (uint32_t I = 0; I < Table.Header.HighWater; ++I)
     if (Table.Slots[I].Kind == ObjectKind::Free)
       return static_cast<int>(I);
-  return -1;
+  if (Table.Header.HighWater == SharedTableSlots)
+    return -1;
+  return static_cast<int>(Table.Header.HighWater++);
 }
 
 int allocateSlot(TableLock &Lock, ObjectKind Kind, std::string_view Name) {
@@ -325,14 +327,17 @@ int allocateSlot(TableLock &Lock, ObjectKind Kind, std::string_view Name) {
   int Index = findFreeSlot(Table);
   if (Index < 0) {
     // Full: reclaim what dead processes left, then look once more.
-    for (uint32_t I = 0; I < SharedTableSlots; ++I)
+    for (uint32_t I = 0; I < Table.Header.HighWater; ++I)
       sweepSlot(Lock, static_cast<int>(I));
     Index = findFreeSlot(Table);
     if (Index < 0)
       return -1;
   }
   SharedSlot &Slot = Table.Slots[Index];
+  // The wake word survives reuse, so it only ever moves forward.
+  uint32_t Wake = Slot.Wake;
   std::memset(static_cast<void *>(&Slot), 0, sizeof(Slot));
+  Slot.Wake = Wake;
   if (!Name.empty())
     std::memcpy(Slot.Name, Name.data(), Name.size());
   Slot.Name[Name.size()] = 0;

@@ -1,11 +1,24 @@
 // The machine root's table of kernel objects, in one shared-memory file
-// (run/kobjects.shm) mapped by every process of the root.
+// (run/kobjects-<version>.shm) mapped by every process of the root.
 //
-// Mutexes, events, semaphores, waitable timers and file mappings live here,
-// named or not, so any mix of them can be waited on together and the named
-// ones are found by every process. One process-shared robust mutex guards the
-// whole table: a process killed while holding it only leaves the slot it was
-// changing to be recovered, never a dead lock.
+// One of the kernel's seams with the platform's other families (waits,
+// clocks, the shared object table, the machine root: wait.h, clock.h,
+// shared_table.h, root.h), which the user and net families build on and the
+// later ones will. Only platform/ includes it (cmake/check_seam.sh).
+//
+// Named mutexes, events, semaphores and waitable timers, and file mappings,
+// live here so every process finds them; unnamed synchronisation objects live
+// in their process (sync.cpp) and never take a slot. Each slot has its own
+// wake word, so a change wakes only the waiters of that object. One
+// process-shared robust mutex guards the whole table: a process killed while
+// holding it only leaves the slot it was changing to be recovered, never a
+// dead lock.
+//
+// The file is sized for SharedTableSlots slots up front but stays sparse:
+// only slots below the high-water mark are ever touched, so a root with few
+// objects costs a few pages, and one with many programs of hundreds of named
+// objects each still has room. A full table fails the call with
+// ERROR_NOT_ENOUGH_MEMORY.
 //
 // Lifetime: each slot lists the processes holding it (a handle or a mapped
 // view each count one reference), keyed by pid and process start time, so a pid
@@ -19,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <pthread.h>
 #include <string_view>
 
@@ -26,7 +40,7 @@ namespace tavisk::kernel {
 
 enum class ObjectKind : uint32_t { Free = 0, Mutex, Event, Semaphore, Timer, Mapping };
 
-constexpr uint32_t SharedTableSlots = 2048;
+constexpr uint32_t SharedTableSlots = 16384;
 constexpr uint32_t SharedHoldersPerSlot = 32;
 constexpr size_t SharedNameMax = 260; // bytes, with the terminating NUL
 constexpr size_t SharedPathMax = 1024;
@@ -82,17 +96,28 @@ struct MappingState {
   char Path[SharedPathMax]; // host path of the backing file
 };
 
+// The state of one mutex, event, semaphore or waitable timer, wherever it
+// lives (a slot of this table, or a cell of the process for unnamed ones).
+union SyncState {
+  SyncState() { std::memset(static_cast<void *>(this), 0, sizeof(*this)); }
+  MutexState Mutex;
+  EventState Event;
+  SemaphoreState Semaphore;
+  TimerState Timer;
+};
+
 struct SharedSlot {
   ObjectKind Kind;
   uint32_t HolderCount; // used entries of Holders
   uint64_t Serial;      // unique per creation: a handle's slot is still its object
+  // The futex word of this object's waiters (process-shared), bumped on every
+  // change that may satisfy a wait. Accessed through std::atomic_ref.
+  uint32_t Wake;
+  uint32_t Pad;
   char Name[SharedNameMax];
   SharedHolder Holders[SharedHoldersPerSlot];
   union {
-    MutexState Mutex;
-    EventState Event;
-    SemaphoreState Semaphore;
-    TimerState Timer;
+    SyncState Sync;
     MappingState Mapping;
   };
 };
@@ -100,8 +125,8 @@ struct SharedSlot {
 struct SharedTableHeader {
   uint32_t Magic;
   uint32_t Version;
-  // The futex word every waiter of the root sleeps on; bumped on every change.
-  std::atomic<uint32_t> Generation;
+  // Slots at or above this index have never been used: scans stop here.
+  uint32_t HighWater;
   uint32_t Pad;
   uint64_t NextSerial;
   pthread_mutex_t Lock;
@@ -129,8 +154,11 @@ TAVISK_PLATFORM_API bool threadAlive(const ProcessKey &Process, int32_t Tid, uin
 // The table of this process's machine root, mapped on first use.
 SharedTable &sharedTable();
 
-// Bumps the generation and wakes every sleeper of the root.
-void signalTableChange();
+// The wake word of a slot, for the wait loop and for signalling a change.
+std::atomic_ref<uint32_t> slotWakeWord(SharedSlot &Slot);
+
+// Used slots of the table (tests: unnamed objects take none).
+TAVISK_PLATFORM_API uint32_t usedSlotCount();
 
 // Holds the table lock for its lifetime. Recovers the lock when its previous
 // owner died.

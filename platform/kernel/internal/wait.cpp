@@ -3,13 +3,9 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/waitable.h"
+#include "platform/kernel/internal/wake.h"
 #include "platform/kernel/sync.h"
 
-#include <climits>
-#include <ctime>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tavisk::kernel {
@@ -19,25 +15,39 @@ struct WaitEntry {
   std::shared_ptr<KernelObject> Keep;
   Waitable *Object = nullptr;
   uint64_t Token = 0;
+  WakeRef Word;
+};
+
+// The locks a set of objects needs.
+struct LockNeeds {
+  bool Local = false;
+  bool Shared = false;
 };
 
 // Ends the waits begun on the objects, however the wait leaves.
 class WaitRegistration {
 public:
-  explicit WaitRegistration(std::vector<WaitEntry> &Entries) : Entries(Entries) {
-    TableLock Lock;
-    for (WaitEntry &E : Entries)
-      E.Token = E.Object->beginWait(Lock);
+  WaitRegistration(std::vector<WaitEntry> &Entries, LockNeeds Needs)
+      : Entries(Entries), Needs(Needs) {
+    WaitLocks Locks(Needs.Local, Needs.Shared);
+    for (WaitEntry &E : Entries) {
+      E.Token = E.Object->beginWait(Locks);
+      E.Word = E.Object->wakeRef(Locks);
+    }
   }
   ~WaitRegistration() {
-    TableLock Lock;
+    WaitLocks Locks(Needs.Local, Needs.Shared);
     for (WaitEntry &E : Entries)
-      E.Object->endWait(Lock);
+      E.Object->endWait(Locks);
   }
 
 private:
   std::vector<WaitEntry> &Entries;
+  LockNeeds Needs;
 };
+
+// Moved by wakeWaiters: every wait with an extra condition sleeps on it too.
+uint32_t ExtraWord = 0;
 } // namespace
 
 static bool sameObject(const WaitEntry &A, const WaitEntry &B) {
@@ -48,22 +58,10 @@ static bool sameObject(const WaitEntry &A, const WaitEntry &B) {
   return SA && SB && SA->slotIndex() == SB->slotIndex();
 }
 
-static void sleepOnGeneration(SharedTable &Table, uint32_t Seen, int64_t SleepNs) {
-  struct timespec Ts;
-  struct timespec *Timeout = nullptr;
-  if (SleepNs >= 0) {
-    Ts.tv_sec = static_cast<time_t>(SleepNs / 1000000000);
-    Ts.tv_nsec = static_cast<long>(SleepNs % 1000000000);
-    Timeout = &Ts;
-  }
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t *>(&Table.Header.Generation), FUTEX_WAIT, Seen,
-            Timeout, nullptr, 0);
-}
-
-// One check of every object under the table lock; consumes what satisfies the
-// wait. Returns the wait's result, or WAIT_TIMEOUT when it is not satisfied
-// yet (RecheckNs then says how soon it must look again).
-static DWORD checkOnce(TableLock &Lock, std::vector<WaitEntry> &Entries, bool WaitAll,
+// One check of every object with their locks held; consumes what satisfies
+// the wait. Returns the wait's result, or WAIT_TIMEOUT when it is not
+// satisfied yet (RecheckNs then says how soon it must look again).
+static DWORD checkOnce(WaitLocks &Locks, std::vector<WaitEntry> &Entries, bool WaitAll,
                        int64_t &RecheckNs) {
   RecheckNs = -1;
   auto noteRecheck = [&RecheckNs](int64_t Ns) {
@@ -72,9 +70,9 @@ static DWORD checkOnce(TableLock &Lock, std::vector<WaitEntry> &Entries, bool Wa
   };
   if (!WaitAll) {
     for (size_t I = 0; I < Entries.size(); ++I) {
-      WaitProbe Probe = Entries[I].Object->probe(Lock, Entries[I].Token);
+      WaitProbe Probe = Entries[I].Object->probe(Locks, Entries[I].Token);
       if (Probe.Signaled) {
-        Entries[I].Object->consume(Lock);
+        Entries[I].Object->consume(Locks);
         return static_cast<DWORD>((Probe.Abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + I);
       }
       noteRecheck(Probe.RecheckNs);
@@ -84,7 +82,7 @@ static DWORD checkOnce(TableLock &Lock, std::vector<WaitEntry> &Entries, bool Wa
   bool All = true;
   int FirstAbandoned = -1;
   for (size_t I = 0; I < Entries.size(); ++I) {
-    WaitProbe Probe = Entries[I].Object->probe(Lock, Entries[I].Token);
+    WaitProbe Probe = Entries[I].Object->probe(Locks, Entries[I].Token);
     noteRecheck(Probe.RecheckNs);
     if (!Probe.Signaled)
       All = false;
@@ -94,7 +92,7 @@ static DWORD checkOnce(TableLock &Lock, std::vector<WaitEntry> &Entries, bool Wa
   if (!All || Entries.empty())
     return WAIT_TIMEOUT;
   for (WaitEntry &E : Entries)
-    E.Object->consume(Lock);
+    E.Object->consume(Locks);
   if (FirstAbandoned >= 0)
     return static_cast<DWORD>(WAIT_ABANDONED_0 + FirstAbandoned);
   return WAIT_OBJECT_0;
@@ -107,6 +105,7 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
     return WAIT_FAILED;
   }
   std::vector<WaitEntry> Entries(Count);
+  LockNeeds Needs;
   for (DWORD I = 0; I < Count; ++I) {
     Entries[I].Keep = lookupHandle(Handles[I]);
     Entries[I].Object = dynamic_cast<Waitable *>(Entries[I].Keep.get());
@@ -114,6 +113,9 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
+    WaitHome Home = Entries[I].Object->home();
+    Needs.Local |= Home == WaitHome::Local;
+    Needs.Shared |= Home == WaitHome::Shared;
   }
   if (WaitAll) {
     for (DWORD I = 0; I < Count; ++I)
@@ -124,36 +126,45 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
         }
   }
 
-  SharedTable &Table = sharedTable();
   const int64_t Start = monotonicNs();
   const int64_t Deadline = Start + static_cast<int64_t>(TimeoutMs) * 1000000;
-  WaitRegistration Registration(Entries);
+  WaitRegistration Registration(Entries, Needs);
+  std::vector<WakeRef> Words;
+  for (const WaitEntry &E : Entries)
+    Words.push_back(E.Word);
+  if (ExtraReady)
+    Words.push_back({&ExtraWord, false});
+  // A test that steps or rescales the monotonic clock wakes timed waits.
+  Words.push_back(monotonicClockWord());
+  std::vector<uint32_t> Seen(Words.size());
   for (;;) {
-    uint32_t Seen;
+    // Read the words before looking: a change after the look moves a word,
+    // and the sleep below then returns at once.
+    for (size_t I = 0; I < Words.size(); ++I)
+      Seen[I] = wakeValue(Words[I]);
     int64_t RecheckNs;
     DWORD Result;
     {
-      TableLock Lock;
-      Seen = Table.Header.Generation.load(std::memory_order_acquire);
-      Result = checkOnce(Lock, Entries, WaitAll != FALSE, RecheckNs);
+      WaitLocks Locks(Needs.Local, Needs.Shared);
+      Result = checkOnce(Locks, Entries, WaitAll != FALSE, RecheckNs);
     }
     if (Result != WAIT_TIMEOUT)
       return Result;
     if (ExtraReady && ExtraReady())
       return WAIT_OBJECT_0 + Count;
-    int64_t SleepNs = RecheckNs;
+    const int64_t Now = monotonicNs();
+    int64_t Until = RecheckNs >= 0 ? Now + RecheckNs : -1;
     if (TimeoutMs != INFINITE) {
-      int64_t Left = Deadline - monotonicNs();
-      if (Left <= 0)
+      if (Deadline <= Now)
         return WAIT_TIMEOUT;
-      if (SleepNs < 0 || Left < SleepNs)
-        SleepNs = Left;
+      if (Until < 0 || Deadline < Until)
+        Until = Deadline;
     }
-    sleepOnGeneration(Table, Seen, SleepNs);
+    sleepOnWords(Words.data(), Seen.data(), Words.size(), Until < 0 ? -1 : hostDeadlineFor(Until));
   }
 }
 
-void wakeWaiters() { signalTableChange(); }
+void wakeWaiters() { wakeAll({&ExtraWord, false}); }
 
 } // namespace tavisk::kernel
 

@@ -1,11 +1,16 @@
 // The one wait loop behind WaitForSingleObject, WaitForMultipleObjects and the
 // user family's MsgWaitForMultipleObjects.
 //
-// Every state change of a kernel object of the machine root (a mutex released,
-// an event set, a semaphore released, a thread or process ending) bumps one
-// generation word in the root's shared object table and wakes everything
-// sleeping on it, in every process. A waiter re-checks its objects on each
-// wake-up, so a spurious wake costs one check and nothing else.
+// One of the kernel's seams with the platform's other families (waits,
+// clocks, the shared object table, the machine root: wait.h, clock.h,
+// shared_table.h, root.h), which the user and net families build on and the
+// later ones will. Only platform/ includes it (cmake/check_seam.sh).
+//
+// Every waitable object has its own wake word (internal/wake.h): a change of
+// the object (a mutex released, an event set, a thread ending) moves that word
+// and wakes only the threads sleeping on it; a wait on several objects sleeps
+// on all their words at once. A waiter re-checks its objects on each wake-up,
+// so a spurious wake costs one check and nothing else.
 #pragma once
 
 #include "platform/kernel/types.h"
@@ -30,10 +35,10 @@ TAVISK_PLATFORM_API DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOO
                                          DWORD TimeoutMs,
                                          const std::function<bool()> &ExtraReady);
 
-// Makes every current wait of this process (and, harmlessly, of the machine
-// root) re-check its objects and its ExtraReady promptly. Callable from any
-// thread, also while the caller holds its own locks: it takes no lock.
-// Call it after making an ExtraReady condition true (a message queued).
+// Makes every current wait of this process that has an ExtraReady condition
+// re-check it promptly. Callable from any thread, also while the caller holds
+// its own locks: it takes no lock. Call it after making an ExtraReady
+// condition true (a message queued).
 TAVISK_PLATFORM_API void wakeWaiters();
 
 } // namespace tavisk::kernel

@@ -1,37 +1,72 @@
-// What the wait loop asks of an object a handle names. Shared objects (mutex,
-// event, semaphore, timer) keep their state in the machine root's table; local
-// ones (threads, child processes) keep it in this process. The wait loop calls
-// every method with the table lock held, so a check and the consumption that
-// follows it are one atomic step across the root.
+// What the wait loop asks of an object a handle names.
+//
+// An object's state has one home, which says which lock guards it:
+// - Local: unnamed mutexes, events, semaphores and timers, in this process,
+//   under one process-wide lock (localObjectLock);
+// - Shared: named ones, in a slot of the machine root's table, under the
+//   table lock;
+// - Own: threads and child processes, whose state only ever moves to "ended"
+//   and is guarded by the object itself.
+// The wait loop holds every lock its objects need (local before table) while
+// it probes and consumes, so a check and the consumption that follows it are
+// one atomic step, also for WaitAll over a mix of named and unnamed objects.
 #pragma once
 
 #include "platform/kernel/internal/object.h"
 #include "platform/kernel/internal/shared_table.h"
+#include "platform/kernel/internal/wake.h"
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 namespace tavisk::kernel {
+
+enum class WaitHome { Local, Shared, Own };
+
+// The lock of every unnamed synchronisation object of this process.
+std::mutex &localObjectLock();
+
+// Holds the locks a set of objects needs, in the one order: local, then table.
+class WaitLocks {
+public:
+  WaitLocks(bool Local, bool Shared) {
+    if (Local)
+      LocalGuard = std::unique_lock<std::mutex>(localObjectLock());
+    if (Shared)
+      Table.emplace();
+  }
+  explicit WaitLocks(WaitHome Home) : WaitLocks(Home == WaitHome::Local, Home == WaitHome::Shared) {}
+  TableLock &table() { return *Table; }
+
+private:
+  std::unique_lock<std::mutex> LocalGuard;
+  std::optional<TableLock> Table;
+};
 
 struct WaitProbe {
   bool Signaled = false;
   bool Abandoned = false; // a mutex whose owner died
   // How long a sleeping waiter may go before it must check this object again
-  // without being woken (a timer coming due, a mutex owner that may die, a
-  // child process that may end). Negative: only a wake-up changes it.
+  // without being woken (a timer coming due, a mutex owner that may die).
+  // Negative: only a wake-up changes it.
   int64_t RecheckNs = -1;
 };
 
 class Waitable {
 public:
   virtual ~Waitable() = default;
+  virtual WaitHome home() const = 0;
+  // The word a waiter sleeps on; stays valid while the handle is held.
+  virtual WakeRef wakeRef(WaitLocks &Locks) = 0;
   // A wait starts and ends (events count their waiters for PulseEvent). The
   // token is kept by the wait and handed to probe.
-  virtual uint64_t beginWait(TableLock &) { return 0; }
-  virtual void endWait(TableLock &) {}
-  virtual WaitProbe probe(TableLock &Lock, uint64_t Token) = 0;
+  virtual uint64_t beginWait(WaitLocks &) { return 0; }
+  virtual void endWait(WaitLocks &) {}
+  virtual WaitProbe probe(WaitLocks &Locks, uint64_t Token) = 0;
   // The wait is satisfied by this object: take the mutex, reset the
   // auto-reset event, decrement the semaphore.
-  virtual void consume(TableLock &) {}
+  virtual void consume(WaitLocks &) {}
 };
 
 // A handle to a slot of the shared table: each such handle holds one

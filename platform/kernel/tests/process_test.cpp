@@ -253,3 +253,29 @@ TEST_F(ProcessTest, MappingWrittenByOneProcessIsReadByAnother) {
   EXPECT_TRUE(UnmapViewOfFile(View));
   CloseHandle(Map);
 }
+
+TEST_F(ProcessTest, WaitAllOverNamedAndUnnamedObjectsWakesOnAnotherProcessesSignal) {
+  HANDLE Named = CreateEvent(nullptr, FALSE, FALSE, "mixed-named");
+  HANDLE Unnamed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE Sem = CreateSemaphore(nullptr, 0, 2, "mixed-sem");
+  ASSERT_TRUE(Named && Unnamed && Sem);
+  HANDLE All[3] = {Unnamed, Named, Sem};
+  std::future<DWORD> Waiter =
+      std::async(std::launch::async, [&] { return WaitForMultipleObjects(3, All, TRUE, 20000); });
+  ASSERT_TRUE(SetEvent(Unnamed));
+  Child Setter("k1_objects", {"set-event", "mixed-named"});
+  EXPECT_EQ(Setter.exitCode(), 0);
+  // Two of three: nothing is taken yet.
+  EXPECT_EQ(Waiter.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  Child Releaser("k1_objects", {"release-sem", "mixed-sem", "1"});
+  EXPECT_EQ(Releaser.exitCode(), 0);
+  ASSERT_EQ(Waiter.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(Waiter.get(), WAIT_OBJECT_0);
+  // The auto-reset event and the semaphore were taken, the manual event stays.
+  EXPECT_EQ(WaitForSingleObject(Named, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(WaitForSingleObject(Sem, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(WaitForSingleObject(Unnamed, 0), WAIT_OBJECT_0);
+  CloseHandle(Sem);
+  CloseHandle(Unnamed);
+  CloseHandle(Named);
+}

@@ -1,6 +1,7 @@
 // Mutexes, events, semaphores, timers and the waits on them, within one
 // process (the cross-process cases are in process_test.cpp).
 #include "platform/kernel/internal/clock.h"
+#include "platform/kernel/internal/shared_table.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/kernel/kernel.h"
 #include "support/temp_root.h"
@@ -8,8 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace tavisk::kernel;
 using tavisk::kernel::test::TempRoot;
@@ -411,4 +415,102 @@ TEST_F(SyncTest, ThreadHandlesAreSignalledWhenTheThreadReturns) {
   EXPECT_TRUE(GetExitCodeThread(Thread, &Code));
   EXPECT_EQ(Code, 17u);
   CloseHandle(Thread);
+}
+
+TEST_F(SyncTest, UnnamedObjectsLiveInTheProcessAndTakeNoSharedSlot) {
+  const uint32_t Before = usedSlotCount();
+  std::vector<HANDLE> Made;
+  for (int I = 0; I < 5000; ++I) {
+    HANDLE H = I % 4 == 0   ? CreateEvent(nullptr, FALSE, FALSE, nullptr)
+               : I % 4 == 1 ? CreateMutex(nullptr, FALSE, nullptr)
+               : I % 4 == 2 ? CreateSemaphore(nullptr, 0, 1, nullptr)
+                            : CreateWaitableTimer(nullptr, TRUE, nullptr);
+    ASSERT_TRUE(H) << I;
+    Made.push_back(H);
+  }
+  EXPECT_EQ(usedSlotCount(), Before);
+  HANDLE Named = CreateEvent(nullptr, FALSE, FALSE, "one-named");
+  EXPECT_EQ(usedSlotCount(), Before + 1);
+  // A duplicate of an unnamed object is the same object.
+  HANDLE Copy = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), Made[0], GetCurrentProcess(), &Copy, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(SetEvent(Copy));
+  EXPECT_EQ(WaitForSingleObject(Made[0], 0), WAIT_OBJECT_0);
+  // Waiting on every handle twice over is refused as before.
+  HANDLE Twice[2] = {Made[0], Copy};
+  EXPECT_EQ(WaitForMultipleObjects(2, Twice, TRUE, 0), WAIT_FAILED);
+  CloseHandle(Copy);
+  CloseHandle(Named);
+  for (HANDLE H : Made)
+    CloseHandle(H);
+}
+
+TEST_F(SyncTest, MonotonicClockStopsStepsAndRunsFasterForWaitsSleepsAndTimers) {
+  setMonotonicClockRate(0);
+  const DWORD Ticks = GetTickCount();
+  EXPECT_EQ(GetTickCount(), Ticks);
+  HANDLE Event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE Timer = CreateWaitableTimer(nullptr, TRUE, nullptr);
+  LARGE_INTEGER Due;
+  Due.QuadPart = -30LL * 10000000; // 30 s
+  ASSERT_TRUE(SetWaitableTimer(Timer, &Due, 0, nullptr, nullptr, FALSE));
+
+  // Sleepers and timed waits stand still with the clock, and the step that
+  // passes their time ends them at once.
+  std::future<DWORD> Waiter =
+      std::async(std::launch::async, [&] { return WaitForSingleObject(Event, 20000); });
+  std::future<DWORD> TimerWaiter =
+      std::async(std::launch::async, [&] { return WaitForSingleObject(Timer, INFINITE); });
+  std::future<void> Sleeper = std::async(std::launch::async, [] { Sleep(25000); });
+  EXPECT_EQ(Waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  stepMonotonicClock(20000LL * 1000000);
+  EXPECT_EQ(GetTickCount() - Ticks, 20000u);
+  ASSERT_EQ(Waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(Waiter.get(), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(Sleeper.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  EXPECT_EQ(TimerWaiter.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  stepMonotonicClock(10000LL * 1000000);
+  ASSERT_EQ(Sleeper.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(TimerWaiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(TimerWaiter.get(), WAIT_OBJECT_0);
+
+  // A thousand times as fast: a 60-second time-out passes in well under one.
+  setMonotonicClockRate(1000);
+  int64_t Ms = elapsedMs([&] { EXPECT_EQ(WaitForSingleObject(Event, 60000), static_cast<DWORD>(WAIT_TIMEOUT)); });
+  EXPECT_LT(Ms, 5000);
+  clearTestMonotonicClock();
+  const int64_t Now = monotonicNs();
+  EXPECT_GE(monotonicNs(), Now); // never goes back
+  CloseHandle(Timer);
+  CloseHandle(Event);
+}
+
+TEST_F(SyncTest, AFullObjectTableRefusesANewNameClearlyAndTakesOneAgainWhenASlotFrees) {
+  std::vector<HANDLE> Made;
+  HANDLE Refused = nullptr;
+  for (uint32_t I = 0; I <= SharedTableSlots; ++I) {
+    std::string Name = "fill-" + std::to_string(I);
+    HANDLE H = CreateEvent(nullptr, FALSE, FALSE, Name.c_str());
+    if (!H) {
+      Refused = H;
+      break;
+    }
+    Made.push_back(H);
+  }
+  EXPECT_EQ(Refused, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_GE(Made.size() + 16, static_cast<size_t>(SharedTableSlots)); // the root's own few
+  EXPECT_LT(Made.size(), static_cast<size_t>(SharedTableSlots) + 1);
+  // Unnamed objects never needed the table.
+  HANDLE Unnamed = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_TRUE(Unnamed);
+  CloseHandle(Made.back());
+  Made.pop_back();
+  HANDLE Again = CreateEvent(nullptr, FALSE, FALSE, "one-more");
+  EXPECT_TRUE(Again);
+  CloseHandle(Again);
+  CloseHandle(Unnamed);
+  for (HANDLE H : Made)
+    CloseHandle(H);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,6 +114,29 @@ TEST(CWndTest, DeletingTheObjectDestroysItsWindow) {
   delete Window;
   EXPECT_FALSE(IsWindow(Handle));
   EXPECT_EQ(CWnd::FromHandlePermanent(Handle), nullptr);
+}
+
+TEST(CWndTest, AThreadThatEndsDestroysItsWindowsSoSelfDeletingObjectsGo) {
+  bool Deleted = false;
+  std::vector<std::string> Log;
+  auto *Child = new LoggingWnd(Log);
+  HWND Handles[2] = {};
+  std::thread Worker([&] {
+    auto *Window = new SelfDeletingWnd(Deleted);
+    if (!Window->CreateEx(0, nullptr, "left behind", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr))
+      return;
+    Handles[0] = Window->m_hWnd;
+    if (Child->CreateEx(0, nullptr, "child", WS_CHILD, 0, 0, 1, 1, Window->m_hWnd,
+                        reinterpret_cast<HMENU>(7)))
+      Handles[1] = Child->m_hWnd;
+  });
+  Worker.join();
+  ASSERT_TRUE(Handles[0] && Handles[1]);
+  EXPECT_TRUE(Deleted);
+  EXPECT_EQ(Log, (std::vector<std::string>{"create", "destroy", "post-nc-destroy"}));
+  EXPECT_FALSE(IsWindow(Handles[0]));
+  EXPECT_FALSE(IsWindow(Handles[1]));
+  delete Child;
 }
 
 } // namespace

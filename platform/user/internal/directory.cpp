@@ -1,6 +1,7 @@
 #include "platform/user/internal/directory.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/user_types.h"
 
 #include <map>
@@ -36,13 +37,58 @@ static const char *const Schema =
 
 namespace {
 
+// Statements are prepared once per connection and kept: a window question
+// then costs a bind and a step, not a parse of its SQL. Users of the cache
+// hold the connection's lock (Session), so it needs no lock of its own; a
+// statement already in use by an enclosing step gets a fresh twin.
+struct CachedStatement {
+  sqlite3_stmt *Stmt = nullptr;
+  bool InUse = false;
+};
+
+std::map<std::pair<sqlite3 *, std::string>, CachedStatement> &statementCache() {
+  static auto *Cache = new std::map<std::pair<sqlite3 *, std::string>, CachedStatement>;
+  return *Cache;
+}
+
+// Finalises the kept statements of a connection about to close.
+void forgetStatements(sqlite3 *Db) {
+  auto &Cache = statementCache();
+  for (auto It = Cache.begin(); It != Cache.end();) {
+    if (It->first.first != Db) {
+      ++It;
+      continue;
+    }
+    sqlite3_finalize(It->second.Stmt);
+    It = Cache.erase(It);
+  }
+}
+
 class Statement {
 public:
   Statement(sqlite3 *Db, const char *Sql) {
+    CachedStatement &Entry = statementCache()[{Db, Sql}];
+    if (!Entry.Stmt && sqlite3_prepare_v3(Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &Entry.Stmt,
+                                          nullptr) != SQLITE_OK)
+      Entry.Stmt = nullptr;
+    if (Entry.Stmt && !Entry.InUse) {
+      Cached = &Entry;
+      Entry.InUse = true;
+      Stmt = Entry.Stmt;
+      return;
+    }
     if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
       Stmt = nullptr;
   }
-  ~Statement() { sqlite3_finalize(Stmt); }
+  ~Statement() {
+    if (!Cached) {
+      sqlite3_finalize(Stmt);
+      return;
+    }
+    sqlite3_reset(Stmt);
+    sqlite3_clear_bindings(Stmt);
+    Cached->InUse = false;
+  }
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
 
@@ -67,6 +113,7 @@ public:
 
 private:
   sqlite3_stmt *Stmt = nullptr;
+  CachedStatement *Cached = nullptr;
 };
 
 // The connection of this process; one lock serialises its use by threads.
@@ -143,6 +190,7 @@ static bool openConnection(Connection &C) {
   }
   Ok = Ok && execAll(Db, "COMMIT");
   if (!Ok) {
+    forgetStatements(Db);
     sqlite3_close(Db);
     return false;
   }
@@ -179,6 +227,7 @@ static WindowRecord readRecord(const Statement &S) {
 // the socket it left behind.
 static void sweepOwner(Session &S, const OwnerKey &Owner) {
   ::unlink(socketPathOf(Owner).c_str());
+  counts::removeTableOf(Owner);
   if (!S.begin())
     return;
   Statement Props(S.db(), "DELETE FROM props WHERE handle IN "

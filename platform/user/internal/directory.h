@@ -11,6 +11,10 @@
 // write-ahead logging without syncing, since after a crash of the machine
 // every window is gone anyway.
 //
+// A process answers questions about its own windows from its own records
+// (state.h) and writes every change of them through to here before the
+// changing call returns; the rows serve the other processes.
+//
 // This module is the only owner of the file; everything else goes through it.
 // Rows of a process that has died are swept whenever a lookup meets them, so
 // a dead process's windows are no longer windows.

@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <map>
 #include <mutex>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace tavisk::user {
@@ -32,7 +37,69 @@ const OwnerKey &selfOwner() {
 
 int32_t currentTid() { return kernel::currentThreadId(); }
 
-bool ownerAlive(const OwnerKey &Key) { return kernel::processAlive(kernelKey(Key)); }
+namespace {
+// A process descriptor (pidfd) per process asked about. Once opened and
+// checked against the start time, it tells of the process's end with one
+// poll, where the check by /proc reads two files: every post and lookup of
+// another process's window asks.
+struct LiveOwners {
+  std::mutex Lock;
+  std::map<OwnerKey, int> Fds;
+  bool Unsupported = false;
+};
+
+LiveOwners &liveOwners() {
+  static LiveOwners *L = new LiveOwners;
+  return *L;
+}
+} // namespace
+
+static bool ended(int Fd) {
+  struct pollfd P = {Fd, POLLIN, 0};
+  return ::poll(&P, 1, 0) != 0;
+}
+
+bool ownerAlive(const OwnerKey &Key) {
+  if (Key.Pid <= 0)
+    return false;
+  if (Key == selfOwner())
+    return true;
+  LiveOwners &L = liveOwners();
+  std::lock_guard<std::mutex> Guard(L.Lock);
+  if (auto It = L.Fds.find(Key); It != L.Fds.end()) {
+    if (!ended(It->second))
+      return true;
+    ::close(It->second);
+    L.Fds.erase(It);
+    return false;
+  }
+  if (L.Unsupported)
+    return kernel::processAlive(kernelKey(Key));
+  int Fd = static_cast<int>(::syscall(SYS_pidfd_open, Key.Pid, 0));
+  if (Fd < 0) {
+    if (errno == ENOSYS) {
+      L.Unsupported = true;
+      return kernel::processAlive(kernelKey(Key));
+    }
+    return false;
+  }
+  // The descriptor names whatever process has the pid now: it is ours only
+  // when the start time matches (checked after opening, so a pid reused in
+  // between is caught).
+  if (!kernel::processAlive(kernelKey(Key))) {
+    ::close(Fd);
+    return false;
+  }
+  if (L.Fds.size() >= 256)
+    std::erase_if(L.Fds, [](const auto &E) {
+      if (!ended(E.second))
+        return false;
+      ::close(E.second);
+      return true;
+    });
+  L.Fds[Key] = Fd; // pidfd_open makes it close-on-exec
+  return true;
+}
 
 OwnerKey ownerOfThread(int32_t Tid) {
   OwnerKey Key;

@@ -1,5 +1,7 @@
 #include "platform/user/internal/queue.h"
 
+#include "platform/kernel/internal/clock.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
 #include <algorithm>
@@ -14,10 +16,15 @@ static constexpr uint64_t HungAfterMs = 5000;
 // The most text WM_GETTEXT brings back from another process.
 static constexpr size_t MaxTextOut = 1u << 20;
 
-DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake) {
+DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake,
+                  bool CountedIn) {
+  // The shared count holds the queue and what other processes have in
+  // flight to it; without one, the queue itself is the count.
+  if (!CountedIn && Q.Count && !counts::countIn(Q.Count, USER_POSTED_MESSAGE_LIMIT))
+    return ERROR_NOT_ENOUGH_QUOTA;
   {
     std::lock_guard<std::mutex> Guard(Q.Lock);
-    if (Q.Posted.size() >= USER_POSTED_MESSAGE_LIMIT)
+    if (!Q.Count && Q.Posted.size() >= USER_POSTED_MESSAGE_LIMIT)
       return ERROR_NOT_ENOUGH_QUOTA;
     MSG M{};
     M.hwnd = Window;
@@ -159,8 +166,10 @@ bool peekQueue(ThreadQueue &Q, MSG *Out, HWND Filter, UINT Min, UINT Max, bool R
       if (!messagePasses(Min, Max, It->message) || !windowPasses(Filter, It->hwnd))
         continue;
       *Out = *It;
-      if (Remove)
+      if (Remove) {
         Q.Posted.erase(It);
+        counts::countOut(Q.Count);
+      }
       return true;
     }
   }
@@ -217,9 +226,25 @@ int64_t msUntilTimer(ThreadQueue &Q) {
   return Next <= Now ? 0 : static_cast<int64_t>(Next - Now);
 }
 
+// Milliseconds of host time poll may sleep for TimeoutMs of the monotonic
+// clock (-1: no limit); a test's clock may run faster or stand still, and a
+// change of it wakes every queue.
+static int hostPollTimeout(int64_t TimeoutMs) {
+  if (TimeoutMs < 0)
+    return -1;
+  int64_t Now = kernel::monotonicNs();
+  int64_t HostDeadline = kernel::hostDeadlineFor(Now + TimeoutMs * 1000000);
+  if (HostDeadline < 0)
+    return -1;
+  int64_t Left = HostDeadline - kernel::hostMonotonicNs();
+  if (Left <= 0)
+    return 0;
+  return static_cast<int>(std::min<int64_t>((Left + 999999) / 1000000, 1 << 30));
+}
+
 short sleepOnQueue(ThreadQueue &Q, int ExtraFd, int64_t TimeoutMs) {
   struct pollfd Fds[2] = {{Q.wakeFd(), POLLIN, 0}, {ExtraFd, POLLIN, 0}};
-  int Timeout = TimeoutMs < 0 ? -1 : static_cast<int>(std::min<int64_t>(TimeoutMs, 1 << 30));
+  int Timeout = hostPollTimeout(TimeoutMs);
   int N = ::poll(Fds, ExtraFd >= 0 ? 2 : 1, Timeout);
   if (N > 0 && (Fds[0].revents & POLLIN))
     Q.drainWake();

@@ -16,8 +16,10 @@ namespace tavisk::user {
 // Adds a posted message. Returns 0, or ERROR_NOT_ENOUGH_QUOTA when the queue
 // holds USER_POSTED_MESSAGE_LIMIT messages already. With Wake false the owner
 // is not woken; the caller calls Q.wake() itself once it is ready for the
-// owner to act on the message.
-DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake = true);
+// owner to act on the message. CountedIn: the poster has already counted the
+// message into the queue's shared count.
+DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake = true,
+                  bool CountedIn = false);
 
 // Queues a message sent by another thread and wakes the owner.
 void pushSent(ThreadQueue &Q, std::shared_ptr<SentMessage> M);

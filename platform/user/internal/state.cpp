@@ -1,7 +1,9 @@
 #include "platform/user/internal/state.h"
 
+#include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
 #include <algorithm>
@@ -50,6 +52,30 @@ std::shared_ptr<Window> localWindow(HWND Handle) {
   return It == P.Windows.end() ? nullptr : It->second;
 }
 
+std::optional<WindowRecord> windowRecord(HWND Handle) {
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    auto It = P.Windows.find(handleValue(Handle));
+    if (It != P.Windows.end()) {
+      const Window &W = *It->second;
+      WindowRecord R;
+      R.Handle = handleValue(W.Handle);
+      R.Owner = selfOwner();
+      R.Tid = W.Tid;
+      R.Class = W.Class ? W.Class->Name : std::string();
+      R.Title = W.Title;
+      R.Parent = handleValue(W.Parent);
+      R.Kind = W.MessageOnly ? WindowKind::MessageOnly : W.Child ? WindowKind::Child : WindowKind::TopLevel;
+      R.Style = W.Style;
+      R.ExStyle = W.ExStyle;
+      R.Id = W.Id;
+      return R;
+    }
+  }
+  return directory::lookup(handleValue(Handle));
+}
+
 std::vector<std::shared_ptr<Window>> windowsOfThread(int32_t Tid) {
   ProcessState &P = processState();
   std::vector<std::shared_ptr<Window>> Out;
@@ -75,25 +101,47 @@ void forgetWindow(const std::shared_ptr<Window> &W) {
     std::erase_if(Q->Timers, [&](const Timer &T) { return T.Window == W->Handle; });
   }
   directory::removeWindow(handleValue(W->Handle));
+  counts::noteWindowGone();
+}
+
+// Destroys what is left of the ending thread's windows, as DestroyWindow
+// would: each top-level window (or child of another thread's window) with its
+// children, so procedures see WM_DESTROY and WM_NCDESTROY and objects that
+// delete themselves on WM_NCDESTROY are deleted. This runs on the ending
+// thread itself, from its thread-local clean-up. The main thread ends only
+// when the process exits: its windows then go without messages, as every
+// window of an ending process does (the objects behind them may be gone).
+static void destroyWindowsOfThread(int32_t Tid) {
+  std::vector<std::shared_ptr<Window>> Mine;
+  if (Tid != static_cast<int32_t>(::getpid()))
+    Mine = windowsOfThread(Tid);
+  auto isMine = [&Mine](HWND Handle) {
+    return std::any_of(Mine.begin(), Mine.end(), [Handle](const auto &W) { return W->Handle == Handle; });
+  };
+  for (const auto &W : Mine)
+    if (!(W->Child && isMine(W->Parent)) && localWindow(W->Handle))
+      destroyTree(W);
+  // Whatever a procedure left behind (a child it re-created) goes quietly.
+  for (const auto &W : windowsOfThread(Tid))
+    forgetWindow(W);
 }
 
 namespace {
-// Ends a thread's queue when the thread ends: its windows go (without
-// messages: the thread can no longer run their procedures) and senders
-// waiting on it are answered with 0.
+// Ends a thread's queue when the thread ends: its windows are destroyed and
+// senders waiting on it are answered with 0.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> Queue;
   ~QueueHolder() {
     if (!Queue)
       return;
-    for (const auto &W : windowsOfThread(Queue->tid()))
-      forgetWindow(W);
+    destroyWindowsOfThread(Queue->tid());
     std::deque<std::shared_ptr<SentMessage>> Left;
     {
       ProcessState &P = processState();
       std::lock_guard<std::mutex> Guard(P.Lock);
       P.Queues.erase(Queue->tid());
     }
+    counts::dropOwn(Queue->tid());
     {
       std::lock_guard<std::mutex> Guard(Queue->Lock);
       Left.swap(Queue->Sent);
@@ -115,11 +163,27 @@ struct QueueHolder {
 thread_local QueueHolder CurrentQueue;
 } // namespace
 
+// A test that changes the monotonic clock wakes every queue, so message
+// timers and time-outs are measured again.
+static void wakeEveryQueue() {
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  for (auto &[Tid, Q] : P.Queues)
+    Q->wake();
+}
+
 std::shared_ptr<ThreadQueue> currentQueueShared() {
+  // The sending side's per-thread state is made first, so it outlives the
+  // queue holder: the procedures that run while an ending thread's windows
+  // are destroyed may still send to other processes.
+  prepareSendingSide();
   if (CurrentQueue.Queue)
     return CurrentQueue.Queue;
   ensureRouter();
+  static std::once_flag Hooked;
+  std::call_once(Hooked, [] { kernel::addMonotonicClockHook(wakeEveryQueue); });
   auto Q = std::make_shared<ThreadQueue>(currentTid());
+  Q->Count = counts::ownCounter(Q->tid());
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);

@@ -1,8 +1,10 @@
 // What this process keeps of its windows, classes and message queues.
 //
-// Cross-process facts (owner, class name, title, parent, style, id,
-// properties) live in the window directory; here live what only the owning
-// process can use: window procedures, per-window data, and the queues.
+// Every field of this process's own windows lives here, and questions about
+// them are answered from here; the window directory (directory.h) gets a copy
+// of the fields other processes may ask about, written through on every
+// change before the changing call returns. Here alone live what only the
+// owning process can use: window procedures, per-window data, the queues.
 //
 // Lock order: the process lock may be taken while holding a queue's lock
 // (message filters look at the window tree), never the other way round; no
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "platform/kernel/types.h"
+#include "platform/user/internal/directory.h"
 #include "platform/user/internal/owner.h"
 #include "platform/user/internal/wire.h"
 #include "platform/user/user_types.h"
@@ -20,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,8 +49,13 @@ struct WindowClass {
   int Windows = 0; // live windows of the class (UnregisterClass refuses while any)
 };
 
+struct CaselessLess {
+  bool operator()(const std::string &A, const std::string &B) const;
+};
+
 struct Window {
   HWND Handle = nullptr;
+  uint64_t Seq = 0; // creation order in this process: newer windows stack on top
   int32_t Tid = 0;
   std::shared_ptr<WindowClass> Class;
   std::atomic<WNDPROC> Proc{nullptr};
@@ -54,7 +63,13 @@ struct Window {
   HWND Parent = nullptr; // child: parent; top-level: owner
   bool Child = false;
   bool MessageOnly = false;
-  // Guarded by the process lock:
+  // Guarded by the process lock (and changed under the write-through lock,
+  // so the directory's copy follows the same order):
+  std::string Title;
+  uint32_t Style = 0;
+  uint32_t ExStyle = 0;
+  int32_t Id = 0;
+  std::map<std::string, int64_t, CaselessLess> Props;
   LONG_PTR UserData = 0;
   HINSTANCE Instance = nullptr;
   std::vector<unsigned char> Extra; // cbWndExtra bytes
@@ -102,6 +117,9 @@ public:
   ThreadQueue &operator=(const ThreadQueue &) = delete;
 
   int32_t tid() const { return Tid; }
+  // The queue's count of posted messages in shared memory
+  // (queue_counts.h); null when it could not be made.
+  uint32_t *Count = nullptr;
   int wakeFd() const { return WakeFd; }
 
   // Wakes the owning thread wherever it waits (its own poll or a kernel wait).
@@ -131,12 +149,13 @@ private:
   int WakeFd = -1;
 };
 
-struct CaselessLess {
-  bool operator()(const std::string &A, const std::string &B) const;
-};
-
 struct ProcessState {
   std::mutex Lock;
+  // Held while a change of a window is made and written to the directory,
+  // so two threads changing one field leave the directory with the later
+  // value. Taken before Lock, never inside it.
+  std::mutex WriteThrough;
+  uint64_t NextSeq = 1;
   std::unordered_map<uint32_t, std::shared_ptr<Window>> Windows;
   std::map<std::string, std::shared_ptr<WindowClass>, CaselessLess> Classes;
   std::unordered_map<int32_t, std::shared_ptr<ThreadQueue>> Queues;
@@ -152,6 +171,10 @@ inline HWND handleOf(uint32_t Value) { return reinterpret_cast<HWND>(static_cast
 
 // This process's window, or null.
 std::shared_ptr<Window> localWindow(HWND Handle);
+
+// What the directory would say of a window, from this process's own record
+// when the window is ours.
+std::optional<WindowRecord> windowRecord(HWND Handle);
 
 // The calling thread's queue, made on first use (which also starts this
 // process's router, so other processes can reach the thread).
@@ -169,5 +192,9 @@ std::vector<std::shared_ptr<Window>> windowsOfThread(int32_t Tid);
 
 // Forgets a window in this process and in the directory, without messages.
 void forgetWindow(const std::shared_ptr<Window> &W);
+
+// Destroys a window of the calling thread with its messages: WM_DESTROY, its
+// children of the same thread, then WM_NCDESTROY (window.cpp).
+void destroyTree(const std::shared_ptr<Window> &W);
 
 } // namespace tavisk::user

@@ -1,7 +1,8 @@
 // Copying window texts into callers' buffers.
 #pragma once
 
-#include <algorithm>
+#include "platform/kernel/utf8.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -13,10 +14,7 @@ namespace tavisk::user {
 inline size_t copyTextOut(std::string_view Text, char *Buffer, size_t Size) {
   if (!Buffer || Size == 0)
     return 0;
-  size_t N = std::min(Text.size(), Size - 1);
-  if (N < Text.size())
-    while (N > 0 && (static_cast<unsigned char>(Text[N]) & 0xC0) == 0x80)
-      --N;
+  size_t N = kernel::utf8PrefixLength(Text, Size - 1);
   std::memcpy(Buffer, Text.data(), N);
   Buffer[N] = 0;
   return N;

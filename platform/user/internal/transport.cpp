@@ -3,7 +3,9 @@
 #include "platform/user/internal/transport.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/user_types.h"
 
@@ -24,6 +26,13 @@ namespace tavisk::user {
 
 // How long a frame may take to be written or to arrive once begun.
 static constexpr int FrameIoTimeoutMs = 5000;
+// How long the router waits for room to write an answer: a peer that does
+// not read its answers must not hold up delivery to everyone else, so it is
+// cut off instead.
+static constexpr int RouterWriteTimeoutMs = 20;
+// How long a post waits for room in the owner's socket: a stalled owner
+// fails the post rather than stalling the poster.
+static constexpr int PostWriteTimeoutMs = 200;
 // Posts are answered by the router itself, at once; a peer that does not
 // answer in this time is taken as gone.
 static constexpr uint32_t RouterAnswerTimeoutMs = 10000;
@@ -55,8 +64,9 @@ static bool socketAddress(const std::string &Path, sockaddr_un &Address, int &Di
 }
 
 // Writes all of a buffer to a socket, waiting for room at most TimeoutMs
-// each time the socket is full.
-static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
+// each time the socket is full (TimedOut then says so).
+static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs,
+                     bool *TimedOut = nullptr) {
   while (Length) {
     ssize_t N = ::send(Fd, Data, Length, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (N > 0) {
@@ -68,8 +78,11 @@ static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
       continue;
     if (N < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd P = {Fd, POLLOUT, 0};
-      if (::poll(&P, 1, TimeoutMs) <= 0)
+      if (::poll(&P, 1, TimeoutMs) <= 0) {
+        if (TimedOut)
+          *TimedOut = true;
         return false;
+      }
       continue;
     }
     return false;
@@ -78,9 +91,9 @@ static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
 }
 
 static bool writeFrame(int Fd, const wire::FrameHeader &Header, const void *Payload,
-                       size_t Length) {
-  return writeAll(Fd, reinterpret_cast<const char *>(&Header), sizeof(Header), FrameIoTimeoutMs) &&
-         (!Length || writeAll(Fd, static_cast<const char *>(Payload), Length, FrameIoTimeoutMs));
+                       size_t Length, int TimeoutMs = FrameIoTimeoutMs) {
+  return writeAll(Fd, reinterpret_cast<const char *>(&Header), sizeof(Header), TimeoutMs) &&
+         (!Length || writeAll(Fd, static_cast<const char *>(Payload), Length, TimeoutMs));
 }
 
 // Reads exactly Length bytes, waiting at most TimeoutMs for each piece.
@@ -110,11 +123,12 @@ PeerConnection::~PeerConnection() {
     ::close(Fd);
 }
 
-bool PeerConnection::write(const wire::FrameHeader &Header, const void *Payload, size_t Length) {
+bool PeerConnection::write(const wire::FrameHeader &Header, const void *Payload, size_t Length,
+                           int TimeoutMs) {
   std::lock_guard<std::mutex> Guard(WriteLock);
   if (Shut)
     return false;
-  if (writeFrame(Fd, Header, Payload, Length))
+  if (writeFrame(Fd, Header, Payload, Length, TimeoutMs))
     return true;
   Shut = true;
   ::shutdown(Fd, SHUT_RDWR);
@@ -127,14 +141,23 @@ void PeerConnection::shut() {
   ::shutdown(Fd, SHUT_RDWR);
 }
 
-void sendReply(PeerConnection &C, uint32_t Id, uint32_t Status, int64_t Value, const void *Data,
-               size_t Length) {
+static wire::FrameHeader replyHeader(uint32_t Id, uint32_t Status, int64_t Value, size_t Length) {
   wire::FrameHeader H = wire::makeHeader(wire::FrameKind::Reply);
   H.Id = Id;
   H.Status = Status;
   H.Value2 = Value;
   H.Length = static_cast<uint32_t>(Length);
-  C.write(H, Data, Length);
+  return H;
+}
+
+void sendReply(PeerConnection &C, uint32_t Id, uint32_t Status, int64_t Value, const void *Data,
+               size_t Length) {
+  C.write(replyHeader(Id, Status, Value, Length), Data, Length, FrameIoTimeoutMs);
+}
+
+// An answer written by the router thread itself.
+static void routerReply(PeerConnection &C, uint32_t Id, uint32_t Status, int64_t Value) {
+  C.write(replyHeader(Id, Status, Value, 0), nullptr, 0, RouterWriteTimeoutMs);
 }
 
 // ---- The router -----------------------------------------------------------------------
@@ -166,9 +189,25 @@ static bool isSyncOnly(UINT Message) {
 
 // Queues a posted message without waking its thread; on success Woken names
 // the queue to wake once the sender has its answer.
+static uint32_t queuePost(const wire::FrameHeader &H, bool CountedIn,
+                          std::shared_ptr<ThreadQueue> &Woken);
+
 static uint32_t routePost(const wire::FrameHeader &H, std::shared_ptr<ThreadQueue> &Woken) {
+  const bool CountedIn = H.Flags & wire::PostCounted;
+  uint32_t Error = 0;
   if (isSyncOnly(H.Message))
-    return ERROR_MESSAGE_SYNC_ONLY;
+    Error = ERROR_MESSAGE_SYNC_ONLY;
+  else
+    Error = queuePost(H, CountedIn, Woken);
+  // A counted post that cannot be queued (its window went meanwhile) leaves
+  // the count it took.
+  if (Error && CountedIn)
+    counts::countOut(counts::ownCounter(static_cast<int32_t>(H.CountedTid), false));
+  return Error;
+}
+
+static uint32_t queuePost(const wire::FrameHeader &H, bool CountedIn,
+                          std::shared_ptr<ThreadQueue> &Woken) {
   std::shared_ptr<ThreadQueue> Q;
   HWND Target = nullptr;
   if (static_cast<wire::FrameKind>(H.Kind) == wire::FrameKind::ThreadPost) {
@@ -183,7 +222,7 @@ static uint32_t routePost(const wire::FrameHeader &H, std::shared_ptr<ThreadQueu
       return ERROR_INVALID_WINDOW_HANDLE;
   }
   uint32_t Error = postToQueue(*Q, Target, H.Message, static_cast<WPARAM>(H.Value1),
-                               static_cast<LPARAM>(H.Value2), /*Wake=*/false);
+                               static_cast<LPARAM>(H.Value2), /*Wake=*/false, CountedIn);
   if (Error == 0)
     Woken = std::move(Q);
   return Error;
@@ -195,11 +234,11 @@ static void routeSend(const std::shared_ptr<PeerConnection> &C, const wire::Fram
   std::shared_ptr<Window> W = localWindow(handleOf(H.Target));
   std::shared_ptr<ThreadQueue> Q = W ? W->Queue.lock() : nullptr;
   if (!Q) {
-    sendReply(*C, H.Id, ERROR_INVALID_WINDOW_HANDLE, 0);
+    routerReply(*C, H.Id, ERROR_INVALID_WINDOW_HANDLE, 0);
     return;
   }
   if (!Notify && (H.Flags & wire::SendAbortIfHung) && queueHung(*Q)) {
-    sendReply(*C, H.Id, ERROR_TIMEOUT, 0);
+    routerReply(*C, H.Id, ERROR_TIMEOUT, 0);
     return;
   }
   auto M = std::make_shared<SentMessage>();
@@ -217,7 +256,35 @@ static void routeSend(const std::shared_ptr<PeerConnection> &C, const wire::Fram
   }
   pushSent(*Q, std::move(M));
   if (Notify)
-    sendReply(*C, H.Id, 0, 0);
+    routerReply(*C, H.Id, 0, 0);
+}
+
+// A change of an own window asked for by another process, made on the
+// router thread: the window's own thread may be busy for a long time, and
+// the asker only waits for the change itself.
+static void routeField(PeerConnection &C, const wire::FrameHeader &H,
+                       const std::vector<char> &Payload) {
+  std::shared_ptr<Window> W = localWindow(handleOf(H.Target));
+  if (!W) {
+    routerReply(C, H.Id, ERROR_INVALID_WINDOW_HANDLE, 0);
+    return;
+  }
+  std::string Name(Payload.data(), ::strnlen(Payload.data(), Payload.size()));
+  switch (static_cast<wire::FieldOp>(H.Message)) {
+  case wire::FieldOp::SetProp:
+    setOwnProp(*W, Name, static_cast<int64_t>(H.Value1));
+    routerReply(C, H.Id, 0, 0);
+    return;
+  case wire::FieldOp::RemoveProp: {
+    std::optional<int64_t> Old = removeOwnProp(*W, Name);
+    routerReply(C, H.Id, Old ? 0 : ERROR_NOT_FOUND, Old.value_or(0));
+    return;
+  }
+  case wire::FieldOp::Show:
+    routerReply(C, H.Id, 0, showOwnWindow(W, static_cast<int>(H.Value1)) ? 1 : 0);
+    return;
+  }
+  routerReply(C, H.Id, ERROR_INVALID_PARAMETER, 0);
 }
 
 static void closeLink(Router &R, int Fd) {
@@ -240,7 +307,7 @@ static bool routeInput(RouterLink &L) {
     wire::FrameHeader H;
     std::memcpy(&H, L.Input.data() + Used, sizeof(H));
     if (!wire::headerAcceptable(H)) {
-      sendReply(*L.Connection, H.Id, ERROR_REVISION_MISMATCH, 0);
+      routerReply(*L.Connection, H.Id, ERROR_REVISION_MISMATCH, 0);
       Keep = false;
       break;
     }
@@ -256,7 +323,9 @@ static bool routeInput(RouterLink &L) {
       // target that quits on this message (and takes its router with it)
       // must not turn a delivered post into a reported failure.
       std::shared_ptr<ThreadQueue> Woken;
-      sendReply(*L.Connection, H.Id, routePost(H, Woken), 0);
+      uint32_t Status = routePost(H, Woken);
+      if (!(H.Flags & wire::PostCounted))
+        routerReply(*L.Connection, H.Id, Status, 0);
       if (Woken)
         Woken->wake();
       break;
@@ -264,6 +333,9 @@ static bool routeInput(RouterLink &L) {
     case wire::FrameKind::Send:
     case wire::FrameKind::Notify:
       routeSend(L.Connection, H, std::move(Payload));
+      break;
+    case wire::FrameKind::Field:
+      routeField(*L.Connection, H, Payload);
       break;
     case wire::FrameKind::Reply:
       break; // nothing was asked of the peer on this connection
@@ -332,7 +404,10 @@ static void routerLoop(Router &R) {
 
 // A process that ends normally takes its socket along; a killed one's is
 // removed when the directory sweeps its windows.
-static void removeOwnSocket() { ::unlink(socketPathOf(selfOwner()).c_str()); }
+static void removeOwnSocket() {
+  ::unlink(socketPathOf(selfOwner()).c_str());
+  counts::removeTableOf(selfOwner());
+}
 
 bool ensureRouter() {
   Router &R = router();
@@ -373,6 +448,8 @@ bool ensureRouter() {
   }
   R.ListenFd = Fd;
   R.EpollFd = Epoll;
+  // Without the counts, posts to this process take the round trip.
+  counts::openOwn();
   // The router lives as long as the process; it only ever touches state that
   // is never destroyed.
   std::thread([&R] { routerLoop(R); }).detach();
@@ -402,6 +479,8 @@ struct ClientState {
 };
 thread_local ClientState Client;
 } // namespace
+
+void prepareSendingSide() { (void)Client.NextId; }
 
 // Links to processes that have ended are dropped once a thread has talked to
 // many processes, so a long-lived thread does not collect dead descriptors.
@@ -523,6 +602,30 @@ RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, cons
       return Fail;
     }
   }
+}
+
+RemoteOutcome remoteField(const OwnerKey &Owner, uint32_t Window, wire::FieldOp Op,
+                          int64_t Value, const std::string &Name) {
+  wire::FrameHeader H = wire::makeHeader(wire::FrameKind::Field);
+  H.Target = Window;
+  H.Message = static_cast<uint32_t>(Op);
+  H.Value1 = static_cast<uint64_t>(Value);
+  return remoteRequest(Owner, H, Name.c_str(), Name.size() + 1, RouterAnswerTimeoutMs, nullptr);
+}
+
+DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header) {
+  std::shared_ptr<ClientLink> L = linkTo(Peer);
+  if (!L)
+    return ERROR_INVALID_WINDOW_HANDLE;
+  Header.Id = Client.NextId++;
+  Header.Length = 0;
+  bool TimedOut = false;
+  if (writeAll(L->Fd, reinterpret_cast<const char *>(&Header), sizeof(Header), PostWriteTimeoutMs,
+               &TimedOut))
+    return 0;
+  // A frame cut short leaves the connection unusable either way.
+  L->Dead = true;
+  return TimedOut ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE;
 }
 
 } // namespace tavisk::user

@@ -4,12 +4,14 @@
 // side (one connection per sending thread and receiving process).
 #pragma once
 
+#include "platform/kernel/types.h"
 #include "platform/user/internal/owner.h"
 #include "platform/user/internal/wire.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tavisk::user {
@@ -28,8 +30,8 @@ public:
 
   int fd() const { return Fd; }
   // Writes a whole frame; false (and the connection is shut) when the peer
-  // does not take it within a few seconds or has gone.
-  bool write(const wire::FrameHeader &Header, const void *Payload, size_t Length);
+  // does not take it within TimeoutMs or has gone.
+  bool write(const wire::FrameHeader &Header, const void *Payload, size_t Length, int TimeoutMs);
   void shut();
 
 private:
@@ -51,6 +53,10 @@ struct RemoteOutcome {
   std::vector<char> Data;
 };
 
+// Makes the calling thread's connections to other processes (the state is
+// per thread, and made before its queue so it is there until the queue ends).
+void prepareSendingSide();
+
 // Sends a request to another process and waits for its reply (Id is filled
 // in). While waiting, the calling thread handles messages sent to Serve's
 // queue, unless Serve is null. TimeoutMs may be INFINITE. Errors:
@@ -59,5 +65,17 @@ struct RemoteOutcome {
 // the peer answered with.
 RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, const void *Payload,
                             size_t Length, uint32_t TimeoutMs, ThreadQueue *Serve);
+
+// Writes a post counted in by the caller (wire.h, PostCounted) to the
+// peer's socket and returns at once: 0, ERROR_INVALID_WINDOW_HANDLE when the
+// peer is gone, or ERROR_NOT_ENOUGH_QUOTA when a stalled peer has not taken
+// the frame within a short bound.
+DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header);
+
+// Asks the process that owns Window to change a field of it (wire.h, Field);
+// its router answers without waiting for the window's thread. Errors as
+// remoteRequest.
+RemoteOutcome remoteField(const OwnerKey &Owner, uint32_t Window, wire::FieldOp Op,
+                          int64_t Value, const std::string &Name = {});
 
 } // namespace tavisk::user

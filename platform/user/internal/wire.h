@@ -7,10 +7,19 @@
 // it; the receiving process's router thread reads them and answers on the
 // same connection. Every frame is one FrameHeader, then Length payload bytes.
 //
+//   Post, ThreadPost          with PostCounted, no reply: the sender has
+//                             checked the window and counted the message in
+//                             (a window gone meanwhile drops it, counted out).
 //   Post, ThreadPost, Notify  the router answers at once with a Reply whose
 //                             Status is 0 or the sender's last error
 //                             (ERROR_INVALID_WINDOW_HANDLE, ERROR_NOT_ENOUGH_QUOTA,
 //                             ERROR_INVALID_THREAD_ID, ERROR_MESSAGE_SYNC_ONLY).
+//   Field                     a change of the target process's own window that
+//                             another process asks for: Message is a FieldOp,
+//                             Value1 its number, the payload a property name.
+//                             The router makes the change and answers at once
+//                             (RemoveProp: Status 0 and the value, or
+//                             ERROR_NOT_FOUND; ShowWindow: the old visibility).
 //   Send                      the target thread answers with a Reply carrying
 //                             the window procedure's result in Value, once it
 //                             has handled the message; the router answers only
@@ -43,6 +52,14 @@ enum class FrameKind : uint16_t {
   Send = 3,       // SendMessage / SendMessageTimeout to Target (a window)
   Notify = 4,     // SendNotifyMessage to Target (a window)
   Reply = 5,      // answer to the request whose Id it repeats
+  Field = 6,      // a change of a field of Target (a window of the receiver)
+};
+
+// What a Field frame changes.
+enum class FieldOp : uint32_t {
+  SetProp = 1,    // payload: name with its NUL; Value1: the value
+  RemoveProp = 2, // payload: name with its NUL
+  Show = 3,       // Value1: the ShowWindow command
 };
 
 // How the payload of a Send or Notify stands in for lParam.
@@ -55,6 +72,10 @@ enum class PayloadKind : uint16_t {
 
 // Flags of a Send frame.
 constexpr uint32_t SendAbortIfHung = 0x1;
+// Flags of a Post or ThreadPost frame: the sender has counted the message
+// into the target queue's shared count (queue_counts.h) of thread CountedTid
+// and waits for no reply.
+constexpr uint32_t PostCounted = 0x2;
 
 struct FrameHeader {
   uint32_t Magic;    //  0
@@ -68,7 +89,7 @@ struct FrameHeader {
   uint16_t Payload;  // 28 PayloadKind
   uint16_t Reserved; // 30 zero
   uint32_t Status;   // 32 Reply: 0, or the last error the request failed with
-  uint32_t Pad;      // 36 zero
+  uint32_t CountedTid; // 36 PostCounted: the queue counted in; zero otherwise
   uint64_t Value1;   // 40 wParam (requests)
   int64_t Value2;    // 48 lParam (requests) or the result (Reply)
 };
@@ -89,7 +110,7 @@ inline FrameHeader makeHeader(FrameKind Kind) {
 // True when a header may be accepted: our magic and version, a known kind
 // and a payload within bounds.
 inline bool headerAcceptable(const FrameHeader &H) {
-  return H.Magic == Magic && H.Version == Version && H.Kind >= 1 && H.Kind <= 5 &&
+  return H.Magic == Magic && H.Version == Version && H.Kind >= 1 && H.Kind <= 6 &&
          H.Length <= MaxPayload;
 }
 

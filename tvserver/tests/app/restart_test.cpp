@@ -5,7 +5,7 @@
 #include "tvserver/app/srv_app.h"
 #include "tools/testing/temp_machine_root.h"
 
-#include "platform/kernel/internal/messagebox.h"
+#include "platform/kernel/testing.h"
 #include "platform/net/net.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "tvserver/res/resource_ids.h"
 #include "vaultdb/network/reply_parser.h"
 
-#include "platform/kernel/internal/messagebox.h"
+#include "platform/kernel/testing.h"
 
 #include <gtest/gtest.h>
 

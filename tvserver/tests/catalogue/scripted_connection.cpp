@@ -1,6 +1,6 @@
 #include "scripted_connection.h"
 
-#include "platform/kernel/internal/clock.h"
+#include "platform/kernel/testing.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "tools/setup/setup.h"

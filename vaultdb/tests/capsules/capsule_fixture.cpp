@@ -3,7 +3,7 @@
 #include "vaultdb/catalogue/catalogue_texts.h"
 #include "vaultdb/tapes/tape_register.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 
 #include <cstring>
 

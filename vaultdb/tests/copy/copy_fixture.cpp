@@ -4,7 +4,7 @@
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/tapes/tape_update.h"
 
-#include "platform/kernel/internal/drives.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
 #include <algorithm>

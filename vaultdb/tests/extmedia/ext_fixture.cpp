@@ -3,7 +3,7 @@
 #include "vaultdb/core/db_paths.h"
 #include "vaultdb/core/table_store.h"
 
-#include "platform/kernel/internal/drives.h"
+#include "platform/kernel/machine.h"
 
 #include <filesystem>
 

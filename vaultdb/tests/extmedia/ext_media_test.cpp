@@ -7,7 +7,7 @@
 #include "vaultdb/extmedia/ext_library_file.h"
 #include "vaultdb/extmedia/ext_library_ops.h"
 
-#include "platform/kernel/internal/drives.h"
+#include "platform/kernel/machine.h"
 
 #include <cstring>
 #include <filesystem>

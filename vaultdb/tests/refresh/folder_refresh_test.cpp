@@ -20,7 +20,7 @@
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/vaultdb.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>

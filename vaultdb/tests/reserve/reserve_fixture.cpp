@@ -2,7 +2,7 @@
 
 #include "vaultdb/core/kavo_date.h"
 
-#include "platform/kernel/internal/clock.h"
+#include "platform/kernel/testing.h"
 
 namespace vaultdb::test {
 

@@ -10,7 +10,7 @@
 #include "vaultdb/reserve/reserve_ops.h"
 #include "vaultdb/reserve/reserve_table.h"
 
-#include "platform/kernel/internal/clock.h"
+#include "platform/kernel/testing.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "vaultdb/reserve/reserve_file.h"
 #include "vaultdb/tapes/tape_register.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 
 #include <gtest/gtest.h>
 

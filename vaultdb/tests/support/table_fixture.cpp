@@ -2,7 +2,7 @@
 
 #include "vaultdb/core/client_format.h"
 
-#include "platform/kernel/internal/clock.h"
+#include "platform/kernel/testing.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,23 +1,13 @@
 #include "temp_root.h"
 
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/paths.h"
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace vaultdb::test {
 
 TempRoot::TempRoot() {
-  std::string Template = (std::filesystem::temp_directory_path() / "vaultdb-test-XXXXXX").string();
-  if (!mkdtemp(Template.data()))
-    throw std::runtime_error("cannot make a temporary machine root");
-  Path = Template;
-  setenv("TAVISK_ROOT", Path.c_str(), 1);
-  tavisk::kernel::resetMachineRootForTests();
   // The database's default root lies on D:, a fixed drive like C:.
   if (tavisk::kernel::writeDefaultDrives() != ERROR_SUCCESS)
     throw std::runtime_error("cannot write the default drives");
@@ -42,9 +32,6 @@ void TempRoot::setResourceLibrary(const std::string &HostPath) {
     throw std::runtime_error("cannot name the resource library");
 }
 
-TempRoot::~TempRoot() {
-  std::error_code Ignored;
-  std::filesystem::remove_all(Path, Ignored);
-}
+TempRoot::~TempRoot() = default;
 
 } // namespace vaultdb::test

@@ -4,6 +4,8 @@
 // value "RESOURCEPATH" names the tests' resource library with every text.
 #pragma once
 
+#include "platform/kernel/testing/temp_root.h"
+
 #include <string>
 
 namespace vaultdb::test {
@@ -14,12 +16,12 @@ public:
   ~TempRoot();
   TempRoot(const TempRoot &) = delete;
   TempRoot &operator=(const TempRoot &) = delete;
-  const std::string &path() const { return Path; }
+  const std::string &path() const { return Root.path(); }
   // Names the library at HostPath in "RESOURCEPATH".
   static void setResourceLibrary(const std::string &HostPath);
 
 private:
-  std::string Path;
+  tavisk::kernel::test::TempRoot Root{"vaultdb-test"};
 };
 
 } // namespace vaultdb::test

@@ -5,7 +5,7 @@
 #include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/tape_info.h"
 
-#include "platform/kernel/internal/host_calls.h"
+#include "platform/kernel/testing.h"
 
 #include <cerrno>
 

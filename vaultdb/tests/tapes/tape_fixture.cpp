@@ -7,8 +7,8 @@
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/tapes/tape_update.h"
 
-#include "platform/kernel/internal/clock.h"
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/testing.h"
+#include "platform/kernel/machine.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "vaultdb/tapes/tape_info.h"
 #include "lookup/qualtab/qualtab.h"
 
-#include "platform/kernel/internal/drives.h"
+#include "platform/kernel/machine.h"
 
 #include <filesystem>
 

@@ -1,5 +1,7 @@
 #include "support/net_fixture.h"
 
+#include "platform/kernel/testing/temp_root.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,27 +12,9 @@
 namespace tavisk::net::test {
 
 namespace {
-// Sets TAVISK_ROOT before anything of the platform runs; removes the root
-// when the test program ends.
-class RootEnvironment : public ::testing::Environment {
-public:
-  RootEnvironment() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "tavisk-net-XXXXXX").string();
-    if (!::mkdtemp(Template.data()))
-      throw std::runtime_error("cannot make a temporary machine root");
-    Path = Template;
-    ::setenv("TAVISK_ROOT", Path.c_str(), 1);
-  }
-  ~RootEnvironment() override {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Path, Ignored);
-  }
-  std::string Path;
-};
-
-[[maybe_unused]] ::testing::Environment *Root =
-    ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+// The machine root of this test program, made before anything of the
+// platform runs.
+[[maybe_unused]] const std::string &Root = kernel::test::programTempRoot("tavisk-net");
 
 const char RecordingClass[] = "NetTestRecorder";
 } // namespace

@@ -6,10 +6,23 @@
 //   user_peer atom NAME...   prints RegisterWindowMessage(NAME) for each name
 //   user_peer ping TITLE     finds the peer window titled TITLE and sends it
 //                            PeerAdd(2, 3); exit code 0 when the answer is 5
+//   user_peer flood TITLE N  writes N notifications to the router of the peer
+//                            window titled TITLE through a raw socket, never
+//                            reads the answers, sets the event "flooded" and
+//                            sleeps: a peer that stops reading its socket
 #include "support/peer_protocol.h"
 
-#include <cstdio>
+#include "platform/kernel/kernel.h"
+#include "platform/user/internal/wire.h"
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -55,6 +68,22 @@ static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) 
   }
   case PeerReadProp:
     return reinterpret_cast<LRESULT>(GetProp(Window, "FromParent"));
+  case PeerRestyle:
+    SetWindowLong(Window, GWL_STYLE, static_cast<LONG>(L));
+    SetWindowText(Window, "restyled");
+    return 1;
+  case PeerIsVisible:
+    return IsWindowVisible(Window);
+  case PeerMakeSecond: {
+    WNDCLASS Second{};
+    Second.lpfnWndProc = DefWindowProc;
+    Second.lpszClassName = "TaviskPeerSecond";
+    RegisterClass(&Second);
+    return reinterpret_cast<LRESULT>(CreateWindow("TaviskPeerSecond", "second", 0, 0, 0, 0, 0,
+                                                  nullptr, nullptr, nullptr, nullptr));
+  }
+  case PeerDestroySecond:
+    return DestroyWindow(reinterpret_cast<HWND>(W));
   case WM_COPYDATA: {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     return copyDataHash(Copy->dwData, Copy->lpData, Copy->cbData);
@@ -90,7 +119,57 @@ static int serve(const char *Title) {
   return Got == 0 ? 0 : 4;
 }
 
+// The router socket of the process that owns Window, as the tests find it.
+static std::string routerSocketOf(HWND Window) {
+  DWORD Pid = 0;
+  GetWindowThreadProcessId(Window, &Pid);
+  std::string Dir = std::string(std::getenv("TAVISK_ROOT")) + "/run/windows";
+  std::string Prefix = std::to_string(Pid) + "-";
+  std::string Path;
+  if (DIR *D = ::opendir(Dir.c_str())) {
+    while (dirent *E = ::readdir(D))
+      if (std::strncmp(E->d_name, Prefix.c_str(), Prefix.size()) == 0)
+        Path = Dir + "/" + E->d_name;
+    ::closedir(D);
+  }
+  return Path;
+}
+
+static int flood(const char *Title, int Count) {
+  HWND Window = nullptr;
+  for (int Try = 0; Try < 1000 && !Window; ++Try) {
+    Window = FindWindow(PeerClass, Title);
+    if (!Window)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string Path = Window ? routerSocketOf(Window) : std::string();
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  if (Path.empty() || Path.size() >= sizeof(Address.sun_path))
+    return 6;
+  std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+  int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(Fd, reinterpret_cast<sockaddr *>(&Address), sizeof Address) != 0)
+    return 7;
+  namespace wire = tavisk::user::wire;
+  for (int I = 0; I < Count; ++I) {
+    wire::FrameHeader H = wire::makeHeader(wire::FrameKind::Notify);
+    H.Id = static_cast<uint32_t>(I + 1);
+    H.Target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Window));
+    H.Message = PeerAdd;
+    // Stop writing once the router no longer takes our frames.
+    struct pollfd P = {Fd, POLLOUT, 0};
+    if (::poll(&P, 1, 2000) <= 0 || ::send(Fd, &H, sizeof H, MSG_NOSIGNAL) != sizeof H)
+      break;
+  }
+  SetEvent(CreateEvent(nullptr, TRUE, FALSE, "flooded"));
+  for (;;)
+    ::pause();
+}
+
 int main(int Argc, char **Argv) {
+  if (Argc >= 4 && std::strcmp(Argv[1], "flood") == 0)
+    return flood(Argv[2], std::atoi(Argv[3]));
   if (Argc >= 3 && std::strcmp(Argv[1], "serve") == 0)
     return serve(Argv[2]);
   if (Argc >= 3 && std::strcmp(Argv[1], "ping") == 0) {

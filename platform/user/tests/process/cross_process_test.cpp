@@ -3,6 +3,7 @@
 #include "support/fixture.h"
 #include "support/peer_protocol.h"
 
+#include "platform/kernel/kernel.h"
 #include "platform/user/internal/wire.h"
 
 #include <algorithm>
@@ -321,6 +322,122 @@ TEST_F(CrossProcessTest, RegisteredMessagesAgreeAcrossProcesses) {
   EXPECT_EQ(First, Before);
   EXPECT_EQ(RegisterWindowMessage("TAVISK.SHARED.SECOND"), Second);
   EXPECT_NE(First, Second);
+}
+
+TEST_F(CrossProcessTest, StyleTitleAndVisibilityChangesAreSeenAtOnceBothWays) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "restyle");
+  ASSERT_TRUE(W);
+  const LONG Style = static_cast<LONG>(WS_POPUP | WS_VISIBLE | WS_CAPTION);
+  ASSERT_EQ(SendMessage(W, PeerRestyle, 0, Style), 1);
+  // The owner's change is in the directory once its call has returned.
+  EXPECT_EQ(GetWindowLong(W, GWL_STYLE), Style);
+  char Text[32];
+  EXPECT_EQ(GetWindowText(W, Text, sizeof Text), 8);
+  EXPECT_STREQ(Text, "restyled");
+  EXPECT_TRUE(IsWindowVisible(W));
+  // And ours reach the owner's own records.
+  EXPECT_TRUE(ShowWindow(W, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(W));
+  EXPECT_EQ(SendMessage(W, PeerIsVisible, 0, 0), FALSE);
+  EXPECT_FALSE(ShowWindow(W, SW_SHOW));
+  EXPECT_EQ(SendMessage(W, PeerIsVisible, 0, 0), TRUE);
+  ASSERT_TRUE(SetProp(W, "FromParent", reinterpret_cast<HANDLE>(0x77)));
+  EXPECT_EQ(SendMessage(W, PeerReadProp, 0, 0), 0x77);
+  EXPECT_EQ(RemoveProp(W, "FromParent"), reinterpret_cast<HANDLE>(0x77));
+  EXPECT_EQ(SendMessage(W, PeerReadProp, 0, 0), 0);
+}
+
+TEST_F(CrossProcessTest, APostToAWindowItsOwnerDestroyedFailsAlsoAfterEarlierPosts) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "second");
+  ASSERT_TRUE(W);
+  HWND Second = reinterpret_cast<HWND>(SendMessage(W, PeerMakeSecond, 0, 0));
+  ASSERT_TRUE(Second);
+  // Posts that go straight out once the window is known.
+  for (int I = 0; I < 3; ++I)
+    ASSERT_TRUE(PostMessage(Second, WM_USER, 0, 0));
+  ASSERT_EQ(SendMessage(W, PeerDestroySecond, reinterpret_cast<WPARAM>(Second), 0), TRUE);
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(Second, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  // The owner's other window still takes posts.
+  ASSERT_TRUE(PostMessage(W, PeerRecord, 9, 0));
+  ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }));
+  EXPECT_EQ(Reported, std::vector<WPARAM>{9});
+}
+
+TEST_F(CrossProcessTest, AFullQueueRefusesAPostAtOnceAndTakesOneAgainOnceItDrains) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "full");
+  ASSERT_TRUE(W);
+  DWORD_PTR Result = 0;
+  // The peer is busy in its procedure until told otherwise: nothing drains.
+  EXPECT_EQ(SendMessageTimeout(W, PeerSleep, 60000, 0, SMTO_NORMAL, 50, &Result), 0);
+  for (int I = 0; I < USER_POSTED_MESSAGE_LIMIT; ++I)
+    ASSERT_TRUE(PostMessage(W, PeerRecord, static_cast<WPARAM>(I), 0)) << I;
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(W, PeerRecord, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  ASSERT_TRUE(SetProp(W, "Wake", reinterpret_cast<HANDLE>(1)));
+  // Once the peer has taken one message, there is room for one more.
+  ASSERT_TRUE(pumpUntil([W] { return PostMessage(W, PeerRecord, USER_POSTED_MESSAGE_LIMIT, 0) != FALSE; },
+                        20000));
+  ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  ASSERT_EQ(Reported.size(), static_cast<size_t>(USER_POSTED_MESSAGE_LIMIT) + 1);
+  for (size_t I = 0; I < Reported.size(); ++I)
+    ASSERT_EQ(Reported[I], I);
+}
+
+TEST_F(CrossProcessTest, AStalledPeerNeverHoldsAPosterAndGetsWhatWasTakenOnceItRuns) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "stalled");
+  ASSERT_TRUE(W);
+  ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
+  // Posts go out until the stopped peer's socket takes no more; then a post
+  // fails at once (after a short wait for room), it does not block.
+  WPARAM Taken = 0;
+  for (; Taken < USER_POSTED_MESSAGE_LIMIT; ++Taken)
+    if (!PostMessage(W, PeerRecord, Taken, 0))
+      break;
+  DWORD Error = GetLastError();
+  ::kill(Peer->pid(), SIGCONT);
+  ASSERT_LT(Taken, static_cast<WPARAM>(USER_POSTED_MESSAGE_LIMIT));
+  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  // Running again, the peer has every post that was taken, in order. (The
+  // failed post's connection was given up, so a report asked for on the
+  // next one may overtake what the old one still holds: ask until it has
+  // all.)
+  for (int Try = 0; Try < 50 && Reported.size() < Taken; ++Try) {
+    GotReport = false;
+    ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+    ASSERT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  }
+  ASSERT_EQ(Reported.size(), Taken);
+  for (size_t I = 0; I < Reported.size(); ++I)
+    ASSERT_EQ(Reported[I], I);
+}
+
+TEST_F(CrossProcessTest, APeerThatStopsReadingDoesNotHoldUpOthers) {
+  std::unique_ptr<Child> Target;
+  HWND W = startPeer(Target, "flooded target");
+  ASSERT_TRUE(W);
+  HANDLE Flooded = CreateEvent(nullptr, TRUE, FALSE, "flooded");
+  Child Flooder("user_peer", {"flood", "flooded target", "100000"});
+  ASSERT_EQ(WaitForSingleObject(Flooded, 20000), WAIT_OBJECT_0);
+  // The target's router cut the reader off rather than wait for it: sends
+  // and posts from here still go through well within their time-outs.
+  DWORD_PTR Result = 0;
+  ASSERT_NE(SendMessageTimeout(W, PeerAdd, 2, 3, SMTO_NORMAL, 2000, &Result), 0);
+  EXPECT_EQ(Result, 5u);
+  for (WPARAM I = 0; I < 100; ++I)
+    ASSERT_TRUE(PostMessage(W, PeerRecord, I, 0));
+  ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }, 10000));
+  EXPECT_EQ(Reported.size(), 100u);
+  CloseHandle(Flooded);
 }
 
 // The router of this process, reached through a raw socket.

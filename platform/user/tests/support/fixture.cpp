@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 
+#include "platform/kernel/testing/temp_root.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,30 +21,12 @@ extern char **environ;
 namespace tavisk::user::test {
 
 namespace {
-// Sets TAVISK_ROOT before anything of the platform runs, removes the root
-// when the test program ends.
-class RootEnvironment : public ::testing::Environment {
-public:
-  RootEnvironment() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "tavisk-user-XXXXXX").string();
-    if (!::mkdtemp(Template.data()))
-      throw std::runtime_error("cannot make a temporary machine root");
-    Path = Template;
-    ::setenv("TAVISK_ROOT", Path.c_str(), 1);
-  }
-  ~RootEnvironment() override {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Path, Ignored);
-  }
-  std::string Path;
-};
-
-RootEnvironment *Root = static_cast<RootEnvironment *>(
-    ::testing::AddGlobalTestEnvironment(new RootEnvironment));
+// The machine root of this test program, made before anything of the
+// platform runs.
+const std::string &Root = kernel::test::programTempRoot("tavisk-user");
 } // namespace
 
-const std::string &testRoot() { return Root->Path; }
+const std::string &testRoot() { return Root; }
 
 Child::Child(const std::string &Helper, const std::vector<std::string> &Args, bool CaptureOutput,
              const std::vector<std::string> &Environment) {

@@ -20,6 +20,10 @@ enum PeerMessage : UINT {
   PeerSleep = WM_USER + 6,        // busy until property "Wake" is set or wParam ms pass; returns 1
   PeerReadProp = WM_USER + 7,     // returns the window's property "FromParent"
   PeerThreadEcho = WM_USER + 8,   // thread message: posts ParentEcho(lParam) to window wParam
+  PeerRestyle = WM_USER + 9,      // sets its style to lParam and its title to "restyled"
+  PeerIsVisible = WM_USER + 10,   // returns IsWindowVisible of its own window
+  PeerMakeSecond = WM_USER + 11,  // makes a second (plain) window and returns it
+  PeerDestroySecond = WM_USER + 12, // destroys the window wParam; returns DestroyWindow's result
   ParentDouble = WM_USER + 20,    // the test's window: returns lParam * 2
   ParentEcho = WM_USER + 21,      // the test's window: posted by the peer
   ParentLoopDone = WM_USER + 22,  // the test's window: posted when PeerSendLoop ends, lParam = errors

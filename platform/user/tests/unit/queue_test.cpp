@@ -2,6 +2,8 @@
 // limit, refused posts, and timers.
 #include "support/fixture.h"
 
+#include "platform/kernel/testing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -208,6 +210,25 @@ TEST_F(QueueTest, TimersFireOnlyWhenLookedForAndYieldToPostedMessages) {
   DestroyWindow(B);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(PeekMessage(&Msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
+TEST_F(QueueTest, TimersRunOnTheMonotonicClockThatTestsStopAndStep) {
+  tavisk::kernel::setMonotonicClockRate(0);
+  ASSERT_NE(SetTimer(A, 3, 60000, nullptr), 0u);
+  // A thread asleep in GetMessage wakes when the step makes its timer due.
+  std::thread Stepper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavisk::kernel::stepMonotonicClock(60000LL * 1000000);
+  });
+  MSG Msg{};
+  ASSERT_GT(GetMessage(&Msg, nullptr, 0, 0), 0);
+  Stepper.join();
+  EXPECT_EQ(Msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(Msg.wParam, 3u);
+  // Stopped again: nothing comes due however long the thread looks.
+  EXPECT_FALSE(PeekMessage(&Msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  KillTimer(A, 3);
+  tavisk::kernel::clearTestMonotonicClock();
 }
 
 TEST_F(QueueTest, WaitMessageReturnsOnlyForSomethingNew) {

@@ -3,6 +3,7 @@
 // also watch the queue, and windows of a thread that ends.
 #include "support/fixture.h"
 
+#include "platform/kernel/internal/clock.h"
 #include "platform/kernel/sync.h"
 
 #include <atomic>
@@ -156,7 +157,7 @@ TEST_F(ThreadTest, SendMessageTimeoutGivesUpOnASlowOrHungThread) {
 
   // A thread that has not looked at its queue for five seconds is hung.
   WorkerThread Silent(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5200));
+  tavisk::kernel::stepMonotonicClock(5200 * 1000000LL);
   Start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageTimeout(Silent.window(), Add, 1, 2, SMTO_ABORTIFHUNG, 3000, &Result), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));

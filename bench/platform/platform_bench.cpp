@@ -1,0 +1,352 @@
+// The platform core's costs, as ratios measured in one run:
+//
+//   window questions   GetWindowLong(GWL_STYLE), GetParent, IsWindowVisible and
+//                      GetDlgCtrlID on an own window, and EnumChildWindows over
+//                      42 descendants, against SendMessage to an own window
+//   posts              PostMessage to a window of another process against one
+//                      to a window of another thread of this process; then 10
+//                      posting threads in 3 processes into one queue, checked
+//                      for loss and for each sender's order
+//   ping-pong          two threads signalling each other through a pair of
+//                      events (unnamed, then named), alone and while 32
+//                      threads of another process wait on other events
+//
+// Usage: platform_bench [rounds]. Each figure is min / median / max over the
+// rounds; the ratio is of the medians. The program starts copies of itself as
+// the other processes, in a machine root of its own.
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT BenchNoop = WM_USER + 1;
+constexpr UINT BenchStamp = WM_USER + 2; // wParam: sender, lParam: sequence
+constexpr int Senders = 10;
+constexpr int PostsPerSender = 2000;
+
+struct Figure {
+  double Min, Median, Max; // nanoseconds per operation
+};
+
+Figure measure(int Rounds, int Ops, const std::function<void()> &Body) {
+  std::vector<double> Each;
+  for (int R = 0; R < Rounds; ++R) {
+    auto Start = Clock::now();
+    for (int I = 0; I < Ops; ++I)
+      Body();
+    Each.push_back(std::chrono::duration<double, std::nano>(Clock::now() - Start).count() / Ops);
+  }
+  std::sort(Each.begin(), Each.end());
+  return {Each.front(), Each[Each.size() / 2], Each.back()};
+}
+
+void print(const char *Name, const Figure &F, const Figure *Base, const char *BaseName) {
+  std::printf("%-44s %10.0f %10.0f %10.0f ns", Name, F.Min, F.Median, F.Max);
+  if (Base)
+    std::printf("   %6.2fx %s", F.Median / Base->Median, BaseName);
+  std::printf("\n");
+}
+
+LRESULT CALLBACK quietProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) {
+  if (M == BenchNoop)
+    return 1;
+  return DefWindowProc(W, M, Wp, Lp);
+}
+
+// Stamps seen by the collecting window, per sender.
+std::vector<std::vector<LPARAM>> Seen(Senders);
+std::atomic<long> Received{0};
+
+LRESULT CALLBACK collectProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) {
+  if (M == BenchStamp) {
+    if (Wp < Senders)
+      Seen[Wp].push_back(Lp);
+    ++Received;
+    return 0;
+  }
+  if (M == BenchNoop) {
+    ++Received;
+    return 0;
+  }
+  return DefWindowProc(W, M, Wp, Lp);
+}
+
+void registerClass(const char *Name, WNDPROC Proc) {
+  WNDCLASS C{};
+  C.lpfnWndProc = Proc;
+  C.lpszClassName = Name;
+  RegisterClass(&C);
+}
+
+void pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 60000) {
+  auto End = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+  MSG Msg;
+  while (!Done() && Clock::now() < End) {
+    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessage(&Msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+pid_t spawnSelf(const std::vector<std::string> &Args) {
+  std::vector<std::string> All{"/proc/self/exe"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  std::vector<char *> Argv;
+  for (std::string &A : All)
+    Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = -1;
+  if (posix_spawn(&Pid, "/proc/self/exe", nullptr, nullptr, Argv.data(), environ) != 0)
+    return -1;
+  return Pid;
+}
+
+void stop(pid_t Pid) {
+  if (Pid <= 0)
+    return;
+  ::kill(Pid, SIGKILL);
+  ::waitpid(Pid, nullptr, 0);
+}
+
+void signalReady(const char *Name) { SetEvent(CreateEvent(nullptr, TRUE, FALSE, Name)); }
+
+bool waitReady(const char *Name) {
+  HANDLE Event = CreateEvent(nullptr, TRUE, FALSE, Name);
+  return WaitForSingleObject(Event, 30000) == WAIT_OBJECT_0;
+}
+
+// ---- Child roles -----------------------------------------------------------
+
+// A window in another process that takes posts and counts them.
+int runPeer() {
+  registerClass("BenchPeer", collectProc);
+  HWND W = CreateWindow("BenchPeer", "bench peer", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!W)
+    return 2;
+  signalReady("bench.peer");
+  MSG Msg;
+  while (GetMessage(&Msg, nullptr, 0, 0) > 0)
+    DispatchMessage(&Msg);
+  return 0;
+}
+
+// Threads First..First+Count-1 of the senders, posting stamps to Target.
+int runPosters(HWND Target, int First, int Count) {
+  HANDLE Go = CreateEvent(nullptr, TRUE, FALSE, "bench.go");
+  signalReady(("bench.posters." + std::to_string(First)).c_str());
+  WaitForSingleObject(Go, 60000);
+  std::vector<std::thread> Threads;
+  for (int S = First; S < First + Count; ++S)
+    Threads.emplace_back([Target, S] {
+      for (int I = 0; I < PostsPerSender; ++I)
+        while (!PostMessage(Target, BenchStamp, static_cast<WPARAM>(S), I))
+          std::this_thread::sleep_for(std::chrono::microseconds(100)); // a full queue drains
+    });
+  for (std::thread &T : Threads)
+    T.join();
+  return 0;
+}
+
+// 32 threads waiting on events nobody signals (named or not).
+int runIdlers(bool Named) {
+  std::vector<std::thread> Threads;
+  for (int I = 0; I < 32; ++I)
+    Threads.emplace_back([I, Named] {
+      std::string Name = "bench.idle." + std::to_string(I);
+      HANDLE E = CreateEvent(nullptr, FALSE, FALSE, Named ? Name.c_str() : nullptr);
+      WaitForSingleObject(E, INFINITE);
+    });
+  signalReady(Named ? "bench.idlers.named" : "bench.idlers");
+  for (std::thread &T : Threads)
+    T.join();
+  return 0;
+}
+
+// ---- Measurements ----------------------------------------------------------
+
+void windowQuestions(int Rounds) {
+  registerClass("BenchWindow", quietProc);
+  HWND Top = CreateWindow("BenchWindow", "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                          nullptr, nullptr, nullptr, nullptr);
+  HWND Deepest = nullptr;
+  int Id = 100;
+  for (int I = 0; I < 6; ++I) {
+    HWND Group = CreateWindow("BenchWindow", "group", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, Top,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(Id++)), nullptr, nullptr);
+    for (int J = 0; J < 6; ++J)
+      Deepest = CreateWindow("BenchWindow", "control", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, Group,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(Id++)), nullptr, nullptr);
+  }
+  const int Ops = 20000;
+  volatile LONG_PTR Sink = 0;
+  Figure Send = measure(Rounds, Ops, [&] { Sink = SendMessage(Deepest, BenchNoop, 0, 0); });
+  print("SendMessage to an own window", Send, nullptr, "");
+  Figure Style = measure(Rounds, Ops, [&] { Sink = GetWindowLong(Deepest, GWL_STYLE); });
+  print("GetWindowLong(GWL_STYLE)", Style, &Send, "SendMessage (target 5x)");
+  Figure Parent = measure(Rounds, Ops, [&] { Sink = reinterpret_cast<LONG_PTR>(GetParent(Deepest)); });
+  print("GetParent", Parent, &Send, "SendMessage (target 5x)");
+  Figure Visible = measure(Rounds, Ops, [&] { Sink = IsWindowVisible(Deepest); });
+  print("IsWindowVisible (two levels down)", Visible, &Send, "SendMessage (target 5x)");
+  Figure Ctrl = measure(Rounds, Ops, [&] { Sink = GetDlgCtrlID(Deepest); });
+  print("GetDlgCtrlID", Ctrl, &Send, "SendMessage (target 5x)");
+  int Visited = 0;
+  Figure Enum = measure(Rounds, 500, [&] {
+    EnumChildWindows(Top, [](HWND, LPARAM P) { ++*reinterpret_cast<int *>(P); return TRUE; },
+                     reinterpret_cast<LPARAM>(&Visited));
+  });
+  print("EnumChildWindows over 42 descendants", Enum, &Send, "SendMessage (target 50x)");
+  DestroyWindow(Top);
+}
+
+void posts(int Rounds) {
+  registerClass("BenchCollect", collectProc);
+  // Another thread of this process with a window.
+  std::atomic<HWND> LocalTarget{nullptr};
+  std::atomic<bool> Quit{false};
+  std::thread Local([&] {
+    HWND W = CreateWindow("BenchCollect", "local", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    LocalTarget = W;
+    MSG Msg;
+    while (GetMessage(&Msg, nullptr, 0, 0) > 0)
+      DispatchMessage(&Msg);
+    DestroyWindow(W);
+  });
+  while (!LocalTarget)
+    std::this_thread::yield();
+  pid_t Peer = spawnSelf({"peer"});
+  if (!waitReady("bench.peer")) {
+    std::printf("peer did not start\n");
+    stop(Peer);
+    return;
+  }
+  HWND Remote = FindWindow("BenchPeer", "bench peer");
+  const int Ops = 2000; // well below the queue limit, and drained between rounds
+  auto drain = [](HWND W) { SendMessage(W, BenchNoop, 0, 0); };
+  Figure Thread = measure(Rounds, 1, [&] {
+    for (int I = 0; I < Ops; ++I)
+      PostMessage(LocalTarget, BenchNoop, 0, 0);
+    drain(LocalTarget);
+  });
+  Thread = {Thread.Min / Ops, Thread.Median / Ops, Thread.Max / Ops};
+  print("PostMessage to another thread's window", Thread, nullptr, "");
+  Figure Process = measure(Rounds, 1, [&] {
+    for (int I = 0; I < Ops; ++I)
+      PostMessage(Remote, BenchNoop, 0, 0);
+    drain(Remote);
+  });
+  Process = {Process.Min / Ops, Process.Median / Ops, Process.Max / Ops};
+  print("PostMessage to another process's window", Process, &Thread, "thread post (target 10x)");
+  stop(Peer);
+  PostMessage(LocalTarget, WM_QUIT, 0, 0);
+  Local.join();
+
+  // 10 senders in 3 processes (4 here, 3 and 3 in two others) into one queue.
+  HWND Collect = CreateWindow("BenchCollect", "collect", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  std::string Handle = std::to_string(reinterpret_cast<uintptr_t>(Collect));
+  pid_t A = spawnSelf({"posters", Handle, "4", "3"});
+  pid_t B = spawnSelf({"posters", Handle, "7", "3"});
+  bool Ready = waitReady("bench.posters.4") && waitReady("bench.posters.7");
+  Received = 0;
+  for (auto &S : Seen)
+    S.clear();
+  std::vector<std::thread> Mine;
+  HANDLE Go = CreateEvent(nullptr, TRUE, FALSE, "bench.go");
+  SetEvent(Go);
+  for (int S = 0; S < 4; ++S)
+    Mine.emplace_back([Collect, S] {
+      for (int I = 0; I < PostsPerSender; ++I)
+        while (!PostMessage(Collect, BenchStamp, static_cast<WPARAM>(S), I))
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+  pumpUntil([] { return Received.load() >= Senders * PostsPerSender; });
+  for (std::thread &T : Mine)
+    T.join();
+  stop(A);
+  stop(B);
+  bool InOrder = true;
+  for (auto &S : Seen)
+    for (size_t I = 0; I < S.size(); ++I)
+      InOrder &= S[I] == static_cast<LPARAM>(I);
+  std::printf("10 senders in 3 processes: %s, %ld of %d received, each sender's order %s\n",
+              Ready ? "started" : "NOT STARTED", Received.load(), Senders * PostsPerSender,
+              InOrder ? "kept" : "BROKEN");
+  DestroyWindow(Collect);
+}
+
+Figure pingPong(int Rounds, bool Named) {
+  HANDLE Ping = CreateEvent(nullptr, FALSE, FALSE, Named ? "bench.ping" : nullptr);
+  HANDLE Pong = CreateEvent(nullptr, FALSE, FALSE, Named ? "bench.pong" : nullptr);
+  const int Ops = 5000;
+  std::atomic<bool> Stop{false};
+  std::thread Other([&] {
+    while (WaitForSingleObject(Ping, INFINITE) == WAIT_OBJECT_0 && !Stop)
+      SetEvent(Pong);
+  });
+  Figure F = measure(Rounds, Ops, [&] {
+    SetEvent(Ping);
+    WaitForSingleObject(Pong, INFINITE);
+  });
+  Stop = true;
+  SetEvent(Ping);
+  Other.join();
+  CloseHandle(Ping);
+  CloseHandle(Pong);
+  return F;
+}
+
+void pingPongs(int Rounds) {
+  for (bool Named : {false, true}) {
+    Figure Alone = pingPong(Rounds, Named);
+    print(Named ? "named event ping-pong" : "unnamed event ping-pong", Alone, nullptr, "");
+    pid_t Idlers = spawnSelf({Named ? "idlers-named" : "idlers"});
+    waitReady(Named ? "bench.idlers.named" : "bench.idlers");
+    Figure Busy = pingPong(Rounds, Named);
+    print(Named ? "  ... with 32 idle waiters elsewhere" : "  ... with 32 idle waiters elsewhere",
+          Busy, &Alone, "alone (target 1.3x)");
+    stop(Idlers);
+  }
+}
+
+} // namespace
+
+int main(int Argc, char **Argv) {
+  if (Argc >= 2 && std::strcmp(Argv[1], "peer") == 0)
+    return runPeer();
+  if (Argc >= 5 && std::strcmp(Argv[1], "posters") == 0)
+    return runPosters(reinterpret_cast<HWND>(std::strtoull(Argv[2], nullptr, 10)),
+                      std::atoi(Argv[3]), std::atoi(Argv[4]));
+  if (Argc >= 2 && std::strcmp(Argv[1], "idlers") == 0)
+    return runIdlers(false);
+  if (Argc >= 2 && std::strcmp(Argv[1], "idlers-named") == 0)
+    return runIdlers(true);
+
+  int Rounds = Argc >= 2 ? std::max(3, std::atoi(Argv[1])) : 9;
+  char Root[] = "/tmp/platform_bench.XXXXXX";
+  if (!::mkdtemp(Root))
+    return 1;
+  ::setenv("TAVISK_ROOT", Root, 1);
+  std::printf("%-44s %10s %10s %10s\n", "", "min", "median", "max");
+  windowQuestions(Rounds);
+  posts(Rounds);
+  pingPongs(Rounds);
+  std::string Clean = std::string("rm -rf ") + Root;
+  return std::system(Clean.c_str()) == 0 ? 0 : 1;
+}
