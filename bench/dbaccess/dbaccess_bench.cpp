@@ -8,7 +8,7 @@
 // alternating; prints min, median and max of both rates and the ratio of the
 // medians, which should stay at 0.9 or above.
 #include "dbaccess/dbaccess.h"
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 #include "platform/mfc/mfc.h"
 #include "tools/setup/setup.h"
 #include "vaultdb/vaultdb.h"

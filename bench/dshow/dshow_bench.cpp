@@ -9,8 +9,7 @@
 //    graph, less the cost of copying 1 KB.
 #include "filters/test_filters.h"
 
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/root.h"
+#include "platform/kernel/machine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,8 +11,7 @@
 // one read per record (KavoGetTapeInfoLight for every tape), which is what a
 // lookup cost when it read each record alone. The ratio reference / lookup
 // at 5,000 tapes is the speed-up (target: at least 20).
-#include "platform/kernel/internal/drives.h"
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"

@@ -11,7 +11,7 @@
 #include "support/tape_client.h"
 #include "support/temp_root.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "dbaccess_fixture.h"
 
 #include "common/capsule_scx_header.h"
-#include "platform/kernel/internal/messagebox.h"
+#include "platform/kernel/testing.h"
 
 #include <cstdio>
 #include <cstring>

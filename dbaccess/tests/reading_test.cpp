@@ -1,7 +1,7 @@
 // Reading methods, through the virtual table and through Invoke.
 #include "dbaccess_fixture.h"
 
-#include "platform/kernel/internal/clock.h"
+#include "platform/kernel/testing.h"
 
 #include <cstring>
 

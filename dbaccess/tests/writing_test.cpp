@@ -1,7 +1,7 @@
 // Creating, writing, finishing and deleting capsules, and the release.
 #include "dbaccess_fixture.h"
 
-#include "platform/kernel/internal/drives.h"
+#include "platform/kernel/machine.h"
 
 #include <cstring>
 #include <filesystem>

@@ -9,7 +9,7 @@
 
 #include "vaultdb/core/platform.h"
 
-#include "platform/kernel/internal/paths.h"
+#include "platform/kernel/machine.h"
 
 #include <gtest/gtest.h>
 
