@@ -111,4 +111,28 @@ TAVISK_PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC sr
 TAVISK_PLATFORM_API BOOL TransparentBlt(HDC dest, int x, int y, int w, int h, HDC src, int xSrc, int ySrc,
                                         int wSrc, int hSrc, UINT transparent);
 TAVISK_PLATFORM_API BOOL GdiFlush(void);
+
+// Fonts and text. Strings are UTF-8; a count is in bytes, and the spacing
+// array of ExtTextOut has one entry per character (code point).
+TAVISK_PLATFORM_API HFONT CreateFontIndirect(const LOGFONT *font);
+TAVISK_PLATFORM_API HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
+                                     DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
+                                     DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
+                                     LPCSTR face);
+TAVISK_PLATFORM_API UINT SetTextAlign(HDC hdc, UINT align);
+TAVISK_PLATFORM_API UINT GetTextAlign(HDC hdc);
+TAVISK_PLATFORM_API BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
+TAVISK_PLATFORM_API BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count,
+                                    const INT *dx);
+TAVISK_PLATFORM_API BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size);
+TAVISK_PLATFORM_API BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC metrics);
+TAVISK_PLATFORM_API int GetTextFace(HDC hdc, int count, LPSTR face);
 }
+
+#define CreateFontIndirectA CreateFontIndirect
+#define CreateFontA CreateFont
+#define TextOutA TextOut
+#define ExtTextOutA ExtTextOut
+#define GetTextExtentPoint32A GetTextExtentPoint32
+#define GetTextMetricsA GetTextMetrics
+#define GetObjectA GetObject
