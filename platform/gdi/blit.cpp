@@ -86,27 +86,28 @@ void transfer(Dc &dst, Target &target, const SourceImage *src, const Blit &b) {
   if (usesPattern && pattern.null())
     return;
   bool halftone = b.mode == HALFTONE && src && (sw > dw || sh > dh);
-  target.visible(Region::rect(left, top, left + dw, top + dh)).forEachSpan([&](LONG y, LONG x0, LONG x1) {
-    LONG j = y - top;
+  target.visibleRect(left, top, left + dw, top + dh).forEachSpan([&](LONG y, LONG x0, LONG x1) {
+    int64_t j = int64_t(y) - top;
     if (flipY)
       j = dh - 1 - j;
-    LONG srow = srcTop + LONG((int64_t(2 * j + 1) * sh) / (2 * int64_t(dh)));
-    LONG srow0 = srcTop + LONG(int64_t(j) * sh / dh), srow1 = srcTop + LONG((int64_t(j + 1) * sh + dh - 1) / dh);
+    int64_t srow = srcTop + (2 * j + 1) * sh / (2 * int64_t(dh));
+    int64_t srow0 = srcTop + j * sh / dh, srow1 = srcTop + ((j + 1) * sh + dh - 1) / dh;
     for (LONG x = x0; x < x1; ++x) {
       uint32_t s = 0, p = 0;
       if (src) {
-        LONG i = x - left;
+        int64_t i = int64_t(x) - left;
         if (flipX)
           i = dw - 1 - i;
-        LONG scol = srcLeft + LONG((int64_t(2 * i + 1) * sw) / (2 * int64_t(dw)));
+        int64_t scol = srcLeft + (2 * i + 1) * sw / (2 * int64_t(dw));
         if (scol < 0 || scol >= src->width || srow < 0 || srow >= src->height || !src->present[size_t(srow)])
           continue;
         if (halftone) {
-          LONG c0 = std::max<LONG>(0, srcLeft + LONG(int64_t(i) * sw / dw));
-          LONG c1 = std::min<LONG>(src->width, srcLeft + LONG((int64_t(i + 1) * sw + dw - 1) / dw));
-          s = average(*src, c0, c1, std::max<LONG>(0, srow0), std::min<LONG>(src->height, srow1));
+          int64_t c0 = std::max<int64_t>(0, srcLeft + i * sw / dw);
+          int64_t c1 = std::min<int64_t>(src->width, srcLeft + ((i + 1) * sw + dw - 1) / dw);
+          s = average(*src, LONG(c0), LONG(c1), LONG(std::max<int64_t>(0, srow0)),
+                      LONG(std::min<int64_t>(src->height, srow1)));
         } else {
-          s = src->at(scol, srow);
+          s = src->at(LONG(scol), LONG(srow));
         }
         if (b.transparent && s == *b.transparent)
           continue;

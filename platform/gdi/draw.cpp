@@ -53,7 +53,7 @@ public:
     if (penNull() || points.size() < 2)
       return o;
     if (width_ > 1) {
-      RECT box = boundsOf(points, width_);
+      RECT box = intersect(boundsOf(points, width_), area_);
       o.on = strokePath(box, double(width_), [&](cairo_t *cr) {
         cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
         for (size_t i = 1; i < points.size(); ++i)
@@ -86,6 +86,8 @@ public:
     o.on = strokePath(intersect(grown, area_), double(width_), path);
     return o;
   }
+
+  Region bounded(const RECT &box) const { return Region::rect(intersect(box, area_)); }
 
   Region fill(const RECT &box, const PathBuilder &path) const {
     return fillPath(intersect(box, area_), dc_.state.polyFillMode, path);
@@ -137,6 +139,8 @@ private:
       int64_t num = 2 * i * minorDelta;
       int64_t minor = minor0 + (num >= 0 ? (num + steps) / (2 * steps) : -((-num + steps) / (2 * steps)));
       POINT p = xMajor ? POINT{LONG(major), LONG(minor)} : POINT{LONG(minor), LONG(major)};
+      if (p.x < area_.left || p.x >= area_.right || p.y < area_.top || p.y >= area_.bottom)
+        continue;
       bool drawn = true;
       if (period) {
         int64_t at = (position + i) % period;
@@ -272,10 +276,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
       return TRUE;
     // Without a pen the fill stops one pixel short on the right and bottom.
     if (d.penNull()) {
-      d.paint(Region::rect(box.left, box.top, box.right - 1, box.bottom - 1), Outline());
+      d.paint(d.bounded(RECT{box.left, box.top, box.right - 1, box.bottom - 1}), Outline());
       return TRUE;
     }
-    Region interior = Region::rect(box);
+    Region interior = d.bounded(box);
     Outline outline;
     if (d.penWidth() == 1) {
       outline = d.polyline({{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
@@ -336,7 +340,7 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH hbr) {
   if (a.x >= b.x || a.y >= b.y)
     return TRUE;
   Target target(*dc);
-  fillShape(target, Region::rect(a.x, a.y, b.x, b.y), BrushSource(*dc, *brush, hbr), R2_COPYPEN);
+  fillShape(target, target.visibleRect(a.x, a.y, b.x, b.y), BrushSource(*dc, *brush, hbr), R2_COPYPEN);
   return TRUE;
 }
 
@@ -355,9 +359,9 @@ int FrameRect(HDC hdc, const RECT *rect, HBRUSH hbr) {
   POINT a = dc->toDevice(rect->left, rect->top), b = dc->toDevice(rect->right, rect->bottom);
   if (a.x >= b.x || a.y >= b.y)
     return TRUE;
-  Region frame = Region::combine(Region::rect(a.x, a.y, b.x, b.y),
-                                 Region::rect(a.x + 1, a.y + 1, b.x - 1, b.y - 1), RGN_DIFF);
   Target target(*dc);
+  Region frame = Region::combine(target.visibleRect(a.x, a.y, b.x, b.y),
+                                 target.visibleRect(a.x + 1, a.y + 1, b.x - 1, b.y - 1), RGN_DIFF);
   fillShape(target, frame, BrushSource(*dc, *brush, hbr), R2_COPYPEN);
   return TRUE;
 }

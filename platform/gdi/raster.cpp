@@ -18,6 +18,17 @@ Region Target::visible(const Region &shape) const {
   return r;
 }
 
+Region Target::visibleRect(LONG left, LONG top, LONG right, LONG bottom) const {
+  left = std::max<LONG>(left, 0);
+  top = std::max<LONG>(top, 0);
+  right = std::min<LONG>(right, bitmap_->width);
+  bottom = std::min<LONG>(bottom, bitmap_->height);
+  if (left >= right || top >= bottom)
+    return Region();
+  Region r = Region::rect(left, top, right, bottom);
+  return dc_.state.clip ? Region::combine(r, *dc_.state.clip, RGN_AND) : r;
+}
+
 bool Target::visible(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= bitmap_->width || y >= bitmap_->height)
     return false;

@@ -257,7 +257,10 @@ int clipRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
   if (!dc)
     return ERROR;
   POINT a = dc->toDevice(left, top), b = dc->toDevice(right, bottom);
-  dc->state.clip = Region::combine(currentClip(*dc), Region::rect(a.x, a.y, b.x, b.y), mode);
+  // Only the part over the bitmap can matter (selecting a bitmap resets the clip).
+  RECT r = intersect(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
+                     RECT{0, 0, dc->state.bitmap->width, dc->state.bitmap->height});
+  dc->state.clip = Region::combine(currentClip(*dc), Region::rect(r), mode);
   return clipKind(*dc);
 }
 

@@ -61,7 +61,7 @@ void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RE
   cairo_surface_flush(mask);
   const uint8_t *data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
-  target.visible(Region::rect(box)).forEachSpan([&](LONG y, LONG left, LONG right) {
+  target.visibleRect(box).forEachSpan([&](LONG y, LONG left, LONG right) {
     const uint8_t *row = data + size_t(y - box.top) * size_t(stride);
     for (LONG px = left; px < right; ++px) {
       unsigned a = row[px - box.left];
@@ -157,12 +157,12 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
   Target target(*dc);
   RECT area{0, 0, dc->state.bitmap->width, dc->state.bitmap->height};
   if (rect && (options & ETO_OPAQUE))
-    fillShape(target, Region::rect(given), toPixel(dc->state.bkColor), R2_COPYPEN);
+    fillShape(target, target.visibleRect(given), toPixel(dc->state.bkColor), R2_COPYPEN);
   RECT box = cell;
   if (rect && (options & ETO_CLIPPED))
     box = intersect(box, given);
   if (dc->state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-    fillShape(target, Region::rect(box), toPixel(dc->state.bkColor), R2_COPYPEN);
+    fillShape(target, target.visibleRect(box), toPixel(dc->state.bkColor), R2_COPYPEN);
   // Glyphs may reach past their advance (italics, overhangs): draw into a
   // box widened by the font's height unless the caller clipped.
   RECT glyphBox = box;

@@ -97,8 +97,14 @@ struct Dc : Object {
   Dc() : Object(OBJ_MEMDC) {}
   DcState state;
   std::vector<DcState> saved;
+  // Logical to device coordinates, kept within +-2^30 so later sums of
+  // far-away points cannot overflow.
   POINT toDevice(LONG x, LONG y) const {
-    return {x - state.windowOrg.x + state.viewportOrg.x, y - state.windowOrg.y + state.viewportOrg.y};
+    auto map = [](int64_t v, LONG window, LONG viewport) {
+      v = v - window + viewport;
+      return LONG(v < -(int64_t(1) << 30) ? -(int64_t(1) << 30) : v > (int64_t(1) << 30) ? (int64_t(1) << 30) : v);
+    };
+    return {map(x, state.windowOrg.x, state.viewportOrg.x), map(y, state.windowOrg.y, state.viewportOrg.y)};
   }
 };
 

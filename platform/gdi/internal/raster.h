@@ -63,6 +63,10 @@ public:
   bool mono() const { return bitmap_->mono(); }
   // The part of a device-coordinate shape that may be drawn.
   Region visible(const Region &shape) const;
+  // A rectangle cut to the bitmap first, so far-away coordinates from a
+  // caller never turn into a huge region.
+  Region visibleRect(LONG left, LONG top, LONG right, LONG bottom) const;
+  Region visibleRect(const RECT &r) const { return visibleRect(r.left, r.top, r.right, r.bottom); }
   bool visible(LONG x, LONG y) const;
   void store(LONG x, LONG y, uint32_t p) {
     bitmap_->row(y)[x] = mono() ? monoPixel(p) : p;

@@ -181,3 +181,40 @@ TEST(GdiDraw, PixelsHonourOriginAndBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coordinates far outside the bitmap are cut to it before any work, so
+// they neither take memory nor time in proportion to their size.
+TEST(GdiDraw, FarAwayCoordinatesAreCutToTheBitmap) {
+  const int far = 0x3FFFFFFF;
+  Canvas c(8, 8);
+  Canvas source(2, 2, RGB(255, 0, 0));
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT huge{-far, -far, far, far};
+  struct Case {
+    const char *name;
+    std::function<BOOL()> call;
+  } cases[] = {
+      {"FillRect", [&] { return FillRect(c.dc, &huge, black); }},
+      {"FrameRect", [&] { return FrameRect(c.dc, &huge, black); }},
+      {"Rectangle", [&] { return Rectangle(c.dc, -far, -far, far, far); }},
+      {"Ellipse", [&] { return Ellipse(c.dc, -far, -far, far, far); }},
+      {"LineTo", [&] { return MoveToEx(c.dc, -far, -far, nullptr) && LineTo(c.dc, far, far); }},
+      {"PatBlt", [&] { return PatBlt(c.dc, -far, -far, far, far, PATINVERT); }},
+      {"StretchBlt", [&] { return StretchBlt(c.dc, -far, -far, far, far, source.dc, 0, 0, 2, 2, SRCCOPY); }},
+      {"ExtTextOut", [&] { return ExtTextOut(c.dc, 0, 0, ETO_OPAQUE, &huge, "a", 1, nullptr); }},
+      {"IntersectClipRect", [&] { return BOOL(IntersectClipRect(c.dc, -far, -far, far, far) != ERROR); }},
+      {"ExcludeClipRect", [&] { return BOOL(ExcludeClipRect(c.dc, -far, -far, far, far) != ERROR); }},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_TRUE(k.call());
+  }
+  SelectClipRgn(c.dc, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(CreateRectRgn(0, -far, 10, far), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+}  // namespace
