@@ -101,6 +101,30 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *bmi, UINT usage, void **bits
   return static_cast<HBITMAP>(insert(bitmap));
 }
 
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, const void *bits, const BITMAPINFO *bmi,
+                       UINT usage) {
+  std::lock_guard guard(lock());
+  if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 || header->biHeight == 0 ||
+      header->biHeight == INT32_MIN) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<Dc> dc;
+  if (hdc && !(dc = getDc(hdc)))
+    return nullptr;
+  LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  auto bitmap = std::make_shared<Bitmap>();
+  bitmap->bitsPixel = dc && dc->state.bitmap->mono() ? 1 : 32;
+  if (!allocatePixels(*bitmap, header->biWidth, height))
+    return nullptr;
+  HBITMAP handle = static_cast<HBITMAP>(insert(bitmap));
+  if ((init & CBM_INIT) && SetDIBits(hdc, handle, 0, UINT(height), bits, bmi, usage) == 0) {
+    erase(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
 int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO bmi, UINT usage) {
   std::lock_guard guard(lock());
   if (!getDc(hdc))

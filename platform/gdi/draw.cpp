@@ -324,7 +324,11 @@ BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, in
   return arcShape(hdc, left, top, right, bottom, xr1, yr1, xr2, yr2, false);
 }
 
-int FillRect(HDC hdc, const RECT *rect, HBRUSH hbr) {
+namespace {
+
+// FillRect and FrameRect: the brush over the rectangle, or over its
+// one-pixel border, whatever the drawing mode.
+int paintRect(HDC hdc, const RECT *rect, HBRUSH hbr, bool frame) {
   std::lock_guard guard(lock());
   auto dc = getDc(hdc);
   if (!dc)
@@ -340,28 +344,15 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH hbr) {
   if (a.x >= b.x || a.y >= b.y)
     return TRUE;
   Target target(*dc);
-  fillShape(target, target.visibleRect(a.x, a.y, b.x, b.y), BrushSource(*dc, *brush, hbr), R2_COPYPEN);
+  Region shape = target.visibleRect(a.x, a.y, b.x, b.y);
+  if (frame)
+    shape = Region::combine(shape, target.visibleRect(a.x + 1, a.y + 1, b.x - 1, b.y - 1), RGN_DIFF);
+  fillShape(target, shape, BrushSource(*dc, *brush, hbr), R2_COPYPEN);
   return TRUE;
 }
 
-int FrameRect(HDC hdc, const RECT *rect, HBRUSH hbr) {
-  std::lock_guard guard(lock());
-  auto dc = getDc(hdc);
-  if (!dc)
-    return FALSE;
-  auto brush = get<Brush>(hbr, OBJ_BRUSH);
-  if (!brush)
-    return FALSE;
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  POINT a = dc->toDevice(rect->left, rect->top), b = dc->toDevice(rect->right, rect->bottom);
-  if (a.x >= b.x || a.y >= b.y)
-    return TRUE;
-  Target target(*dc);
-  Region frame = Region::combine(target.visibleRect(a.x, a.y, b.x, b.y),
-                                 target.visibleRect(a.x + 1, a.y + 1, b.x - 1, b.y - 1), RGN_DIFF);
-  fillShape(target, frame, BrushSource(*dc, *brush, hbr), R2_COPYPEN);
-  return TRUE;
-}
+}  // namespace
+
+int FillRect(HDC hdc, const RECT *rect, HBRUSH hbr) { return paintRect(hdc, rect, hbr, false); }
+
+int FrameRect(HDC hdc, const RECT *rect, HBRUSH hbr) { return paintRect(hdc, rect, hbr, true); }

@@ -46,6 +46,10 @@ TAVISK_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UIN
 TAVISK_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 TAVISK_PLATFORM_API HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *bmi, UINT usage, void **bits,
                                              HANDLE section, DWORD offset);
+// A device-dependent bitmap of the DIB's size, filled from it with CBM_INIT.
+// It takes the format of the DC's bitmap; without a DC, the screen's colour.
+TAVISK_PLATFORM_API HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, const void *bits,
+                                           const BITMAPINFO *bmi, UINT usage);
 TAVISK_PLATFORM_API int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO bmi,
                                   UINT usage);
 TAVISK_PLATFORM_API int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *bits,

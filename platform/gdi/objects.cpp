@@ -136,13 +136,23 @@ bool allocatePixels(Bitmap &bitmap, LONG width, LONG height) {
   return true;
 }
 
+namespace {
+
+// The layout of a section's own bits, with its own colour table.
+DibLayout sectionLayout(const Bitmap &b) {
+  DibLayout d;
+  describeDib(reinterpret_cast<const BITMAPINFO *>(&b.header), DIB_RGB_COLORS, d);
+  d.colours = b.colours.data();
+  d.colourCount = DWORD(b.colours.size());
+  return d;
+}
+
+}  // namespace
+
 void Bitmap::pull() {
   if (!isSection || aliased)
     return;
-  DibLayout d;
-  describeDib(reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS, d);
-  d.colours = colours.data();
-  d.colourCount = DWORD(colours.size());
+  DibLayout d = sectionLayout(*this);
   for (LONG r = 0; r < height; ++r)
     decodeDibRow(d, dibBits.get() + size_t(r) * d.stride, row(d.imageRow(r)), width);
 }
@@ -150,10 +160,7 @@ void Bitmap::pull() {
 void Bitmap::push() {
   if (!isSection || aliased)
     return;
-  DibLayout d;
-  describeDib(reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS, d);
-  d.colours = colours.data();
-  d.colourCount = DWORD(colours.size());
+  DibLayout d = sectionLayout(*this);
   for (LONG r = 0; r < height; ++r)
     encodeDibRow(d, row(d.imageRow(r)), dibBits.get() + size_t(r) * d.stride, width);
 }

@@ -216,3 +216,28 @@ TEST(GdiDib, GetDIBitsDescribesTheBitmapWhenAskedForTheFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiDib, CreateDIBitmapFillsAColourBitmapFromTheDib) {
+  const int w = 3, h = 2;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  uint8_t bits[2][12] = {{10, 20, 30, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 255, 255, 255}};  // bottom row first
+  HBITMAP made = CreateDIBitmap(nullptr, &bmi.bmiHeader, CBM_INIT, bits, &bmi, DIB_RGB_COLORS);
+  ASSERT_NE(made, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, made);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(30, 20, 10));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+  BITMAP bm{};
+  GetObject(made, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  SelectObject(dc, old);
+  DeleteObject(made);
+  bmi.bmiHeader.biBitCount = 5;
+  EXPECT_EQ(CreateDIBitmap(nullptr, &bmi.bmiHeader, CBM_INIT, bits, &bmi, DIB_RGB_COLORS), nullptr);
+  DeleteDC(dc);
+}
+
+}  // namespace
