@@ -87,12 +87,14 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *bmi, UINT usage, void **bits
     return nullptr;
   }
   bitmap->dibSize = d.imageSize;
-  // 32-bit top-down rows are our pixel layout: draw into them directly.
-  if (d.bitCount == 32 && d.topDown) {
+  // 32-bit rows are our pixel layout: draw into them directly.
+  if (d.bitCount == 32) {
     bitmap->aliased = true;
     bitmap->width = d.width;
     bitmap->height = d.height;
-    bitmap->pixels = reinterpret_cast<uint32_t *>(bitmap->dibBits.get());
+    auto *first = reinterpret_cast<uint32_t *>(bitmap->dibBits.get());
+    bitmap->pixels = d.topDown ? first : first + ptrdiff_t(d.height - 1) * d.width;
+    bitmap->stride = d.topDown ? d.width : -ptrdiff_t(d.width);
   } else if (!allocatePixels(*bitmap, d.width, d.height)) {
     return nullptr;
   }

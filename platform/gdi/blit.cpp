@@ -30,7 +30,7 @@ SourceImage snapshot(Dc &src, const Dc &dst) {
   b.pull();
   s.width = b.width;
   s.height = b.height;
-  s.pixels.assign(b.pixels, b.pixels + size_t(b.width) * size_t(b.height));
+  s.pixels = b.copy();
   s.present.assign(size_t(b.height), true);
   bool srcMono = b.mono(), dstMono = dst.state.bitmap->mono();
   if (srcMono && !dstMono) {

@@ -4,6 +4,7 @@
 #include "platform/gdi/internal/dib.h"
 #include "platform/gdi/internal/font.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -133,7 +134,15 @@ bool allocatePixels(Bitmap &bitmap, LONG width, LONG height) {
   bitmap.width = width;
   bitmap.height = height;
   bitmap.pixels = bitmap.own.data();
+  bitmap.stride = width;
   return true;
+}
+
+std::vector<uint32_t> Bitmap::copy() const {
+  std::vector<uint32_t> out(size_t(width) * size_t(height));
+  for (LONG y = 0; y < height; ++y)
+    std::copy(row(y), row(y) + width, out.begin() + ptrdiff_t(y) * width);
+  return out;
 }
 
 namespace {

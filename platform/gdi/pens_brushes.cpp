@@ -66,7 +66,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH *log) {
     bitmap->pull();
     brush->patternWidth = bitmap->width;
     brush->patternHeight = bitmap->height;
-    brush->pattern.assign(bitmap->pixels, bitmap->pixels + size_t(bitmap->width) * size_t(bitmap->height));
+    brush->pattern = bitmap->copy();
     brush->patternMono = bitmap->mono();
     break;
   }

@@ -16,8 +16,9 @@ bool write(Bitmap &bitmap, const char *path) {
     return false;
   }
   bitmap.pull();
+  std::vector<uint32_t> rows = bitmap.copy();
   cairo_surface_t *surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(bitmap.pixels), CAIRO_FORMAT_RGB24,
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(rows.data()), CAIRO_FORMAT_RGB24,
                                           bitmap.width, bitmap.height, int(bitmap.width) * 4);
   std::string temporary = std::string(path) + ".part";
   cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());

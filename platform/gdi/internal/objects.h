@@ -29,13 +29,14 @@ struct Bitmap : Object {
   LONG width = 0;
   LONG height = 0;
   WORD bitsPixel = 32;  // 1 for a monochrome bitmap; the DIB's depth for a section
-  uint32_t *pixels = nullptr;
+  uint32_t *pixels = nullptr;  // the top row
+  ptrdiff_t stride = 0;        // pixels from one row to the next; negative for bottom-up rows
   std::vector<uint32_t> own;
 
   // A DIB section: the caller reads and writes `dibBits` in the DIB's own
-  // layout. Unless that layout is our pixel layout (32 bits, top-down), the
-  // pixels are refreshed from it before gdi reads them and written back after
-  // gdi draws.
+  // layout. A 32-bit one is our pixel layout, in either row order, and gdi
+  // draws into it directly; any other depth is refreshed into `pixels`
+  // before gdi reads them and written back after gdi draws.
   bool isSection = false;
   BITMAPINFOHEADER header{};
   std::vector<RGBQUAD> colours;
@@ -43,7 +44,10 @@ struct Bitmap : Object {
   size_t dibSize = 0;
   bool aliased = false;
 
-  uint32_t *row(LONG y) { return pixels + size_t(y) * size_t(width); }
+  uint32_t *row(LONG y) { return pixels + ptrdiff_t(y) * stride; }
+  const uint32_t *row(LONG y) const { return pixels + ptrdiff_t(y) * stride; }
+  // The rows one after another, `width` pixels each.
+  std::vector<uint32_t> copy() const;
   bool mono() const { return bitsPixel == 1 && !isSection; }
   void pull();
   void push();

@@ -124,23 +124,30 @@ TEST(GdiDib, SectionBitsAndDrawingSeeEachOther) {
   }
 }
 
-TEST(GdiDib, ThirtyTwoBitTopDownSectionIsDrawnInPlace) {
-  Dib d = dibHeader(3, -2, 32);
-  void *raw = nullptr;
-  HBITMAP section = CreateDIBSection(nullptr, d.info(), DIB_RGB_COLORS, &raw, nullptr, 0);
-  ASSERT_NE(section, nullptr);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, section);
-  HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
-  RECT r{1, 1, 3, 2};
-  FillRect(dc, &r, brush);
-  auto *px = static_cast<uint32_t *>(raw);
-  EXPECT_EQ(px[4], 0x000A141Eu);
-  EXPECT_EQ(px[0], 0u);
-  SelectObject(dc, old);
-  DeleteObject(brush);
-  DeleteDC(dc);
-  DeleteObject(section);
+TEST(GdiDib, ThirtyTwoBitSectionsAreDrawnInPlaceInEitherRowOrder) {
+  for (int height : {-2, 2}) {
+    SCOPED_TRACE(height);
+    Dib d = dibHeader(3, height, 32);
+    void *raw = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, d.info(), DIB_RGB_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, section);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    RECT r{1, 0, 3, 1};  // the top row, less its first pixel
+    FillRect(dc, &r, brush);
+    auto *px = static_cast<uint32_t *>(raw);
+    size_t top = height < 0 ? 0 : 3;
+    EXPECT_EQ(px[top + 1], 0x000A141Eu);
+    EXPECT_EQ(px[top], 0u);
+    EXPECT_EQ(px[3 - top + 1], 0u);
+    px[3 - top] = 0x00FF0000u;  // the caller paints the bottom-left pixel red
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    DeleteObject(section);
+  }
 }
 
 TEST(GdiDib, PaletteDibsMapThroughTheirColourTable) {
