@@ -171,8 +171,10 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMA
     } else {
       table = defaultColours(d.bitCount, count);
     }
-    std::memcpy(bmi->bmiColors, table, count * sizeof(RGBQUAD));
-    d.colours = bmi->bmiColors;
+    // The table follows the header, whatever size the caller's header is.
+    auto *colours = reinterpret_cast<RGBQUAD *>(reinterpret_cast<uint8_t *>(bmi) + h.biSize);
+    std::memcpy(colours, table, count * sizeof(RGBQUAD));
+    d.colours = colours;
     d.colourCount = count;
   }
   if (!bits)
