@@ -251,7 +251,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!dc)
     return CLR_INVALID;
   POINT p = dc->toDevice(x, y);
-  Target target(*dc);
+  Target target(*dc, p.y, p.y + 1);
   if (!target.visible(p.x, p.y))
     return CLR_INVALID;
   target.store(p.x, p.y, toPixel(color));
@@ -264,7 +264,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (!dc)
     return CLR_INVALID;
   POINT p = dc->toDevice(x, y);
-  Target target(*dc);
+  Target target(*dc, p.y, p.y + 1);
   if (!target.visible(p.x, p.y))
     return CLR_INVALID;
   return toColor(target.load(p.x, p.y));

@@ -158,20 +158,24 @@ DibLayout sectionLayout(const Bitmap &b) {
 
 }  // namespace
 
-void Bitmap::pull() {
+void Bitmap::pull(LONG first, LONG last) {
   if (!isSection || aliased)
     return;
   DibLayout d = sectionLayout(*this);
-  for (LONG r = 0; r < height; ++r)
-    decodeDibRow(d, dibBits.get() + size_t(r) * d.stride, row(d.imageRow(r)), width);
+  for (LONG y = std::max<LONG>(first, 0); y < std::min(last, height); ++y) {
+    LONG r = d.imageRow(y);  // the mapping is its own inverse
+    decodeDibRow(d, dibBits.get() + size_t(r) * d.stride, row(y), width);
+  }
 }
 
-void Bitmap::push() {
+void Bitmap::push(LONG first, LONG last) {
   if (!isSection || aliased)
     return;
   DibLayout d = sectionLayout(*this);
-  for (LONG r = 0; r < height; ++r)
-    encodeDibRow(d, row(d.imageRow(r)), dibBits.get() + size_t(r) * d.stride, width);
+  for (LONG y = std::max<LONG>(first, 0); y < std::min(last, height); ++y) {
+    LONG r = d.imageRow(y);
+    encodeDibRow(d, row(y), dibBits.get() + size_t(r) * d.stride, width);
+  }
 }
 
 namespace {

@@ -6,9 +6,13 @@ namespace tavisk::gdi {
 
 Target::Target(Dc &dc) : dc_(dc), bitmap_(dc.state.bitmap) { bitmap_->pull(); }
 
+Target::Target(Dc &dc, LONG first, LONG last) : dc_(dc), bitmap_(dc.state.bitmap), first_(first), last_(last) {
+  bitmap_->pull(first_, last_);
+}
+
 Target::~Target() {
   if (touched_)
-    bitmap_->push();
+    bitmap_->push(first_, last_);
 }
 
 Region Target::visible(const Region &shape) const {

@@ -49,8 +49,9 @@ struct Bitmap : Object {
   // The rows one after another, `width` pixels each.
   std::vector<uint32_t> copy() const;
   bool mono() const { return bitsPixel == 1 && !isSection; }
-  void pull();
-  void push();
+  // Rows [first, last) of a section between its bits and the pixels.
+  void pull(LONG first = 0, LONG last = INT32_MAX);
+  void push(LONG first = 0, LONG last = INT32_MAX);
 };
 
 struct Pen : Object {

@@ -55,6 +55,9 @@ inline bool ropUsesPattern(DWORD code) {
 class Target {
 public:
   explicit Target(Dc &dc);
+  // Only rows [first, last) will be read or written (single pixels), so
+  // only those of a section are brought up to date.
+  Target(Dc &dc, LONG first, LONG last);
   ~Target();
   Target(const Target &) = delete;
   Target &operator=(const Target &) = delete;
@@ -77,6 +80,7 @@ public:
 private:
   Dc &dc_;
   std::shared_ptr<Bitmap> bitmap_;
+  LONG first_ = 0, last_ = INT32_MAX;
   bool touched_ = false;
 };
 
