@@ -9,7 +9,7 @@ PACKAGES=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the suite calls
-  libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libtwolame-dev nettle-dev
+  libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
   # outside tools that check what our codecs write and read (tests only)
   ffmpeg mpeg2dec
 )

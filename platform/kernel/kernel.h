@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/kernel/types.h"
+#include "platform/kernel/arith.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/process.h"
