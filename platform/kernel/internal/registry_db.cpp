@@ -3,6 +3,9 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/root.h"
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 namespace tavisk::kernel {
@@ -66,6 +69,29 @@ LONG errorFromSqlite(int Rc) {
   }
 }
 
+// One try at opening the store: connection, WAL mode, schema.
+static int openOnce(const std::string &Path, sqlite3 *&Handle) {
+  Handle = nullptr;
+  int Rc = sqlite3_open_v2(Path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (Rc != SQLITE_OK)
+    return Rc;
+  sqlite3_busy_timeout(Handle, BusyTimeoutMs);
+  sqlite3_extended_result_codes(Handle, 1);
+  // WAL lets readers go on while one process writes; the mode is kept in the
+  // file, so only the first opener really switches it.
+  Rc = sqlite3_exec(Handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK)
+    return Rc;
+  Rc = sqlite3_exec(Handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK)
+    return Rc;
+  Rc = sqlite3_exec(Handle, SchemaSql, nullptr, nullptr, nullptr);
+  return sqlite3_exec(Handle, Rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
+             ? Rc
+             : SQLITE_ERROR;
+}
+
 LONG RegistryDb::open() {
   // A forked child leaves its parent's connection alone (closing it would
   // drop locks the parent holds); it is leaked, once.
@@ -73,26 +99,17 @@ LONG RegistryDb::open() {
     sqlite3_close_v2(Db);
   Db = nullptr;
   std::string Path = machineRoot() + "/registry.sqlite";
+  // While another process opens the store, SQLite can answer "busy" at once,
+  // without its busy handler (the WAL switch and WAL recovery of a store no
+  // connection holds): such an open is tried again, for as long as a busy
+  // write would have waited.
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
   sqlite3 *Handle = nullptr;
-  int Rc = sqlite3_open_v2(Path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  if (Rc != SQLITE_OK) {
+  int Rc = openOnce(Path, Handle);
+  while ((Rc & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < GiveUp) {
     sqlite3_close_v2(Handle);
-    return errorFromSqlite(Rc);
-  }
-  sqlite3_busy_timeout(Handle, BusyTimeoutMs);
-  sqlite3_extended_result_codes(Handle, 1);
-  // WAL lets readers go on while one process writes; the mode is kept in the
-  // file, so only the first opener really switches it.
-  Rc = sqlite3_exec(Handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  if (Rc == SQLITE_OK) {
-    Rc = sqlite3_exec(Handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (Rc == SQLITE_OK) {
-      Rc = sqlite3_exec(Handle, SchemaSql, nullptr, nullptr, nullptr);
-      Rc = sqlite3_exec(Handle, Rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
-               ? Rc
-               : SQLITE_ERROR;
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Rc = openOnce(Path, Handle);
   }
   if (Rc != SQLITE_OK) {
     sqlite3_close_v2(Handle);
