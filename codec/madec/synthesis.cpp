@@ -1,17 +1,11 @@
 #include "codec/madec/synthesis.h"
 
+#include <cstdlib>
+
 #include "codec/madec/madec_tables.h"
 
 namespace madec {
 namespace {
-
-int16_t saturate16(int64_t V) {
-  if (V > 32767)
-    return 32767;
-  if (V < -32768)
-    return -32768;
-  return static_cast<int16_t>(V);
-}
 
 int32_t saturate32(int64_t V) {
   if (V > INT32_MAX)
@@ -54,19 +48,36 @@ void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16
   for (int I = 49; I < 64; ++I)
     V[I] = NegA[I - 48];
 
-  // Windowing: output j sums, over i = 0..15, V[64 i + j] (even i) or
-  // V[64 i + 32 + j] (odd i), counted from the newest vector, times D[32 i + j].
-  // Ring values (1.0 = 2^20) times window values (1.0 = 2^16), rounded to
-  // 1.0 = 32768.
-  constexpr int Shift = kSampleFractionBits + 16 - 15;
+  windowKernel()(Ring, Offset, Out, Stride);
+}
+
+// Windowing: output j sums, over i = 0..15, V[64 i + j] (even i) or
+// V[64 i + 32 + j] (odd i), counted from the newest vector, times D[32 i + j].
+// Ring values (1.0 = 2^20) times window values (1.0 = 2^16), rounded to
+// 1.0 = 32768.
+void synthesisWindow_c(const int32_t Ring[1024], int Offset, int16_t *Out, int Stride) {
+  const FixedTables &T = fixedTables();
   for (int J = 0; J < 32; ++J) {
     int64_t Sum = 0;
     for (int I = 0; I < 16; ++I) {
       const int Index = (Offset + 64 * I + J + ((I & 1) ? 32 : 0)) & 1023;
       Sum += static_cast<int64_t>(Ring[Index]) * T.Window[32 * I + J];
     }
-    Out[J * Stride] = saturate16((Sum + (int64_t{1} << (Shift - 1))) >> Shift);
+    Out[J * Stride] = pcmFromWindowSum(Sum);
   }
+}
+
+static WindowKernel chooseWindowKernel() {
+#if defined(__x86_64__)
+  if (!std::getenv("TAVISK_FORCE_PLAIN") && __builtin_cpu_supports("avx2"))
+    return synthesisWindow_avx2;
+#endif
+  return synthesisWindow_c;
+}
+
+WindowKernel windowKernel() {
+  static const WindowKernel Kernel = chooseWindowKernel();
+  return Kernel;
 }
 
 }  // namespace madec
