@@ -15,16 +15,21 @@ int32_t saturate32(int64_t V) {
   return static_cast<int32_t>(V);
 }
 
+// The rounding, shift and clamp that turn a window sum into a PCM sample.
+int16_t pcmFromWindowSum(int64_t Sum) {
+  constexpr int Shift = kSampleFractionBits + 16 - 15;
+  const int64_t V = (Sum + (int64_t{1} << (Shift - 1))) >> Shift;
+  return static_cast<int16_t>(V > 32767 ? 32767 : V < -32768 ? -32768 : V);
+}
+
 }  // namespace
 
-void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16_t *Out, int Stride) {
+// Matrixing. With A[r] = sum_k cos(r (2k + 1) pi / 64) S[k], subbands k and
+// 31 - k share a cosine up to the sign (-1)^r, so each A[r] needs 16
+// products of pair sums or differences; the table holds -2^30 cos(...), so
+// NegA[r] is -A[r] at the samples' scale.
+void synthesisMatrix_c(const int32_t Samples[32], int32_t NegA[32]) {
   const FixedTables &T = fixedTables();
-
-  // Matrixing. With A[r] = sum_k cos(r (2k + 1) pi / 64) S[k], subbands k and
-  // 31 - k share a cosine up to the sign (-1)^r, so each A[r] needs 16
-  // products of pair sums or differences; the table holds -2^30 cos(...), so
-  // NegA[r] is -A[r] at the samples' scale.
-  int32_t NegA[32];
   for (int R = 0; R < 32; ++R) {
     int64_t Sum = 0;
     const int32_t *Row = T.Matrix[R];
@@ -37,6 +42,12 @@ void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16
     }
     NegA[R] = saturate32((Sum + (int64_t{1} << 29)) >> 30);
   }
+}
+
+void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16_t *Out, int Stride) {
+
+  int32_t NegA[32];
+  kernels().Matrix(Samples, NegA);
   // V[i] = A[16 + i] for i = 0..16 (V[16] = A[32] = 0), -A[48 - i] for
   // i = 17..48 and -A[i - 48] for i = 49..63: the cosine's symmetries.
   int32_t *V = Ring + Offset;  // Offset is a multiple of 64, so the 64 values do not wrap
@@ -48,7 +59,7 @@ void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16
   for (int I = 49; I < 64; ++I)
     V[I] = NegA[I - 48];
 
-  windowKernel()(Ring, Offset, Out, Stride);
+  kernels().Window(Ring, Offset, Out, Stride);
 }
 
 // Windowing: output j sums, over i = 0..15, V[64 i + j] (even i) or
@@ -67,17 +78,17 @@ void synthesisWindow_c(const int32_t Ring[1024], int Offset, int16_t *Out, int S
   }
 }
 
-static WindowKernel chooseWindowKernel() {
+static SynthesisKernels chooseKernels() {
 #if defined(__x86_64__)
   if (!std::getenv("TAVISK_FORCE_PLAIN") && __builtin_cpu_supports("avx2"))
-    return synthesisWindow_avx2;
+    return SynthesisKernels{synthesisMatrix_avx2, synthesisWindow_avx2};
 #endif
-  return synthesisWindow_c;
+  return SynthesisKernels{synthesisMatrix_c, synthesisWindow_c};
 }
 
-WindowKernel windowKernel() {
-  static const WindowKernel Kernel = chooseWindowKernel();
-  return Kernel;
+const SynthesisKernels &kernels() {
+  static const SynthesisKernels Chosen = chooseKernels();
+  return Chosen;
 }
 
 }  // namespace madec

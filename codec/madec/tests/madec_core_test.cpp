@@ -412,9 +412,30 @@ TEST(MadecTables, RequantisationFactorsStartAsExpected) {
     }
   }
 }
-// The AVX2 window against the plain one: random rings, from small values to
-// the int32 extremes (where the clamps act), at every ring position and
-// with mono and stereo output strides.
+// The AVX2 halves against the plain ones. Matrixing: random subband
+// samples from small values to the int32 extremes, whose pair sums then
+// leave 32 bits (the twin's fallback). Windowing: random rings alike (where
+// the clamps act), at every ring position, mono and stereo strides.
+TEST(MadecSynthesis, Avx2MatrixMatchesPlain) {
+#if defined(__x86_64__)
+  if (!__builtin_cpu_supports("avx2"))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 Rng(2026);
+  for (int Round = 0; Round < 2000; ++Round) {
+    const int Bits = 8 + Round % 25;  // up to full 32-bit values
+    int32_t Samples[32];
+    for (int32_t &V : Samples)
+      V = Bits >= 32 ? static_cast<int32_t>(Rng()) : static_cast<int32_t>(Rng() % (1u << Bits)) - (1 << (Bits - 1));
+    int32_t Want[32], Got[32];
+    madec::synthesisMatrix_c(Samples, Want);
+    madec::synthesisMatrix_avx2(Samples, Got);
+    ASSERT_TRUE(std::equal(std::begin(Want), std::end(Want), std::begin(Got))) << "round " << Round;
+  }
+#else
+  GTEST_SKIP() << "no AVX2 twin in this build";
+#endif
+}
+
 TEST(MadecSynthesis, Avx2WindowMatchesPlain) {
 #if defined(__x86_64__)
   if (!__builtin_cpu_supports("avx2"))
