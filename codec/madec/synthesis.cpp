@@ -45,9 +45,9 @@ void synthesisMatrix_c(const int32_t Samples[32], int32_t NegA[32]) {
 }
 
 void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16_t *Out, int Stride) {
-
+  const SynthesisKernels &K = kernels();
   int32_t NegA[32];
-  kernels().Matrix(Samples, NegA);
+  K.Matrix(Samples, NegA);
   // V[i] = A[16 + i] for i = 0..16 (V[16] = A[32] = 0), -A[48 - i] for
   // i = 17..48 and -A[i - 48] for i = 49..63: the cosine's symmetries.
   int32_t *V = Ring + Offset;  // Offset is a multiple of 64, so the 64 values do not wrap
@@ -59,7 +59,7 @@ void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16
   for (int I = 49; I < 64; ++I)
     V[I] = NegA[I - 48];
 
-  kernels().Window(Ring, Offset, Out, Stride);
+  K.Window(Ring, Offset, Out, Stride);
 }
 
 // Windowing: output j sums, over i = 0..15, V[64 i + j] (even i) or
