@@ -17,4 +17,25 @@ constexpr int kSampleFractionBits = 20;
 // Out: 32 PCM samples written Stride apart.
 void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16_t *Out, int Stride);
 
+// The two halves of a step, each with an AVX2 twin that gives the same
+// values; synthesize takes the twins where the processor has AVX2, unless
+// TAVISK_FORCE_PLAIN is set.
+// Matrixing: the 32 new ring values' sources, NegA[r] = -A[r].
+using MatrixKernel = void (*)(const int32_t Samples[32], int32_t NegA[32]);
+// Windowing: 32 PCM samples from the ring whose newest 64 values start at
+// Offset (a multiple of 64), written Stride apart.
+using WindowKernel = void (*)(const int32_t Ring[1024], int Offset, int16_t *Out, int Stride);
+void synthesisMatrix_c(const int32_t Samples[32], int32_t NegA[32]);
+void synthesisWindow_c(const int32_t Ring[1024], int Offset, int16_t *Out, int Stride);
+#if defined(__x86_64__)
+void synthesisMatrix_avx2(const int32_t Samples[32], int32_t NegA[32]);
+void synthesisWindow_avx2(const int32_t Ring[1024], int Offset, int16_t *Out, int Stride);
+#endif
+struct SynthesisKernels {
+  MatrixKernel Matrix;
+  WindowKernel Window;
+};
+// The kernels synthesize uses on this processor, chosen once.
+const SynthesisKernels &kernels();
+
 }  // namespace madec

@@ -1,7 +1,8 @@
 // The row kernels of the output routines: Y'CbCr to RGB conversion and
 // packing of a row whose chroma is already up-sampled to one sample per
-// pixel, packed-YUV interleaving, and the rounded-up average of two rows.
-// Each has a plain C++ twin and an SSE2 twin with identical output.
+// pixel, packed-YUV interleaving, the rounded-up average of two rows, and
+// the 2:1 row scaler (the rounded-up average of each pair of samples).
+// Each has a plain C++ twin and an SIMD twin with identical output.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,8 @@ void convertRow_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Wi
 // Packed YUV: Cb and Cr hold one sample per pixel pair.
 void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+// Dst[I] = (Src[2I] + Src[2I + 1] + 1) >> 1 for I below Count.
+void scale_row_2to1(uint8_t *Dst, const uint8_t *Src, int Count);
 // Sixteen pixels of packed YUV (a macroblock's row): luma row YA, or the
 // rounded-up average of YA and YB; chroma rows CbA and CrA of eight
 // samples, or their averages with CbB and CrB. A null B takes A alone.
@@ -78,6 +81,7 @@ template <class Pack>
 void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
+void scaleRow2to1_sse2(uint8_t *Dst, const uint8_t *Src, int Count);
 // Inline, as it runs sixteen times per macroblock; static, so that each
 // file has its own copy (the AVX2 files must not lend theirs).
 static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
@@ -98,6 +102,7 @@ static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const ui
 // Built with AVX2 code generation; called only where the processor has it.
 template <class Pack>
 void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
+void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count);
 #endif
 
 // The kernels as a type, so that the routine tables can be instantiated for
@@ -111,6 +116,7 @@ struct PlainKernels {
     yuy2Row_c(Y, Cb, Cr, Width, Dst);
   }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) { averageRow_c(Dst, A, B, Count); }
+  static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scale_row_2to1;
   template <bool ByteAverage>
   static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
     upsampleChroma_c<ByteAverage>(Rows, X0, Count, Out);
@@ -133,6 +139,7 @@ struct Sse2Kernels {
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
     averageRow_sse2(Dst, A, B, Count);
   }
+  static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scaleRow2to1_sse2;
   template <bool ByteAverage>
   static void upsample(const ChromaRows &Rows, int X0, int Count, uint8_t *Out) {
     upsampleChroma_sse2<ByteAverage>(Rows, X0, Count, Out);
@@ -145,8 +152,9 @@ struct Sse2Kernels {
 #endif
 
 #if defined(__x86_64__)
-// The SSE2 kernels with the RGB conversion of AVX2.
+// The SSE2 kernels with the RGB conversion and the 2:1 scaler of AVX2.
 struct Avx2Kernels : Sse2Kernels {
+  static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scaleRow2to1_avx2;
   template <class Pack>
   static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     convertRow_avx2<Pack>(Y, Cb, Cr, Width, Dst);

@@ -70,4 +70,22 @@ template void convertRow_avx2<Pack32R>(const uint8_t *, const uint8_t *, const u
 template void convertRow_avx2<Pack565>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
 template void convertRow_avx2<Pack555>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
 
+// The SSE2 twin's method on 32 samples a step; the pack works within each
+// 128-bit half, so a permutation puts the halves back in order. The tail
+// goes through the SSE2 twin.
+void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count) {
+  const __m256i Low = _mm256_set1_epi16(0x00FF);
+  int I = 0;
+  for (; I + 32 <= Count; I += 32) {
+    const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Src + 2 * I));
+    const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Src + 2 * I + 32));
+    const __m256i SumA = _mm256_avg_epu16(_mm256_and_si256(A, Low), _mm256_srli_epi16(A, 8));
+    const __m256i SumB = _mm256_avg_epu16(_mm256_and_si256(B, Low), _mm256_srli_epi16(B, 8));
+    const __m256i Packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(SumA, SumB), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + I), Packed);
+  }
+  if (I < Count)
+    scaleRow2to1_sse2(Dst + I, Src + 2 * I, Count - I);
+}
+
 }  // namespace mvdec

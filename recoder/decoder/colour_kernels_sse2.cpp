@@ -126,6 +126,23 @@ void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count
     averageRow_c(Dst + I, A + I, B + I, Count - I);
 }
 
+// Even and odd samples in 16-bit lanes; the unsigned 16-bit average rounds
+// up as the plain kernel does, and the pack cannot saturate (both are at
+// most 255).
+void scaleRow2to1_sse2(uint8_t *Dst, const uint8_t *Src, int Count) {
+  const __m128i Low = _mm_set1_epi16(0x00FF);
+  int I = 0;
+  for (; I + 16 <= Count; I += 16) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Src + 2 * I));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Src + 2 * I + 16));
+    const __m128i SumA = _mm_avg_epu16(_mm_and_si128(A, Low), _mm_srli_epi16(A, 8));
+    const __m128i SumB = _mm_avg_epu16(_mm_and_si128(B, Low), _mm_srli_epi16(B, 8));
+    store(Dst + I, _mm_packus_epi16(SumA, SumB));
+  }
+  if (I < Count)
+    scale_row_2to1(Dst + I, Src + 2 * I, Count - I);
+}
+
 }  // namespace mvdec
 
 #include "recoder/decoder/chroma_blend.h"

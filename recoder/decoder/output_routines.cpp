@@ -424,7 +424,7 @@ static constexpr RoutineTable makeSet() {
   RoutineTable T{};
   T.mccomb = mccomb_c;
   T.scaleRow4to3 = scale_row_4to3;
-  T.scaleRow2to1 = scale_row_2to1;
+  T.scaleRow2to1 = K::scale2to1;
   T.yuy2DeInterlaced = yuy2Frame<Rule::DeInterlaced, K>;
   T.yuy2Interlaced = yuy2FrameInterlaced<K>;
   T.yuy2DeInterlaced16x16 = yuy2Deferred16x16<false, K>;

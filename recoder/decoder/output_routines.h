@@ -92,7 +92,8 @@ void fillRoutineTable(uint32_t CpuFlags, SimdLevel Level = SimdLevel::Plain);
 // The process-wide table; null before the first fillRoutineTable.
 const RoutineTable *routineTable();
 
-// Row scalers (one routine for both sets).
+// Row scalers, the same in both sets; the 2:1 scaler's SIMD twins are in
+// colour_kernels.h.
 void scale_row_4to3(uint8_t *Dst, const uint8_t *Src, int Count);
 void scale_row_2to1(uint8_t *Dst, const uint8_t *Src, int Count);
 

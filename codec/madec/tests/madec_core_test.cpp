@@ -8,6 +8,7 @@
 
 #include "codec/madec/madec_core.h"
 #include "codec/madec/madec_tables.h"
+#include "codec/madec/synthesis.h"
 
 namespace {
 
@@ -411,4 +412,56 @@ TEST(MadecTables, RequantisationFactorsStartAsExpected) {
     }
   }
 }
+// The AVX2 halves against the plain ones. Matrixing: random subband
+// samples from small values to the int32 extremes, whose pair sums then
+// leave 32 bits (the twin's fallback). Windowing: random rings alike (where
+// the clamps act), at every ring position, mono and stereo strides.
+TEST(MadecSynthesis, Avx2MatrixMatchesPlain) {
+#if defined(__x86_64__)
+  if (!__builtin_cpu_supports("avx2"))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 Rng(2026);
+  for (int Round = 0; Round < 2000; ++Round) {
+    const int Bits = 8 + Round % 25;  // up to full 32-bit values
+    int32_t Samples[32];
+    for (int32_t &V : Samples)
+      V = Bits >= 32 ? static_cast<int32_t>(Rng()) : static_cast<int32_t>(Rng() % (1u << Bits)) - (1 << (Bits - 1));
+    int32_t Want[32], Got[32];
+    madec::synthesisMatrix_c(Samples, Want);
+    madec::synthesisMatrix_avx2(Samples, Got);
+    ASSERT_TRUE(std::equal(std::begin(Want), std::end(Want), std::begin(Got))) << "round " << Round;
+  }
+#else
+  GTEST_SKIP() << "no AVX2 twin in this build";
+#endif
+}
+
+TEST(MadecSynthesis, Avx2WindowMatchesPlain) {
+#if defined(__x86_64__)
+  if (!__builtin_cpu_supports("avx2"))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 Rng(2027);
+  for (int Round = 0; Round < 24; ++Round) {
+    std::vector<int32_t> Ring(1024);
+    const int Bits = 8 + Round;  // up to full 32-bit values
+    for (int32_t &V : Ring)
+      V = Bits >= 32 ? static_cast<int32_t>(Rng()) : static_cast<int32_t>(Rng() % (1u << Bits)) - (1 << (Bits - 1));
+    if (Round % 5 == 4)
+      for (int I = 0; I < 1024; I += 3) Ring[size_t(I)] = I % 2 ? INT32_MAX : INT32_MIN;
+    for (int Offset = 0; Offset < 1024; Offset += 64)
+      for (int Stride : {1, 2}) {
+        int16_t Want[64], Got[64];
+        std::fill(std::begin(Want), std::end(Want), int16_t{0x5A5A});
+        std::fill(std::begin(Got), std::end(Got), int16_t{0x5A5A});
+        madec::synthesisWindow_c(Ring.data(), Offset, Want, Stride);
+        madec::synthesisWindow_avx2(Ring.data(), Offset, Got, Stride);
+        ASSERT_TRUE(std::equal(std::begin(Want), std::end(Want), std::begin(Got)))
+            << "round " << Round << " offset " << Offset << " stride " << Stride;
+      }
+  }
+#else
+  GTEST_SKIP() << "no AVX2 twin in this build";
+#endif
+}
+
 }  // namespace

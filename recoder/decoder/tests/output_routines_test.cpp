@@ -234,6 +234,28 @@ TEST(RowScalers, WorkedValuesAndExactLength) {
   EXPECT_EQ(Dst[20], 0xEE);
 }
 
+// Each level's 2:1 scaler against the plain one: random rows of every width
+// up to a few SIMD steps and the widths the transcoder uses, from unaligned
+// sources, writing exactly Count bytes.
+TEST(RowScalers, SimdTwoToOneMatchesPlain) {
+  std::mt19937 Rng(4511);
+  std::vector<int> Counts;
+  for (int C = 0; C <= 100; ++C) Counts.push_back(C);
+  for (int C : {127, 128, 129, 176, 352, 360, 704, 1023}) Counts.push_back(C);
+  for (SimdLevel Level : availableSimdLevels())
+  for (int Count : Counts) {
+    const int Offset = static_cast<int>(Rng() % 16);
+    std::vector<uint8_t> Src(size_t(2 * Count + Offset));
+    for (uint8_t &V : Src) V = static_cast<uint8_t>(Rng() % 3 == 0 ? (Rng() & 1) * 255 : Rng());
+    std::vector<uint8_t> Want(size_t(Count) + 8, 0xEE), Got(size_t(Count) + 8, 0xEE);
+    scale_row_2to1(Want.data(), Src.data() + Offset, Count);
+    routineSet(RoutineSet::Weighted, Level).scaleRow2to1(Got.data(), Src.data() + Offset, Count);
+    ASSERT_EQ(Want, Got) << "level " << int(Level) << " count " << Count << " offset " << Offset;
+    EXPECT_EQ(routineSet(RoutineSet::ByteAverage, Level).scaleRow2to1,
+              routineSet(RoutineSet::Weighted, Level).scaleRow2to1);
+  }
+}
+
 TEST(RoutineTable, EveryInitStoresTheSameSet) {
   fillRoutineTable(0x200);
   const RoutineTable *First = routineTable();
