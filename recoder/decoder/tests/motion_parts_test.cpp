@@ -451,5 +451,182 @@ TEST(FilterMacroblocks, SkippedMacroblocks) {
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// A damaged slice, and slice positions of very tall pictures.
+
+TEST(FilterMacroblocks, DamagedCoefficientsEndOnlyTheirSlice) {
+  for (auto How : {MotionBuilder::Damage::RunPast64, MotionBuilder::Damage::UnknownCode}) {
+    SCOPED_TRACE(How == MotionBuilder::Damage::RunPast64 ? "a run past the last coefficient" : "an unknown code");
+    // The damaged picture goes to the store that held the first picture.
+    MotionBuilder S = startStream();
+    flatPicture(S, 0, 100, 100, 150);
+    flatPicture(S, 1, 60, 90, 170);
+    S.picture(2, 1);
+    S.sliceAt(1);
+    S.intraFlat(1, 30, 50, 60);
+    S.damagedIntra(1, 70, How);
+    S.intraFlat(1, 200, 30, 40);
+    S.sliceAt(2);
+    for (int Col = 0; Col < kCols; ++Col)
+      S.intraFlat(1, 220, 120, 140);
+    S.sequenceEnd();
+    std::vector<Picture> Shown = decodeBothLevels(S.Bytes, kW, kH);
+    ASSERT_EQ(Shown.size(), 3u);
+    const Picture &P = Shown[2];
+    auto flat = [](int L, int Cb, int Cr) {
+      Block B(256, uint8_t(L));
+      B.resize(320, uint8_t(Cb));
+      B.resize(384, uint8_t(Cr));
+      return B;
+    };
+    EXPECT_EQ(macroblockOf(P, 0, 0), flat(30, 50, 60)) << "before the damage";
+    EXPECT_EQ(macroblockOf(P, 1, 0), macroblockOf(Shown[0], 1, 0)) << "the damaged macroblock keeps the store";
+    EXPECT_EQ(macroblockOf(P, 2, 0), macroblockOf(Shown[0], 2, 0)) << "so does the rest of its slice";
+    for (int Col = 0; Col < kCols; ++Col)
+      EXPECT_EQ(macroblockOf(P, Col, 1), flat(220, 120, 140)) << "the next slice, macroblock " << Col;
+  }
+}
+
+TEST(FilterMacroblocks, SlicePositionExtensionAbove2800Lines) {
+  struct Slice {
+    int Position, Extension;  // Extension < 0: none written
+    int Luma;
+  };
+  struct Case {
+    int Height;
+    std::vector<Slice> Slices;
+    std::vector<std::pair<int, int>> Rows;  // macroblock row, luma
+  };
+  const Case Cases[] = {
+      {2800, {{1, -1, 40}, {150, -1, 200}}, {{0, 40}, {149, 200}}},
+      {2816, {{1, 0, 40}, {22, 1, 200}, {48, 1, 120}}, {{0, 40}, {149, 200}, {175, 120}}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Height);
+    MotionBuilder S;
+    S.sequenceHeader(16, C.Height);
+    S.sequenceExtension(true);
+    S.gop(true);
+    S.picture(0, 1);
+    S.pictureCodingExtension(true);
+    for (const Slice &Sl : C.Slices) {
+      if (Sl.Extension < 0)
+        S.sliceAt(Sl.Position);
+      else
+        S.sliceExtended(Sl.Position, Sl.Extension);
+      S.intraFlat(1, Sl.Luma, 128, 128);
+    }
+    S.sequenceEnd();
+    std::vector<Picture> Shown = decodeBothLevels(S.Bytes, 16, C.Height);
+    ASSERT_EQ(Shown.size(), 1u);
+    for (int Row = 0; Row < C.Height / 16; ++Row) {
+      int Want = 0;  // rows without a slice stay blank
+      for (auto [R, L] : C.Rows)
+        if (R == Row)
+          Want = L;
+      ASSERT_EQ(Shown[0].y()[16 * 16 * Row + 5 * 16 + 3], Want) << "macroblock row " << Row;
+    }
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// The output stage: crop to the coded size, history advanced by noOutput.
+
+TEST(FilterOutput, ConvertsExactlyTheCodedSize) {
+  // 40 x 24 is coded in 3 x 2 macroblocks; the stores are 48 x 32.
+  constexpr int W = 40, H = 24;
+  MotionBuilder S = startStream(W, H);
+  patternPicture(S, 0, 0);
+  S.sequenceEnd();
+  for (int Format : {int(DOC_PLANAR), int(DOC_YUY2)}) {
+    SCOPED_TRACE(Format);
+    const uint8_t *Cur = S.Bytes.data(), *End = S.Bytes.data() + S.Bytes.size();
+    int32_t Bit = 0;
+    DecoderInstance *D = nullptr;
+    ASSERT_EQ(Mpeg3DecInit(&D, &Cur, &End, &Bit), 0);
+    const int Pitch = Format == DOC_YUY2 ? 2 * W + 16 : 0;  // YUY2: 16 spare bytes a row
+    std::vector<uint8_t> Out(4 * 48 * 32, 0xEE);
+    DecodeFrameDesc Desc{};
+    Desc.decodeMask = 7;
+    Desc.outputFormat = Format;
+    Desc.outputPitch = Pitch;
+    Desc.outputBuffer = Out.data();
+    int Shown = 0;
+    for (int Step = 0; Step < 4; ++Step) {
+      int R = Mpeg3DecAFrame(D, &Desc);
+      Shown += !Desc.skipped;
+      if (R != 0)
+        break;
+    }
+    Mpeg3DecExit(D);
+    ASSERT_EQ(Shown, 1);
+    size_t Written = Format == DOC_PLANAR ? size_t(W) * H * 3 / 2 : size_t(Pitch) * H;
+    for (size_t I = Written; I < Out.size(); ++I)
+      ASSERT_EQ(Out[I], 0xEE) << "byte " << I << " past the coded picture";
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) {
+        int Luma = Format == DOC_PLANAR ? Out[size_t(Y) * W + X] : Out[size_t(Y) * Pitch + 2 * X];
+        ASSERT_EQ(Luma, patternLuma(0, X / 8, Y / 8)) << X << "," << Y;
+      }
+    if (Format == DOC_PLANAR) {
+      const uint8_t *Cb = Out.data() + W * H;
+      for (int Y = 0; Y < H / 2; ++Y)
+        for (int X = 0; X < W / 2; ++X)
+          ASSERT_EQ(Cb[Y * (W / 2) + X], patternCb(0, X / 8 + kCols * (Y / 8))) << X << "," << Y;
+    } else {
+      for (int Y = 0; Y < H; ++Y)
+        for (int X = 2 * W; X < Pitch; ++X)
+          ASSERT_EQ(Out[size_t(Y) * Pitch + X], 0xEE) << "spare byte " << X << " of row " << Y;
+    }
+  }
+}
+
+// The luma of the last picture shown, with the temporal filter on, for
+// flat pictures of the given luma; the picture at NoOutputAt is decoded
+// without conversion.
+int lastFilteredLuma(const std::vector<int> &Lumas, int NoOutputAt) {
+  MotionBuilder S = startStream();
+  for (size_t T = 0; T < Lumas.size(); ++T)
+    flatPicture(S, int(T), Lumas[T], 128, 128);
+  S.sequenceEnd();
+  const uint8_t *Cur = S.Bytes.data(), *End = S.Bytes.data() + S.Bytes.size();
+  int32_t Bit = 0;
+  DecoderInstance *D = nullptr;
+  EXPECT_EQ(Mpeg3DecInit(&D, &Cur, &End, &Bit), 0);
+  std::vector<uint8_t> Out(kW * kH * 3 / 2);
+  DecodeFrameDesc Desc{};
+  Desc.decodeMask = 7;
+  Desc.outputFormat = DOC_PLANAR;
+  Desc.outputBuffer = Out.data();
+  Desc.MPEGpostSwitch = 1;
+  Desc.TemporalIIR = 1;
+  Desc.IIRMode = 1;
+  Desc.DBmode = 1;
+  int Last = -1, Shown = 0;
+  for (int Step = 0; Step < 16; ++Step) {
+    Desc.noOutput = Shown == NoOutputAt;
+    int R = Mpeg3DecAFrame(D, &Desc);
+    if (!Desc.skipped) {
+      if (!Desc.noOutput)
+        Last = Out[kW * 20 + 20];
+      ++Shown;
+    }
+    if (R != 0)
+      break;
+  }
+  Mpeg3DecExit(D);
+  EXPECT_EQ(Shown, int(Lumas.size()));
+  return Last;
+}
+
+TEST(FilterOutput, PicturesWithoutOutputAdvanceTheTemporalHistory) {
+  const int Shown = lastFilteredLuma({60, 100, 104}, -1);
+  EXPECT_NE(Shown, 104) << "the temporal filter must act for the test to mean anything";
+  EXPECT_EQ(lastFilteredLuma({60, 100, 104}, 1), Shown) << "the middle picture still enters the history";
+  EXPECT_NE(lastFilteredLuma({60, 104}, -1), Shown) << "a history without the middle picture differs";
+}
+
 }  // namespace
 }  // namespace mvdec
