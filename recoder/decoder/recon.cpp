@@ -17,8 +17,12 @@ struct PredTarget {
 };
 }  // namespace
 
-static bool inside(const FrameStore &Ref, const uint8_t *First, const uint8_t *Last) {
-  return First >= Ref.Begin && Last < Ref.End;
+// Whether the bytes First to Last from Plane lie in the store's allocation.
+// Offsets, not pointers, are compared: a wild vector must not even form a
+// pointer outside it.
+static bool inside(const FrameStore &Ref, const uint8_t *Plane, ptrdiff_t First, ptrdiff_t Last) {
+  const ptrdiff_t Base = Plane - Ref.Begin;
+  return Base + First >= 0 && Base + Last < Ref.End - Ref.Begin;
 }
 
 // Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
@@ -44,13 +48,16 @@ static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
     CMvx = CMvy = 0;
     ChromaOffset = ptrdiff_t(Y / 2) * Ref.ChromaPitch + X / 2;
   }
-  // Whatever the stream says, no read leaves the reference's planes.
+  // Whatever the stream says, no read leaves the reference's allocation. A
+  // chroma block may start a little before its plane (a luma block that
+  // starts left of the picture in its first rows): the planes lie back to
+  // back, so it reads the end of the plane before, as the luma block reads
+  // the end of the line above.
   auto fits = [&](ptrdiff_t LOff, int Mx, int My, ptrdiff_t COff, int Cx, int Cy) {
-    const uint8_t *L = Ref.Y + LOff;
-    const uint8_t *LLast = L + ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
+    ptrdiff_t LSpan = ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
     ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
-    return COff >= 0 && inside(Ref, L, LLast) && inside(Ref, Ref.Cb + COff, Ref.Cb + COff + CSpan) &&
-           inside(Ref, Ref.Cr + COff, Ref.Cr + COff + CSpan);
+    return inside(Ref, Ref.Y, LOff, LOff + LSpan) && inside(Ref, Ref.Cb, COff, COff + CSpan) &&
+           inside(Ref, Ref.Cr, COff, COff + CSpan);
   };
   if (!fits(LumaOffset, Mvx, Mvy, ChromaOffset, CMvx, CMvy)) {
     LumaOffset = ChromaOffset = 0;
