@@ -291,9 +291,11 @@ TEST_F(RecordingKill, EveryStepLeavesTheTapeWholeOrCutAtAPackAfterTheStartUpWork
     record();
     bool Hit = Store.Fired;
     Store.resetFaults();
-    advance(int((Start - Clock) / 10000000));
+    advance(int((Start - Clock) / 10000000)); // every round records from the same moment
     const std::string Where = "recording killed at call " + std::to_string(At);
     const int32_t StatusBefore = tape(A).Status;
+    // The run that met no fault recorded the tape to its close.
+    ASSERT_TRUE(Hit || StatusBefore == TapeStatusRecorded) << Where << ": status " << StatusBefore;
     restart();
     expectConsistent(Where);
     expectRecordingSettled(Where, StatusBefore);
