@@ -68,6 +68,11 @@ public:
   virtual bool createDirectory(const std::string &Path) = 0;
   virtual bool isDirectory(const std::string &Path) = 0;
   virtual bool exists(const std::string &Path) = 0;
+  // Asked before each call the data path makes on a tape's data files
+  // (open, write, cut, delete), which go to the platform's files directly;
+  // false makes that call fail. The platform's store lets every call
+  // through; a test's store stops a recording at any of its steps with it.
+  virtual bool admitDataCall() { return true; }
 };
 
 // The store every table operation uses.

@@ -2,6 +2,7 @@
 
 #include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/table_store.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/tape_info.h"
 
@@ -58,6 +59,8 @@ HANDLE openDataFile(const std::string &Path, DataOpen How) {
     Disposition = CREATE_ALWAYS;
     break;
   }
+  if (!tableStore().admitDataCall())
+    return nullptr;
   // Files made by one user's recording must stay writable by every other
   // user's programs, as the table files are.
   CKavoSecurityAttributes Everyone(KavoFileAccessMask);
@@ -102,7 +105,11 @@ bool setDataFilePosition(HANDLE File, uint64_t Position) {
 }
 
 bool setDataFileEnd(HANDLE File, uint64_t Size) {
-  return setDataFilePosition(File, Size) && SetEndOfFile(File) != FALSE;
+  return tableStore().admitDataCall() && setDataFilePosition(File, Size) && SetEndOfFile(File) != FALSE;
+}
+
+bool removeDataFile(const std::string &Path) {
+  return tableStore().admitDataCall() && DeleteFile(Path.c_str()) != FALSE;
 }
 
 bool dataFileExists(const std::string &Path) {
@@ -120,6 +127,9 @@ bool dataFileSizeAt(const std::string &Path, uint64_t &Size) {
 }
 
 bool writeDataFile(HANDLE File, const void *Buffer, uint64_t Count, uint64_t &Done) {
+  Done = 0;
+  if (!tableStore().admitDataCall())
+    return false;
   const uint8_t *Bytes = static_cast<const uint8_t *>(Buffer);
   return transferInPieces(Count, Done, [&](uint64_t Offset, uint32_t Piece, uint32_t &Moved) {
     DWORD Written = 0;

@@ -49,6 +49,8 @@ bool dataFilePosition(HANDLE File, uint64_t &Position);
 bool setDataFilePosition(HANDLE File, uint64_t Position);
 // Sets the end of the file at Size (a pre-allocation or a cut back).
 bool setDataFileEnd(HANDLE File, uint64_t Size);
+// Deletes the data file at Path; false when it was not deleted.
+bool removeDataFile(const std::string &Path);
 bool dataFileExists(const std::string &Path);
 // The size of the file at Path; false when it cannot be opened.
 bool dataFileSizeAt(const std::string &Path, uint64_t &Size);

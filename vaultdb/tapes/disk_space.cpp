@@ -280,7 +280,7 @@ DWORD _KavoRemoveDataFile(HWND, KavoDataFile **First) {
     if (Entry->DataBytes != 0 || !Entry->Path[0])
       continue;
     closeDataFile(*Entry);
-    DeleteFile(Entry->Path);
+    removeDataFile(Entry->Path);
     Entry->Path[0] = '\0';
   }
   return KAVO_OK;

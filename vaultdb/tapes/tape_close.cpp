@@ -40,19 +40,49 @@ static void stampUidIntoIndex(const TapeInfo &Tape) {
   writeCapsuleHeaderUid(Tape.IndexFiles->Path, Tape.UID);
 }
 
-// The record file mirrors the record as the close left it. False when it
-// could not be rewritten.
-static bool rewriteRecordFile(HWND Window, uint32_t TapeID, int64_t MovieBytes, int64_t IndexBytes) {
+// What a write close stamps into both copies of the tape's record.
+struct ClosedRecording {
+  bool Movie = true;
+  int64_t MovieBytes = 0, IndexBytes = 0;
+  int32_t LengthMs = 0; // movie tapes only
+  char OpenState = ' '; // the record's state when the tape was opened
+  bool Damaged = false;
+};
+
+static void stampClose(const ClosedRecording &Closed, TapeFields &Fields) {
+  Fields.MovieSize = clampTo(Closed.MovieBytes, SizeColumnMax);
+  Fields.IndexSize = clampTo(Closed.IndexBytes, SizeColumnMax);
+  if (Closed.Movie)
+    Fields.Length = Closed.LengthMs;
+  // The writer's stamp ('W') is undone: the record gets back what it held
+  // when the tape was opened.
+  Fields.cStatus = Closed.OpenState;
+  Fields.AssignedTotalMovieSize = clampTo(Closed.MovieBytes, AssignedColumnMax);
+  Fields.AssignedTotalIndexInfoSize = clampTo(Closed.IndexBytes, AssignedColumnMax);
+  Fields.Status = Closed.Damaged || Fields.Status == 9 ? 9 : 0;
+}
+
+// The record file gets the record as the close will leave it, before the
+// table does. False when it could not be rewritten.
+static bool rewriteRecordFile(HWND Window, uint32_t TapeID, const ClosedRecording &Closed) {
   TapeInfo *Fresh = nullptr;
   {
     TableLockGuard Lock(LockTape);
     if (!Lock.Taken() || readTapeInfo(Window, TapeID, TapeReadDepth::Full, &Fresh) != 0)
       return false;
   }
-  Fresh->MovieBytes = MovieBytes;
-  Fresh->IndexBytes = IndexBytes;
-  Fresh->MovieSize = MovieBytes;
-  Fresh->IndexInfoSize = IndexBytes;
+  TapeFields Fields;
+  tapeFieldsFromInfo(*Fresh, Fields);
+  stampClose(Closed, Fields);
+  Fresh->MovieBytes = Closed.MovieBytes;
+  Fresh->IndexBytes = Closed.IndexBytes;
+  Fresh->MovieSize = Fields.MovieSize;
+  Fresh->IndexInfoSize = Fields.IndexSize;
+  Fresh->Length = uint32_t(Fields.Length);
+  Fresh->cStatus = Fields.cStatus;
+  Fresh->assignedTotalMovieSize = Fields.AssignedTotalMovieSize;
+  Fresh->assignedTotalIndexInfoSize = Fields.AssignedTotalIndexInfoSize;
+  Fresh->Status = uint32_t(Fields.Status);
   std::string Path;
   bool Written = capsuleFilePath(Fresh->FolderID, Fresh->VideoCapsuleID, "SVD", Path) == 0 &&
                  _KavoWriteTapeRecordFile(Window, Path.c_str(), Fresh) == 0;
@@ -72,32 +102,32 @@ static DWORD closeWriting(HWND Window, TapeInfo *Tape, bool &RecordFileWritten) 
     _KavoTruncateDataFile(Window, Tape->MovieFiles, 0);
   }
   uint32_t TapeID = Tape->ID;
-  int64_t MovieBytes = Tape->MovieBytes, IndexBytes = Tape->IndexBytes;
+  ClosedRecording Closed;
+  Closed.Movie = Movie;
+  Closed.MovieBytes = Tape->MovieBytes;
+  Closed.IndexBytes = Tape->IndexBytes;
+  int64_t Seconds = int64_t(nowSeconds()) - int64_t(Tape->OpenTime);
+  Closed.LengthMs = int32_t(clampTo(Seconds * 1000, LengthColumnMax));
+  Closed.OpenState = Tape->cStatus;
+  Closed.Damaged = Tape->Status == 9;
+  // The record file first, the table after it, as the attribute setters
+  // do: a kill between the two leaves the table "being recorded", and the
+  // start-up check repairs the tape from its files; the start-up work never
+  // finds the file a step behind a closed recording and brings back its
+  // older length.
+  RecordFileWritten = rewriteRecordFile(Window, TapeID, Closed);
   DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
-    Fields.MovieSize = clampTo(MovieBytes, SizeColumnMax);
-    Fields.IndexSize = clampTo(IndexBytes, SizeColumnMax);
-    if (Movie) {
-      int64_t Seconds = int64_t(nowSeconds()) - int64_t(Tape->OpenTime);
-      Fields.Length = int32_t(clampTo(Seconds * 1000, LengthColumnMax));
-      Tape->Length = uint32_t(Fields.Length);
-    }
-    // The writer's stamp ('W') is undone: the record gets back what it held
-    // when the tape was opened.
-    Fields.cStatus = Tape->cStatus;
-    Fields.AssignedTotalMovieSize = clampTo(MovieBytes, AssignedColumnMax);
-    Fields.AssignedTotalIndexInfoSize = clampTo(IndexBytes, AssignedColumnMax);
-    Fields.Status = Tape->Status == 9 || Fields.Status == 9 ? 9 : 0;
+    stampClose(Closed, Fields);
     return KAVO_OK;
   });
+  if (Movie)
+    Tape->Length = uint32_t(Closed.LengthMs);
   if (Result == KAVO_OK)
     clearTapeWriter(TapeID);
   if (Result == KAVO_OK && Movie)
     stampUidIntoIndex(*Tape);
   freeTapeInfo(Tape);
-  if (Result)
-    return Result;
-  RecordFileWritten = rewriteRecordFile(Window, TapeID, MovieBytes, IndexBytes);
-  return KAVO_OK;
+  return Result;
 }
 
 static DWORD closeReading(HWND Window, TapeInfo *Tape, DWORD Notice) {

@@ -10,7 +10,10 @@
 
 #include "vaultdb/catalogue/cabinet_table.h"
 #include "vaultdb/catalogue/folder_refresh.h"
+#include "vaultdb/catalogue/tape_locations.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/tapes/data_files.h"
+#include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/vaultdb.h"
 
@@ -66,9 +69,11 @@ protected:
     }
     CapsuleListHeader List;
     ASSERT_EQ(readCapsuleListHeader(1, List), 0u) << Where;
-    for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot)
-      if (List.Index[Slot - 1] != CapsuleIndexFree)
+    for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot) {
+      if (List.Index[Slot - 1] != CapsuleIndexFree) {
         EXPECT_TRUE(Capsules.count(Slot)) << Where << ": entry " << Slot << " belongs to no tape";
+      }
+    }
     std::vector<uint32_t> Members;
     ASSERT_EQ(readCabinetMembers(1, Members), 0u) << Where;
     for (uint32_t Member : Members)
@@ -120,5 +125,184 @@ TEST_P(OperationKillOf, EveryStepLeavesAConsistentDatabaseAfterTheStartUpWork) {
 INSTANTIATE_TEST_SUITE_P(Operations, OperationKillOf,
                          ::testing::Values("create", "delete", "rename", "memo", "length", "refresh"),
                          [](const ::testing::TestParamInfo<const char *> &Info) { return std::string(Info.param); });
+
+// A recording of the first tape killed at every step: the write open, the
+// index header, movie data in pieces that cut packs, an index record every
+// 12 packs, the writer's size stamps (the clock moves on), and the close.
+// The data files lie on the platform's files; their calls count with the
+// store's. Afterwards the tape is recorded in full, or damaged and readable
+// to the last whole pack on disk, or as new as before; it reads, and it can
+// be deleted without force, its data files with it.
+class RecordingKill : public OperationKill {
+protected:
+  static constexpr uint64_t PackBytes = 2048;
+  static constexpr uint64_t IndexHeaderBytes = 328, IndexRecordBytes = 7220;
+  static constexpr int Pieces = 24;
+  static constexpr uint32_t PieceBytes = 3000;
+  // The clock moves on 3 seconds after every fourth piece.
+  static constexpr int32_t RecordedMs = Pieces / 4 * 3000;
+
+  void SetUp() override {
+    OperationKill::SetUp();
+    // The folder's data files go to the platform's files.
+    CreateDirectory("C:\\DB", nullptr);
+    std::string Directory;
+    ASSERT_EQ(folderDirectory(1, Directory), 0u);
+    CreateDirectory(Directory.c_str(), nullptr);
+    for (uint64_t N = 0; Stream.size() < Pieces * PieceBytes; ++N)
+      Stream += pack(N);
+    Stream.resize(Pieces * PieceBytes);
+  }
+
+  // Pack N of the recording: an MPEG-2 pack header, then one video packet
+  // whose payload repeats N's low byte.
+  static std::string pack(uint64_t N) {
+    std::string P = {0, 0, 1, char(0xBA), 0x44, 0, 4, 0, 4, 1, 1, char(0x89), char(0xC3), char(0xF8)};
+    size_t Payload = PackBytes - P.size() - 6;
+    P += {0, 0, 1, char(0xE0), char(Payload >> 8), char(Payload & 0xFF)};
+    P.append(Payload, char(N & 0xFF));
+    return P;
+  }
+
+  static std::string indexRecord(uint64_t MoviePosition) {
+    std::string R(IndexRecordBytes, '\x49');
+    for (int I = 0; I < 8; ++I)
+      R[8 + I] = char((MoviePosition >> (8 * I)) & 0xFF);
+    return R;
+  }
+
+  static const BYTE *bytes(const std::string &S, size_t At = 0) {
+    return reinterpret_cast<const BYTE *>(S.data() + At);
+  }
+
+  // Records tape A until the store "dies"; a killed writer makes no further
+  // call, its open tape is dropped where it stands.
+  void record() {
+    TapeInfo *Tape = nullptr;
+    if (KavoOpenTape(Me, &Tape, A, 1) != 0)
+      return;
+    auto Killed = [&] {
+      if (!Store.Fired)
+        return false;
+      freeTapeInfo(Tape);
+      return true;
+    };
+    ULONGLONG Written = 0;
+    std::string Header(IndexHeaderBytes, 'H');
+    KavoWriteIndexInfoData(Me, bytes(Header), DWORD(Header.size()), 0, &Written, Tape);
+    if (Killed())
+      return;
+    uint64_t Indexed = 0;
+    for (int Piece = 0; Piece < Pieces; ++Piece) {
+      uint64_t From = uint64_t(Piece) * PieceBytes;
+      for (; Indexed * 12 * PackBytes < From + PieceBytes; ++Indexed) {
+        std::string Record = indexRecord(Indexed * 12 * PackBytes);
+        KavoWriteIndexInfoData(Me, bytes(Record), DWORD(Record.size()), 0, &Written, Tape);
+        if (Killed())
+          return;
+      }
+      KavoWriteMovieData(Me, bytes(Stream, From), PieceBytes, 0, &Written, Tape);
+      if (Killed())
+        return;
+      if (Piece % 4 == 3)
+        advance(3); // the writer stamps its sizes every 2 seconds
+    }
+    KavoCloseTape(Me, Tape);
+  }
+
+  std::string dataPath(const char *Extension) {
+    TapeFields Fields = tape(A);
+    std::string Path;
+    EXPECT_EQ(capsuleFilePath(uint32_t(Fields.FolderID), uint32_t(Fields.VideoCapsuleID), Extension, Path), 0u);
+    return Path;
+  }
+
+  uint64_t sizeOnDisk(const std::string &Path) {
+    uint64_t Size = 0;
+    return dataFileSizeAt(Path, Size) ? Size : 0;
+  }
+
+  // The tape as the start-up work left it, then its delete.
+  void expectRecordingSettled(const std::string &Where, int32_t StatusBefore) {
+    const std::string MoviePath = dataPath("MPG"), IndexPath = dataPath("SSX");
+    const uint64_t OnDisk = sizeOnDisk(MoviePath);
+    TapeFields Fields = tape(A);
+    if (StatusBefore == TapeStatusWriting) {
+      EXPECT_EQ(Fields.Status, TapeStatusDamaged) << Where;
+      EXPECT_EQ(Fields.cStatus, ' ') << Where;
+    }
+    if (Fields.Status == TapeStatusNew) {
+      EXPECT_EQ(Fields.AssignedTotalMovieSize, 0) << Where;
+    } else {
+      ASSERT_TRUE(Fields.Status == TapeStatusRecorded || Fields.Status == TapeStatusDamaged)
+          << Where << ": status " << Fields.Status;
+      // A closed recording reads all it wrote; a cut one up to its last
+      // whole pack, and its index up to its last whole record.
+      uint64_t Readable = Fields.Status == TapeStatusRecorded ? OnDisk : OnDisk / PackBytes * PackBytes;
+      EXPECT_EQ(uint64_t(Fields.AssignedTotalMovieSize), Readable) << Where;
+      EXPECT_EQ(Fields.MovieSize, Fields.AssignedTotalMovieSize) << Where;
+      // The length is the recording's time when it closed, half a second
+      // per whole index record when it was cut.
+      uint64_t Index = uint64_t(Fields.AssignedTotalIndexInfoSize);
+      int32_t Length = Fields.Status == TapeStatusRecorded
+                           ? RecordedMs
+                           : int32_t(Index > IndexHeaderBytes ? (Index - IndexHeaderBytes) / IndexRecordBytes * 500 : 0);
+      EXPECT_EQ(Fields.Length, Length) << Where;
+      // The record file, which a refresh reads back, says the same.
+      std::string RecordPath;
+      RecordFileContent File;
+      ASSERT_EQ(tapeRecordFilePath(A, RecordPath), 0u) << Where;
+      ASSERT_EQ(readRecordFile(RecordPath, File), 0u) << Where;
+      EXPECT_EQ(File.Fields.Status, Fields.Status) << Where;
+      EXPECT_EQ(File.Fields.MovieSize, Fields.MovieSize) << Where;
+      EXPECT_EQ(File.Fields.IndexSize, Fields.IndexSize) << Where;
+      EXPECT_TRUE(Index == 0 || (Index >= IndexHeaderBytes && (Index - IndexHeaderBytes) % IndexRecordBytes == 0))
+          << Where << ": index " << Index;
+      EXPECT_LE(Index, sizeOnDisk(IndexPath)) << Where;
+      TapeInfo *Reader = nullptr;
+      ASSERT_EQ(KavoOpenTape(Me, &Reader, A, 0), 0u) << Where;
+      std::string Read(Readable + 4096, '\0');
+      ULONGLONG Got = 0;
+      KavoReadMovieData(Me, reinterpret_cast<BYTE *>(Read.data()), DWORD(Read.size()), 0, &Got, Reader);
+      EXPECT_EQ(KavoCloseTape(Me, Reader), 0u) << Where;
+      EXPECT_EQ(Got, Readable) << Where;
+      EXPECT_TRUE(Read.compare(0, size_t(Got), Stream, 0, size_t(Got)) == 0) << Where;
+    }
+    EXPECT_EQ(KavoDeleteTape(Me, A, 0), 0u) << Where;
+    EXPECT_FALSE(dataFileExists(MoviePath)) << Where;
+    EXPECT_FALSE(dataFileExists(IndexPath)) << Where;
+    expectConsistent(Where + ", after its delete");
+    // The next round starts without data files whatever happened here.
+    DeleteFile(MoviePath.c_str());
+    DeleteFile(IndexPath.c_str());
+  }
+
+  std::string Stream;
+};
+
+TEST_F(RecordingKill, EveryStepLeavesTheTapeWholeOrCutAtAPackAfterTheStartUpWork) {
+  const std::map<std::string, std::string> Initial = Store.Files;
+  const int64_t Start = Clock;
+  for (int At = 1;; ++At) {
+    Store.Files = Initial;
+    Store.resetFaults();
+    Store.FailAt = At;
+    Store.Persistent = true;
+    record();
+    bool Hit = Store.Fired;
+    Store.resetFaults();
+    advance(int((Start - Clock) / 10000000)); // every round records from the same moment
+    const std::string Where = "recording killed at call " + std::to_string(At);
+    const int32_t StatusBefore = tape(A).Status;
+    // The run that met no fault recorded the tape to its close.
+    ASSERT_TRUE(Hit || StatusBefore == TapeStatusRecorded) << Where << ": status " << StatusBefore;
+    restart();
+    expectConsistent(Where);
+    expectRecordingSettled(Where, StatusBefore);
+    if (!Hit || HasFatalFailure())
+      break;
+    ASSERT_LT(At, 400) << Where;
+  }
+}
 
 } // namespace

@@ -57,6 +57,9 @@ public:
   bool createDirectory(const std::string &Path) override;
   bool isDirectory(const std::string &Path) override { return Directories.count(Path) != 0; }
   bool exists(const std::string &Path) override { return Files.count(Path) || Directories.count(Path); }
+  // The data files stay on the platform's files; their calls count and
+  // fail with the store's own.
+  bool admitDataCall() override { return !fault(); }
 
   // Called by a file when it closes: applies its waiting writes, or crashes.
   void closeFile(const std::string &Path, std::vector<std::pair<uint64_t, std::string>> &Pending);

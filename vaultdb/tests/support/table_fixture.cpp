@@ -20,7 +20,8 @@ static int64_t fixtureFileTime() {
 void TableTest::SetUp() {
   setenv("TZ", "UTC", 1);
   tzset();
-  tavisk::kernel::setTestClockFixed(fixtureFileTime());
+  Clock = fixtureFileTime();
+  tavisk::kernel::setTestClockFixed(Clock);
   resetDbPathsForTests();
   _KavoClearClientList();
   ASSERT_EQ(_KavoBuildDbPaths("C:\\DB"), 0u);
@@ -28,6 +29,11 @@ void TableTest::SetUp() {
 }
 
 void TableTest::TearDown() { tavisk::kernel::clearTestClock(); }
+
+void TableTest::advance(int Seconds) {
+  Clock += int64_t(Seconds) * 10000000;
+  tavisk::kernel::setTestClockFixed(Clock);
+}
 
 DWORD TableTest::add(uint32_t Id, DWORD Type) {
   Windows[Id] = FakeWindow{};

@@ -26,11 +26,14 @@ protected:
   // Registers a fake window (made alive with the property) of Type.
   DWORD add(uint32_t Id, DWORD Type);
   std::vector<KavoClientRecord> records();
+  // Moves the clock on by whole seconds (back with a negative count).
+  void advance(int Seconds);
 
   TempRoot Root;
   MemoryStore Store;
   ScopedStore UseStore{&Store};
   FakeWindows Windows;
+  int64_t Clock = 0;
 };
 
 // One line of the client table for a record registered at the fixture's time.
