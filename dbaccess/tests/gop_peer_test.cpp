@@ -114,7 +114,20 @@ protected:
     std::string Reported;
     for (uint64_t At : Keys.Positions)
       Reported += " " + std::to_string(At);
-    EXPECT_EQ(Forward.size(), Keys.Count) << What << ": found" << Found << "; ffprobe" << Reported;
+    // Two groups may begin in one pack (ffmpeg's MPEG-1 packs are as long as
+    // the multiplexer likes), and both give that pack: one stop per pack in
+    // which a sequence header begins, never more stops than key frames.
+    std::vector<uint64_t> HeaderPacks;
+    for (size_t At = Stream.find(std::string("\0\0\1\xB3", 4)); At != std::string::npos;
+         At = Stream.find(std::string("\0\0\1\xB3", 4), At + 4)) {
+      uint64_t Pack = Stream.rfind(std::string("\0\0\1\xBA", 4), At);
+      if (HeaderPacks.empty() || HeaderPacks.back() != Pack)
+        HeaderPacks.push_back(Pack);
+    }
+    for (uint64_t Pack : HeaderPacks)
+      EXPECT_NE(std::find(Forward.begin(), Forward.end(), Pack), Forward.end())
+          << What << ": a sequence header in the pack at " << Pack << "; found" << Found;
+    EXPECT_LE(Forward.size(), Keys.Count) << What << ": found" << Found << "; ffprobe" << Reported;
     for (uint64_t Position : Keys.Positions) {
       uint64_t Pack = Stream.rfind(std::string("\0\0\1\xBA", 4), Position);
       if (std::find(Forward.begin(), Forward.end(), Pack) != Forward.end())
