@@ -15,6 +15,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
+#include "bench/vaultdb/bench_database.h"
 
 #include <algorithm>
 #include <array>
@@ -43,17 +44,6 @@ template <class Work> Figures timeRounds(Work Run) {
   }
   std::sort(Seconds.begin(), Seconds.end());
   return {Seconds.front(), Seconds[Rounds / 2], Seconds.back()};
-}
-
-bool setSuiteValue(const char *Name, const std::string &Value) {
-  HKEY Key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_ALL_ACCESS,
-                     nullptr, &Key, nullptr) != ERROR_SUCCESS)
-    return false;
-  LONG Result = RegSetValueEx(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()),
-                              DWORD(Value.size() + 1));
-  RegCloseKey(Key);
-  return Result == ERROR_SUCCESS;
 }
 
 // A folder holds at most 1,000 capsules: every further 1,000 tapes go to a
@@ -107,29 +97,10 @@ void print(const char *What, size_t Tapes, const Figures &F) {
 
 int main(int argc, char **argv) {
   std::filesystem::path Base = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-  std::string Template = (Base / "vaultdb-lookup-bench-XXXXXX").string();
-  if (!mkdtemp(Template.data())) {
-    std::printf("cannot make a machine root under %s\n", Base.c_str());
+  vaultdb_bench::BenchDatabase Db = vaultdb_bench::openBenchDatabase(Base, "vaultdb-lookup-bench", "VaultdbLookupBench");
+  if (!Db.Window)
     return 1;
-  }
-  setenv("TAVISK_ROOT", Template.c_str(), 1);
-  if (tavisk::kernel::writeDefaultDrives() != ERROR_SUCCESS || !setSuiteValue("VAULTDBPath", "C:\\Bench") ||
-      !setSuiteValue("RESOURCEPATH", tavisk::kernel::suitePathFromHostPath(VAULTDB_BENCH_TEXTS)) ||
-      !setSuiteValue("INSTALLEDPATH", tavisk::kernel::suitePathFromHostPath(VAULTDB_BENCH_BIN_DIR))) {
-    std::printf("cannot set the machine root up\n");
-    return 1;
-  }
-  WNDCLASS Class{};
-  Class.lpfnWndProc = DefWindowProc;
-  Class.lpszClassName = "VaultdbLookupBench";
-  RegisterClass(&Class);
-  HWND Window = CreateWindowEx(0, "VaultdbLookupBench", "bench", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                               nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  if (DWORD Result = KavoDBInitialize(Window, 1)) {
-    std::printf("KavoDBInitialize: %lu\n", (unsigned long)Result);
-    return 1;
-  }
+  HWND Window = Db.Window;
 
   std::printf("tape lookup by name, a name no tape has (min / median / max of %d rounds):\n", Rounds);
   std::vector<DWORD> Tapes;
@@ -158,6 +129,6 @@ int main(int argc, char **argv) {
   KavoDBClose(Window);
   DestroyWindow(Window);
   std::error_code Ignored;
-  std::filesystem::remove_all(Template, Ignored);
+  std::filesystem::remove_all(Db.Root, Ignored);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
+#include "bench/vaultdb/bench_database.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,17 +32,6 @@ constexpr uint32_t CallBytes = 512 * 1024;
 
 double secondsSince(Clock::time_point Start) {
   return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-bool setSuiteValue(const char *Name, const std::string &Value) {
-  HKEY Key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_ALL_ACCESS,
-                     nullptr, &Key, nullptr) != ERROR_SUCCESS)
-    return false;
-  LONG Result = RegSetValueEx(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()),
-                              DWORD(Value.size() + 1));
-  RegCloseKey(Key);
-  return Result == ERROR_SUCCESS;
 }
 
 double plainWrite(const std::vector<BYTE> &Block) {
@@ -145,33 +135,15 @@ void benchTapes(HWND Window) {
 
 int main(int argc, char **argv) {
   std::filesystem::path Base = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-  std::string Template = (Base / "vaultdb-bench-XXXXXX").string();
-  if (!mkdtemp(Template.data())) {
-    std::printf("cannot make a machine root under %s\n", Base.c_str());
+  vaultdb_bench::BenchDatabase Db = vaultdb_bench::openBenchDatabase(Base, "vaultdb-bench", "VaultdbBench");
+  if (!Db.Window)
     return 1;
-  }
-  setenv("TAVISK_ROOT", Template.c_str(), 1);
-  if (tavisk::kernel::writeDefaultDrives() != ERROR_SUCCESS || !setSuiteValue("VAULTDBPath", "C:\\Bench") ||
-      !setSuiteValue("RESOURCEPATH", tavisk::kernel::suitePathFromHostPath(VAULTDB_BENCH_TEXTS)) ||
-      !setSuiteValue("INSTALLEDPATH", tavisk::kernel::suitePathFromHostPath(VAULTDB_BENCH_BIN_DIR))) {
-    std::printf("cannot set the machine root up\n");
-    return 1;
-  }
-  WNDCLASS Class{};
-  Class.lpfnWndProc = DefWindowProc;
-  Class.lpszClassName = "VaultdbBench";
-  RegisterClass(&Class);
-  HWND Window = CreateWindowEx(0, "VaultdbBench", "bench", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  if (DWORD Result = KavoDBInitialize(Window, 1)) {
-    std::printf("KavoDBInitialize: %lu\n", (unsigned long)Result);
-    return 1;
-  }
+  HWND Window = Db.Window;
   benchWrites(Window);
   benchTapes(Window);
   KavoDBClose(Window);
   DestroyWindow(Window);
   std::error_code Ignored;
-  std::filesystem::remove_all(Template, Ignored);
+  std::filesystem::remove_all(Db.Root, Ignored);
   return 0;
 }

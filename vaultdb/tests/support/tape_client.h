@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/machine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,24 @@
 #include <vector>
 
 namespace vaultdb::test {
+
+// What a helper process needs in the test's machine root: the database's
+// folder, and the folder the suite is installed in (a host path).
+inline bool writeHelperSettings(const char *InstalledHostPath) {
+  HKEY Key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_ALL_ACCESS,
+                     nullptr, &Key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const char DbRoot[] = "C:\\TvDb";
+  std::string Installed = tavisk::kernel::suitePathFromHostPath(InstalledHostPath);
+  bool Written =
+      RegSetValueEx(Key, "VAULTDBPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(DbRoot), sizeof DbRoot) ==
+          ERROR_SUCCESS &&
+      RegSetValueEx(Key, "INSTALLEDPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(Installed.c_str()),
+                    DWORD(Installed.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(Key);
+  return Written;
+}
 
 class TapeClient {
 public:

@@ -35,20 +35,7 @@ int roundsToRun() {
 
 class KilledRecordings : public ::testing::Test {
 protected:
-  void SetUp() override {
-    HKEY Key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
-              ERROR_SUCCESS);
-    const char DbRoot[] = "C:\\TvDb";
-    ASSERT_EQ(RegSetValueEx(Key, "VAULTDBPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(DbRoot), sizeof DbRoot),
-              ERROR_SUCCESS);
-    std::string Installed = tavisk::kernel::suitePathFromHostPath(TAVISK_BIN_DIR);
-    ASSERT_EQ(RegSetValueEx(Key, "INSTALLEDPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(Installed.c_str()),
-                            DWORD(Installed.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(Key);
-  }
+  void SetUp() override { ASSERT_TRUE(writeHelperSettings(TAVISK_BIN_DIR)); }
 
   // Runs a helper to its end; its report.
   std::unique_ptr<TapeClient> run(const std::string &Name, const std::string &Arguments) {
