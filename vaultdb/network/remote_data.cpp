@@ -591,7 +591,13 @@ static DWORD write(CNetSession *Session, const StreamCodes &K, const void *Buffe
   }
   if (C->Buffered() > NetStreamLimit && stateOf(S) == NetStreamRunning &&
       S.Wanted.Wait(netTime(DataLimit)) == WAIT_TIMEOUT) {
-    setState(*T, K, NetStreamStopping, K.Send);
+    // The stream fails for good, as when a send runs out of time: a later
+    // write must not be taken into a queue that nothing sends any more.
+    {
+      CKavoCriticalSectionLock Lock(&S.StateLock);
+      S.Error = K.QueueFull;
+    }
+    setState(*T, K, NetStreamError, K.Send);
     return K.QueueFull;
   }
   {
