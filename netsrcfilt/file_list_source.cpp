@@ -2,14 +2,8 @@
 
 #include "netsrcfilt/synthetic_stream.h"
 
-#include <vector>
 
 namespace netsrc {
-
-namespace {
-// How far the header scan looks for a sequence header.
-constexpr int ScanUnits = 500;
-} // namespace
 
 int FileListSource::Open(const char *Name) {
   Files.closeAll();
@@ -24,25 +18,18 @@ int FileListSource::Open(const char *Name) {
 }
 
 bool FileListSource::scanHeaders() {
-  DWORD Got = 0;
-  if (!Files.seek(0) || !Files.read(First.data(), DWORD(First.size()), &Got) || Got != First.size())
+  const auto Read = [this](int64_t Position, uint8_t *Buffer, size_t Length) -> size_t {
+    DWORD Got = 0;
+    if (!Files.seek(Position))
+      return 0;
+    Files.read(Buffer, DWORD(Length), &Got);
+    return Got;
+  };
+  if (!scanStreamHeaders(Read, &First, &Copy))
     return false;
-  const PackKind Kind = kindOf(First);
-  Scaled = Kind == PackKind::Mpeg1;
+  Scaled = kindOf(First) == PackKind::Mpeg1;
   Mux = muxRate(First);
-  const size_t Unit = Scaled ? Mpeg1SectorBytes : Mpeg2PackBytes;
-  std::vector<uint8_t> Pack(Unit);
-  for (int I = 0; I < ScanUnits; ++I) {
-    if (!Files.seek(int64_t(I) * int64_t(Unit)))
-      return false;
-    // A short last unit is still searched; the walk stays inside what came.
-    Files.read(Pack.data(), DWORD(Unit), &Got);
-    if (Got == 0)
-      return false;
-    if (findSequenceHeader(std::span<const uint8_t>(Pack.data(), Got), Kind, &Copy))
-      return true;
-  }
-  return false;
+  return true;
 }
 
 int64_t FileListSource::Size() {

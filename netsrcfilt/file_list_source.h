@@ -18,7 +18,10 @@ public:
   void Close() override { Files.closeAll(); }
   void SetConnectPhase(int InPhase) override { ConnectPhase = InPhase; }
 
-  void AddFile(const char *Name) { Files.add(Name); }
+  void AddFile(const char *Name) {
+    if (Files.add(Name))
+      KnownLength = Files.total();
+  }
   void SetGrowing(int On) { Growing = On; }
   void GetLength(LONGLONG *Bytes, double *Seconds);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace netsrc {
 
@@ -94,6 +95,25 @@ bool findSequenceHeader(std::span<const uint8_t> Pack, PackKind Kind, SequenceCo
     At += 6 + lengthField(Pack, At);
   }
   return Found;
+}
+
+bool scanStreamHeaders(const ReadAt &Read, PackHeader *First, SequenceCopy *Copy) {
+  // How far the scan looks: 500 packs or sectors, about a second of video.
+  constexpr int ScanUnits = 500;
+  if (Read(0, First->data(), First->size()) != First->size())
+    return false;
+  const PackKind Kind = kindOf(*First);
+  const size_t Unit = Kind == PackKind::Mpeg1 ? Mpeg1SectorBytes : Mpeg2PackBytes;
+  std::vector<uint8_t> Pack(Unit);
+  for (int I = 0; I < ScanUnits; ++I) {
+    // A short last unit is still searched; the walk stays inside what came.
+    const size_t Got = Read(int64_t(I) * int64_t(Unit), Pack.data(), Unit);
+    if (Got == 0)
+      return false;
+    if (findSequenceHeader(std::span<const uint8_t>(Pack.data(), Got), Kind, Copy))
+      return true;
+  }
+  return false;
 }
 
 PackClock clockForPosition(const PackHeader &H, int64_t Position) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace netsrc {
@@ -51,6 +52,16 @@ SequenceCopy defaultSequenceCopy();
 // sector (MPEG-1, 2324 bytes); the walk never leaves Pack, and a header
 // whose 82 bytes do not all lie inside it is not taken.
 bool findSequenceHeader(std::span<const uint8_t> Pack, PackKind Kind, SequenceCopy *Copy);
+
+// Reads Length bytes at Position of a stream into Buffer; the count read,
+// 0 at the end or on failure.
+using ReadAt = std::function<size_t(int64_t Position, uint8_t *Buffer, size_t Length)>;
+// The header scan of a stream that begins with a pack: its first 14 bytes
+// are the first pack header, then the first of the first 500 sectors
+// (MPEG-1, 2324 bytes) or packs (MPEG-2, 2048 bytes) that holds a sequence
+// header gives the copy. False when there is no whole first header or no
+// sequence header within that reach.
+bool scanStreamHeaders(const ReadAt &Read, PackHeader *First, SequenceCopy *Copy);
 
 // The six bytes of an MPEG-2 pack's clock field for the pack at Position of
 // a stream of constant rate whose first pack is First, and that clock in

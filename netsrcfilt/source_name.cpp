@@ -46,4 +46,46 @@ HRESULT checkName(LPCOLESTR Name) {
   return isValidUtf8(std::string_view(Name, Length)) ? S_OK : NameNotText;
 }
 
+namespace {
+
+// Decimal digits only, at least one, and a value of at most Max.
+std::optional<uint32_t> decimal(std::string_view Text, uint32_t Max) {
+  if (Text.empty() || Text.size() > 10)
+    return std::nullopt;
+  uint64_t Value = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9')
+      return std::nullopt;
+    Value = Value * 10 + uint64_t(C - '0');
+  }
+  if (Value > Max)
+    return std::nullopt;
+  return uint32_t(Value);
+}
+
+} // namespace
+
+std::optional<ServerTapeName> parseServerTapeName(std::string_view Name) {
+  const size_t Colon = Name.find(':');
+  if (Colon == std::string_view::npos || Colon == 0)
+    return std::nullopt;
+  const size_t Token = Name.find("P=", Colon + 1);
+  if (Token == std::string_view::npos)
+    return std::nullopt;
+  const auto Tape = decimal(Name.substr(Colon + 1, Token - Colon - 1), UINT32_MAX);
+  if (!Tape)
+    return std::nullopt;
+  return ServerTapeName{std::string(Name.substr(0, Colon)), *Tape, std::string(Name.substr(Token + 2))};
+}
+
+std::optional<LiveName> parseLiveName(std::string_view Name) {
+  const size_t Colon = Name.rfind(':');
+  if (Colon == std::string_view::npos || Colon == 0)
+    return std::nullopt;
+  const auto Port = decimal(Name.substr(Colon + 1), 65535);
+  if (!Port || *Port == 0)
+    return std::nullopt;
+  return LiveName{std::string(Name.substr(0, Colon)), uint16_t(*Port)};
+}
+
 } // namespace netsrc
