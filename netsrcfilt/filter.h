@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+// What registration writes for the filter.
+extern const AMOVIESETUP_FILTER NetSourceSetup;
+
 class CNetSourceFilter : public CBaseFilter,
                          public IFileSourceFilter,
                          public ISourceControl2,

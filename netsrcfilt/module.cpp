@@ -2,8 +2,6 @@
 #include "netsrcfilt/filter.h"
 #include "netsrcfilt/property_page.h"
 
-extern const AMOVIESETUP_FILTER NetSourceSetup;
-
 CFactoryTemplate g_Templates[] = {
     {"Corvane Vidmora Source Filter", &CLSID_NetSourceFilter, CNetSourceFilter::CreateInstance, nullptr,
      &NetSourceSetup},

@@ -27,7 +27,9 @@ void NetSourceTest::TearDown() {
 }
 
 void NetSourceTest::writeFile(const std::string &Path, const std::vector<uint8_t> &Bytes) {
-  HANDLE File = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Readers may hold the file: a recording grows while it plays.
+  HANDLE File = CreateFile(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
   ASSERT_NE(File, INVALID_HANDLE_VALUE) << Path;
   DWORD Written = 0;
   ASSERT_TRUE(WriteFile(File, Bytes.data(), DWORD(Bytes.size()), &Written, nullptr));

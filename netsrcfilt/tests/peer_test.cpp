@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,8 +51,26 @@ public:
   std::string Folder, Path;
 };
 
-std::vector<std::map<std::string, std::string>> probeStreams(const std::string &File, bool CountFrames) {
-  const std::string Out = capture(std::string("ffprobe -v error ") + (CountFrames ? "-count_frames " : "") +
+// The payloads of the video packets (stream 0xE0) of an MPEG-2 program
+// stream, joined: its video elementary stream.
+std::vector<uint8_t> videoOf(const std::vector<uint8_t> &Stream) {
+  std::vector<uint8_t> Video;
+  for (size_t Pack = 0; Pack + 14 <= Stream.size(); Pack += 2048) {
+    size_t At = Pack + 14 + (Stream[Pack + 13] & 7);
+    while (At + 9 <= std::min(Stream.size(), Pack + 2048) && Stream[At] == 0 && Stream[At + 1] == 0 &&
+           Stream[At + 2] == 1 && Stream[At + 3] != 0xB9) {
+      const size_t End = At + 6 + (size_t(Stream[At + 4]) << 8 | Stream[At + 5]);
+      if (Stream[At + 3] == 0xE0 && End <= Stream.size())
+        Video.insert(Video.end(), Stream.begin() + At + 9 + Stream[At + 8], Stream.begin() + End);
+      At = End;
+    }
+  }
+  return Video;
+}
+
+std::vector<std::map<std::string, std::string>> probeStreams(const std::string &File, bool CountFrames,
+                                                             const char *Format = "") {
+  const std::string Out = capture(std::string("ffprobe -v error ") + Format + (CountFrames ? "-count_frames " : "") +
                                   "-show_entries stream=codec_type,codec_name,width,height,nb_read_frames:format="
                                   "format_name -of default=nw=0 '" +
                                   File + "' 2>&1");
@@ -99,14 +118,22 @@ TEST(NetSourcePeer, SyntheticStreamReadsAsAProgramStream) {
   const auto *Format = find(Sections, "section", "[FORMAT]");
   ASSERT_NE(Format, nullptr);
   EXPECT_EQ(Format->at("format_name"), "mpeg");
-  const auto *Video = find(Sections, "codec_type", "video");
+  ASSERT_NE(find(Sections, "codec_type", "video"), nullptr);
+  const auto *Audio = find(Sections, "codec_type", "audio");
+  ASSERT_NE(Audio, nullptr);
+  EXPECT_EQ(Audio->at("codec_name"), "mp2");
+
+  // The video packets hold sequence headers and no pictures, which is all a
+  // splitter needs to learn the type; ffprobe names a codec only after
+  // seeing pictures, so the video is read as an elementary stream of its
+  // own.
+  PeerFile Elementary(videoOf(Stream));
+  const auto VideoSections = probeStreams(Elementary.Path, false, "-f mpegvideo ");
+  const auto *Video = find(VideoSections, "codec_type", "video");
   ASSERT_NE(Video, nullptr);
   EXPECT_EQ(Video->at("codec_name"), "mpeg2video");
   EXPECT_EQ(Video->at("width"), "352");
   EXPECT_EQ(Video->at("height"), "288");
-  const auto *Audio = find(Sections, "codec_type", "audio");
-  ASSERT_NE(Audio, nullptr);
-  EXPECT_EQ(Audio->at("codec_name"), "mp2");
 }
 
 TEST(NetSourcePeer, BuiltInClipIsAShortMpeg2ProgramStream) {
