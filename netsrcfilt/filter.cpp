@@ -95,14 +95,16 @@ STDMETHODIMP CNetSourceFilter::Run(REFERENCE_TIME Start) {
 STDMETHODIMP CNetSourceFilter::Load(LPCOLESTR Name, const AM_MEDIA_TYPE *) {
   if (!Name)
     return E_POINTER;
-  const HRESULT Checked = netsrc::checkName(Name);
-  if (Checked != S_OK)
-    return Checked;
+  if (std::strlen(Name) > netsrc::MaxNameBytes)
+    return netsrc::NameTooLong;
+  // The name is kept as given, for GetCurFile, even if it is not text.
   try {
     m_pFileName = std::make_unique<std::string>(Name);
   } catch (const std::bad_alloc &) {
     return E_OUTOFMEMORY;
   }
+  if (netsrc::checkName(Name) != S_OK)
+    return netsrc::NameNotText;
   // A source that does not open fails its reads; the player learns of it
   // when the pin does not render.
   m_pSwitch->Open(Name);

@@ -201,12 +201,14 @@ TEST_F(FilterTest, NamesAreUtf8OfAtMost260Bytes) {
     EXPECT_EQ(Filter->AddFile(C.Name.c_str()), C.Result);
     LPOLESTR Current = nullptr;
     EXPECT_EQ(Filter->GetCurFile(&Current, nullptr), S_OK);
-    if (C.Result == S_OK) {
+    // A name too long is not kept; one that is not text is kept as given
+    // but opens nothing.
+    if (C.Result == 206) {
+      EXPECT_EQ(Current, nullptr);
+    } else {
       ASSERT_NE(Current, nullptr);
       EXPECT_EQ(std::string(Current), C.Name);
       CoTaskMemFree(Current);
-    } else {
-      EXPECT_EQ(Current, nullptr) << "a refused name is not kept";
     }
   }
   // The 260-byte name opened its file.
