@@ -87,7 +87,9 @@ STDMETHODIMP CNetSourcePin::RequestAllocator(IMemAllocator *Preferred, ALLOCATOR
   return FAILED(Result) ? Result : VFW_E_BADALIGN;
 }
 
-HRESULT CNetSourcePin::rangeOf(IMediaSample *Sample, LONGLONG *Start, LONG *Length) {
+HRESULT CNetSourcePin::rangeOf(IMediaSample *Sample, LONGLONG *Start, LONG *Length, BYTE **Buffer) {
+  if (!Sample)
+    return E_POINTER;
   REFERENCE_TIME From = 0, To = 0;
   HRESULT Result = Sample->GetTime(&From, &To);
   if (FAILED(Result))
@@ -108,19 +110,16 @@ HRESULT CNetSourcePin::rangeOf(IMediaSample *Sample, LONGLONG *Start, LONG *Leng
   if (*Start < 0 || Bytes < 0 || Bytes > Sample->GetSize())
     return VFW_E_BUFFER_OVERFLOW;
   *Length = LONG(Bytes);
-  return S_OK;
+  return Sample->GetPointer(Buffer);
 }
 
 STDMETHODIMP CNetSourcePin::Request(IMediaSample *Sample, DWORD_PTR User) {
-  if (!Sample)
-    return E_POINTER;
   LONGLONG Start = 0;
   LONG Bytes = 0;
-  HRESULT Result = rangeOf(Sample, &Start, &Bytes);
+  BYTE *Buffer = nullptr;
+  HRESULT Result = rangeOf(Sample, &Start, &Bytes, &Buffer);
   if (FAILED(Result))
     return Result;
-  BYTE *Buffer = nullptr;
-  Sample->GetPointer(&Buffer);
   return m_pQueue->Request(Start, Bytes, TRUE, Buffer, Sample, User);
 }
 
@@ -137,15 +136,12 @@ STDMETHODIMP CNetSourcePin::WaitForNext(DWORD Timeout, IMediaSample **Sample, DW
 }
 
 STDMETHODIMP CNetSourcePin::SyncReadAligned(IMediaSample *Sample) {
-  if (!Sample)
-    return E_POINTER;
   LONGLONG Start = 0;
   LONG Bytes = 0;
-  HRESULT Result = rangeOf(Sample, &Start, &Bytes);
+  BYTE *Buffer = nullptr;
+  HRESULT Result = rangeOf(Sample, &Start, &Bytes, &Buffer);
   if (FAILED(Result))
     return Result;
-  BYTE *Buffer = nullptr;
-  Sample->GetPointer(&Buffer);
   LONG Actual = 0;
   Result = m_pQueue->SyncReadAligned(Start, Bytes, Buffer, &Actual);
   Sample->SetActualDataLength(Actual);

@@ -35,8 +35,8 @@ public:
 
 private:
   // The byte range a sample's times name, cut at the stream's end (the
-  // sample's stop time then says where the stream ends).
-  HRESULT rangeOf(IMediaSample *Sample, LONGLONG *Start, LONG *Length);
+  // sample's stop time then says where the stream ends), and its buffer.
+  HRESULT rangeOf(IMediaSample *Sample, LONGLONG *Start, LONG *Length, BYTE **Buffer);
 
   CAsyncRequestQueue *m_pQueue;
   CSourceSwitch *m_pSwitch;
