@@ -7,6 +7,8 @@
 #include "netsrcfilt/mpeg_headers.h"
 #include "netsrcfilt/stream_source.h"
 
+#include <atomic>
+
 namespace netsrc {
 
 class FileListSource final : public StreamSource {

@@ -9,7 +9,6 @@
 #include "platform/dshow/base/base.h"
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 class CSourceSwitch : public CAsyncStream {

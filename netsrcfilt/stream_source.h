@@ -4,7 +4,6 @@
 
 #include "platform/kernel/kernel.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace netsrc {
