@@ -1,0 +1,70 @@
+#include "netsrcfilt/source_switch.h"
+
+CSourceSwitch::CSourceSwitch() = default;
+
+CSourceSwitch::~CSourceSwitch() { Close(); }
+
+netsrc::StreamSource *CSourceSwitch::active() {
+  switch (m_Mode.load()) {
+  case LocalFiles:
+    return &m_Files;
+  case ServerTape:
+    return &m_ServerTape;
+  case LocalCapsule:
+    return &m_Capsule;
+  case LiveSocket:
+    return &m_Live;
+  case BuiltInClip:
+    return &m_Clip;
+  default:
+    return nullptr;
+  }
+}
+
+netsrc::FileListSource *CSourceSwitch::FileSource() { return m_Mode == LocalFiles ? &m_Files : nullptr; }
+
+int CSourceSwitch::Open(const char *Name) {
+  CAutoLock Guard(&m_Lock);
+  m_Name = Name;
+  netsrc::StreamSource *Source = active();
+  return Source ? Source->Open(m_Name.c_str()) : 1;
+}
+
+void CSourceSwitch::EndConnectPhase(int Flag) {
+  if (netsrc::StreamSource *Source = active())
+    Source->SetConnectPhase(Flag);
+}
+
+void CSourceSwitch::Close() {
+  CAutoLock Guard(&m_Lock);
+  if (netsrc::StreamSource *Source = active())
+    Source->Close();
+}
+
+HRESULT CSourceSwitch::SetPointer(LONGLONG Position) {
+  netsrc::StreamSource *Source = active();
+  return Source && Source->SetPosition(Position) == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CSourceSwitch::Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Read) {
+  *Read = 0;
+  if (Length == 0)
+    return S_OK;
+  netsrc::StreamSource *Source = active();
+  if (!Source)
+    return S_FALSE;
+  return Source->Read(Buffer, Length, Aligned, Read) == 0 ? S_OK : S_FALSE;
+}
+
+LONGLONG CSourceSwitch::Size(LONGLONG *Available) {
+  if (Available)
+    *Available = 0;
+  // The first size scans the source's headers, which moves its read
+  // position: not while a request reads.
+  CAutoLock Guard(&m_Lock);
+  netsrc::StreamSource *Source = active();
+  const LONGLONG Total = Source ? Source->Size() : 0;
+  if (Available)
+    *Available = Total;
+  return Total;
+}

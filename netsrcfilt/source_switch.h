@@ -1,0 +1,55 @@
+// CSourceSwitch: the stream the request queue reads. It holds one source of
+// each mode and hands every operation to the one the mode selects; an
+// unknown mode fails every position and read and has size 0.
+#pragma once
+
+#include "netsrcfilt/clip_source.h"
+#include "netsrcfilt/file_list_source.h"
+#include "netsrcfilt/netsrcfilt.h"
+#include "platform/dshow/base/base.h"
+
+#include <atomic>
+#include <string>
+
+class CSourceSwitch : public CAsyncStream {
+public:
+  CSourceSwitch();
+  ~CSourceSwitch() override;
+
+  // 0 when the source opened, 1 when not (or the mode is unknown).
+  int Open(const char *Name);
+  void SetMode(LONG Mode) { m_Mode = Mode; }
+  LONG Mode() const { return m_Mode; }
+  // Ends the connect phase of the active source (the pin passes 0 once its
+  // connection completes).
+  void EndConnectPhase(int Flag);
+  void Close();
+  void RunHook() {}
+  void PauseHook() {}
+
+  // CAsyncStream: S_OK when the source did it, S_FALSE when it refused.
+  HRESULT SetPointer(LONGLONG Position) override;
+  HRESULT Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Read) override;
+  LONGLONG Size(LONGLONG *Available = nullptr) override;
+  DWORD Alignment() override { return 1; }
+  void Lock() override { m_Lock.Lock(); }
+  void Unlock() override { m_Lock.Unlock(); }
+  // Held by whoever changes a source while requests may be read.
+  CCritSec *SourceLock() { return &m_Lock; }
+
+  // Source control that reaches a mode's source; null when that mode is not
+  // the active one.
+  netsrc::FileListSource *FileSource();
+
+private:
+  netsrc::StreamSource *active();
+
+  CCritSec m_Lock;
+  std::atomic<LONG> m_Mode{0};
+  std::string m_Name;
+  netsrc::FileListSource m_Files;
+  netsrc::UnavailableSource m_ServerTape;
+  netsrc::UnavailableSource m_Capsule;
+  netsrc::UnavailableSource m_Live;
+  netsrc::ClipSource m_Clip;
+};
