@@ -64,6 +64,7 @@ const char *const ComServers[] = {
     "dshowgraph.so",
     "dbaccess.so",
     "tvcard.so",
+    "zezu_tv_tune.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {

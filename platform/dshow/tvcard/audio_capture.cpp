@@ -138,7 +138,8 @@ public:
       return {};
     switch (S.Route[XbarAudioDecoderOut].load()) {
     case XbarAudioTunerIn: {
-      const Station *Tuned = stationNear(stations(), S.FrequencyHz.load());
+      std::vector<Station> OnAir = stations();
+      const Station *Tuned = stationNear(OnAir, S.FrequencyHz.load());
       if (!Tuned)
         return {};
       ToneLayout Layout = Card.decoderChip() ? layoutOfChipChannel(S.ChipChannel.load())

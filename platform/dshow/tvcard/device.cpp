@@ -73,7 +73,9 @@ CardState &CardAccess::state() {
 
 void CardAccess::refresh() {
   Settings = readCardSettings(Card);
-  Stations = readStations();
+  std::vector<Station> Fresh = readStations();
+  std::lock_guard<std::mutex> Guard(StationsLock);
+  Stations = std::move(Fresh);
 }
 
 AnalogPin::AnalogPin(CBaseFilter *Filter, CCritSec *Lock, LPCOLESTR Name, PIN_DIRECTION Direction,

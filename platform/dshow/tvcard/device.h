@@ -7,6 +7,7 @@
 #include "platform/dshow/tvcard/card.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace tavisk::tvcard {
@@ -46,9 +47,11 @@ public:
   }
   // The stations on the air and the settings, read when the card is chosen
   // and again by refresh() (each time the filter leaves the stopped state;
-  // never per frame: the registry is a database).
-  const std::vector<Station> &stations() {
+  // never per frame: the registry is a database). A copy, since a refresh
+  // may replace them while a streaming thread looks.
+  std::vector<Station> stations() {
     state();
+    std::lock_guard<std::mutex> Guard(StationsLock);
     return Stations;
   }
   void refresh();
@@ -57,6 +60,7 @@ private:
   int Card = 0;
   std::unique_ptr<CardStateView> State;
   CardSettings Settings;
+  std::mutex StationsLock;
   std::vector<Station> Stations;
 };
 
@@ -94,7 +98,7 @@ public:
   int card() const { return Card.card(); }
   CardState &state() { return Card.state(); }
   const CardSettings &settings() { return Card.settings(); }
-  const std::vector<Station> &stations() { return Card.stations(); }
+  std::vector<Station> stations() { return Card.stations(); }
 
 protected:
   CardAccess Card;

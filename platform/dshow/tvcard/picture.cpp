@@ -190,25 +190,26 @@ void drawPicture(const PictureSpec &S, uint8_t *Buffer) {
     C.fill(0, StripLines, S.Width, S.Height, Black);
     return;
   }
-  // Upper two thirds: the station's colour, the moving bar and the digits;
-  // the lower third: colour bars.
+  // Upper two thirds: the station's colour with the channel and the time
+  // at the top and the moving bar below them; the lower third: colour bars.
   int BarsTop = S.Height * 2 / 3;
+  int Scale = std::max(2, S.Width / 90) & ~1;
+  int TextBottom = std::min(BarsTop, StripLines + Scale * (4 + 2 * GlyphHeight));
   C.fill(0, StripLines, S.Width, BarsTop, adjust(stationColour(S.Station), S));
   int BarWidth = std::max(2, S.Width / 16);
   int Travel = S.Width - BarWidth;
   int BarX = Travel > 0 ? int((S.Frame * 8u) % unsigned(Travel)) : 0;
-  C.fill(BarX, StripLines, BarX + BarWidth, BarsTop, adjust(White, S));
+  C.fill(BarX, TextBottom, BarX + BarWidth, BarsTop, adjust(White, S));
   for (int Bar = 0; Bar < 7; ++Bar)
     C.fill(Bar * S.Width / 7, BarsTop, (Bar + 1) * S.Width / 7, S.Height, adjust(Bars[Bar], S));
 
-  int Scale = std::max(2, S.Width / 90) & ~1;
   char Line[32];
   snprintf(Line, sizeof Line, "%03d", S.Channel);
-  drawText(C, Scale * 2, StripLines + Scale * 2, Scale, Line, adjust(White, S));
+  drawText(C, Scale * 2, StripLines + Scale, Scale, Line, adjust(White, S));
   int64_t Seconds = S.Time / 10000000;
   snprintf(Line, sizeof Line, "%02d:%02d:%02d", int(Seconds / 3600 % 100), int(Seconds / 60 % 60),
            int(Seconds % 60));
-  drawText(C, Scale * 2, StripLines + Scale * (3 + GlyphHeight), Scale, Line, adjust(White, S));
+  drawText(C, Scale * 2, StripLines + Scale * (2 + GlyphHeight), Scale, Line, adjust(White, S));
 }
 
 } // namespace tavisk::tvcard

@@ -35,7 +35,8 @@ public:
     *Signal = AnalogSignal();
     if (OutputIndex != 0 && OutputIndex != 1)
       return E_INVALIDARG;
-    const Station *S = stationNear(stations(), state().FrequencyHz.load());
+    std::vector<Station> Stations = stations();
+    const Station *S = stationNear(Stations, state().FrequencyHz.load());
     if (S) {
       Signal->Present = true;
       Signal->Station = S->Number;
@@ -55,7 +56,7 @@ public:
     S.VideoSubChannel = int32_t(VideoSub);
     S.AudioSubChannel = int32_t(AudioSub);
     S.FrequencyHz = Frequency;
-    return stationNear(readStations(), Frequency) ? S_OK : S_FALSE;
+    return stationNear(stations(), Frequency) ? S_OK : S_FALSE;
   }
   STDMETHODIMP get_Channel(long *Channel, long *VideoSub, long *AudioSub) override {
     if (!Channel || !VideoSub || !AudioSub)
@@ -100,7 +101,7 @@ public:
   STDMETHODIMP SignalPresent(long *Strength) override {
     if (!Strength)
       return E_POINTER;
-    *Strength = stationNear(readStations(), state().FrequencyHz.load()) ? AMTUNER_SIGNALPRESENT : AMTUNER_NOSIGNAL;
+    *Strength = stationNear(stations(), state().FrequencyHz.load()) ? AMTUNER_SIGNALPRESENT : AMTUNER_NOSIGNAL;
     return S_OK;
   }
   STDMETHODIMP put_Mode(AMTunerModeType Mode) override {
@@ -226,7 +227,7 @@ public:
     if (Length < sizeof(KSPROPERTY_TUNER_STATUS_S))
       return E_INVALIDARG;
     auto *Value = static_cast<KSPROPERTY_TUNER_STATUS_S *>(Data);
-    std::vector<Station> Stations = readStations();
+    std::vector<Station> Stations = stations();
     Value->CurrentFrequency = Frequency;
     Value->PLLOffset = ULONG(pllOffset(Stations, Frequency));
     Value->SignalStrength = stationNear(Stations, Frequency) ? 1 : 0;

@@ -60,7 +60,8 @@ public:
   STDMETHODIMP GetAvailableTVAudioModes(long *Modes) override {
     if (!Modes)
       return E_POINTER;
-    const Station *S = stationNear(stations(), state().FrequencyHz.load());
+    std::vector<Station> OnAir = stations();
+    const Station *S = stationNear(OnAir, state().FrequencyHz.load());
     *Modes = S ? long(S->SoundModes) : 0;
     return S_OK;
   }

@@ -22,7 +22,10 @@ protected:
   }
   // Runs without a clock until Sink holds Count samples.
   void runUntil(Grabber *Sink, size_t Count) {
-    ASSERT_EQ(GraphFilter->SetSyncSource(nullptr), S_OK);
+    OAFilterState State = State_Stopped;
+    Control->GetState(0, &State);
+    if (State == State_Stopped)
+      ASSERT_EQ(GraphFilter->SetSyncSource(nullptr), S_OK);
     ASSERT_TRUE(SUCCEEDED(Control->Run()));
     for (int Wait = 0; Wait < 20000 && Sink->count() < Count; ++Wait)
       Sleep(1);
