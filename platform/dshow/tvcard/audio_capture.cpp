@@ -128,7 +128,8 @@ public:
 
   // What the selected recording source carries now.
   ToneSpec currentSound() {
-    if (recordingSource() != RecordingSource::LineIn)
+    // Without a selector the one input is recorded.
+    if (recordingSource() == RecordingSource::Other)
       return {};
     CardState &S = state();
     const CardSettings &Card = settings();

@@ -3,7 +3,11 @@
 
 namespace tavisk::tvcard {
 
-enum class RecordingSource { LineIn, CDAudio, Microphone };
+enum class RecordingSource {
+  LineIn, // the card's audio decoder output is wired to it
+  Other,  // another line: nothing the card sends
+  None,   // no selector to read
+};
 
 // The selector's current choice, machine-wide.
 RecordingSource recordingSource();

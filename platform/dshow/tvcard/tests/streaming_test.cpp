@@ -3,7 +3,9 @@
 #include "card_fixture.h"
 
 #include "platform/kernel/testing.h"
+#include "platform/mm/mm.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace tavisk::tvcard::test {
@@ -24,8 +26,9 @@ protected:
   void runUntil(Grabber *Sink, size_t Count) {
     OAFilterState State = State_Stopped;
     Control->GetState(0, &State);
-    if (State == State_Stopped)
+    if (State == State_Stopped) {
       ASSERT_EQ(GraphFilter->SetSyncSource(nullptr), S_OK);
+    }
     ASSERT_TRUE(SUCCEEDED(Control->Run()));
     for (int Wait = 0; Wait < 20000 && Sink->count() < Count; ++Wait)
       Sleep(1);
@@ -183,6 +186,55 @@ TEST_F(TvCardStreaming, SoundFollowsTheModeTheStationAndTheLineInput) {
   EXPECT_EQ(Modes, AMTVAUDIO_MODE_MONO | AMTVAUDIO_MODE_LANG_A | AMTVAUDIO_MODE_LANG_B);
   EXPECT_EQ(TVAudio->put_TVAudioMode(3), E_INVALIDARG);
   EXPECT_EQ(TVAudio->put_TVAudioMode(AMTVAUDIO_MODE_LANG_C | AMTVAUDIO_MODE_STEREO), S_OK);
+}
+
+// Selects the recording selector's item named Name.
+void selectRecording(const char *Name) {
+  HMIXEROBJ Device = reinterpret_cast<HMIXEROBJ>(0);
+  MIXERLINE Line{};
+  Line.cbStruct = sizeof Line;
+  Line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+  ASSERT_EQ(mixerGetLineInfo(Device, &Line, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR);
+  MIXERCONTROL Mux{};
+  MIXERLINECONTROLS Controls{sizeof Controls, Line.dwLineID, {MIXERCONTROL_CONTROLTYPE_MUX}, 1, sizeof Mux, &Mux};
+  ASSERT_EQ(mixerGetLineControls(Device, &Controls, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
+  std::vector<MIXERCONTROLDETAILS_LISTTEXT> Names(Mux.cMultipleItems);
+  MIXERCONTROLDETAILS Details{};
+  Details.cbStruct = sizeof Details;
+  Details.dwControlID = Mux.dwControlID;
+  Details.cChannels = 1;
+  Details.cMultipleItems = Mux.cMultipleItems;
+  Details.cbDetails = sizeof(MIXERCONTROLDETAILS_LISTTEXT);
+  Details.paDetails = Names.data();
+  ASSERT_EQ(mixerGetControlDetails(Device, &Details, MIXER_GETCONTROLDETAILSF_LISTTEXT), MMSYSERR_NOERROR);
+  std::vector<DWORD> Chosen(Mux.cMultipleItems);
+  for (size_t I = 0; I < Chosen.size(); ++I)
+    Chosen[I] = strcmp(Names[I].szName, Name) == 0;
+  Details.cbDetails = sizeof(DWORD);
+  Details.paDetails = Chosen.data();
+  ASSERT_EQ(mixerSetControlDetails(Device, &Details, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+}
+
+TEST_F(TvCardStreaming, OnlyTheLineInputCarriesTheCardsSound) {
+  CardGraph Card = buildCardGraph(false);
+  IBaseFilter *Audio = device(CLSID_AudioInputDeviceCategory, "Audio Capture");
+  Grabber *Sink = grab(pinOfCategory(Audio, PINDIR_OUTPUT, PIN_CATEGORY_CAPTURE), "Sink");
+  tune(Card.Tuner, 2); // station 1: 450 Hz
+  for (const char *Selected : {"CD Audio", "Microphone", "Line In"}) {
+    SCOPED_TRACE(Selected);
+    selectRecording(Selected);
+    size_t Before = Sink->count();
+    runUntil(Sink, Before + 2);
+    Control->Stop();
+    std::vector<uint8_t> Pcm = Sink->samples()[Before + 1].Data;
+    bool Line = strcmp(Selected, "Line In") == 0;
+    for (int Channel = 0; Channel < 2; ++Channel) {
+      if (Line)
+        EXPECT_GT(toneLevel(Pcm, 2, Channel, 48000, 450.0), 15000);
+      else
+        EXPECT_EQ(std::count(Pcm.begin(), Pcm.end(), 0), std::ptrdiff_t(Pcm.size()));
+    }
+  }
 }
 
 TEST_F(TvCardStreaming, ChipSoundReachesTheLineInputOnlyWithLoopBack) {
