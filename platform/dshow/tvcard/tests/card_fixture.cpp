@@ -197,8 +197,9 @@ TvCardTest::CardGraph TvCardTest::buildCardGraph(bool DecoderChip) {
   EXPECT_EQ(Graph->Connect(pin(G.Crossbar, PINDIR_OUTPUT, 0),
                            pinOfCategory(G.Capture, PINDIR_INPUT, PIN_CATEGORY_ANALOGVIDEOIN)),
             S_OK);
-  if (DecoderChip)
+  if (DecoderChip) {
     EXPECT_EQ(Graph->Connect(pin(G.Crossbar, PINDIR_OUTPUT, 1), pin(G.Capture, PINDIR_INPUT, 1)), S_OK);
+  }
   return G;
 }
 

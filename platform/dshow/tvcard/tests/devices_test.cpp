@@ -271,8 +271,9 @@ TEST_F(TvCardDevices, DecoderChipAudioPropertiesOnlyOnTheChipVariant) {
       EXPECT_EQ(Value, C.Read) << C.Id;
     }
     DWORD Support;
-    if (Variant == DecoderChipVariant)
+    if (Variant == DecoderChipVariant) {
       EXPECT_EQ(Properties->QuerySupported(KSPROPSETID_Audio7134, 4, &Support), E_PROP_ID_UNSUPPORTED);
+    }
     // The chip variant has the audio input and outputs up to 3.
     EXPECT_EQ(pin(Capture, PINDIR_INPUT, 1) != nullptr, Variant == DecoderChipVariant);
     EXPECT_EQ(pin(Capture, PINDIR_OUTPUT, 3) != nullptr, Variant == DecoderChipVariant);
