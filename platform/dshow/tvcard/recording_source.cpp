@@ -3,7 +3,6 @@
 #include "platform/mm/mm.h"
 
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace tavisk::tvcard {
