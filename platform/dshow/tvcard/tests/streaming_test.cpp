@@ -324,7 +324,8 @@ TEST_F(TvCardStreaming, OnTheClockEveryFrameTheStreamTimeAllowsIsRendered) {
   Control->Stop();
   tavisk::kernel::clearTestMonotonicClock();
   EXPECT_EQ(First, 0);
-  int64_t LastFrame = Last * 30 / 10010000;
+  // Frame n starts at n x 1001/30000 s, rounded down to 100 ns.
+  int64_t LastFrame = (Last * 30 + 5005000) / 10010000;
   EXPECT_EQ(Rendered, LastFrame + 1);
   EXPECT_GE(Last, 4 * 10000000LL) << "about five seconds of stream";
   EXPECT_LE(Last, 6 * 10000000LL);
