@@ -415,3 +415,26 @@ TEST_F(TvCardDevices, AudioCapabilitiesStopAtTheCardsHighestRate) {
 
 } // namespace
 } // namespace tavisk::tvcard::test
+
+namespace tavisk::tvcard::test {
+namespace {
+
+TEST_F(TvCardDevices, SetUpAgainKeepsTheCardsSettingsAndTheStations) {
+  setCardDword("Variant", DecoderChipVariant);
+  setCardString("Drop Frames", "5");
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, std::string(StationsKey) + "\\500000000", "Number", 9,
+                                         &Error));
+  std::vector<Station> Before = readStations();
+  ASSERT_TRUE(tavisk::setup::setUpMachine(installation(), &Error)) << Error;
+  CardSettings After = readCardSettings(0);
+  EXPECT_EQ(After.Variant, DecoderChipVariant);
+  EXPECT_EQ(After.DropFrames, std::vector<uint32_t>{5});
+  EXPECT_EQ(After.MaxAudioRate, 48000u);
+  EXPECT_EQ(readStations().size(), Before.size());
+  HRESULT Result;
+  EXPECT_EQ(namesOf(AM_KSCATEGORY_TVTUNER, &Result), std::vector<std::string>{"Tavisk Analog TV Tuner"});
+}
+
+} // namespace
+} // namespace tavisk::tvcard::test
