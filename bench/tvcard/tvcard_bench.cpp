@@ -11,6 +11,7 @@
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/tv_interfaces.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "platform/dshow/tvcard/tests/card_devices.h"
 #include "platform/kernel/machine.h"
 #include "tools/setup/setup.h"
 
@@ -63,21 +64,7 @@ template <class I> I *query(IUnknown *Object, const IID &Iid) {
 }
 
 IBaseFilter *device(const GUID &Category) {
-  ICreateDevEnum *Devices = nullptr;
-  CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                   reinterpret_cast<void **>(&Devices));
-  IEnumMoniker *Monikers = nullptr;
-  IMoniker *Moniker = nullptr;
-  IBaseFilter *Filter = nullptr;
-  if (Devices && Devices->CreateClassEnumerator(Category, &Monikers, 0) == S_OK &&
-      Monikers->Next(1, &Moniker, nullptr) == S_OK)
-    Moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void **>(&Filter));
-  if (Moniker)
-    Moniker->Release();
-  if (Monikers)
-    Monikers->Release();
-  if (Devices)
-    Devices->Release();
+  IBaseFilter *Filter = tavisk::tvcard::test::findCardDevice(Category);
   if (!Filter) {
     std::fprintf(stderr, "no device\n");
     std::exit(1);
@@ -86,20 +73,7 @@ IBaseFilter *device(const GUID &Category) {
 }
 
 IPin *pin(IBaseFilter *Filter, PIN_DIRECTION Direction, int Index) {
-  IEnumPins *Pins = nullptr;
-  Filter->EnumPins(&Pins);
-  IPin *Pin = nullptr;
-  int Counted = 0;
-  while (Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    Pin->QueryDirection(&D);
-    if (D == Direction && Counted++ == Index)
-      break;
-    Pin->Release();
-    Pin = nullptr;
-  }
-  Pins->Release();
-  return Pin;
+  return tavisk::tvcard::test::nthPin(Filter, Direction, Index);
 }
 
 double captureRun(int Frames) {

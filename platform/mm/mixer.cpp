@@ -128,6 +128,19 @@ BYTE *entry(const MIXERCONTROLDETAILS &Details, DWORD Index) {
   return static_cast<BYTE *>(Details.paDetails) + size_t(Details.cbDetails) * Index;
 }
 
+// The control a details call names, after the checks both directions share.
+MMRESULT controlOfDetails(HMIXEROBJ Object, const MIXERCONTROLDETAILS *Details, DWORD Flags,
+                          const ControlDef **Control) {
+  if (!Details || Details->cbStruct < sizeof(MIXERCONTROLDETAILS))
+    return MMSYSERR_INVALPARAM;
+  UINT Device = 0;
+  MMRESULT Result = deviceOf(Object, Flags, &Device);
+  if (Result != MMSYSERR_NOERROR)
+    return Result;
+  *Control = mixerTree().controlById(Details->dwControlID);
+  return *Control ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
+}
+
 } // namespace
 
 UINT mixerGetNumDevs(void) { return DeviceCount; }
@@ -291,16 +304,11 @@ MMRESULT mixerGetLineControls(HMIXEROBJ Object, LPMIXERLINECONTROLS Controls, DW
 }
 
 MMRESULT mixerGetControlDetails(HMIXEROBJ Object, LPMIXERCONTROLDETAILS Details, DWORD Flags) {
-  if (!Details || Details->cbStruct < sizeof(MIXERCONTROLDETAILS))
-    return MMSYSERR_INVALPARAM;
-  UINT Device = 0;
-  MMRESULT Result = deviceOf(Object, Flags, &Device);
+  const ControlDef *Control = nullptr;
+  MMRESULT Result = controlOfDetails(Object, Details, Flags, &Control);
   if (Result != MMSYSERR_NOERROR)
     return Result;
   const MixerTree &Tree = mixerTree();
-  const ControlDef *Control = Tree.controlById(Details->dwControlID);
-  if (!Control)
-    return MIXERR_INVALCONTROL;
   MixerState &State = mixerState(Tree);
   switch (Flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) {
   case MIXER_GETCONTROLDETAILSF_VALUE: {
@@ -338,18 +346,13 @@ MMRESULT mixerGetControlDetails(HMIXEROBJ Object, LPMIXERCONTROLDETAILS Details,
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ Object, LPMIXERCONTROLDETAILS Details, DWORD Flags) {
-  if (!Details || Details->cbStruct < sizeof(MIXERCONTROLDETAILS))
-    return MMSYSERR_INVALPARAM;
-  UINT Device = 0;
-  MMRESULT Result = deviceOf(Object, Flags, &Device);
+  const ControlDef *Control = nullptr;
+  MMRESULT Result = controlOfDetails(Object, Details, Flags, &Control);
   if (Result != MMSYSERR_NOERROR)
     return Result;
   if ((Flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
     return MMSYSERR_INVALFLAG;
   const MixerTree &Tree = mixerTree();
-  const ControlDef *Control = Tree.controlById(Details->dwControlID);
-  if (!Control)
-    return MIXERR_INVALCONTROL;
   if ((Result = checkDetails(*Control, *Details, sizeof(DWORD))) != MMSYSERR_NOERROR)
     return Result;
   // Every value is checked before any is written.

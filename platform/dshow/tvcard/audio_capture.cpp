@@ -229,31 +229,10 @@ STDMETHODIMP AudioPin::SetFormat(AM_MEDIA_TYPE *Type) {
   std::optional<AudioFormat> F = parseAudioType(*Type, highest());
   if (!F)
     return VFW_E_INVALIDMEDIATYPE;
-  if (!IsStopped())
-    return VFW_E_NOT_STOPPED;
-  CMediaType Wanted = makeAudioType(F->Rate, F->Channels);
-  if (IsConnected() && Wanted != m_mt && GetConnected()->QueryAccept(&Wanted) != S_OK)
-    return VFW_E_INVALIDMEDIATYPE;
-  {
-    CAutoLock Guard(m_pLock);
-    Configured = F;
-  }
-  if (IsConnected() && Wanted != m_mt && m_pFilter->GetFilterGraph())
-    return m_pFilter->GetFilterGraph()->Reconnect(static_cast<IPin *>(this));
-  return S_OK;
+  return changeFormat(makeAudioType(F->Rate, F->Channels), [&] { Configured = F; });
 }
 
-STDMETHODIMP AudioPin::GetFormat(AM_MEDIA_TYPE **Type) {
-  if (!Type)
-    return E_POINTER;
-  CMediaType Current;
-  if (IsConnected())
-    Current = m_mt;
-  else
-    GetMediaType(&Current);
-  *Type = CreateMediaType(&Current);
-  return *Type ? S_OK : E_OUTOFMEMORY;
-}
+STDMETHODIMP AudioPin::GetFormat(AM_MEDIA_TYPE **Type) { return currentFormat(Type); }
 
 STDMETHODIMP AudioPin::GetNumberOfCapabilities(int *Count, int *Size) {
   if (!Count || !Size)

@@ -96,6 +96,33 @@ STDMETHODIMP LivePin::NonDelegatingQueryInterface(REFIID Iid, void **Object) {
   return CSourceStream::NonDelegatingQueryInterface(Iid, Object);
 }
 
+HRESULT LivePin::changeFormat(const CMediaType &Wanted, const std::function<void()> &Commit) {
+  if (!IsStopped())
+    return VFW_E_NOT_STOPPED;
+  bool Reconnect = IsConnected() && Wanted != m_mt;
+  if (Reconnect && GetConnected()->QueryAccept(&Wanted) != S_OK)
+    return VFW_E_INVALIDMEDIATYPE;
+  {
+    CAutoLock Guard(m_pLock);
+    Commit();
+  }
+  if (Reconnect && m_pFilter->GetFilterGraph())
+    return m_pFilter->GetFilterGraph()->Reconnect(static_cast<IPin *>(this));
+  return S_OK;
+}
+
+HRESULT LivePin::currentFormat(AM_MEDIA_TYPE **Type) {
+  if (!Type)
+    return E_POINTER;
+  CMediaType Current;
+  if (IsConnected())
+    Current = m_mt;
+  else
+    GetMediaType(0, &Current);
+  *Type = CreateMediaType(&Current);
+  return *Type ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT LivePin::DoBufferProcessingLoop() {
   while (!StopRequested()) {
     REFERENCE_TIME Time = nextSampleTime();

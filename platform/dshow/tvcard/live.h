@@ -7,6 +7,8 @@
 
 #include "platform/dshow/tvcard/device.h"
 
+#include <functional>
+
 namespace tavisk::tvcard {
 
 class LiveCaptureFilter : public Device<CSource> {
@@ -52,6 +54,12 @@ public:
   STDMETHODIMP NonDelegatingQueryInterface(REFIID Iid, void **Object) override;
 
 protected:
+  // A new format from IAMStreamConfig SetFormat: refused unless stopped; a
+  // connected pin keeps its peer only when the peer takes Wanted, then
+  // reconnects with it. Commit records the choice (under the pin's lock).
+  HRESULT changeFormat(const CMediaType &Wanted, const std::function<void()> &Commit);
+  // IAMStreamConfig GetFormat: the connection's type, or the one offered.
+  HRESULT currentFormat(AM_MEDIA_TYPE **Type);
   // The start time of the next sample, or -1 when there is none to wait for.
   virtual REFERENCE_TIME nextSampleTime() = 0;
   HRESULT DoBufferProcessingLoop() override;

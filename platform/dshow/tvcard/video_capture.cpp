@@ -382,37 +382,10 @@ STDMETHODIMP VideoPin::SetFormat(AM_MEDIA_TYPE *Type) {
   std::optional<VideoFormat> Format = parseVideoType(*Type);
   if (!Format)
     return VFW_E_INVALIDMEDIATYPE;
-  if (!IsStopped())
-    return VFW_E_NOT_STOPPED;
-  CMediaType Wanted = makeVideoType(*Format, period().average());
-  if (IsConnected()) {
-    if (Wanted == m_mt) {
-      Configured = Format;
-      return S_OK;
-    }
-    if (GetConnected()->QueryAccept(&Wanted) != S_OK)
-      return VFW_E_INVALIDMEDIATYPE;
-  }
-  {
-    CAutoLock Guard(m_pLock);
-    Configured = Format;
-  }
-  if (IsConnected() && m_pFilter->GetFilterGraph())
-    return m_pFilter->GetFilterGraph()->Reconnect(static_cast<IPin *>(this));
-  return S_OK;
+  return changeFormat(makeVideoType(*Format, period().average()), [&] { Configured = Format; });
 }
 
-STDMETHODIMP VideoPin::GetFormat(AM_MEDIA_TYPE **Type) {
-  if (!Type)
-    return E_POINTER;
-  CMediaType Current;
-  if (IsConnected())
-    Current = m_mt;
-  else
-    GetMediaType(&Current);
-  *Type = CreateMediaType(&Current);
-  return *Type ? S_OK : E_OUTOFMEMORY;
-}
+STDMETHODIMP VideoPin::GetFormat(AM_MEDIA_TYPE **Type) { return currentFormat(Type); }
 
 STDMETHODIMP VideoPin::GetNumberOfCapabilities(int *Count, int *Size) {
   if (!Count || !Size)

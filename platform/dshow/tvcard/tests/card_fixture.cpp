@@ -1,5 +1,7 @@
 #include "card_fixture.h"
 
+#include "card_devices.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -120,46 +122,13 @@ IBaseFilter *TvCardTest::keep(IBaseFilter *Filter, const char *Name) {
 }
 
 IBaseFilter *TvCardTest::device(const GUID &Category, const char *Name, int Index) {
-  ICreateDevEnum *Devices = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                             reinterpret_cast<void **>(&Devices)),
-            S_OK);
-  if (!Devices)
-    return nullptr;
-  IEnumMoniker *Monikers = nullptr;
-  Devices->CreateClassEnumerator(Category, &Monikers, 0);
-  Devices->Release();
-  if (!Monikers)
-    return nullptr;
-  IMoniker *Moniker = nullptr;
-  Monikers->Skip(ULONG(Index));
-  HRESULT Found = Monikers->Next(1, &Moniker, nullptr);
-  Monikers->Release();
-  if (Found != S_OK)
-    return nullptr;
-  IBaseFilter *Filter = nullptr;
-  EXPECT_EQ(Moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void **>(&Filter)), S_OK);
-  Moniker->Release();
-  return keep(Filter, Name);
+  return keep(findCardDevice(Category, Index), Name);
 }
 
 IPin *TvCardTest::pin(IBaseFilter *Filter, PIN_DIRECTION Direction, int Index) {
-  IEnumPins *Pins = nullptr;
-  if (!Filter || FAILED(Filter->EnumPins(&Pins)))
-    return nullptr;
-  IPin *Found = nullptr, *Pin = nullptr;
-  int Counted = 0;
-  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    Pin->QueryDirection(&D);
-    if (D == Direction && Counted++ == Index) {
-      Found = Pin;
-      Held.push_back(Pin);
-      continue;
-    }
-    Pin->Release();
-  }
-  Pins->Release();
+  IPin *Found = nthPin(Filter, Direction, Index);
+  if (Found)
+    Held.push_back(Found);
   return Found;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/tv_interfaces.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "card_devices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace tavisk::tvcard;
+using tavisk::tvcard::test::nthPin;
 
 namespace {
 
@@ -41,41 +43,10 @@ private:
 };
 
 IBaseFilter *device(const GUID &Category) {
-  ICreateDevEnum *Devices = nullptr;
-  CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                   reinterpret_cast<void **>(&Devices));
-  IEnumMoniker *Monikers = nullptr;
-  IMoniker *Moniker = nullptr;
-  IBaseFilter *Filter = nullptr;
-  if (Devices && Devices->CreateClassEnumerator(Category, &Monikers, 0) == S_OK &&
-      Monikers->Next(1, &Moniker, nullptr) == S_OK)
-    Moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void **>(&Filter));
-  if (Moniker)
-    Moniker->Release();
-  if (Monikers)
-    Monikers->Release();
-  if (Devices)
-    Devices->Release();
+  IBaseFilter *Filter = tavisk::tvcard::test::findCardDevice(Category);
   if (!Filter)
     std::exit(2);
   return Filter;
-}
-
-IPin *pin(IBaseFilter *Filter, PIN_DIRECTION Direction, int Index) {
-  IEnumPins *Pins = nullptr;
-  Filter->EnumPins(&Pins);
-  IPin *Pin = nullptr;
-  int Counted = 0;
-  while (Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    Pin->QueryDirection(&D);
-    if (D == Direction && Counted++ == Index)
-      break;
-    Pin->Release();
-    Pin = nullptr;
-  }
-  Pins->Release();
-  return Pin;
 }
 
 } // namespace
@@ -100,9 +71,9 @@ int main(int Argc, char **Argv) {
   Graph->AddFilter(Crossbar, "Crossbar");
   Graph->AddFilter(Capture, "Capture");
   Graph->AddFilter(Sink, "Sink");
-  if (Graph->Connect(pin(Tuner, PINDIR_OUTPUT, 0), pin(Crossbar, PINDIR_INPUT, 0)) != S_OK ||
-      Graph->Connect(pin(Crossbar, PINDIR_OUTPUT, 0), pin(Capture, PINDIR_INPUT, 0)) != S_OK ||
-      Graph->Connect(pin(Capture, PINDIR_OUTPUT, 0), pin(Sink, PINDIR_INPUT, 0)) != S_OK)
+  if (Graph->Connect(nthPin(Tuner, PINDIR_OUTPUT, 0), nthPin(Crossbar, PINDIR_INPUT, 0)) != S_OK ||
+      Graph->Connect(nthPin(Crossbar, PINDIR_OUTPUT, 0), nthPin(Capture, PINDIR_INPUT, 0)) != S_OK ||
+      Graph->Connect(nthPin(Capture, PINDIR_OUTPUT, 0), nthPin(Sink, PINDIR_INPUT, 0)) != S_OK)
     return 5;
   IMediaControl *Control = nullptr;
   Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&Control));
