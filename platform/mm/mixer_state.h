@@ -9,7 +9,6 @@
 
 namespace tavisk::mm {
 
-inline constexpr size_t MaxValueSlots = 256;
 inline constexpr size_t MaxListeners = 64;
 
 struct Listener {

@@ -80,6 +80,7 @@ std::vector<LineText> readLines(HKEY Parent, const char *Folder, bool Nested) {
 void addControls(MixerTree &Tree, size_t LineIndex, const std::string &Kinds) {
   std::istringstream Words(Kinds);
   std::string Kind;
+  // A multiplexer needs something to choose from.
   while (Words >> Kind) {
     ControlDef Control;
     LineDef &Line = Tree.Lines[LineIndex];
@@ -91,7 +92,7 @@ void addControls(MixerTree &Tree, size_t LineIndex, const std::string &Kinds) {
     } else if (Kind == "Mute") {
       Control.Type = MIXERCONTROL_CONTROLTYPE_MUTE;
       Control.Name = Line.ShortName + " Mute";
-    } else if (Kind == "Mux" && !Line.IsSource) {
+    } else if (Kind == "Mux" && !Line.IsSource && !Line.Sources.empty()) {
       Control.Type = MIXERCONTROL_CONTROLTYPE_MUX;
       Control.Name = Line.ShortName + " Source";
       for (size_t Source : Line.Sources)
@@ -100,10 +101,13 @@ void addControls(MixerTree &Tree, size_t LineIndex, const std::string &Kinds) {
       continue;
     }
     Control.Name = Control.Name.substr(0, MIXER_SHORT_NAME_CHARS - 1);
+    size_t Slots = Control.Type == MIXERCONTROL_CONTROLTYPE_MUX ? 1 : Control.Values;
+    if (Tree.ValueSlots + Slots > MaxValueSlots)
+      return;
     Control.Id = DWORD(Tree.Controls.size() + 1);
     Control.Slot = Tree.ValueSlots;
     // A multiplexer keeps one value: the index of its choice.
-    Tree.ValueSlots += Control.Type == MIXERCONTROL_CONTROLTYPE_MUX ? 1 : Control.Values;
+    Tree.ValueSlots += Slots;
     Line.Controls.push_back(Tree.Controls.size());
     Tree.Controls.push_back(std::move(Control));
   }

@@ -61,6 +61,10 @@ inline DWORD lineIdOf(DWORD Destination, DWORD Source, bool IsSource) {
   return IsSource ? ((Source + 1) << 16) | Destination : Destination;
 }
 
+// The values the shared state holds for all controls together; a tree that
+// asks for more loses the controls past them.
+inline constexpr size_t MaxValueSlots = 256;
+
 inline constexpr DWORD VolumeMaximum = 0xFFFF;
 inline constexpr DWORD VolumeDefault = 0xC000;
 

@@ -359,16 +359,24 @@ TEST_F(MixerTest, TheLineTreeComesFromTheMachineRoot) {
     put(Source, "Channels", "", S ? 1 : 2, false);
     put(Source, "Controls", "Volume", 0, true);
   }
+  // A selector with nothing to select is left out.
+  std::string Empty = std::string(Key) + "\\Destinations\\1";
+  put(Empty, "Name", "Voice", 0, true);
+  put(Empty, "Component Type", "", MIXERLINE_COMPONENTTYPE_DST_VOICEIN, false);
+  put(Empty, "Controls", "Mux", 0, true);
   MIXERCAPS Caps{};
   ASSERT_EQ(mixerGetDevCaps(0, &Caps, sizeof Caps), MMSYSERR_NOERROR);
   EXPECT_STREQ(Caps.szPname, "Other Card");
-  EXPECT_EQ(Caps.cDestinations, 1u);
+  EXPECT_EQ(Caps.cDestinations, 2u);
   HMIXER M = open();
   MIXERLINE Speakers{};
   Speakers.cbStruct = sizeof Speakers;
   Speakers.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
   EXPECT_EQ(mixerGetLineInfo(obj(M), &Speakers, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE),
             DWORD(MIXERR_INVALLINE));
+  MIXERLINE Voice = line(M, MIXER_GETLINEINFOF_DESTINATION, 1);
+  EXPECT_EQ(Voice.cControls, 0u);
+  EXPECT_EQ(Voice.cConnections, 0u);
   MIXERLINE Recording = line(M, MIXER_GETLINEINFOF_DESTINATION, 0);
   MIXERCONTROL Mux = control(M, Recording.dwLineID, MIXERCONTROL_CONTROLTYPE_MUX);
   EXPECT_EQ(itemNames(M, Mux.dwControlID, 2), (std::vector<std::string>{"Line In", "Microphone"}));
