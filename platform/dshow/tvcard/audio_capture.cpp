@@ -112,6 +112,7 @@ private:
 
   std::optional<AudioFormat> Configured;
   ALLOCATOR_PROPERTIES Suggested{-1, -1, -1, -1};
+  LONG NegotiatedBlock = 0; // bytes a sample carries
   // The running stream's.
   DWORD Rate = 48000;
   WORD Channels = 2;
@@ -188,18 +189,20 @@ HRESULT AudioPin::DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_PROPERTIE
   HRESULT Result = Allocator->SetProperties(&Wanted, &Actual);
   if (FAILED(Result))
     return Result;
-  return Actual.cbBuffer < Block ? E_FAIL : S_OK;
+  if (Actual.cbBuffer < Block)
+    return E_FAIL;
+  // The block is what was negotiated, even in a larger buffer.
+  NegotiatedBlock = Block;
+  return S_OK;
 }
 
 HRESULT AudioPin::OnThreadCreate() {
   std::optional<AudioFormat> F = parseAudioType(m_mt, highest());
-  if (!F || !m_pAllocator)
+  if (!F || NegotiatedBlock <= 0)
     return VFW_E_INVALIDMEDIATYPE;
-  ALLOCATOR_PROPERTIES Actual{};
-  m_pAllocator->GetProperties(&Actual);
   Rate = F->Rate;
   Channels = F->Channels;
-  BlockFrames = std::max<size_t>(1, size_t(Actual.cbBuffer) / (Channels * 2u));
+  BlockFrames = std::max<size_t>(1, size_t(NegotiatedBlock) / (Channels * 2u));
   SkewPpm = std::clamp<LONG>(owner()->settings().AudioSkewPpm, -100000, 100000);
   SamplesSent = 0;
   return S_OK;
