@@ -42,17 +42,17 @@ void report(const char *What, std::vector<double> Fps, double Target) {
 }
 
 double drawRun(PictureFormat Format, int Frames) {
-  PictureSpec Spec;
-  Spec.Format = Format;
-  Spec.Signal = true;
-  Spec.Station = 3;
-  Spec.Input = PhysConn_Video_Tuner;
-  std::vector<uint8_t> Buffer(pictureBytes(Format, Spec.Width, Spec.Height));
+  PictureParams Params;
+  Params.Format = Format;
+  Params.Signal = true;
+  Params.Station = 3;
+  Params.Input = PhysConn_Video_Tuner;
+  std::vector<uint8_t> Buffer(pictureBytes(Format, Params.Width, Params.Height));
   Clock::time_point Start = Clock::now();
   for (int N = 0; N < Frames; ++N) {
-    Spec.Frame = uint32_t(N);
-    Spec.Time = int64_t(N) * 333667;
-    drawPicture(Spec, Buffer.data());
+    Params.Frame = uint32_t(N);
+    Params.Time = int64_t(N) * 333667;
+    drawPicture(Params, Buffer.data());
   }
   return Frames / seconds(Start);
 }

@@ -128,7 +128,7 @@ public:
   }
 
   // What the selected recording source carries now.
-  ToneSpec currentSound() {
+  ToneParams currentSound() {
     // Without a selector the one input is recorded.
     if (recordingSource() == RecordingSource::Other)
       return {};
@@ -149,7 +149,7 @@ public:
       return toneOfStation(Tuned->Number, Layout);
     }
     case XbarAudioLineIn:
-      return Card.ExternalSources & PluggedLineAudio ? toneOfStation(0, ToneLayout::BothA) : ToneSpec();
+      return Card.ExternalSources & PluggedLineAudio ? toneOfStation(0, ToneLayout::BothA) : ToneParams();
     default:
       return {};
     }

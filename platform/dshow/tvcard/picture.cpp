@@ -35,7 +35,7 @@ Yuv stationColour(uint32_t Station) {
 }
 
 // The picture controls, applied to a colour.
-Yuv adjust(Yuv C, const PictureSpec &S) {
+Yuv adjust(Yuv C, const PictureParams &S) {
   double Y = (double(C.Y) - 16.0) * double(S.Contrast) / 128.0 + 16.0 + double(S.Brightness - 128);
   double Angle = double(S.Hue - 128) * M_PI / 128.0;
   double Gain = double(S.Saturation) / 128.0;
@@ -59,7 +59,7 @@ Rgb toRgb(Yuv C) {
 // more than writing its bytes.
 class Canvas {
 public:
-  Canvas(const PictureSpec &Spec, uint8_t *Buffer) : S(Spec), Buffer(Buffer) {}
+  Canvas(const PictureParams &Params, uint8_t *Buffer) : S(Params), Buffer(Buffer) {}
 
   // [X0, X1) x [Y0, Y1); X and Y are made even (chroma pairs).
   void fill(int X0, int Y0, int X1, int Y1, Yuv C) {
@@ -121,7 +121,7 @@ private:
     }
   }
 
-  const PictureSpec &S;
+  const PictureParams &S;
   uint8_t *Buffer;
 };
 
@@ -139,7 +139,7 @@ void drawText(Canvas &C, int X, int Y, int Scale, const char *Text, Yuv Colour) 
   }
 }
 
-void drawStrip(Canvas &C, const PictureSpec &S) {
+void drawStrip(Canvas &C, const PictureParams &S) {
   uint32_t Code = stripCode(S.Signal ? S.Station : 0, S.Input, S.Frame);
   for (int Cell = 0; Cell < StripCells; ++Cell) {
     bool On = Code & (1u << (StripCells - 1 - Cell));
@@ -183,7 +183,7 @@ uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Lines) 
   return Code;
 }
 
-void drawPicture(const PictureSpec &S, uint8_t *Buffer) {
+void drawPicture(const PictureParams &S, uint8_t *Buffer) {
   Canvas C(S, Buffer);
   drawStrip(C, S);
   if (!S.Signal) {

@@ -12,7 +12,7 @@ namespace tavisk::tvcard {
 
 enum class PictureFormat { Yuy2, Rgb24, Yv12 };
 
-struct PictureSpec {
+struct PictureParams {
   int Width = 720;
   int Height = 480;
   PictureFormat Format = PictureFormat::Yuy2;
@@ -29,9 +29,9 @@ struct PictureSpec {
 size_t pictureBytes(PictureFormat Format, int Width, int Height);
 size_t rgb24Stride(int Width);
 
-// Draws Spec into Buffer, which holds pictureBytes. Width must be a multiple
+// Draws Params into Buffer, which holds pictureBytes. Width must be a multiple
 // of 8, Height a multiple of 2 and at least 32.
-void drawPicture(const PictureSpec &Spec, uint8_t *Buffer);
+void drawPicture(const PictureParams &Params, uint8_t *Buffer);
 
 // The 24 bits the strip carries: station (low 8 bits), input and frame, in
 // that order from the left, most significant bit first.

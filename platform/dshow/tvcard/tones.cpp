@@ -21,7 +21,7 @@ int16_t toneAt(double Frequency, uint64_t Sample, int Rate) {
 
 } // namespace
 
-ToneSpec toneOfStation(uint32_t Station, ToneLayout Layout) {
+ToneParams toneOfStation(uint32_t Station, ToneLayout Layout) {
   double A = 400.0 + 50.0 * double(Station);
   return {Layout, A, A * 1.5};
 }
@@ -45,13 +45,13 @@ ToneLayout layoutOfChipChannel(uint32_t Channel) {
   }
 }
 
-void fillTones(const ToneSpec &Spec, int16_t *Out, size_t Frames, int Channels, uint64_t FirstSample, int Rate) {
-  if (Spec.Layout == ToneLayout::Silence) {
+void fillTones(const ToneParams &Params, int16_t *Out, size_t Frames, int Channels, uint64_t FirstSample, int Rate) {
+  if (Params.Layout == ToneLayout::Silence) {
     memset(Out, 0, Frames * size_t(Channels) * sizeof(int16_t));
     return;
   }
-  double Left = Spec.Layout == ToneLayout::BothB ? Spec.FrequencyB : Spec.FrequencyA;
-  double Right = Spec.Layout == ToneLayout::BothA ? Spec.FrequencyA : Spec.FrequencyB;
+  double Left = Params.Layout == ToneLayout::BothB ? Params.FrequencyB : Params.FrequencyA;
+  double Right = Params.Layout == ToneLayout::BothA ? Params.FrequencyA : Params.FrequencyB;
   for (size_t I = 0; I < Frames; ++I) {
     uint64_t Sample = FirstSample + I;
     int16_t L = toneAt(Left, Sample, Rate);

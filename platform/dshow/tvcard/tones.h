@@ -14,13 +14,13 @@ enum class ToneLayout {
   Stereo,  // A left, B right
 };
 
-struct ToneSpec {
+struct ToneParams {
   ToneLayout Layout = ToneLayout::Silence;
   double FrequencyA = 400.0;
   double FrequencyB = 600.0;
 };
 
-ToneSpec toneOfStation(uint32_t Station, ToneLayout Layout);
+ToneParams toneOfStation(uint32_t Station, ToneLayout Layout);
 
 // The layout a TV sound mode gives on a station that broadcasts Offered.
 ToneLayout layoutOfMode(long Mode, uint32_t Offered);
@@ -30,6 +30,6 @@ ToneLayout layoutOfChipChannel(uint32_t Channel);
 // Frames of 16-bit PCM (Channels interleaved; a single channel gets the
 // left one) from sample number FirstSample on, at Rate Hz. The phase
 // follows the sample number, so consecutive blocks join without a click.
-void fillTones(const ToneSpec &Spec, int16_t *Out, size_t Frames, int Channels, uint64_t FirstSample, int Rate);
+void fillTones(const ToneParams &Params, int16_t *Out, size_t Frames, int Channels, uint64_t FirstSample, int Rate);
 
 } // namespace tavisk::tvcard

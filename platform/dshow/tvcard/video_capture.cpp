@@ -72,7 +72,7 @@ private:
   IPin *AnalogIn;
   std::optional<VideoFormat> Configured;
   // The running stream's.
-  PictureSpec Spec;
+  PictureParams Params;
   FramePeriod Period{};
   int64_t NextFrame = 0;
   bool Skipped = false;
@@ -324,10 +324,10 @@ HRESULT VideoPin::OnThreadCreate() {
   std::optional<VideoFormat> Format = parseVideoType(m_mt);
   if (!Format)
     return VFW_E_INVALIDMEDIATYPE;
-  Spec = PictureSpec();
-  Spec.Width = Format->Width;
-  Spec.Height = Format->Height;
-  Spec.Format = Format->Format;
+  Params = PictureParams();
+  Params.Width = Format->Width;
+  Params.Height = Format->Height;
+  Params.Format = Format->Format;
   Period = period();
   NextFrame = 0;
   Skipped = false;
@@ -348,23 +348,23 @@ HRESULT VideoPin::FillBuffer(IMediaSample *Sample) {
   int64_t Frame = NextFrame++;
   AnalogSignal Signal = signalInto(AnalogIn, 0);
   CardState &S = owner()->state();
-  Spec.Signal = Signal.Present;
-  Spec.Station = Signal.Station;
-  Spec.Input = uint32_t(Signal.Input);
-  Spec.Channel = Signal.Channel;
-  Spec.Frame = uint32_t(Frame);
-  Spec.Time = Period.at(Frame);
-  Spec.Brightness = S.ProcAmp[VideoProcAmp_Brightness].load();
-  Spec.Contrast = S.ProcAmp[VideoProcAmp_Contrast].load();
-  Spec.Hue = S.ProcAmp[VideoProcAmp_Hue].load();
-  Spec.Saturation = S.ProcAmp[VideoProcAmp_Saturation].load();
+  Params.Signal = Signal.Present;
+  Params.Station = Signal.Station;
+  Params.Input = uint32_t(Signal.Input);
+  Params.Channel = Signal.Channel;
+  Params.Frame = uint32_t(Frame);
+  Params.Time = Period.at(Frame);
+  Params.Brightness = S.ProcAmp[VideoProcAmp_Brightness].load();
+  Params.Contrast = S.ProcAmp[VideoProcAmp_Contrast].load();
+  Params.Hue = S.ProcAmp[VideoProcAmp_Hue].load();
+  Params.Saturation = S.ProcAmp[VideoProcAmp_Saturation].load();
 
   BYTE *Data = nullptr;
   Sample->GetPointer(&Data);
-  size_t Bytes = pictureBytes(Spec.Format, Spec.Width, Spec.Height);
+  size_t Bytes = pictureBytes(Params.Format, Params.Width, Params.Height);
   if (!Data || size_t(Sample->GetSize()) < Bytes)
     return E_UNEXPECTED;
-  drawPicture(Spec, Data);
+  drawPicture(Params, Data);
   Sample->SetActualDataLength(LONG(Bytes));
   REFERENCE_TIME Start = Period.at(Frame), Stop = Period.at(Frame + 1);
   Sample->SetTime(&Start, &Stop);

@@ -21,9 +21,9 @@ const PictureCase PictureCases[] = {
     {PictureFormat::Yv12, 720, 480}, {PictureFormat::Yv12, 352, 288}, {PictureFormat::Yv12, 160, 120},
 };
 
-std::vector<uint8_t> draw(const PictureSpec &Spec) {
-  std::vector<uint8_t> Buffer(pictureBytes(Spec.Format, Spec.Width, Spec.Height), 0xA5);
-  drawPicture(Spec, Buffer.data());
+std::vector<uint8_t> draw(const PictureParams &Params) {
+  std::vector<uint8_t> Buffer(pictureBytes(Params.Format, Params.Width, Params.Height), 0xA5);
+  drawPicture(Params, Buffer.data());
   return Buffer;
 }
 
@@ -31,15 +31,15 @@ TEST(TvCardPicture, StripNamesStationInputAndFrameInEveryFormatAndSize) {
   for (const PictureCase &C : PictureCases) {
     for (uint32_t Station : {1u, 6u, 0xA5u}) {
       for (uint32_t Frame : {0u, 1u, 255u, 256u + 0x5A}) {
-        PictureSpec Spec;
-        Spec.Format = C.Format;
-        Spec.Width = C.Width;
-        Spec.Height = C.Height;
-        Spec.Signal = true;
-        Spec.Station = Station;
-        Spec.Input = PhysConn_Video_Tuner;
-        Spec.Frame = Frame;
-        std::vector<uint8_t> Luma = lumaOf(draw(Spec), C.Format, C.Width, C.Height);
+        PictureParams Params;
+        Params.Format = C.Format;
+        Params.Width = C.Width;
+        Params.Height = C.Height;
+        Params.Signal = true;
+        Params.Station = Station;
+        Params.Input = PhysConn_Video_Tuner;
+        Params.Frame = Frame;
+        std::vector<uint8_t> Luma = lumaOf(draw(Params), C.Format, C.Width, C.Height);
         EXPECT_EQ(readStrip(Luma.data(), C.Width, C.Width, 16), stripCode(Station, PhysConn_Video_Tuner, Frame))
             << C.Width << "x" << C.Height << " format " << int(C.Format) << " station " << Station << " frame "
             << Frame;
@@ -50,14 +50,14 @@ TEST(TvCardPicture, StripNamesStationInputAndFrameInEveryFormatAndSize) {
 
 TEST(TvCardPicture, WithoutSignalTheFrameIsBlackAndTheStripNamesStationZero) {
   for (const PictureCase &C : PictureCases) {
-    PictureSpec Spec;
-    Spec.Format = C.Format;
-    Spec.Width = C.Width;
-    Spec.Height = C.Height;
-    Spec.Station = 5; // ignored without a signal
-    Spec.Input = PhysConn_Video_Composite;
-    Spec.Frame = 9;
-    std::vector<uint8_t> Luma = lumaOf(draw(Spec), C.Format, C.Width, C.Height);
+    PictureParams Params;
+    Params.Format = C.Format;
+    Params.Width = C.Width;
+    Params.Height = C.Height;
+    Params.Station = 5; // ignored without a signal
+    Params.Input = PhysConn_Video_Composite;
+    Params.Frame = 9;
+    std::vector<uint8_t> Luma = lumaOf(draw(Params), C.Format, C.Width, C.Height);
     EXPECT_EQ(readStrip(Luma.data(), C.Width, C.Width, 16), stripCode(0, PhysConn_Video_Composite, 9));
     for (size_t I = size_t(C.Width) * 16; I < Luma.size(); ++I)
       ASSERT_LE(Luma[I], 17) << "pixel " << I << " of " << C.Width << "x" << C.Height;
@@ -65,7 +65,7 @@ TEST(TvCardPicture, WithoutSignalTheFrameIsBlackAndTheStripNamesStationZero) {
 }
 
 TEST(TvCardPicture, StationsChannelsFramesAndPictureControlsChangeThePicture) {
-  PictureSpec Base;
+  PictureParams Base;
   Base.Signal = true;
   Base.Station = 2;
   Base.Channel = 4;
@@ -73,20 +73,20 @@ TEST(TvCardPicture, StationsChannelsFramesAndPictureControlsChangeThePicture) {
   std::vector<uint8_t> Reference = draw(Base);
   struct Change {
     const char *What;
-    void (*Apply)(PictureSpec &);
+    void (*Apply)(PictureParams &);
   };
   const Change Changes[] = {
-      {"station", [](PictureSpec &S) { S.Station = 3; }},
-      {"channel", [](PictureSpec &S) { S.Channel = 5; }},
-      {"frame (the moving bar)", [](PictureSpec &S) { S.Frame = 11; }},
-      {"time", [](PictureSpec &S) { S.Time = 10000000; }},
-      {"brightness", [](PictureSpec &S) { S.Brightness = 160; }},
-      {"contrast", [](PictureSpec &S) { S.Contrast = 90; }},
-      {"hue", [](PictureSpec &S) { S.Hue = 40; }},
-      {"saturation", [](PictureSpec &S) { S.Saturation = 255; }},
+      {"station", [](PictureParams &S) { S.Station = 3; }},
+      {"channel", [](PictureParams &S) { S.Channel = 5; }},
+      {"frame (the moving bar)", [](PictureParams &S) { S.Frame = 11; }},
+      {"time", [](PictureParams &S) { S.Time = 10000000; }},
+      {"brightness", [](PictureParams &S) { S.Brightness = 160; }},
+      {"contrast", [](PictureParams &S) { S.Contrast = 90; }},
+      {"hue", [](PictureParams &S) { S.Hue = 40; }},
+      {"saturation", [](PictureParams &S) { S.Saturation = 255; }},
   };
   for (const Change &C : Changes) {
-    PictureSpec Changed = Base;
+    PictureParams Changed = Base;
     C.Apply(Changed);
     std::vector<uint8_t> Picture = draw(Changed);
     // Below the strip: the strip itself is the station's and frame's code.
@@ -105,13 +105,13 @@ TEST(TvCardSound, EachLayoutPutsItsTonesOnItsChannels) {
                         {ToneLayout::Stereo, false, true}};
   const int Rate = 48000;
   for (const Case &C : Cases) {
-    ToneSpec Spec = toneOfStation(3, C.Layout); // 550 Hz and 825 Hz
-    ASSERT_DOUBLE_EQ(Spec.FrequencyA, 550.0);
-    ASSERT_DOUBLE_EQ(Spec.FrequencyB, 825.0);
+    ToneParams Params = toneOfStation(3, C.Layout); // 550 Hz and 825 Hz
+    ASSERT_DOUBLE_EQ(Params.FrequencyA, 550.0);
+    ASSERT_DOUBLE_EQ(Params.FrequencyB, 825.0);
     std::vector<uint8_t> Pcm(size_t(Rate) * 4);
     // Two blocks, the second continuing the first.
-    fillTones(Spec, reinterpret_cast<int16_t *>(Pcm.data()), size_t(Rate) / 2, 2, 0, Rate);
-    fillTones(Spec, reinterpret_cast<int16_t *>(Pcm.data()) + Rate, size_t(Rate) / 2, 2, size_t(Rate) / 2, Rate);
+    fillTones(Params, reinterpret_cast<int16_t *>(Pcm.data()), size_t(Rate) / 2, 2, 0, Rate);
+    fillTones(Params, reinterpret_cast<int16_t *>(Pcm.data()) + Rate, size_t(Rate) / 2, 2, size_t(Rate) / 2, Rate);
     for (int Channel = 0; Channel < 2; ++Channel) {
       bool WantB = Channel == 0 ? C.LeftB : C.RightB;
       double A = toneLevel(Pcm, 2, Channel, Rate, 550.0), B = toneLevel(Pcm, 2, Channel, Rate, 825.0);
@@ -120,7 +120,7 @@ TEST(TvCardSound, EachLayoutPutsItsTonesOnItsChannels) {
     }
   }
   std::vector<uint8_t> Quiet(4000, 0x55);
-  fillTones(ToneSpec(), reinterpret_cast<int16_t *>(Quiet.data()), 1000, 2, 77, Rate);
+  fillTones(ToneParams(), reinterpret_cast<int16_t *>(Quiet.data()), 1000, 2, 77, Rate);
   EXPECT_EQ(std::count(Quiet.begin(), Quiet.end(), 0), 4000);
 }
 

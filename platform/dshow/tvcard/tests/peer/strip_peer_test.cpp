@@ -24,16 +24,16 @@ TEST(TvCardStripPeer, SurvivesMpeg2At352x240) {
     std::ofstream Out(Raw, std::ios::binary);
     std::vector<uint8_t> Picture(pictureBytes(PictureFormat::Yv12, Width, Height));
     for (int N = 0; N < Frames; ++N) {
-      PictureSpec Spec;
-      Spec.Format = PictureFormat::Yv12;
-      Spec.Width = Width;
-      Spec.Height = Height;
-      Spec.Signal = true;
-      Spec.Station = uint32_t(1 + N / 20); // three stations in turn
-      Spec.Input = PhysConn_Video_Tuner;
-      Spec.Frame = uint32_t(N);
-      Spec.Time = int64_t(N) * 333667;
-      drawPicture(Spec, Picture.data());
+      PictureParams Params;
+      Params.Format = PictureFormat::Yv12;
+      Params.Width = Width;
+      Params.Height = Height;
+      Params.Signal = true;
+      Params.Station = uint32_t(1 + N / 20); // three stations in turn
+      Params.Input = PhysConn_Video_Tuner;
+      Params.Frame = uint32_t(N);
+      Params.Time = int64_t(N) * 333667;
+      drawPicture(Params, Picture.data());
       // YV12 stores V before U; the raw file wants U first.
       size_t Luma = size_t(Width) * Height, Chroma = Luma / 4;
       Out.write(reinterpret_cast<const char *>(Picture.data()), std::streamsize(Luma));
