@@ -331,6 +331,35 @@ TEST_F(TvCardStreaming, OnTheClockEveryFrameTheStreamTimeAllowsIsRendered) {
   EXPECT_LE(Last, 6 * 10000000LL);
 }
 
+TEST_F(TvCardStreaming, AFormatSetWhileConnectedReconnectsThePin) {
+  CardGraph Card = buildCardGraph(false);
+  tune(Card.Tuner, 4);
+  IPin *Out = pinOfCategory(Card.Capture, PINDIR_OUTPUT, PIN_CATEGORY_CAPTURE);
+  Grabber *Sink = grab(Out, "Sink");
+  auto *Config = query<IAMStreamConfig>(Out, IID_IAMStreamConfig);
+  AM_MEDIA_TYPE *Type = nullptr;
+  VIDEO_STREAM_CONFIG_CAPS Caps;
+  ASSERT_EQ(Config->GetStreamCaps(2, &Type, reinterpret_cast<BYTE *>(&Caps)), S_OK); // YV12
+  auto *Info = reinterpret_cast<VIDEOINFOHEADER *>(Type->pbFormat);
+  Info->bmiHeader.biWidth = 352;
+  Info->bmiHeader.biHeight = 240;
+  ASSERT_EQ(Config->SetFormat(Type), S_OK);
+  DeleteMediaType(Type);
+  CMediaType Connected = Sink->type();
+  EXPECT_EQ(*Connected.Subtype(), MEDIASUBTYPE_YV12);
+  EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER *>(Connected.Format())->bmiHeader.biWidth, 352);
+  runUntil(Sink, 2);
+  // Running, the format stays.
+  ASSERT_EQ(Config->GetFormat(&Type), S_OK);
+  EXPECT_EQ(Config->SetFormat(Type), VFW_E_NOT_STOPPED);
+  DeleteMediaType(Type);
+  Control->Stop();
+  std::vector<Grabber::Sample> Frames = Sink->samples();
+  ASSERT_EQ(Frames[1].Data.size(), pictureBytes(PictureFormat::Yv12, 352, 240));
+  std::vector<uint8_t> Luma = lumaOf(Frames[1].Data, PictureFormat::Yv12, 352, 240);
+  EXPECT_EQ(readStrip(Luma.data(), 352, 352, 16), stripCode(2, PhysConn_Video_Tuner, 1));
+}
+
 TEST_F(TvCardStreaming, PausedTheCardSendsNothingAndCannotCue) {
   CardGraph Card = buildCardGraph(false);
   Grabber *Sink = grab(pinOfCategory(Card.Capture, PINDIR_OUTPUT, PIN_CATEGORY_CAPTURE), "Sink");
