@@ -72,10 +72,16 @@ CardState &CardAccess::state() {
 }
 
 void CardAccess::refresh() {
-  Settings = readCardSettings(Card);
-  std::vector<Station> Fresh = readStations();
+  CardSettings FreshSettings = readCardSettings(Card);
+  std::vector<Station> FreshStations = readStations();
   std::lock_guard<std::mutex> Guard(StationsLock);
-  Stations = std::move(Fresh);
+  // The variant is the hardware's: it decides the filters' pins, which must
+  // not change under a graph.
+  if (Loaded)
+    FreshSettings.Variant = Settings.Variant;
+  Settings = std::move(FreshSettings);
+  Stations = std::move(FreshStations);
+  Loaded = true;
 }
 
 AnalogPin::AnalogPin(CBaseFilter *Filter, CCritSec *Lock, LPCOLESTR Name, PIN_DIRECTION Direction,

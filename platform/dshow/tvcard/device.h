@@ -41,8 +41,10 @@ public:
   HRESULT load(IPropertyBag *Bag);
   int card() const { return Card; }
   CardState &state();
-  const CardSettings &settings() {
+  // A copy, for the same reason as the stations below.
+  CardSettings settings() {
     state();
+    std::lock_guard<std::mutex> Guard(StationsLock);
     return Settings;
   }
   // The stations on the air and the settings, read when the card is chosen
@@ -59,9 +61,10 @@ public:
 private:
   int Card = 0;
   std::unique_ptr<CardStateView> State;
+  std::mutex StationsLock; // guards the settings and the stations
   CardSettings Settings;
-  std::mutex StationsLock;
   std::vector<Station> Stations;
+  bool Loaded = false;
 };
 
 // A device filter built on Base (CBaseFilter or CSource) that loads its
@@ -97,7 +100,7 @@ public:
 
   int card() const { return Card.card(); }
   CardState &state() { return Card.state(); }
-  const CardSettings &settings() { return Card.settings(); }
+  CardSettings settings() { return Card.settings(); }
   std::vector<Station> stations() { return Card.stations(); }
 
 protected:
