@@ -3,6 +3,8 @@
 // safe to run again on a machine that has it.
 #include "tools/setup/components.h"
 
+#include "tools/setup/tvcard_install.h"
+
 #include <cstdio>
 #include <string>
 
@@ -62,6 +64,8 @@ const char *const ComServers[] = {
     "dshowgraph.so",
     "dbaccess.so",
     "netsrcfilt.so",
+    "tvcard.so",
+    "zezu_tv_tune.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {
@@ -94,12 +98,20 @@ bool installComServers(const Installation &Where, std::string *Error) {
   return true;
 }
 
+// The synthetic TV card 0, and stations on the air for the model's region.
+bool installTvCardComponent(const Installation &Where, std::string *Error) {
+  std::string ModelFile = Where.InstallFolder + "\\qualtab.mdi";
+  int Region = int(GetPrivateProfileInt("Locale", "RegionNo", 1, ModelFile.c_str()));
+  return installTvCard(0, Error) && installStations(Region, Error);
+}
+
 const Component Components[] = {
     {"suite", installSuite},
     {"capture driver", installCaptureDriver},
     {"qualtab", installQualtab},
     {"vaultdb", installVaultdb},
     {"COM servers", installComServers},
+    {"TV card", installTvCardComponent},
 };
 
 } // namespace
