@@ -244,11 +244,13 @@ TEST(IndexReader, RefusesDamagedIndexData) {
       B[At] = uint8_t(Value);
     return B;
   };
+  Bytes CutHeader = fixedHeader(0);
+  CutHeader.resize(327);
   Bytes CutRecord = indexData(1, 1);
   CutRecord.resize(328 + 7219);
   Case Cases[] = {
       {"empty", {}, IndexError::TooShort},
-      {"header cut", Bytes(fixedHeader(0).begin(), fixedHeader(0).begin() + 327), IndexError::TooShort},
+      {"header cut", CutHeader, IndexError::TooShort},
       {"magic", Patched(3, 'X', 1), IndexError::BadMagic},
       {"header size", Patched(4, 324, 4), IndexError::BadSizes},
       {"record head size", Patched(10, 20, 2), IndexError::BadSizes},
