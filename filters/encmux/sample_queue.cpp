@@ -65,6 +65,19 @@ void SampleQueue::popFront() {
   release(Taken);
 }
 
+bool SampleQueue::removeAt(size_t I, IMediaSample *Sample, const BYTE *Data) {
+  EncmuxSampleRecord Taken;
+  {
+    CAutoLock Hold(&Lock);
+    if (I >= Records.size() || Records[I].Sample != Sample || Records[I].Data != Data)
+      return false;
+    Taken = Records[I];
+    Records.erase(Records.begin() + std::ptrdiff_t(I));
+  }
+  release(Taken);
+  return true;
+}
+
 void SampleQueue::clear() {
   std::deque<EncmuxSampleRecord> Taken;
   {

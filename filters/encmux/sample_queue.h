@@ -39,6 +39,9 @@ public:
   // Adds to the repeat count of the last record; false when there is none.
   bool addToLastWord(uint32_t Add);
   void popFront();
+  // Takes record I off when it is still the one given; false otherwise (a
+  // flush took it meanwhile).
+  bool removeAt(size_t I, IMediaSample *Sample, const BYTE *Data);
   void clear();
 
 private:
