@@ -1,10 +1,12 @@
-// The encmux module: "ENCMUX".
+// The encmux module: "ENCMUX" and its property page.
 #include "filters/encmux/encmux_filter.h"
+#include "filters/encmux/property_page.h"
 
 using namespace encmux;
 
 CFactoryTemplate g_Templates[] = {
     {"ENCMUX", &CLSID_Encmux, EncmuxFilter::CreateInstance, nullptr, &EncmuxSetup},
+    {"ENCMUX Property Page", &CLSID_EncmuxPropertyPage, CEncmuxPropertyPage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 

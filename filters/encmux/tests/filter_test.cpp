@@ -3,6 +3,7 @@
 // IEncmux while pins are or are not connected. The worker's clock is
 // stopped, so its thread stays put and the tests move it by hand.
 #include "filters/encmux/encmux_filter.h"
+#include "filters/encmux/property_page.h"
 
 #include "fake_psmux.h"
 
@@ -366,6 +367,99 @@ TEST(EncmuxCreation, WithoutTheInstallationPathItFailsWithTheSystemError) {
   CUnknown *Made = EncmuxFilter::CreateInstance(nullptr, &Result);
   EXPECT_EQ(Made, nullptr);
   EXPECT_EQ(Result, HRESULT(0x80070000u | ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace
+
+namespace {
+
+// The page over the filter, its dialog made (headless: no window).
+struct PageFixture : FilterFixture {
+  CEncmuxPropertyPage *Page = nullptr;
+  void SetUp() override {
+    FilterFixture::SetUp();
+    HRESULT Result = S_OK;
+    Page = new CEncmuxPropertyPage(nullptr, &Result);
+    Page->NonDelegatingAddRef();
+    IUnknown *Object = static_cast<IEncmux *>(Filter);
+    ASSERT_EQ(Page->SetObjects(1, &Object), S_OK);
+    Page->OnReceiveMessage(nullptr, WM_INITDIALOG, 0, 0);
+  }
+  void TearDown() override {
+    if (Page) {
+      Page->SetObjects(0, nullptr);
+      Page->NonDelegatingRelease();
+    }
+    FilterFixture::TearDown();
+  }
+  void setDisplay(DWORD W, DWORD H) {
+    PsmuxSetup S;
+    Filter->InitEncParams(&S);
+    Filter->get_EncParams(&S);
+    S.ppVideoParam[0]->dwDisplayWidth = W;
+    S.ppVideoParam[0]->dwDisplayHeight = H;
+    ASSERT_EQ(Filter->put_EncParams(&S), S_OK);
+    Filter->ExitEncParams(&S);
+    Page->OnReceiveMessage(nullptr, WM_ENCMUX_PARAMS_CHANGED, 0, 0);
+  }
+};
+
+TEST_F(PageFixture, ShowsTheParametersAndTheBufferCounts) {
+  EXPECT_EQ(Page->control(1021).Selection, 2); // MPEG-2 program stream
+  EXPECT_EQ(Page->control(1018).Selection, 4); // DVD interlaced
+  EXPECT_EQ(Page->control(1032).Selection, 2); // 48 kHz is the third item
+  EXPECT_EQ(Page->control(1019).Text, "3670000");
+  EXPECT_EQ(Page->control(1023).Text, "API_VID_INPUT_YUY2");
+  EXPECT_EQ(Page->control(1031).Text, "352x480");
+  EXPECT_EQ(Page->control(1038).Text, "70");
+  EXPECT_EQ(Page->control(1042).Text, "100");
+  EXPECT_EQ(Page->control(1043).Text, "9");
+  struct Case {
+    DWORD W, H;
+    int Position;
+  } Cases[] = {{352, 576, 7}, {720, 480, 6}, {80, 60, 0}, {704, 480, -1}};
+  for (const Case &C : Cases) {
+    setDisplay(C.W, C.H);
+    EXPECT_EQ(Page->control(1017).Selection, C.Position) << C.W << "x" << C.H;
+  }
+}
+
+TEST_F(PageFixture, ApplyingWritesTheControlsBackThroughTheInterface) {
+  setDisplay(704, 480);
+  Page->control(1021).Selection = 6; // DSC_CV: stored, psmux refuses it later
+  Page->control(1019).Text = "2600000";
+  Page->control(1041).Text = "40";
+  Page->OnReceiveMessage(nullptr, WM_COMMAND, WPARAM(1021 | 1 << 16), 0);
+  EXPECT_EQ(Page->IsPageDirty(), S_OK);
+  ASSERT_EQ(Page->Apply(), S_OK);
+  EXPECT_EQ(Page->IsPageDirty(), S_FALSE);
+  PsmuxSetup S;
+  Filter->InitEncParams(&S);
+  Filter->get_EncParams(&S);
+  EXPECT_EQ(S.dwMuxType, 17u);
+  EXPECT_EQ(S.ppVideoParam[0]->dwBitRate, 2600000u);
+  EXPECT_EQ(S.ppVideoParam[0]->dwDisplayWidth, 704u) << "no size chosen: the size stays";
+  Filter->ExitEncParams(&S);
+  DWORD Giveup = 0;
+  Filter->get_VideoGiveupBuffers(&Giveup);
+  EXPECT_EQ(Giveup, 40u);
+}
+
+TEST_F(PageFixture, ApplyingWhileTheOutputIsConnectedChangesOnlyTheBufferCounts) {
+  ASSERT_EQ(connectVideo(), S_OK);
+  ASSERT_EQ(connectOutput(), S_OK);
+  Page->control(1019).Text = "1500000";
+  Page->control(1040).Text = "90";
+  Page->OnReceiveMessage(nullptr, WM_COMMAND, WPARAM(1019 | 5 << 16), 0);
+  ASSERT_EQ(Page->Apply(), S_OK);
+  PsmuxSetup S;
+  Filter->InitEncParams(&S);
+  Filter->get_EncParams(&S);
+  EXPECT_EQ(S.ppVideoParam[0]->dwBitRate, 3670000u);
+  Filter->ExitEncParams(&S);
+  DWORD Max = 0;
+  Filter->get_AudioMaxBuffers(&Max);
+  EXPECT_EQ(Max, 90u);
 }
 
 } // namespace
