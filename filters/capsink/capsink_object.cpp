@@ -24,7 +24,7 @@ CUnknown *CCapsink::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
   return Made;
 }
 
-CCapsink::CCapsink(LPUNKNOWN Outer, HRESULT *Result, CapsuleStore &Store)
+CCapsink::CCapsink(LPUNKNOWN Outer, HRESULT *Result, CapsuleStore &Store, bool WriteThread)
     : CUnknown("CCapsink", Outer, Result), Writer(Store, Trace) {
   Trace.start();
   Filter = new (std::nothrow) CCapsinkFilter(this, GetOwner(), &FilterLock, Result);
@@ -34,6 +34,8 @@ CCapsink::CCapsink(LPUNKNOWN Outer, HRESULT *Result, CapsuleStore &Store)
   }
   Filter->NonDelegatingAddRef();
   StopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (!WriteThread)
+    return;
   HRESULT Started = startThread();
   if (FAILED(Started))
     *Result = Started;

@@ -14,7 +14,9 @@ class CCapsink : public CUnknown, public ICapsink, public IFileSinkFilter, publi
 public:
   static CUnknown *CreateInstance(LPUNKNOWN Outer, HRESULT *Result);
   // Store: where the capsule goes; the database unless a test says otherwise.
-  CCapsink(LPUNKNOWN Outer, HRESULT *Result, CapsuleStore &Store = databaseStore());
+  // Without the write thread, whoever made the object takes the queue
+  // through drainQueue (tests that drive every step themselves).
+  CCapsink(LPUNKNOWN Outer, HRESULT *Result, CapsuleStore &Store = databaseStore(), bool WriteThread = true);
   ~CCapsink() override;
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID Iid, void **Object) override;

@@ -77,7 +77,7 @@ public:
     ++Count;
     return S_OK;
   }
-  virtual void fill(BYTE *Data, LONG64 N) = 0;
+  virtual void fill(BYTE *Data, int64_t N) = 0;
 
 private:
   HANDLE Running;
@@ -85,14 +85,14 @@ private:
   REFERENCE_TIME Period;
   LONG Bytes;
   LONG Buffers;
-  LONG64 Count = 0;
+  int64_t Count = 0;
 };
 
 class VideoPin final : public ClockedPin {
 public:
   using ClockedPin::ClockedPin;
   // Bands that move down a line each picture.
-  void fill(BYTE *Data, LONG64 N) override {
+  void fill(BYTE *Data, int64_t N) override {
     for (LONG Y = 0; Y < Height; ++Y)
       std::memset(Data + size_t(Y) * Width * 2, 16 + int((Y + N) * 3 % 220), size_t(Width) * 2);
   }
@@ -102,7 +102,7 @@ class AudioPin final : public ClockedPin {
 public:
   using ClockedPin::ClockedPin;
   // A 1 kHz tone in both channels.
-  void fill(BYTE *Data, LONG64) override {
+  void fill(BYTE *Data, int64_t) override {
     auto *Pcm = reinterpret_cast<int16_t *>(Data);
     for (DWORD I = 0; I < BlockSamples; ++I) {
       int16_t V = int16_t(std::lround(8000 * std::sin(2 * M_PI * double(I % 48) / 48)));
