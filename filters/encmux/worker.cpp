@@ -124,6 +124,7 @@ HRESULT EncmuxWorker::setUpRun(PsmuxSetup &NewSetup, IUnknown *NewHeld) {
   Held = NewHeld;
   ErrorWord = 0xFFFFFFFF;
   LagPosted = false;
+  HaveThumbnail = false;
   LastFlagsSent = false;
   SampleQueue::release(LastPicture);
   endPsmux();
@@ -315,23 +316,30 @@ bool EncmuxWorker::drainMux(bool Final) {
     PsmuxMuxData Data{};
     if (!call(Psmux.GetMuxData(&Data, Handle)))
       return false;
-    if (Data.pbData && Data.dwLength && FAILED(Host.deliver(CAPSINK_TAG_STREAM, Data.pbData, Data.dwLength))) {
-      request(WorkerRequest::Fail);
-      return false;
+    if (Data.pbData && Data.dwLength) {
+      // A thumbnail goes out just before the next stream bytes: its record
+      // points where they begin, which it would anyway, and a thumbnail that
+      // no byte follows is never pointed at the end of the stream.
+      if (HaveThumbnail && FAILED(Host.deliver(CAPSINK_TAG_THUMBNAIL, Thumbnail.data(), Thumbnail.size()))) {
+        request(WorkerRequest::Fail);
+        return false;
+      }
+      HaveThumbnail = false;
+      if (FAILED(Host.deliver(CAPSINK_TAG_STREAM, Data.pbData, Data.dwLength))) {
+        request(WorkerRequest::Fail);
+        return false;
+      }
     }
     PsmuxInfo Info{};
     Info.dwVideoIndex = 0;
     if (!call(Psmux.GetInfo(&Info, Handle)))
       return false;
     if (Info.dwThumbnailCount >= 1 && Info.ppThumbnails && Info.ppThumbnails[0]) {
-      std::vector<uint8_t> Payload(4 + tavisk::capsule::ThumbnailSize);
+      Thumbnail.resize(4 + tavisk::capsule::ThumbnailSize);
       uint32_t Mode = Sound.size() ? Sound.at(0).Word : 1;
-      std::memcpy(Payload.data(), &Mode, 4);
-      std::memcpy(Payload.data() + 4, Info.ppThumbnails[0], tavisk::capsule::ThumbnailSize);
-      if (FAILED(Host.deliver(CAPSINK_TAG_THUMBNAIL, Payload.data(), Payload.size()))) {
-        request(WorkerRequest::Fail);
-        return false;
-      }
+      std::memcpy(Thumbnail.data(), &Mode, 4);
+      std::memcpy(Thumbnail.data() + 4, Info.ppThumbnails[0], tavisk::capsule::ThumbnailSize);
+      HaveThumbnail = true;
     }
     Psmux.FlusMuxData(Handle);
     if (!running())

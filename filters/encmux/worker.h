@@ -115,6 +115,10 @@ private:
   // The last picture given to psmux, kept to end the video stream when the
   // final batch finds no picture left.
   EncmuxSampleRecord LastPicture{};
+  // The last thumbnail psmux gave, with the TV audio mode before it,
+  // waiting for the stream bytes that follow it.
+  std::vector<uint8_t> Thumbnail;
+  bool HaveThumbnail = false;
   std::vector<int16_t> Joined;
   std::vector<int16_t> Stretched;
 };

@@ -188,9 +188,9 @@ std::string capture(const std::string &Command, int &Status) {
 
 std::vector<std::map<std::string, std::string>> probeStreams(const std::string &File) {
   int Status = 0;
-  const std::string Out = capture("ffprobe -v error -show_entries "
+  const std::string Out = capture("ffprobe -v error -count_frames -show_entries "
                                   "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,"
-                                  "bit_rate,start_time,duration -of default=nw=0 '" +
+                                  "bit_rate,start_time,duration,nb_read_frames -of default=nw=0 '" +
                                       File + "' 2>&1",
                                   Status);
   std::vector<std::map<std::string, std::string>> Streams;
@@ -408,7 +408,12 @@ TEST_F(RecordingTest, ThirtySecondsOnTheClockBecomeAWholeCapsule) {
   EXPECT_EQ(ByType["audio"]["bit_rate"], "256000");
   double VideoStart = std::atof(ByType["video"]["start_time"].c_str());
   double AudioStart = std::atof(ByType["audio"]["start_time"].c_str());
-  EXPECT_NEAR(VideoStart, AudioStart, 1001.0 / 30000);
+  // In step at the start (within a frame) and still at the end.
+  const double Period = 1001.0 / 30000;
+  EXPECT_LE(std::fabs(VideoStart - AudioStart), Period + 0.001);
+  double VideoEnd = VideoStart + std::atof(ByType["video"]["nb_read_frames"].c_str()) * Period;
+  double AudioEnd = AudioStart + std::atof(ByType["audio"]["nb_read_frames"].c_str()) * 1152 / 48000;
+  EXPECT_LE(std::fabs(VideoEnd - AudioEnd), 2 * Period);
   int Status = 0;
   std::string Duration = capture("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + File + "'", Status);
   EXPECT_NEAR(std::atof(Duration.c_str()), 30.0, 0.5);

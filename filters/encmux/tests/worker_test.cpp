@@ -218,10 +218,16 @@ TEST_F(RunFixture, ARunDeliversStartRecordHeaderPassesAndTheEndThenNotice2) {
     EXPECT_NE(TheHost.Delivered[I].Tag, 0) << I;
     if (TheHost.Delivered[I].Tag == 2) {
       EXPECT_EQ(TheHost.Delivered[I].Length, 4u + 7200) << I;
+      // Stream bytes always follow a thumbnail, so its record never points
+      // at the end of the stream.
+      EXPECT_EQ(TheHost.Delivered[I + 1].Tag, 1) << I;
+      EXPECT_NE(TheHost.Delivered[I + 1].Length, 4u) << I;
     }
   }
   EXPECT_EQ(TheHost.Delivered.back().Tag, 1);
   EXPECT_EQ(TheHost.Delivered.back().Length, 4u);
+  EXPECT_TRUE(std::any_of(TheHost.Delivered.begin(), TheHost.Delivered.end(),
+                          [](const Delivery &D) { return D.Tag == 2; }));
   EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {2, 0}}), TheHost.Notices);
   EXPECT_EQ(Fake.Exits, 1);
   ASSERT_FALSE(Fake.Pictures.empty());
