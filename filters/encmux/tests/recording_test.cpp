@@ -6,6 +6,7 @@
 #include "filters/capsink/capsink.h"
 #include "filters/common/capsule_format.h"
 #include "filters/encmux/encmux.h"
+#include "filters/encmux/tests/clocked_source.h"
 
 #include "lookup/qualtab/qualtab.h"
 #include "tools/testing/temp_machine_root.h"
@@ -30,136 +31,9 @@
 
 namespace {
 
+using namespace encmux::test;
 using tavisk::capsule::CapsuleHeader;
 using tavisk::capsule::CapsuleIndexRecord;
-
-constexpr REFERENCE_TIME FrameTime = 333667;
-constexpr LONG Width = 720, Height = 480;
-constexpr DWORD Rate = 48000;
-constexpr DWORD BlockSamples = 4800; // 100 ms of sound a sample
-constexpr REFERENCE_TIME BlockTime = 1000000;
-
-// A capture pin that sends its samples when the graph's clock reaches them.
-class ClockedPin : public CSourceStream {
-public:
-  ClockedPin(CSource *Filter, HANDLE Running, const CMediaType &Type, REFERENCE_TIME Period, LONG Bytes,
-             LONG Buffers)
-      : CSourceStream("Clocked pin", nullptr, Filter, "Capture"), Running(Running), Type(Type), Period(Period),
-        Bytes(Bytes), Buffers(Buffers) {}
-  HRESULT GetMediaType(CMediaType *Out) override {
-    *Out = Type;
-    return S_OK;
-  }
-  HRESULT DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_PROPERTIES *Request) override {
-    ALLOCATOR_PROPERTIES Want = *Request, Got{};
-    Want.cBuffers = std::max<LONG>(Want.cBuffers, Buffers);
-    Want.cbBuffer = std::max<LONG>(Want.cbBuffer, Bytes);
-    Want.cbAlign = 1;
-    return Allocator->SetProperties(&Want, &Got);
-  }
-  HRESULT FillBuffer(IMediaSample *Sample) override {
-    WaitForSingleObject(Running, INFINITE);
-    REFERENCE_TIME Start = Count * Period;
-    for (;;) {
-      if (StopRequested())
-        return S_FALSE;
-      CRefTime Now;
-      if (m_pFilter->StreamTime(Now) == S_OK && Now >= Start)
-        break;
-      Sleep(2);
-    }
-    BYTE *Data = nullptr;
-    Sample->GetPointer(&Data);
-    fill(Data, Count);
-    Sample->SetActualDataLength(Bytes);
-    REFERENCE_TIME End = Start + Period;
-    Sample->SetTime(&Start, &End);
-    ++Count;
-    return S_OK;
-  }
-  virtual void fill(BYTE *Data, int64_t N) = 0;
-
-private:
-  HANDLE Running;
-  CMediaType Type;
-  REFERENCE_TIME Period;
-  LONG Bytes;
-  LONG Buffers;
-  int64_t Count = 0;
-};
-
-class VideoPin final : public ClockedPin {
-public:
-  using ClockedPin::ClockedPin;
-  // Bands that move down a line each picture.
-  void fill(BYTE *Data, int64_t N) override {
-    for (LONG Y = 0; Y < Height; ++Y)
-      std::memset(Data + size_t(Y) * Width * 2, 16 + int((Y + N) * 3 % 220), size_t(Width) * 2);
-  }
-};
-
-class AudioPin final : public ClockedPin {
-public:
-  using ClockedPin::ClockedPin;
-  // A 1 kHz tone in both channels.
-  void fill(BYTE *Data, int64_t) override {
-    auto *Pcm = reinterpret_cast<int16_t *>(Data);
-    for (DWORD I = 0; I < BlockSamples; ++I) {
-      int16_t V = int16_t(std::lround(8000 * std::sin(2 * M_PI * double(I % 48) / 48)));
-      Pcm[2 * I] = Pcm[2 * I + 1] = V;
-    }
-  }
-};
-
-class ClockedSource final : public CSource {
-public:
-  explicit ClockedSource(bool Video) : CSource("Clocked source", nullptr, GUID_NULL) {
-    Running = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    if (Video)
-      new VideoPin(this, Running, videoType(), FrameTime, Width * Height * 2, 4);
-    else
-      new AudioPin(this, Running, audioType(), BlockTime, BlockSamples * 4, 4);
-  }
-  ~ClockedSource() override { CloseHandle(Running); }
-  STDMETHODIMP Run(REFERENCE_TIME Start) override {
-    HRESULT Result = CSource::Run(Start);
-    SetEvent(Running);
-    return Result;
-  }
-  STDMETHODIMP Stop() override {
-    SetEvent(Running); // a waiting pin sees the stop
-    HRESULT Result = CSource::Stop();
-    ResetEvent(Running);
-    return Result;
-  }
-  static CMediaType videoType() {
-    CMediaType Type(&MEDIATYPE_Video);
-    Type.SetSubtype(&MEDIASUBTYPE_YUY2);
-    Type.SetFormatType(&FORMAT_VideoInfo);
-    auto *Info = reinterpret_cast<VIDEOINFOHEADER *>(Type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    Info->AvgTimePerFrame = FrameTime;
-    Info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    Info->bmiHeader.biWidth = Width;
-    Info->bmiHeader.biHeight = Height;
-    Info->bmiHeader.biBitCount = 16;
-    Info->bmiHeader.biCompression = 0x32595559;
-    Info->bmiHeader.biSizeImage = Width * Height * 2;
-    Type.SetSampleSize(Width * Height * 2);
-    return Type;
-  }
-  static CMediaType audioType() {
-    CMediaType Type(&MEDIATYPE_Audio);
-    Type.SetSubtype(&MEDIASUBTYPE_PCM);
-    Type.SetFormatType(&FORMAT_WaveFormatEx);
-    auto *Wave = reinterpret_cast<WAVEFORMATEX *>(Type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
-    *Wave = {WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
-    Type.SetSampleSize(4);
-    return Type;
-  }
-
-private:
-  HANDLE Running;
-};
 
 template <class T> struct Ref {
   T *P = nullptr;

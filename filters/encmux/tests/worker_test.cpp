@@ -95,6 +95,20 @@ TEST(Correction, NullModeStartsAbove4800SamplesAndEndsBelow2400) {
   }
 }
 
+TEST(Correction, ZeroDivisorsFromTheRegistryKeepTheirDefaults) {
+  EncmuxTuning Tuning;
+  Tuning.SupplyGo = 0;
+  Tuning.SupplyNullStart = 0;
+  Tuning.SupplyNullStop = 0;
+  BatchPlanner P;
+  P.startRun(Tuning, 4, 48000, 2, 16);
+  P.setRunValues(100, 0, 0, 0, 0, false);
+  EXPECT_EQ(P.correct(19200, startFor(19200, 959)).Interval, 0) << "below 20 ms";
+  EXPECT_EQ(P.correct(19200, startFor(19200, 1440)).Samples, 19392u);
+  P.correct(19200, startFor(19200, 4801));
+  EXPECT_TRUE(P.nullMode()) << "above 100 ms";
+}
+
 TEST(Correction, NullBufferSettingDeliversSilenceOfTheCorrectedLength) {
   EncmuxTuning Tuning;
   Tuning.IsSupplyNullBuffer = 1;
