@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 namespace {
@@ -80,6 +81,7 @@ double writerWrite(HWND Window, const std::vector<BYTE> &Payload) {
       SUCCEEDED(Allocator->SetProperties(&Want, &Got)) && SUCCEEDED(Allocator->Commit()) &&
       SUCCEEDED(Writer->put_TapeID(DWORD(uintptr_t(Window)), TapeID, 0x775)) &&
       SUCCEEDED(Writer->OpenTape(&Result))) {
+    std::set<BYTE *> Filled;
     Clock::time_point Start = Clock::now();
     for (uint64_t N = 0; N < Samples; ++N) {
       IMediaSample *Sample = nullptr;
@@ -88,9 +90,13 @@ double writerWrite(HWND Window, const std::vector<BYTE> &Payload) {
         break;
       BYTE *Data = nullptr;
       Sample->GetPointer(&Data);
-      const uint16_t Tag[2] = {tavisk::capsule::CAPSINK_TAG_STREAM, 0};
-      std::memcpy(Data, Tag, 4);
-      std::memcpy(Data + 4, Payload.data(), PayloadBytes);
+      // The encoder fills its buffers as it multiplexes; here each of the
+      // allocator's buffers is filled once, the first time it comes.
+      if (Filled.insert(Data).second) {
+        const uint16_t Tag[2] = {tavisk::capsule::CAPSINK_TAG_STREAM, 0};
+        std::memcpy(Data, Tag, 4);
+        std::memcpy(Data + 4, Payload.data(), PayloadBytes);
+      }
       Sample->SetActualDataLength(LONG(PayloadBytes + 4));
       Writer->queueSample(Sample); // takes the reference
     }
