@@ -18,12 +18,15 @@ constexpr DWORD BlockSamples = 4800; // 100 ms of sound a sample
 constexpr REFERENCE_TIME BlockTime = 1000000;
 
 // A capture pin that sends its samples when the graph's clock reaches them.
+// A device whose clock runs off the graph's has a period a little off its
+// nominal one; a device that loses samples skips every SkipEvery-th (their
+// time passes, nothing is sent).
 class ClockedPin : public CSourceStream {
 public:
   ClockedPin(CSource *Filter, HANDLE Running, const CMediaType &Type, REFERENCE_TIME Period, LONG Bytes,
-             LONG Buffers)
+             LONG Buffers, int SkipEvery = 0)
       : CSourceStream("Clocked pin", nullptr, Filter, "Capture"), Running(Running), Type(Type), Period(Period),
-        Bytes(Bytes), Buffers(Buffers) {}
+        Bytes(Bytes), Buffers(Buffers), SkipEvery(SkipEvery) {}
   HRESULT GetMediaType(CMediaType *Out) override {
     *Out = Type;
     return S_OK;
@@ -37,6 +40,8 @@ public:
   }
   HRESULT FillBuffer(IMediaSample *Sample) override {
     WaitForSingleObject(Running, INFINITE);
+    if (SkipEvery && Count % SkipEvery == SkipEvery - 1)
+      ++Count;
     REFERENCE_TIME Start = Count * Period;
     for (;;) {
       if (StopRequested())
@@ -63,6 +68,7 @@ private:
   REFERENCE_TIME Period;
   LONG Bytes;
   LONG Buffers;
+  int SkipEvery;
   int64_t Count = 0;
 };
 
@@ -95,12 +101,16 @@ public:
 
 class ClockedSource final : public CSource {
 public:
-  explicit ClockedSource(bool Video) : CSource("Clocked source", nullptr, GUID_NULL) {
+  // Ppm: how much faster than the graph's clock the device runs.
+  explicit ClockedSource(bool Video, int Ppm = 0, int SkipEvery = 0)
+      : CSource("Clocked source", nullptr, GUID_NULL) {
     Running = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     if (Video)
-      new VideoPin(this, Running, videoType(), FrameTime, Width * Height * 2, 4);
+      new VideoPin(this, Running, videoType(), FrameTime * 1000000 / (1000000 + Ppm), Width * Height * 2, 4,
+                   SkipEvery);
     else
-      new AudioPin(this, Running, audioType(), BlockTime, BlockSamples * 4, 4);
+      new AudioPin(this, Running, audioType(), BlockTime * 1000000 / (1000000 + Ppm), BlockSamples * 4, 4,
+                   SkipEvery);
   }
   ~ClockedSource() override { CloseHandle(Running); }
   STDMETHODIMP Run(REFERENCE_TIME Start) override {

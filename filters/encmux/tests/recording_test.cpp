@@ -164,7 +164,17 @@ protected:
   HWND Me = nullptr;
 };
 
-TEST_F(RecordingTest, ThirtySecondsOnTheClockBecomeAWholeCapsule) {
+// How the capture devices misbehave.
+struct Devices {
+  const char *Name;
+  int AudioPpm;       // the sound card's clock runs this much fast
+  int VideoSkipEvery; // the card loses every n-th picture
+};
+
+class Recording : public RecordingTest, public ::testing::WithParamInterface<Devices> {};
+
+TEST_P(Recording, ThirtySecondsOnTheClockBecomeAWholeCapsule) {
+  const Devices D = GetParam();
   DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
   DWORD TapeID = 0;
   ASSERT_EQ(KavoCreateTape(Me, &TapeID, "recording", 1, "tests", 0, Quality), 0u);
@@ -176,8 +186,8 @@ TEST_F(RecordingTest, ThirtySecondsOnTheClockBecomeAWholeCapsule) {
   Ref<IBaseFilter> Encoder, Writer;
   ASSERT_EQ(CoCreateInstance(CLSID_Encmux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, Encoder.out()), S_OK);
   ASSERT_EQ(CoCreateInstance(CLSID_Capsink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, Writer.out()), S_OK);
-  auto *VideoSource = new ClockedSource(true);
-  auto *AudioSource = new ClockedSource(false);
+  auto *VideoSource = new ClockedSource(true, 0, D.VideoSkipEvery);
+  auto *AudioSource = new ClockedSource(false, D.AudioPpm);
   Ref<IBaseFilter> Video, Audio;
   VideoSource->NonDelegatingQueryInterface(IID_IBaseFilter, Video.out());
   AudioSource->NonDelegatingQueryInterface(IID_IBaseFilter, Audio.out());
@@ -296,5 +306,10 @@ TEST_F(RecordingTest, ThirtySecondsOnTheClockBecomeAWholeCapsule) {
   EXPECT_EQ(Errors, "");
   std::system(("rm -rf '" + std::string(Folder) + "'").c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, Recording,
+                         ::testing::Values(Devices{"InStep", 0, 0}, Devices{"SoundClock1000PpmFast", 1000, 0},
+                                           Devices{"EveryFiftiethPictureLost", 0, 50}),
+                         [](const ::testing::TestParamInfo<Devices> &Info) { return std::string(Info.param.Name); });
 
 } // namespace
