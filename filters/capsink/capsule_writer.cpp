@@ -163,14 +163,27 @@ DWORD CapsuleWriter::writeIndexRecord(uint16_t SubValue, const uint8_t *Payload,
   return Code;
 }
 
+// A sample's tag and sub-value, and the payload after them.
+struct TaggedSample {
+  uint16_t Tag = 0;
+  uint16_t SubValue = 0;
+  const uint8_t *Payload = nullptr;
+  size_t Length = 0;
+};
+
+static TaggedSample splitTag(const uint8_t *Data, size_t Length) {
+  TaggedSample Sample;
+  std::memcpy(&Sample.Tag, Data, 2);
+  std::memcpy(&Sample.SubValue, Data + 2, 2);
+  Sample.Payload = Data + SampleTagSize;
+  Sample.Length = Length - SampleTagSize;
+  return Sample;
+}
+
 DWORD CapsuleWriter::handleSample(const uint8_t *Data, size_t Length) {
   if (!payloadHolds(Length, SampleTagSize, "untagged"))
     return 0;
-  uint16_t Tag, SubValue;
-  std::memcpy(&Tag, Data, 2);
-  std::memcpy(&SubValue, Data + 2, 2);
-  const uint8_t *Payload = Data + SampleTagSize;
-  size_t PayloadLength = Length - SampleTagSize;
+  auto [Tag, SubValue, Payload, PayloadLength] = splitTag(Data, Length);
   switch (Tag) {
   case CAPSINK_TAG_START:
     if (SubValue == CAPSINK_SUB_WHOLE) {
@@ -198,11 +211,7 @@ DWORD CapsuleWriter::handleLiveSample(const uint8_t *Data, size_t Length) {
   CAutoLock Hold(&ObjectLock);
   if (!payloadHolds(Length, SampleTagSize, "untagged"))
     return 0;
-  uint16_t Tag, SubValue;
-  std::memcpy(&Tag, Data, 2);
-  std::memcpy(&SubValue, Data + 2, 2);
-  const uint8_t *Payload = Data + SampleTagSize;
-  size_t PayloadLength = Length - SampleTagSize;
+  auto [Tag, SubValue, Payload, PayloadLength] = splitTag(Data, Length);
   if (Tag == CAPSINK_TAG_STREAM) {
     if (Stop)
       return 0;
