@@ -5,12 +5,17 @@
 
 #include "fake_store.h"
 
+#include "platform/kernel/machine.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing/temp_root.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 using namespace capsink;
 using capsink::test::FakeStore;
@@ -150,6 +155,45 @@ TEST_F(ObjectFixture, StopWaitsFiveSecondsForAStreamWithoutEndCode) {
   EXPECT_GE(Waited, 5000u);
   EXPECT_LT(Waited, 60000u) << "the wait is bounded";
   Filter->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(CapsinkTrace, TracesOnlyWhileTheSwitchFileIsThere) {
+  tavisk::kernel::test::TempRoot Root{"capsink-trace"};
+  tavisk::kernel::DriveDefinition Drive;
+  Drive.Letter = 'D';
+  Drive.HostFolder = "drives/D";
+  ASSERT_EQ(tavisk::kernel::defineDrive(Drive), 0u);
+  const std::string Folder = Root.path() + "/drives/D/";
+
+  FakeStore Store;
+  HRESULT Result = S_OK;
+  auto *Quiet = new CCapsink(nullptr, &Result, Store, false);
+  Quiet->NonDelegatingAddRef();
+  Quiet->put_TapeID(7, 12, 0x775);
+  Quiet->NonDelegatingRelease();
+  EXPECT_FALSE(std::filesystem::exists(Folder + "traceCapsink.txt"));
+
+  std::ofstream(Folder + "traceCapsink.ini") << "\\n";
+  auto *Traced = new CCapsink(nullptr, &Result, Store, false);
+  Traced->NonDelegatingAddRef();
+  Traced->put_TapeID(7, 12, 0x775);
+  int Code = 0;
+  Traced->OpenTape(&Code);
+  Traced->NonDelegatingRelease();
+  std::ifstream In(Folder + "traceCapsink.txt");
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(In, Line);)
+    Lines.push_back(Line);
+  ASSERT_GE(Lines.size(), 2u);
+  const std::regex Stamp(R"(^\d\d/\d\d \d\d:\d\d:\d\d:\d\d\d:CCapsink::.*\r?$)");
+  for (const std::string &Line : Lines)
+    EXPECT_TRUE(std::regex_match(Line, Stamp)) << Line;
+  EXPECT_NE(Lines[0].find("CCapsink::put_TapeID()"), std::string::npos);
+  EXPECT_NE(Lines[1].find("CCapsink::OpenTape()"), std::string::npos);
 }
 
 } // namespace
