@@ -34,6 +34,7 @@ CCapsink::CCapsink(LPUNKNOWN Outer, HRESULT *Result, CapsuleStore &Store, bool W
   }
   Filter->NonDelegatingAddRef();
   StopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  QueuedEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   if (!WriteThread)
     return;
   HRESULT Started = startThread();
@@ -47,6 +48,8 @@ CCapsink::~CCapsink() {
   stopThread();
   if (StopEvent)
     CloseHandle(StopEvent);
+  if (QueuedEvent)
+    CloseHandle(QueuedEvent);
   if (PositionPassThru)
     PositionPassThru->NonDelegatingRelease();
   Queue.releaseAll();
@@ -79,7 +82,9 @@ void CCapsink::stopThread() {
 
 DWORD WINAPI CCapsink::threadProc(LPVOID Parameter) {
   auto *Self = static_cast<CCapsink *>(Parameter);
-  while (WaitForSingleObject(Self->StopEvent, 40) == WAIT_TIMEOUT)
+  // Every 40 ms at the latest, and at once when a sample comes.
+  const HANDLE Events[2] = {Self->StopEvent, Self->QueuedEvent};
+  while (WaitForMultipleObjects(2, Events, FALSE, 40) != WAIT_OBJECT_0)
     Self->drainQueue();
   return 0;
 }

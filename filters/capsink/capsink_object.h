@@ -40,7 +40,10 @@ public:
   STDMETHODIMP GetPages(CAUUID *Pages) override;
 
   // For the filter and the pin.
-  void queueSample(IMediaSample *Sample) { Queue.append(Sample); }
+  void queueSample(IMediaSample *Sample) {
+    Queue.append(Sample);
+    SetEvent(QueuedEvent);
+  }
   void releaseQueue() { Queue.releaseAll(); }
   bool stopFlag() const { return Writer.stopped(); }
   CapsinkTrace &trace() { return Trace; }
@@ -63,6 +66,9 @@ private:
   CPosPassThru *PositionPassThru = nullptr; // made when first asked for
   HANDLE Thread = nullptr;
   HANDLE StopEvent = nullptr;
+  // Set for each queued sample, so the thread need not sleep out its poll
+  // while samples wait.
+  HANDLE QueuedEvent = nullptr;
 };
 
 } // namespace capsink
