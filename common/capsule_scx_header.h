@@ -4,6 +4,8 @@
 // explorer and the player write the same header. Little-endian, packed.
 #pragma once
 
+#include "filters/common/capsule_format.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +14,7 @@ namespace tavisk {
 // The capsule header at the start of the index data, as far as the short
 // copy takes from it: offsets into that 328-byte header.
 namespace capsule_header {
-inline constexpr size_t Size = 328;
+inline constexpr size_t Size = capsule::HeaderSize;
 inline constexpr size_t Year = 32;        // u16
 inline constexpr size_t Month = 34;       // u8
 inline constexpr size_t Day = 35;         // u8

@@ -90,7 +90,7 @@ tavisk::CapsuleScxHeader scxFrom(const BYTE *H, bool Mpeg1) {
   std::memcpy(S.Magic, tavisk::CapsuleScxMagic, sizeof S.Magic);
   S.HeaderSize = sizeof S;
   S.Version = 45;
-  S.RecordSize = 7204;
+  S.RecordSize = tavisk::capsule::RecordBodySize;
   S.FirstOffset = sizeof S;
   S.SecondOffset = sizeof S;
   S.Year = u16(H + at::Year);

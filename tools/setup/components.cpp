@@ -66,6 +66,8 @@ const char *const ComServers[] = {
     "netsrcfilt.so",
     "tvcard.so",
     "zezu_tv_tune.so",
+    "capsink.so",
+    "encmux.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {

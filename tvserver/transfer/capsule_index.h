@@ -3,20 +3,23 @@
 // the picture's movie byte position and an 80x60 thumbnail.
 #pragma once
 
+#include "filters/common/capsule_format.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace tvserver::capsule {
 
-inline constexpr size_t HeaderSize = 328;
-inline constexpr size_t HeaderCountOffset = 16; // u32: the number of records
-inline constexpr size_t RecordSize = 7220;
-inline constexpr size_t RecordHeadSize = 16;    // sent unchanged by "CGetIndex"
-inline constexpr size_t PositionOffset = 8;     // u64 in the head: low u32, then high u32
-inline constexpr size_t ThumbnailOffset = 20;
-inline constexpr size_t ThumbnailSize = 7200;   // 80 x 60 pixels, 12 bits each
+inline constexpr size_t HeaderSize = tavisk::capsule::HeaderSize;
+inline constexpr size_t HeaderCountOffset = tavisk::capsule::HeaderRecordCountOffset; // u32: the number of records
+inline constexpr size_t RecordSize = tavisk::capsule::RecordSize;
+inline constexpr size_t RecordHeadSize = tavisk::capsule::RecordHeadSize; // sent unchanged by "CGetIndex"
+inline constexpr size_t PositionOffset = tavisk::capsule::RecordPositionOffset; // u64 in the head: low u32, then high u32
+inline constexpr size_t ThumbnailOffset = tavisk::capsule::ThumbnailOffset;
+inline constexpr size_t ThumbnailSize = tavisk::capsule::ThumbnailSize; // 80 x 60 pixels, 12 bits each
 // What "CGetIndex" sends per record: the head, then one palette index a pixel.
-inline constexpr size_t ReplyBlockSize = RecordHeadSize + 80 * 60;
+inline constexpr size_t ReplyBlockSize =
+    RecordHeadSize + tavisk::capsule::ThumbnailWidth * tavisk::capsule::ThumbnailHeight;
 
 static_assert(ThumbnailOffset + ThumbnailSize == RecordSize);
 static_assert(ReplyBlockSize == 4816);

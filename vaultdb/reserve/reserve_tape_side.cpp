@@ -65,7 +65,7 @@ DWORD LibraryTapeSide::bytesForLength(uint32_t LengthMs, uint32_t Quality, uint6
   if (Rate < 0)
     return 1003;
   uint64_t Movie = uint64_t(LengthMs / 1000) * uint64_t(uint32_t(Rate) / 8);
-  uint64_t Index = uint64_t(LengthMs / 500) * 7220 + 328;
+  uint64_t Index = uint64_t(LengthMs / 500) * CapsuleIndexRecordBytes + CapsuleHeaderBytes;
   Bytes = Movie + Index;
   return 0;
 }

@@ -4,6 +4,7 @@
 // none) and bytes 69-104 (the 36 characters of the GUID text).
 #pragma once
 
+#include "filters/common/capsule_format.h"
 #include "platform/kernel/types.h"
 
 #include <string>
@@ -11,10 +12,10 @@
 
 namespace vaultdb {
 
-inline constexpr size_t CapsuleHeaderSize = 328;
-inline constexpr size_t CapsuleUidLengthAt = 68;
-inline constexpr size_t CapsuleUidAt = 69;
-inline constexpr size_t CapsuleUidLength = 36;
+inline constexpr size_t CapsuleHeaderSize = tavisk::capsule::HeaderSize;
+inline constexpr size_t CapsuleUidLengthAt = tavisk::capsule::HeaderUidLengthOffset;
+inline constexpr size_t CapsuleUidAt = tavisk::capsule::HeaderUidOffset;
+inline constexpr size_t CapsuleUidLength = tavisk::capsule::HeaderUidLength;
 
 // The UID the header carries: 0 with the text; 65535 when the header has
 // none (length byte 0, or not 36); 7016 when the file cannot be read or is

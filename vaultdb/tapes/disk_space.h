@@ -3,6 +3,7 @@
 // a timer recording's files; measuring and removing a tape's files.
 #pragma once
 
+#include "filters/common/capsule_format.h"
 #include "vaultdb/kavo_records.h"
 #include "vaultdb/tapes/data_files.h"
 
@@ -14,8 +15,8 @@
 namespace vaultdb {
 
 // One index record per whole half second after the index header.
-inline constexpr uint64_t CapsuleHeaderBytes = 328;
-inline constexpr uint64_t CapsuleIndexRecordBytes = 7220;
+inline constexpr uint64_t CapsuleHeaderBytes = tavisk::capsule::HeaderSize;
+inline constexpr uint64_t CapsuleIndexRecordBytes = tavisk::capsule::RecordSize;
 // Data files made for writing need this much free space (they start empty).
 inline constexpr uint64_t MinMovieFileBytes = 10485760;
 inline constexpr uint64_t MinIndexFileBytes = 1048576;

@@ -1,5 +1,7 @@
 #include "vaultdb/tapes/recording_repair.h"
 
+#include "filters/common/capsule_format.h"
+
 #include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/data_files.h"
@@ -19,9 +21,9 @@ namespace {
 constexpr uint8_t PackStartCode = 0xBA;
 constexpr uint8_t EndCode = 0xB9;
 constexpr uint8_t FirstStreamCode = 0xBB; // system header and every stream
-constexpr uint32_t CapsuleHeaderBytes = 328;
-constexpr uint32_t IndexRecordBytes = 7220;
-constexpr uint32_t IndexMoviePosition = 8; // u64, little-endian, in the record head
+constexpr uint32_t CapsuleHeaderBytes = tavisk::capsule::HeaderSize;
+constexpr uint32_t IndexRecordBytes = tavisk::capsule::RecordSize;
+constexpr uint32_t IndexMoviePosition = tavisk::capsule::RecordPositionOffset; // u64, little-endian, in the record head
 constexpr int32_t MsPerIndexRecord = 500;
 
 // A window over the stream that reads ahead in large blocks, so that the

@@ -24,6 +24,7 @@ using namespace vaultdb;
 // holds a signed 32-bit number, the others as many digits as they have.
 // A larger value is refused rather than cut or wrapped into a negative one.
 static constexpr uint32_t TenDigitMax = uint32_t(std::numeric_limits<int32_t>::max());
+static constexpr uint32_t NoBookmark = 0xFFFFFFFF;
 static constexpr uint32_t ChannelMax = 9999;
 static constexpr uint32_t StatusMax = 9;
 
@@ -62,7 +63,9 @@ DWORD KavoSetTapeBookmark(HWND Window, DWORD TapeID, DWORD Bookmark) {
   if (placeOfTape(TapeID) == TapePlace::Server)
     return onServer(Window, TapeID, KAVO_BC_TAPE_BOOKMARK_CHANGED,
                     net::remoteSetTapeBookmark(Window, TapeID, Bookmark));
-  if (Bookmark > TenDigitMax)
+  // -1 is "no bookmark", which the capsule writer sets on every capsule it
+  // opens; the signed column holds it.
+  if (Bookmark > TenDigitMax && Bookmark != NoBookmark)
     return KAVO_E_TABLE_DAMAGED;
   AttributeRule Rule{KAVO_BC_TAPE_BOOKMARK_CHANGED, true, true, MirrorFailure::Ignored};
   return setLocalAttribute(Window, TapeID, Rule, [&](TapeFields &Fields) -> DWORD {

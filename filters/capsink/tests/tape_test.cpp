@@ -1,0 +1,188 @@
+// The writer on the database's own tapes when the medium misbehaves: a
+// drive that reports itself full, a write the host refuses, a tape deleted
+// while it is written. The writer runs without its write thread: the test
+// takes the queue through it.
+#include "filters/capsink/capsink_object.h"
+#include "filters/common/capsule_format.h"
+
+#include "tools/testing/temp_machine_root.h"
+#include "vaultdb/vaultdb.h"
+
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/user.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr UINT Notice = 0x775;
+constexpr LONG PayloadBytes = 512 * 1024;
+
+class WriterOnTapes : public tavisk::testing::TempMachineRoot {
+protected:
+  void SetUp() override {
+    TempMachineRoot::SetUp();
+    if (HasFatalFailure())
+      return;
+    WNDCLASS Class{};
+    Class.lpfnWndProc = DefWindowProc;
+    Class.lpszClassName = "CapsinkTapeTest";
+    RegisterClass(&Class); // again in each machine root; a repeat is refused harmlessly
+    Me = CreateWindowEx(0, "CapsinkTapeTest", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetProp(Me, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
+    ASSERT_EQ(KavoDBInitialize(Me, 4), 0u);
+    HRESULT Made = S_OK;
+    Writer = new capsink::CCapsink(nullptr, &Made, capsink::databaseStore(), false);
+    ASSERT_EQ(Made, S_OK);
+    Writer->NonDelegatingAddRef();
+    ASSERT_EQ(CreateMemoryAllocator(&Allocator), S_OK);
+    ALLOCATOR_PROPERTIES Want{8, PayloadBytes + 4, 1, 0}, Got{};
+    ASSERT_EQ(Allocator->SetProperties(&Want, &Got), S_OK);
+    ASSERT_EQ(Allocator->Commit(), S_OK);
+  }
+  void TearDown() override {
+    tavisk::kernel::restoreHostCalls();
+    if (Allocator) {
+      Allocator->Decommit();
+      Allocator->Release();
+    }
+    if (Writer)
+      Writer->NonDelegatingRelease();
+    if (Me) {
+      KavoDBClose(Me);
+      DestroyWindow(Me);
+    }
+    TempMachineRoot::TearDown();
+  }
+
+  DWORD openTape(DWORD Cabinet = 1) {
+    DWORD TapeID = 0;
+    EXPECT_EQ(KavoCreateTape(Me, &TapeID, "bad input", Cabinet, "tests", 0, 1), 0u);
+    EXPECT_EQ(Writer->put_TapeID(DWORD(uintptr_t(Me)), TapeID, Notice), S_OK);
+    int Result = -1;
+    EXPECT_EQ(Writer->OpenTape(&Result), S_OK);
+    EXPECT_EQ(Result, 0);
+    // A capsule opened for writing has no bookmark.
+    TapeInfo *Info = nullptr;
+    EXPECT_EQ(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
+    if (Info) {
+      EXPECT_EQ(Info->Bookmark, 0xFFFFFFFFu);
+      KavoFreeTape(Me, Info);
+    }
+    return TapeID;
+  }
+  // Queues a tag-1 sample of MPEG-2 packs and lets the writer take it.
+  void feed(int Count) {
+    for (int N = 0; N < Count; ++N) {
+      IMediaSample *Sample = nullptr;
+      ASSERT_EQ(Allocator->GetBuffer(&Sample, nullptr, nullptr, 0), S_OK);
+      BYTE *Data = nullptr;
+      Sample->GetPointer(&Data);
+      const uint16_t Tag[2] = {tavisk::capsule::CAPSINK_TAG_STREAM, 0};
+      std::memcpy(Data, Tag, 4);
+      std::memset(Data + 4, 0x5A, PayloadBytes);
+      for (LONG At = 0; At + 5 <= PayloadBytes; At += 2048) {
+        const BYTE Head[] = {0, 0, 1, 0xBA, 0x44};
+        std::memcpy(Data + 4 + At, Head, 5);
+      }
+      Sample->SetActualDataLength(PayloadBytes + 4);
+      Writer->queueSample(Sample);
+      Writer->drainQueue();
+    }
+  }
+  std::vector<std::pair<WPARAM, LPARAM>> notices() {
+    std::vector<std::pair<WPARAM, LPARAM>> Seen;
+    MSG Message;
+    while (PeekMessage(&Message, Me, Notice, Notice, PM_REMOVE))
+      Seen.push_back({Message.wParam, Message.lParam});
+    return Seen;
+  }
+  DWORD lastError() {
+    DWORD Error = 0;
+    Writer->get_LastError(&Error);
+    return Error;
+  }
+
+  HWND Me = nullptr;
+  capsink::CCapsink *Writer = nullptr;
+  IMemAllocator *Allocator = nullptr;
+};
+
+TEST_F(WriterOnTapes, AFullDriveIsToldOnceAndWritingGoesOn) {
+  // E: reports 100 MiB of reserve and a few MiB beyond it.
+  tavisk::kernel::DriveDefinition Drive;
+  Drive.Letter = 'E';
+  Drive.HostFolder = "drives/E";
+  Drive.Capacity = 150ull * 1024 * 1024;
+  ASSERT_EQ(tavisk::kernel::defineDrive(Drive), 0u);
+  DWORD Folder = 0, Cabinet = 0;
+  ASSERT_EQ(KavoAddFolder(Me, "E:\\Rec", "Small", &Folder), 0u);
+  ASSERT_EQ(KavoAddCabinet(Me, &Cabinet, "Small", Folder), 0u);
+  openTape(Cabinet);
+  feed(120); // 60 MiB
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{1, 2012}}), notices());
+  EXPECT_EQ(lastError(), 0u);
+  EXPECT_EQ(Writer->writer().byteCount(), 120ull * PayloadBytes);
+  int Result = -1;
+  EXPECT_EQ(Writer->CloseTape(&Result), S_OK);
+  EXPECT_EQ(Result, 0);
+}
+
+TEST_F(WriterOnTapes, ARefusedWriteIsToldAndLaterSamplesAreDropped) {
+  openTape();
+  feed(2);
+  static int Writes = 0;
+  Writes = 0;
+  tavisk::kernel::hostCalls().pwrite = [](int, const void *, size_t, off_t) -> ssize_t {
+    ++Writes;
+    errno = EIO;
+    return -1;
+  };
+  feed(3);
+  tavisk::kernel::restoreHostCalls();
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{1, 10005}}), notices());
+  EXPECT_EQ(lastError(), 10005u);
+  EXPECT_EQ(Writer->writer().byteCount(), 2ull * PayloadBytes);
+  // Stop does not wait for an end code after a failure.
+  IBaseFilter *Filter = nullptr;
+  Writer->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(&Filter));
+  ULONGLONG Before = GetTickCount64();
+  EXPECT_EQ(Filter->Stop(), S_OK);
+  EXPECT_LT(GetTickCount64() - Before, 1000u);
+  Filter->Release();
+  int Result = -1;
+  EXPECT_EQ(Writer->CloseTape(&Result), S_OK);
+  EXPECT_EQ(Result, 0);
+}
+
+TEST_F(WriterOnTapes, ATapeDeletedWhileWrittenIsNotBroughtBackByTheClose) {
+  DWORD TapeID = openTape();
+  feed(2);
+  ASSERT_EQ(KavoDeleteTape(Me, TapeID, 1), 0u);
+  // The open files stay writable after the deletion, and the database
+  // closes the tape without complaint; what matters is that the close and
+  // the header it rewrites bring nothing of the tape back.
+  feed(2);
+  for (const auto &Seen : notices())
+    EXPECT_EQ(Seen.first, 1u);
+  int Result = -1;
+  HRESULT Closed = Writer->CloseTape(&Result);
+  EXPECT_EQ(Closed == S_OK, Result == 0);
+  TapeInfo *Info = nullptr;
+  EXPECT_NE(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
+  if (Info)
+    KavoFreeTape(Me, Info);
+  char Name[16];
+  std::snprintf(Name, sizeof Name, "%04u.", unsigned(TapeID));
+  for (const auto &Entry : std::filesystem::recursive_directory_iterator(rootHostPath()))
+    EXPECT_NE(Entry.path().filename().string().rfind(Name, 0), 0u) << Entry.path();
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// "ENCMUX Property Page": shows the encode parameter set and the six buffer
+// counts and applies changes through IEncmux. Headless until the
+// user-interface layer can show its dialog: the page keeps the dialog's
+// controls as a model (id, items with item data, selection, text) and takes
+// the dialog's messages through one entry.
+#pragma once
+
+#include "filters/encmux/encmux.h"
+
+#include "platform/dshow/base/base.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace encmux {
+
+struct PageControl {
+  std::vector<std::pair<std::string, LONG>> Items; // text, item data
+  int Selection = -1;
+  std::string Text;
+};
+
+class CEncmuxPropertyPage : public CBasePropertyPage {
+public:
+  static CUnknown *CreateInstance(LPUNKNOWN Outer, HRESULT *Result);
+  CEncmuxPropertyPage(LPUNKNOWN Outer, HRESULT *Result);
+  ~CEncmuxPropertyPage() override;
+
+  HRESULT OnConnect(IUnknown *Object) override;
+  HRESULT OnDisconnect() override;
+  HRESULT OnApplyChanges() override;
+  std::string Title() override { return "Encode parameters"; }
+
+  // The dialog's messages (WM_INITDIALOG, WM_DESTROY, WM_COMMAND, the
+  // parameters-changed message); TRUE when taken. Window is the dialog.
+  BOOL OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+
+  PageControl &control(int Id) { return Controls[Id]; }
+  // Selects the item of a list whose data is Data (none: no selection).
+  void selectByData(int Id, LONG Data);
+
+private:
+  void fillLists();
+  void showValues();
+
+  IEncmux *Encmux = nullptr;
+  std::map<int, PageControl> Controls;
+};
+
+} // namespace encmux
