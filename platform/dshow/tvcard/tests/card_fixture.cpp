@@ -14,9 +14,34 @@ HRESULT Grabber::DoRenderSample(IMediaSample *Media) {
   BYTE *Data = nullptr;
   Media->GetPointer(&Data);
   Copy.Data.assign(Data, Data + Media->GetActualDataLength());
-  std::lock_guard<std::mutex> Guard(Lock);
-  Kept.push_back(std::move(Copy));
+  std::unique_lock<std::mutex> Guard(Lock);
+  Room.wait(Guard, [this] { return Stopping || Kept.size() < Limit; });
+  if (!Stopping)
+    Kept.push_back(std::move(Copy));
   return S_OK;
+}
+
+void Grabber::holdAt(size_t Count) {
+  std::lock_guard<std::mutex> Guard(Lock);
+  Limit = Count;
+  Stopping = false;
+  Room.notify_all();
+}
+
+void Grabber::letGo() {
+  std::lock_guard<std::mutex> Guard(Lock);
+  Stopping = true;
+  Room.notify_all();
+}
+
+HRESULT Grabber::Inactive() {
+  letGo();
+  return CBaseRenderer::Inactive();
+}
+
+HRESULT Grabber::BeginFlush() {
+  letGo();
+  return CBaseRenderer::BeginFlush();
 }
 
 std::vector<Grabber::Sample> Grabber::samples() {

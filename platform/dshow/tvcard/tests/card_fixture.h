@@ -9,6 +9,7 @@
 #include "platform/dshow/tvcard/picture.h"
 #include "tools/testing/temp_machine_root.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -25,13 +26,24 @@ public:
   Grabber() : CBaseRenderer(GUID_NULL, "Grabber", nullptr, nullptr) {}
   HRESULT CheckMediaType(const CMediaType *Type) override { return S_OK; }
   HRESULT DoRenderSample(IMediaSample *Sample) override;
+  // Without a clock the card delivers as fast as it is taken: a sample
+  // beyond Count waits until the limit is raised, so a test keeps a bounded
+  // number of frames whatever the machine's load. Stopping lets the waiting
+  // sample go, and what arrives until the next hold is not kept.
+  void holdAt(size_t Count);
+  HRESULT Inactive() override;
+  HRESULT BeginFlush() override;
   std::vector<Sample> samples();
   size_t count();
   CMediaType type() { return CurrentType(); }
 
 private:
   CMediaType CurrentType();
+  void letGo();
   std::mutex Lock;
+  std::condition_variable Room;
+  size_t Limit = SIZE_MAX;
+  bool Stopping = false;
   std::vector<Sample> Kept;
 };
 

@@ -29,6 +29,7 @@ protected:
     if (State == State_Stopped) {
       ASSERT_EQ(GraphFilter->SetSyncSource(nullptr), S_OK);
     }
+    Sink->holdAt(Count);
     ASSERT_TRUE(SUCCEEDED(Control->Run()));
     for (int Wait = 0; Wait < 20000 && Sink->count() < Count; ++Wait)
       Sleep(1);
