@@ -62,6 +62,7 @@ const char *const ComServers[] = {
     "dshowgraph.so",
     "dbaccess.so",
     "progscan.so",
+    "madecfilt.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {

@@ -3,7 +3,7 @@
 // through, the types samples carry, and its page.
 #include "filters/progscan/progscan_filter.h"
 #include "filters/progscan/progscan_page.h"
-#include "harness.h"
+#include "filters/testing/pin_harness.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/testing/temp_root.h"
@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace progscan::test {
+using namespace filters::test;
 namespace {
 
 class ProgscanTest : public ::testing::Test {
@@ -279,7 +280,7 @@ TEST_F(ProgscanTest, SamplesOfOtherStreamsPassUntouched) {
   ASSERT_EQ(connectOutput(&Rgb), S_OK);
   run();
   const Bytes Control = {1, 2, 3, 4, 5, 6, 7};
-  ASSERT_EQ(Source->push(Control, nullptr, 4 /* control stream */), S_OK);
+  ASSERT_EQ(Source->push(Control, {.StreamId = 4 /* a control stream */}), S_OK);
   ASSERT_EQ(Sink->Samples.size(), 1u);
   EXPECT_EQ(Sink->Samples[0].Data, Control);
   EXPECT_EQ(Sink->Samples[0].StreamId, 4u);
@@ -313,7 +314,7 @@ TEST_F(ProgscanTest, SamplesThatCannotBeConvertedAreRefused) {
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
     const size_t Before = Sink->Samples.size();
-    EXPECT_EQ(Source->push(C.Data, C.Carried), C.Answer);
+    EXPECT_EQ(Source->push(C.Data, {.Carried = C.Carried}), C.Answer);
     EXPECT_EQ(Sink->Samples.size(), Before + (C.Answer == S_OK ? 1 : 0));
     EXPECT_EQ(Filter->height(), C.HeightAfter);
   }
@@ -350,7 +351,7 @@ TEST_F(ProgscanTest, TypeChangeInStreamDoesNotWaitForTheFilterLock) {
   std::future<HRESULT> Pushed;
   {
     CAutoLock Holding(Filter->Lock());
-    Pushed = std::async(std::launch::async, [&] { return Source->push(combedPicture(W, H), &Same); });
+    Pushed = std::async(std::launch::async, [&] { return Source->push(combedPicture(W, H), {.Carried = &Same}); });
     ASSERT_EQ(Pushed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   }
   EXPECT_EQ(Pushed.get(), S_OK);

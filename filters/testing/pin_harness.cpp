@@ -1,9 +1,9 @@
-#include "harness.h"
+#include "filters/testing/pin_harness.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace progscan::test {
+namespace filters::test {
 
 CMediaType videoType(const GUID &Subtype, LONG Width, LONG Height, WORD BitCount, bool FixedSize) {
   CMediaType Type(&MEDIATYPE_Video);
@@ -78,7 +78,7 @@ CBasePin *PushSource::GetPin(int Index) { return Index == 0 ? Output : nullptr; 
 
 IPin *PushSource::pin() { return Output; }
 
-HRESULT PushSource::push(const Bytes &Data, const AM_MEDIA_TYPE *Carried, DWORD StreamId) {
+HRESULT PushSource::push(const Bytes &Data, const Options &With) {
   IMediaSample *Sample = nullptr;
   HRESULT Result = Output->GetDeliveryBuffer(&Sample, nullptr, nullptr, 0);
   if (FAILED(Result))
@@ -88,17 +88,18 @@ HRESULT PushSource::push(const Bytes &Data, const AM_MEDIA_TYPE *Carried, DWORD 
   const size_t Length = std::min(Data.size(), size_t(Sample->GetSize()));
   std::memcpy(Buffer, Data.data(), Length);
   Sample->SetActualDataLength(LONG(Length));
-  REFERENCE_TIME Start = 1000, Stop = 2000;
-  Sample->SetTime(&Start, &Stop);
-  Sample->SetSyncPoint(TRUE);
-  if (Carried)
-    Sample->SetMediaType(const_cast<AM_MEDIA_TYPE *>(Carried));
-  if (StreamId != AM_STREAM_MEDIA) {
+  REFERENCE_TIME Start = With.Start, Stop = With.Stop;
+  Sample->SetTime(With.HasTime ? &Start : nullptr, With.HasTime ? &Stop : nullptr);
+  Sample->SetSyncPoint(With.SyncPoint);
+  Sample->SetDiscontinuity(With.Discontinuity);
+  if (With.Carried)
+    Sample->SetMediaType(const_cast<AM_MEDIA_TYPE *>(With.Carried));
+  if (With.StreamId != AM_STREAM_MEDIA) {
     IMediaSample2 *Sample2 = nullptr;
     Sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void **>(&Sample2));
     AM_SAMPLE2_PROPERTIES Props{};
     Sample2->GetProperties(sizeof Props, reinterpret_cast<BYTE *>(&Props));
-    Props.dwStreamId = StreamId;
+    Props.dwStreamId = With.StreamId;
     Sample2->SetProperties(sizeof Props, reinterpret_cast<BYTE *>(&Props));
     Sample2->Release();
   }
@@ -113,11 +114,7 @@ class CaptureSink::Pin final : public CBaseInputPin {
 public:
   Pin(CaptureSink *Filter, std::function<bool(const CMediaType &)> Accept, HRESULT *Result)
       : CBaseInputPin("Capture pin", Filter, &Filter->Lock, Result, "In"), Owner(Filter), Accept(std::move(Accept)) {}
-  HRESULT CheckMediaType(const CMediaType *Type) override {
-    if (*Type->Type() != MEDIATYPE_Video)
-      return S_FALSE;
-    return !Accept || Accept(*Type) ? S_OK : S_FALSE;
-  }
+  HRESULT CheckMediaType(const CMediaType *Type) override { return !Accept || Accept(*Type) ? S_OK : S_FALSE; }
   STDMETHODIMP Receive(IMediaSample *Sample) override {
     HRESULT Result = CBaseInputPin::Receive(Sample);
     if (Result != S_OK)
@@ -149,4 +146,4 @@ IPin *CaptureSink::pin() { return Input; }
 
 CMediaType CaptureSink::connectedType() { return Input->CurrentMediaType(); }
 
-}  // namespace progscan::test
+}  // namespace filters::test

@@ -1,5 +1,6 @@
-// A source that delivers the pictures a test hands it and a sink that keeps
-// what reaches it, connected straight to a filter under test, without a graph.
+// A source that delivers the samples a test hands it and a sink that keeps
+// what reaches it, connected straight to a filter under test: the filters'
+// tests drive a transform from the test's own thread, sample by sample.
 #pragma once
 
 #include "platform/dshow/base/base.h"
@@ -7,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace progscan::test {
+namespace filters::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -23,9 +24,17 @@ public:
   CBasePin *GetPin(int Index) override;
   IPin *pin();
 
-  // Delivers Data in one sample, with Carried as the sample's type when
-  // given and StreamId in its properties. Returns what Receive answered.
-  HRESULT push(const Bytes &Data, const AM_MEDIA_TYPE *Carried = nullptr, DWORD StreamId = AM_STREAM_MEDIA);
+  struct Options {
+    const AM_MEDIA_TYPE *Carried = nullptr;  // the sample's own type
+    DWORD StreamId = AM_STREAM_MEDIA;
+    bool HasTime = true;
+    REFERENCE_TIME Start = 1000, Stop = 2000;
+    bool SyncPoint = true;
+    bool Discontinuity = false;
+  };
+  // Delivers Data in one sample. Returns what Receive answered.
+  HRESULT push(const Bytes &Data, const Options &With);
+  HRESULT push(const Bytes &Data) { return push(Data, Options{}); }
 
 private:
   CCritSec Lock;
@@ -42,7 +51,7 @@ struct Received {
 
 class CaptureSink : public CBaseFilter {
 public:
-  // Accept answers for each type offered in a connection; by default any video.
+  // Accept answers for each type offered in a connection; by default any.
   explicit CaptureSink(std::function<bool(const CMediaType &)> Accept = nullptr);
   ~CaptureSink() override;
   int GetPinCount() override { return 1; }
@@ -68,4 +77,4 @@ template <class T> IBaseFilter *held(T *Filter) {
 // The pin of Filter in Direction (referenced), or null.
 IPin *pinOf(IBaseFilter *Filter, PIN_DIRECTION Direction);
 
-}  // namespace progscan::test
+}  // namespace filters::test
