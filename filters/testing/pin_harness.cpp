@@ -119,6 +119,9 @@ public:
     HRESULT Result = CBaseInputPin::Receive(Sample);
     if (Result != S_OK)
       return Result;
+    ++Owner->Count;
+    if (!Owner->KeepData)
+      return S_OK;
     Received R{};
     BYTE *Buffer = nullptr;
     Sample->GetPointer(&Buffer);

@@ -60,6 +60,9 @@ public:
   CMediaType connectedType();
 
   std::vector<Received> Samples;
+  // False: samples are only counted, their bytes not kept (benchmarks).
+  bool KeepData = true;
+  size_t Count = 0;
 
 private:
   CCritSec Lock;
