@@ -63,6 +63,7 @@ const char *const ComServers[] = {
     "dbaccess.so",
     "progscan.so",
     "madecfilt.so",
+    "capsource.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {
