@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <thread>
 
@@ -357,6 +359,14 @@ TEST(PackScan, WalkStaysInsideThePack) {
     std::copy(C.Data.begin(), C.Data.begin() + C.Size, Exact.get());
     EXPECT_EQ(packsHoldSequenceHeader(Exact.get(), C.Size), C.Found) << C.What;
   }
+  // The first packs of an MPEG-2 program stream written by ffmpeg.
+  std::ifstream In(std::string(TAVISK_SOURCE_DIR) + "/filters/capsource/tests/fuzz_corpus/ffmpeg_mpeg2_packs",
+                   std::ios::binary);
+  const Bytes Ffmpeg((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(Ffmpeg.size(), 8192u);
+  EXPECT_TRUE(isMpeg2Pack(Ffmpeg.data()));
+  EXPECT_TRUE(packsHoldSequenceHeader(Ffmpeg.data(), Ffmpeg.size()));
+
   EXPECT_EQ(muxRateOf(Pack(true).data(), true), 4000000u);
   EXPECT_EQ(muxRateOf(mpeg1Pack(1411200).data(), false), 1411200u);
   EXPECT_TRUE(isMpeg2Pack(Pack(true).data()));
