@@ -30,8 +30,6 @@ const AMOVIESETUP_FILTER g_CapsourceSetup = {&CLSID_Capsource, "Corvane Video Ca
 CapsourceFilter::CapsourceFilter(LPUNKNOWN Outer, std::unique_ptr<TapeAccess> Tape, HRESULT *Result)
     : CAsyncReader("Corvane Video Capsule Source Filter", Outer, &Stream, Result, CLSID_Capsource),
       m_Tape(std::move(Tape)) {
-  // The pin is there from the start; its type is settled by Load.
-  m_bLoaded = true;
   m_mt.InitMediaType();
   m_mt.SetType(&MEDIATYPE_Stream);
   m_mt.SetSubtype(&MEDIASUBTYPE_MPEG2_PROGRAM);
@@ -84,8 +82,10 @@ STDMETHODIMP CapsourceFilter::Load(LPCOLESTR Name, const AM_MEDIA_TYPE *) {
   Stream.Lock();
   const HRESULT Result = loadOpenTape();
   Stream.Unlock();
-  if (SUCCEEDED(Result))
+  if (SUCCEEDED(Result)) {
+    m_bLoaded = true;  // the pin is there once there is something to read
     IncrementPinVersion();
+  }
   return Result;
 }
 

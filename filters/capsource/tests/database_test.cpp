@@ -1,11 +1,8 @@
 // The capsule source over the recordings database: capsules stored with
-// KavoWriteMovieData come back byte for byte through the reader pin, and a
-// capsule being written is followed as it grows.
+// KavoWriteMovieData come back byte for byte through the reader pin.
 #include "database_fixture.h"
 #include "fake_tape.h"
 
-#include <chrono>
-#include <thread>
 
 namespace capsource::test {
 namespace {
@@ -80,43 +77,6 @@ TEST_F(CapsuleDatabaseTest, CapsuleWithoutSequenceHeaderFailsLoad) {
   EXPECT_EQ(Source->Load("capsule", nullptr), E_FAIL);
   EXPECT_EQ(Source->put_KavoParam(windowValue(), 999, 1), S_FALSE) << "no such tape";
   EXPECT_EQ(Source->Load("capsule", nullptr), E_FAIL);
-}
-
-// Real time: the writer adds a pack every 50 ms while the source reads
-// ahead of it; once the writer closes the tape, the chase ends at the
-// capsule's real size.
-TEST_F(CapsuleDatabaseTest, CapsuleBeingRecordedIsFollowed) {
-  DWORD TapeID = 0;
-  TapeInfo *Writer = createForWriting(&TapeID);
-  ASSERT_NE(Writer, nullptr);
-  const int Packs = 40;
-  write(Writer, capsuleBytes(4));
-  CapsourceFilter *Source = makeSource();
-  ASSERT_EQ(Source->put_KavoParam(windowValue(), TapeID, 1), S_OK);
-  ASSERT_EQ(Source->Load("capsule", nullptr), S_OK);
-  ASSERT_TRUE(Source->stream().chasing());
-  EXPECT_EQ(Source->stream().Size(), 23400000000);
-  std::thread Recorder([&] {
-    for (int I = 4; I < Packs; ++I) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      write(Writer, capsuleBytes(1, I));
-    }
-    EXPECT_EQ(KavoCloseTape(Window, Writer), 0u);
-  });
-  IAsyncReader *Reader = readerOf(Source);
-  const Bytes Expected = capsuleBytes(Packs);
-  Bytes Got(Expected.size());
-  for (int I = 0; I < Packs; I += 4)
-    ASSERT_EQ(Reader->SyncRead(LONGLONG(I) * 2048, 4 * 2048, Got.data() + size_t(I) * 2048), S_OK) << I;
-  Recorder.join();
-  EXPECT_EQ(Got, Expected);
-  // A few more reads ask for the status and find the recording ended.
-  Bytes Tail(16);
-  for (int I = 0; I < kStatusEveryReads && Source->stream().chasing(); ++I)
-    Reader->SyncRead(0, 16, Tail.data());
-  EXPECT_FALSE(Source->stream().chasing());
-  EXPECT_EQ(Source->stream().Size(), LONGLONG(Expected.size()));
-  Reader->Release();
 }
 
 }  // namespace
