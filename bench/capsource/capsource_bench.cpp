@@ -134,8 +134,40 @@ void throughSource(benchmark::State &State) {
   Allocator->Release();
 }
 
+// The same through IAsyncReader::SyncRead, which reads on the caller's
+// thread: what the pin and the stream cost without the request queue.
+void throughSourceSync(benchmark::State &State) {
+  const Capsule &C = capsule();
+  if (!C.Window) {
+    State.SkipWithError("no capsule");
+    return;
+  }
+  std::vector<uint8_t> Buffer(kRequest);
+  for (auto _ : State) {
+    HRESULT Result = S_OK;
+    auto *Source = new capsource::CapsourceFilter(nullptr, capsource::makeDatabaseTapeAccess(), &Result);
+    IBaseFilter *AsFilter = nullptr;
+    Source->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(&AsFilter));
+    Source->put_KavoParam(DWORD(reinterpret_cast<uintptr_t>(C.Window)), C.TapeID, 1);
+    Source->Load("bench", nullptr);
+    IAsyncReader *Reader = nullptr;
+    Source->GetPin(0)->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&Reader));
+    LONGLONG Total = 0;
+    for (LONGLONG At = 0; At < LONGLONG(kCapsuleBytes); At += kRequest)
+      if (Reader->SyncRead(At, kRequest, Buffer.data()) == S_OK)
+        Total += kRequest;
+    Reader->Release();
+    Source->CloseTape();
+    AsFilter->Release();
+    if (Total != LONGLONG(kCapsuleBytes))
+      State.SkipWithError("short capsule");
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(kCapsuleBytes));
+}
+
 BENCHMARK(directReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(throughSource)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(throughSourceSync)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -70,7 +70,14 @@ bool CMemStream::checkStatus() {
 HRESULT CMemStream::Read(BYTE *Buffer, DWORD Count, BOOL, LPDWORD ReadOut) {
   std::lock_guard<std::recursive_mutex> Guard(Mutex);
   *ReadOut = 0;
-  std::memset(Buffer, 0, Count);
+  // Whatever is not read stays zero; only that part is cleared, once the
+  // read is over, so a whole read touches its buffer once.
+  struct ZeroRest {
+    BYTE *Buffer;
+    DWORD Count;
+    LPDWORD Done;
+    ~ZeroRest() { std::memset(Buffer + *Done, 0, Count - *Done); }
+  } Zero{Buffer, Count, ReadOut};
   if (!Tape || !Tape->isOpen())
     return E_FAIL;
   auto Wanted = [&] { return uint64_t(std::clamp<int64_t>(Length.load() - Requested, 0, int64_t(Count))); };
@@ -106,6 +113,7 @@ HRESULT CMemStream::Read(BYTE *Buffer, DWORD Count, BOOL, LPDWORD ReadOut) {
     // The end of a finished capsule: a stream already past its length reads
     // zeros; otherwise the read is short.
     if (LastEnd > Length.load()) {
+      std::memset(Buffer + Total, 0, Want - Total);
       Total = Want;
     } else {
       Result = S_FALSE;
