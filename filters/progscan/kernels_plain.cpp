@@ -84,25 +84,36 @@ namespace {
 struct Rgb {
   uint8_t R, G, B;
 };
+
+// The coefficients as locals of the line loop, so that they stay in
+// registers across the pixels.
+struct Coefficients {
+  int Luma, CrToR, CbToG, CrToG, CbToB, Rounding;
+  Coefficients()
+      : Luma(kBt601.Luma), CrToR(kBt601.CrToR), CbToG(kBt601.CbToG), CrToG(kBt601.CrToG), CbToB(kBt601.CbToB),
+        Rounding(kBt601.Rounding) {}
+};
+
+inline uint8_t limit(int V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 }  // namespace
 
 // One pixel: every product truncated on its own (the high half of a signed
 // 16 x 16 multiply), the rounding added before the final shift, the result
 // limited to 0..255.
-static Rgb pixelRgb(int Y, int U, int V) {
-  const ColourCoefficients &K = kBt601;
+static inline Rgb pixelRgb(const Coefficients &K, int Y, int U, int V) {
   const int Yt = (std::max(Y - 16, 0) * 64 * K.Luma) >> 16;
   const int Cb = (U - 128) * 64, Cr = (V - 128) * 64;
   const int R = (Yt + K.Rounding + ((Cr * K.CrToR) >> 16)) >> 3;
   const int G = (Yt + K.Rounding + ((Cb * K.CbToG) >> 16) + ((Cr * K.CrToG) >> 16)) >> 3;
   const int B = (Yt + K.Rounding + ((Cb * K.CbToB) >> 16)) >> 3;
-  return {uint8_t(std::clamp(R, 0, 255)), uint8_t(std::clamp(G, 0, 255)), uint8_t(std::clamp(B, 0, 255))};
+  return {limit(R), limit(G), limit(B)};
 }
 
 // Calls Put(pixel index, colour) for pixels [First, Width) of a YUY2 line.
 // An odd pixel takes the rounded mean of its group's chroma and the next
 // group's; the last group of the line has no next and uses its own.
-template <typename PutFn> static void forEachPixel(const uint8_t *Src, int First, int Width, PutFn Put) {
+template <typename PutFn> static inline void forEachPixel(const uint8_t *Src, int First, int Width, PutFn Put) {
+  const Coefficients K;
   const int Groups = Width / 2;
   for (int P = First; P < Width; ++P) {
     const int J = P / 2;
@@ -112,7 +123,7 @@ template <typename PutFn> static void forEachPixel(const uint8_t *Src, int First
       U = (U + G[5] + 1) >> 1;
       V = (V + G[7] + 1) >> 1;
     }
-    Put(P, pixelRgb(G[(P & 1) * 2], U, V));
+    Put(P, pixelRgb(K, G[(P & 1) * 2], U, V));
   }
 }
 
