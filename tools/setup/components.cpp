@@ -68,6 +68,9 @@ const char *const ComServers[] = {
     "zezu_tv_tune.so",
     "capsink.so",
     "encmux.so",
+    "progscan.so",
+    "madecfilt.so",
+    "capsource.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {

@@ -141,6 +141,7 @@ HRESULT CAsyncIo::Alignment(LONG *Align) {
 }
 
 HRESULT CAsyncIo::BeginFlush() {
+  m_pStream->Cancel(true);
   {
     std::lock_guard<std::mutex> Guard(Lock);
     Flushing = true;
@@ -156,6 +157,7 @@ HRESULT CAsyncIo::EndFlush() {
     std::lock_guard<std::mutex> Guard(Lock);
     Flushing = false;
   }
+  m_pStream->Cancel(false);
   Changed.notify_all();
   return S_OK;
 }
@@ -178,21 +180,10 @@ STDMETHODIMP CAsyncOutputPin::Connect(IPin *Receive, const AM_MEDIA_TYPE *Type) 
   return CBasePin::Connect(Receive, Type);
 }
 
-HRESULT CAsyncOutputPin::CheckMediaType(const CMediaType *Type) {
-  const CMediaType *Mine = m_pReader->LoadType();
-  if (*Type->Type() != *Mine->Type())
-    return S_FALSE;
-  // A stream of unknown subtype goes to whoever asks for a stream.
-  return *Mine->Subtype() == GUID_NULL || *Type->Subtype() == *Mine->Subtype() ? S_OK : S_FALSE;
-}
+HRESULT CAsyncOutputPin::CheckMediaType(const CMediaType *Type) { return m_pReader->CheckPinMediaType(Type); }
 
 HRESULT CAsyncOutputPin::GetMediaType(int Position, CMediaType *Type) {
-  if (Position < 0)
-    return E_INVALIDARG;
-  if (Position > 0)
-    return VFW_S_NO_MORE_ITEMS;
-  *Type = *m_pReader->LoadType();
-  return S_OK;
+  return m_pReader->GetPinMediaType(Position, Type);
 }
 
 HRESULT CAsyncOutputPin::CheckConnect(IPin *Pin) {
@@ -329,6 +320,22 @@ CAsyncReader::CAsyncReader(LPCSTR Name, LPUNKNOWN Outer, CAsyncStream *Stream, H
     : CBaseFilter(Name, Outer, &m_csFilter, Clsid, Result), m_Io(Stream), m_OutputPin(Result, this, &m_Io, &m_csFilter) {}
 
 CAsyncReader::~CAsyncReader() = default;
+
+HRESULT CAsyncReader::CheckPinMediaType(const CMediaType *Type) {
+  if (*Type->Type() != *m_mt.Type())
+    return S_FALSE;
+  // A stream of unknown subtype goes to whoever asks for a stream.
+  return *m_mt.Subtype() == GUID_NULL || *Type->Subtype() == *m_mt.Subtype() ? S_OK : S_FALSE;
+}
+
+HRESULT CAsyncReader::GetPinMediaType(int Position, CMediaType *Type) {
+  if (Position < 0)
+    return E_INVALIDARG;
+  if (Position > 0)
+    return VFW_S_NO_MORE_ITEMS;
+  *Type = m_mt;
+  return S_OK;
+}
 
 int CAsyncReader::GetPinCount() { return m_bLoaded ? 1 : 0; }
 

@@ -30,6 +30,10 @@ public:
   virtual DWORD Alignment() = 0;
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
+  // The queue calls this with On at the start of a flush and with Off at its
+  // end: a stream whose reads can wait (for data still being written) stops
+  // waiting while it is on, so a flush never waits for data.
+  virtual void Cancel(bool On) {}
 };
 
 class CAsyncIo {
@@ -123,6 +127,10 @@ public:
   int GetPinCount() override;
   CBasePin *GetPin(int Index) override;
   const CMediaType *LoadType() const { return &m_mt; }
+  // The pin's types: by default the one type Load set, taken by whoever
+  // asks for its major type with that subtype (any, when it has none).
+  virtual HRESULT GetPinMediaType(int Position, CMediaType *Type);
+  virtual HRESULT CheckPinMediaType(const CMediaType *Type);
 
 protected:
   CCritSec m_csFilter;
