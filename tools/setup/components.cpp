@@ -61,6 +61,7 @@ bool installVaultdb(const Installation &Where, std::string *Error) {
 const char *const ComServers[] = {
     "dshowgraph.so",
     "dbaccess.so",
+    "mvdecfilt.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {
