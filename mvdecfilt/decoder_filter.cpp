@@ -49,6 +49,8 @@ CUnknown *CMpegVideoDecoder::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
 
 CMpegVideoDecoder::CMpegVideoDecoder(LPUNKNOWN Outer)
     : CTransformFilter("MPEG Video codec filter", Outer, CLSID_MpegVideoDecoder) {
+  // The pins exist from the start, so negotiation never meets a missing one.
+  CTransformFilter::GetPin(0);
   MmxPresent = Core.mmx() ? 1 : 0;
   setDefaultParameters(Params);
   readRegistryParameters(Params);
