@@ -163,7 +163,12 @@ HRESULT CMpegVideoDecoder::appendInput(IMediaSample *Sample) {
     From = mvdec::Bitstream::findFirstNonSlice(Data, End);
     if (!From)
       return S_OK;
-    Buffer.appendRaw(Sequence.Stored, Sequence.StoredLength);
+    // A sample that starts with a sequence header brings its own. A second
+    // one in front would cost a decode call of its own, which the picture
+    // count does not allow for: the last picture would never be decoded.
+    const bool OwnHeader = End - From >= 4 && From[3] == 0xB3;
+    if (!OwnHeader)
+      Buffer.appendRaw(Sequence.Stored, Sequence.StoredLength);
   }
   const uint32_t Wanted = uint32_t(End - From);
   if (Wanted == 0)
@@ -188,11 +193,15 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
     } else {
       DecodeMask = 7;
     }
-  } else if (addSaturating(L, F) < 0) {
-    // Still before time 0 (preroll after a seek, or the first picture after
-    // a reset): decode for the references only.
+  }
+  // Still before time 0 (preroll after a seek, or the first picture after a
+  // reset): decode for the references only. This holds in the last second
+  // too, or a picture decoded there without conversion would leave every
+  // later one unconverted.
+  if (addSaturating(L, F) < 0) {
     Desc.noOutput = 1;
-    DecodeMask = 3;
+    if (Left >= kEndRange)
+      DecodeMask = 3;
   } else {
     Desc.noOutput = 0;
   }

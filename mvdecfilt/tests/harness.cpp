@@ -288,10 +288,16 @@ void FilterTest::connect(const CMediaType &Input, const GUID &OutputSubtype, boo
     Info->bmiHeader.biHeight = -Info->bmiHeader.biHeight;
   }
   ASSERT_EQ(Filter->GetPin(1)->Connect(Keep->Pin, &Output), S_OK);
+  pause();
+}
+
+void FilterTest::pause() {
   ASSERT_EQ(Keep->Pause(), S_OK);
   ASSERT_EQ(Filter->Pause(), S_OK);
   ASSERT_EQ(Feed->Pause(), S_OK);
 }
+
+void FilterTest::clearKept() { Keep->Pin->Kept.clear(); }
 
 HRESULT FilterTest::send(const uint8_t *Bytes, size_t Length, std::optional<REFERENCE_TIME> Time, bool Sync,
                          bool Discontinuity) {

@@ -55,6 +55,9 @@ protected:
   HRESULT endOfStream();
   HRESULT flush();
   void stop();
+  // Pauses all three again after a stop.
+  void pause();
+  void clearKept();
   // What the keeper holds, in arrival order.
   const std::vector<KeptSample> &kept() const;
   int endsOfStream() const;
