@@ -82,6 +82,7 @@ private:
   void drainPictures();
   BYTE *getOutputBuffer();
   void captureRemainingPlayTime();
+  bool nextPictureFits() const;
 
   // Negotiation state.
   SequenceHeaderInfo Sequence;

@@ -370,3 +370,27 @@ TEST_F(Streaming, TypeChangesFromDownstream) {
 
 }  // namespace
 }  // namespace mvdecfilt::test
+
+namespace mvdecfilt::test {
+namespace {
+
+TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
+  connect(inputType(16, 16));
+  // The stream changes to 32 x 32 without a new input type: its pictures
+  // would not fit the negotiated buffers.
+  std::vector<TestPicture> Pictures;
+  for (int I = 0; I < 4; ++I)
+    Pictures.push_back({I, 1, 70});
+  std::vector<std::vector<uint8_t>> Large = pictureSamples(Pictures, true, 32, 32);
+  for (size_t I = 0; I < Large.size(); ++I)
+    ASSERT_EQ(send(Large[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
+  EXPECT_TRUE(kept().empty());
+  // Back at the negotiated size, pictures flow again.
+  std::vector<std::vector<uint8_t>> Small = pictureSamples(Pictures, true, 16, 16);
+  for (size_t I = 0; I < Small.size(); ++I)
+    ASSERT_EQ(send(Small[I], REFERENCE_TIME(I + 10) * F, true, I == 0), S_OK);
+  EXPECT_EQ(kept().size(), 3u);
+}
+
+}  // namespace
+}  // namespace mvdecfilt::test
