@@ -394,3 +394,37 @@ TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
 
 }  // namespace
 }  // namespace mvdecfilt::test
+
+namespace mvdecfilt::test {
+namespace {
+
+TEST_F(Streaming, ParameterChangesTakeEffectFromTheNextPicture) {
+  connect(inputType(16, 16));
+  // I pictures in display order alternating by a small step: the temporal
+  // filter, once on, pulls each towards the one before.
+  std::vector<TestPicture> Pictures;
+  for (int I = 0; I < 8; ++I)
+    Pictures.push_back({I, 1, I % 2 ? 106 : 100});
+  std::vector<std::vector<uint8_t>> Samples = pictureSamples(Pictures, false);
+  for (size_t I = 0; I < 4; ++I)
+    ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
+  ASSERT_EQ(kept().size(), 2u);
+  EXPECT_EQ(lumaAt(kept()[0], 32, 7, 7), 106);
+  EXPECT_EQ(lumaAt(kept()[1], 32, 7, 7), 100);
+
+  Filter->putProperty(MPEGPOSTSWITCH, 1);
+  Filter->putProperty(TEMPORALIIR, 1);
+  for (size_t I = 4; I < 8; ++I)
+    ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true), S_OK);
+  ASSERT_EQ(kept().size(), 6u);
+  int Changed = 0;
+  for (size_t I = 2; I < 6; ++I) {
+    const int Luma = lumaAt(kept()[I], 32, 7, 7);
+    const int Level = I % 2 ? 100 : 106;
+    Changed += Luma != Level;
+  }
+  EXPECT_GT(Changed, 0) << "post-processing on from the next picture";
+}
+
+}  // namespace
+}  // namespace mvdecfilt::test
