@@ -428,3 +428,104 @@ TEST_F(Streaming, ParameterChangesTakeEffectFromTheNextPicture) {
 
 }  // namespace
 }  // namespace mvdecfilt::test
+
+namespace mvdecfilt::test {
+namespace {
+
+TEST_F(Streaming, FieldPicturesAdvanceHalfAFramePeriodEach) {
+  // A 16 x 32 interlaced sequence of I frames coded as field pairs, one
+  // field per sample, stamped on the first only.
+  TestStream S(16, 32);
+  S.sequenceHeader(16, 32);
+  S.sequenceExtension(false);
+  S.gop(true);
+  for (int Frame = 0; Frame < 6; ++Frame) {
+    for (int Structure : {1, 2}) {
+      S.picture(Frame, 1);
+      S.startCode(0xB5);
+      S.bits(8, 4);
+      S.bits(0xFFFF, 16);  // f_codes unused
+      S.bits(0, 2);        // intra DC precision 8 bits
+      S.bits(Structure, 2);
+      S.bits(1, 1);        // top field first
+      S.bits(0, 1);        // field prediction and DCT
+      S.bits(0, 6);
+      S.bits(0, 1);        // not a progressive frame
+      S.bits(0, 1);
+      S.slice(1, 8);
+      S.intraMacroblock(1, 40 + 10 * Frame - 128, 0);
+    }
+  }
+  S.sequenceEnd();
+  S.align();
+  std::vector<size_t> Starts = pictureStarts(S.Bytes);
+  connect(inputType(16, 32, true));
+  for (size_t I = 0; I < Starts.size(); ++I) {
+    const size_t From = I == 0 ? 0 : Starts[I];
+    const size_t To = I + 1 < Starts.size() ? Starts[I + 1] : S.Bytes.size();
+    std::vector<uint8_t> Sample(S.Bytes.begin() + ptrdiff_t(From), S.Bytes.begin() + ptrdiff_t(To));
+    ASSERT_EQ(send(Sample, I == 0 ? std::optional<REFERENCE_TIME>(10 * F) : std::nullopt, I == 0, I == 0), S_OK);
+  }
+  ASSERT_GE(kept().size(), 4u);
+  for (size_t I = 1; I < kept().size(); ++I)
+    EXPECT_EQ(kept()[I].Start - kept()[I - 1].Start, F) << I;
+  for (size_t I = 0; I < kept().size(); ++I)
+    EXPECT_EQ(kept()[I].Stop - kept()[I].Start, F);
+}
+
+}  // namespace
+}  // namespace mvdecfilt::test
+
+namespace mvdecfilt::test {
+namespace {
+
+TEST_F(Streaming, SyncSampleWithOnlyAPictureTail) {
+  struct Case {
+    const char *Name;
+    bool StampEarlierPictures;
+    int Level;                // the picture looked at
+    REFERENCE_TIME Expected;  // its start
+  };
+  const Case Cases[] = {
+      // Once a picture's own stamp was found, a stamp without a picture
+      // start in its sample is dropped.
+      {"after a picture's own stamp", true, 90, 2 * F},
+      // Before, it is the best time there is: the picture it came with is
+      // still decoded for reference only (its time was unknown), and the
+      // next one is shown from it.
+      {"before any picture's own stamp", false, 110, 99 * F},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TearDown();
+    SetUp();
+    connect(inputType(16, 16));
+    std::vector<TestPicture> Pictures;
+    for (int I = 0; I < 5; ++I)
+      Pictures.push_back({I, 1, 50 + 20 * I});
+    std::vector<std::vector<uint8_t>> Samples = pictureSamples(Pictures, false);
+    auto stamp = [&](REFERENCE_TIME T) {
+      return C.StampEarlierPictures ? std::optional<REFERENCE_TIME>(T) : std::nullopt;
+    };
+    ASSERT_EQ(send(Samples[0], stamp(0), C.StampEarlierPictures, true), S_OK);
+    ASSERT_EQ(send(Samples[1], stamp(F), C.StampEarlierPictures), S_OK);
+    // Picture 2 in two samples: its start unstamped, its tail a sync point.
+    const std::vector<uint8_t> &Two = Samples[2];
+    const size_t Half = Two.size() / 2;
+    ASSERT_EQ(send(Two.data(), Half), S_OK);
+    ASSERT_EQ(send(Two.data() + Half, Two.size() - Half, 99 * F, true), S_OK);
+    ASSERT_EQ(send(Samples[3]), S_OK);
+    ASSERT_EQ(send(Samples[4]), S_OK);
+    bool Found = false;
+    for (const KeptSample &K : kept()) {
+      if (lumaAt(K, 32, 3, 3) != C.Level)
+        continue;
+      Found = true;
+      EXPECT_EQ(K.Start, C.Expected);
+    }
+    EXPECT_TRUE(Found);
+  }
+}
+
+}  // namespace
+}  // namespace mvdecfilt::test
