@@ -368,11 +368,6 @@ TEST_F(Streaming, TypeChangesFromDownstream) {
   }
 }
 
-}  // namespace
-}  // namespace mvdecfilt::test
-
-namespace mvdecfilt::test {
-namespace {
 
 TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
   connect(inputType(16, 16));
@@ -392,11 +387,6 @@ TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
   EXPECT_EQ(kept().size(), 3u);
 }
 
-}  // namespace
-}  // namespace mvdecfilt::test
-
-namespace mvdecfilt::test {
-namespace {
 
 TEST_F(Streaming, ParameterChangesTakeEffectFromTheNextPicture) {
   connect(inputType(16, 16));
@@ -426,11 +416,6 @@ TEST_F(Streaming, ParameterChangesTakeEffectFromTheNextPicture) {
   EXPECT_GT(Changed, 0) << "post-processing on from the next picture";
 }
 
-}  // namespace
-}  // namespace mvdecfilt::test
-
-namespace mvdecfilt::test {
-namespace {
 
 TEST_F(Streaming, FieldPicturesAdvanceHalfAFramePeriodEach) {
   // A 16 x 32 interlaced sequence of I frames coded as field pairs, one
@@ -473,11 +458,6 @@ TEST_F(Streaming, FieldPicturesAdvanceHalfAFramePeriodEach) {
     EXPECT_EQ(kept()[I].Stop - kept()[I].Start, F);
 }
 
-}  // namespace
-}  // namespace mvdecfilt::test
-
-namespace mvdecfilt::test {
-namespace {
 
 TEST_F(Streaming, SyncSampleWithOnlyAPictureTail) {
   struct Case {

@@ -28,19 +28,17 @@ public:
     if (Mpeg2)
       sequenceExtension(true);
   }
-  // The picture's bytes; with RowLevels, the luma of each macroblock row of
-  // an I picture (top first) in place of the picture's level.
-  void add(const TestPicture &P, bool Mpeg2 = false, const std::vector<int> &RowLevels = {}) {
+  // The picture's bytes.
+  void add(const TestPicture &P, bool Mpeg2 = false) {
     picture(P.TemporalRef, P.Type);
     if (Mpeg2)
       pictureCodingExtension(true);
     const int Columns = (Width + 15) / 16, Rows = (Height + 15) / 16;
     for (int R = 0; R < Rows; ++R) {
       slice(R + 1, 8);
-      const int Level = R < int(RowLevels.size()) ? RowLevels[R] : P.Level;
       for (int C = 0; C < Columns; ++C) {
         if (P.Type == 1)
-          intraMacroblock(1, C == 0 ? Level - 128 : 0, 0);
+          intraMacroblock(1, C == 0 ? P.Level - 128 : 0, 0);
         else
           predictedMacroblock(1, P.Type);
       }
