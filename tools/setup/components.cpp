@@ -71,6 +71,7 @@ const char *const ComServers[] = {
     "progscan.so",
     "madecfilt.so",
     "capsource.so",
+    "mvdecfilt.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {
