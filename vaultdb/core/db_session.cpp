@@ -15,6 +15,7 @@
 #include "vaultdb/catalogue/drive_table.h"
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/catalogue/folder_refresh.h"
+#include "vaultdb/copy/copy_intent.h"
 #include "vaultdb/reserve/reserve_table.h"
 #include "vaultdb/extmedia/ext_media_table.h"
 #include "vaultdb/network/net_objects.h"
@@ -180,9 +181,12 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     // The pass over all tapes follows here.
   }
   _KavoCheckFoldersOnStart(Window, FirstClient); // a folder that cannot be checked stays as it is
-  // Deletes and creates that a kill cut short are finished, and the cabinet
-  // lists they left behind put right; what cannot be checked stays.
+  // Deletes and creates that a kill cut short are finished, then the copies
+  // and moves taken back or finished (a create they began is a tape by
+  // then), and the cabinet lists left behind put right; what cannot be
+  // checked stays.
   _KavoFinishCutOperations(Window, FirstClient);
+  _KavoFinishCutCopies(Window, FirstClient);
   _KavoCheckCabinetMembersOnStart(Window, FirstClient);
   _KavoResetStaleOpenStates(Window, FirstClient); // a tape that cannot be reset stays as it was
   _KavoLoadAllReserveFolders(Window, FirstClient);

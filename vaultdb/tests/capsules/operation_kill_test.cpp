@@ -7,10 +7,12 @@
 // cabinet; every entry in use belongs to a tape; every cabinet member is a
 // tape.
 #include "capsules/capsule_fixture.h"
+#include "support/db_consistency.h"
 
 #include "vaultdb/catalogue/cabinet_table.h"
 #include "vaultdb/catalogue/folder_refresh.h"
 #include "vaultdb/catalogue/tape_locations.h"
+#include "vaultdb/copy/copy_intent.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/tape_info.h"
@@ -41,44 +43,11 @@ protected:
     TableLockGuard Lock(LockTape);
     _KavoCheckTapeTableOnStart(Me, 1);
     _KavoFinishCutOperations(Me, 1);
+    _KavoFinishCutCopies(Me, 1);
     _KavoCheckCabinetMembersOnStart(Me, 1);
   }
 
-  void expectConsistent(const std::string &Where) {
-    TapeTableHeader Header;
-    ASSERT_EQ(readTapeTableHeader(Header), 0u) << Where;
-    std::set<uint32_t> Tapes, Capsules;
-    for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-      if (Header.Index[Id - 1] == TapeIndexFree)
-        continue;
-      Tapes.insert(Id);
-      TapeFields Table;
-      ASSERT_EQ(readTapeRecord(Id, Table), 0u) << Where << " tape " << Id;
-      Capsules.insert(uint32_t(Table.VideoCapsuleID));
-      std::string Path;
-      ASSERT_EQ(capsuleFilePath(uint32_t(Table.FolderID), uint32_t(Table.VideoCapsuleID), "SVD", Path), 0u)
-          << Where << " tape " << Id;
-      RecordFileContent File;
-      ASSERT_EQ(readRecordFile(Path, File), 0u) << Where << " tape " << Id;
-      EXPECT_STREQ(File.Fields.TapeName, Table.TapeName) << Where << " tape " << Id;
-      EXPECT_EQ(File.Fields.ReadOnly, Table.ReadOnly) << Where << " tape " << Id;
-      EXPECT_EQ(File.Fields.Length, Table.Length) << Where << " tape " << Id;
-      std::vector<uint32_t> Members;
-      ASSERT_EQ(readCabinetMembers(uint32_t(Table.TapelibID), Members), 0u) << Where;
-      EXPECT_EQ(std::count(Members.begin(), Members.end(), Id), 1) << Where << " tape " << Id;
-    }
-    CapsuleListHeader List;
-    ASSERT_EQ(readCapsuleListHeader(1, List), 0u) << Where;
-    for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot) {
-      if (List.Index[Slot - 1] != CapsuleIndexFree) {
-        EXPECT_TRUE(Capsules.count(Slot)) << Where << ": entry " << Slot << " belongs to no tape";
-      }
-    }
-    std::vector<uint32_t> Members;
-    ASSERT_EQ(readCabinetMembers(1, Members), 0u) << Where;
-    for (uint32_t Member : Members)
-      EXPECT_TRUE(Tapes.count(Member)) << Where << ": member " << Member << " is no tape";
-  }
+  void expectConsistent(const std::string &Where) { expectConsistentDatabase(Where); }
 
   DWORD A = 0, B = 0;
 };
