@@ -153,9 +153,15 @@ bool settle(HWND Window, const CopyIntent &Intent) {
   // and the tape with it.
   if (Intent.Kind == CopyIntentKind::Rename && (!SourceThere || !giveFilesBack(Intent.SourceID, NewID)))
     return true;
-  if (Intent.Kind == CopyIntentKind::Rebind && SourceThere &&
-      _KavoMoveReserveOfTape(Window, NewID, Intent.SourceID) != 0)
-    return false;
+  // A timer recording already rebound goes back to the source; one that a
+  // kill left bound to both (its new record written, its old one not yet
+  // removed) stays with the source, and the new tape's copy goes with it.
+  if (Intent.Kind == CopyIntentKind::Rebind && SourceThere) {
+    DWORD Kept = 0;
+    _KavoFindReserveOfTape(Window, Intent.SourceID, &Kept);
+    if (Kept == 0 && _KavoMoveReserveOfTape(Window, NewID, Intent.SourceID) != 0)
+      return false;
+  }
   return KavoDeleteTape(Window, NewID, 1) == 0;
 }
 

@@ -181,15 +181,16 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
     // The pass over all tapes follows here.
   }
   _KavoCheckFoldersOnStart(Window, FirstClient); // a folder that cannot be checked stays as it is
-  // Deletes and creates that a kill cut short are finished, then the copies
-  // and moves taken back or finished (a create they began is a tape by
-  // then), and the cabinet lists left behind put right; what cannot be
-  // checked stays.
+  // Deletes and creates that a kill cut short are finished, and the cabinet
+  // lists they left behind put right; what cannot be checked stays.
   _KavoFinishCutOperations(Window, FirstClient);
-  _KavoFinishCutCopies(Window, FirstClient);
   _KavoCheckCabinetMembersOnStart(Window, FirstClient);
   _KavoResetStaleOpenStates(Window, FirstClient); // a tape that cannot be reset stays as it was
   _KavoLoadAllReserveFolders(Window, FirstClient);
+  // Copies and moves that a kill cut short are taken back or finished once
+  // the creates they began are tapes and the timer recordings they may have
+  // rebound are loaded.
+  _KavoFinishCutCopies(Window, FirstClient);
   _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works
   return KAVO_OK;
 }

@@ -16,6 +16,8 @@
 #include "vaultdb/copy/copy_intent.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
+#include "vaultdb/reserve/reserve_ops.h"
+#include "vaultdb/reserve/reserve_table.h"
 #include "vaultdb/tapes/tape_table.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,7 @@ struct Operation {
   const char *Name;
   bool Move;
   bool OtherDrive; // else a folder on the source's drive
+  bool Waiting;    // a new tape waiting for its timer recording, else a recorded one
 };
 void PrintTo(const Operation &Op, std::ostream *Out) { *Out << Op.Name; }
 
@@ -183,12 +186,27 @@ protected:
     CopyTest::SetUp();
     if (HasFatalFailure())
       return;
-    Source = recordedTape("travelling", 150000, 3000);
     Bystander = recordedTape("staying", 20000, 1000);
+    if (GetParam().Waiting) {
+      Source = createTape("travelling");
+      DWORD Reserve = 0;
+      KavoDateParts Start = {2003, 8, 5, 20, 0, 0, 0}, End = {2003, 8, 5, 20, 4, 0, 0};
+      ASSERT_EQ(KavoCreateReserve(Me, &Reserve, Start, End, Source, 0, 0, 7, "News", 0), 0u);
+    } else {
+      Source = recordedTape("travelling", 150000, 3000);
+      Before = readData(Source);
+    }
     ASSERT_EQ(KavoSetTapeMemo(Me, Source, "kept"), 0u);
-    Before = readData(Source);
     StayingData = readData(Bystander);
     Uid = uidOf(Source);
+  }
+
+  // The timer recordings as a new first client loads them from the folders.
+  void reloadReservations() {
+    for (DWORD Folder : {DWORD(1), SecondFolder, OtherFolder}) {
+      _KavoDropReserveFolder(Me, Folder);
+      _KavoLoadReserveFolder(Me, Folder);
+    }
   }
 
   // The start-up work of the next first client.
@@ -196,8 +214,9 @@ protected:
     TableLockGuard Lock(LockTape);
     _KavoCheckTapeTableOnStart(Me, 1);
     _KavoFinishCutOperations(Me, 1);
-    _KavoFinishCutCopies(Me, 1);
     _KavoCheckCabinetMembersOnStart(Me, 1);
+    reloadReservations();
+    _KavoFinishCutCopies(Me, 1);
   }
 
   DWORD run() {
@@ -225,6 +244,18 @@ protected:
       }
   }
 
+  // The data of a recorded tape, or the timer recording of a waiting one,
+  // is with Tape.
+  void expectTravelled(DWORD Tape, const std::string &Where) {
+    if (!GetParam().Waiting) {
+      EXPECT_EQ(readData(Tape), Before) << Where << ": tape " << Tape;
+      return;
+    }
+    DWORD Found = 0;
+    EXPECT_EQ(_KavoFindReserveOfTape(Me, Tape, &Found), 0u) << Where << ": tape " << Tape;
+    EXPECT_NE(Found, 0u) << Where << ": tape " << Tape;
+  }
+
   DWORD Source = 0, Bystander = 0;
   TapeData Before, StayingData;
   std::string Uid;
@@ -237,6 +268,7 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
   DyingStore Store(tableStore());
   for (int At = 1;; ++At) {
     Drives.restore();
+    reloadReservations();
     Store.reset(At);
     DWORD Result = 0;
     {
@@ -252,7 +284,7 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
     std::vector<DWORD> Named = tapesNamed("travelling");
     if (Op.Move) {
       ASSERT_EQ(Named.size(), 1u) << Where;
-      EXPECT_EQ(readData(Named[0]), Before) << Where;
+      expectTravelled(Named[0], Where);
       EXPECT_EQ(uidOf(Named[0]), Uid) << Where;
       if (!Hit) {
         EXPECT_NE(Named[0], Source) << Where;
@@ -261,7 +293,7 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
       ASSERT_TRUE(Named.size() == 1 || Named.size() == 2) << Where << ": " << Named.size();
       ASSERT_EQ(Named[0], Source) << Where;
       for (DWORD Id : Named)
-        EXPECT_EQ(readData(Id), Before) << Where << ": tape " << Id;
+        expectTravelled(Id, Where);
       if (!Hit) {
         EXPECT_EQ(Named.size(), 2u) << Where;
       }
@@ -275,8 +307,10 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CopyKill,
-                         ::testing::Values(Operation{"copy", false, true}, Operation{"move_on_one_drive", true, false},
-                                           Operation{"move_to_another_drive", true, true}),
+                         ::testing::Values(Operation{"copy", false, true, false},
+                                           Operation{"move_on_one_drive", true, false, false},
+                                           Operation{"move_to_another_drive", true, true, false},
+                                           Operation{"move_with_its_timer_recording", true, true, true}),
                          [](const ::testing::TestParamInfo<Operation> &Info) { return std::string(Info.param.Name); });
 
 } // namespace
