@@ -275,3 +275,62 @@ TEST_F(RecordingKill, EveryStepLeavesTheTapeWholeOrCutAtAPackAfterTheStartUpWork
 }
 
 } // namespace
+
+namespace {
+
+// A recording killed inside a pack, into a movie file made with room (zeros
+// beyond the data) or into one that ends where the writing stopped, under
+// an index whose header counts no records yet. The repair cuts a file made
+// with room back to the last whole pack and leaves the other as it is; the
+// header then counts the records kept, those that point into the movie
+// data kept.
+TEST_F(RecordingKill, TheRepairGivesBackTheRoomAndCountsTheIndexRecordsKept) {
+  constexpr uint64_t WholePacks = 30, Kept = WholePacks * PackBytes;
+  const std::map<std::string, std::string> Initial = Store.Files;
+  for (bool WithRoom : {true, false}) {
+    const std::string Where = WithRoom ? "a file made with room" : "a file without room";
+    Store.Files = Initial;
+    TapeInfo *Tape = nullptr;
+    ASSERT_EQ(KavoOpenTape(Me, &Tape, A, 1), 0u) << Where;
+    std::string Header(IndexHeaderBytes, '\0');
+    Header.replace(0, 4, "SSix");
+    Header[4] = char(IndexHeaderBytes & 0xFF);
+    Header[5] = char(IndexHeaderBytes >> 8);
+    ULONGLONG Written = 0;
+    ASSERT_EQ(KavoWriteIndexInfoData(Me, bytes(Header), DWORD(Header.size()), 0, &Written, Tape), 0u) << Where;
+    // Records at packs 0, 12, 24 and 36: the last points past the data kept.
+    for (uint64_t Pack : {0, 12, 24, 36}) {
+      std::string Record = indexRecord(Pack * PackBytes);
+      ASSERT_EQ(KavoWriteIndexInfoData(Me, bytes(Record), DWORD(Record.size()), 0, &Written, Tape), 0u) << Where;
+    }
+    ASSERT_EQ(KavoWriteMovieData(Me, bytes(Stream), DWORD(Kept + 1000), 0, &Written, Tape), 0u) << Where;
+    freeTapeInfo(Tape); // the writer is killed here
+    const std::string MoviePath = dataPath("MPG"), IndexPath = dataPath("SSX");
+    {
+      HANDLE File = openDataFile(MoviePath, DataOpen::ReadWrite);
+      ASSERT_NE(File, nullptr) << Where;
+      EXPECT_TRUE(setDataFileEnd(File, WithRoom ? Kept + (1u << 20) : Kept + 1000)) << Where;
+      CloseHandle(File);
+    }
+
+    restart();
+
+    EXPECT_EQ(tape(A).Status, TapeStatusDamaged) << Where;
+    EXPECT_EQ(uint64_t(tape(A).MovieSize), Kept) << Where;
+    EXPECT_EQ(sizeOnDisk(MoviePath), WithRoom ? Kept : Kept + 1000) << Where;
+    HANDLE Index = openDataFile(IndexPath, DataOpen::Read);
+    ASSERT_NE(Index, nullptr) << Where;
+    uint8_t Head[32] = {};
+    uint64_t Got = 0;
+    EXPECT_TRUE(readDataFile(Index, Head, sizeof Head, Got)) << Where;
+    CloseHandle(Index);
+    for (size_t At : {16, 20, 28})
+      EXPECT_EQ(Head[At] | Head[At + 1] << 8 | Head[At + 2] << 16 | Head[At + 3] << 24, 3) << Where << ", at " << At;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(Head), 4), "SSix") << Where;
+    EXPECT_EQ(KavoDeleteTape(Me, A, 0), 0u) << Where;
+    DeleteFile(MoviePath.c_str());
+    DeleteFile(IndexPath.c_str());
+  }
+}
+
+} // namespace
