@@ -314,3 +314,38 @@ INSTANTIATE_TEST_SUITE_P(Operations, CopyKill,
                          [](const ::testing::TestParamInfo<Operation> &Info) { return std::string(Info.param.Name); });
 
 } // namespace
+
+namespace {
+
+TEST(CopyIntents, LinesReadBackAndAnythingElseIsRefused) {
+  const std::string Uid1 = "0123abcd-0000-4000-8000-00000000000a", Uid2 = "0123abcd-0000-4000-8000-00000000000b";
+  std::vector<CopyIntent> Written = {{CopyIntentKind::Rename, 12, 40, Uid1, Uid2, false},
+                                     {CopyIntentKind::Rebind, 7999, 0, "", Uid1, true}};
+  const std::string Text = formatCopyIntents(Written);
+  EXPECT_EQ(Text, "R 12 40 " + Uid1 + " " + Uid2 + " S\r\nB 7999 0 - " + Uid1 + " D\r\n");
+  std::vector<CopyIntent> Read;
+  ASSERT_TRUE(parseCopyIntents(Text, Read));
+  ASSERT_EQ(Read.size(), 2u);
+  for (size_t I = 0; I < Read.size(); ++I) {
+    EXPECT_EQ(Read[I].Kind, Written[I].Kind) << I;
+    EXPECT_EQ(Read[I].SourceID, Written[I].SourceID) << I;
+    EXPECT_EQ(Read[I].NewID, Written[I].NewID) << I;
+    EXPECT_EQ(Read[I].SourceUid, Written[I].SourceUid) << I;
+    EXPECT_EQ(Read[I].NewUid, Written[I].NewUid) << I;
+    EXPECT_EQ(Read[I].Committed, Written[I].Committed) << I;
+  }
+  EXPECT_TRUE(parseCopyIntents("", Read));
+  EXPECT_TRUE(Read.empty());
+
+  const std::string Tail = " " + Uid1 + " " + Uid2 + " S\r\n";
+  const char *Refused[] = {"no line end", "unknown kind", "no source", "source past the slots",
+                           "new ID not a number", "a short UID", "unknown phase", "a word more"};
+  const std::string Lines[] = {
+      "C 1 2" + Tail.substr(0, Tail.size() - 2), "X 1 2" + Tail, "C 0 2" + Tail, "C 8001 2" + Tail, "C 1 2x" + Tail,
+      "C 1 2 " + Uid1.substr(1) + " " + Uid2 + " S\r\n", "C 1 2 " + Uid1 + " " + Uid2 + " Q\r\n",
+      "C 1 2" + Tail.substr(0, Tail.size() - 2) + " more\r\n"};
+  for (size_t I = 0; I < std::size(Lines); ++I)
+    EXPECT_FALSE(parseCopyIntents(Text + Lines[I], Read)) << Refused[I];
+}
+
+} // namespace
