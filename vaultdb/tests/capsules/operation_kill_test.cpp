@@ -16,10 +16,12 @@
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_record_check.h"
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/vaultdb.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -331,6 +333,72 @@ TEST_F(RecordingKill, TheRepairGivesBackTheRoomAndCountsTheIndexRecordsKept) {
     DeleteFile(MoviePath.c_str());
     DeleteFile(IndexPath.c_str());
   }
+}
+
+} // namespace
+
+namespace {
+
+// A record torn by a power loss: the rename wrote the record file whole,
+// but of the table record, which straddles three disk sectors, only some
+// sectors reached the disk. Every split gives a record whose fields all
+// read; the start-up check finds it by its check value and rebuilds it
+// from the record file. A record without check value (a table written
+// before there was one) is taken as it is.
+TEST_F(OperationKill, ARecordTornByAPowerLossIsRebuiltFromItsRecordFile) {
+  std::string &Table = file(TapeTablePath);
+  const size_t At = TapeHeaderSize + size_t(A - 1) * sizeof(KavoTapeRecord);
+  const std::string Old = Table.substr(At, sizeof(KavoTapeRecord));
+  ASSERT_EQ(KavoSetTapeName(Me, A, "renamed"), 0u);
+  const std::string New = Table.substr(At, sizeof(KavoTapeRecord));
+  const TapeFields Renamed = tape(A);
+  // The last sector boundary inside the record falls after the name; a
+  // disk without whole-sector writes can tear anywhere, here in the name.
+  const size_t LastBoundary = (At + sizeof(KavoTapeRecord)) / 512 * 512 - At;
+  ASSERT_GT(LastBoundary, offsetof(KavoTapeRecord, TapeName));
+  struct Case {
+    const char *What;
+    size_t Split;
+    bool NewFirst;
+  } Cases[] = {{"new sectors before the last", LastBoundary, true},
+               {"new last sector", LastBoundary, false},
+               {"new bytes before a tear in the name", offsetof(KavoTapeRecord, TapeName) + 3, true},
+               {"new bytes after a tear in the name", offsetof(KavoTapeRecord, TapeName) + 3, false}};
+  for (const Case &C : Cases) {
+    const std::string &Front = C.NewFirst ? New : Old, &Back = C.NewFirst ? Old : New;
+    Table.replace(At, sizeof(KavoTapeRecord), Front.substr(0, C.Split) + Back.substr(C.Split));
+    KavoTapeRecord Torn;
+    std::memcpy(&Torn, Table.data() + At, sizeof Torn);
+    ASSERT_EQ(tapeRecordCheck(Torn), RecordCheck::Torn) << C.What;
+    {
+      TableLockGuard Lock(LockTape);
+      ASSERT_EQ(_KavoCheckTapeTableOnStart(Me, 1), 0u) << C.What;
+    }
+    KavoTapeRecord Repaired;
+    std::memcpy(&Repaired, Table.data() + At, sizeof Repaired);
+    EXPECT_EQ(tapeRecordCheck(Repaired), RecordCheck::Good) << C.What;
+    TapeFields Now = tape(A);
+    EXPECT_STREQ(Now.TapeName, "renamed") << C.What;
+    EXPECT_EQ(std::memcmp(&Now.LastModifiedDate, &Renamed.LastModifiedDate, sizeof Now.LastModifiedDate), 0)
+        << C.What;
+    EXPECT_EQ(Now.TapelibID, Renamed.TapelibID) << C.What;
+    EXPECT_EQ(Now.VideoCapsuleID, Renamed.VideoCapsuleID) << C.What;
+    EXPECT_STREQ(Now.UID, Renamed.UID) << C.What;
+  }
+
+  // Without a check value the record is the table's word.
+  std::string Unchecked = Old;
+  const size_t CheckAt = offsetof(KavoTapeRecord, TrailerID) - 8;
+  Unchecked.replace(CheckAt, 8, 8, '#');
+  KavoTapeRecord Plain;
+  std::memcpy(&Plain, Unchecked.data(), sizeof Plain);
+  EXPECT_EQ(tapeRecordCheck(Plain), RecordCheck::Absent);
+  Table.replace(At, sizeof(KavoTapeRecord), Unchecked);
+  {
+    TableLockGuard Lock(LockTape);
+    ASSERT_EQ(_KavoCheckTapeTableOnStart(Me, 1), 0u);
+  }
+  EXPECT_STREQ(tape(A).TapeName, "first");
 }
 
 } // namespace
