@@ -2,11 +2,11 @@
 // own:
 //   vaultdb_stress [ROUNDS [SECONDS]]
 // Each round (default 20) runs 10 client processes that create, rename,
-// re-note and delete tapes at random, kills them all (SIGKILL) after a
-// random time up to SECONDS (default 2), and runs a checking client: no
-// tape walked twice, every tape and its record file read, the cabinets hold
-// exactly the tapes of the table, a refresh of every folder neither brings
-// tapes back nor takes any away. Prints each round's tape count and
+// re-note, delete, copy and move tapes at random, kills them all (SIGKILL)
+// after a random time up to SECONDS (default 2), and runs a checking
+// client: no tape walked twice, every tape and its record file read, no two
+// tapes share a UID, the cabinets hold exactly the tapes of the table, a
+// refresh of every folder neither brings tapes back nor takes any away. Prints each round's tape count and
 // problems; exits 1 after a round with problems.
 #include "support/tape_client.h"
 #include "support/temp_root.h"

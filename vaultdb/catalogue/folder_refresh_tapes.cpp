@@ -8,6 +8,7 @@
 #include "vaultdb/core/notices.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
+#include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_refs.h"
 #include "vaultdb/tapes/tape_table.h"
@@ -242,6 +243,23 @@ static void takeSetterFieldsFromFile(uint32_t TapeID, const std::string &Path) {
   });
 }
 
+// A delete cut short after the record file went: the tape goes, and the
+// data files that the delete had not reached yet go with it.
+static void finishCutDelete(HWND Window, uint32_t TapeID, const TapeFields &Tape) {
+  std::vector<std::string> Files;
+  for (const char *Extension : {"MPG", "SSX", "SPB"}) {
+    std::string Path;
+    if (capsuleFilePath(uint32_t(Tape.FolderID), uint32_t(Tape.VideoCapsuleID), Extension, Path) == 0)
+      Files.push_back(Path);
+  }
+  removeTape(Window, TapeID, Tape);
+  TapeTableHeader Header;
+  if (readTapeTableHeader(Header) != 0 || Header.Index[TapeID - 1] != TapeIndexFree)
+    return; // the tape stays (a timer recording could not be settled): so do its files
+  for (const std::string &Path : Files)
+    removeDataFile(Path);
+}
+
 } // namespace vaultdb
 
 DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient) {
@@ -268,7 +286,7 @@ DWORD _KavoFinishCutOperations(HWND Window, DWORD FirstClient) {
       continue;
     std::string Path = Directory + "\\" + Entry.FileName;
     if (Entry.FileName[0] != '\0' && !tableStore().exists(Path))
-      removeTape(Window, TapeID, Tape);
+      finishCutDelete(Window, TapeID, Tape);
     else if (Entry.FileName[0] != '\0')
       takeSetterFieldsFromFile(TapeID, Path);
   }

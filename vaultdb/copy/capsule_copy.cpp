@@ -111,14 +111,17 @@ void discardTape(HWND Window, uint32_t TapeID) {
     KavoDeleteTape(Window, TapeID, 1);
 }
 
-DWORD registerLike(HWND Window, uint32_t SourceID, uint32_t CabinetID, uint32_t &NewTapeID) {
+DWORD registerLike(HWND Window, uint32_t SourceID, uint32_t CabinetID, uint32_t &NewTapeID,
+                   CopyIntentRecord *Intent) {
   NewTapeID = 0;
   TapeFields Source;
   if (DWORD Result = readTapeFields(SourceID, Source))
     return Result;
   DWORD Id = 0;
   DWORD Result = _KavoRegisterTape(Window, &Id, Source.TapeName, CabinetID, Source.CreatorName, DWORD(Source.Type),
-                                   DWORD(Source.Quality), nullptr);
+                                   DWORD(Source.Quality), Intent ? &Intent->newUid() : nullptr);
+  if (!Result && Intent)
+    Result = Intent->setNewTape(Id);
   if (Result) {
     // A registration that failed late (its notice) leaves its tape: remove it.
     discardTape(Window, Id);
@@ -150,13 +153,13 @@ DWORD giveSourceUid(HWND Window, uint32_t SourceID, uint32_t NewTapeID) {
 }
 
 DWORD copyThroughTapes(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgress *Progress,
-                       uint32_t &NewTapeID, bool SourceMarked) {
+                       uint32_t &NewTapeID, bool SourceMarked, CopyIntentRecord *Intent) {
   NewTapeID = 0;
   SourceFacts Facts;
   if (DWORD Result = readSourceFacts(Window, TapeID, Facts))
     return Result;
   uint32_t NewID = 0;
-  if (DWORD Result = registerLike(Window, TapeID, CabinetID, NewID))
+  if (DWORD Result = registerLike(Window, TapeID, CabinetID, NewID, Intent))
     return Result;
   if (Progress)
     Progress->setName(Facts.Name.c_str());
@@ -202,9 +205,14 @@ DWORD _KavoCopyCapsule(HWND Window, DWORD TapeID, DWORD CabinetID, KavoProgress 
     return Result;
   if (DWORD Result = checkTargetRoom(Target, 2, Bytes, 0))
     return Result;
-  uint32_t NewID = 0;
-  if (DWORD Result = copyThroughTapes(Window, TapeID, Target.CabinetID, Progress, NewID, false))
+  // A kill before the copy ends takes the new tape back at the next start.
+  CopyIntentRecord Intent;
+  if (DWORD Result = Intent.begin(CopyIntentKind::Copy, TapeID))
     return Result;
+  uint32_t NewID = 0;
+  if (DWORD Result = copyThroughTapes(Window, TapeID, Target.CabinetID, Progress, NewID, false, &Intent))
+    return Result;
+  Intent.end();
   if (NewTapeID)
     *NewTapeID = NewID;
   return _KavoBroadcast(Window, KAVO_BC_TAPE_MOVED, TapeID);

@@ -2,7 +2,8 @@
 // another drive, or, for a tape waiting for its timer recording, binding
 // the reservation to a new tape. Every failure puts the source back as it
 // was and removes the new tape; the source's moving marker keeps other
-// callers from opening or moving it meanwhile.
+// callers from opening or moving it meanwhile, and its intent lets the next
+// start take back or finish a move that a kill cut short.
 #include "vaultdb/copy/copy_engine.h"
 
 #include "vaultdb/catalogue/tape_locations.h"
@@ -77,14 +78,38 @@ uint64_t sizeOr0(const std::string &Path) {
   return dataFileSizeAt(Path, Size) ? Size : 0;
 }
 
+// The last step of a move: the source goes. Its intent says so first, so
+// that a kill during the delete finishes it at the next start rather than
+// taking back a move whose source is half gone. A delete that fails takes
+// the move back; TakeBack puts the source's data back first, and is run
+// only once the intent no longer says the delete began.
+template <typename TakeBackFn>
+DWORD deleteSource(HWND Window, uint32_t TapeID, CopyIntentRecord &Intent, TakeBackFn &&TakeBack) {
+  DWORD Result = Intent.commit();
+  if (!Result)
+    Result = KavoDeleteTape(Window, TapeID, 1);
+  if (Result && Intent.uncommit() == 0)
+    TakeBack();
+  return Result;
+}
+
 DWORD moveByRenaming(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgress *Progress) {
   MoveSource Source;
   if (DWORD Result = readMoveSource(Window, TapeID, Progress, Source))
     return Result;
+  CopyIntentRecord Intent;
+  if (DWORD Result = Intent.begin(CopyIntentKind::Rename, TapeID))
+    return Result;
   uint32_t NewID = 0;
-  if (DWORD Result = registerLike(Window, TapeID, CabinetID, NewID))
+  if (DWORD Result = registerLike(Window, TapeID, CabinetID, NewID, &Intent))
     return Result;
   FileTransfer Files;
+  // The data must never go with the new tape: when a file cannot be
+  // renamed back, the new tape keeps it and stays.
+  auto TakeBack = [&] {
+    if (Files.undo())
+      discardTape(Window, NewID);
+  };
   DWORD Result = KAVO_OK;
   for (bool Movie : {true, false}) {
     if (Movie && Source.Status == 5)
@@ -104,40 +129,44 @@ DWORD moveByRenaming(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgr
     Result = giveSourceUid(Window, TapeID, NewID);
   if (!Result)
     Result = _KavoCheckMovable(Window, TapeID);
-  if (!Result)
-    Result = KavoDeleteTape(Window, TapeID, 1);
   if (Result) {
-    // The data must never go with the new tape: when a file cannot be
-    // renamed back, the new tape keeps it and stays.
-    if (Files.undo())
-      discardTape(Window, NewID);
+    TakeBack();
     return Result;
   }
+  if (DWORD Deleted = deleteSource(Window, TapeID, Intent, TakeBack))
+    return Deleted;
   if (Progress)
     Progress->report(Source.Total, Files.bytes());
   return KAVO_OK;
 }
 
 DWORD moveByCopying(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgress *Progress) {
-  uint32_t NewID = 0;
-  if (DWORD Result = copyThroughTapes(Window, TapeID, CabinetID, Progress, NewID, true))
+  CopyIntentRecord Intent;
+  if (DWORD Result = Intent.begin(CopyIntentKind::CopyMove, TapeID))
     return Result;
+  uint32_t NewID = 0;
+  if (DWORD Result = copyThroughTapes(Window, TapeID, CabinetID, Progress, NewID, true, &Intent))
+    return Result;
+  auto TakeBack = [&] { discardTape(Window, NewID); };
   DWORD Result = giveSourceUid(Window, TapeID, NewID);
   if (!Result)
     Result = _KavoCheckMovable(Window, TapeID);
-  if (!Result)
-    Result = KavoDeleteTape(Window, TapeID, 1);
-  if (Result)
-    discardTape(Window, NewID);
-  return Result;
+  if (Result) {
+    TakeBack();
+    return Result;
+  }
+  return deleteSource(Window, TapeID, Intent, TakeBack);
 }
 
 DWORD moveByRebinding(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgress *Progress) {
   MoveSource Source;
   if (DWORD Result = readMoveSource(Window, TapeID, Progress, Source))
     return Result;
+  CopyIntentRecord Intent;
+  if (DWORD Result = Intent.begin(CopyIntentKind::Rebind, TapeID))
+    return Result;
   uint32_t NewID = 0;
-  if (DWORD Result = registerLike(Window, TapeID, CabinetID, NewID))
+  if (DWORD Result = registerLike(Window, TapeID, CabinetID, NewID, &Intent))
     return Result;
   uint64_t FileBytes = 0;
   for (const char *Extension : {"MPG", "SSX"}) {
@@ -159,13 +188,14 @@ DWORD moveByRebinding(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProg
     discardTape(Window, NewID);
     return Moved;
   }
-  if (DWORD Deleted = KavoDeleteTape(Window, TapeID, 1)) {
-    // The timer recording goes back to the source before the new tape goes:
-    // deleting a tape deletes its reservation.
+  // The timer recording goes back to the source before the new tape goes:
+  // deleting a tape deletes its reservation.
+  auto TakeBack = [&] {
     if (_KavoMoveReserveOfTape(Window, NewID, TapeID) == 0)
       discardTape(Window, NewID);
+  };
+  if (DWORD Deleted = deleteSource(Window, TapeID, Intent, TakeBack))
     return Deleted;
-  }
   if (Progress)
     Progress->report(Source.Total + FileBytes, FileBytes ? FileBytes : 1);
   return KAVO_OK;

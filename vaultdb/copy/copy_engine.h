@@ -4,6 +4,7 @@
 // through here.
 #pragma once
 
+#include "vaultdb/copy/copy_intent.h"
 #include "vaultdb/copy/copy_progress.h"
 
 #include "platform/kernel/types.h"
@@ -79,8 +80,11 @@ DWORD tapePlace(uint32_t TapeID, uint32_t &FolderID, char &Letter);
 void discardTape(HWND Window, uint32_t TapeID);
 
 // Registers a new tape in the target cabinet with the source's name,
-// creator, type and quality and a new UID.
-DWORD registerLike(HWND Window, uint32_t SourceID, uint32_t CabinetID, uint32_t &NewTapeID);
+// creator, type and quality and a new UID. With an intent, the UID is the
+// one it wrote down, and the new ID is written down in it before this
+// returns 0 (a failure to write it removes the tape again).
+DWORD registerLike(HWND Window, uint32_t SourceID, uint32_t CabinetID, uint32_t &NewTapeID,
+                   CopyIntentRecord *Intent = nullptr);
 
 // Gives the tape NewTapeID the UID of SourceID, in its record, record file
 // and, when it has index data, its index header.
@@ -89,8 +93,9 @@ DWORD giveSourceUid(HWND Window, uint32_t SourceID, uint32_t NewTapeID);
 // Copies a movie tape's data through a new tape in the cabinet: 0 and the
 // new ID, 2013 when cancelled, else the first failure; in both cases the
 // new tape is gone again. Attributes are copied with the status. No notice.
+// The new tape is registered through Intent when there is one.
 DWORD copyThroughTapes(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgress *Progress,
-                       uint32_t &NewTapeID, bool SourceMarked);
+                       uint32_t &NewTapeID, bool SourceMarked, CopyIntentRecord *Intent = nullptr);
 
 // The references of a tape (read under the tape lock): a list tape's movie
 // tapes, or the list tapes that play a movie tape.

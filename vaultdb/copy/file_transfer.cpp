@@ -41,7 +41,7 @@ DWORD FileTransfer::move(const std::string &From, const std::string &To, bool Re
   if (!dataFileExists(From))
     return KAVO_OK;
   if (Rename) {
-    if (!MoveFile(From.c_str(), To.c_str()))
+    if (!renameDataFile(From, To))
       return RenameFailure;
     Renames.push_back({From, To});
     return KAVO_OK;
@@ -53,7 +53,7 @@ DWORD FileTransfer::move(const std::string &From, const std::string &To, bool Re
 bool FileTransfer::undo() {
   bool All = true;
   for (auto It = Renames.rbegin(); It != Renames.rend(); ++It)
-    All = MoveFile(It->To.c_str(), It->From.c_str()) && All;
+    All = renameDataFile(It->To, It->From) && All;
   for (const std::string &Path : Copies)
     DeleteFile(Path.c_str());
   Renames.clear();

@@ -15,6 +15,7 @@
 #include "vaultdb/catalogue/drive_table.h"
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/catalogue/folder_refresh.h"
+#include "vaultdb/copy/copy_intent.h"
 #include "vaultdb/reserve/reserve_table.h"
 #include "vaultdb/extmedia/ext_media_table.h"
 #include "vaultdb/network/net_objects.h"
@@ -186,6 +187,10 @@ DWORD _KavoSetUpClient(HWND Window, DWORD ClientType, DWORD FirstClient) {
   _KavoCheckCabinetMembersOnStart(Window, FirstClient);
   _KavoResetStaleOpenStates(Window, FirstClient); // a tape that cannot be reset stays as it was
   _KavoLoadAllReserveFolders(Window, FirstClient);
+  // Copies and moves that a kill cut short are taken back or finished once
+  // the creates they began are tapes and the timer recordings they may have
+  // rebound are loaded.
+  _KavoFinishCutCopies(Window, FirstClient);
   _KavoOpenNetworkCache(Window, FirstClient); // without a network the local database still works
   return KAVO_OK;
 }

@@ -112,6 +112,10 @@ bool removeDataFile(const std::string &Path) {
   return tableStore().admitDataCall() && DeleteFile(Path.c_str()) != FALSE;
 }
 
+bool renameDataFile(const std::string &From, const std::string &To) {
+  return tableStore().admitDataCall() && MoveFile(From.c_str(), To.c_str()) != FALSE;
+}
+
 bool dataFileExists(const std::string &Path) {
   DWORD Attributes = GetFileAttributes(Path.c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -51,6 +51,9 @@ bool setDataFilePosition(HANDLE File, uint64_t Position);
 bool setDataFileEnd(HANDLE File, uint64_t Size);
 // Deletes the data file at Path; false when it was not deleted.
 bool removeDataFile(const std::string &Path);
+// Renames the data file From to To (on one drive); false when it was not
+// renamed.
+bool renameDataFile(const std::string &From, const std::string &To);
 bool dataFileExists(const std::string &Path);
 // The size of the file at Path; false when it cannot be opened.
 bool dataFileSizeAt(const std::string &Path, uint64_t &Size);

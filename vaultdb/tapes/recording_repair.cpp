@@ -25,6 +25,9 @@ constexpr uint32_t CapsuleHeaderBytes = tavisk::capsule::HeaderSize;
 constexpr uint32_t IndexRecordBytes = tavisk::capsule::RecordSize;
 constexpr uint32_t IndexMoviePosition = tavisk::capsule::RecordPositionOffset; // u64, little-endian, in the record head
 constexpr int32_t MsPerIndexRecord = 500;
+constexpr char IndexMagic[4] = {'S', 'S', 'i', 'x'};
+constexpr uint32_t IndexCountAt[] = {16, 20, 28}; // u32, little-endian
+constexpr uint32_t IndexCountEnd = 32;
 
 // A window over the stream that reads ahead in large blocks, so that the
 // walk from pack to pack costs one read per megabyte, not one per header.
@@ -213,6 +216,56 @@ struct OpenedData {
   }
 };
 
+// A movie file made with room ends in zeros beyond what was written; a
+// repaired recording gives that room back, as closing one does. A file
+// whose end holds data is left as it is.
+void cutPreallocatedMovie(const std::string &Path, uint64_t Kept) {
+  if (!dataFileExists(Path))
+    return;
+  HANDLE File = openDataFile(Path, DataOpen::ReadWrite);
+  if (!File)
+    return;
+  uint64_t Size = 0;
+  if (dataFileSize(File, Size) && Size > Kept) {
+    uint8_t Tail[4096];
+    uint64_t Want = std::min<uint64_t>(sizeof Tail, Size - Kept), Got = 0;
+    if (setDataFilePosition(File, Size - Want) && readDataFile(File, Tail, Want, Got) && Got == Want &&
+        std::all_of(Tail, Tail + Want, [](uint8_t B) { return B == 0; }))
+      setDataFileEnd(File, Kept);
+  }
+  CloseHandle(File);
+}
+
+void putU32(uint8_t *At, uint32_t Value) {
+  for (int I = 0; I < 4; ++I)
+    At[I] = uint8_t(Value >> (8 * I));
+}
+
+// The capsule header counts the index records three times over; the writer
+// rewrites them when it closes, which a killed one never did. They are set
+// to the records kept. Index data without the header's magic is left alone.
+void writeIndexRecordCount(const std::string &Path, uint64_t IndexBytes) {
+  if (IndexBytes < CapsuleHeaderBytes || !dataFileExists(Path))
+    return;
+  HANDLE File = openDataFile(Path, DataOpen::ReadWrite);
+  if (!File)
+    return;
+  uint8_t Head[IndexCountEnd];
+  uint64_t Got = 0;
+  if (setDataFilePosition(File, 0) && readDataFile(File, Head, sizeof Head, Got) && Got == sizeof Head &&
+      std::memcmp(Head, IndexMagic, 4) == 0) {
+    uint8_t Counted[IndexCountEnd];
+    std::memcpy(Counted, Head, sizeof Head);
+    uint32_t Records = uint32_t((IndexBytes - CapsuleHeaderBytes) / IndexRecordBytes);
+    for (uint32_t At : IndexCountAt)
+      putU32(Counted + At, Records);
+    uint64_t Put = 0;
+    if (std::memcmp(Counted, Head, sizeof Head) != 0 && setDataFilePosition(File, 0))
+      writeDataFile(File, Counted, sizeof Counted, Put);
+  }
+  CloseHandle(File);
+}
+
 } // namespace
 
 DWORD measureCutRecording(const TapeFields &Fields, MeasuredRecording &Measured) {
@@ -253,6 +306,14 @@ DWORD repairCutRecording(uint32_t TapeID) {
     Fields.AssignedTotalMovieSize = Measured.MovieBytes;
     Fields.AssignedTotalIndexInfoSize = Measured.IndexBytes;
     Fields.Length = Measured.LengthMs;
+    // The data files follow what was kept before any record says so: a
+    // kill in between measures the same sizes again.
+    std::string MoviePath, IndexPath;
+    uint32_t Folder = uint32_t(Fields.FolderID), Capsule = uint32_t(Fields.VideoCapsuleID);
+    if (capsuleFilePath(Folder, Capsule, "MPG", MoviePath) == KAVO_OK)
+      cutPreallocatedMovie(MoviePath, uint64_t(Measured.MovieBytes));
+    if (capsuleFilePath(Folder, Capsule, "SSX", IndexPath) == KAVO_OK)
+      writeIndexRecordCount(IndexPath, uint64_t(Measured.IndexBytes));
   }
   Fields.Status = TapeStatusDamaged;
   Fields.cStatus = ' ';

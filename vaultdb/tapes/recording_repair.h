@@ -46,7 +46,9 @@ DWORD measureCutRecording(const TapeFields &Fields, MeasuredRecording &Measured)
 // Repairs a local tape left "being recorded" by a writer that is gone: it
 // becomes damaged, with the measured sizes as its sizes and readable sizes
 // and without the writer's stamp, in the table and in its record file
-// (written first). The caller holds the tape lock. A tape that is not being
+// (written first). Before that, a movie file made with room is cut back to
+// the movie data kept, and the index header's record counts are set to the
+// records kept. The caller holds the tape lock. A tape that is not being
 // recorded is left alone.
 DWORD repairCutRecording(uint32_t TapeID);
 

@@ -9,6 +9,7 @@
 #include "vaultdb/core/kavo_ids.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/tape_forward.h"
+#include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_refs.h"
 #include "vaultdb/tapes/tape_register.h"
@@ -132,10 +133,15 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
 
   // The record file goes first: it is what a folder refresh would bring
   // the tape back from. A kill after it leaves a tape whose capsule has no
-  // record file, which the refresh removes with its entries.
+  // record file, which the start-up check removes with its entries and
+  // files. The data files go next, while the tape still names them: once
+  // its slot is free nothing would.
   std::string RecordFile;
   if (capsuleFilePath(Folder, Capsule, "SVD", RecordFile) == 0)
     tableStore().remove(RecordFile);
+  for (const std::string &Path : Files)
+    if (Path != RecordFile)
+      removeDataFile(Path); // a file that is already gone is no failure
   {
     auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
     if (!File)
@@ -148,8 +154,6 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
   }
   removeCabinetMember(Cabinet, TapeID);
   removeCapsuleEntry(Folder, Capsule);
-  for (const std::string &Path : Files)
-    DeleteFile(Path.c_str()); // a file that is already gone is no failure
   return KAVO_OK;
 }
 

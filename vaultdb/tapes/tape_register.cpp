@@ -81,11 +81,7 @@ void copyText(char *Field, size_t FieldSize, const char *Text) {
   std::memcpy(Field, Text, std::min(std::strlen(Text), FieldSize - 1));
 }
 
-void guidToText(const GUID &Guid, char Text[37]) {
-  std::snprintf(Text, 37, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", unsigned(Guid.Data1),
-                unsigned(Guid.Data2), unsigned(Guid.Data3), Guid.Data4[0], Guid.Data4[1], Guid.Data4[2],
-                Guid.Data4[3], Guid.Data4[4], Guid.Data4[5], Guid.Data4[6], Guid.Data4[7]);
-}
+void guidToText(const GUID &Guid, char Text[37]) { _KavoGuidText(Guid, Text); }
 
 // Steps under the tape and cabinet locks: the tape ID, the capsule entry,
 // the record file, the table record and the cabinet membership.

@@ -5,6 +5,7 @@
 #include "vaultdb/core/kavo_version.h"
 #include "vaultdb/core/table_header.h"
 #include "vaultdb/core/table_locks.h"
+#include "vaultdb/tapes/tape_record_check.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/kavo_codes.h"
 #include "lookup/qualtab/qualtab.h"
@@ -173,7 +174,23 @@ DWORD writeTapeRecord(TableFile &File, uint32_t TapeID, const TapeFields &Fields
   KavoTapeRecord Record;
   if (!encodeTapeRecord(Fields, Record))
     return KAVO_E_TABLE_DAMAGED;
+  stampTapeRecordCheck(Record);
   return File.write(recordOffset(TapeID), &Record, sizeof Record) ? KAVO_OK : KAVO_E_TABLE_WRITE;
+}
+
+// A record that a power loss tore is rebuilt from its record file. One that
+// cannot be read or placed stays as it is, for the checks after this one.
+static DWORD repairTornRecord(TableFile &File, uint32_t TapeID) {
+  KavoTapeRecord Raw;
+  if (DWORD Result = readRawRecord(File, TapeID, Raw))
+    return Result;
+  if (tapeRecordCheck(Raw) != RecordCheck::Torn)
+    return KAVO_OK;
+  TapeFields Torn, Rebuilt;
+  if (!decodeRawTapeFields(Raw, Torn) || rebuildTornTapeRecord(Torn, Rebuilt) != KAVO_OK)
+    return KAVO_OK;
+  Rebuilt.TapeID = int32_t(TapeID);
+  return writeTapeRecord(File, TapeID, Rebuilt);
 }
 
 // A new table is written in blocks of 1000 blank records (1 MB each).
@@ -301,10 +318,13 @@ DWORD _KavoCheckTapeTableOnStart(HWND, DWORD FirstClient) {
   if (DWORD Result = readTapeTableHeader(Header))
     return Result;
   // Nobody has a tape open before the first client of the machine: a tape
-  // still being recorded was cut off by a crash, and open counts are stale.
+  // still being recorded was cut off by a crash, open counts are stale, and
+  // a record may have been torn by a power loss.
   for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
     if (Header.Index[Id - 1] == TapeIndexFree)
       continue;
+    if (DWORD Result = repairTornRecord(*File, Id))
+      return Result;
     TapeFields Fields;
     if (DWORD Result = readTapeFields(Id, Fields))
       return Result;

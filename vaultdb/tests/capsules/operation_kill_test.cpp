@@ -7,17 +7,21 @@
 // cabinet; every entry in use belongs to a tape; every cabinet member is a
 // tape.
 #include "capsules/capsule_fixture.h"
+#include "support/db_consistency.h"
 
 #include "vaultdb/catalogue/cabinet_table.h"
 #include "vaultdb/catalogue/folder_refresh.h"
 #include "vaultdb/catalogue/tape_locations.h"
+#include "vaultdb/copy/copy_intent.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_record_check.h"
 #include "vaultdb/tapes/tape_register.h"
 #include "vaultdb/vaultdb.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -41,44 +45,11 @@ protected:
     TableLockGuard Lock(LockTape);
     _KavoCheckTapeTableOnStart(Me, 1);
     _KavoFinishCutOperations(Me, 1);
+    _KavoFinishCutCopies(Me, 1);
     _KavoCheckCabinetMembersOnStart(Me, 1);
   }
 
-  void expectConsistent(const std::string &Where) {
-    TapeTableHeader Header;
-    ASSERT_EQ(readTapeTableHeader(Header), 0u) << Where;
-    std::set<uint32_t> Tapes, Capsules;
-    for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id) {
-      if (Header.Index[Id - 1] == TapeIndexFree)
-        continue;
-      Tapes.insert(Id);
-      TapeFields Table;
-      ASSERT_EQ(readTapeRecord(Id, Table), 0u) << Where << " tape " << Id;
-      Capsules.insert(uint32_t(Table.VideoCapsuleID));
-      std::string Path;
-      ASSERT_EQ(capsuleFilePath(uint32_t(Table.FolderID), uint32_t(Table.VideoCapsuleID), "SVD", Path), 0u)
-          << Where << " tape " << Id;
-      RecordFileContent File;
-      ASSERT_EQ(readRecordFile(Path, File), 0u) << Where << " tape " << Id;
-      EXPECT_STREQ(File.Fields.TapeName, Table.TapeName) << Where << " tape " << Id;
-      EXPECT_EQ(File.Fields.ReadOnly, Table.ReadOnly) << Where << " tape " << Id;
-      EXPECT_EQ(File.Fields.Length, Table.Length) << Where << " tape " << Id;
-      std::vector<uint32_t> Members;
-      ASSERT_EQ(readCabinetMembers(uint32_t(Table.TapelibID), Members), 0u) << Where;
-      EXPECT_EQ(std::count(Members.begin(), Members.end(), Id), 1) << Where << " tape " << Id;
-    }
-    CapsuleListHeader List;
-    ASSERT_EQ(readCapsuleListHeader(1, List), 0u) << Where;
-    for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot) {
-      if (List.Index[Slot - 1] != CapsuleIndexFree) {
-        EXPECT_TRUE(Capsules.count(Slot)) << Where << ": entry " << Slot << " belongs to no tape";
-      }
-    }
-    std::vector<uint32_t> Members;
-    ASSERT_EQ(readCabinetMembers(1, Members), 0u) << Where;
-    for (uint32_t Member : Members)
-      EXPECT_TRUE(Tapes.count(Member)) << Where << ": member " << Member << " is no tape";
-  }
+  void expectConsistent(const std::string &Where) { expectConsistentDatabase(Where); }
 
   DWORD A = 0, B = 0;
 };
@@ -303,6 +274,131 @@ TEST_F(RecordingKill, EveryStepLeavesTheTapeWholeOrCutAtAPackAfterTheStartUpWork
       break;
     ASSERT_LT(At, 400) << Where;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A recording killed inside a pack, into a movie file made with room (zeros
+// beyond the data) or into one that ends where the writing stopped, under
+// an index whose header counts no records yet. The repair cuts a file made
+// with room back to the last whole pack and leaves the other as it is; the
+// header then counts the records kept, those that point into the movie
+// data kept.
+TEST_F(RecordingKill, TheRepairGivesBackTheRoomAndCountsTheIndexRecordsKept) {
+  constexpr uint64_t WholePacks = 30, Kept = WholePacks * PackBytes;
+  const std::map<std::string, std::string> Initial = Store.Files;
+  for (bool WithRoom : {true, false}) {
+    const std::string Where = WithRoom ? "a file made with room" : "a file without room";
+    Store.Files = Initial;
+    TapeInfo *Tape = nullptr;
+    ASSERT_EQ(KavoOpenTape(Me, &Tape, A, 1), 0u) << Where;
+    std::string Header(IndexHeaderBytes, '\0');
+    Header.replace(0, 4, "SSix");
+    Header[4] = char(IndexHeaderBytes & 0xFF);
+    Header[5] = char(IndexHeaderBytes >> 8);
+    ULONGLONG Written = 0;
+    ASSERT_EQ(KavoWriteIndexInfoData(Me, bytes(Header), DWORD(Header.size()), 0, &Written, Tape), 0u) << Where;
+    // Records at packs 0, 12, 24 and 36: the last points past the data kept.
+    for (uint64_t Pack : {0, 12, 24, 36}) {
+      std::string Record = indexRecord(Pack * PackBytes);
+      ASSERT_EQ(KavoWriteIndexInfoData(Me, bytes(Record), DWORD(Record.size()), 0, &Written, Tape), 0u) << Where;
+    }
+    ASSERT_EQ(KavoWriteMovieData(Me, bytes(Stream), DWORD(Kept + 1000), 0, &Written, Tape), 0u) << Where;
+    freeTapeInfo(Tape); // the writer is killed here
+    const std::string MoviePath = dataPath("MPG"), IndexPath = dataPath("SSX");
+    {
+      HANDLE File = openDataFile(MoviePath, DataOpen::ReadWrite);
+      ASSERT_NE(File, nullptr) << Where;
+      EXPECT_TRUE(setDataFileEnd(File, WithRoom ? Kept + (1u << 20) : Kept + 1000)) << Where;
+      CloseHandle(File);
+    }
+
+    restart();
+
+    EXPECT_EQ(tape(A).Status, TapeStatusDamaged) << Where;
+    EXPECT_EQ(uint64_t(tape(A).MovieSize), Kept) << Where;
+    EXPECT_EQ(sizeOnDisk(MoviePath), WithRoom ? Kept : Kept + 1000) << Where;
+    HANDLE Index = openDataFile(IndexPath, DataOpen::Read);
+    ASSERT_NE(Index, nullptr) << Where;
+    uint8_t Head[32] = {};
+    uint64_t Got = 0;
+    EXPECT_TRUE(readDataFile(Index, Head, sizeof Head, Got)) << Where;
+    CloseHandle(Index);
+    for (size_t At : {16, 20, 28})
+      EXPECT_EQ(Head[At] | Head[At + 1] << 8 | Head[At + 2] << 16 | Head[At + 3] << 24, 3) << Where << ", at " << At;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(Head), 4), "SSix") << Where;
+    EXPECT_EQ(KavoDeleteTape(Me, A, 0), 0u) << Where;
+    DeleteFile(MoviePath.c_str());
+    DeleteFile(IndexPath.c_str());
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A record torn by a power loss: the rename wrote the record file whole,
+// but of the table record, which straddles three disk sectors, only some
+// sectors reached the disk. Every split gives a record whose fields all
+// read; the start-up check finds it by its check value and rebuilds it
+// from the record file. A record without check value (a table written
+// before there was one) is taken as it is.
+TEST_F(OperationKill, ARecordTornByAPowerLossIsRebuiltFromItsRecordFile) {
+  std::string &Table = file(TapeTablePath);
+  const size_t At = TapeHeaderSize + size_t(A - 1) * sizeof(KavoTapeRecord);
+  const std::string Old = Table.substr(At, sizeof(KavoTapeRecord));
+  ASSERT_EQ(KavoSetTapeName(Me, A, "renamed"), 0u);
+  const std::string New = Table.substr(At, sizeof(KavoTapeRecord));
+  const TapeFields Renamed = tape(A);
+  // The last sector boundary inside the record falls after the name; a
+  // disk without whole-sector writes can tear anywhere, here in the name.
+  const size_t LastBoundary = (At + sizeof(KavoTapeRecord)) / 512 * 512 - At;
+  ASSERT_GT(LastBoundary, offsetof(KavoTapeRecord, TapeName));
+  struct Case {
+    const char *What;
+    size_t Split;
+    bool NewFirst;
+  } Cases[] = {{"new sectors before the last", LastBoundary, true},
+               {"new last sector", LastBoundary, false},
+               {"new bytes before a tear in the name", offsetof(KavoTapeRecord, TapeName) + 3, true},
+               {"new bytes after a tear in the name", offsetof(KavoTapeRecord, TapeName) + 3, false}};
+  for (const Case &C : Cases) {
+    const std::string &Front = C.NewFirst ? New : Old, &Back = C.NewFirst ? Old : New;
+    Table.replace(At, sizeof(KavoTapeRecord), Front.substr(0, C.Split) + Back.substr(C.Split));
+    KavoTapeRecord Torn;
+    std::memcpy(&Torn, Table.data() + At, sizeof Torn);
+    ASSERT_EQ(tapeRecordCheck(Torn), RecordCheck::Torn) << C.What;
+    {
+      TableLockGuard Lock(LockTape);
+      ASSERT_EQ(_KavoCheckTapeTableOnStart(Me, 1), 0u) << C.What;
+    }
+    KavoTapeRecord Repaired;
+    std::memcpy(&Repaired, Table.data() + At, sizeof Repaired);
+    EXPECT_EQ(tapeRecordCheck(Repaired), RecordCheck::Good) << C.What;
+    TapeFields Now = tape(A);
+    EXPECT_STREQ(Now.TapeName, "renamed") << C.What;
+    EXPECT_EQ(std::memcmp(&Now.LastModifiedDate, &Renamed.LastModifiedDate, sizeof Now.LastModifiedDate), 0)
+        << C.What;
+    EXPECT_EQ(Now.TapelibID, Renamed.TapelibID) << C.What;
+    EXPECT_EQ(Now.VideoCapsuleID, Renamed.VideoCapsuleID) << C.What;
+    EXPECT_STREQ(Now.UID, Renamed.UID) << C.What;
+  }
+
+  // Without a check value the record is the table's word.
+  std::string Unchecked = Old;
+  const size_t CheckAt = offsetof(KavoTapeRecord, TrailerID) - 8;
+  Unchecked.replace(CheckAt, 8, 8, '#');
+  KavoTapeRecord Plain;
+  std::memcpy(&Plain, Unchecked.data(), sizeof Plain);
+  EXPECT_EQ(tapeRecordCheck(Plain), RecordCheck::Absent);
+  Table.replace(At, sizeof(KavoTapeRecord), Unchecked);
+  {
+    TableLockGuard Lock(LockTape);
+    ASSERT_EQ(_KavoCheckTapeTableOnStart(Me, 1), 0u);
+  }
+  EXPECT_STREQ(tape(A).TapeName, "first");
 }
 
 } // namespace

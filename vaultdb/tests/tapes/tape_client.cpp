@@ -28,12 +28,14 @@
 // COUNT BADPACKS ENDED").
 //   vaultdb_tape_client churn SEED REPORTFILE
 //   vaultdb_tape_client verify REPORTFILE
-// "churn" creates, renames, re-notes and deletes tapes at random until it
-// is stopped. "verify" checks the database as the stress run leaves it: the
+// "churn" creates, renames, re-notes, deletes, copies and moves tapes (to a
+// second cabinet it adds when there is none) at random until it is
+// stopped. "verify" checks the database as the stress run leaves it: the
 // walk over all tapes names none twice, every tape reads with its record
-// file, every tape lies in exactly one cabinet's walk, and a refresh of
-// every folder neither brings tapes back nor takes any away ("tapes COUNT",
-// "problem CODE TAPEID" for each fault, "problems COUNT").
+// file, no two tapes share a UID, every tape lies in exactly one cabinet's
+// walk, and a refresh of every folder neither brings tapes back nor takes
+// any away ("tapes COUNT", "problem CODE TAPEID" for each fault, "problems
+// COUNT").
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
@@ -305,12 +307,27 @@ static std::vector<DWORD> allTapes(HWND Window, DWORD Cabinet, size_t Limit) {
   return Tapes;
 }
 
+// The cabinets of the database; a second one is added when there is only
+// the default, so that moves have somewhere to go.
+static std::vector<DWORD> churnCabinets(HWND Window) {
+  std::vector<DWORD> Cabinets;
+  DWORD Cabinet = 0;
+  for (DWORD R = KavoFirstTapelib(Window, &Cabinet); R == 0 && Cabinet; R = KavoNextTapelib(Window, &Cabinet, Cabinet))
+    Cabinets.push_back(Cabinet);
+  DWORD Added = 0;
+  if (Cabinets.size() < 2 && KavoAddCabinet(Window, &Added, "churn shelf", 1) == 0)
+    Cabinets.push_back(Added);
+  return Cabinets;
+}
+
 static int churn(HWND Window, unsigned Seed) {
   std::srand(Seed);
   report("churning %llu", Seed);
+  const std::vector<DWORD> Cabinets = churnCabinets(Window);
   for (unsigned N = 0;; ++N) {
     std::vector<DWORD> Tapes = allTapes(Window, 0, 9000);
-    int Op = std::rand() % 4;
+    int Op = std::rand() % 6;
+    DWORD Cabinet = Cabinets.empty() ? 1 : Cabinets[size_t(std::rand()) % Cabinets.size()];
     DWORD Target = Tapes.empty() ? 0 : Tapes[size_t(std::rand()) % Tapes.size()];
     char Name[64];
     std::snprintf(Name, sizeof Name, "churn %u-%u", Seed, N);
@@ -321,8 +338,12 @@ static int churn(HWND Window, unsigned Seed) {
       KavoSetTapeName(Window, Target, Name);
     else if (Op == 2)
       KavoSetTapeMemo(Window, Target, Name);
-    else
+    else if (Op == 3)
       KavoDeleteTape(Window, Target, 1);
+    else if (Op == 4)
+      KavoCopyVideoCapsule(Window, Target, Cabinet, nullptr);
+    else
+      KavoSetTapeTapelibEx(Window, Target, Cabinet, nullptr);
   }
 }
 
@@ -346,6 +367,16 @@ static int verify(HWND Window) {
     else
       KavoFreeTape(Window, Info);
   }
+  std::vector<std::string> Uids;
+  for (DWORD Tape : Sorted) {
+    GUID Uid;
+    if (KavoGetTapeUID(Window, Tape, &Uid) == 0)
+      Uids.emplace_back(reinterpret_cast<const char *>(&Uid), sizeof Uid);
+  }
+  std::sort(Uids.begin(), Uids.end());
+  for (size_t I = 1; I < Uids.size(); ++I)
+    if (Uids[I] == Uids[I - 1])
+      problem(7, I); // two tapes share a UID: a copy or move is in two places
   std::vector<DWORD> InCabinets;
   DWORD Cabinet = 0;
   for (DWORD R = KavoFirstTapelib(Window, &Cabinet); R == 0 && Cabinet; R = KavoNextTapelib(Window, &Cabinet, Cabinet))
