@@ -269,16 +269,19 @@ STDMETHODIMP FilterGraph::Stop() {
   CAutoLock Guard(&m_GraphLock);
   if (m_State == State_Stopped)
     return S_OK;
-  LONGLONG Position = 0;
-  if (GetCurrentPosition(&Position) == S_OK) {
-    m_StoppedPosition = Position;
-    m_bResumePosition = true;
-  }
   HRESULT Result = S_OK;
   for (IBaseFilter *F : downstreamFirst()) {
     HRESULT Each = F->Stop();
     if (FAILED(Each) && SUCCEEDED(Result))
       Result = Each;
+  }
+  // Read once every streaming thread has been joined: a sample that was
+  // being rendered when Stop came is counted, so the position names the last
+  // picture shown and the next run resumes there.
+  LONGLONG Position = 0;
+  if (GetCurrentPosition(&Position) == S_OK) {
+    m_StoppedPosition = Position;
+    m_bResumePosition = true;
   }
   m_State = State_Stopped;
   m_PausedAt = 0;
