@@ -79,8 +79,14 @@ STDMETHODIMP PinSeeking::GetStopPosition(LONGLONG *Stop) {
   return S_OK;
 }
 
-// The splitter does not know how far downstream got; the renderer does.
-STDMETHODIMP PinSeeking::GetCurrentPosition(LONGLONG *) { return E_NOTIMPL; }
+// Where the segment began: a renderer that has rendered nothing yet asks
+// here, and the renderer knows better once it has.
+STDMETHODIMP PinSeeking::GetCurrentPosition(LONGLONG *Current) {
+  if (!Current)
+    return E_POINTER;
+  Splitter->positions(Current, nullptr);
+  return S_OK;
+}
 
 STDMETHODIMP PinSeeking::ConvertTimeFormat(LONGLONG *Target, const GUID *TargetFormat, LONGLONG Source,
                                            const GUID *SourceFormat) {
@@ -113,11 +119,8 @@ STDMETHODIMP PinSeeking::GetAvailable(LONGLONG *Earliest, LONGLONG *Latest) {
   return S_OK;
 }
 
-STDMETHODIMP PinSeeking::SetRate(double Rate) {
-  if (!Splitter->isSeekingPin(Pin))
-    return S_OK;
-  return Splitter->setRate(Rate);
-}
+// The rate is the filter's, whichever renderer passes it up.
+STDMETHODIMP PinSeeking::SetRate(double Rate) { return Splitter->setRate(Rate); }
 
 STDMETHODIMP PinSeeking::GetRate(double *Rate) {
   if (!Rate)

@@ -79,10 +79,10 @@ struct HeadScan {
 
 } // namespace
 
-bool readProgramHead(IAsyncReader *Reader, LONGLONG Limit, ProgramHead &Head) {
+bool readProgramHead(ByteSource &Source, LONGLONG Limit, ProgramHead &Head) {
   Head = ProgramHead{};
   HeadScan Scan(Head);
-  ByteSource Source(Reader);
+  const std::atomic<bool> Never{false};
   std::vector<uint8_t> Buffer;
   size_t Done = 0;
   LONGLONG Position = 0;
@@ -91,7 +91,7 @@ bool readProgramHead(IAsyncReader *Reader, LONGLONG Limit, ProgramHead &Head) {
     Buffer.erase(Buffer.begin(), Buffer.begin() + std::ptrdiff_t(Done));
     Done = 0;
     LONG Got = 0;
-    AtEnd = Source.read(Position, Buffer, &Got) != S_OK || Got == 0;
+    AtEnd = Source.read(Position, Buffer, &Got, Never) != S_OK || Got == 0;
     Position += Got;
     for (;;) {
       Unit U = nextUnit(Buffer.data() + Done, Buffer.size() - Done, AtEnd);

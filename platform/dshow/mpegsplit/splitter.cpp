@@ -84,6 +84,7 @@ MpegSplitter::MpegSplitter(LPUNKNOWN Outer, HRESULT *Result, REFCLSID Clsid, LPC
 MpegSplitter::~MpegSplitter() {
   stopPulling();
   Outputs.clear();
+  Source.reset();
   Input.reset();
 }
 
@@ -108,14 +109,16 @@ CBasePin *MpegSplitter::GetPin(int Index) {
 HRESULT MpegSplitter::connectReader(IAsyncReader *Reader) {
   if (!Reader)
     return E_UNEXPECTED;
+  auto Bytes = std::make_unique<ByteSource>(Reader);
   ProgramHead Found;
-  if (!readProgramHead(Reader, kHeadLimit, Found))
+  if (!readProgramHead(*Bytes, kHeadLimit, Found))
     return VFW_E_TYPE_NOT_ACCEPTED;
   LONGLONG Total = 0, Available = 0;
   Reader->Length(&Total, &Available);
   // The length is taken as the reader states it: a stream still being
   // written states what it will be, and its tail is never read for a time.
   dropOutputs();
+  Source = std::move(Bytes);
   Head = Found;
   TotalBytes = Total;
   HRESULT Result = S_OK;
@@ -138,6 +141,7 @@ HRESULT MpegSplitter::connectReader(IAsyncReader *Reader) {
 void MpegSplitter::disconnectReader() {
   stopPulling();
   dropOutputs();
+  Source.reset();
   IncrementPinVersion();
 }
 
@@ -158,7 +162,7 @@ STDMETHODIMP MpegSplitter::Pause() {
   HRESULT Result = CBaseFilter::Pause();
   if (FAILED(Result) || !FromStop)
     return Result;
-  if (Input->reader() && !Outputs.empty())
+  if (Source && !Outputs.empty())
     startPulling();
   return Result;
 }
@@ -214,7 +218,6 @@ void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop
     S.Pin->push(std::move(Segment));
   }
 
-  ByteSource Source(Input->reader());
   std::vector<uint8_t> Buffer;
   size_t Done = 0;
   LONGLONG Position = From;
@@ -225,7 +228,7 @@ void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop
     LONG Got = 0;
     // A short read or a failed one ends the stream: what a growing stream
     // has not written yet is not waited for here.
-    AtEnd = Source.read(Position, Buffer, &Got) != S_OK || Got == 0;
+    AtEnd = Source->read(Position, Buffer, &Got, Stopping) != S_OK || Got == 0;
     Position += Got;
     while (!Stopping) {
       Unit U = nextUnit(Buffer.data() + Done, Buffer.size() - Done, AtEnd);
@@ -289,14 +292,13 @@ bool MpegSplitter::route(StreamState &Stream, const PesPacket &Packet, REFERENCE
 }
 
 LONGLONG MpegSplitter::locate(REFERENCE_TIME Target) {
-  if (Target <= 0 || Head.MuxRate == 0 || !Input->reader())
+  if (Target <= 0 || Head.MuxRate == 0 || !Source)
     return 0;
   const LONGLONG BytesPerSecond = LONGLONG(Head.MuxRate) * 50;
   const LONGLONG Guess = bytesFor(Target, BytesPerSecond);
   const uint8_t Id = Head.HaveVideo ? Head.VideoId : Head.AudioId;
   const uint64_t Base = Head.HaveVideo ? Head.VideoBase : Head.AudioBase;
   LONGLONG Back = 0;
-  ByteSource Source(Input->reader());
   for (int Try = 0; Try < kLocateTries && !Stopping; ++Try) {
     const LONGLONG From = std::max<LONGLONG>(0, Guess - Back);
     // Walk forward to the first entry point past Target, keeping the last
@@ -312,7 +314,7 @@ LONGLONG MpegSplitter::locate(REFERENCE_TIME Target) {
       BufferAt += LONGLONG(Done);
       Done = 0;
       LONG Got = 0;
-      AtEnd = Source.read(Position, Buffer, &Got) != S_OK || Got == 0;
+      AtEnd = Source->read(Position, Buffer, &Got, Stopping) != S_OK || Got == 0;
       Position += Got;
       for (;;) {
         const LONGLONG UnitAt = BufferAt + LONGLONG(Done);
@@ -394,7 +396,7 @@ HRESULT MpegSplitter::setPositions(LONGLONG *Current, DWORD CurrentFlags, LONGLO
   if (!Restart)
     return S_OK;
   CAutoLock Guard(&m_Lock);
-  if (m_State == State_Stopped || !Input->reader() || Outputs.empty())
+  if (m_State == State_Stopped || !Source || Outputs.empty())
     return S_OK;
   // Flush downstream, stop the walk, and start again from the new place.
   Stopping = true;

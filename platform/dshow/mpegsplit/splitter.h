@@ -51,9 +51,11 @@ struct ProgramHead {
   uint64_t VideoBase = 0, AudioBase = 0; // first stamps
 };
 
-// Reads the head of a program stream from Reader: at most Limit bytes.
-// False when it holds neither a video nor an audio stream.
-bool readProgramHead(IAsyncReader *Reader, LONGLONG Limit, ProgramHead &Head);
+class ByteSource;
+
+// Reads the head of a program stream: at most Limit bytes. False when it
+// holds neither a video nor an audio stream.
+bool readProgramHead(ByteSource &Source, LONGLONG Limit, ProgramHead &Head);
 
 class MpegSplitter final : public CBaseFilter {
 public:
@@ -103,6 +105,7 @@ private:
   CCritSec m_SeekLock; // positions; taken before m_Lock
   std::unique_ptr<SplitterInputPin> Input;
   std::vector<std::unique_ptr<SplitterOutputPin>> Outputs;
+  std::unique_ptr<ByteSource> Source; // while the input is connected
   ProgramHead Head;
   LONGLONG TotalBytes = 0;
 

@@ -99,6 +99,7 @@ bool parseAudioHeader(const uint8_t B[4], AudioFormat &Format) {
   F.SampleRate = kAudioSampleRates[FrequencyIndex] >> (F.Mpeg2 ? 1 : 0);
   F.Protected = !(B[1] & 0x01);
   F.Private = B[2] & 0x01;
+  F.Padded = B[2] & 0x02;
   F.Mode = B[3] >> 6;
   F.ModeExtension = (B[3] >> 4) & 0x03;
   F.Copyright = B[3] & 0x08;
@@ -108,11 +109,24 @@ bool parseAudioHeader(const uint8_t B[4], AudioFormat &Format) {
   return true;
 }
 
+size_t AudioFormat::FrameBytes() const {
+  if (Layer == 1)
+    return (12 * BitRate / SampleRate + (Padded ? 1 : 0)) * 4;
+  const uint32_t Factor = Layer == 3 && Mpeg2 ? 72 : 144;
+  return Factor * BitRate / SampleRate + (Padded ? 1 : 0);
+}
+
 size_t findAudioFrame(const uint8_t *Data, size_t Size) {
-  AudioFormat Ignored;
-  for (size_t I = 0; I + 4 <= Size; ++I)
-    if (Data[I] == 0xFF && parseAudioHeader(Data + I, Ignored))
+  for (size_t I = 0; I + 4 <= Size; ++I) {
+    AudioFormat Here, Next;
+    if (Data[I] != 0xFF || !parseAudioHeader(Data + I, Here))
+      continue;
+    const size_t Following = I + Here.FrameBytes();
+    if (Following + 4 > Size)
       return I;
+    if (parseAudioHeader(Data + Following, Next) && Next.Layer == Here.Layer && Next.SampleRate == Here.SampleRate)
+      return I;
+  }
   return Size;
 }
 

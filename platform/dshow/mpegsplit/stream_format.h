@@ -35,13 +35,19 @@ struct AudioFormat {
   int Emphasis = 0;
   bool Protected = false, Copyright = false, Original = false, Private = false;
   int Channels() const { return Mode == 3 ? 1 : 2; }
+  bool Padded = false;
   int SamplesPerFrame() const { return Layer == 1 ? 384 : (Layer == 3 && Mpeg2) ? 576 : 1152; }
+  // The frame's length in bytes, header included.
+  size_t FrameBytes() const;
 };
 
 // Reads four bytes as an MPEG audio frame header; false for anything that
 // is not one (bad sync, reserved or free-format fields).
 bool parseAudioHeader(const uint8_t B[4], AudioFormat &Format);
-// The offset of the first frame header in Data[0, Size), or Size.
+// The offset of the first frame header in Data[0, Size), or Size. A header
+// whose frame ends inside Data must be followed there by another header of
+// the same layer and rate, so a sync word by chance in frame data is passed
+// over.
 size_t findAudioFrame(const uint8_t *Data, size_t Size);
 
 // The types offered on the pins.
