@@ -4,6 +4,7 @@
 // bytes after its slice start code, so a test can tell pictures apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
