@@ -1,6 +1,7 @@
 // The splitter in a graph: "File Source (Async.)" or a test reader, the
 // splitter found by RenderFile, and renderers that keep every sample.
 #include "graph_fixture.h"
+#include "keeping_renderer.h"
 #include "program_builder.h"
 
 #include "platform/dshow/base/async_reader.h"
@@ -17,84 +18,6 @@ namespace {
 using tavisk::dshow::test::asFilter;
 using tavisk::dshow::test::GraphTest;
 using tavisk::dshow::test::pinOf;
-
-constexpr REFERENCE_TIME kUntimed = -0x7FFFFFFFFFFFFFFFLL;
-
-struct Kept {
-  REFERENCE_TIME Start = kUntimed;
-  bool Discontinuity = false;
-  bool SyncPoint = false;
-  std::vector<uint8_t> Bytes;
-};
-
-// Takes every type of one major type and keeps what each sample carried.
-// A flush forgets what came before it, so a test sees what followed a seek.
-class KeepingRenderer final : public CBaseRenderer {
-public:
-  explicit KeepingRenderer(const GUID &Major) : CBaseRenderer(GUID_NULL, "Keeping renderer", nullptr, nullptr),
-                                                 Major(Major) {}
-  HRESULT CheckMediaType(const CMediaType *Type) override { return *Type->Type() == Major ? S_OK : E_FAIL; }
-  HRESULT DoRenderSample(IMediaSample *Sample) override {
-    keep(Sample, true);
-    return S_OK;
-  }
-  // Paused, the renderer holds the first sample without rendering it.
-  void OnReceiveFirstSample(IMediaSample *Sample) override { keep(Sample, false); }
-  void keep(IMediaSample *Sample, bool Rendered) {
-    Kept K;
-    REFERENCE_TIME Start = 0, Stop = 0;
-    if (SUCCEEDED(Sample->GetTime(&Start, &Stop)))
-      K.Start = Start;
-    K.Discontinuity = Sample->IsDiscontinuity() == S_OK;
-    K.SyncPoint = Sample->IsSyncPoint() == S_OK;
-    BYTE *Data = nullptr;
-    Sample->GetPointer(&Data);
-    K.Bytes.assign(Data, Data + Sample->GetActualDataLength());
-    std::lock_guard<std::mutex> Guard(Lock);
-    if (!HaveFirst) {
-      First = K;
-      HaveFirst = true;
-    }
-    if (Rendered)
-      Samples.push_back(std::move(K));
-    Arrived.notify_all();
-  }
-  HRESULT BeginFlush() override {
-    HRESULT Result = CBaseRenderer::BeginFlush();
-    std::lock_guard<std::mutex> Guard(Lock);
-    Samples.clear();
-    HaveFirst = false;
-    return Result;
-  }
-  std::vector<Kept> samples() {
-    std::lock_guard<std::mutex> Guard(Lock);
-    return Samples;
-  }
-  // Waits for Count samples (a test's bound, not a pace).
-  bool waitFor(size_t Count) {
-    std::unique_lock<std::mutex> Guard(Lock);
-    return Arrived.wait_for(Guard, std::chrono::seconds(30), [&] { return Samples.size() >= Count; });
-  }
-  // The first sample since the last flush, rendered or held.
-  bool waitForFirst(Kept &Out) {
-    std::unique_lock<std::mutex> Guard(Lock);
-    if (!Arrived.wait_for(Guard, std::chrono::seconds(30), [&] { return HaveFirst; }))
-      return false;
-    Out = First;
-    return true;
-  }
-  const CMediaType &type() { return m_pInputPin->CurrentMediaType(); }
-  REFERENCE_TIME segmentStart() { return m_pInputPin->CurrentStartTime(); }
-  double segmentRate() { return m_pInputPin->CurrentRate(); }
-
-private:
-  GUID Major;
-  std::mutex Lock;
-  std::condition_variable Arrived;
-  std::vector<Kept> Samples;
-  Kept First;
-  bool HaveFirst = false;
-};
 
 // The number a test picture carries after its slice start code.
 int pictureNumber(const std::vector<uint8_t> &Bytes) {
