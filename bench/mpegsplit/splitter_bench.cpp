@@ -5,7 +5,7 @@
 // splitter and two null renderers, run without a clock; and
 // `ffmpeg -c copy -f null` on the same file. Prints min/median/max and the
 // ratio of the medians (target: at most 2).
-#include "filters/test_filters.h"
+#include "platform/dshow/base/base.h"
 #include "platform/dshow/mpegsplit/tests/program_builder.h"
 
 #include "platform/dshow/mpeg_guids.h"
@@ -20,10 +20,24 @@
 #include <string>
 #include <vector>
 
-using namespace tavisk::dshow;
-using namespace tavisk::dshow::test;
-
 namespace {
+
+// The Skip-th pin of Filter in Direction, referenced, or null.
+IPin *pinOf(IBaseFilter *Filter, PIN_DIRECTION Direction, int Skip = 0) {
+  IEnumPins *Pins = nullptr;
+  if (FAILED(Filter->EnumPins(&Pins)))
+    return nullptr;
+  IPin *Pin = nullptr, *Found = nullptr;
+  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
+    PIN_DIRECTION D;
+    if (SUCCEEDED(Pin->QueryDirection(&D)) && D == Direction && Skip-- == 0)
+      Found = Pin;
+    else
+      Pin->Release();
+  }
+  Pins->Release();
+  return Found;
+}
 
 using Clock = std::chrono::steady_clock;
 
