@@ -198,8 +198,12 @@ void MpegSplitter::stopPulling() {
 }
 
 void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop, double Rate) {
+  // Only connected pins take data: an unconnected one has no thread to
+  // empty its queue.
   std::vector<StreamState> Streams;
   for (auto &Pin : Outputs) {
+    if (!Pin->IsConnected())
+      continue;
     StreamState S;
     S.Pin = Pin.get();
     S.Video = Pin.get() == Outputs.front().get() && Head.HaveVideo;

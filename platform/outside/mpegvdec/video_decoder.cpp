@@ -3,6 +3,7 @@
 #include "platform/dshow/mpeg_guids.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -241,14 +242,31 @@ HRESULT VideoDecoder::Receive(IMediaSample *Sample) {
   std::optional<REFERENCE_TIME> Stamp;
   if (SUCCEEDED(Sample->GetTime(&Start, &Stop)))
     Stamp = Start;
-  // The sample's stamp belongs to the first picture that starts in it.
-  for (LONG I = 0; I < Length; ++I) {
+  // The sample's stamp belongs to the first picture that starts in it: the
+  // first picture start code whose last byte is in the sample. Those that
+  // end in its first three bytes began in the samples before.
+  auto picture = [&] {
+    Parsing.push_back(Picture{0, Stamp});
+    Stamp.reset();
+  };
+  for (LONG I = 0; I < Length && I < 3; ++I) {
     Window = (Window << 8) | Data[I];
-    if (Window == kPictureStartCode) {
-      Parsing.push_back(Picture{0, Stamp});
-      Stamp.reset();
-    }
+    if (Window == kPictureStartCode)
+      picture();
   }
+  // The rest by the 01 byte of each start code, which compressed data
+  // rarely holds.
+  const uint8_t *End = Data + Length;
+  for (const uint8_t *P = Length > 3 ? Data + 2 : End; P + 1 < End;) {
+    P = static_cast<const uint8_t *>(std::memchr(P, 1, size_t(End - 1 - P)));
+    if (!P)
+      break;
+    if (P[-1] == 0 && P[-2] == 0 && P[1] == 0)
+      picture();
+    ++P;
+  }
+  for (LONG I = std::max<LONG>(3, Length - 4); I < Length; ++I)
+    Window = (Window << 8) | Data[I];
   if (!Wrapper->append(Data, size_t(Length))) {
     // More than the buffer holds without a whole picture: not a stream the
     // decoder can take.
