@@ -260,5 +260,53 @@ TEST_F(RenderTest, AudioRendererTakesPcmAndKeepsVolumeAndBalance) {
   In->Release();
 }
 
+// PCM blocks of one frame time each, stamped 0, 1, 2 ... frame times, on the
+// graph's clock: the renderer holds each until its time, so the end of the
+// stream cannot come before the last block is due.
+TEST_F(RenderTest, AudioRendererOnTheClockWaitsForEachStamp) {
+  CMediaType Pcm(&MEDIATYPE_Audio);
+  Pcm.SetSubtype(&MEDIASUBTYPE_PCM);
+  Pcm.SetFormatType(&FORMAT_WaveFormatEx);
+  auto *Wave = reinterpret_cast<WAVEFORMATEX *>(Pcm.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+  *Wave = WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
+  Pcm.SetSampleSize(1600 * 4);
+  const LONG Blocks = 4;
+  auto *Source = new NumberedSource(Blocks, Pcm);
+  IBaseFilter *AsFilter = add(asFilter(Source), "Source");
+  IBasicAudio *Audio = make<IBasicAudio>(CLSID_DSoundRender, IID_IBasicAudio, "Audio Renderer");
+  ASSERT_NE(Audio, nullptr);
+  Audio->Release();
+  IBaseFilter *Renderer = Added.back();
+  IPin *Out = pinOf(AsFilter, PINDIR_OUTPUT), *In = pinOf(Renderer, PINDIR_INPUT);
+  ASSERT_EQ(Graph->ConnectDirect(Out, In, nullptr), S_OK);
+  Out->Release();
+  In->Release();
+
+  IReferenceClock *Clock = nullptr;
+  ASSERT_EQ(Graph->SetDefaultSyncSource(), S_OK);
+  ASSERT_EQ(Filter->GetSyncSource(&Clock), S_OK);
+  ASSERT_NE(Clock, nullptr);
+  REFERENCE_TIME Began = 0, Ended = 0;
+  Clock->GetTime(&Began);
+  ASSERT_EQ(Control->Run(), S_OK);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+  Clock->GetTime(&Ended);
+  Clock->Release();
+  EXPECT_EQ(Code, EC_COMPLETE);
+  EXPECT_GE(Ended - Began, REFERENCE_TIME(Blocks - 1) * FrameTime);
+
+  ITaviskRenderProbe *Probe = nullptr;
+  ASSERT_EQ(Renderer->QueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Probe)), S_OK);
+  LONG Rendered = 0;
+  REFERENCE_TIME First = -1, Last = -1;
+  EXPECT_EQ(Probe->GetRenderedCount(&Rendered), S_OK);
+  EXPECT_EQ(Rendered, Blocks);
+  ASSERT_EQ(Probe->GetFirstAndLastTime(&First, &Last), S_OK);
+  EXPECT_EQ(First, 0);
+  EXPECT_EQ(Last, REFERENCE_TIME(Blocks - 1) * FrameTime);
+  Probe->Release();
+}
+
 } // namespace
 } // namespace tavisk::dshow::test
