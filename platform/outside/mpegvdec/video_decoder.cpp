@@ -62,6 +62,19 @@ bool inputGeometry(const CMediaType &Type, LONG *Width, LONG *Height, REFERENCE_
   return *Width > 0 && *Height > 0 && *Width <= 4096 && *Height <= 4096;
 }
 
+constexpr uint8_t kSequenceHeaderCode = 0xB3;
+constexpr size_t kSizeBytes = 7; // start code and the 24 bits of width and height
+
+// Calls Found(offset, width, height) for each sequence header that starts
+// in Data[0, Starts) and whose size fields lie inside Data[0, Size).
+template <class Fn> void sequenceSizes(const uint8_t *Data, size_t Size, size_t Starts, Fn Found) {
+  for (size_t I = 0; I < Starts && I + kSizeBytes <= Size; ++I) {
+    if (Data[I] != 0 || Data[I + 1] != 0 || Data[I + 2] != 1 || Data[I + 3] != kSequenceHeaderCode)
+      continue;
+    Found(I, LONG(Data[I + 4]) << 4 | Data[I + 5] >> 4, LONG(Data[I + 5] & 0x0F) << 8 | Data[I + 6]);
+  }
+}
+
 } // namespace
 
 VideoDecoder::VideoDecoder(LPUNKNOWN Outer, HRESULT *)
@@ -216,6 +229,10 @@ void VideoDecoder::resetStream() {
     Wrapper->discontinuity();
   }
   Window = 0xFFFFFFFF;
+  Seam.clear();
+  OddHeaders.clear();
+  Appended = 0;
+  Desc.width = Desc.height = 0;
   Parsing.clear();
   HeldReference.reset();
   HaveLast = false;
@@ -267,13 +284,44 @@ HRESULT VideoDecoder::Receive(IMediaSample *Sample) {
   }
   for (LONG I = std::max<LONG>(3, Length - 4); I < Length; ++I)
     Window = (Window << 8) | Data[I];
+  checkSequenceSizes(Data, size_t(Length));
   if (!Wrapper->append(Data, size_t(Length))) {
     // More than the buffer holds without a whole picture: not a stream the
     // decoder can take.
     NotifyEvent(EC_ERRORABORT, VFW_E_BUFFER_OVERFLOW, 0);
     return VFW_E_BUFFER_OVERFLOW;
   }
+  Appended += uint64_t(Length);
   return decodeHeld();
+}
+
+void VideoDecoder::checkSequenceSizes(const uint8_t *Data, size_t Length) {
+  auto Check = [this](uint64_t At, LONG W, LONG H) {
+    if (W != Width || H != Height)
+      OddHeaders.push_back(At);
+  };
+  // A header cut by the end of the last sample is read across the seam.
+  uint8_t Joined[2 * (kSizeBytes - 1)];
+  const size_t Carried = Seam.size();
+  std::copy(Seam.begin(), Seam.end(), Joined);
+  const size_t Taken = std::min(Length, kSizeBytes - 1);
+  std::copy(Data, Data + Taken, Joined + Carried);
+  sequenceSizes(Joined, Carried + Taken, Carried,
+                [&](size_t I, LONG W, LONG H) { Check(Appended - Carried + I, W, H); });
+  sequenceSizes(Data, Length, Length, [&](size_t I, LONG W, LONG H) { Check(Appended + I, W, H); });
+  Seam.insert(Seam.end(), Data + Length - Taken, Data + Length);
+  if (Seam.size() > kSizeBytes - 1)
+    Seam.erase(Seam.begin(), Seam.end() - std::ptrdiff_t(kSizeBytes - 1));
+}
+
+bool VideoDecoder::outputFits() {
+  // Headers the decoder has read past no longer matter; one still ahead
+  // may be read in the next step.
+  const uint64_t ReadAt = Appended - Wrapper->unread();
+  while (!OddHeaders.empty() && OddHeaders.front() < ReadAt)
+    OddHeaders.pop_front();
+  const bool SequenceFits = Desc.width == 0 || (Desc.width == Width && Desc.height == Height);
+  return OddHeaders.empty() && SequenceFits;
 }
 
 std::optional<REFERENCE_TIME> VideoDecoder::outputStamp(const Picture &Parsed, bool Shown) {
@@ -314,7 +362,11 @@ HRESULT VideoDecoder::decodeHeld() {
       return Result;
     BYTE *Buffer = nullptr;
     Out->GetPointer(&Buffer);
-    Desc.outputBuffer = Buffer;
+    // A sequence of another size than the connected type would not fit the
+    // buffer: its pictures are decoded (the references stay whole) but not
+    // converted, and nothing goes out until the size comes back.
+    const bool Fits = outputFits();
+    Desc.outputBuffer = Fits ? Buffer : nullptr;
     Wrapper->decode(Desc);
     Picture Parsed;
     Parsed.Type = Desc.pictureType;
@@ -323,7 +375,7 @@ HRESULT VideoDecoder::decodeHeld() {
       Parsing.pop_front();
     }
     const std::optional<REFERENCE_TIME> Stamp = outputStamp(Parsed, !Desc.skipped);
-    if (Desc.skipped) {
+    if (Desc.skipped || !Fits) {
       Out->Release();
       continue;
     }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavisk::outside::mpegvdec {
 
@@ -51,6 +52,12 @@ private:
   // (Shown: the step output a picture).
   std::optional<REFERENCE_TIME> outputStamp(const Picture &Parsed, bool Shown);
   void resetStream();
+  // Notes each sequence header in the input whose size is not the
+  // connected one.
+  void checkSequenceSizes(const uint8_t *Data, size_t Length);
+  // Whether the next step's picture is of the connected size, so the
+  // decoder may write it into an output buffer.
+  bool outputFits();
 
   CCritSec m_PropLock;
   int Deinterlace = 1;
@@ -67,6 +74,9 @@ private:
   bool HaveLast = false;
   bool Discontinuity = true;
   bool Ended = false;
+  std::vector<uint8_t> Seam;        // the last input bytes, for a header cut between samples
+  std::deque<uint64_t> OddHeaders;  // offsets of sequence headers of another size, not yet read
+  uint64_t Appended = 0;            // input bytes handed to the decoder since the stream began
 
   // The connected types.
   LONG Width = 0, Height = 0;

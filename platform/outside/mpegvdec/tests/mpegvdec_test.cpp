@@ -103,5 +103,39 @@ TEST_F(DecoderTest, FfmpegStreamsPlayInOrderWithStamps) {
   }
 }
 
+// A stream whose picture size grows half-way: the larger pictures do not fit
+// the connected type's buffers and are not written into them.
+TEST_F(DecoderTest, ALargerSequenceIsNotWrittenIntoSmallBuffers) {
+  if (!haveFfmpeg())
+    GTEST_SKIP() << "ffmpeg not installed";
+  const char *Path = "C:\\grows.mpg";
+  const std::string Host = *tavisk::kernel::hostPathFromSuitePath(Path);
+  auto part = [&](const char *Size, const std::string &Out) {
+    const std::string Command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=") + Size +
+                                ":rate=25 -t 1 -c:v mpeg2video -g 12 -bf 2 -f vob '" + Out + "'";
+    return std::system(Command.c_str()) == 0;
+  };
+  ASSERT_TRUE(part("352x288", Host + ".a"));
+  ASSERT_TRUE(part("704x576", Host + ".b"));
+  ASSERT_EQ(std::system(("cat '" + Host + ".a' '" + Host + ".b' > '" + Host + "'").c_str()), 0);
+
+  auto *Video = new KeepingRenderer(MEDIATYPE_Video, {MEDIASUBTYPE_YUY2});
+  add(asFilter(Video), "Video Out");
+  ASSERT_EQ(Graph->RenderFile(Path, nullptr), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  ASSERT_EQ(Control->Run(), S_OK);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+  EXPECT_EQ(Code, EC_COMPLETE);
+  const std::vector<Kept> Out = Video->samples();
+  // The first second, less the few pictures still decoding when the larger
+  // sequence's header arrived (they are not written either: the header is
+  // ahead of them in the input).
+  EXPECT_GE(Out.size(), 22u);
+  EXPECT_LE(Out.size(), 25u);
+  for (const Kept &K : Out)
+    EXPECT_EQ(K.Bytes.size(), size_t(352 * 288 * 2));
+}
+
 } // namespace
 } // namespace tavisk::dshow::mpegsplit::test
