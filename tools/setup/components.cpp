@@ -62,6 +62,8 @@ const char *const ComServers[] = {
     "dshowgraph.so",
     "mpegsplit.so",
     "dshowrender.so",
+    "mpegvdec.so",
+    "mpegadec.so",
     "dbaccess.so",
 };
 
