@@ -48,7 +48,9 @@ TEST_F(SuiteStreamTest, EveryPictureInOrderAndTheWholeSound) {
   };
   const uint32_t Pictures = 60;
   for (const Case &C : {Case{"MPEG-2 program", PSMUX_TYPE_MPEG2_PROGRAM, PSMUX_VIDEO_MPEG2_INTERLACED, 352, 480, 4000000},
-                        Case{"MPEG-1 system", PSMUX_TYPE_MPEG1_SYSTEM, PSMUX_VIDEO_MPEG1, 352, 240, 1150000}}) {
+                        Case{"MPEG-1 system", PSMUX_TYPE_MPEG1_SYSTEM, PSMUX_VIDEO_MPEG1, 352, 240, 1150000},
+                        // Sectors with their own headers between the packs.
+                        Case{"VideoCD", PSMUX_TYPE_VIDEOCD, PSMUX_VIDEO_MPEG1_VIDEOCD, 352, 240, 1150000}}) {
     SCOPED_TRACE(C.What);
     TearDown();
     SetUp();
