@@ -62,6 +62,10 @@ bool installVaultdb(const Installation &Where, std::string *Error) {
 // start-up, which must not happen inside whatever process sets up a machine.
 const char *const ComServers[] = {
     "dshowgraph.so",
+    "mpegsplit.so",
+    "dshowrender.so",
+    "mpegvdec.so",
+    "mpegadec.so",
     "dbaccess.so",
     "netsrcfilt.so",
     "tvcard.so",

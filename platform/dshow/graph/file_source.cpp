@@ -67,6 +67,23 @@ private:
   std::mutex Mutex;
 };
 
+// The kind of byte stream a file holds, told by its first bytes, so that a
+// parser registered for that kind is found. An MPEG pack header says which
+// system layer it is: '01' after the start code begins an MPEG-2 program
+// stream pack, '0010' an MPEG-1 one. A Video CD track is a RIFF file of
+// form CDXA. Anything else stays of no particular kind.
+const GUID &streamSubtypeOf(const BYTE *Head, DWORD Size) {
+  if (Size >= 5 && Head[0] == 0 && Head[1] == 0 && Head[2] == 1 && Head[3] == 0xBA) {
+    if ((Head[4] & 0xC0) == 0x40)
+      return MEDIASUBTYPE_MPEG2_PROGRAM;
+    if ((Head[4] & 0xF0) == 0x20)
+      return MEDIASUBTYPE_MPEG1System;
+  }
+  if (Size >= 12 && std::memcmp(Head, "RIFF", 4) == 0 && std::memcmp(Head + 8, "CDXA", 4) == 0)
+    return MEDIASUBTYPE_MPEG1VideoCD;
+  return GUID_NULL;
+}
+
 // The stream is a member that must exist before the reader's I/O: it is
 // held in a base that comes first.
 struct StreamHolder {
@@ -98,7 +115,11 @@ public:
     } else {
       m_mt.InitMediaType();
       m_mt.SetType(&MEDIATYPE_Stream);
-      m_mt.SetSubtype(&GUID_NULL);
+      BYTE Head[16] = {};
+      DWORD Got = 0;
+      if (FAILED(Stream.SetPointer(0)) || FAILED(Stream.Read(Head, sizeof Head, FALSE, &Got)))
+        Got = 0;
+      m_mt.SetSubtype(&streamSubtypeOf(Head, Got));
     }
     Name = File;
     m_bLoaded = true;

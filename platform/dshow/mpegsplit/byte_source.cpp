@@ -1,0 +1,104 @@
+#include "platform/dshow/mpegsplit/byte_source.h"
+
+namespace tavisk::dshow::mpegsplit {
+
+namespace {
+
+// How often a wait for the reader looks at the stop flag.
+constexpr DWORD kStopCheckMs = 20;
+
+} // namespace
+
+ByteSource::ByteSource(IAsyncReader *Reader) : Reader(Reader) {
+  Reader->AddRef();
+  ALLOCATOR_PROPERTIES Want{1, kChunkBytes, 1, 0};
+  if (FAILED(Reader->RequestAllocator(nullptr, &Want, &Allocator)) || !Allocator)
+    return;
+  ALLOCATOR_PROPERTIES Got{};
+  if (FAILED(Allocator->GetProperties(&Got)) || Got.cbBuffer < kChunkBytes || FAILED(Allocator->Commit()))
+    return;
+  Align = Got.cbAlign > 0 ? Got.cbAlign : 1;
+  Ready = true;
+}
+
+ByteSource::~ByteSource() {
+  if (Pending) {
+    // The reader still writes into our buffer: it must hand it back before
+    // the buffer goes.
+    Reader->BeginFlush();
+    IMediaSample *Sample = nullptr;
+    DWORD_PTR User = 0;
+    Reader->WaitForNext(INFINITE, &Sample, &User);
+    if (Sample)
+      Sample->Release();
+    Reader->EndFlush();
+  }
+  if (Allocator) {
+    Allocator->Decommit();
+    Allocator->Release();
+  }
+  Reader->Release();
+}
+
+bool ByteSource::collect(const std::atomic<bool> &Stop, IMediaSample **Sample, HRESULT *Result) {
+  for (;;) {
+    DWORD_PTR User = 0;
+    *Sample = nullptr;
+    *Result = Reader->WaitForNext(kStopCheckMs, Sample, &User);
+    if (*Result != VFW_E_TIMEOUT || *Sample) {
+      Pending = false;
+      return true;
+    }
+    if (Stop)
+      return false;
+  }
+}
+
+HRESULT ByteSource::read(LONGLONG Position, std::vector<uint8_t> &Out, LONG *Got, const std::atomic<bool> &Stop) {
+  *Got = 0;
+  if (!Ready)
+    return E_UNEXPECTED;
+  IMediaSample *Sample = nullptr;
+  HRESULT Result = S_OK;
+  if (Pending) {
+    // A request left out when an earlier read was stopped: its bytes are
+    // stale.
+    if (!collect(Stop, &Sample, &Result))
+      return VFW_E_WRONG_STATE;
+    if (Sample)
+      Sample->Release();
+  }
+  // The request starts on the reader's alignment; the bytes before Position
+  // are read and left out.
+  const LONGLONG Start = Position / Align * Align;
+  const LONG Lead = LONG(Position - Start);
+  const LONG Length = (kChunkBytes - Lead) / Align * Align;
+  Result = Allocator->GetBuffer(&Sample, nullptr, nullptr, 0);
+  if (FAILED(Result))
+    return Result;
+  REFERENCE_TIME From = Start * UNITS, To = (Start + Length) * UNITS;
+  Sample->SetTime(&From, &To);
+  Result = Reader->Request(Sample, 0);
+  if (FAILED(Result)) {
+    Sample->Release();
+    return Result;
+  }
+  Pending = true;
+  if (!collect(Stop, &Sample, &Result))
+    return VFW_E_WRONG_STATE;
+  if (!Sample)
+    return FAILED(Result) ? Result : E_UNEXPECTED;
+  const LONG Actual = SUCCEEDED(Result) ? Sample->GetActualDataLength() : 0;
+  BYTE *Data = nullptr;
+  Sample->GetPointer(&Data);
+  if (Actual > Lead) {
+    Out.insert(Out.end(), Data + Lead, Data + Actual);
+    *Got = Actual - Lead;
+  }
+  Sample->Release();
+  if (FAILED(Result))
+    return Result;
+  return Actual == Length ? S_OK : S_FALSE;
+}
+
+} // namespace tavisk::dshow::mpegsplit

@@ -1,0 +1,43 @@
+// Reads of the splitter's input in chunks, through the reader's queued
+// requests, which say how many bytes came: a short read is how the end of a
+// stream (or of what has been written of it so far) shows. A read that the
+// reader keeps waiting on (a stream still being written) does not hold the
+// splitter: the caller's stop flag ends the wait, and the request left out
+// is collected before the next one.
+#pragma once
+
+#include "platform/dshow/base/pin.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace tavisk::dshow::mpegsplit {
+
+class ByteSource {
+public:
+  static constexpr LONG kChunkBytes = 64 * 1024;
+
+  explicit ByteSource(IAsyncReader *Reader);
+  ~ByteSource();
+  ByteSource(const ByteSource &) = delete;
+  ByteSource &operator=(const ByteSource &) = delete;
+
+  // Appends up to kChunkBytes read at Position to Out and says how many
+  // came. S_OK for a whole chunk; S_FALSE when fewer came (the end); an
+  // error when the read failed; VFW_E_WRONG_STATE when Stop was raised
+  // while the reader still had the request.
+  HRESULT read(LONGLONG Position, std::vector<uint8_t> &Out, LONG *Got, const std::atomic<bool> &Stop);
+
+private:
+  // Waits for the request that is out; false when Stop came first.
+  bool collect(const std::atomic<bool> &Stop, IMediaSample **Sample, HRESULT *Result);
+
+  IAsyncReader *Reader;
+  IMemAllocator *Allocator = nullptr;
+  LONG Align = 1;
+  bool Ready = false;
+  bool Pending = false;
+};
+
+} // namespace tavisk::dshow::mpegsplit
