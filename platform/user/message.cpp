@@ -10,6 +10,7 @@
 #include "platform/kernel/internal/wait.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/state.h"
@@ -26,7 +27,8 @@ namespace tavisk::user {
 // Messages whose lParam points at data the receiver needs: they are
 // marshalled when sent to another process and cannot be posted.
 static bool isSyncOnly(UINT Message) {
-  return Message == WM_COPYDATA || Message == WM_SETTEXT || Message == WM_GETTEXT;
+  return Message == WM_COPYDATA || Message == WM_SETTEXT || Message == WM_GETTEXT ||
+         isGeometryRequest(Message);
 }
 
 namespace {
@@ -227,7 +229,7 @@ static void marshal(UINT Message, WPARAM W, LPARAM L, wire::FrameHeader &H,
   H.Value2 = L;
   Payload = nullptr;
   Length = 0;
-  if (Message == WM_COPYDATA && L) {
+  if ((Message == WM_COPYDATA || Message == WM_TAVISK_SETWINDOWPOS) && L) {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     H.Payload = static_cast<uint16_t>(wire::PayloadKind::CopyData);
     H.Value2 = static_cast<int64_t>(Copy->dwData);

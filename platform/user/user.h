@@ -54,6 +54,40 @@ TAVISK_PLATFORM_API BOOL IsWindowVisible(HWND Window);
 TAVISK_PLATFORM_API BOOL ShowWindow(HWND Window, int Command);
 TAVISK_PLATFORM_API int GetDlgCtrlID(HWND Window);
 
+// ---- Geometry, stacking and placement -----------------------------------------------
+// Rectangles are in screen coordinates unless named client. A change of
+// another thread's window is made by its owner thread, which hears the
+// messages of the change; the call waits for it.
+TAVISK_PLATFORM_API BOOL GetWindowRect(HWND Window, LPRECT Rect);
+TAVISK_PLATFORM_API BOOL GetClientRect(HWND Window, LPRECT Rect);
+TAVISK_PLATFORM_API BOOL MoveWindow(HWND Window, int X, int Y, int Width, int Height, BOOL Repaint);
+TAVISK_PLATFORM_API BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Width,
+                                      int Height, UINT Flags);
+TAVISK_PLATFORM_API BOOL AdjustWindowRect(LPRECT Rect, DWORD Style, BOOL Menu);
+TAVISK_PLATFORM_API BOOL AdjustWindowRectEx(LPRECT Rect, DWORD Style, BOOL Menu, DWORD ExStyle);
+TAVISK_PLATFORM_API BOOL ClientToScreen(HWND Window, LPPOINT Point);
+TAVISK_PLATFORM_API BOOL ScreenToClient(HWND Window, LPPOINT Point);
+TAVISK_PLATFORM_API int MapWindowPoints(HWND From, HWND To, LPPOINT Points, UINT Count);
+TAVISK_PLATFORM_API BOOL GetWindowPlacement(HWND Window, WINDOWPLACEMENT *Placement);
+TAVISK_PLATFORM_API BOOL SetWindowPlacement(HWND Window, const WINDOWPLACEMENT *Placement);
+TAVISK_PLATFORM_API BOOL IsIconic(HWND Window);
+TAVISK_PLATFORM_API BOOL IsZoomed(HWND Window);
+TAVISK_PLATFORM_API BOOL EnableWindow(HWND Window, BOOL Enable);
+TAVISK_PLATFORM_API BOOL IsWindowEnabled(HWND Window);
+TAVISK_PLATFORM_API HWND WindowFromPoint(POINT Point);
+TAVISK_PLATFORM_API HWND ChildWindowFromPoint(HWND Parent, POINT Point);
+TAVISK_PLATFORM_API HWND ChildWindowFromPointEx(HWND Parent, POINT Point, UINT Flags);
+TAVISK_PLATFORM_API HWND GetWindow(HWND Window, UINT Command);
+TAVISK_PLATFORM_API HWND GetAncestor(HWND Window, UINT Flags);
+TAVISK_PLATFORM_API HWND GetTopWindow(HWND Window);
+TAVISK_PLATFORM_API HWND SetParent(HWND Window, HWND NewParent);
+TAVISK_PLATFORM_API HWND GetDesktopWindow(void);
+
+// ---- Screen metrics and system colours ------------------------------------------------
+TAVISK_PLATFORM_API int GetSystemMetrics(int Index);
+TAVISK_PLATFORM_API BOOL SystemParametersInfo(UINT Action, UINT UiParam, PVOID Param, UINT WinIni);
+TAVISK_PLATFORM_API DWORD GetSysColor(int Index);
+
 // ---- Properties -------------------------------------------------------------------
 TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
 TAVISK_PLATFORM_API HANDLE GetProp(HWND Window, LPCSTR Name);
@@ -138,3 +172,4 @@ inline HWND CreateWindow(LPCSTR ClassName, LPCSTR WindowName, DWORD Style, int X
 #define PeekMessageA PeekMessage
 #define DispatchMessageA DispatchMessage
 #define RegisterWindowMessageA RegisterWindowMessage
+#define SystemParametersInfoA SystemParametersInfo

@@ -3,6 +3,8 @@
 #include "platform/user/user.h"
 
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/metrics.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/state.h"
@@ -93,6 +95,25 @@ void destroyTree(const std::shared_ptr<Window> &W) {
   }
   callWindow(W, WM_NCDESTROY, 0, 0);
   forgetWindow(W);
+}
+
+// Where a new window goes. CW_USEDEFAULT gives an overlapped window a
+// cascaded place and three quarters of the work area; anything else that
+// uses it starts at 0 with no size.
+static RECT creationRect(bool Overlapped, int64_t Seq, int X, int Y, int Width, int Height) {
+  RECT Work = workArea();
+  if (X == CW_USEDEFAULT) {
+    int Step = Overlapped ? static_cast<int>(Seq % 8) * 26 : 0;
+    X = Work.left + Step;
+    Y = Work.top + Step;
+  }
+  if (Width == CW_USEDEFAULT) {
+    Width = Overlapped ? (Work.right - Work.left) * 3 / 4 : 0;
+    Height = Overlapped ? (Work.bottom - Work.top) * 3 / 4 : 0;
+  }
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  return RECT{X, Y, X + Width, Y + Height};
 }
 
 static bool ownedByCaller(const std::shared_ptr<Window> &W) {
@@ -226,7 +247,14 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   Record.ExStyle = ExStyle;
   // A child's menu argument is its id.
   Record.Id = Child ? static_cast<int32_t>(reinterpret_cast<intptr_t>(Menu)) : 0;
-  uint32_t Handle = directory::addWindow(Record);
+  const bool Overlapped = !Child && !MessageOnly && !(Style & WS_POPUP);
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    Record.Rect = creationRect(Overlapped, static_cast<int64_t>(P.NextSeq), X, Y, Width, Height);
+  }
+  int64_t Seq = 0;
+  uint32_t Handle = directory::addWindow(Record, &Seq);
   if (!Handle)
     return nullptr;
 
@@ -245,10 +273,14 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   W->Style = Record.Style;
   W->ExStyle = Record.ExStyle;
   W->Id = Record.Id;
+  W->Rect = Record.Rect;
+  W->Normal = Record.Rect;
+  W->Menu = Child ? nullptr : Menu;
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);
-    W->Seq = P.NextSeq++;
+    ++P.NextSeq;
+    W->Seq = Seq;
     P.Windows[Handle] = W;
     ++Class->Windows;
   }
@@ -267,7 +299,20 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   Create.lpszClass = ClassName;
   Create.dwExStyle = ExStyle;
   auto CreateParam = reinterpret_cast<LPARAM>(&Create);
-  if (!callWindow(W, WM_NCCREATE, 0, CreateParam) || callWindow(W, WM_CREATE, 0, CreateParam) == -1) {
+  auto clientKnown = [&W, &Record] {
+    // The client area, as the window's own WM_NCCALCSIZE answers.
+    const RECT &Rect = Record.Rect;
+    RECT Calc = Rect;
+    callWindow(W, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&Calc));
+    RECT Client{Calc.left - Rect.left, Calc.top - Rect.top, Calc.right - Rect.left,
+                Calc.bottom - Rect.top};
+    Client.right = std::max(Client.right, Client.left);
+    Client.bottom = std::max(Client.bottom, Client.top);
+    storeGeometry(*W, Rect, Client);
+    return true;
+  };
+  if (!callWindow(W, WM_NCCREATE, 0, CreateParam) || !localWindow(W->Handle) || !clientKnown() ||
+      callWindow(W, WM_CREATE, 0, CreateParam) == -1) {
     // A refused creation still ends with WM_DESTROY and WM_NCDESTROY.
     if (localWindow(W->Handle))
       destroyTree(W);
@@ -277,6 +322,20 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   if (!localWindow(W->Handle)) {
     SetLastError(ERROR_CANCELLED);
     return nullptr; // destroyed by its own creation messages
+  }
+  RECT Rect, Client;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    Rect = W->Rect;
+    Client = W->Client;
+  }
+  callWindow(W, WM_SIZE, SIZE_RESTORED,
+             MAKELPARAM(Client.right - Client.left, Client.bottom - Client.top));
+  callWindow(W, WM_MOVE, 0, MAKELPARAM(Rect.left + Client.left, Rect.top + Client.top));
+  if (!localWindow(W->Handle)) {
+    SetLastError(ERROR_CANCELLED);
+    return nullptr;
   }
   return W->Handle;
 }
@@ -338,6 +397,35 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
   }
   case WM_QUERYENDSESSION:
     return TRUE;
+  case WM_NCCALCSIZE: {
+    std::optional<WindowRecord> R = windowRecord(Handle);
+    if (!R || !L)
+      return 0;
+    std::shared_ptr<Window> Own = localWindow(Handle);
+    const bool HasMenu = Own && Own->Menu;
+    // TRUE: the first of three rectangles; FALSE: the one rectangle.
+    RECT &Rect = W ? reinterpret_cast<NCCALCSIZE_PARAMS *>(L)->rgrc[0] : *reinterpret_cast<RECT *>(L);
+    RECT Client = defaultClientOf(R->Style, R->ExStyle, HasMenu, Rect);
+    Rect = RECT{Rect.left + Client.left, Rect.top + Client.top, Rect.left + Client.right,
+                Rect.top + Client.bottom};
+    return 0;
+  }
+  case WM_WINDOWPOSCHANGED: {
+    const auto *Pos = reinterpret_cast<const WINDOWPOS *>(L);
+    std::optional<WindowRecord> R = windowRecord(Handle);
+    if (!Pos || !R)
+      return 0;
+    const RECT &C = R->Client;
+    if (!(Pos->flags & SWP_NOCLIENTMOVE))
+      SendMessage(Handle, WM_MOVE, 0, MAKELPARAM(R->Rect.left + C.left, R->Rect.top + C.top));
+    if (!(Pos->flags & SWP_NOCLIENTSIZE)) {
+      WPARAM Kind = (R->Style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                    : (R->Style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                               : SIZE_RESTORED;
+      SendMessage(Handle, WM_SIZE, Kind, MAKELPARAM(C.right - C.left, C.bottom - C.top));
+    }
+    return 0;
+  }
   default:
     return 0;
   }

@@ -3,6 +3,7 @@
 #include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
@@ -70,6 +71,9 @@ std::optional<WindowRecord> windowRecord(HWND Handle) {
       R.Style = W.Style;
       R.ExStyle = W.ExStyle;
       R.Id = W.Id;
+      R.Seq = W.Seq;
+      R.Rect = W.Rect;
+      R.Client = W.Client;
       return R;
     }
   }
@@ -203,6 +207,9 @@ std::shared_ptr<ThreadQueue> queueOfThread(int32_t Tid) {
 }
 
 LRESULT callWindow(const std::shared_ptr<Window> &W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  // Another thread's change of the window, made here on its owner thread.
+  if (isGeometryRequest(Message))
+    return handleGeometryRequest(W, Message, Wp, Lp);
   WNDPROC Proc = W->Proc.load();
   if (!Proc)
     return 0;

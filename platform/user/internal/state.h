@@ -55,7 +55,9 @@ struct CaselessLess {
 
 struct Window {
   HWND Handle = nullptr;
-  uint64_t Seq = 0; // creation order in this process: newer windows stack on top
+  // Stacking number among siblings, as the directory holds it: newer
+  // windows stack on top. Guarded by the process lock.
+  int64_t Seq = 0;
   int32_t Tid = 0;
   std::shared_ptr<WindowClass> Class;
   std::atomic<WNDPROC> Proc{nullptr};
@@ -74,6 +76,20 @@ struct Window {
   HINSTANCE Instance = nullptr;
   std::vector<unsigned char> Extra; // cbWndExtra bytes
   bool Destroying = false;
+  // Geometry, guarded by the process lock and written through like the
+  // style: the window's rectangle in its parent's client coordinates (a
+  // top-level window's: the screen's) and its client rectangle relative to
+  // the window's top-left corner.
+  RECT Rect{};
+  RECT Client{};
+  // Placement: the restored rectangle while minimised or maximised, where
+  // a minimised and a maximised window go (-1, -1: the platform's choice),
+  // and whether a restore from minimised maximises again.
+  RECT Normal{};
+  POINT MinPosition{-1, -1};
+  POINT MaxPosition{-1, -1};
+  bool RestoreMaximized = false;
+  HMENU Menu = nullptr; // a top-level window's menu bar, which takes a line
 };
 
 // The answer channel of a message sent from a thread of this process.

@@ -31,6 +31,9 @@
 using namespace tavisk::user::test;
 
 static std::vector<WPARAM> Recorded;
+static LPARAM LastMove = 0x7FFFFFFF, LastSize = 0;
+static LRESULT LastEnable = 0;
+static DWORD MoveThread = 0;
 
 static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
@@ -84,6 +87,26 @@ static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) 
   }
   case PeerDestroySecond:
     return DestroyWindow(reinterpret_cast<HWND>(W));
+  case PeerLastMove:
+    return LastMove;
+  case PeerLastSize:
+    return LastSize;
+  case PeerLastEnable:
+    return LastEnable;
+  case PeerMoveThread:
+    return MoveThread;
+  case WM_MOVE:
+    LastMove = L;
+    return 0;
+  case WM_SIZE:
+    LastSize = L;
+    return 0;
+  case WM_ENABLE:
+    LastEnable = 1 + static_cast<LRESULT>(W);
+    return 0;
+  case WM_WINDOWPOSCHANGED:
+    MoveThread = GetCurrentThreadId();
+    return DefWindowProc(Window, Message, W, L);
   case WM_COPYDATA: {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     return copyDataHash(Copy->dwData, Copy->lpData, Copy->cbData);

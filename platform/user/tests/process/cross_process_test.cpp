@@ -507,4 +507,72 @@ TEST_F(CrossProcessTest, WireFramesAreLaidOutAndVersionChecked) {
   EXPECT_EQ(Echoes.size(), 1u);
 }
 
+TEST_F(CrossProcessTest, AnotherProcessesWindowIsMovedAndEnabledByItsOwnerThread) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "geometry");
+  ASSERT_TRUE(W);
+  // The peer made an overlapped window at (0, 0), 100 x 100: a sizing frame
+  // of 4 and a caption of 19.
+  RECT R{};
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, 0);
+  EXPECT_EQ(R.bottom, 100);
+  ASSERT_TRUE(GetClientRect(W, &R));
+  EXPECT_EQ(R.right, 92);
+  EXPECT_EQ(R.bottom, 73);
+
+  ASSERT_TRUE(MoveWindow(W, 40, 30, 200, 150, TRUE));
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, 40);
+  EXPECT_EQ(R.top, 30);
+  EXPECT_EQ(R.right, 240);
+  EXPECT_EQ(R.bottom, 180);
+  // The owner's thread heard the change, with its new client origin and size.
+  EXPECT_EQ(static_cast<DWORD>(SendMessage(W, PeerMoveThread, 0, 0)),
+            GetWindowThreadProcessId(W, nullptr));
+  EXPECT_EQ(SendMessage(W, PeerLastMove, 0, 0), MAKELPARAM(44, 53));
+  EXPECT_EQ(SendMessage(W, PeerLastSize, 0, 0), MAKELPARAM(192, 123));
+  POINT P{0, 0};
+  ASSERT_TRUE(ClientToScreen(W, &P));
+  EXPECT_EQ(P.x, 44);
+  EXPECT_EQ(P.y, 53);
+
+  EXPECT_FALSE(EnableWindow(W, FALSE)); // it was enabled
+  EXPECT_FALSE(IsWindowEnabled(W));
+  EXPECT_EQ(SendMessage(W, PeerLastEnable, 0, 0), 1);
+  EXPECT_TRUE(EnableWindow(W, TRUE));
+  EXPECT_TRUE(IsWindowEnabled(W));
+  EXPECT_EQ(SendMessage(W, PeerLastEnable, 0, 0), 2);
+
+  // The peer's window is newer, so on top, until ours is raised; then the
+  // peer's goes above it again by becoming topmost.
+  EXPECT_EQ(GetTopWindow(nullptr), W);
+  ASSERT_TRUE(SetWindowPos(Parent, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetTopWindow(nullptr), Parent);
+  ASSERT_TRUE(SetWindowPos(W, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_TRUE(GetWindowLong(W, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetTopWindow(nullptr), W);
+  ASSERT_TRUE(SetWindowPos(Parent, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetTopWindow(nullptr), W);
+
+  // Minimised by us, it keeps its restored place for the way back.
+  ShowWindow(W, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(W));
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, -32000);
+  ShowWindow(W, SW_RESTORE);
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, 40);
+  EXPECT_EQ(R.right, 240);
+
+  Peer->kill();
+  Peer->reap();
+  SetLastError(0);
+  EXPECT_FALSE(GetWindowRect(W, &R));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  SetLastError(0);
+  EXPECT_FALSE(MoveWindow(W, 0, 0, 10, 10, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
 } // namespace
