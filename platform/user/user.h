@@ -88,6 +88,19 @@ TAVISK_PLATFORM_API int GetSystemMetrics(int Index);
 TAVISK_PLATFORM_API BOOL SystemParametersInfo(UINT Action, UINT UiParam, PVOID Param, UINT WinIni);
 TAVISK_PLATFORM_API DWORD GetSysColor(int Index);
 
+// ---- Drawing helpers (classic look, colours from GetSysColor) -------------------------------
+// The brush of a system colour, made once and kept for the process; callers
+// never delete it.
+TAVISK_PLATFORM_API HBRUSH GetSysColorBrush(int Index);
+TAVISK_PLATFORM_API BOOL DrawEdge(HDC Dc, LPRECT Rect, UINT Edge, UINT Flags);
+// An inverting dotted frame: drawing it twice restores the pixels.
+TAVISK_PLATFORM_API BOOL DrawFocusRect(HDC Dc, const RECT *Rect);
+TAVISK_PLATFORM_API BOOL DrawFrameControl(HDC Dc, LPRECT Rect, UINT Type, UINT State);
+// Text is UTF-8; Count is in bytes, -1 for a terminated string. Returns the
+// height of the text drawn (with DT_VCENTER or DT_BOTTOM, from the top of
+// the rectangle to the bottom of the text).
+TAVISK_PLATFORM_API int DrawText(HDC Dc, LPCSTR Text, int Count, LPRECT Rect, UINT Format);
+
 // ---- Properties -------------------------------------------------------------------
 TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
 TAVISK_PLATFORM_API HANDLE GetProp(HWND Window, LPCSTR Name);
@@ -173,3 +186,4 @@ inline HWND CreateWindow(LPCSTR ClassName, LPCSTR WindowName, DWORD Style, int X
 #define DispatchMessageA DispatchMessage
 #define RegisterWindowMessageA RegisterWindowMessage
 #define SystemParametersInfoA SystemParametersInfo
+#define DrawTextA DrawText

@@ -292,3 +292,4 @@ typedef struct tagCOPYDATASTRUCT {
 #endif
 
 #include "platform/user/geometry_types.h"
+#include "platform/user/paint_types.h"

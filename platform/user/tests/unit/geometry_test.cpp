@@ -355,8 +355,7 @@ TEST_F(GeometryTest, MinimiseMaximiseAndRestoreKeepThePlacement) {
       if (M.rfind("size", 0) != 0)
         continue;
       SawSize = true;
-      if (S.Size)
-        EXPECT_EQ(M, S.Size);
+      EXPECT_EQ(M, S.Size ? S.Size : "no size");
     }
     EXPECT_EQ(SawSize, S.Size != nullptr);
     WINDOWPLACEMENT P{};
