@@ -11,6 +11,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/state.h"
@@ -229,7 +230,7 @@ static void marshal(UINT Message, WPARAM W, LPARAM L, wire::FrameHeader &H,
   H.Value2 = L;
   Payload = nullptr;
   Length = 0;
-  if ((Message == WM_COPYDATA || Message == WM_TAVISK_SETWINDOWPOS) && L) {
+  if ((Message == WM_COPYDATA || requestCarriesData(Message)) && L) {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     H.Payload = static_cast<uint16_t>(wire::PayloadKind::CopyData);
     H.Value2 = static_cast<int64_t>(Copy->dwData);
@@ -380,6 +381,8 @@ static DWORD queueBits(ThreadQueue &Q) {
   }
   if (msUntilTimer(Q) == 0)
     Bits |= QS_TIMER;
+  if (paintDue(Q.tid(), nullptr))
+    Bits |= QS_PAINT;
   return Bits;
 }
 

@@ -88,6 +88,32 @@ TAVISK_PLATFORM_API int GetSystemMetrics(int Index);
 TAVISK_PLATFORM_API BOOL SystemParametersInfo(UINT Action, UINT UiParam, PVOID Param, UINT WinIni);
 TAVISK_PLATFORM_API DWORD GetSysColor(int Index);
 
+// ---- Painting -------------------------------------------------------------------------------
+// Each top-level window paints into a backing surface of its size that keeps
+// what was drawn until it is invalidated; its children paint into the same
+// surface through their visible region. WM_PAINT comes when a thread's
+// queue holds nothing else for it.
+TAVISK_PLATFORM_API HDC BeginPaint(HWND Window, LPPAINTSTRUCT Paint);
+TAVISK_PLATFORM_API BOOL EndPaint(HWND Window, const PAINTSTRUCT *Paint);
+TAVISK_PLATFORM_API HDC GetDC(HWND Window);
+TAVISK_PLATFORM_API HDC GetWindowDC(HWND Window);
+TAVISK_PLATFORM_API int ReleaseDC(HWND Window, HDC Dc);
+TAVISK_PLATFORM_API BOOL InvalidateRect(HWND Window, const RECT *Rect, BOOL Erase);
+TAVISK_PLATFORM_API BOOL InvalidateRgn(HWND Window, HRGN Region, BOOL Erase);
+TAVISK_PLATFORM_API BOOL ValidateRect(HWND Window, const RECT *Rect);
+TAVISK_PLATFORM_API BOOL ValidateRgn(HWND Window, HRGN Region);
+TAVISK_PLATFORM_API BOOL GetUpdateRect(HWND Window, LPRECT Rect, BOOL Erase);
+TAVISK_PLATFORM_API int GetUpdateRgn(HWND Window, HRGN Region, BOOL Erase);
+TAVISK_PLATFORM_API BOOL UpdateWindow(HWND Window);
+TAVISK_PLATFORM_API BOOL RedrawWindow(HWND Window, const RECT *Rect, HRGN Region, UINT Flags);
+// The region (window coordinates) becomes the system's; null removes it.
+TAVISK_PLATFORM_API int SetWindowRgn(HWND Window, HRGN Region, BOOL Redraw);
+TAVISK_PLATFORM_API int GetWindowRgn(HWND Window, HRGN Region);
+TAVISK_PLATFORM_API BOOL SetLayeredWindowAttributes(HWND Window, COLORREF Key, BYTE Alpha,
+                                                    DWORD Flags);
+TAVISK_PLATFORM_API BOOL GetLayeredWindowAttributes(HWND Window, COLORREF *Key, BYTE *Alpha,
+                                                    DWORD *Flags);
+
 // ---- Drawing helpers (classic look, colours from GetSysColor) -------------------------------
 // The brush of a system colour, made once and kept for the process; callers
 // never delete it.

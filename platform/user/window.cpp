@@ -2,9 +2,12 @@
 // per-window data.
 #include "platform/user/user.h"
 
+#include "platform/gdi/gdi.h"
+
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/metrics.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/state.h"
@@ -114,6 +117,39 @@ static RECT creationRect(bool Overlapped, int64_t Seq, int X, int Y, int Width, 
   Width = std::max(Width, 0);
   Height = std::max(Height, 0);
   return RECT{X, Y, X + Width, Y + Height};
+}
+
+// WM_PRINT: the window as it would paint, into a DC of the caller's whose
+// origin is the window's top-left corner.
+static void printWindow(HWND Handle, HDC Dc, DWORD Flags) {
+  std::optional<WindowRecord> R = windowRecord(Handle);
+  if (!R || ((Flags & PRF_CHECKVISIBLE) && !IsWindowVisible(Handle)))
+    return;
+  if (Flags & PRF_NONCLIENT)
+    drawClassicFrame(Handle, Dc);
+  POINT Old;
+  const LONG Dx = (Flags & PRF_NONCLIENT) ? R->Client.left : 0;
+  const LONG Dy = (Flags & PRF_NONCLIENT) ? R->Client.top : 0;
+  OffsetViewportOrgEx(Dc, Dx, Dy, &Old);
+  if (Flags & PRF_ERASEBKGND)
+    SendMessage(Handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Dc), 0);
+  if (Flags & PRF_CLIENT)
+    SendMessage(Handle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(Dc), static_cast<LPARAM>(Flags));
+  if (Flags & PRF_CHILDREN) {
+    std::vector<uint32_t> Children = childrenOf(R->Handle);
+    // Bottom of the stacking order first, so upper children cover lower.
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It) {
+      std::optional<WindowRecord> C = windowRecord(handleOf(*It));
+      if (!C || !(C->Style & WS_VISIBLE))
+        continue;
+      POINT Inner;
+      OffsetViewportOrgEx(Dc, C->Rect.left, C->Rect.top, &Inner);
+      SendMessage(handleOf(*It), WM_PRINT, reinterpret_cast<WPARAM>(Dc),
+                  static_cast<LPARAM>(Flags | PRF_NONCLIENT));
+      SetViewportOrgEx(Dc, Inner.x, Inner.y, nullptr);
+    }
+  }
+  SetViewportOrgEx(Dc, Old.x, Old.y, nullptr);
 }
 
 static bool ownedByCaller(const std::shared_ptr<Window> &W) {
@@ -333,6 +369,8 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   callWindow(W, WM_SIZE, SIZE_RESTORED,
              MAKELPARAM(Client.right - Client.left, Client.bottom - Client.top));
   callWindow(W, WM_MOVE, 0, MAKELPARAM(Rect.left + Client.left, Rect.top + Client.top));
+  if (Style & WS_VISIBLE)
+    invalidateOwn(W, nullptr, nullptr, true, true, true);
   if (!localWindow(W->Handle)) {
     SetLastError(ERROR_CANCELLED);
     return nullptr;
@@ -410,6 +448,42 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
                 Rect.top + Client.bottom};
     return 0;
   }
+  case WM_PAINT: {
+    PAINTSTRUCT Paint;
+    if (BeginPaint(Handle, &Paint))
+      EndPaint(Handle, &Paint);
+    return 0;
+  }
+  case WM_ERASEBKGND: {
+    std::shared_ptr<Window> Own = localWindow(Handle);
+    HBRUSH Brush = Own && Own->Class ? Own->Class->Background : nullptr;
+    if (!Brush || !W)
+      return 0;
+    // A class brush of COLOR_x + 1 names a system colour.
+    auto Value = reinterpret_cast<uintptr_t>(Brush);
+    if (Value <= COLOR_MENUBAR + 1)
+      Brush = GetSysColorBrush(static_cast<int>(Value) - 1);
+    RECT Client;
+    GetClientRect(Handle, &Client);
+    FillRect(reinterpret_cast<HDC>(W), &Client, Brush);
+    return 1;
+  }
+  case WM_NCPAINT: {
+    if (HDC Dc = GetWindowDC(Handle)) {
+      drawClassicFrame(Handle, Dc);
+      ReleaseDC(Handle, Dc);
+    }
+    return 0;
+  }
+  case WM_SETREDRAW:
+    if (std::shared_ptr<Window> Own = localWindow(Handle)) {
+      std::lock_guard<std::mutex> Guard(processState().Lock);
+      Own->Redraw = W != 0;
+    }
+    return 0;
+  case WM_PRINT:
+    printWindow(Handle, reinterpret_cast<HDC>(W), static_cast<DWORD>(L));
+    return 0;
   case WM_WINDOWPOSCHANGED: {
     const auto *Pos = reinterpret_cast<const WINDOWPOS *>(L);
     std::optional<WindowRecord> R = windowRecord(Handle);

@@ -3,10 +3,12 @@
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/own_window.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/user.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace tavisk::user {
 
@@ -198,7 +200,19 @@ DWORD setOwnWindowPos(const std::shared_ptr<Window> &W, HWND InsertAfter, int X,
 
   if (!(Pos.flags & SWP_NOZORDER))
     restackOwn(W, Pos.hwndInsertAfter);
+  const bool Moved = NewRect.left != OldRect.left || NewRect.top != OldRect.top;
+  if (!(Pos.flags & SWP_NOREDRAW) && (Moved || Sized))
+    exposeUnder(W); // where a child was, its parent shows again
   storeGeometry(*W, NewRect, NewClient);
+  if (!(Pos.flags & SWP_NOREDRAW) &&
+      (Sized || Moved || (Pos.flags & (SWP_FRAMECHANGED | SWP_SHOWWINDOW)))) {
+    // A top-level window that only moved keeps its surface as it is.
+    const bool OnlyMovedTop = !W->Child && !Sized && !(Pos.flags & (SWP_FRAMECHANGED | SWP_SHOWWINDOW));
+    if (!OnlyMovedTop)
+      invalidateOwn(W, nullptr, nullptr, true, true, true);
+  }
+  if (Pos.flags & SWP_HIDEWINDOW)
+    exposeUnder(W);
 
   if (NewRect.left + NewClient.left == OldRect.left + OldClient.left &&
       NewRect.top + NewClient.top == OldRect.top + OldClient.top)
@@ -230,6 +244,23 @@ LRESULT handleGeometryRequest(const std::shared_ptr<Window> &W, UINT Message, WP
   // The request may come from another process: its size is checked before
   // it is read.
   auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(Lp);
+  if (Message == WM_TAVISK_REDRAW) {
+    RedrawRequest R;
+    if (!Copy || Copy->cbData != sizeof(R) || !Copy->lpData)
+      return ERROR_INVALID_PARAMETER;
+    std::memcpy(&R, Copy->lpData, sizeof(R));
+    SetLastError(0);
+    return RedrawWindow(W->Handle, R.HasRect ? &R.Rect : nullptr, nullptr, R.Flags)
+               ? 0
+               : static_cast<LRESULT>(GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER);
+  }
+  if (Message == WM_TAVISK_RENDER) {
+    if (!Copy || !Copy->lpData || Copy->cbData == 0 || Copy->cbData > 4096)
+      return ERROR_INVALID_PARAMETER;
+    std::string Path(static_cast<const char *>(Copy->lpData), Copy->cbData);
+    Path = Path.substr(0, Path.find('\0'));
+    return renderOwnToFile(W, static_cast<RenderKind>(Wp), Path);
+  }
   if (!Copy || Copy->cbData != sizeof(PositionRequest) || !Copy->lpData)
     return ERROR_INVALID_PARAMETER;
   PositionRequest R;

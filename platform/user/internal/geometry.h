@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tavisk::user {
@@ -22,9 +23,26 @@ namespace tavisk::user {
 // posted (they are sync-only, like WM_COPYDATA).
 constexpr UINT WM_TAVISK_SETWINDOWPOS = 0x03F0; // lParam: COPYDATASTRUCT of a PositionRequest
 constexpr UINT WM_TAVISK_ENABLE = 0x03F1;       // wParam: enable
+constexpr UINT WM_TAVISK_REDRAW = 0x03F2;       // lParam: COPYDATASTRUCT of a RedrawRequest
+constexpr UINT WM_TAVISK_RENDER = 0x03F3;       // lParam: COPYDATASTRUCT of a file path; wParam: RenderKind
 inline bool isGeometryRequest(UINT Message) {
-  return Message == WM_TAVISK_SETWINDOWPOS || Message == WM_TAVISK_ENABLE;
+  return Message >= WM_TAVISK_SETWINDOWPOS && Message <= WM_TAVISK_RENDER;
 }
+// Requests whose lParam data travels with them.
+inline bool requestCarriesData(UINT Message) {
+  return Message == WM_TAVISK_SETWINDOWPOS || Message == WM_TAVISK_REDRAW ||
+         Message == WM_TAVISK_RENDER;
+}
+
+// RedrawWindow's arguments as they travel (no region: a rectangle or all).
+struct RedrawRequest {
+  int32_t HasRect;
+  RECT Rect;
+  uint32_t Flags;
+};
+
+// What WM_TAVISK_RENDER writes to its path.
+enum class RenderKind : WPARAM { Png = 0, Description = 1 };
 
 // SetWindowPos's arguments as they travel; InsertAfter is the 32-bit handle
 // (HWND_TOPMOST and HWND_NOTOPMOST as their 32-bit patterns).
@@ -35,8 +53,8 @@ struct PositionRequest {
 };
 
 // Answers a request on the owner thread: 0 or a last-error code for
-// WM_TAVISK_SETWINDOWPOS; for WM_TAVISK_ENABLE, whether the window was
-// disabled, or minus an error code.
+// WM_TAVISK_SETWINDOWPOS, WM_TAVISK_REDRAW and WM_TAVISK_RENDER; for
+// WM_TAVISK_ENABLE, whether the window was disabled.
 LRESULT handleGeometryRequest(const std::shared_ptr<Window> &W, UINT Message, WPARAM Wp,
                               LPARAM Lp);
 
@@ -62,6 +80,10 @@ bool placementFor(const std::shared_ptr<Window> &W, int Command, uint32_t OldSty
 // The screen position of a window's top-left corner and of its client
 // area's; false when the window or one of its parents is gone.
 bool windowOrigin(HWND Window, POINT &Origin, POINT *ClientOrigin = nullptr);
+
+// Renders or describes an own window into a file (render.cpp), for
+// another process that asked; 0 or the last error.
+LRESULT renderOwnToFile(const std::shared_ptr<Window> &W, RenderKind Kind, const std::string &Path);
 
 // The children of a window, top of the stacking order first (query.cpp).
 std::vector<uint32_t> childrenOf(uint32_t Parent);

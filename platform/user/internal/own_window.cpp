@@ -1,6 +1,7 @@
 #include "platform/user/internal/own_window.h"
 
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/user.h"
 
 #include <utility>
@@ -61,6 +62,10 @@ bool showOwnWindow(const std::shared_ptr<Window> &W, int Command) {
   const bool OwnThread = W->Tid == currentTid();
   if (Visible != WasVisible && OwnThread)
     callWindow(W, WM_SHOWWINDOW, Visible ? TRUE : FALSE, 0);
+  if (Visible && !WasVisible)
+    invalidateOwn(W, nullptr, nullptr, true, true, true);
+  else if (!Visible && WasVisible)
+    exposeUnder(W);
   RECT Rect;
   if (!placementFor(W, Command, Old, Rect))
     return WasVisible;

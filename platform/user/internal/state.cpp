@@ -4,6 +4,7 @@
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
@@ -104,6 +105,7 @@ void forgetWindow(const std::shared_ptr<Window> &W) {
     std::lock_guard<std::mutex> Guard(Q->Lock);
     std::erase_if(Q->Timers, [&](const Timer &T) { return T.Window == W->Handle; });
   }
+  dropPaintState(*W);
   directory::removeWindow(handleValue(W->Handle));
   counts::noteWindowGone();
 }

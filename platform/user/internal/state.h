@@ -11,6 +11,7 @@
 // lock is held while a window procedure runs.
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/kernel/types.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/owner.h"
@@ -90,6 +91,20 @@ struct Window {
   POINT MaxPosition{-1, -1};
   bool RestoreMaximized = false;
   HMENU Menu = nullptr; // a top-level window's menu bar, which takes a line
+  // Painting, guarded by the process lock (paint.h): the part of the client
+  // area to paint (client coordinates; null when none), whether it is to be
+  // erased first, whether the frame is to be drawn again, WM_SETREDRAW.
+  HRGN Update = nullptr;
+  bool EraseUpdate = false;
+  bool FrameUpdate = false;
+  bool Redraw = true;
+  HRGN Shape = nullptr; // SetWindowRgn, window coordinates
+  COLORREF LayeredKey = 0;
+  BYTE LayeredAlpha = 255;
+  DWORD LayeredFlags = 0;
+  // A top-level window's backing surface, and the DCs handed out on it.
+  HBITMAP Surface = nullptr;
+  std::vector<HDC> OpenDcs;
 };
 
 // The answer channel of a message sent from a thread of this process.
