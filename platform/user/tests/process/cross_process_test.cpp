@@ -4,6 +4,7 @@
 #include "support/peer_protocol.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/render.h"
 #include "platform/user/internal/wire.h"
 
 #include <algorithm>
@@ -507,7 +508,7 @@ TEST_F(CrossProcessTest, WireFramesAreLaidOutAndVersionChecked) {
   EXPECT_EQ(Echoes.size(), 1u);
 }
 
-TEST_F(CrossProcessTest, AnotherProcessesWindowIsMovedAndEnabledByItsOwnerThread) {
+TEST_F(CrossProcessTest, AnotherProcessesWindowIsMovedEnabledAndRenderedByItsOwner) {
   std::unique_ptr<Child> Peer;
   HWND W = startPeer(Peer, "geometry");
   ASSERT_TRUE(W);
@@ -565,8 +566,21 @@ TEST_F(CrossProcessTest, AnotherProcessesWindowIsMovedAndEnabledByItsOwnerThread
   EXPECT_EQ(R.left, 40);
   EXPECT_EQ(R.right, 240);
 
+  // Rendered by its owner for us: shown, it paints its classic frame.
+  ShowWindow(W, SW_SHOW);
+  std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(W);
+  ASSERT_TRUE(Shot);
+  EXPECT_EQ(Shot->Width, 200);
+  EXPECT_EQ(Shot->Height, 150);
+  EXPECT_EQ(Shot->at(0, 50), 0xDFDFDFu); // the frame's outer light line
+  EXPECT_EQ(Shot->at(5, 20), 0x000080u); // the caption
+  std::optional<std::string> Text = tavisk::ui::describeWindow(W);
+  ASSERT_TRUE(Text);
+  EXPECT_EQ(Text->rfind("\"TaviskPeerWindow\" id=0 \"geometry\" (40,30,240,180)", 0), 0u) << *Text;
+
   Peer->kill();
   Peer->reap();
+  EXPECT_FALSE(tavisk::ui::renderWindow(W));
   SetLastError(0);
   EXPECT_FALSE(GetWindowRect(W, &R));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
