@@ -544,11 +544,6 @@ LRESULT DispatchMessage(const MSG *Msg) {
   return callWindow(W, Msg->message, Msg->wParam, Msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG *Msg) {
-  // No keyboard here: there is never a character message to make.
-  return FALSE;
-}
-
 void PostQuitMessage(int ExitCode) {
   ThreadQueue &Q = currentQueue();
   {

@@ -127,6 +127,15 @@ TAVISK_PLATFORM_API BOOL DrawFrameControl(HDC Dc, LPRECT Rect, UINT Type, UINT S
 // the rectangle to the bottom of the text).
 TAVISK_PLATFORM_API int DrawText(HDC Dc, LPCSTR Text, int Count, LPRECT Rect, UINT Format);
 
+// ---- Keyboard ------------------------------------------------------------------------------
+// Each thread keeps the state of the keys as the key messages it has taken
+// from its queue left it. TranslateMessage turns a key-down into the
+// character of the US layout, with Shift and Caps Lock.
+TAVISK_PLATFORM_API SHORT GetKeyState(int Key);
+TAVISK_PLATFORM_API BOOL GetKeyboardState(LPBYTE State);
+TAVISK_PLATFORM_API HWND SetFocus(HWND Window);
+TAVISK_PLATFORM_API HWND GetFocus(void);
+
 // ---- Properties -------------------------------------------------------------------
 TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
 TAVISK_PLATFORM_API HANDLE GetProp(HWND Window, LPCSTR Name);

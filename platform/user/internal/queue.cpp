@@ -1,4 +1,5 @@
 #include "platform/user/internal/queue.h"
+#include "platform/user/internal/keyboard.h"
 #include "platform/user/internal/paint.h"
 
 #include "platform/kernel/internal/clock.h"
@@ -170,6 +171,7 @@ bool peekQueue(ThreadQueue &Q, MSG *Out, HWND Filter, UINT Min, UINT Max, bool R
       if (Remove) {
         Q.Posted.erase(It);
         counts::countOut(Q.Count);
+        noteKeyMessage(*Out); // the thread's key state follows what it takes
       }
       return true;
     }
