@@ -2,6 +2,7 @@
 #include "platform/user/user.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/system_objects.h"
 
 #include <array>
 #include <atomic>
@@ -79,6 +80,7 @@ HBRUSH GetSysColorBrush(int Index) {
   HBRUSH B = Brushes[static_cast<size_t>(Index)].load();
   if (!B) {
     B = CreateSolidBrush(GetSysColor(Index));
+    tavisk::gdi::makeSystemObject(B);
     Brushes[static_cast<size_t>(Index)].store(B, std::memory_order_release);
   }
   return B;

@@ -115,8 +115,8 @@ TAVISK_PLATFORM_API BOOL GetLayeredWindowAttributes(HWND Window, COLORREF *Key, 
                                                     DWORD *Flags);
 
 // ---- Drawing helpers (classic look, colours from GetSysColor) -------------------------------
-// The brush of a system colour, made once and kept for the process; callers
-// never delete it.
+// The brush of a system colour, made once and kept for the process;
+// deleting it does nothing.
 TAVISK_PLATFORM_API HBRUSH GetSysColorBrush(int Index);
 TAVISK_PLATFORM_API BOOL DrawEdge(HDC Dc, LPRECT Rect, UINT Edge, UINT Flags);
 // An inverting dotted frame: drawing it twice restores the pixels.

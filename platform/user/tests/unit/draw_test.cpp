@@ -106,6 +106,18 @@ TEST(DrawEdgeTest, EachEdgeKindPaintsItsClassicColours) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+TEST(DrawEdgeTest, SystemColourBrushesSurviveADelete) {
+  HBRUSH Face = GetSysColorBrush(COLOR_BTNFACE);
+  ASSERT_TRUE(Face);
+  EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), Face);
+  DeleteObject(Face);
+  Surface S(4, 4);
+  RECT R{0, 0, 4, 4};
+  EXPECT_TRUE(FillRect(S.Dc, &R, Face));
+  EXPECT_EQ(S.at(1, 1), Face == nullptr ? Paper : RGB(192, 192, 192));
+  EXPECT_EQ(GetSysColorBrush(-1), nullptr);
+}
+
 TEST(DrawEdgeTest, AFocusFrameInvertsEveryOtherPixelAndASecondOneRestoresThem) {
   Surface S(12, 10);
   RECT R{1, 1, 11, 9};
