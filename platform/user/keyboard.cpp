@@ -6,13 +6,6 @@
 #include "platform/user/internal/keyboard.h"
 #include "platform/user/internal/state.h"
 
-namespace tavisk::user {
-
-// The calling thread's focus window.
-static thread_local HWND Focus = nullptr;
-
-} // namespace tavisk::user
-
 using namespace tavisk::user;
 
 extern "C" {
@@ -53,8 +46,12 @@ BOOL GetKeyboardState(LPBYTE State) {
 }
 
 HWND GetFocus(void) {
-  if (Focus && !localWindow(Focus))
+  ThreadQueue &Q = currentQueue();
+  HWND Focus = Q.Focus.load();
+  if (Focus && !localWindow(Focus)) {
     Focus = nullptr; // destroyed meanwhile
+    Q.Focus = nullptr;
+  }
   return Focus;
 }
 
@@ -71,7 +68,7 @@ HWND SetFocus(HWND Handle) {
     return Old;
   if (Old)
     SendMessage(Old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(Handle), 0);
-  Focus = Handle;
+  currentQueue().Focus = Handle;
   if (Handle)
     SendMessage(Handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(Old), 0);
   return Old;

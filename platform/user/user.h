@@ -136,6 +136,25 @@ TAVISK_PLATFORM_API BOOL GetKeyboardState(LPBYTE State);
 TAVISK_PLATFORM_API HWND SetFocus(HWND Window);
 TAVISK_PLATFORM_API HWND GetFocus(void);
 
+// ---- Input ---------------------------------------------------------------------------------
+// One router per process takes input (SendInput, keybd_event, mouse_event):
+// keys go to the focus window of the foreground window's thread, mouse
+// events to the window under the cursor as WM_NCHITTEST answers (or to the
+// capture window); input for another process's window is forwarded to it.
+// Disabled windows take no input. Double clicks follow the kernel clock.
+TAVISK_PLATFORM_API UINT SendInput(UINT Count, LPINPUT Inputs, int Size);
+TAVISK_PLATFORM_API void keybd_event(BYTE Key, BYTE Scan, DWORD Flags, ULONG_PTR Extra);
+TAVISK_PLATFORM_API void mouse_event(DWORD Flags, DWORD Dx, DWORD Dy, DWORD Data, ULONG_PTR Extra);
+TAVISK_PLATFORM_API BOOL GetCursorPos(LPPOINT Point);
+TAVISK_PLATFORM_API BOOL SetCursorPos(int X, int Y);
+TAVISK_PLATFORM_API HWND SetCapture(HWND Window);
+TAVISK_PLATFORM_API BOOL ReleaseCapture(void);
+TAVISK_PLATFORM_API HWND GetCapture(void);
+TAVISK_PLATFORM_API UINT GetDoubleClickTime(void);
+// Always allowed here; one foreground window per machine root.
+TAVISK_PLATFORM_API BOOL SetForegroundWindow(HWND Window);
+TAVISK_PLATFORM_API HWND GetForegroundWindow(void);
+
 // ---- Properties -------------------------------------------------------------------
 TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
 TAVISK_PLATFORM_API HANDLE GetProp(HWND Window, LPCSTR Name);

@@ -119,6 +119,26 @@ static RECT creationRect(bool Overlapped, int64_t Seq, int X, int Y, int Width, 
   return RECT{X, Y, X + Width, Y + Height};
 }
 
+// Where a screen point falls on a window: its client area, caption, frame.
+static LRESULT hitTestFrame(HWND Handle, POINT P) {
+  std::optional<WindowRecord> R = windowRecord(Handle);
+  RECT Rect;
+  if (!R || !GetWindowRect(Handle, &Rect))
+    return HTNOWHERE;
+  if (P.x < Rect.left || P.x >= Rect.right || P.y < Rect.top || P.y >= Rect.bottom)
+    return HTNOWHERE;
+  const LONG X = P.x - Rect.left, Y = P.y - Rect.top;
+  const RECT &C = R->Client;
+  if (X >= C.left && X < C.right && Y >= C.top && Y < C.bottom)
+    return HTCLIENT;
+  const RECT Frame = frameInsets(R->Style, R->ExStyle, false);
+  const LONG Caption = (R->ExStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+  if ((R->Style & WS_CAPTION) == WS_CAPTION && X >= Frame.left &&
+      X < (Rect.right - Rect.left) - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
+    return HTCAPTION;
+  return HTBORDER;
+}
+
 // WM_PRINT: the window as it would paint, into a DC of the caller's whose
 // origin is the window's top-left corner.
 static void printWindow(HWND Handle, HDC Dc, DWORD Flags) {
@@ -448,6 +468,13 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
                 Rect.top + Client.bottom};
     return 0;
   }
+  case WM_NCHITTEST:
+    return hitTestFrame(Handle, POINT{GET_X_LPARAM(L), GET_Y_LPARAM(L)});
+  case WM_MOUSEWHEEL:
+    // Unhandled, the wheel goes up to the parent.
+    if (HWND Parent = GetParent(Handle); Parent && (GetWindowLong(Handle, GWL_STYLE) & WS_CHILD))
+      return SendMessage(Parent, WM_MOUSEWHEEL, W, L);
+    return 0;
   case WM_PAINT: {
     PAINTSTRUCT Paint;
     if (BeginPaint(Handle, &Paint))

@@ -465,6 +465,23 @@ std::optional<int64_t> restack(uint32_t Handle, Stack Where, uint32_t After) {
   return Seq;
 }
 
+bool setForeground(uint32_t Handle) {
+  Session S;
+  if (!S.ok() || !setMeta(S, "foreground", Handle)) {
+    failed();
+    return false;
+  }
+  return true;
+}
+
+uint32_t foreground() {
+  Session S;
+  if (!S.ok())
+    return 0;
+  uint32_t Handle = static_cast<uint32_t>(metaValue(S, "foreground").value_or(0));
+  return Handle && liveRecord(S, Handle) ? Handle : 0;
+}
+
 bool setProp(uint32_t Handle, const std::string &Name, int64_t Value) {
   Session S;
   if (!S.ok()) {

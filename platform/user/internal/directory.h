@@ -94,6 +94,10 @@ bool setProp(uint32_t Handle, const std::string &Name, int64_t Value);
 std::optional<int64_t> getProp(uint32_t Handle, const std::string &Name);
 std::optional<int64_t> removeProp(uint32_t Handle, const std::string &Name);
 
+// The machine root's foreground window (0 when none or gone).
+bool setForeground(uint32_t Handle);
+uint32_t foreground();
+
 // Live windows matching the filter, top of the stacking order first
 // (topmost top-level windows, then by stacking number; a new window goes on
 // top).

@@ -254,6 +254,14 @@ LRESULT handleGeometryRequest(const std::shared_ptr<Window> &W, UINT Message, WP
                ? 0
                : static_cast<LRESULT>(GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER);
   }
+  if (Message == WM_TAVISK_INPUT) {
+    INPUT In;
+    if (!Copy || Copy->cbData != sizeof(In) || !Copy->lpData)
+      return ERROR_INVALID_PARAMETER;
+    std::memcpy(&In, Copy->lpData, sizeof(In));
+    routeForwardedInput(In);
+    return 0;
+  }
   if (Message == WM_TAVISK_RENDER) {
     if (!Copy || !Copy->lpData || Copy->cbData == 0 || Copy->cbData > 4096)
       return ERROR_INVALID_PARAMETER;

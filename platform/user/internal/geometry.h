@@ -25,13 +25,14 @@ constexpr UINT WM_TAVISK_SETWINDOWPOS = 0x03F0; // lParam: COPYDATASTRUCT of a P
 constexpr UINT WM_TAVISK_ENABLE = 0x03F1;       // wParam: enable
 constexpr UINT WM_TAVISK_REDRAW = 0x03F2;       // lParam: COPYDATASTRUCT of a RedrawRequest
 constexpr UINT WM_TAVISK_RENDER = 0x03F3;       // lParam: COPYDATASTRUCT of a file path; wParam: RenderKind
+constexpr UINT WM_TAVISK_INPUT = 0x03F4;        // lParam: COPYDATASTRUCT of one INPUT
 inline bool isGeometryRequest(UINT Message) {
-  return Message >= WM_TAVISK_SETWINDOWPOS && Message <= WM_TAVISK_RENDER;
+  return Message >= WM_TAVISK_SETWINDOWPOS && Message <= WM_TAVISK_INPUT;
 }
 // Requests whose lParam data travels with them.
 inline bool requestCarriesData(UINT Message) {
   return Message == WM_TAVISK_SETWINDOWPOS || Message == WM_TAVISK_REDRAW ||
-         Message == WM_TAVISK_RENDER;
+         Message == WM_TAVISK_RENDER || Message == WM_TAVISK_INPUT;
 }
 
 // RedrawWindow's arguments as they travel (no region: a rectangle or all).
@@ -84,6 +85,10 @@ bool windowOrigin(HWND Window, POINT &Origin, POINT *ClientOrigin = nullptr);
 // Renders or describes an own window into a file (render.cpp), for
 // another process that asked; 0 or the last error.
 LRESULT renderOwnToFile(const std::shared_ptr<Window> &W, RenderKind Kind, const std::string &Path);
+
+// Routes one input event forwarded by another process here, without
+// forwarding it again (input.cpp).
+void routeForwardedInput(const INPUT &In);
 
 // The children of a window, top of the stacking order first (query.cpp).
 std::vector<uint32_t> childrenOf(uint32_t Parent);

@@ -172,6 +172,8 @@ public:
   // messages, and whether it waits for them now.
   std::atomic<uint64_t> LastPumpMs{0};
   std::atomic<int> Waiting{0};
+  // The thread's keyboard focus (keyboard.cpp), read by the input router.
+  std::atomic<HWND> Focus{nullptr};
   // The incoming sent messages being handled, innermost last.
   std::vector<std::shared_ptr<SentMessage>> Handling;
 

@@ -34,6 +34,7 @@ static std::vector<WPARAM> Recorded;
 static LPARAM LastMove = 0x7FFFFFFF, LastSize = 0;
 static LRESULT LastEnable = 0;
 static DWORD MoveThread = 0;
+static std::string Typed;
 
 static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
@@ -95,6 +96,15 @@ static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) 
     return LastEnable;
   case PeerMoveThread:
     return MoveThread;
+  case PeerTyped: {
+    LRESULT Packed = 0;
+    for (size_t I = 0; I < Typed.size() && I < 8; ++I)
+      Packed |= static_cast<LRESULT>(static_cast<unsigned char>(Typed[I])) << (8 * I);
+    return Packed;
+  }
+  case WM_CHAR:
+    Typed += static_cast<char>(W);
+    return 0;
   case WM_MOVE:
     LastMove = L;
     return 0;
@@ -129,6 +139,7 @@ static int serve(const char *Title) {
                              nullptr, nullptr, nullptr);
   if (!Window)
     return 3;
+  SetFocus(Window);
   SetProp(Window, "Vidmora 1.0", reinterpret_cast<HANDLE>(1));
   MSG Msg;
   BOOL Got;
@@ -137,6 +148,7 @@ static int serve(const char *Title) {
       PostMessage(reinterpret_cast<HWND>(Msg.wParam), ParentEcho, 0, Msg.lParam);
       continue;
     }
+    TranslateMessage(&Msg);
     DispatchMessage(&Msg);
   }
   return Got == 0 ? 0 : 4;

@@ -589,4 +589,23 @@ TEST_F(CrossProcessTest, AnotherProcessesWindowIsMovedEnabledAndRenderedByItsOwn
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+TEST_F(CrossProcessTest, SendInputReachesTheFocusWindowOfAnotherProcessesForegroundWindow) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "typist");
+  ASSERT_TRUE(W);
+  ASSERT_TRUE(SetForegroundWindow(W));
+  EXPECT_EQ(GetForegroundWindow(), W);
+  const WORD Keys[] = {VK_SHIFT, 'O', 'O', VK_SHIFT, 'K', 'K'};
+  INPUT Inputs[6] = {};
+  for (int I = 0; I < 6; ++I) {
+    Inputs[I].type = INPUT_KEYBOARD;
+    Inputs[I].ki.wVk = Keys[I];
+    Inputs[I].ki.dwFlags = (I == 2 || I == 3 || I == 5) ? KEYEVENTF_KEYUP : 0;
+  }
+  EXPECT_EQ(SendInput(6, Inputs, sizeof(INPUT)), 6u);
+  // The peer typed "Ok" into its focus window, in order.
+  EXPECT_TRUE(pumpUntil([W] { return SendMessage(W, PeerTyped, 0, 0) == ('O' | ('k' << 8)); }))
+      << std::hex << SendMessage(W, PeerTyped, 0, 0);
+}
+
 } // namespace
