@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface_dc.h"
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/state.h"
@@ -102,11 +103,30 @@ HDC BeginPaint(HWND Handle, LPPAINTSTRUCT Paint) {
   return Dc;
 }
 
+// Tells the display backend what part of a top-level window was painted:
+// Dirty is in the client coordinates of W (null: all of W).
+static void notePainted(const std::shared_ptr<Window> &W, const RECT *Dirty) {
+  std::shared_ptr<Window> Top = topOf(W);
+  if (!Top || Top->Child)
+    return;
+  POINT At = surfaceOffset(W, Dirty != nullptr);
+  RECT Area;
+  if (Dirty) {
+    Area = RECT{Dirty->left + At.x, Dirty->top + At.y, Dirty->right + At.x, Dirty->bottom + At.y};
+  } else {
+    std::lock_guard<std::mutex> Guard(processState().Lock);
+    Area = RECT{At.x, At.y, At.x + W->Rect.right - W->Rect.left, At.y + W->Rect.bottom - W->Rect.top};
+  }
+  displayRepainted(Top->Handle, Area);
+}
+
 BOOL EndPaint(HWND Handle, const PAINTSTRUCT *Paint) {
   std::shared_ptr<Window> W = ownOrFail(Handle);
   if (!W || !Paint)
     return FALSE;
   releaseWindowDc(W, Paint->hdc);
+  if (Paint->rcPaint.right > Paint->rcPaint.left && Paint->rcPaint.bottom > Paint->rcPaint.top)
+    notePainted(W, &Paint->rcPaint);
   return TRUE;
 }
 
@@ -122,7 +142,10 @@ HDC GetWindowDC(HWND Handle) {
 
 int ReleaseDC(HWND Handle, HDC Dc) {
   std::shared_ptr<Window> W = localWindow(Handle);
-  return W && releaseWindowDc(W, Dc) ? 1 : 0;
+  if (!W || !releaseWindowDc(W, Dc))
+    return 0;
+  notePainted(W, nullptr); // a DC from GetDC may have drawn anywhere
+  return 1;
 }
 
 BOOL InvalidateRect(HWND Handle, const RECT *Rect, BOOL Erase) {

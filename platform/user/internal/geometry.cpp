@@ -1,6 +1,7 @@
 #include "platform/user/internal/geometry.h"
 
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/paint.h"
@@ -213,6 +214,12 @@ DWORD setOwnWindowPos(const std::shared_ptr<Window> &W, HWND InsertAfter, int X,
   }
   if (Pos.flags & SWP_HIDEWINDOW)
     exposeUnder(W);
+  if (Pos.flags & SWP_SHOWWINDOW)
+    displayShown(W->Handle);
+  else if (Pos.flags & SWP_HIDEWINDOW)
+    displayHidden(W->Handle);
+  else if (Moved || Sized)
+    displayMoved(W->Handle);
 
   if (NewRect.left + NewClient.left == OldRect.left + OldClient.left &&
       NewRect.top + NewClient.top == OldRect.top + OldClient.top)

@@ -1,5 +1,6 @@
 #include "platform/user/internal/own_window.h"
 
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/user.h"
@@ -66,6 +67,12 @@ bool showOwnWindow(const std::shared_ptr<Window> &W, int Command) {
     invalidateOwn(W, nullptr, nullptr, true, true, true);
   else if (!Visible && WasVisible)
     exposeUnder(W);
+  if (Visible != WasVisible) {
+    if (Visible)
+      displayShown(W->Handle);
+    else
+      displayHidden(W->Handle);
+  }
   RECT Rect;
   if (!placementFor(W, Command, Old, Rect))
     return WasVisible;

@@ -3,6 +3,7 @@
 #include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue_counts.h"
@@ -95,6 +96,7 @@ std::vector<std::shared_ptr<Window>> windowsOfThread(int32_t Tid) {
 }
 
 void forgetWindow(const std::shared_ptr<Window> &W) {
+  displayHidden(W->Handle);
   ProcessState &P = processState();
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
