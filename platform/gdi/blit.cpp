@@ -73,6 +73,35 @@ uint32_t average(const SourceImage &s, LONG x0, LONG x1, LONG y0, LONG y1) {
 // destination pixel takes the source pixel under its centre (COLORONCOLOR
 // and the scan modes) or the average of the source pixels it covers
 // (HALFTONE); pixels whose source lies outside the image are left alone.
+// The blit most painting is: source pixels copied onto colour pixels, at
+// any scale, each destination pixel taking the source pixel under its
+// centre (the same choice as the general path below, without its per-pixel
+// raster operation and divisions).
+void copyStretched(Target &target, const SourceImage &src, const Blit &b, LONG left, LONG top, LONG dw,
+                   LONG dh, LONG srcLeft, LONG srcTop, bool flipX, bool flipY) {
+  const int64_t sw = std::abs(b.sw), sh = std::abs(b.sh);
+  std::vector<int64_t> column(static_cast<size_t>(dw));
+  for (LONG i = 0; i < dw; ++i) {
+    int64_t k = flipX ? dw - 1 - i : i;
+    column[size_t(i)] = srcLeft + (2 * k + 1) * sw / (2 * int64_t(dw));
+  }
+  target.visibleRect(left, top, left + dw, top + dh).forEachSpan([&](LONG y, LONG x0, LONG x1) {
+    int64_t j = int64_t(y) - top;
+    if (flipY)
+      j = dh - 1 - j;
+    int64_t srow = srcTop + (2 * j + 1) * sh / (2 * int64_t(dh));
+    if (srow < 0 || srow >= src.height || !src.present[size_t(srow)])
+      return;
+    const uint32_t *from = &src.pixels[size_t(srow) * size_t(src.width)];
+    uint32_t *to = target.rowForWriting(y);
+    for (LONG x = x0; x < x1; ++x) {
+      int64_t c = column[size_t(x - left)];
+      if (c >= 0 && c < src.width)
+        to[x] = from[c];
+    }
+  });
+}
+
 void transfer(Dc &dst, Target &target, const SourceImage *src, const Blit &b) {
   LONG dw = std::abs(b.w), dh = std::abs(b.h), sw = std::abs(b.sw), sh = std::abs(b.sh);
   if (!dw || !dh || (src && (!sw || !sh)))
@@ -86,6 +115,10 @@ void transfer(Dc &dst, Target &target, const SourceImage *src, const Blit &b) {
   if (usesPattern && pattern.null())
     return;
   bool halftone = b.mode == HALFTONE && src && (sw > dw || sh > dh);
+  if (src && b.rop == SRCCOPY && !b.transparent && !halftone && !target.mono()) {
+    copyStretched(target, *src, b, left, top, dw, dh, srcLeft, srcTop, flipX, flipY);
+    return;
+  }
   target.visibleRect(left, top, left + dw, top + dh).forEachSpan([&](LONG y, LONG x0, LONG x1) {
     int64_t j = int64_t(y) - top;
     if (flipY)

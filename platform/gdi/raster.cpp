@@ -17,6 +17,8 @@ Target::~Target() {
 
 Region Target::visible(const Region &shape) const {
   Region r = Region::combine(shape, Region::rect(0, 0, bitmap_->width, bitmap_->height), RGN_AND);
+  if (dc_.meta)
+    r = Region::combine(r, *dc_.meta, RGN_AND);
   if (dc_.state.clip)
     r = Region::combine(r, *dc_.state.clip, RGN_AND);
   return r;
@@ -30,11 +32,15 @@ Region Target::visibleRect(LONG left, LONG top, LONG right, LONG bottom) const {
   if (left >= right || top >= bottom)
     return Region();
   Region r = Region::rect(left, top, right, bottom);
+  if (dc_.meta)
+    r = Region::combine(r, *dc_.meta, RGN_AND);
   return dc_.state.clip ? Region::combine(r, *dc_.state.clip, RGN_AND) : r;
 }
 
 bool Target::visible(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= bitmap_->width || y >= bitmap_->height)
+    return false;
+  if (dc_.meta && !dc_.meta->contains(x, y))
     return false;
   return !dc_.state.clip || dc_.state.clip->contains(x, y);
 }

@@ -32,7 +32,11 @@ RECT normalised(LONG l, LONG t, LONG r, LONG b) {
   return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
 
-Region bitmapArea(const Dc &dc) { return Region::rect(0, 0, dc.state.bitmap->width, dc.state.bitmap->height); }
+// What the DC can reach: its bitmap, or a window DC's visible part of it.
+Region bitmapArea(const Dc &dc) {
+  Region area = Region::rect(0, 0, dc.state.bitmap->width, dc.state.bitmap->height);
+  return dc.meta ? Region::combine(area, *dc.meta, RGN_AND) : area;
+}
 
 Region currentClip(const Dc &dc) { return dc.state.clip ? *dc.state.clip : bitmapArea(dc); }
 

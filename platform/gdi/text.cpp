@@ -42,15 +42,27 @@ void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RE
     return;
   cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t *cr = cairo_create(mask);
+  // Glyphs go to Cairo in runs of one font (fallback faces break a run).
   std::vector<cairo_glyph_t> run;
+  cairo_scaled_font_t *runFont = nullptr;
+  auto flush = [&] {
+    if (!run.empty()) {
+      cairo_set_scaled_font(cr, runFont);
+      cairo_show_glyphs(cr, run.data(), int(run.size()));
+    }
+    run.clear();
+  };
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
     const Glyph &g = l.glyphs[i];
     if (!g.font)
       continue;
-    cairo_set_scaled_font(cr, g.font);
-    cairo_glyph_t cg{g.index, double(x + l.offsets[i] - box.left), double(baseline - box.top)};
-    cairo_show_glyphs(cr, &cg, 1);
+    if (g.font != runFont) {
+      flush();
+      runFont = g.font;
+    }
+    run.push_back(cairo_glyph_t{g.index, double(x + l.offsets[i] - box.left), double(baseline - box.top)});
   }
+  flush();
   LONG thickness = std::max<LONG>(1, LONG(std::lround(m.tmHeight / 16.0)));
   if (log.lfUnderline)
     cairo_rectangle(cr, x - box.left, baseline - box.top + std::max<LONG>(1, m.tmDescent / 2), l.width, thickness);
@@ -67,6 +79,10 @@ void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RE
       unsigned a = row[px - box.left];
       if (!a)
         continue;
+      if (a == 255) {
+        target.store(px, y, colour);
+        continue;
+      }
       uint32_t d = target.load(px, y), out = 0;
       for (int shift : {16, 8, 0}) {
         unsigned c = (colour >> shift) & 0xFF, b = (d >> shift) & 0xFF;

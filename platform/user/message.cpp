@@ -10,6 +10,8 @@
 #include "platform/kernel/internal/wait.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/state.h"
@@ -26,7 +28,8 @@ namespace tavisk::user {
 // Messages whose lParam points at data the receiver needs: they are
 // marshalled when sent to another process and cannot be posted.
 static bool isSyncOnly(UINT Message) {
-  return Message == WM_COPYDATA || Message == WM_SETTEXT || Message == WM_GETTEXT;
+  return Message == WM_COPYDATA || Message == WM_SETTEXT || Message == WM_GETTEXT ||
+         isGeometryRequest(Message);
 }
 
 namespace {
@@ -227,7 +230,7 @@ static void marshal(UINT Message, WPARAM W, LPARAM L, wire::FrameHeader &H,
   H.Value2 = L;
   Payload = nullptr;
   Length = 0;
-  if (Message == WM_COPYDATA && L) {
+  if ((Message == WM_COPYDATA || requestCarriesData(Message)) && L) {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     H.Payload = static_cast<uint16_t>(wire::PayloadKind::CopyData);
     H.Value2 = static_cast<int64_t>(Copy->dwData);
@@ -378,6 +381,8 @@ static DWORD queueBits(ThreadQueue &Q) {
   }
   if (msUntilTimer(Q) == 0)
     Bits |= QS_TIMER;
+  if (paintDue(Q.tid(), nullptr))
+    Bits |= QS_PAINT;
   return Bits;
 }
 
@@ -537,11 +542,6 @@ LRESULT DispatchMessage(const MSG *Msg) {
     return 0;
   }
   return callWindow(W, Msg->message, Msg->wParam, Msg->lParam);
-}
-
-BOOL TranslateMessage(const MSG *Msg) {
-  // No keyboard here: there is never a character message to make.
-  return FALSE;
 }
 
 void PostQuitMessage(int ExitCode) {

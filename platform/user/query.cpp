@@ -4,6 +4,7 @@
 #include "platform/user/user.h"
 
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/transport.h"
 #include "platform/user/internal/state.h"
@@ -87,13 +88,13 @@ static HWND findIn(const WindowFilter &Base, HWND ChildAfter, LPCSTR ClassName, 
 // The children of a window, top of the stacking order (newest) first: an own
 // window's from this process's records, another's from the directory.
 // Children live in their parent's process.
-static std::vector<uint32_t> childrenOf(uint32_t Parent) {
+std::vector<uint32_t> childrenOf(uint32_t Parent) {
   std::vector<uint32_t> Out;
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);
     if (P.Windows.count(Parent)) {
-      std::vector<std::pair<uint64_t, uint32_t>> Found;
+      std::vector<std::pair<int64_t, uint32_t>> Found;
       for (const auto &[Handle, W] : P.Windows)
         if (W->Child && handleValue(W->Parent) == Parent)
           Found.emplace_back(W->Seq, Handle);
@@ -117,7 +118,7 @@ static std::vector<uint32_t> childrenOf(uint32_t Parent) {
 static bool ownDescendants(uint32_t Parent, std::vector<uint32_t> &Order) {
   struct Link {
     uint32_t Parent;
-    uint64_t Seq;
+    int64_t Seq;
     uint32_t Handle;
   };
   std::vector<Link> Links;

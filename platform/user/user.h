@@ -54,6 +54,107 @@ TAVISK_PLATFORM_API BOOL IsWindowVisible(HWND Window);
 TAVISK_PLATFORM_API BOOL ShowWindow(HWND Window, int Command);
 TAVISK_PLATFORM_API int GetDlgCtrlID(HWND Window);
 
+// ---- Geometry, stacking and placement -----------------------------------------------
+// Rectangles are in screen coordinates unless named client. A change of
+// another thread's window is made by its owner thread, which hears the
+// messages of the change; the call waits for it.
+TAVISK_PLATFORM_API BOOL GetWindowRect(HWND Window, LPRECT Rect);
+TAVISK_PLATFORM_API BOOL GetClientRect(HWND Window, LPRECT Rect);
+TAVISK_PLATFORM_API BOOL MoveWindow(HWND Window, int X, int Y, int Width, int Height, BOOL Repaint);
+TAVISK_PLATFORM_API BOOL SetWindowPos(HWND Window, HWND InsertAfter, int X, int Y, int Width,
+                                      int Height, UINT Flags);
+TAVISK_PLATFORM_API BOOL AdjustWindowRect(LPRECT Rect, DWORD Style, BOOL Menu);
+TAVISK_PLATFORM_API BOOL AdjustWindowRectEx(LPRECT Rect, DWORD Style, BOOL Menu, DWORD ExStyle);
+TAVISK_PLATFORM_API BOOL ClientToScreen(HWND Window, LPPOINT Point);
+TAVISK_PLATFORM_API BOOL ScreenToClient(HWND Window, LPPOINT Point);
+TAVISK_PLATFORM_API int MapWindowPoints(HWND From, HWND To, LPPOINT Points, UINT Count);
+TAVISK_PLATFORM_API BOOL GetWindowPlacement(HWND Window, WINDOWPLACEMENT *Placement);
+TAVISK_PLATFORM_API BOOL SetWindowPlacement(HWND Window, const WINDOWPLACEMENT *Placement);
+TAVISK_PLATFORM_API BOOL IsIconic(HWND Window);
+TAVISK_PLATFORM_API BOOL IsZoomed(HWND Window);
+TAVISK_PLATFORM_API BOOL EnableWindow(HWND Window, BOOL Enable);
+TAVISK_PLATFORM_API BOOL IsWindowEnabled(HWND Window);
+TAVISK_PLATFORM_API HWND WindowFromPoint(POINT Point);
+TAVISK_PLATFORM_API HWND ChildWindowFromPoint(HWND Parent, POINT Point);
+TAVISK_PLATFORM_API HWND ChildWindowFromPointEx(HWND Parent, POINT Point, UINT Flags);
+TAVISK_PLATFORM_API HWND GetWindow(HWND Window, UINT Command);
+TAVISK_PLATFORM_API HWND GetAncestor(HWND Window, UINT Flags);
+TAVISK_PLATFORM_API HWND GetTopWindow(HWND Window);
+TAVISK_PLATFORM_API HWND SetParent(HWND Window, HWND NewParent);
+TAVISK_PLATFORM_API HWND GetDesktopWindow(void);
+
+// ---- Screen metrics and system colours ------------------------------------------------
+TAVISK_PLATFORM_API int GetSystemMetrics(int Index);
+TAVISK_PLATFORM_API BOOL SystemParametersInfo(UINT Action, UINT UiParam, PVOID Param, UINT WinIni);
+TAVISK_PLATFORM_API DWORD GetSysColor(int Index);
+
+// ---- Painting -------------------------------------------------------------------------------
+// Each top-level window paints into a backing surface of its size that keeps
+// what was drawn until it is invalidated; its children paint into the same
+// surface through their visible region. WM_PAINT comes when a thread's
+// queue holds nothing else for it.
+TAVISK_PLATFORM_API HDC BeginPaint(HWND Window, LPPAINTSTRUCT Paint);
+TAVISK_PLATFORM_API BOOL EndPaint(HWND Window, const PAINTSTRUCT *Paint);
+TAVISK_PLATFORM_API HDC GetDC(HWND Window);
+TAVISK_PLATFORM_API HDC GetWindowDC(HWND Window);
+TAVISK_PLATFORM_API int ReleaseDC(HWND Window, HDC Dc);
+TAVISK_PLATFORM_API BOOL InvalidateRect(HWND Window, const RECT *Rect, BOOL Erase);
+TAVISK_PLATFORM_API BOOL InvalidateRgn(HWND Window, HRGN Region, BOOL Erase);
+TAVISK_PLATFORM_API BOOL ValidateRect(HWND Window, const RECT *Rect);
+TAVISK_PLATFORM_API BOOL ValidateRgn(HWND Window, HRGN Region);
+TAVISK_PLATFORM_API BOOL GetUpdateRect(HWND Window, LPRECT Rect, BOOL Erase);
+TAVISK_PLATFORM_API int GetUpdateRgn(HWND Window, HRGN Region, BOOL Erase);
+TAVISK_PLATFORM_API BOOL UpdateWindow(HWND Window);
+TAVISK_PLATFORM_API BOOL RedrawWindow(HWND Window, const RECT *Rect, HRGN Region, UINT Flags);
+// The region (window coordinates) becomes the system's; null removes it.
+TAVISK_PLATFORM_API int SetWindowRgn(HWND Window, HRGN Region, BOOL Redraw);
+TAVISK_PLATFORM_API int GetWindowRgn(HWND Window, HRGN Region);
+TAVISK_PLATFORM_API BOOL SetLayeredWindowAttributes(HWND Window, COLORREF Key, BYTE Alpha,
+                                                    DWORD Flags);
+TAVISK_PLATFORM_API BOOL GetLayeredWindowAttributes(HWND Window, COLORREF *Key, BYTE *Alpha,
+                                                    DWORD *Flags);
+
+// ---- Drawing helpers (classic look, colours from GetSysColor) -------------------------------
+// The brush of a system colour, made once and kept for the process;
+// deleting it does nothing.
+TAVISK_PLATFORM_API HBRUSH GetSysColorBrush(int Index);
+TAVISK_PLATFORM_API BOOL DrawEdge(HDC Dc, LPRECT Rect, UINT Edge, UINT Flags);
+// An inverting dotted frame: drawing it twice restores the pixels.
+TAVISK_PLATFORM_API BOOL DrawFocusRect(HDC Dc, const RECT *Rect);
+TAVISK_PLATFORM_API BOOL DrawFrameControl(HDC Dc, LPRECT Rect, UINT Type, UINT State);
+// Text is UTF-8; Count is in bytes, -1 for a terminated string. Returns the
+// height of the text drawn (with DT_VCENTER or DT_BOTTOM, from the top of
+// the rectangle to the bottom of the text).
+TAVISK_PLATFORM_API int DrawText(HDC Dc, LPCSTR Text, int Count, LPRECT Rect, UINT Format);
+
+// ---- Keyboard ------------------------------------------------------------------------------
+// Each thread keeps the state of the keys as the key messages it has taken
+// from its queue left it. TranslateMessage turns a key-down into the
+// character of the US layout, with Shift and Caps Lock.
+TAVISK_PLATFORM_API SHORT GetKeyState(int Key);
+TAVISK_PLATFORM_API BOOL GetKeyboardState(LPBYTE State);
+TAVISK_PLATFORM_API HWND SetFocus(HWND Window);
+TAVISK_PLATFORM_API HWND GetFocus(void);
+
+// ---- Input ---------------------------------------------------------------------------------
+// One router per process takes input (SendInput, keybd_event, mouse_event):
+// keys go to the focus window of the foreground window's thread, mouse
+// events to the window under the cursor as WM_NCHITTEST answers (or to the
+// capture window); input for another process's window is forwarded to it.
+// Disabled windows take no input. Double clicks follow the kernel clock.
+TAVISK_PLATFORM_API UINT SendInput(UINT Count, LPINPUT Inputs, int Size);
+TAVISK_PLATFORM_API void keybd_event(BYTE Key, BYTE Scan, DWORD Flags, ULONG_PTR Extra);
+TAVISK_PLATFORM_API void mouse_event(DWORD Flags, DWORD Dx, DWORD Dy, DWORD Data, ULONG_PTR Extra);
+TAVISK_PLATFORM_API BOOL GetCursorPos(LPPOINT Point);
+TAVISK_PLATFORM_API BOOL SetCursorPos(int X, int Y);
+TAVISK_PLATFORM_API HWND SetCapture(HWND Window);
+TAVISK_PLATFORM_API BOOL ReleaseCapture(void);
+TAVISK_PLATFORM_API HWND GetCapture(void);
+TAVISK_PLATFORM_API UINT GetDoubleClickTime(void);
+// Always allowed here; one foreground window per machine root.
+TAVISK_PLATFORM_API BOOL SetForegroundWindow(HWND Window);
+TAVISK_PLATFORM_API HWND GetForegroundWindow(void);
+
 // ---- Properties -------------------------------------------------------------------
 TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
 TAVISK_PLATFORM_API HANDLE GetProp(HWND Window, LPCSTR Name);
@@ -138,3 +239,5 @@ inline HWND CreateWindow(LPCSTR ClassName, LPCSTR WindowName, DWORD Style, int X
 #define PeekMessageA PeekMessage
 #define DispatchMessageA DispatchMessage
 #define RegisterWindowMessageA RegisterWindowMessage
+#define SystemParametersInfoA SystemParametersInfo
+#define DrawTextA DrawText

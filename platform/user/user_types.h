@@ -290,3 +290,7 @@ typedef struct tagCOPYDATASTRUCT {
 #ifndef ERROR_INVALID_MESSAGE
 #define ERROR_INVALID_MESSAGE 1002L
 #endif
+
+#include "platform/user/geometry_types.h"
+#include "platform/user/paint_types.h"
+#include "platform/user/input_types.h"

@@ -2,7 +2,12 @@
 // per-window data.
 #include "platform/user/user.h"
 
+#include "platform/gdi/gdi.h"
+
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/metrics.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/state.h"
@@ -93,6 +98,78 @@ void destroyTree(const std::shared_ptr<Window> &W) {
   }
   callWindow(W, WM_NCDESTROY, 0, 0);
   forgetWindow(W);
+}
+
+// Where a new window goes. CW_USEDEFAULT gives an overlapped window a
+// cascaded place and three quarters of the work area; anything else that
+// uses it starts at 0 with no size.
+static RECT creationRect(bool Overlapped, int64_t Seq, int X, int Y, int Width, int Height) {
+  RECT Work = workArea();
+  if (X == CW_USEDEFAULT) {
+    int Step = Overlapped ? static_cast<int>(Seq % 8) * 26 : 0;
+    X = Work.left + Step;
+    Y = Work.top + Step;
+  }
+  if (Width == CW_USEDEFAULT) {
+    Width = Overlapped ? (Work.right - Work.left) * 3 / 4 : 0;
+    Height = Overlapped ? (Work.bottom - Work.top) * 3 / 4 : 0;
+  }
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  return RECT{X, Y, X + Width, Y + Height};
+}
+
+// Where a screen point falls on a window: its client area, caption, frame.
+static LRESULT hitTestFrame(HWND Handle, POINT P) {
+  std::optional<WindowRecord> R = windowRecord(Handle);
+  RECT Rect;
+  if (!R || !GetWindowRect(Handle, &Rect))
+    return HTNOWHERE;
+  if (P.x < Rect.left || P.x >= Rect.right || P.y < Rect.top || P.y >= Rect.bottom)
+    return HTNOWHERE;
+  const LONG X = P.x - Rect.left, Y = P.y - Rect.top;
+  const RECT &C = R->Client;
+  if (X >= C.left && X < C.right && Y >= C.top && Y < C.bottom)
+    return HTCLIENT;
+  const RECT Frame = frameInsets(R->Style, R->ExStyle, false);
+  const LONG Caption = (R->ExStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+  if ((R->Style & WS_CAPTION) == WS_CAPTION && X >= Frame.left &&
+      X < (Rect.right - Rect.left) - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
+    return HTCAPTION;
+  return HTBORDER;
+}
+
+// WM_PRINT: the window as it would paint, into a DC of the caller's whose
+// origin is the window's top-left corner.
+static void printWindow(HWND Handle, HDC Dc, DWORD Flags) {
+  std::optional<WindowRecord> R = windowRecord(Handle);
+  if (!R || ((Flags & PRF_CHECKVISIBLE) && !IsWindowVisible(Handle)))
+    return;
+  if (Flags & PRF_NONCLIENT)
+    drawClassicFrame(Handle, Dc);
+  POINT Old;
+  const LONG Dx = (Flags & PRF_NONCLIENT) ? R->Client.left : 0;
+  const LONG Dy = (Flags & PRF_NONCLIENT) ? R->Client.top : 0;
+  OffsetViewportOrgEx(Dc, Dx, Dy, &Old);
+  if (Flags & PRF_ERASEBKGND)
+    SendMessage(Handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Dc), 0);
+  if (Flags & PRF_CLIENT)
+    SendMessage(Handle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(Dc), static_cast<LPARAM>(Flags));
+  if (Flags & PRF_CHILDREN) {
+    std::vector<uint32_t> Children = childrenOf(R->Handle);
+    // Bottom of the stacking order first, so upper children cover lower.
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It) {
+      std::optional<WindowRecord> C = windowRecord(handleOf(*It));
+      if (!C || !(C->Style & WS_VISIBLE))
+        continue;
+      POINT Inner;
+      OffsetViewportOrgEx(Dc, C->Rect.left, C->Rect.top, &Inner);
+      SendMessage(handleOf(*It), WM_PRINT, reinterpret_cast<WPARAM>(Dc),
+                  static_cast<LPARAM>(Flags | PRF_NONCLIENT));
+      SetViewportOrgEx(Dc, Inner.x, Inner.y, nullptr);
+    }
+  }
+  SetViewportOrgEx(Dc, Old.x, Old.y, nullptr);
 }
 
 static bool ownedByCaller(const std::shared_ptr<Window> &W) {
@@ -226,7 +303,14 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   Record.ExStyle = ExStyle;
   // A child's menu argument is its id.
   Record.Id = Child ? static_cast<int32_t>(reinterpret_cast<intptr_t>(Menu)) : 0;
-  uint32_t Handle = directory::addWindow(Record);
+  const bool Overlapped = !Child && !MessageOnly && !(Style & WS_POPUP);
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    Record.Rect = creationRect(Overlapped, static_cast<int64_t>(P.NextSeq), X, Y, Width, Height);
+  }
+  int64_t Seq = 0;
+  uint32_t Handle = directory::addWindow(Record, &Seq);
   if (!Handle)
     return nullptr;
 
@@ -245,10 +329,14 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   W->Style = Record.Style;
   W->ExStyle = Record.ExStyle;
   W->Id = Record.Id;
+  W->Rect = Record.Rect;
+  W->Normal = Record.Rect;
+  W->Menu = Child ? nullptr : Menu;
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);
-    W->Seq = P.NextSeq++;
+    ++P.NextSeq;
+    W->Seq = Seq;
     P.Windows[Handle] = W;
     ++Class->Windows;
   }
@@ -267,7 +355,20 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   Create.lpszClass = ClassName;
   Create.dwExStyle = ExStyle;
   auto CreateParam = reinterpret_cast<LPARAM>(&Create);
-  if (!callWindow(W, WM_NCCREATE, 0, CreateParam) || callWindow(W, WM_CREATE, 0, CreateParam) == -1) {
+  auto clientKnown = [&W, &Record] {
+    // The client area, as the window's own WM_NCCALCSIZE answers.
+    const RECT &Rect = Record.Rect;
+    RECT Calc = Rect;
+    callWindow(W, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&Calc));
+    RECT Client{Calc.left - Rect.left, Calc.top - Rect.top, Calc.right - Rect.left,
+                Calc.bottom - Rect.top};
+    Client.right = std::max(Client.right, Client.left);
+    Client.bottom = std::max(Client.bottom, Client.top);
+    storeGeometry(*W, Rect, Client);
+    return true;
+  };
+  if (!callWindow(W, WM_NCCREATE, 0, CreateParam) || !localWindow(W->Handle) || !clientKnown() ||
+      callWindow(W, WM_CREATE, 0, CreateParam) == -1) {
     // A refused creation still ends with WM_DESTROY and WM_NCDESTROY.
     if (localWindow(W->Handle))
       destroyTree(W);
@@ -277,6 +378,22 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   if (!localWindow(W->Handle)) {
     SetLastError(ERROR_CANCELLED);
     return nullptr; // destroyed by its own creation messages
+  }
+  RECT Rect, Client;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    Rect = W->Rect;
+    Client = W->Client;
+  }
+  callWindow(W, WM_SIZE, SIZE_RESTORED,
+             MAKELPARAM(Client.right - Client.left, Client.bottom - Client.top));
+  callWindow(W, WM_MOVE, 0, MAKELPARAM(Rect.left + Client.left, Rect.top + Client.top));
+  if (Style & WS_VISIBLE)
+    invalidateOwn(W, nullptr, nullptr, true, true, true);
+  if (!localWindow(W->Handle)) {
+    SetLastError(ERROR_CANCELLED);
+    return nullptr;
   }
   return W->Handle;
 }
@@ -338,6 +455,78 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
   }
   case WM_QUERYENDSESSION:
     return TRUE;
+  case WM_NCCALCSIZE: {
+    std::optional<WindowRecord> R = windowRecord(Handle);
+    if (!R || !L)
+      return 0;
+    std::shared_ptr<Window> Own = localWindow(Handle);
+    const bool HasMenu = Own && Own->Menu;
+    // TRUE: the first of three rectangles; FALSE: the one rectangle.
+    RECT &Rect = W ? reinterpret_cast<NCCALCSIZE_PARAMS *>(L)->rgrc[0] : *reinterpret_cast<RECT *>(L);
+    RECT Client = defaultClientOf(R->Style, R->ExStyle, HasMenu, Rect);
+    Rect = RECT{Rect.left + Client.left, Rect.top + Client.top, Rect.left + Client.right,
+                Rect.top + Client.bottom};
+    return 0;
+  }
+  case WM_NCHITTEST:
+    return hitTestFrame(Handle, POINT{GET_X_LPARAM(L), GET_Y_LPARAM(L)});
+  case WM_MOUSEWHEEL:
+    // Unhandled, the wheel goes up to the parent.
+    if (HWND Parent = GetParent(Handle); Parent && (GetWindowLong(Handle, GWL_STYLE) & WS_CHILD))
+      return SendMessage(Parent, WM_MOUSEWHEEL, W, L);
+    return 0;
+  case WM_PAINT: {
+    PAINTSTRUCT Paint;
+    if (BeginPaint(Handle, &Paint))
+      EndPaint(Handle, &Paint);
+    return 0;
+  }
+  case WM_ERASEBKGND: {
+    std::shared_ptr<Window> Own = localWindow(Handle);
+    HBRUSH Brush = Own && Own->Class ? Own->Class->Background : nullptr;
+    if (!Brush || !W)
+      return 0;
+    // A class brush of COLOR_x + 1 names a system colour.
+    auto Value = reinterpret_cast<uintptr_t>(Brush);
+    if (Value <= COLOR_MENUBAR + 1)
+      Brush = GetSysColorBrush(static_cast<int>(Value) - 1);
+    RECT Client;
+    GetClientRect(Handle, &Client);
+    FillRect(reinterpret_cast<HDC>(W), &Client, Brush);
+    return 1;
+  }
+  case WM_NCPAINT: {
+    if (HDC Dc = GetWindowDC(Handle)) {
+      drawClassicFrame(Handle, Dc);
+      ReleaseDC(Handle, Dc);
+    }
+    return 0;
+  }
+  case WM_SETREDRAW:
+    if (std::shared_ptr<Window> Own = localWindow(Handle)) {
+      std::lock_guard<std::mutex> Guard(processState().Lock);
+      Own->Redraw = W != 0;
+    }
+    return 0;
+  case WM_PRINT:
+    printWindow(Handle, reinterpret_cast<HDC>(W), static_cast<DWORD>(L));
+    return 0;
+  case WM_WINDOWPOSCHANGED: {
+    const auto *Pos = reinterpret_cast<const WINDOWPOS *>(L);
+    std::optional<WindowRecord> R = windowRecord(Handle);
+    if (!Pos || !R)
+      return 0;
+    const RECT &C = R->Client;
+    if (!(Pos->flags & SWP_NOCLIENTMOVE))
+      SendMessage(Handle, WM_MOVE, 0, MAKELPARAM(R->Rect.left + C.left, R->Rect.top + C.top));
+    if (!(Pos->flags & SWP_NOCLIENTSIZE)) {
+      WPARAM Kind = (R->Style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                    : (R->Style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                               : SIZE_RESTORED;
+      SendMessage(Handle, WM_SIZE, Kind, MAKELPARAM(C.right - C.left, C.bottom - C.top));
+    }
+    return 0;
+  }
   default:
     return 0;
   }

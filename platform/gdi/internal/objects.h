@@ -102,6 +102,9 @@ struct Dc : Object {
   Dc() : Object(OBJ_MEMDC) {}
   DcState state;
   std::vector<DcState> saved;
+  // A window's DC is confined to the window's visible part of the shared
+  // surface (device coordinates), whatever clipping its user selects.
+  std::optional<Region> meta;
   // Logical to device coordinates, kept within +-2^30 so later sums of
   // far-away points cannot overflow.
   POINT toDevice(LONG x, LONG y) const {

@@ -76,6 +76,11 @@ public:
     touched_ = true;
   }
   uint32_t load(LONG x, LONG y) const { return bitmap_->row(y)[x]; }
+  // A colour bitmap's row for writing whole runs.
+  uint32_t *rowForWriting(LONG y) {
+    touched_ = true;
+    return bitmap_->row(y);
+  }
 
 private:
   Dc &dc_;

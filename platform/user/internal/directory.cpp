@@ -13,7 +13,7 @@ namespace tavisk::user::directory {
 
 // Bump when a table or a column changes meaning; a process of another schema
 // refuses the file rather than misreading it.
-static constexpr int64_t SchemaVersion = 1;
+static constexpr int64_t SchemaVersion = 2;
 
 static constexpr uint32_t FirstHandle = 0x00010010;
 static constexpr uint32_t LastHandle = 0x7FFFFFF0; // positive as a signed 32-bit number
@@ -26,7 +26,11 @@ static const char *const Schema =
     "  handle INTEGER PRIMARY KEY, seq INTEGER NOT NULL, pid INTEGER NOT NULL,"
     "  start INTEGER NOT NULL, tid INTEGER NOT NULL, class TEXT NOT NULL COLLATE NOCASE,"
     "  title TEXT NOT NULL, parent INTEGER NOT NULL, kind INTEGER NOT NULL,"
-    "  style INTEGER NOT NULL, exstyle INTEGER NOT NULL, id INTEGER NOT NULL);"
+    "  style INTEGER NOT NULL, exstyle INTEGER NOT NULL, id INTEGER NOT NULL,"
+    "  x0 INTEGER NOT NULL DEFAULT 0, y0 INTEGER NOT NULL DEFAULT 0,"
+    "  x1 INTEGER NOT NULL DEFAULT 0, y1 INTEGER NOT NULL DEFAULT 0,"
+    "  cx0 INTEGER NOT NULL DEFAULT 0, cy0 INTEGER NOT NULL DEFAULT 0,"
+    "  cx1 INTEGER NOT NULL DEFAULT 0, cy1 INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS windows_owner ON windows(pid, start);"
     "CREATE INDEX IF NOT EXISTS windows_seq ON windows(seq);"
     "CREATE TABLE IF NOT EXISTS props("
@@ -184,7 +188,7 @@ static bool openConnection(Connection &C) {
   execAll(Db, "PRAGMA synchronous=OFF");
   bool Ok = execAll(Db, "BEGIN IMMEDIATE") && execAll(Db, Schema);
   if (Ok) {
-    execAll(Db, "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', 1)");
+    execAll(Db, "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', 2)");
     Statement Version(Db, "SELECT value FROM meta WHERE key = 'schema'");
     Ok = Version.step() == SQLITE_ROW && Version.integer(0) == SchemaVersion;
   }
@@ -218,10 +222,17 @@ static WindowRecord readRecord(const Statement &S) {
   R.Style = static_cast<uint32_t>(S.integer(8));
   R.ExStyle = static_cast<uint32_t>(S.integer(9));
   R.Id = static_cast<int32_t>(S.integer(10));
+  R.Seq = S.integer(11);
+  LONG *Fields[8] = {&R.Rect.left,   &R.Rect.top,   &R.Rect.right,   &R.Rect.bottom,
+                     &R.Client.left, &R.Client.top, &R.Client.right, &R.Client.bottom};
+  for (int I = 0; I < 8; ++I)
+    *Fields[I] = static_cast<LONG>(S.integer(12 + I));
   return R;
 }
 
-#define RECORD_COLUMNS "handle, pid, start, tid, class, title, parent, kind, style, exstyle, id"
+#define RECORD_COLUMNS                                                                            \
+  "handle, pid, start, tid, class, title, parent, kind, style, exstyle, id, seq, x0, y0, x1, y1, " \
+  "cx0, cy0, cx1, cy1"
 
 // Drops every window (and its properties) of a process that has ended, and
 // the socket it left behind.
@@ -251,7 +262,7 @@ static bool setMeta(Session &S, const char *Key, int64_t Value) {
   return Set.bind(1, std::string(Key)).bind(2, Value).step() == SQLITE_DONE;
 }
 
-uint32_t addWindow(const WindowRecord &Record) {
+uint32_t addWindow(const WindowRecord &Record, int64_t *SeqOut) {
   Session S;
   if (!S.ok() || !S.begin()) {
     failed();
@@ -273,7 +284,8 @@ uint32_t addWindow(const WindowRecord &Record) {
   }
   Statement Insert(S.db(),
                    "INSERT INTO windows(handle, seq, pid, start, tid, class, title, parent, "
-                   "kind, style, exstyle, id) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+                   "kind, style, exstyle, id, x0, y0, x1, y1, cx0, cy0, cx1, cy1) "
+                   "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20)");
   Insert.bind(1, Handle)
       .bind(2, Seq)
       .bind(3, Record.Owner.Pid)
@@ -285,12 +297,22 @@ uint32_t addWindow(const WindowRecord &Record) {
       .bind(9, static_cast<int64_t>(Record.Kind))
       .bind(10, Record.Style)
       .bind(11, Record.ExStyle)
-      .bind(12, Record.Id);
+      .bind(12, Record.Id)
+      .bind(13, Record.Rect.left)
+      .bind(14, Record.Rect.top)
+      .bind(15, Record.Rect.right)
+      .bind(16, Record.Rect.bottom)
+      .bind(17, Record.Client.left)
+      .bind(18, Record.Client.top)
+      .bind(19, Record.Client.right)
+      .bind(20, Record.Client.bottom);
   if (Insert.step() != SQLITE_DONE || !setMeta(S, "next_handle", Handle + 2) ||
       !setMeta(S, "next_seq", Seq + 1) || !S.commit()) {
     failed();
     return 0;
   }
+  if (SeqOut)
+    *SeqOut = Seq;
   return Handle;
 }
 
@@ -370,6 +392,96 @@ bool setParent(uint32_t Handle, uint32_t Parent) {
   return setColumn(Handle, "UPDATE windows SET parent = ?1 WHERE handle = ?2", nullptr, Parent);
 }
 
+bool setGeometry(uint32_t Handle, const RECT &Rect, const RECT &Client) {
+  Session S;
+  if (!S.ok()) {
+    failed();
+    return false;
+  }
+  Statement Set(S.db(), "UPDATE windows SET x0 = ?1, y0 = ?2, x1 = ?3, y1 = ?4, cx0 = ?5, "
+                        "cy0 = ?6, cx1 = ?7, cy1 = ?8 WHERE handle = ?9");
+  Set.bind(1, Rect.left).bind(2, Rect.top).bind(3, Rect.right).bind(4, Rect.bottom);
+  Set.bind(5, Client.left).bind(6, Client.top).bind(7, Client.right).bind(8, Client.bottom);
+  if (Set.bind(9, Handle).step() != SQLITE_DONE) {
+    failed();
+    return false;
+  }
+  if (sqlite3_changes(S.db()) == 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int64_t> restack(uint32_t Handle, Stack Where, uint32_t After) {
+  Session S;
+  if (!S.ok() || !S.begin()) {
+    failed();
+    return std::nullopt;
+  }
+  int64_t Seq = 0;
+  if (Where == Stack::Top) {
+    Seq = metaValue(S, "next_seq").value_or(1);
+    if (!setMeta(S, "next_seq", Seq + 1)) {
+      failed();
+      return std::nullopt;
+    }
+  } else if (Where == Stack::Bottom) {
+    Statement Min(S.db(), "SELECT MIN(seq) FROM windows");
+    Seq = Min.step() == SQLITE_ROW ? Min.integer(0) - 1 : 0;
+  } else {
+    std::optional<int64_t> Above;
+    {
+      Statement Get(S.db(), "SELECT seq FROM windows WHERE handle = ?1");
+      if (Get.bind(1, After).step() == SQLITE_ROW)
+        Above = Get.integer(0);
+    }
+    if (!Above) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return std::nullopt;
+    }
+    // Opens a gap just under After; the window itself may be among those
+    // shifted, which does not matter as it is given the gap next.
+    Statement Shift(S.db(), "UPDATE windows SET seq = seq - 1 WHERE seq < ?1");
+    if (Shift.bind(1, *Above).step() != SQLITE_DONE) {
+      failed();
+      return std::nullopt;
+    }
+    Seq = *Above - 1;
+  }
+  Statement Set(S.db(), "UPDATE windows SET seq = ?1 WHERE handle = ?2");
+  if (Set.bind(1, Seq).bind(2, Handle).step() != SQLITE_DONE) {
+    failed();
+    return std::nullopt;
+  }
+  if (sqlite3_changes(S.db()) == 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return std::nullopt;
+  }
+  if (!S.commit()) {
+    failed();
+    return std::nullopt;
+  }
+  return Seq;
+}
+
+bool setForeground(uint32_t Handle) {
+  Session S;
+  if (!S.ok() || !setMeta(S, "foreground", Handle)) {
+    failed();
+    return false;
+  }
+  return true;
+}
+
+uint32_t foreground() {
+  Session S;
+  if (!S.ok())
+    return 0;
+  uint32_t Handle = static_cast<uint32_t>(metaValue(S, "foreground").value_or(0));
+  return Handle && liveRecord(S, Handle) ? Handle : 0;
+}
+
 bool setProp(uint32_t Handle, const std::string &Name, int64_t Value) {
   Session S;
   if (!S.ok()) {
@@ -439,7 +551,7 @@ std::vector<WindowRecord> list(const WindowFilter &Filter) {
     Sql += " AND class = ?3";
   if (Filter.Title)
     Sql += " AND title = ?4 COLLATE NOCASE";
-  Sql += " ORDER BY seq DESC";
+  Sql += " ORDER BY (kind = 0 AND (exstyle & 8) != 0) DESC, seq DESC";
   std::vector<WindowRecord> Rows;
   {
     Statement Query(S.db(), Sql.c_str());

@@ -22,6 +22,7 @@
 
 #include "platform/kernel/types.h"
 #include "platform/user/internal/owner.h"
+#include "platform/user/windef.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,14 @@ struct WindowRecord {
   uint32_t Style = 0;
   uint32_t ExStyle = 0;
   int32_t Id = 0;
+  // Stacking: a larger number is nearer the top among siblings (top-level
+  // windows with WS_EX_TOPMOST stack above every other top-level window).
+  int64_t Seq = 0;
+  // The window's rectangle in its parent's client coordinates (a top-level
+  // window's: the screen's), and its client rectangle relative to the
+  // window's top-left corner.
+  RECT Rect{};
+  RECT Client{};
 };
 
 struct WindowFilter {
@@ -57,9 +66,10 @@ struct WindowFilter {
 // ERROR_INVALID_WINDOW_HANDLE.
 namespace directory {
 
-// Stores a new window and returns its handle (0 on failure). Handles are
-// allocated in the directory, so they are unique within the machine root.
-uint32_t addWindow(const WindowRecord &Record);
+// Stores a new window and returns its handle (0 on failure), with its
+// stacking number in Seq. Handles are allocated in the directory, so they
+// are unique within the machine root.
+uint32_t addWindow(const WindowRecord &Record, int64_t *Seq = nullptr);
 void removeWindow(uint32_t Handle);
 
 std::optional<WindowRecord> lookup(uint32_t Handle);
@@ -69,13 +79,28 @@ bool setStyle(uint32_t Handle, uint32_t Style);
 bool setExStyle(uint32_t Handle, uint32_t ExStyle);
 bool setId(uint32_t Handle, int32_t Id);
 bool setParent(uint32_t Handle, uint32_t Parent);
+bool setGeometry(uint32_t Handle, const RECT &Rect, const RECT &Client);
+
+// Where a window goes among its siblings.
+enum class Stack { Top, Bottom, After };
+// Restacks a window: to the top or the bottom of the whole order, or just
+// below window After. Returns the window's new stacking number. Placing
+// below After shifts every window under After down by one, which keeps
+// their order; a process that keeps its windows' numbers reads its
+// siblings' again afterwards.
+std::optional<int64_t> restack(uint32_t Handle, Stack Where, uint32_t After = 0);
 
 bool setProp(uint32_t Handle, const std::string &Name, int64_t Value);
 std::optional<int64_t> getProp(uint32_t Handle, const std::string &Name);
 std::optional<int64_t> removeProp(uint32_t Handle, const std::string &Name);
 
-// Live windows matching the filter, newest first (the stacking order: a new
-// window goes on top).
+// The machine root's foreground window (0 when none or gone).
+bool setForeground(uint32_t Handle);
+uint32_t foreground();
+
+// Live windows matching the filter, top of the stacking order first
+// (topmost top-level windows, then by stacking number; a new window goes on
+// top).
 std::vector<WindowRecord> list(const WindowFilter &Filter);
 
 // The number registered for a name (case-insensitive), 0xC000 to 0xFFFF; 0

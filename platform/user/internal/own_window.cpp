@@ -1,5 +1,8 @@
 #include "platform/user/internal/own_window.h"
 
+#include "platform/user/internal/display_notify.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/user.h"
 
 #include <utility>
@@ -47,11 +50,49 @@ uint32_t shownStyle(uint32_t Old, int Command) {
 
 
 bool showOwnWindow(const std::shared_ptr<Window> &W, int Command) {
+  {
+    // A window minimised from maximised restores to maximised.
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (Command == SW_RESTORE && (W->Style & WS_MINIMIZE) && W->RestoreMaximized)
+      Command = SW_SHOWMAXIMIZED;
+  }
   uint32_t Old = updateOwnStyle(*W, false, [Command](uint32_t S) { return shownStyle(S, Command); });
   bool WasVisible = Old & WS_VISIBLE;
   bool Visible = shownStyle(Old, Command) & WS_VISIBLE;
-  if (Visible != WasVisible && W->Tid == currentTid())
+  const bool OwnThread = W->Tid == currentTid();
+  if (Visible != WasVisible && OwnThread)
     callWindow(W, WM_SHOWWINDOW, Visible ? TRUE : FALSE, 0);
+  if (Visible && !WasVisible)
+    invalidateOwn(W, nullptr, nullptr, true, true, true);
+  else if (!Visible && WasVisible)
+    exposeUnder(W);
+  if (Visible != WasVisible) {
+    if (Visible)
+      displayShown(W->Handle);
+    else
+      displayHidden(W->Handle);
+  }
+  RECT Rect;
+  if (!placementFor(W, Command, Old, Rect))
+    return WasVisible;
+  if (OwnThread) {
+    setOwnWindowPos(W, nullptr, Rect.left, Rect.top, Rect.right - Rect.left,
+                    Rect.bottom - Rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    return WasVisible;
+  }
+  // Asked for by another process and made by the router thread: the new
+  // place without the messages, which only the owner thread may hear.
+  uint32_t Style, ExStyle;
+  bool HasMenu;
+  {
+    ProcessState &P = processState();
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    Style = W->Style;
+    ExStyle = W->ExStyle;
+    HasMenu = W->Menu != nullptr;
+  }
+  storeGeometry(*W, Rect, defaultClientOf(Style, ExStyle, HasMenu, Rect));
   return WasVisible;
 }
 

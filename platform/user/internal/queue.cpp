@@ -1,4 +1,6 @@
 #include "platform/user/internal/queue.h"
+#include "platform/user/internal/keyboard.h"
+#include "platform/user/internal/paint.h"
 
 #include "platform/kernel/internal/clock.h"
 #include "platform/user/internal/queue_counts.h"
@@ -169,6 +171,7 @@ bool peekQueue(ThreadQueue &Q, MSG *Out, HWND Filter, UINT Min, UINT Max, bool R
       if (Remove) {
         Q.Posted.erase(It);
         counts::countOut(Q.Count);
+        noteKeyMessage(*Out); // the thread's key state follows what it takes
       }
       return true;
     }
@@ -187,6 +190,21 @@ bool peekQueue(ThreadQueue &Q, MSG *Out, HWND Filter, UINT Min, UINT Max, bool R
         Q.QuitPending = false;
       return true;
     }
+  }
+  // WM_PAINT is never queued: a window is due one while its update region
+  // is not empty, so only painting (validating) takes it away.
+  const bool ThreadOnly = Filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+  if (!ThreadOnly && messagePasses(Min, Max, WM_PAINT)) {
+    if (HWND Due = paintDue(Q.tid(), Filter)) {
+      *Out = MSG{};
+      Out->hwnd = Due;
+      Out->message = WM_PAINT;
+      Out->time = static_cast<DWORD>(Now);
+      return true;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> Guard(Q.Lock);
     if (!messagePasses(Min, Max, WM_TIMER))
       return false;
     for (const Timer &T : Q.Timers)

@@ -3,6 +3,9 @@
 #include "platform/kernel/internal/clock.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/display_notify.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
 
@@ -70,6 +73,9 @@ std::optional<WindowRecord> windowRecord(HWND Handle) {
       R.Style = W.Style;
       R.ExStyle = W.ExStyle;
       R.Id = W.Id;
+      R.Seq = W.Seq;
+      R.Rect = W.Rect;
+      R.Client = W.Client;
       return R;
     }
   }
@@ -90,6 +96,7 @@ std::vector<std::shared_ptr<Window>> windowsOfThread(int32_t Tid) {
 }
 
 void forgetWindow(const std::shared_ptr<Window> &W) {
+  displayHidden(W->Handle);
   ProcessState &P = processState();
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
@@ -100,6 +107,7 @@ void forgetWindow(const std::shared_ptr<Window> &W) {
     std::lock_guard<std::mutex> Guard(Q->Lock);
     std::erase_if(Q->Timers, [&](const Timer &T) { return T.Window == W->Handle; });
   }
+  dropPaintState(*W);
   directory::removeWindow(handleValue(W->Handle));
   counts::noteWindowGone();
 }
@@ -203,6 +211,9 @@ std::shared_ptr<ThreadQueue> queueOfThread(int32_t Tid) {
 }
 
 LRESULT callWindow(const std::shared_ptr<Window> &W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  // Another thread's change of the window, made here on its owner thread.
+  if (isGeometryRequest(Message))
+    return handleGeometryRequest(W, Message, Wp, Lp);
   WNDPROC Proc = W->Proc.load();
   if (!Proc)
     return 0;

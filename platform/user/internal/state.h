@@ -11,6 +11,7 @@
 // lock is held while a window procedure runs.
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/kernel/types.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/owner.h"
@@ -55,7 +56,9 @@ struct CaselessLess {
 
 struct Window {
   HWND Handle = nullptr;
-  uint64_t Seq = 0; // creation order in this process: newer windows stack on top
+  // Stacking number among siblings, as the directory holds it: newer
+  // windows stack on top. Guarded by the process lock.
+  int64_t Seq = 0;
   int32_t Tid = 0;
   std::shared_ptr<WindowClass> Class;
   std::atomic<WNDPROC> Proc{nullptr};
@@ -74,6 +77,34 @@ struct Window {
   HINSTANCE Instance = nullptr;
   std::vector<unsigned char> Extra; // cbWndExtra bytes
   bool Destroying = false;
+  // Geometry, guarded by the process lock and written through like the
+  // style: the window's rectangle in its parent's client coordinates (a
+  // top-level window's: the screen's) and its client rectangle relative to
+  // the window's top-left corner.
+  RECT Rect{};
+  RECT Client{};
+  // Placement: the restored rectangle while minimised or maximised, where
+  // a minimised and a maximised window go (-1, -1: the platform's choice),
+  // and whether a restore from minimised maximises again.
+  RECT Normal{};
+  POINT MinPosition{-1, -1};
+  POINT MaxPosition{-1, -1};
+  bool RestoreMaximized = false;
+  HMENU Menu = nullptr; // a top-level window's menu bar, which takes a line
+  // Painting, guarded by the process lock (paint.h): the part of the client
+  // area to paint (client coordinates; null when none), whether it is to be
+  // erased first, whether the frame is to be drawn again, WM_SETREDRAW.
+  HRGN Update = nullptr;
+  bool EraseUpdate = false;
+  bool FrameUpdate = false;
+  bool Redraw = true;
+  HRGN Shape = nullptr; // SetWindowRgn, window coordinates
+  COLORREF LayeredKey = 0;
+  BYTE LayeredAlpha = 255;
+  DWORD LayeredFlags = 0;
+  // A top-level window's backing surface, and the DCs handed out on it.
+  HBITMAP Surface = nullptr;
+  std::vector<HDC> OpenDcs;
 };
 
 // The answer channel of a message sent from a thread of this process.
@@ -141,6 +172,8 @@ public:
   // messages, and whether it waits for them now.
   std::atomic<uint64_t> LastPumpMs{0};
   std::atomic<int> Waiting{0};
+  // The thread's keyboard focus (keyboard.cpp), read by the input router.
+  std::atomic<HWND> Focus{nullptr};
   // The incoming sent messages being handled, innermost last.
   std::vector<std::shared_ptr<SentMessage>> Handling;
 

@@ -31,6 +31,10 @@
 using namespace tavisk::user::test;
 
 static std::vector<WPARAM> Recorded;
+static LPARAM LastMove = 0x7FFFFFFF, LastSize = 0;
+static LRESULT LastEnable = 0;
+static DWORD MoveThread = 0;
+static std::string Typed;
 
 static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
@@ -84,6 +88,35 @@ static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) 
   }
   case PeerDestroySecond:
     return DestroyWindow(reinterpret_cast<HWND>(W));
+  case PeerLastMove:
+    return LastMove;
+  case PeerLastSize:
+    return LastSize;
+  case PeerLastEnable:
+    return LastEnable;
+  case PeerMoveThread:
+    return MoveThread;
+  case PeerTyped: {
+    LRESULT Packed = 0;
+    for (size_t I = 0; I < Typed.size() && I < 8; ++I)
+      Packed |= static_cast<LRESULT>(static_cast<unsigned char>(Typed[I])) << (8 * I);
+    return Packed;
+  }
+  case WM_CHAR:
+    Typed += static_cast<char>(W);
+    return 0;
+  case WM_MOVE:
+    LastMove = L;
+    return 0;
+  case WM_SIZE:
+    LastSize = L;
+    return 0;
+  case WM_ENABLE:
+    LastEnable = 1 + static_cast<LRESULT>(W);
+    return 0;
+  case WM_WINDOWPOSCHANGED:
+    MoveThread = GetCurrentThreadId();
+    return DefWindowProc(Window, Message, W, L);
   case WM_COPYDATA: {
     auto *Copy = reinterpret_cast<const COPYDATASTRUCT *>(L);
     return copyDataHash(Copy->dwData, Copy->lpData, Copy->cbData);
@@ -106,6 +139,7 @@ static int serve(const char *Title) {
                              nullptr, nullptr, nullptr);
   if (!Window)
     return 3;
+  SetFocus(Window);
   SetProp(Window, "Vidmora 1.0", reinterpret_cast<HANDLE>(1));
   MSG Msg;
   BOOL Got;
@@ -114,6 +148,7 @@ static int serve(const char *Title) {
       PostMessage(reinterpret_cast<HWND>(Msg.wParam), ParentEcho, 0, Msg.lParam);
       continue;
     }
+    TranslateMessage(&Msg);
     DispatchMessage(&Msg);
   }
   return Got == 0 ? 0 : 4;

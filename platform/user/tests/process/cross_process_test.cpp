@@ -4,6 +4,7 @@
 #include "support/peer_protocol.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/render.h"
 #include "platform/user/internal/wire.h"
 
 #include <algorithm>
@@ -505,6 +506,106 @@ TEST_F(CrossProcessTest, WireFramesAreLaidOutAndVersionChecked) {
   EXPECT_EQ(::recv(Fd, &Byte, 1, 0), 0);
   ::close(Fd);
   EXPECT_EQ(Echoes.size(), 1u);
+}
+
+TEST_F(CrossProcessTest, AnotherProcessesWindowIsMovedEnabledAndRenderedByItsOwner) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "geometry");
+  ASSERT_TRUE(W);
+  // The peer made an overlapped window at (0, 0), 100 x 100: a sizing frame
+  // of 4 and a caption of 19.
+  RECT R{};
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, 0);
+  EXPECT_EQ(R.bottom, 100);
+  ASSERT_TRUE(GetClientRect(W, &R));
+  EXPECT_EQ(R.right, 92);
+  EXPECT_EQ(R.bottom, 73);
+
+  ASSERT_TRUE(MoveWindow(W, 40, 30, 200, 150, TRUE));
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, 40);
+  EXPECT_EQ(R.top, 30);
+  EXPECT_EQ(R.right, 240);
+  EXPECT_EQ(R.bottom, 180);
+  // The owner's thread heard the change, with its new client origin and size.
+  EXPECT_EQ(static_cast<DWORD>(SendMessage(W, PeerMoveThread, 0, 0)),
+            GetWindowThreadProcessId(W, nullptr));
+  EXPECT_EQ(SendMessage(W, PeerLastMove, 0, 0), MAKELPARAM(44, 53));
+  EXPECT_EQ(SendMessage(W, PeerLastSize, 0, 0), MAKELPARAM(192, 123));
+  POINT P{0, 0};
+  ASSERT_TRUE(ClientToScreen(W, &P));
+  EXPECT_EQ(P.x, 44);
+  EXPECT_EQ(P.y, 53);
+
+  EXPECT_FALSE(EnableWindow(W, FALSE)); // it was enabled
+  EXPECT_FALSE(IsWindowEnabled(W));
+  EXPECT_EQ(SendMessage(W, PeerLastEnable, 0, 0), 1);
+  EXPECT_TRUE(EnableWindow(W, TRUE));
+  EXPECT_TRUE(IsWindowEnabled(W));
+  EXPECT_EQ(SendMessage(W, PeerLastEnable, 0, 0), 2);
+
+  // The peer's window is newer, so on top, until ours is raised; then the
+  // peer's goes above it again by becoming topmost.
+  EXPECT_EQ(GetTopWindow(nullptr), W);
+  ASSERT_TRUE(SetWindowPos(Parent, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetTopWindow(nullptr), Parent);
+  ASSERT_TRUE(SetWindowPos(W, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_TRUE(GetWindowLong(W, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetTopWindow(nullptr), W);
+  ASSERT_TRUE(SetWindowPos(Parent, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetTopWindow(nullptr), W);
+
+  // Minimised by us, it keeps its restored place for the way back.
+  ShowWindow(W, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(W));
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, -32000);
+  ShowWindow(W, SW_RESTORE);
+  ASSERT_TRUE(GetWindowRect(W, &R));
+  EXPECT_EQ(R.left, 40);
+  EXPECT_EQ(R.right, 240);
+
+  // Rendered by its owner for us: shown, it paints its classic frame.
+  ShowWindow(W, SW_SHOW);
+  std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(W);
+  ASSERT_TRUE(Shot);
+  EXPECT_EQ(Shot->Width, 200);
+  EXPECT_EQ(Shot->Height, 150);
+  EXPECT_EQ(Shot->at(0, 50), 0xDFDFDFu); // the frame's outer light line
+  EXPECT_EQ(Shot->at(5, 20), 0x000080u); // the caption
+  std::optional<std::string> Text = tavisk::ui::describeWindow(W);
+  ASSERT_TRUE(Text);
+  EXPECT_EQ(Text->rfind("\"TaviskPeerWindow\" id=0 \"geometry\" (40,30,240,180)", 0), 0u) << *Text;
+
+  Peer->kill();
+  Peer->reap();
+  EXPECT_FALSE(tavisk::ui::renderWindow(W));
+  SetLastError(0);
+  EXPECT_FALSE(GetWindowRect(W, &R));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  SetLastError(0);
+  EXPECT_FALSE(MoveWindow(W, 0, 0, 10, 10, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(CrossProcessTest, SendInputReachesTheFocusWindowOfAnotherProcessesForegroundWindow) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "typist");
+  ASSERT_TRUE(W);
+  ASSERT_TRUE(SetForegroundWindow(W));
+  EXPECT_EQ(GetForegroundWindow(), W);
+  const WORD Keys[] = {VK_SHIFT, 'O', 'O', VK_SHIFT, 'K', 'K'};
+  INPUT Inputs[6] = {};
+  for (int I = 0; I < 6; ++I) {
+    Inputs[I].type = INPUT_KEYBOARD;
+    Inputs[I].ki.wVk = Keys[I];
+    Inputs[I].ki.dwFlags = (I == 2 || I == 3 || I == 5) ? KEYEVENTF_KEYUP : 0;
+  }
+  EXPECT_EQ(SendInput(6, Inputs, sizeof(INPUT)), 6u);
+  // The peer typed "Ok" into its focus window, in order.
+  EXPECT_TRUE(pumpUntil([W] { return SendMessage(W, PeerTyped, 0, 0) == ('O' | ('k' << 8)); }))
+      << std::hex << SendMessage(W, PeerTyped, 0, 0);
 }
 
 } // namespace

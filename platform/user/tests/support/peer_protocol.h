@@ -24,6 +24,11 @@ enum PeerMessage : UINT {
   PeerIsVisible = WM_USER + 10,   // returns IsWindowVisible of its own window
   PeerMakeSecond = WM_USER + 11,  // makes a second (plain) window and returns it
   PeerDestroySecond = WM_USER + 12, // destroys the window wParam; returns DestroyWindow's result
+  PeerLastMove = WM_USER + 13,    // returns the lParam of the last WM_MOVE (0x7FFFFFFF: none)
+  PeerLastSize = WM_USER + 14,    // returns the lParam of the last WM_SIZE
+  PeerLastEnable = WM_USER + 15,  // returns 1 + the wParam of the last WM_ENABLE (0: none)
+  PeerMoveThread = WM_USER + 16,  // returns the thread that heard the last WM_WINDOWPOSCHANGED
+  PeerTyped = WM_USER + 17,       // returns the characters its window was typed, one byte each (up to 8)
   ParentDouble = WM_USER + 20,    // the test's window: returns lParam * 2
   ParentEcho = WM_USER + 21,      // the test's window: posted by the peer
   ParentLoopDone = WM_USER + 22,  // the test's window: posted when PeerSendLoop ends, lParam = errors

@@ -1,0 +1,20 @@
+// What the family tells the display backend (display.h) of its top-level
+// windows. Each call does nothing for a child window.
+#pragma once
+
+#include "platform/user/user_types.h"
+
+namespace tavisk::ui {
+class DisplayBackend;
+// The backend installed now.
+DisplayBackend &activeDisplay();
+} // namespace tavisk::ui
+
+namespace tavisk::user {
+
+void displayShown(HWND Window);
+void displayMoved(HWND Window);
+void displayRepainted(HWND Window, const RECT &Dirty);
+void displayHidden(HWND Window);
+
+} // namespace tavisk::user

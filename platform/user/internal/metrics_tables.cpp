@@ -1,0 +1,65 @@
+#include "platform/user/internal/metrics_tables.h"
+
+#include "platform/user/geometry_types.h"
+
+#define TAVISK_RGB(r, g, b) static_cast<COLORREF>((r) | ((g) << 8) | ((b) << 16))
+
+namespace tavisk::user::tables {
+
+const Metric FixedMetrics[] = {
+    {SM_CXVSCROLL, 16},     {SM_CYHSCROLL, 16},     {SM_CYVSCROLL, 16},
+    {SM_CXHSCROLL, 16},     {SM_CYVTHUMB, 16},      {SM_CXHTHUMB, 16},
+    {SM_CYCAPTION, 19},     {SM_CYSMCAPTION, 15},   {SM_CYMENU, 19},
+    {SM_CXBORDER, 1},       {SM_CYBORDER, 1},       {SM_CXDLGFRAME, 3},
+    {SM_CYDLGFRAME, 3},     {SM_CXFRAME, 4},        {SM_CYFRAME, 4},
+    {SM_CXEDGE, 2},         {SM_CYEDGE, 2},         {SM_CXICON, 32},
+    {SM_CYICON, 32},        {SM_CXSMICON, 16},      {SM_CYSMICON, 16},
+    {SM_CXCURSOR, 32},      {SM_CYCURSOR, 32},      {SM_CXSIZE, 18},
+    {SM_CYSIZE, 18},        {SM_CXSMSIZE, 12},      {SM_CYSMSIZE, 14},
+    {SM_CXMENUSIZE, 18},    {SM_CYMENUSIZE, 18},    {SM_CXMIN, 112},
+    {SM_CYMIN, 27},         {SM_CXMINTRACK, 112},   {SM_CYMINTRACK, 27},
+    {SM_CXDOUBLECLK, 4},    {SM_CYDOUBLECLK, 4},    {SM_CXICONSPACING, 75},
+    {SM_CYICONSPACING, 75}, {SM_CXMINIMIZED, 160},  {SM_CYMINIMIZED, 24},
+    {SM_CXMINSPACING, 160}, {SM_CYMINSPACING, 24},  {SM_CXFOCUSBORDER, 1},
+    {SM_CYFOCUSBORDER, 1},  {SM_MOUSEPRESENT, 1},   {SM_MOUSEWHEELPRESENT, 1},
+    {SM_CMOUSEBUTTONS, 3},  {SM_CMONITORS, 1},      {SM_SWAPBUTTON, 0},
+};
+const int FixedMetricCount = sizeof(FixedMetrics) / sizeof(FixedMetrics[0]);
+
+// The classic grey scheme.
+const COLORREF SystemColours[] = {
+    TAVISK_RGB(192, 192, 192), // COLOR_SCROLLBAR
+    TAVISK_RGB(0, 128, 128),   // COLOR_BACKGROUND
+    TAVISK_RGB(0, 0, 128),     // COLOR_ACTIVECAPTION
+    TAVISK_RGB(128, 128, 128), // COLOR_INACTIVECAPTION
+    TAVISK_RGB(192, 192, 192), // COLOR_MENU
+    TAVISK_RGB(255, 255, 255), // COLOR_WINDOW
+    TAVISK_RGB(0, 0, 0),       // COLOR_WINDOWFRAME
+    TAVISK_RGB(0, 0, 0),       // COLOR_MENUTEXT
+    TAVISK_RGB(0, 0, 0),       // COLOR_WINDOWTEXT
+    TAVISK_RGB(255, 255, 255), // COLOR_CAPTIONTEXT
+    TAVISK_RGB(192, 192, 192), // COLOR_ACTIVEBORDER
+    TAVISK_RGB(192, 192, 192), // COLOR_INACTIVEBORDER
+    TAVISK_RGB(128, 128, 128), // COLOR_APPWORKSPACE
+    TAVISK_RGB(0, 0, 128),     // COLOR_HIGHLIGHT
+    TAVISK_RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+    TAVISK_RGB(192, 192, 192), // COLOR_BTNFACE
+    TAVISK_RGB(128, 128, 128), // COLOR_BTNSHADOW
+    TAVISK_RGB(128, 128, 128), // COLOR_GRAYTEXT
+    TAVISK_RGB(0, 0, 0),       // COLOR_BTNTEXT
+    TAVISK_RGB(192, 192, 192), // COLOR_INACTIVECAPTIONTEXT
+    TAVISK_RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+    TAVISK_RGB(0, 0, 0),       // COLOR_3DDKSHADOW
+    TAVISK_RGB(223, 223, 223), // COLOR_3DLIGHT
+    TAVISK_RGB(0, 0, 0),       // COLOR_INFOTEXT
+    TAVISK_RGB(255, 255, 225), // COLOR_INFOBK
+    TAVISK_RGB(180, 180, 180), // 25: unnamed
+    TAVISK_RGB(0, 0, 255),     // COLOR_HOTLIGHT
+    TAVISK_RGB(16, 132, 208),  // COLOR_GRADIENTACTIVECAPTION
+    TAVISK_RGB(181, 181, 181), // COLOR_GRADIENTINACTIVECAPTION
+    TAVISK_RGB(0, 0, 128),     // COLOR_MENUHILIGHT
+    TAVISK_RGB(192, 192, 192), // COLOR_MENUBAR
+};
+const int SystemColourCount = sizeof(SystemColours) / sizeof(SystemColours[0]);
+
+} // namespace tavisk::user::tables

@@ -1,0 +1,487 @@
+// Window geometry: frames and client areas, point mapping, SetWindowPos and
+// its messages, stacking with topmost windows, placement, enabling and
+// finding windows by position.
+#include "support/fixture.h"
+
+#include "platform/kernel/kernel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Heard;
+int ClampWidth = 0; // when set, WM_WINDOWPOSCHANGING caps the width to it
+MINMAXINFO MaxInfo{}; // when ptMaxSize.x is set, WM_GETMINMAXINFO answers it
+DWORD ChangedOn = 0;  // the thread that heard the last WM_WINDOWPOSCHANGED
+
+LRESULT CALLBACK geometryProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  switch (Message) {
+  case WM_WINDOWPOSCHANGING: {
+    Heard.push_back("changing");
+    auto *Pos = reinterpret_cast<WINDOWPOS *>(Lp);
+    if (ClampWidth && Pos->cx > ClampWidth)
+      Pos->cx = ClampWidth;
+    break;
+  }
+  case WM_WINDOWPOSCHANGED:
+    Heard.push_back("changed");
+    ChangedOn = GetCurrentThreadId();
+    break;
+  case WM_MOVE:
+    Heard.push_back("move " + std::to_string(GET_X_LPARAM(Lp)) + "," +
+                    std::to_string(GET_Y_LPARAM(Lp)));
+    return 0;
+  case WM_SIZE:
+    Heard.push_back("size " + std::to_string(Wp) + " " + std::to_string(LOWORD(Lp)) + "x" +
+                    std::to_string(HIWORD(Lp)));
+    return 0;
+  case WM_ENABLE:
+    Heard.push_back("enable " + std::to_string(Wp));
+    return 0;
+  case WM_GETMINMAXINFO:
+    if (MaxInfo.ptMaxSize.x) {
+      auto *Info = reinterpret_cast<MINMAXINFO *>(Lp);
+      Info->ptMaxSize = MaxInfo.ptMaxSize;
+      Info->ptMaxPosition = MaxInfo.ptMaxPosition;
+    }
+    return 0;
+  default:
+    break;
+  }
+  return DefWindowProc(W, Message, Wp, Lp);
+}
+
+class GeometryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static bool Registered = false;
+    if (!Registered) {
+      WNDCLASS Class{};
+      Class.lpfnWndProc = geometryProc;
+      Class.lpszClassName = "GeometryWindow";
+      ASSERT_NE(RegisterClass(&Class), 0);
+      Registered = true;
+    }
+    Heard.clear();
+    ClampWidth = 0;
+    MaxInfo = {};
+  }
+  HWND make(DWORD Style, int X, int Y, int W, int H, HWND Parent = nullptr, DWORD ExStyle = 0,
+            HMENU Menu = nullptr) {
+    return CreateWindowEx(ExStyle, "GeometryWindow", "", Style, X, Y, W, H, Parent, Menu,
+                          nullptr, nullptr);
+  }
+};
+
+RECT rectOf(HWND W) {
+  RECT R{-1, -1, -1, -1};
+  GetWindowRect(W, &R);
+  return R;
+}
+
+RECT clientOf(HWND W) {
+  RECT R{-1, -1, -1, -1};
+  GetClientRect(W, &R);
+  return R;
+}
+
+::testing::AssertionResult sameRect(const RECT &A, const RECT &B) {
+  if (A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom)
+    return ::testing::AssertionSuccess();
+  auto text = [](const RECT &R) {
+    return "(" + std::to_string(R.left) + "," + std::to_string(R.top) + "," +
+           std::to_string(R.right) + "," + std::to_string(R.bottom) + ")";
+  };
+  return ::testing::AssertionFailure() << text(A) << " != " << text(B);
+}
+
+TEST_F(GeometryTest, FramesTakeTheClassicSizesAndCreatedWindowsGetTheSameClientArea) {
+  struct Case {
+    const char *What;
+    DWORD Style, ExStyle;
+    bool Menu;
+    RECT Insets; // what the frame adds on each side
+  };
+  const DWORD Fixed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  const Case Cases[] = {
+      {"fixed frame, caption and menu", Fixed, 0, true, {3, 41, 3, 3}},
+      {"fixed frame and caption", Fixed, 0, false, {3, 22, 3, 3}},
+      {"sizing frame and caption", WS_OVERLAPPEDWINDOW, 0, false, {4, 23, 4, 4}},
+      {"overlapped without caption keeps a line", WS_OVERLAPPED, 0, false, {1, 1, 1, 1}},
+      {"bare pop-up", WS_POPUP, 0, false, {0, 0, 0, 0}},
+      {"pop-up with border", WS_POPUP | WS_BORDER, 0, false, {1, 1, 1, 1}},
+      {"tool window caption", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, false, {3, 18, 3, 3}},
+      {"modal dialog frame", WS_POPUP, WS_EX_DLGMODALFRAME, false, {3, 3, 3, 3}},
+      {"pop-up with client edge", WS_POPUP, WS_EX_CLIENTEDGE, false, {2, 2, 2, 2}},
+      {"sizing frame and static edge", WS_POPUP | WS_THICKFRAME, WS_EX_STATICEDGE, false, {5, 5, 5, 5}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    RECT R{100, 100, 300, 250};
+    ASSERT_TRUE(AdjustWindowRectEx(&R, C.Style, C.Menu, C.ExStyle));
+    EXPECT_TRUE(sameRect(R, RECT{100 - C.Insets.left, 100 - C.Insets.top, 300 + C.Insets.right,
+                                 250 + C.Insets.bottom}));
+    // A window made at the adjusted size has the client area asked for.
+    HMENU Menu = C.Menu ? reinterpret_cast<HMENU>(1) : nullptr;
+    HWND W = make(C.Style, R.left, R.top, R.right - R.left, R.bottom - R.top, nullptr,
+                  C.ExStyle, Menu);
+    ASSERT_TRUE(W);
+    EXPECT_TRUE(sameRect(clientOf(W), RECT{0, 0, 200, 150}));
+    DestroyWindow(W);
+  }
+  // The viewer's and player's fixed window: 6 x 44 around the client area.
+  RECT R{0, 0, 320, 240};
+  AdjustWindowRect(&R, Fixed, TRUE);
+  EXPECT_EQ(R.right - R.left, 326);
+  EXPECT_EQ(R.bottom - R.top, 284);
+  // Scroll bars are not part of the adjustment, but take client area.
+  HWND Scrolled = make(WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, 0, 100, 80);
+  EXPECT_TRUE(sameRect(clientOf(Scrolled), RECT{0, 0, 84, 64}));
+  DestroyWindow(Scrolled);
+}
+
+TEST_F(GeometryTest, ScreenMetricsAndColoursAreTheClassicOnes) {
+  struct Case {
+    int Index, Value;
+  };
+  const Case Cases[] = {{SM_CXSCREEN, 1024}, {SM_CYSCREEN, 768},  {SM_CYCAPTION, 19},
+                        {SM_CYMENU, 19},     {SM_CXFIXEDFRAME, 3}, {SM_CXSIZEFRAME, 4},
+                        {SM_CXEDGE, 2},      {SM_CXVSCROLL, 16},  {SM_CXICON, 32},
+                        {SM_CXSMICON, 16},   {SM_CXDOUBLECLK, 4}, {-5, 0}};
+  for (const Case &C : Cases)
+    EXPECT_EQ(GetSystemMetrics(C.Index), C.Value) << C.Index;
+  RECT Work{};
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0));
+  EXPECT_TRUE(sameRect(Work, RECT{0, 0, 1024, 740}));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0xC0C0C0u);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0xFFFFFFu);
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), 0x800000u); // 0, 0, 128 as a COLORREF
+  EXPECT_EQ(GetSysColor(1000), 0u);
+}
+
+TEST_F(GeometryTest, PointsMapThroughParentsFramesAndClientAreas) {
+  // A fixed-frame window with a caption at (100, 50): client at (103, 72).
+  HWND Top = make(WS_OVERLAPPED | WS_CAPTION, 100, 50, 300, 200);
+  // A bordered child at (10, 20) of it: client at (114, 93) on the screen.
+  HWND Child = make(WS_CHILD | WS_BORDER | WS_VISIBLE, 10, 20, 100, 80, Top);
+  HWND Grandchild = make(WS_CHILD | WS_VISIBLE, 5, 6, 20, 20, Child);
+  ASSERT_TRUE(Top && Child && Grandchild);
+  struct Case {
+    HWND *Window;
+    POINT Screen; // where the client origin is
+    RECT WindowRect;
+  };
+  const Case Cases[] = {{&Top, {103, 72}, {100, 50, 400, 250}},
+                        {&Child, {114, 93}, {113, 92, 213, 172}},
+                        {&Grandchild, {119, 99}, {119, 99, 139, 119}}};
+  for (const Case &C : Cases) {
+    POINT P{0, 0};
+    ASSERT_TRUE(ClientToScreen(*C.Window, &P));
+    EXPECT_EQ(P.x, C.Screen.x);
+    EXPECT_EQ(P.y, C.Screen.y);
+    ASSERT_TRUE(ScreenToClient(*C.Window, &P));
+    EXPECT_EQ(P.x, 0);
+    EXPECT_EQ(P.y, 0);
+    EXPECT_TRUE(sameRect(rectOf(*C.Window), C.WindowRect));
+  }
+  POINT Points[2] = {{1, 2}, {3, 4}};
+  int Offset = MapWindowPoints(Grandchild, Top, Points, 2);
+  EXPECT_EQ(Points[0].x, 17); // 119 - 103 + 1
+  EXPECT_EQ(Points[1].y, 31); // 99 - 72 + 4
+  EXPECT_EQ(GET_X_LPARAM(Offset), 16);
+  EXPECT_EQ(GET_Y_LPARAM(Offset), 27);
+  POINT Screen{0, 0};
+  MapWindowPoints(Child, HWND_DESKTOP, &Screen, 1);
+  EXPECT_EQ(Screen.x, 114);
+  // Moving the parent moves the children on the screen.
+  ASSERT_TRUE(MoveWindow(Top, 0, 0, 300, 200, TRUE));
+  EXPECT_TRUE(sameRect(rectOf(Grandchild), RECT{19, 49, 39, 69}));
+  DestroyWindow(Top);
+}
+
+TEST_F(GeometryTest, SetWindowPosFlagsAndTheMessagesTheyBring) {
+  struct Case {
+    const char *What;
+    int X, Y, Cx, Cy;
+    UINT Flags;
+    RECT Expected;
+    std::vector<std::string> Messages;
+  };
+  // The window starts at (10, 20), 100 x 200, a pop-up without a frame.
+  const Case Cases[] = {
+      {"move and size", 30, 40, 50, 60, 0, {30, 40, 80, 100},
+       {"changing", "changed", "move 30,40", "size 0 50x60"}},
+      {"move only", 30, 40, 50, 60, SWP_NOSIZE, {30, 40, 130, 240},
+       {"changing", "changed", "move 30,40"}},
+      {"size only", 30, 40, 50, 60, SWP_NOMOVE, {10, 20, 60, 80},
+       {"changing", "changed", "size 0 50x60"}},
+      {"neither", 30, 40, 50, 60, SWP_NOMOVE | SWP_NOSIZE, {10, 20, 110, 220},
+       {"changing", "changed"}},
+      {"without the changing message", 30, 40, 50, 60, SWP_NOSENDCHANGING, {30, 40, 80, 100},
+       {"changed", "move 30,40", "size 0 50x60"}},
+      {"a negative size is empty", 10, 20, -5, -5, SWP_NOMOVE, {10, 20, 10, 20},
+       {"changing", "changed", "size 0 0x0"}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    HWND W = make(WS_POPUP, 10, 20, 100, 200);
+    ASSERT_TRUE(W);
+    Heard.clear();
+    ASSERT_TRUE(SetWindowPos(W, nullptr, C.X, C.Y, C.Cx, C.Cy, C.Flags | SWP_NOZORDER));
+    EXPECT_TRUE(sameRect(rectOf(W), C.Expected));
+    EXPECT_EQ(Heard, C.Messages);
+    DestroyWindow(W);
+  }
+  // The window may change the position it is given.
+  HWND W = make(WS_POPUP, 0, 0, 10, 10);
+  ClampWidth = 40;
+  ASSERT_TRUE(SetWindowPos(W, nullptr, 0, 0, 90, 90, SWP_NOZORDER));
+  EXPECT_TRUE(sameRect(rectOf(W), RECT{0, 0, 40, 90}));
+  // Showing and hiding.
+  ASSERT_TRUE(SetWindowPos(W, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW));
+  EXPECT_TRUE(IsWindowVisible(W));
+  ASSERT_TRUE(SetWindowPos(W, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW));
+  EXPECT_FALSE(IsWindowVisible(W));
+  DestroyWindow(W);
+  // A gone window.
+  SetLastError(0);
+  EXPECT_FALSE(SetWindowPos(W, nullptr, 0, 0, 1, 1, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  RECT R;
+  EXPECT_FALSE(GetWindowRect(W, &R));
+  EXPECT_FALSE(GetClientRect(W, &R));
+  POINT P{};
+  EXPECT_FALSE(ClientToScreen(W, &P));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// The top-level windows (or a parent's children), top of the stacking order
+// first, as letters.
+std::string order(const std::vector<std::pair<HWND, char>> &Names, HWND Parent = nullptr) {
+  std::string Out;
+  HWND W = Parent ? GetWindow(Parent, GW_CHILD) : GetTopWindow(nullptr);
+  for (; W; W = GetWindow(W, GW_HWNDNEXT))
+    for (auto &[Handle, Letter] : Names)
+      if (Handle == W)
+        Out += Letter;
+  return Out;
+}
+
+TEST_F(GeometryTest, StackingOrderWithTopmostWindows) {
+  struct Step {
+    char Window;
+    HWND After;
+    char AfterWindow; // a window as InsertAfter, instead of After
+    const char *Expected;
+    bool Topmost; // the moved window's WS_EX_TOPMOST afterwards
+  };
+  const Step Steps[] = {
+      {'a', HWND_TOP, 0, "acb", false},
+      {'c', HWND_BOTTOM, 0, "abc", false},
+      {'c', HWND_TOPMOST, 0, "cab", true},
+      {'a', HWND_TOP, 0, "cab", false},      // a topmost window stays above
+      {'b', nullptr, 'c', "cba", true},      // below a topmost window is topmost
+      {'b', nullptr, 'a', "cab", false},     // below an ordinary one is not
+      {'c', HWND_NOTOPMOST, 0, "cab", false}, // first of the ordinary ones
+      {'a', HWND_NOTOPMOST, 0, "cab", false}, // not topmost: no change
+      {'c', nullptr, 'b', "abc", false},
+  };
+  HWND A = make(WS_POPUP, 0, 0, 1, 1), B = make(WS_POPUP, 0, 0, 1, 1), C = make(WS_POPUP, 0, 0, 1, 1);
+  std::vector<std::pair<HWND, char>> Names = {{A, 'a'}, {B, 'b'}, {C, 'c'}};
+  ASSERT_EQ(order(Names), "cba"); // newest on top
+  for (const Step &S : Steps) {
+    HWND Moved = S.Window == 'a' ? A : S.Window == 'b' ? B : C;
+    HWND After = S.After;
+    if (S.AfterWindow)
+      After = S.AfterWindow == 'a' ? A : S.AfterWindow == 'b' ? B : C;
+    ASSERT_TRUE(SetWindowPos(Moved, After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_EQ(order(Names), S.Expected) << S.Window;
+    EXPECT_EQ((GetWindowLong(Moved, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, S.Topmost) << S.Window;
+  }
+  // Children restack among their siblings only, and enumerate in that order.
+  HWND Parent = make(WS_POPUP, 0, 0, 100, 100);
+  HWND X = make(WS_CHILD, 0, 0, 1, 1, Parent), Y = make(WS_CHILD, 0, 0, 1, 1, Parent),
+       Z = make(WS_CHILD, 0, 0, 1, 1, Parent);
+  std::vector<std::pair<HWND, char>> Kids = {{X, 'x'}, {Y, 'y'}, {Z, 'z'}};
+  EXPECT_EQ(order(Kids, Parent), "zyx");
+  ASSERT_TRUE(SetWindowPos(Z, X, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(order(Kids, Parent), "yxz");
+  ASSERT_TRUE(SetWindowPos(X, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(order(Kids, Parent), "yxz"); // a child cannot be topmost
+  EXPECT_EQ(GetWindow(Y, GW_HWNDFIRST), Y);
+  EXPECT_EQ(GetWindow(Y, GW_HWNDLAST), Z);
+  EXPECT_EQ(GetWindow(Z, GW_HWNDPREV), X);
+  DestroyWindow(Parent);
+  for (HWND W : {A, B, C})
+    DestroyWindow(W);
+}
+
+TEST_F(GeometryTest, MinimiseMaximiseAndRestoreKeepThePlacement) {
+  const DWORD Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  const RECT Normal{50, 60, 350, 260};
+  struct Step {
+    int Command;
+    bool Iconic, Zoomed;
+    RECT Rect;
+    const char *Size; // the WM_SIZE heard, or nullptr for none
+  };
+  const RECT Parked{-32000, -32000, -31840, -31976};
+  const RECT Maximised{-4, -4, 1028, 744}; // the sizing frame just off the work area
+  const Step Steps[] = {
+      {SW_MINIMIZE, true, false, Parked, "size 1 0x0"},
+      {SW_RESTORE, false, false, Normal, "size 0 292x173"},
+      {SW_MAXIMIZE, false, true, Maximised, "size 2 1024x721"},
+      {SW_MINIMIZE, true, false, Parked, "size 1 0x0"},
+      {SW_RESTORE, false, true, Maximised, "size 2 1024x721"}, // back to maximised
+      {SW_SHOWNORMAL, false, false, Normal, "size 0 292x173"},
+      {SW_SHOW, false, false, Normal, nullptr},
+  };
+  HWND W = make(Style, Normal.left, Normal.top, 300, 200);
+  ASSERT_TRUE(W);
+  for (const Step &S : Steps) {
+    SCOPED_TRACE(S.Command);
+    Heard.clear();
+    ShowWindow(W, S.Command);
+    EXPECT_EQ(IsIconic(W), S.Iconic ? TRUE : FALSE);
+    EXPECT_EQ(IsZoomed(W), S.Zoomed ? TRUE : FALSE);
+    EXPECT_TRUE(sameRect(rectOf(W), S.Rect));
+    bool SawSize = false;
+    for (const std::string &M : Heard) {
+      if (M.rfind("size", 0) != 0)
+        continue;
+      SawSize = true;
+      EXPECT_EQ(M, S.Size ? S.Size : "no size");
+    }
+    EXPECT_EQ(SawSize, S.Size != nullptr);
+    WINDOWPLACEMENT P{};
+    P.length = sizeof P;
+    ASSERT_TRUE(GetWindowPlacement(W, &P));
+    EXPECT_TRUE(sameRect(P.rcNormalPosition, Normal)) << "the restored place is kept";
+  }
+
+  // A placement round trip: set while minimised, seen on the way back.
+  ShowWindow(W, SW_MINIMIZE);
+  WINDOWPLACEMENT P{};
+  P.length = sizeof P;
+  ASSERT_TRUE(GetWindowPlacement(W, &P));
+  EXPECT_EQ(P.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+  P.rcNormalPosition = RECT{5, 6, 205, 106};
+  P.showCmd = SW_SHOWMINIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(W, &P));
+  EXPECT_TRUE(IsIconic(W));
+  WINDOWPLACEMENT Back{};
+  Back.length = sizeof Back;
+  ASSERT_TRUE(GetWindowPlacement(W, &Back));
+  EXPECT_TRUE(sameRect(Back.rcNormalPosition, P.rcNormalPosition));
+  ShowWindow(W, SW_RESTORE);
+  EXPECT_TRUE(sameRect(rectOf(W), P.rcNormalPosition));
+  // A normal window goes to its new place at once.
+  P.rcNormalPosition = RECT{1, 2, 101, 52};
+  P.showCmd = SW_SHOWNORMAL;
+  ASSERT_TRUE(SetWindowPlacement(W, &P));
+  EXPECT_TRUE(sameRect(rectOf(W), P.rcNormalPosition));
+  P.length = 0;
+  EXPECT_FALSE(SetWindowPlacement(W, &P));
+
+  // The window may choose where it maximises.
+  MaxInfo.ptMaxSize = {400, 300};
+  MaxInfo.ptMaxPosition = {10, 10};
+  ShowWindow(W, SW_MAXIMIZE);
+  EXPECT_TRUE(sameRect(rectOf(W), RECT{10, 10, 410, 310}));
+  DestroyWindow(W);
+}
+
+TEST_F(GeometryTest, EnableWindowReportsThePreviousStateOnce) {
+  HWND W = make(WS_POPUP, 0, 0, 10, 10);
+  Heard.clear();
+  EXPECT_TRUE(IsWindowEnabled(W));
+  EXPECT_FALSE(EnableWindow(W, FALSE));
+  EXPECT_TRUE(EnableWindow(W, FALSE)); // already disabled: no second message
+  EXPECT_FALSE(IsWindowEnabled(W));
+  EXPECT_TRUE(EnableWindow(W, TRUE));
+  EXPECT_EQ(Heard, (std::vector<std::string>{"enable 0", "enable 1"}));
+  DestroyWindow(W);
+}
+
+TEST_F(GeometryTest, WindowsArePickedByPointOverOverlappingHiddenDisabledAndTransparentChildren) {
+  HWND Top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  // Made in this order, so Over stacks above Under where they overlap.
+  HWND Under = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, Top);
+  HWND Over = make(WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, Top);
+  HWND Hidden = make(WS_CHILD, 150, 0, 50, 50, Top);
+  HWND Disabled = make(WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 150, 50, 50, Top);
+  HWND Clear = make(WS_CHILD | WS_VISIBLE, 150, 150, 50, 50, Top, WS_EX_TRANSPARENT);
+  HWND Inner = make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, Under);
+  ASSERT_TRUE(Top && Under && Over && Hidden && Disabled && Clear && Inner);
+  struct Case {
+    const char *What;
+    POINT Client; // in Top's client area
+    UINT Flags;
+    HWND Child;   // ChildWindowFromPointEx
+    HWND Deepest; // WindowFromPoint at the same place
+  };
+  const Case Cases[] = {
+      {"under only", {20, 40}, CWP_ALL, Under, Under},
+      {"overlap: the upper one", {60, 60}, CWP_ALL, Over, Over},
+      {"a grandchild", {15, 15}, CWP_ALL, Under, Inner},
+      {"hidden, all", {160, 10}, CWP_ALL, Hidden, Top},
+      {"hidden, skipped", {160, 10}, CWP_SKIPINVISIBLE, Top, Top},
+      {"disabled, all", {10, 160}, CWP_ALL, Disabled, Top},
+      {"disabled, skipped", {10, 160}, CWP_SKIPDISABLED, Top, Top},
+      {"transparent, all", {160, 160}, CWP_ALL, Clear, Clear},
+      {"transparent, skipped", {160, 160}, CWP_SKIPTRANSPARENT, Top, Clear},
+      {"outside", {250, 10}, CWP_ALL, nullptr, nullptr},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    EXPECT_EQ(ChildWindowFromPointEx(Top, C.Client, C.Flags), C.Child);
+    POINT Screen{C.Client.x + 100, C.Client.y + 100};
+    EXPECT_EQ(WindowFromPoint(Screen), C.Deepest);
+  }
+  EXPECT_EQ(ChildWindowFromPoint(Top, POINT{60, 60}), Over);
+  EXPECT_EQ(GetAncestor(Inner, GA_PARENT), Under);
+  EXPECT_EQ(GetAncestor(Inner, GA_ROOT), Top);
+  // A hidden top-level window takes no point.
+  ShowWindow(Top, SW_HIDE);
+  EXPECT_EQ(WindowFromPoint(POINT{120, 140}), nullptr);
+  // Re-parented, a child moves with its new parent.
+  EXPECT_EQ(SetParent(Inner, Over), Under);
+  EXPECT_EQ(GetParent(Inner), Over);
+  EXPECT_EQ(GetWindow(Over, GW_CHILD), Inner);
+  EXPECT_EQ(SetParent(Over, Inner), nullptr); // not under its own descendant
+  DestroyWindow(Top);
+}
+
+TEST_F(GeometryTest, AnotherThreadsWindowIsMovedByItsOwnThread) {
+  std::atomic<HWND> W{nullptr};
+  DWORD OwnerThread = 0;
+  std::atomic<bool> Stop{false};
+  std::thread Owner([&] {
+    OwnerThread = GetCurrentThreadId();
+    W = make(WS_POPUP, 0, 0, 10, 10);
+    MSG Msg;
+    while (!Stop) {
+      while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&Msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    DestroyWindow(W);
+  });
+  ASSERT_TRUE(tavisk::user::test::pumpUntil([&] { return W != nullptr; }));
+  // The owner's procedure records which thread heard the change.
+  Heard.clear();
+  ASSERT_TRUE(SetWindowPos(W, nullptr, 5, 6, 70, 80, SWP_NOZORDER));
+  EXPECT_TRUE(sameRect(rectOf(W), RECT{5, 6, 75, 86}));
+  EXPECT_NE(std::find(Heard.begin(), Heard.end(), "move 5,6"), Heard.end());
+  EXPECT_EQ(ChangedOn, OwnerThread);
+  EXPECT_NE(ChangedOn, GetCurrentThreadId());
+  Stop = true;
+  Owner.join();
+}
+
+} // namespace
