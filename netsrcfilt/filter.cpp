@@ -77,6 +77,7 @@ const AMOVIESETUP_FILTER *CNetSourceFilter::GetSetupData() { return &NetSourceSe
 
 STDMETHODIMP CNetSourceFilter::Stop() {
   CAutoLock Guard(&m_csFilter);
+  m_pSwitch->StopHook();
   return CBaseFilter::Stop();
 }
 
@@ -147,11 +148,23 @@ STDMETHODIMP CNetSourceFilter::AddFile(LPCOLESTR Path) {
   return S_OK;
 }
 
-STDMETHODIMP CNetSourceFilter::SetHold(LONG) { return S_OK; }
+// The flag is set first, so that a request waiting for data sees it and
+// lets go of the source; the pause it may send then waits for the source
+// lock, as the command connection is one request's at a time.
+STDMETHODIMP CNetSourceFilter::SetHold(LONG Hold) {
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
+    Tape->SetHold(Hold);
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Tape->PauseAction();
+  }
+  return S_OK;
+}
 
 STDMETHODIMP CNetSourceFilter::SetGrowing(LONG Growing) {
   if (netsrc::FileListSource *Files = m_pSwitch->FileSource())
     Files->SetGrowing(Growing);
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource())
+    Tape->SetGrowing(Growing);
   return S_OK;
 }
 
@@ -162,12 +175,23 @@ STDMETHODIMP CNetSourceFilter::GetLength(LONGLONG *Bytes, double *Seconds) {
     CAutoLock Guard(m_pSwitch->SourceLock());
     Files->GetLength(Bytes, Seconds);
   }
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Tape->GetLength(Bytes, Seconds);
+  }
   return S_OK;
 }
 
-// The server, capsule and live sources are not in this module yet: their
-// calls have no source to reach.
-STDMETHODIMP CNetSourceFilter::SetLength(LONG, LONG) { return S_OK; }
+STDMETHODIMP CNetSourceFilter::SetLength(LONG Low, LONG High) {
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Tape->SetLength(int64_t(uint64_t(uint32_t(High)) << 32 | uint32_t(Low)));
+  }
+  return S_OK;
+}
+
+// The capsule and live sources are not in this module yet: their calls have
+// no source to reach.
 STDMETHODIMP CNetSourceFilter::GetLiveClock(LONGLONG *, double *) { return S_OK; }
 STDMETHODIMP CNetSourceFilter::SetLiveStreamType(LONG) { return S_OK; }
 STDMETHODIMP CNetSourceFilter::GetLiveBuffered(LONGLONG *, double *) { return S_OK; }

@@ -23,6 +23,10 @@ netsrc::StreamSource *CSourceSwitch::active() {
 
 netsrc::FileListSource *CSourceSwitch::FileSource() { return m_Mode == LocalFiles ? &m_Files : nullptr; }
 
+netsrc::ServerTapeSource *CSourceSwitch::ServerTapeSource() {
+  return m_Mode == ServerTape ? &m_ServerTape : nullptr;
+}
+
 int CSourceSwitch::Open(const char *Name) {
   CAutoLock Guard(&m_Lock);
   m_Name = Name;
@@ -67,4 +71,14 @@ LONGLONG CSourceSwitch::Size(LONGLONG *Available) {
   if (Available)
     *Available = Total;
   return Total;
+}
+
+void CSourceSwitch::PauseHook() {
+  // The state first, so that a request waiting for data under the lock sees
+  // a hold and lets go.
+  m_ServerTape.SetFilterState(netsrc::FilterRunState::Paused);
+  if (m_Mode != ServerTape)
+    return;
+  CAutoLock Guard(&m_Lock);
+  m_ServerTape.PauseAction();
 }
