@@ -37,6 +37,7 @@ CNetSourceFilter::CNetSourceFilter(LPUNKNOWN Outer, HRESULT *Result)
   try {
     m_pSwitch = std::make_unique<CSourceSwitch>();
     m_pQueue = std::make_unique<CAsyncRequestQueue>(m_pSwitch.get());
+    m_pQueue->SetFlushNotice([Switch = m_pSwitch.get()] { Switch->FlushHook(); });
     m_pPin = std::make_unique<CNetSourcePin>(Result, this, &m_csFilter, m_pQueue.get(), m_pSwitch.get());
   } catch (const std::bad_alloc &) {
     *Result = E_OUTOFMEMORY;
@@ -152,6 +153,8 @@ STDMETHODIMP CNetSourceFilter::AddFile(LPCOLESTR Path) {
 // lets go of the source; the pause it may send then waits for the source
 // lock, as the command connection is one request's at a time.
 STDMETHODIMP CNetSourceFilter::SetHold(LONG Hold) {
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource())
+    Live->SetHold(Hold);
   if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
     Tape->SetHold(Hold);
     CAutoLock Guard(m_pSwitch->SourceLock());
@@ -190,12 +193,41 @@ STDMETHODIMP CNetSourceFilter::SetLength(LONG Low, LONG High) {
   return S_OK;
 }
 
-// The capsule and live sources are not in this module yet: their calls have
-// no source to reach.
-STDMETHODIMP CNetSourceFilter::GetLiveClock(LONGLONG *, double *) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::SetLiveStreamType(LONG) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::GetLiveBuffered(LONGLONG *, double *) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::SetReencodeNotifyWindow(LONG) { return S_OK; }
+// The live clock waits for data: it ends with a close or a flush, or after
+// the data wait, leaving its outputs as they were.
+STDMETHODIMP CNetSourceFilter::GetLiveClock(LONGLONG *Bytes, double *Seconds) {
+  if (!Bytes || !Seconds)
+    return S_OK;
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Live->GetLiveClock(Bytes, Seconds);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CNetSourceFilter::SetLiveStreamType(LONG Type) {
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Live->SetStreamType(Type);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CNetSourceFilter::GetLiveBuffered(LONGLONG *Bytes, double *Seconds) {
+  if (!Bytes || !Seconds)
+    return S_OK;
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Live->GetLiveBuffered(Bytes, Seconds);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CNetSourceFilter::SetReencodeNotifyWindow(LONG Window) {
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource())
+    Live->SetNotifyWindow(reinterpret_cast<HWND>(static_cast<LONG_PTR>(Window)));
+  return S_OK;
+}
 
 STDMETHODIMP CNetSourceFilter::GetPages(CAUUID *Pages) {
   if (!Pages)

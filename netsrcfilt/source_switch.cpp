@@ -23,6 +23,8 @@ netsrc::StreamSource *CSourceSwitch::active() {
 
 netsrc::FileListSource *CSourceSwitch::FileSource() { return m_Mode == LocalFiles ? &m_Files : nullptr; }
 
+netsrc::LiveSocketSource *CSourceSwitch::LiveSource() { return m_Mode == LiveSocket ? &m_Live : nullptr; }
+
 netsrc::ServerTapeSource *CSourceSwitch::ServerTapeSource() {
   return m_Mode == ServerTape ? &m_ServerTape : nullptr;
 }
@@ -40,6 +42,8 @@ void CSourceSwitch::EndConnectPhase(int Flag) {
 }
 
 void CSourceSwitch::Close() {
+  // A live read may wait for data under the lock: it ends first.
+  m_Live.BeginClose();
   CAutoLock Guard(&m_Lock);
   if (netsrc::StreamSource *Source = active())
     Source->Close();
@@ -77,6 +81,7 @@ void CSourceSwitch::PauseHook() {
   // The state first, so that a request waiting for data under the lock sees
   // a hold and lets go.
   m_ServerTape.SetFilterState(netsrc::FilterRunState::Paused);
+  m_Live.SetPassMark(true);
   if (m_Mode != ServerTape)
     return;
   CAutoLock Guard(&m_Lock);

@@ -5,6 +5,7 @@
 
 #include "netsrcfilt/clip_source.h"
 #include "netsrcfilt/file_list_source.h"
+#include "netsrcfilt/live_source.h"
 #include "netsrcfilt/netsrcfilt.h"
 #include "netsrcfilt/server_tape_source.h"
 #include "platform/dshow/base/base.h"
@@ -26,7 +27,10 @@ public:
   void EndConnectPhase(int Flag);
   void Close();
   // The filter's state changes, before the filter's own handling.
-  void RunHook() { m_ServerTape.SetFilterState(netsrc::FilterRunState::Running); }
+  void RunHook() {
+    m_ServerTape.SetFilterState(netsrc::FilterRunState::Running);
+    m_Live.SetPassMark(false);
+  }
   void PauseHook();
   void StopHook() { m_ServerTape.SetFilterState(netsrc::FilterRunState::Stopped); }
 
@@ -44,6 +48,9 @@ public:
   // the active one.
   netsrc::FileListSource *FileSource();
   netsrc::ServerTapeSource *ServerTapeSource();
+  netsrc::LiveSocketSource *LiveSource();
+  // A flush begins: waits of the live source end.
+  void FlushHook() { m_Live.CancelWaits(); }
 
 private:
   netsrc::StreamSource *active();
@@ -54,6 +61,6 @@ private:
   netsrc::FileListSource m_Files;
   netsrc::ServerTapeSource m_ServerTape;
   netsrc::UnavailableSource m_Capsule;
-  netsrc::UnavailableSource m_Live;
+  netsrc::LiveSocketSource m_Live;
   netsrc::ClipSource m_Clip;
 };

@@ -1,6 +1,7 @@
 // The live ring buffer: which bytes become readable as pack headers pass
 // through it, where its clock puts the read position, and what a clock
 // that goes backwards does.
+#include "live_packs.h"
 #include "netsrcfilt/mpg_buf.h"
 #include "tools/testing/temp_machine_root.h"
 
@@ -10,34 +11,6 @@
 
 namespace netsrc {
 namespace {
-
-// An MPEG-2 pack header with clock base Scr and mux rate Mux, then Payload
-// bytes of filler.
-std::vector<uint8_t> pack2(uint64_t Scr, uint32_t Mux, size_t Payload = 2034) {
-  std::vector<uint8_t> B = {0x00,
-                            0x00,
-                            0x01,
-                            0xBA,
-                            uint8_t(0x44 | ((Scr >> 30) & 7) << 3 | ((Scr >> 28) & 3)),
-                            uint8_t(Scr >> 20),
-                            uint8_t(((Scr >> 15) & 0x1F) << 3 | 0x04 | ((Scr >> 13) & 3)),
-                            uint8_t(Scr >> 5),
-                            uint8_t((Scr & 0x1F) << 3 | 0x04),
-                            0x01,
-                            uint8_t(Mux >> 14),
-                            uint8_t(Mux >> 6),
-                            uint8_t((Mux & 0x3F) << 2 | 3),
-                            0xF8};
-  B.resize(B.size() + Payload, 0x55);
-  return B;
-}
-
-std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> Parts) {
-  std::vector<uint8_t> All;
-  for (const auto &P : Parts)
-    All.insert(All.end(), P.begin(), P.end());
-  return All;
-}
 
 constexpr uint32_t Rate = 4000000; // mux rate 10,000
 constexpr size_t PackBytes = 2048;
