@@ -168,6 +168,8 @@ STDMETHODIMP CNetSourceFilter::SetGrowing(LONG Growing) {
     Files->SetGrowing(Growing);
   if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource())
     Tape->SetGrowing(Growing);
+  if (netsrc::CapsuleSource *Capsule = m_pSwitch->CapsuleSource())
+    Capsule->SetGrowing(Growing);
   return S_OK;
 }
 
@@ -181,6 +183,10 @@ STDMETHODIMP CNetSourceFilter::GetLength(LONGLONG *Bytes, double *Seconds) {
   if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
     CAutoLock Guard(m_pSwitch->SourceLock());
     Tape->GetLength(Bytes, Seconds);
+  }
+  if (netsrc::CapsuleSource *Capsule = m_pSwitch->CapsuleSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Capsule->GetLength(Bytes, Seconds);
   }
   return S_OK;
 }

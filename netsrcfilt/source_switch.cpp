@@ -23,6 +23,8 @@ netsrc::StreamSource *CSourceSwitch::active() {
 
 netsrc::FileListSource *CSourceSwitch::FileSource() { return m_Mode == LocalFiles ? &m_Files : nullptr; }
 
+netsrc::CapsuleSource *CSourceSwitch::CapsuleSource() { return m_Mode == LocalCapsule ? &m_Capsule : nullptr; }
+
 netsrc::LiveSocketSource *CSourceSwitch::LiveSource() { return m_Mode == LiveSocket ? &m_Live : nullptr; }
 
 netsrc::ServerTapeSource *CSourceSwitch::ServerTapeSource() {

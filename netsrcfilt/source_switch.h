@@ -3,6 +3,7 @@
 // unknown mode fails every position and read and has size 0.
 #pragma once
 
+#include "netsrcfilt/capsule_source.h"
 #include "netsrcfilt/clip_source.h"
 #include "netsrcfilt/file_list_source.h"
 #include "netsrcfilt/live_source.h"
@@ -49,6 +50,7 @@ public:
   netsrc::FileListSource *FileSource();
   netsrc::ServerTapeSource *ServerTapeSource();
   netsrc::LiveSocketSource *LiveSource();
+  netsrc::CapsuleSource *CapsuleSource();
   // A flush begins: waits of the live source end.
   void FlushHook() { m_Live.CancelWaits(); }
 
@@ -60,7 +62,7 @@ private:
   std::string m_Name;
   netsrc::FileListSource m_Files;
   netsrc::ServerTapeSource m_ServerTape;
-  netsrc::UnavailableSource m_Capsule;
+  netsrc::CapsuleSource m_Capsule;
   netsrc::LiveSocketSource m_Live;
   netsrc::ClipSource m_Clip;
 };
