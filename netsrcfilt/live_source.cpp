@@ -104,11 +104,11 @@ bool LiveSocketSource::waitFor(const std::function<bool()> &Ready, DWORD Step) {
 }
 
 int LiveSocketSource::SetPosition(int64_t P) {
+  if (!m_bRun)
+    return 1;
   m_LastAsked = P;
   if (m_ConnectPhase)
     return 0;
-  if (!m_bRun)
-    return 1;
   if (m_RestartPending) {
     m_Ring.JumpToMark();
     m_ClockPosition = 0;
@@ -131,6 +131,8 @@ int LiveSocketSource::SetPosition(int64_t P) {
 
 int LiveSocketSource::Read(BYTE *Buffer, DWORD Length, BOOL, DWORD *Actual) {
   *Actual = 0;
+  if (!m_bRun)
+    return 1;
   if (m_Hold) {
     Sleep(20);
     return 1;
@@ -146,7 +148,7 @@ int LiveSocketSource::Read(BYTE *Buffer, DWORD Length, BOOL, DWORD *Actual) {
     *Actual = Length;
     return 0;
   }
-  if (!m_bRun || Length >= DWORD(RingBytes))
+  if (Length >= DWORD(RingBytes))
     return 1;
   if (!waitFor([&] { return m_Ring.CanRead(int32_t(Length)); }, 1))
     return 1;
@@ -155,6 +157,9 @@ int LiveSocketSource::Read(BYTE *Buffer, DWORD Length, BOOL, DWORD *Actual) {
 }
 
 int64_t LiveSocketSource::Size() {
+  // No connection, no stream: nothing for the splitter to take.
+  if (!m_bRun)
+    return 0;
   const int64_t Total = assumedLength(m_First);
   return m_Mpeg1 ? Total / int64_t(Mpeg1PresentedSector) * int64_t(Mpeg1SectorBytes) : Total;
 }
@@ -173,7 +178,9 @@ bool LiveSocketSource::GetLiveClock(LONGLONG *Bytes, double *Seconds) {
 }
 
 void LiveSocketSource::GetLiveBuffered(LONGLONG *Bytes, double *Seconds) {
-  *Bytes = m_bRun ? m_Ring.Buffered() : 0;
+  if (!m_bRun)
+    return;
+  *Bytes = m_Ring.Buffered();
   *Seconds = m_Mux != 0 ? double(*Bytes) * 0.02 / double(m_Mux) : 0.0;
 }
 

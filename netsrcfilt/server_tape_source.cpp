@@ -222,7 +222,11 @@ int ServerTapeSource::SetPosition(int64_t Position) {
       return 0;
     if (m_Cache->CurrentPosition() != P)
       m_Cache->AdvanceTo(P);
-  } else if (!m_Cache->Holds(P) && P != m_NetPosition && !restartAt(P)) {
+  } else if (m_Cache->Holds(P)) {
+    // Behind the reader and still in the ring: read by key. Topping the
+    // cache up now could reuse the very chunk that holds it.
+    return 0;
+  } else if (P != m_NetPosition && !restartAt(P)) {
     return 1;
   }
   fill(PositionFill);
