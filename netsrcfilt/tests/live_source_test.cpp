@@ -92,8 +92,11 @@ TEST_F(LiveSourceTest, TheTypeFixesTheAssumedLength) {
     int64_t Size;
   } Cases[] = {{1, int64_t(3528) * 2340000 / 2352 * 2324}, {2, 23400000000}, {4, 46800000000}, {9, 23400000000}};
   for (const auto &C : Cases) {
+    LiveSender Own;
     LiveSocketSource Source;
     Source.SetStreamType(C.Type);
+    EXPECT_EQ(Source.Size(), 0) << C.Type << ": nothing open";
+    ASSERT_EQ(Source.Open(("127.0.0.1:" + std::to_string(Own.Port)).c_str()), 0);
     EXPECT_EQ(Source.Size(), C.Size) << C.Type;
   }
 }

@@ -88,13 +88,13 @@ TEST_F(ServerTapeTest, CachedPositionsSendNothingAndOthersPauseSeekAndResume) {
   ASSERT_EQ(Source.Open(name().c_str()), 0);
   Source.SetConnectPhase(0);
   const size_t Opened = Server.lines().size();
-  // The head by key, a chunk boundary, a position behind the reader, then
-  // on where the reader stopped.
+  // The head by key, a chunk boundary, the chunk just read (behind the
+  // reader, not yet reused), then on from inside the next chunk.
   expectRead(Source, Content, 0, 32768);
   expectRead(Source, Content, 2048, 32768);
   expectRead(Source, Content, 40 * Chunk, Chunk);
-  expectRead(Source, Content, 41 * Chunk + 5, 9000);
   expectRead(Source, Content, 40 * Chunk + 17, 4096);
+  expectRead(Source, Content, 41 * Chunk + 5, 9000);
   expectRead(Source, Content, 41 * Chunk + 9005, 100000);
   EXPECT_EQ(linesSince(Opened), std::vector<std::string>{});
   // Beyond what the cache holds.
