@@ -66,6 +66,7 @@ void ServerReplies::take(std::string_view Line) {
   }
   if (Line == "NoMoreData:" && m_bStreaming.load(std::memory_order_acquire)) {
     m_bInEndNotice = true;
+    m_bEndOfData.store(true, std::memory_order_release);
     return;
   }
   const int32_t Now = state();

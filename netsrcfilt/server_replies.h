@@ -40,6 +40,10 @@ public:
   // ReplyFailed (acquire: the values below are then complete).
   int32_t state() const { return m_State.load(std::memory_order_acquire); }
   void setStreaming(bool On) { m_bStreaming.store(On, std::memory_order_release); }
+  // The server said the stream reached the end of the data; cleared when
+  // the stream is started again.
+  bool endOfData() const { return m_bEndOfData.load(std::memory_order_acquire); }
+  void clearEndOfData() { m_bEndOfData.store(false, std::memory_order_release); }
 
   // Values of the replies, valid once the verb that fills them completed.
   uint32_t ReadHandle = 0;
@@ -54,6 +58,7 @@ private:
 
   std::atomic<int32_t> m_State{0};
   std::atomic<bool> m_bStreaming{false};
+  std::atomic<bool> m_bEndOfData{false};
   std::atomic<bool> m_bBadLine{false};
   bool m_bInEndNotice = false;
 };

@@ -71,6 +71,7 @@ int ServerTapeSource::Open(const char *Name) {
   m_Host = Parsed->Host;
   m_Token = Parsed->Token;
   m_Streaming = false;
+  m_Replies.clearEndOfData();
   m_Stored = m_LastAsked = m_NetPosition = m_KnownLength = m_PresentedLength = 0;
   m_Sectors = SectorScaling();
   m_Cache = std::make_unique<CChunkCache>();
@@ -127,9 +128,9 @@ bool ServerTapeSource::scanHeaders() {
   return true;
 }
 
-size_t ServerTapeSource::fillChunk() {
+size_t ServerTapeSource::fillChunk(bool Wait) {
   const int64_t End = limit();
-  if (m_NetPosition >= End)
+  if (m_NetPosition < 0 || m_NetPosition >= End)
     return 0;
   const size_t Want = size_t(std::min<int64_t>(CChunkCache::ChunkBytes, End - m_NetPosition));
   size_t Got = 0;
@@ -140,9 +141,12 @@ size_t ServerTapeSource::fillChunk() {
       Got += size_t(N);
       continue;
     }
-    // Only a receive that brought nothing pauses: a pause per receive
-    // would cap the rate.
-    if (m_Data.peerClosed() || GetTickCount() - Start >= sourceWaits().DataMs)
+    // A quiet receive ends a chunk that has bytes (they are all there is
+    // for now, on a tape being written) and, once the server said the data
+    // ended, any chunk. Only a receive that brought nothing pauses: a
+    // pause per receive would cap the rate.
+    if (Got > 0 || !Wait || m_Replies.endOfData() || m_Data.peerClosed() ||
+        GetTickCount() - Start >= sourceWaits().DataMs)
       break;
     Sleep(1);
   }
@@ -157,13 +161,11 @@ size_t ServerTapeSource::fillChunk() {
 bool ServerTapeSource::fill(size_t Amount) {
   bool Any = false;
   for (size_t N = Amount / CChunkCache::ChunkBytes; N > 0 && m_Cache->FreeBytes() > 0; --N) {
-    const size_t Got = fillChunk();
+    // Only the first chunk is waited for; the rest is what has come.
+    const size_t Got = fillChunk(!Any);
     if (Got == 0)
       break;
     Any = true;
-    // A short chunk is all the server had for now (a tape being written).
-    if (Got < CChunkCache::ChunkBytes)
-      break;
   }
   return Any;
 }
@@ -188,6 +190,7 @@ bool ServerTapeSource::restartAt(int64_t P) {
     return false;
   if (holding())
     return false;
+  m_Replies.clearEndOfData();
   if (!exchange(ServerVerb::SeekSSG, netline::seekData(false, m_Replies.ReadHandle, 0, P)))
     return false;
   const bool Resumed = m_Streaming ? exchange(ServerVerb::ResumeSSG, netline::resumeMovie(m_Replies.ReadHandle))
@@ -260,7 +263,7 @@ size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {
       // them that nobody will read sequentially any more makes way.
       if (m_Cache->FreeBytes() == 0)
         m_Cache->Reset();
-      if (fillChunk() > 0)
+      if (fillChunk(true) > 0)
         continue;
       break;
     }

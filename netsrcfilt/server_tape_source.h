@@ -65,8 +65,9 @@ private:
   // false when nothing came.
   bool fill(size_t Amount);
   // One chunk from the data connection; the count stored, 0 when nothing
-  // came within the data wait or hold stopped it.
-  size_t fillChunk();
+  // came or hold stopped it. With Wait, nothing coming is waited out for the
+  // data wait; without, the first quiet receive ends it.
+  size_t fillChunk(bool Wait);
   bool scanHeaders();
   bool holding() const { return m_Hold && m_FilterState == FilterRunState::Paused; }
   int64_t limit() const { return m_Growing ? INT64_MAX : m_KnownLength; }

@@ -92,20 +92,27 @@ TEST_F(RealServerTapeTest, AFinishedTapeReadsBackWholeAndAfterSeeks) {
 }
 
 TEST_F(RealServerTapeTest, ATapeBeingRecordedGrowsWhileItPlays) {
-  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 80 * 65536);
+  const size_t Piece = 65536, Pieces = 100;
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, Pieces * Piece);
   const unsigned Tape = makeTape("growing", {});
+  ASSERT_TRUE(startServer());
   tvserver::transfertest::Recorder Recording(Tape, [&](HWND Window, TapeInfo *T) {
-    for (size_t I = 0; I < 80; ++I) {
+    const std::vector<uint8_t> Header = tvserver::transfertest::indexData({});
+    tvserver::transfertest::writeIndex(Window, T, Header.data(), Header.size());
+    for (size_t I = 0; I < Pieces; ++I) {
       tvserver::transfertest::writeMovie(
-          Window, T, std::vector<uint8_t>(Content.begin() + I * 65536, Content.begin() + (I + 1) * 65536));
-      Sleep(I == 0 ? 1500 : 50);
+          Window, T, std::vector<uint8_t>(Content.begin() + I * Piece, Content.begin() + (I + 1) * Piece));
+      Sleep(50);
     }
   });
   ASSERT_EQ(Recording.OpenResult, 0u);
-  ASSERT_TRUE(startServer());
+  // The server shows the recording once its first bytes are stored.
   ServerTapeSource Source;
   Source.SetGrowing(1);
-  ASSERT_EQ(Source.Open(name(Tape).c_str()), 0);
+  bool Opened = false;
+  for (int Try = 0; Try < 50 && !Opened; ++Try)
+    Opened = Source.Open(name(Tape).c_str()) == 0;
+  ASSERT_TRUE(Opened);
   EXPECT_EQ(Source.Size(), int64_t(10000) * 2340000);
   LONGLONG First = 0, Later = 0;
   double Seconds = 0;
@@ -119,8 +126,9 @@ TEST_F(RealServerTapeTest, ATapeBeingRecordedGrowsWhileItPlays) {
   }
   Recording.join();
   Source.GetLength(&Later, &Seconds);
-  EXPECT_LT(First, Later);
   EXPECT_EQ(Later, LONGLONG(Content.size()));
+  EXPECT_LT(First, Later);
+  EXPECT_NEAR(Seconds, double(Later) / 50.0 / 10000.0, 1e-9);
 }
 
 TEST_F(RealServerTapeTest, AWrongTokenFailsTheOpenWithinTheWait) {
