@@ -131,14 +131,18 @@ TEST_F(RealServerTapeTest, ATapeBeingRecordedGrowsWhileItPlays) {
   EXPECT_NEAR(Seconds, double(Later) / 50.0 / 10000.0, 1e-9);
 }
 
-TEST_F(RealServerTapeTest, AWrongTokenFailsTheOpenWithinTheWait) {
-  const unsigned Tape = makeTape("guarded", mpegBytes(Mpeg2Rate10000, 100000));
+// The server takes any login from its own machine, so a wrong token is
+// refused only by the scripted server's check; here the refusal is the
+// server's answer to a tape it does not have, an error line before the ".".
+TEST_F(RealServerTapeTest, ATapeTheServerDoesNotHaveFailsTheOpenAtOnce) {
+  makeTape("present", mpegBytes(Mpeg2Rate10000, 100000));
   ASSERT_TRUE(startServer());
   sourceWaits().ReplyMs = 500;
   ServerTapeSource Source;
   const DWORD Start = GetTickCount();
-  EXPECT_EQ(Source.Open(name(Tape, "wrong").c_str()), 1);
+  EXPECT_EQ(Source.Open(name(987654).c_str()), 1);
   EXPECT_LT(GetTickCount() - Start, 3000u);
+  EXPECT_EQ(Source.Size(), 0);
 }
 
 } // namespace
