@@ -37,6 +37,7 @@ CNetSourceFilter::CNetSourceFilter(LPUNKNOWN Outer, HRESULT *Result)
   try {
     m_pSwitch = std::make_unique<CSourceSwitch>();
     m_pQueue = std::make_unique<CAsyncRequestQueue>(m_pSwitch.get());
+    m_pQueue->SetFlushNotice([Switch = m_pSwitch.get()] { Switch->FlushHook(); });
     m_pPin = std::make_unique<CNetSourcePin>(Result, this, &m_csFilter, m_pQueue.get(), m_pSwitch.get());
   } catch (const std::bad_alloc &) {
     *Result = E_OUTOFMEMORY;
@@ -77,6 +78,7 @@ const AMOVIESETUP_FILTER *CNetSourceFilter::GetSetupData() { return &NetSourceSe
 
 STDMETHODIMP CNetSourceFilter::Stop() {
   CAutoLock Guard(&m_csFilter);
+  m_pSwitch->StopHook();
   return CBaseFilter::Stop();
 }
 
@@ -147,11 +149,27 @@ STDMETHODIMP CNetSourceFilter::AddFile(LPCOLESTR Path) {
   return S_OK;
 }
 
-STDMETHODIMP CNetSourceFilter::SetHold(LONG) { return S_OK; }
+// The flag is set first, so that a request waiting for data sees it and
+// lets go of the source; the pause it may send then waits for the source
+// lock, as the command connection is one request's at a time.
+STDMETHODIMP CNetSourceFilter::SetHold(LONG Hold) {
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource())
+    Live->SetHold(Hold);
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
+    Tape->SetHold(Hold);
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Tape->PauseAction();
+  }
+  return S_OK;
+}
 
 STDMETHODIMP CNetSourceFilter::SetGrowing(LONG Growing) {
   if (netsrc::FileListSource *Files = m_pSwitch->FileSource())
     Files->SetGrowing(Growing);
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource())
+    Tape->SetGrowing(Growing);
+  if (netsrc::CapsuleSource *Capsule = m_pSwitch->CapsuleSource())
+    Capsule->SetGrowing(Growing);
   return S_OK;
 }
 
@@ -162,16 +180,60 @@ STDMETHODIMP CNetSourceFilter::GetLength(LONGLONG *Bytes, double *Seconds) {
     CAutoLock Guard(m_pSwitch->SourceLock());
     Files->GetLength(Bytes, Seconds);
   }
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Tape->GetLength(Bytes, Seconds);
+  }
+  if (netsrc::CapsuleSource *Capsule = m_pSwitch->CapsuleSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Capsule->GetLength(Bytes, Seconds);
+  }
   return S_OK;
 }
 
-// The server, capsule and live sources are not in this module yet: their
-// calls have no source to reach.
-STDMETHODIMP CNetSourceFilter::SetLength(LONG, LONG) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::GetLiveClock(LONGLONG *, double *) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::SetLiveStreamType(LONG) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::GetLiveBuffered(LONGLONG *, double *) { return S_OK; }
-STDMETHODIMP CNetSourceFilter::SetReencodeNotifyWindow(LONG) { return S_OK; }
+STDMETHODIMP CNetSourceFilter::SetLength(LONG Low, LONG High) {
+  if (netsrc::ServerTapeSource *Tape = m_pSwitch->ServerTapeSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Tape->SetLength(int64_t(uint64_t(uint32_t(High)) << 32 | uint32_t(Low)));
+  }
+  return S_OK;
+}
+
+// The live clock waits for data: it ends with a close or a flush, or after
+// the data wait, leaving its outputs as they were.
+STDMETHODIMP CNetSourceFilter::GetLiveClock(LONGLONG *Bytes, double *Seconds) {
+  if (!Bytes || !Seconds)
+    return S_OK;
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Live->GetLiveClock(Bytes, Seconds);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CNetSourceFilter::SetLiveStreamType(LONG Type) {
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Live->SetStreamType(Type);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CNetSourceFilter::GetLiveBuffered(LONGLONG *Bytes, double *Seconds) {
+  if (!Bytes || !Seconds)
+    return S_OK;
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource()) {
+    CAutoLock Guard(m_pSwitch->SourceLock());
+    Live->GetLiveBuffered(Bytes, Seconds);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CNetSourceFilter::SetReencodeNotifyWindow(LONG Window) {
+  if (netsrc::LiveSocketSource *Live = m_pSwitch->LiveSource())
+    Live->SetNotifyWindow(reinterpret_cast<HWND>(static_cast<LONG_PTR>(Window)));
+  return S_OK;
+}
 
 STDMETHODIMP CNetSourceFilter::GetPages(CAUUID *Pages) {
   if (!Pages)

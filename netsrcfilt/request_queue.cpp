@@ -138,6 +138,8 @@ HRESULT CAsyncRequestQueue::Length(LONGLONG *Total, LONGLONG *Available) {
 }
 
 HRESULT CAsyncRequestQueue::BeginFlush() {
+  if (m_FlushNotice)
+    m_FlushNotice();
   std::unique_lock<std::mutex> Guard(m_Lock);
   m_bFlushing = true;
   while (!m_Work.empty()) {

@@ -8,12 +8,16 @@
 #include "platform/dshow/base/base.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 class CAsyncRequestQueue {
 public:
   explicit CAsyncRequestQueue(CAsyncStream *Stream);
+  // Called as a flush begins, before it waits for the request being read:
+  // a stream whose read may wait for data ends that wait.
+  void SetFlushNotice(std::function<void()> Notice) { m_FlushNotice = std::move(Notice); }
   ~CAsyncRequestQueue();
   CAsyncRequestQueue(const CAsyncRequestQueue &) = delete;
   CAsyncRequestQueue &operator=(const CAsyncRequestQueue &) = delete;
@@ -45,6 +49,7 @@ private:
   void serve();
 
   CAsyncStream *m_pStream;
+  std::function<void()> m_FlushNotice;
   std::mutex m_Lock;
   std::deque<ReadRequest> m_Work;
   std::deque<ReadRequest> m_Done;

@@ -23,6 +23,14 @@ netsrc::StreamSource *CSourceSwitch::active() {
 
 netsrc::FileListSource *CSourceSwitch::FileSource() { return m_Mode == LocalFiles ? &m_Files : nullptr; }
 
+netsrc::CapsuleSource *CSourceSwitch::CapsuleSource() { return m_Mode == LocalCapsule ? &m_Capsule : nullptr; }
+
+netsrc::LiveSocketSource *CSourceSwitch::LiveSource() { return m_Mode == LiveSocket ? &m_Live : nullptr; }
+
+netsrc::ServerTapeSource *CSourceSwitch::ServerTapeSource() {
+  return m_Mode == ServerTape ? &m_ServerTape : nullptr;
+}
+
 int CSourceSwitch::Open(const char *Name) {
   CAutoLock Guard(&m_Lock);
   m_Name = Name;
@@ -36,6 +44,8 @@ void CSourceSwitch::EndConnectPhase(int Flag) {
 }
 
 void CSourceSwitch::Close() {
+  // A live read may wait for data under the lock: it ends first.
+  m_Live.BeginClose();
   CAutoLock Guard(&m_Lock);
   if (netsrc::StreamSource *Source = active())
     Source->Close();
@@ -67,4 +77,15 @@ LONGLONG CSourceSwitch::Size(LONGLONG *Available) {
   if (Available)
     *Available = Total;
   return Total;
+}
+
+void CSourceSwitch::PauseHook() {
+  // The state first, so that a request waiting for data under the lock sees
+  // a hold and lets go.
+  m_ServerTape.SetFilterState(netsrc::FilterRunState::Paused);
+  m_Live.SetPassMark(true);
+  if (m_Mode != ServerTape)
+    return;
+  CAutoLock Guard(&m_Lock);
+  m_ServerTape.PauseAction();
 }

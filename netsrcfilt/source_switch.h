@@ -3,9 +3,12 @@
 // unknown mode fails every position and read and has size 0.
 #pragma once
 
+#include "netsrcfilt/capsule_source.h"
 #include "netsrcfilt/clip_source.h"
 #include "netsrcfilt/file_list_source.h"
+#include "netsrcfilt/live_source.h"
 #include "netsrcfilt/netsrcfilt.h"
+#include "netsrcfilt/server_tape_source.h"
 #include "platform/dshow/base/base.h"
 
 #include <atomic>
@@ -24,8 +27,13 @@ public:
   // connection completes).
   void EndConnectPhase(int Flag);
   void Close();
-  void RunHook() {}
-  void PauseHook() {}
+  // The filter's state changes, before the filter's own handling.
+  void RunHook() {
+    m_ServerTape.SetFilterState(netsrc::FilterRunState::Running);
+    m_Live.SetPassMark(false);
+  }
+  void PauseHook();
+  void StopHook() { m_ServerTape.SetFilterState(netsrc::FilterRunState::Stopped); }
 
   // CAsyncStream: S_OK when the source did it, S_FALSE when it refused.
   HRESULT SetPointer(LONGLONG Position) override;
@@ -40,6 +48,11 @@ public:
   // Source control that reaches a mode's source; null when that mode is not
   // the active one.
   netsrc::FileListSource *FileSource();
+  netsrc::ServerTapeSource *ServerTapeSource();
+  netsrc::LiveSocketSource *LiveSource();
+  netsrc::CapsuleSource *CapsuleSource();
+  // A flush begins: waits of the live source end.
+  void FlushHook() { m_Live.CancelWaits(); }
 
 private:
   netsrc::StreamSource *active();
@@ -48,8 +61,8 @@ private:
   std::atomic<LONG> m_Mode{0};
   std::string m_Name;
   netsrc::FileListSource m_Files;
-  netsrc::UnavailableSource m_ServerTape;
-  netsrc::UnavailableSource m_Capsule;
-  netsrc::UnavailableSource m_Live;
+  netsrc::ServerTapeSource m_ServerTape;
+  netsrc::CapsuleSource m_Capsule;
+  netsrc::LiveSocketSource m_Live;
   netsrc::ClipSource m_Clip;
 };

@@ -22,18 +22,4 @@ public:
   virtual void SetConnectPhase(int InPhase) {}
 };
 
-// A source of part of the suite not built into this module yet: it opens
-// nothing, so every position, read and size fails.
-class UnavailableSource final : public StreamSource {
-public:
-  int Open(const char *) override { return 1; }
-  int SetPosition(int64_t) override { return 1; }
-  int Read(BYTE *, DWORD, BOOL, DWORD *Actual) override {
-    *Actual = 0;
-    return 1;
-  }
-  int64_t Size() override { return 0; }
-  void Close() override {}
-};
-
 } // namespace netsrc

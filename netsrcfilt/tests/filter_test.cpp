@@ -240,20 +240,26 @@ TEST_F(FilterTest, GetCurFile) {
   CoTaskMemFree(Name);
 }
 
-// Modes that cannot read (unknown ones, and those of sources not in this
-// module) fail every read and have size 0.
+// Unknown modes, and sources whose name does not open, fail every read; their
+// size is 0 (a capsule that did not open shows 1, as its source always has).
 TEST_F(FilterTest, ModesWithoutASourceFailEveryRead) {
   writeFile("C:\\one.mpg", mpegBytes(Mpeg2Rate10000, 8192));
-  for (LONG Mode : {0, 2, 3, 4, 6, -1}) {
-    SCOPED_TRACE(Mode);
+  const struct {
+    LONG Mode;
+    const char *Name;
+    LONGLONG Total;
+  } Cases[] = {{0, "C:\\one.mpg", 0}, {2, "127.0.0.1:12", 0}, {3, "C:\\one.mpg", 1},
+               {4, "127.0.0.1:0", 0},   {6, "C:\\one.mpg", 0},  {-1, "C:\\one.mpg", 0}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Mode);
     CNetSourceFilter *Filter = makeFilter();
-    Filter->SetSourceMode(Mode);
-    EXPECT_EQ(Filter->Load(Mode == 2 ? "host:12P=token" : Mode == 4 ? "host:5000" : "C:\\one.mpg", nullptr), S_OK);
+    Filter->SetSourceMode(C.Mode);
+    EXPECT_EQ(Filter->Load(C.Name, nullptr), S_OK);
     CNetSourcePin *Pin = pinOf(Filter);
     LONGLONG Total = -1, Available = -1;
     EXPECT_EQ(Pin->Length(&Total, &Available), S_OK);
-    EXPECT_EQ(Total, 0);
-    EXPECT_EQ(Available, 0);
+    EXPECT_EQ(Total, C.Total);
+    EXPECT_EQ(Available, C.Total);
     uint8_t Buffer[16];
     EXPECT_EQ(Pin->SyncRead(0, 16, Buffer), S_FALSE);
   }

@@ -34,6 +34,10 @@ TAVISK_PLATFORM_API HRESULT CoInitializeEx(LPVOID Reserved, DWORD CoInit);
 TAVISK_PLATFORM_API void CoUninitialize(void);
 TAVISK_PLATFORM_API HRESULT OleInitialize(LPVOID Reserved);
 TAVISK_PLATFORM_API void OleUninitialize(void);
+// Puts an object into its running state. Every object of this layer is in
+// process, and an in-process object runs from its creation: S_OK for any
+// object, E_INVALIDARG for none.
+TAVISK_PLATFORM_API HRESULT OleRun(LPUNKNOWN Unknown);
 
 // Both need an initialised thread (CO_E_NOTINITIALIZED) and a context that
 // allows an in-process server or handler (else REGDB_E_CLASSNOTREG). Classes

@@ -105,6 +105,8 @@ void CoUninitialize(void) {
 HRESULT OleInitialize(LPVOID Reserved) { return CoInitializeEx(Reserved, COINIT_APARTMENTTHREADED); }
 void OleUninitialize(void) { CoUninitialize(); }
 
+HRESULT OleRun(LPUNKNOWN Unknown) { return Unknown ? S_OK : E_INVALIDARG; }
+
 HRESULT CoGetClassObject(REFCLSID Clsid, DWORD ClsContext, LPVOID, REFIID Iid, LPVOID *Object) {
   if (!Object)
     return E_POINTER;

@@ -2,7 +2,7 @@
 
 #include "vaultdb/core/notices.h"
 #include "vaultdb/kavo_codes.h"
-#include "vaultdb/network/line_scan.h"
+#include "common/netline/line_scan.h"
 #include "vaultdb/network/net_codes.h"
 #include "vaultdb/network/net_objects.h"
 #include "vaultdb/network/server_table.h"

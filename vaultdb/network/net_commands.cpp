@@ -1,6 +1,6 @@
 #include "vaultdb/network/net_commands.h"
 
-#include "vaultdb/network/command_line.h"
+#include "common/netline/command_line.h"
 #include "vaultdb/network/net_codes.h"
 #include "common/secret_digest.h"
 

@@ -1,8 +1,8 @@
 #include "vaultdb/network/net_connection.h"
 
-#include "vaultdb/network/command_line.h"
+#include "common/netline/command_line.h"
 #include "vaultdb/network/net_codes.h"
-#include "vaultdb/network/net_settings.h"
+#include "common/netline/net_settings.h"
 #include "vaultdb/network/remote_data.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "vaultdb/network/net_session.h"
 
 #include "vaultdb/network/net_codes.h"
-#include "vaultdb/network/net_settings.h"
+#include "common/netline/net_settings.h"
 #include "vaultdb/network/remote_data.h"
 
 #include <atomic>

@@ -7,8 +7,8 @@
 #include "vaultdb/network/remote_tapes.h"
 
 #include "vaultdb/core/kavo_date.h"
-#include "vaultdb/network/command_line.h"
-#include "vaultdb/network/line_scan.h"
+#include "common/netline/command_line.h"
+#include "common/netline/line_scan.h"
 #include "vaultdb/network/net_cache.h"
 #include "vaultdb/network/net_codes.h"
 #include "vaultdb/network/net_commands.h"

@@ -1,9 +1,9 @@
 #include "vaultdb/network/remote_data.h"
 
 #include "vaultdb/kavo_records.h"
-#include "vaultdb/network/command_line.h"
+#include "common/netline/command_line.h"
 #include "vaultdb/network/net_codes.h"
-#include "vaultdb/network/net_settings.h"
+#include "common/netline/net_settings.h"
 
 #include <algorithm>
 #include <vector>

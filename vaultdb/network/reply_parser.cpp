@@ -1,55 +1,19 @@
 #include "vaultdb/network/reply_parser.h"
 
-#include "vaultdb/network/command_line.h"
-#include "vaultdb/network/line_scan.h"
+#include "common/netline/command_line.h"
+#include "common/netline/line_scan.h"
 #include "vaultdb/network/net_codes.h"
 
 #include <algorithm>
 
-bool NetLineAssembler::take(char Byte) {
-  if (m_bComplete) {
-    m_Line.clear();
-    m_bComplete = false;
-  }
-  switch (Byte) {
-  case '\n':
-    m_bComplete = true;
-    return true;
-  case '\b':
-    if (!m_Line.empty())
-      m_Line.pop_back();
-    return false;
-  case '\r':
-    return false;
-  default:
-    if (m_Line.size() < MaxLine)
-      m_Line += Byte;
-    return false;
-  }
-}
-
 // ---- Lines every reply may carry --------------------------------------------------
-
-// "Error (%d)" and "Write Error (%d)": the prefix followed by a number.
-static bool serverErrorLine(std::string_view Line, std::string_view Prefix, uint32_t &Number) {
-  NetLineScan Scan(Line);
-  int32_t Value = 0;
-  if (!Scan.literal(Prefix) || !Scan.number(Value))
-    return false;
-  Number = uint32_t(Value);
-  return true;
-}
-
-bool netServerErrorLine(std::string_view Line, uint32_t &Number) {
-  return serverErrorLine(Line, "Error (", Number) || serverErrorLine(Line, "Write Error (", Number);
-}
 
 static bool isReadCode(uint32_t Code) { return Code == NET_RQ_READ_SSG || Code == NET_RQ_READ_SSX; }
 
 // The lines with a meaning for every request; true when the line was one.
 static bool commonLine(NetRequest &Request, NetReplyState &State, std::string_view Line) {
   uint32_t Number = 0;
-  if (serverErrorLine(Line, "Error (", Number) || serverErrorLine(Line, "Write Error (", Number)) {
+  if (netServerErrorLine(Line, Number)) {
     Request.ServerError = Number;
     return true;
   }

@@ -3,6 +3,7 @@
 // sockets hand the bytes in, nothing here waits or sends.
 #pragma once
 
+#include "common/netline/line_assembler.h"
 #include "vaultdb/network/net_request.h"
 
 #include <cstdint>
@@ -20,22 +21,6 @@ struct NetReplyState {
   std::vector<NetReserveListEntry> ReserveList;
 };
 
-// Assembles reply lines: LF ends a line, CR is dropped, backspace removes the
-// last character; a line keeps its first 5119 bytes.
-class NetLineAssembler {
-public:
-  static constexpr size_t MaxLine = 5119;
-  // Takes the next byte; true when it completed a line (then line() holds it
-  // until the next call of take).
-  bool take(char Byte);
-  std::string_view line() const { return m_Line; }
-  void clear() { m_Line.clear(); m_bComplete = false; }
-
-private:
-  std::string m_Line;
-  bool m_bComplete = false;
-};
-
 // The outcome of one reply line.
 enum class NetLineOutcome {
   Continue, // the reply goes on
@@ -45,9 +30,6 @@ enum class NetLineOutcome {
 // Applies one complete line to the request. Once the request has a non-zero
 // status its further lines are dropped until the "." line.
 NetLineOutcome netProcessReplyLine(NetRequest &Request, NetReplyState &State, std::string_view Line);
-
-// "Error (%d)" or "Write Error (%d)": true with the number.
-bool netServerErrorLine(std::string_view Line, uint32_t &Number);
 
 // The server's name from a discovery answer, or false when the datagram
 // holds nothing after the prefix and its blank. At most 255 characters.

@@ -11,7 +11,7 @@ file(GLOB VAULTDB_NETWORK_TEST_SOURCES CONFIGURE_DEPENDS
 list(FILTER VAULTDB_NETWORK_TEST_SOURCES EXCLUDE REGEX "network/remote_(tapes|attributes)\\.cpp$")
 add_library(vaultdb_network_internal STATIC ${VAULTDB_NETWORK_TEST_SOURCES})
 target_include_directories(vaultdb_network_internal PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vaultdb_network_internal PUBLIC tavisk_kernel tavisk_user tavisk_net tavisk_common)
+target_link_libraries(vaultdb_network_internal PUBLIC tavisk_kernel tavisk_user tavisk_net tavisk_common tavisk_netline)
 
 if(NOT TAVISK_TESTS)
   return()
@@ -29,9 +29,8 @@ tavisk_test(NAME vaultdb_network_session_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/session_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/server_cache_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/remote_data_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
-  LIBS vaultdb_network_internal LABELS unit TIMEOUT 60
+  LIBS vaultdb_network_internal tavisk_netline_scripted LABELS unit TIMEOUT 60
   # Wait out real reply and send time-outs.
   PROCESS_CASES "NetSessionTest.ATricklingReplyNeverTimesOut:NetSessionTest.SilenceTimesOutAndTheLateReplyIsNotTakenForTheNextOne:RemoteDataTest.AServerThatDoesNotTakeTheDataFillsTheQueueAndTimesOut")
 target_include_directories(vaultdb_network_session_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
@@ -51,10 +50,9 @@ endif()
 tavisk_test(NAME vaultdb_network_tape_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/remote_tapes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/remote_attributes_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/fake_windows.cpp
-  LIBS vaultdb_internal LABELS unit TIMEOUT 60
+  LIBS vaultdb_internal tavisk_netline_scripted LABELS unit TIMEOUT 60
   # Follow a recording that is written in real time.
   PROCESS_CASES "RemoteTapesTest.AReadWaitingAtTheEndOfARecordingEndsWithIt:RemoteTapesTest.ReadingARecordingFollowsItUntilItEnds")
 target_include_directories(vaultdb_network_tape_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
@@ -67,9 +65,8 @@ set_target_properties(vaultdb_network_cache_lister PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/vaultdb_helpers BUILD_RPATH ${TAVISK_BIN_DIR})
 tavisk_test(NAME vaultdb_network_process_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/cache_process_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/network/scripted_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
-  LIBS vaultdb_internal LABELS process TIMEOUT 120)
+  LIBS vaultdb_internal tavisk_netline_scripted LABELS process TIMEOUT 120)
 target_include_directories(vaultdb_network_process_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(vaultdb_network_process_tests PRIVATE
   NETWORK_CACHE_LISTER="$<TARGET_FILE:vaultdb_network_cache_lister>"

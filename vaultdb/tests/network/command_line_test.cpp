@@ -1,6 +1,6 @@
 // The command lines byte for byte, the refusal of control characters and the
 // memo's escaping.
-#include "vaultdb/network/command_line.h"
+#include "common/netline/command_line.h"
 #include "vaultdb/network/net_codes.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,10 @@ TEST(CommandLine, EveryCommandByteForByte) {
       {netline::readData(true, 3, 0x10000), "ReadSSX 3 65536\n"},
       {netline::seekData(false, 3, 2, -328), "SeekSSG 3 2 -328\n"},
       {netline::seekData(true, 3, 0, 5000000000LL), "SeekSSX 3 0 5000000000\n"},
+      {netline::streamMovie(3), "ReadSSG 3 0\n"},
+      {netline::pauseMovie(3), "PauseSSG 3\n"},
+      {netline::resumeMovie(0x80000001u), "ResumeSSG -2147483647\n"},
+      {netline::getMovieSize(42), "GetMovieSize 42\n"},
   };
   for (const Case &C : Cases)
     EXPECT_EQ(C.Line, C.Expected);

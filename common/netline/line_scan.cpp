@@ -1,6 +1,6 @@
-#include "vaultdb/network/line_scan.h"
+#include "common/netline/line_scan.h"
 
-#include "vaultdb/core/platform.h"
+#include "platform/kernel/utf8.h"
 #include "vaultdb/kavo_records.h"
 
 #include <limits>

@@ -1,7 +1,7 @@
-#include "vaultdb/network/command_line.h"
+#include "common/netline/command_line.h"
 
-#include "vaultdb/core/platform.h"
-#include "vaultdb/network/line_scan.h"
+#include "common/netline/line_scan.h"
+#include "platform/kernel/utf8.h"
 #include "vaultdb/network/net_codes.h"
 #include "vaultdb/network/net_records.h"
 
@@ -120,5 +120,10 @@ std::string seekData(bool Index, uint32_t OpenHandle, int32_t Origin, int64_t Of
   return format(Index ? "SeekSSX %d %d %lld\n" : "SeekSSG %d %d %lld\n", int32_t(OpenHandle), Origin,
                 static_cast<long long>(Offset));
 }
+
+std::string streamMovie(uint32_t OpenHandle) { return readData(false, OpenHandle, 0); }
+std::string pauseMovie(uint32_t OpenHandle) { return format("PauseSSG %d\n", int32_t(OpenHandle)); }
+std::string resumeMovie(uint32_t OpenHandle) { return format("ResumeSSG %d\n", int32_t(OpenHandle)); }
+std::string getMovieSize(int32_t TapeID) { return format("GetMovieSize %d\n", TapeID); }
 
 } // namespace netline

@@ -1,4 +1,4 @@
-#include "vaultdb/network/net_settings.h"
+#include "common/netline/net_settings.h"
 
 #include <cstdlib>
 

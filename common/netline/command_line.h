@@ -45,6 +45,12 @@ std::string closeTape(uint32_t OpenHandle);
 std::string writeCloseTape(uint32_t OpenHandle, int64_t Total);
 std::string readData(bool Index, uint32_t OpenHandle, uint32_t Count);
 std::string seekData(bool Index, uint32_t OpenHandle, int32_t Origin, int64_t Offset);
+// The movie as one continuous stream on the data connection ("ReadSSG h 0"),
+// held and let go again while it streams, and the movie's stored size.
+std::string streamMovie(uint32_t OpenHandle);
+std::string pauseMovie(uint32_t OpenHandle);
+std::string resumeMovie(uint32_t OpenHandle);
+std::string getMovieSize(int32_t TapeID);
 
 } // namespace netline
 

@@ -1,4 +1,4 @@
-#include "scripted_server.h"
+#include "common/netline/testing/scripted_server.h"
 
 #include "common/secret_digest.h"
 #include "platform/kernel/kernel.h"
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-namespace vaultdb::test {
+namespace netline::test {
 
 void ScriptedPeer::send(std::string_view Bytes) {
   while (!Bytes.empty() && m_Socket != INVALID_SOCKET) {
@@ -190,4 +190,4 @@ void ScriptedServer::run() {
     Peer->close();
 }
 
-} // namespace vaultdb::test
+} // namespace netline::test

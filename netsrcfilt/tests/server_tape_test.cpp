@@ -1,0 +1,212 @@
+// The server recording source against the scripted server: the verbs on
+// the wire, the bytes read back, the positions the cache answers, and how
+// refusals, silence and closed connections end an open.
+#include "netsrc_fixture.h"
+#include "streaming_tape.h"
+
+#include "common/secret_digest.h"
+#include "netsrcfilt/server_tape_source.h"
+#include "netsrcfilt/source_waits.h"
+
+#include <cstdlib>
+
+namespace netsrc::test {
+namespace {
+
+using netline::test::ScriptedPeer;
+using netline::test::ScriptedServer;
+
+constexpr size_t Chunk = CChunkCache::ChunkBytes;
+
+class ServerTapeTest : public NetSourceTest {
+protected:
+  void SetUp() override {
+    NetSourceTest::SetUp();
+    Saved = sourceWaits();
+    sourceWaits() = SourceWaits{2000, 2000, 20, 1000};
+    ::setenv("TAVISK_SERVER_PORT", std::to_string(Server.port()).c_str(), 1);
+  }
+  void TearDown() override {
+    sourceWaits() = Saved;
+    NetSourceTest::TearDown();
+  }
+  std::string name(const std::string &Password = "secret", uint32_t Tape = 5) {
+    return "127.0.0.1:" + std::to_string(Tape) + "P=" +
+           tavisk::computeLoginToken(tavisk::deriveServerKey(Password), 0x7F000001);
+  }
+  std::vector<std::string> linesSince(size_t From) {
+    std::vector<std::string> All = Server.lines();
+    return {All.begin() + std::min(From, All.size()), All.end()};
+  }
+  // Reads Length bytes at Position as the splitter does, and checks them.
+  void expectRead(ServerTapeSource &Source, const std::vector<uint8_t> &Content, int64_t Position, DWORD Length) {
+    ASSERT_EQ(Source.SetPosition(Position), 0) << Position;
+    std::vector<uint8_t> Got(Length);
+    DWORD Actual = 0;
+    ASSERT_EQ(Source.Read(Got.data(), Length, FALSE, &Actual), 0) << Position;
+    const DWORD Expected = DWORD(std::min<int64_t>(Length, int64_t(Content.size()) - Position));
+    ASSERT_EQ(Actual, Expected) << Position;
+    for (DWORD I = 0; I < Actual; ++I)
+      ASSERT_EQ(Got[I], Content[size_t(Position) + I]) << "at " << Position + I;
+  }
+
+  ScriptedServer Server;
+  SourceWaits Saved{};
+};
+
+TEST_F(ServerTapeTest, OpenSendsItsVerbsInOrderAndTheTapeReadsBackByteForByte) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 5 * 1024 * 1024 + 1234);
+  StreamingTape Tape(Server, Content);
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  EXPECT_EQ(Server.lines(), (std::vector<std::string>{"ReadOpenTape 5", "GetMovieSize 5", "ReadSSG 7 0"}));
+  EXPECT_EQ(Source.Size(), int64_t(Content.size()));
+  Source.SetConnectPhase(0);
+  // Lengths that start and end inside chunks, as a splitter's may.
+  const DWORD Lengths[] = {32768, 1000, 70000, 7, 32768, 250001};
+  int64_t Position = 0;
+  for (size_t I = 0; Position < int64_t(Content.size()); ++I) {
+    const DWORD Length = Lengths[I % std::size(Lengths)];
+    expectRead(Source, Content, Position, Length);
+    if (HasFatalFailure())
+      return;
+    Position += Length;
+  }
+  // A sequential reader never made the server seek.
+  for (const std::string &Line : Server.lines())
+    EXPECT_EQ(Line.rfind("SeekSSG", 0), std::string::npos) << Line;
+  const size_t Before = Server.lines().size();
+  Source.Close();
+  EXPECT_EQ(linesSince(Before), (std::vector<std::string>{"PauseSSG 7", "CloseTape 7"}));
+  EXPECT_TRUE(Tape.Closed);
+}
+
+TEST_F(ServerTapeTest, CachedPositionsSendNothingAndOthersPauseSeekAndResume) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 8 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  Source.SetConnectPhase(0);
+  const size_t Opened = Server.lines().size();
+  // The head by key, a chunk boundary, the chunk just read (behind the
+  // reader, not yet reused), then on from inside the next chunk.
+  expectRead(Source, Content, 0, 32768);
+  expectRead(Source, Content, 2048, 32768);
+  expectRead(Source, Content, 40 * Chunk, Chunk);
+  expectRead(Source, Content, 40 * Chunk + 17, 4096);
+  expectRead(Source, Content, 41 * Chunk + 5, 9000);
+  expectRead(Source, Content, 41 * Chunk + 9005, 100000);
+  EXPECT_EQ(linesSince(Opened), std::vector<std::string>{});
+  // Beyond what the cache holds.
+  const int64_t Far = 6 * 1024 * 1024 + 333;
+  expectRead(Source, Content, Far, 100000);
+  EXPECT_EQ(linesSince(Opened), (std::vector<std::string>{"PauseSSG 7", "SeekSSG 7 0 " + std::to_string(Far),
+                                                          "ResumeSSG 7"}));
+  // The head whose chunks the far position overwrote comes from the server
+  // again, never as 0 bytes.
+  expectRead(Source, Content, 4096, 32768);
+  expectRead(Source, Content, Far + 100000, 32768);
+}
+
+TEST_F(ServerTapeTest, HoldWhilePausedStopsTheStreamAndRefusesPositions) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 12 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  Source.SetConnectPhase(0);
+  expectRead(Source, Content, 0, 32768);
+  Source.SetFilterState(FilterRunState::Paused);
+  Source.SetHold(1);
+  Source.PauseAction();
+  EXPECT_TRUE(Tape.Paused);
+  const uint64_t Sent = Tape.Sent;
+  EXPECT_EQ(Source.SetPosition(900000), 1);
+  std::vector<uint8_t> Got(32768);
+  DWORD Actual = 7;
+  EXPECT_EQ(Source.Read(Got.data(), 32768, FALSE, &Actual), 1);
+  EXPECT_EQ(Actual, 0u);
+  Sleep(100);
+  EXPECT_EQ(Tape.Sent, Sent);
+  // Running again, the next position fetches its bytes.
+  Source.SetFilterState(FilterRunState::Running);
+  Source.SetHold(0);
+  expectRead(Source, Content, 900000, 32768);
+}
+
+TEST_F(ServerTapeTest, AnEndNoticeDuringAVerbAnswersNothing) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 7 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  Server.on("PauseSSG", [&](ScriptedPeer &P, const std::string &) {
+    Tape.Paused = true;
+    P.line("NoMoreData:");
+    P.line(".");
+    P.reply({"Pause:7"});
+  });
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  Source.SetConnectPhase(0);
+  expectRead(Source, Content, 6 * 1024 * 1024, 32768);
+}
+
+// How an open ends when the server does not play along; every failure comes
+// within the reply wait.
+TEST_F(ServerTapeTest, RefusalsSilenceAndClosedConnectionsFailTheOpen) {
+  struct Case {
+    const char *Name;
+    std::function<void(ScriptedServer &)> Script;
+    std::string Password;
+  };
+  const auto Silent = [](ScriptedPeer &, const std::string &) {};
+  const Case Cases[] = {
+      {"wrong token", [](ScriptedServer &) {}, "other"},
+      {"error before the dot",
+       [](ScriptedServer &S) { S.on("ReadOpenTape", [](ScriptedPeer &P, const std::string &) { P.reply({"Error (4)"}); }); },
+       "secret"},
+      {"stray line before the dot",
+       [](ScriptedServer &S) {
+         S.on("GetMovieSize", [](ScriptedPeer &P, const std::string &) { P.reply({"IndexSize:5"}); });
+       },
+       "secret"},
+      {"silence", [&](ScriptedServer &S) { S.on("GetMovieSize", Silent); }, "secret"},
+      {"closed connection",
+       [](ScriptedServer &S) { S.on("GetMovieSize", [](ScriptedPeer &P, const std::string &) { P.close(); }); },
+       "secret"},
+  };
+  sourceWaits().ReplyMs = 500;
+  for (const Case &C : Cases) {
+    ScriptedServer Own;
+    ::setenv("TAVISK_SERVER_PORT", std::to_string(Own.port()).c_str(), 1);
+    StreamingTape Tape(Own, mpegBytes(Mpeg2Rate10000, 1024 * 1024));
+    C.Script(Own);
+    ServerTapeSource Source;
+    const DWORD Start = GetTickCount();
+    EXPECT_EQ(Source.Open(name(C.Password).c_str()), 1) << C.Name;
+    EXPECT_LT(GetTickCount() - Start, 3000u) << C.Name;
+    std::vector<uint8_t> Got(100);
+    DWORD Actual = 0;
+    EXPECT_EQ(Source.Read(Got.data(), 100, FALSE, &Actual), 1) << C.Name;
+    EXPECT_EQ(Source.Size(), 0) << C.Name;
+  }
+}
+
+TEST_F(ServerTapeTest, TrickledRepliesAndLineEndsInTheTokenAreHandled) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  Server.on("GetMovieSize", [&](ScriptedPeer &P, const std::string &) {
+    for (char C : "MovieSize:" + std::to_string(Content.size()) + "\r\n.\r\n") {
+      P.send(std::string_view(&C, 1));
+      Sleep(2);
+    }
+  });
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  EXPECT_EQ(Source.Size(), int64_t(Content.size()));
+  Source.Close();
+  // A token that would end the line early never reaches the wire.
+  const size_t Before = Server.lines().size();
+  EXPECT_EQ(Source.Open((name() + "\nDeleteTape 5").c_str()), 1);
+  EXPECT_EQ(linesSince(Before), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace netsrc::test
