@@ -19,7 +19,7 @@ constexpr long StereoMode = 2;
 // The index's audio kind of a block recorded in stereo.
 constexpr uint8_t StereoKind = 1;
 // Stream time runs this many times as fast as the host's clock.
-constexpr double ClockRate = 2.0;
+constexpr double ClockRate = 3.0;
 
 struct Faults {
   const char *Name;
