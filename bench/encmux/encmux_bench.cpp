@@ -1,12 +1,13 @@
 // The encode-and-multiplex filter against psmux alone, in a machine root of
 // its own; run it pinned to one core so both take the same processor:
 //   taskset -c 0 encmux_bench [SECONDS]
-// SECONDS (default 60) of 720x480 29.97 fps pictures and 48 kHz stereo PCM:
-// 1. psmux fed in a plain loop (the pictures and blocks made as the sources
-//    make them), 4 Mbit/s video, 256 kbit/s sound;
-// 2. the same through a graph: clocked sources, "ENCMUX", "Capsule Writer"
-//    into a tape, the graph's clock at 4 times real time
-//    (TAVISK_CLOCK_RATE=4), from Run to the end notice.
+// SECONDS (default 60) of 720x480 29.97 fps pictures and 48 kHz stereo PCM
+// of the synthetic TV card tuned to its stereo station:
+// 1. psmux fed in a plain loop (the pictures and blocks drawn as the card
+//    draws them), 4 Mbit/s video, 256 kbit/s sound;
+// 2. the same through a graph: the card's video and audio capture filters,
+//    "ENCMUX", "Capsule Writer" into a tape, the graph's clock at 4 times
+//    real time (TAVISK_CLOCK_RATE=4), from Run to the end notice.
 // Prints processor time per stream second of each, their ratio (target: the
 // filter keeps at least 0.9 of psmux's speed), and the notices the run
 // posted (the target is 1 then 2: no lag, no overflow).
@@ -14,9 +15,11 @@
 #include "filters/encmux/enc_params.h"
 #include "filters/encmux/encmux.h"
 #include "filters/encmux/library_binding.h"
-#include "filters/encmux/tests/clocked_source.h"
+#include "filters/encmux/tests/card_capture.h"
 
 #include "lookup/qualtab/qualtab.h"
+#include "platform/dshow/tvcard/picture.h"
+#include "platform/dshow/tvcard/tones.h"
 #include "tools/setup/setup.h"
 #include "vaultdb/vaultdb.h"
 
@@ -34,6 +37,14 @@
 using namespace encmux::test;
 
 namespace {
+
+constexpr LONG Width = 720, Height = 480;
+constexpr DWORD Rate = 48000;
+constexpr REFERENCE_TIME FrameTime = 333667;
+// Antenna channel 4 in region 1: the set-up's stereo station, number 2.
+constexpr long Channel = 4;
+constexpr uint32_t Station = 2;
+constexpr long StereoMode = 2;
 
 double processSeconds() {
   timespec T{};
@@ -58,8 +69,15 @@ double plainLoop(int Seconds) {
   setParams(Params.setup());
   Params.setup().dwVideoCount = 1;
   Params.setup().dwAudioCount = 1;
-  std::vector<BYTE> Picture(size_t(Width) * Height * 2), Sound(BlockSamples * 4);
-  fillSound(Sound.data());
+  using namespace tavisk::tvcard;
+  std::vector<BYTE> Picture(pictureBytes(PictureFormat::Yuy2, Width, Height));
+  std::vector<int16_t> Sound(size_t(Rate) * 2);
+  const ToneParams Tones = toneOfStation(Station, ToneLayout::Stereo);
+  PictureParams Drawn;
+  Drawn.Signal = true;
+  Drawn.Station = Station;
+  Drawn.Input = PhysConn_Video_Tuner;
+  Drawn.Channel = int32_t(Channel);
   const uint32_t Pictures = uint32_t(Seconds * 30000.0 / 1001);
   double Start = processSeconds();
   PsmuxEncoder *Handle = nullptr;
@@ -82,7 +100,9 @@ double plainLoop(int Seconds) {
   uint64_t SoundDone = 0;
   for (uint32_t K = 0; K < Pictures; ++K) {
     const bool Last = K + 1 == Pictures;
-    fillPicture(Picture.data(), K);
+    Drawn.Frame = K;
+    Drawn.Time = REFERENCE_TIME(K) * FrameTime;
+    drawPicture(Drawn, Picture.data());
     PsmuxVideoData V{};
     V.dwFrameNumber = K;
     V.pPicture = Picture.data();
@@ -90,8 +110,9 @@ double plainLoop(int Seconds) {
     if (encmux::psmuxFailed(P.PutVideoData(&V, Handle)))
       return -1;
     uint64_t SoundEnd = uint64_t(K + 1) * Rate * 1001 / 30000;
+    fillTones(Tones, Sound.data(), size_t(SoundEnd - SoundDone), 2, SoundDone, int(Rate));
     PsmuxAudioData A{};
-    A.pSamples = reinterpret_cast<const int16_t *>(Sound.data());
+    A.pSamples = Sound.data();
     A.dwSampleCount = DWORD(SoundEnd - SoundDone);
     A.dwSampleRate = Rate;
     A.dwChannels = 2;
@@ -148,7 +169,7 @@ double graphRun(HWND Window, int Seconds, double ClockRate) {
     return -1;
   Ref<IGraphBuilder> Graph;
   Ref<IMediaControl> Control;
-  Ref<IBaseFilter> Encoder, Writer, Video, Audio;
+  Ref<IBaseFilter> Encoder, Writer;
   Ref<IEncmux> Enc;
   Ref<ICapsink> Sink;
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, Graph.out())) ||
@@ -156,10 +177,12 @@ double graphRun(HWND Window, int Seconds, double ClockRate) {
       FAILED(CoCreateInstance(CLSID_Encmux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, Encoder.out())) ||
       FAILED(CoCreateInstance(CLSID_Capsink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, Writer.out())))
     return -1;
-  (new ClockedSource(true))->NonDelegatingQueryInterface(IID_IBaseFilter, Video.out());
-  (new ClockedSource(false))->NonDelegatingQueryInterface(IID_IBaseFilter, Audio.out());
-  Graph->AddFilter(Video.P, "Video capture");
-  Graph->AddFilter(Audio.P, "Audio capture");
+  CardCapture Card;
+  std::string Step;
+  if (FAILED(Card.build(Graph.P, Channel, StereoMode, &Step))) {
+    std::printf("the card's side of the graph: cannot %s\n", Step.c_str());
+    return -1;
+  }
   Graph->AddFilter(Encoder.P, "ENCMUX");
   Graph->AddFilter(Writer.P, "Capsule Writer");
   Encoder->QueryInterface(IID_IEncmux, Enc.out());
@@ -170,17 +193,18 @@ double graphRun(HWND Window, int Seconds, double ClockRate) {
   setParams(Params);
   Enc->put_EncParams(&Params);
   Enc->ExitEncParams(&Params);
-  auto Connect = [&](IBaseFilter *From, const char *OutName, IBaseFilter *To, const char *InName) {
-    Ref<IPin> Out, In;
-    From->FindPin(OutName, &Out.P);
+  auto Connect = [&](IPin *Out, IBaseFilter *To, const char *InName) {
+    Ref<IPin> In;
     To->FindPin(InName, &In.P);
-    return Out.P && In.P && SUCCEEDED(Graph->ConnectDirect(Out.P, In.P, nullptr));
+    return Out && In.P && SUCCEEDED(Graph->ConnectDirect(Out, In.P, nullptr));
   };
+  Ref<IPin> EncoderOut;
+  Encoder->FindPin("Output", &EncoderOut.P);
   int Result = -1;
-  if (!Connect(Video.P, "Capture", Encoder.P, "Video Input") || !Connect(Audio.P, "Capture", Encoder.P, "Audio Input") ||
-      !Connect(Encoder.P, "Output", Writer.P, "Input") ||
+  if (!Connect(Card.VideoOut, Encoder.P, "Video Input") || !Connect(Card.AudioOut, Encoder.P, "Audio Input") ||
+      !Connect(EncoderOut.P, Writer.P, "Input") ||
       FAILED(Sink->put_TapeID(DWORD(uintptr_t(Window)), TapeID, WM_WRITER_NOTIFY)) || FAILED(Sink->OpenTape(&Result)) ||
-      FAILED(Enc->SetNotifyWindow(Window, WM_ENCODE_NOTIFY)) || FAILED(Enc->StartEncode(nullptr, nullptr)) ||
+      FAILED(Enc->SetNotifyWindow(Window, WM_ENCODE_NOTIFY)) || FAILED(Enc->StartEncode(Card.TvAudio, nullptr)) ||
       !pumpUntilNotices(1, 10000))
     return -1;
   double Start = processSeconds();

@@ -8,6 +8,7 @@
 #include "codec/psmux/psmux.h"
 
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/tv_interfaces.h"
 
 // "ENCMUX"
 DEFINE_GUID(CLSID_Encmux, 0xFA9D499D, 0x9CF5, 0x4B65, 0xB3, 0x6C, 0x70, 0x4C, 0x50, 0x9F, 0x02, 0x04);
@@ -52,8 +53,8 @@ struct IEncmux : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE put_EncParams(const PsmuxSetup *Setup) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved() = 0;
   // TvAudio: the capture graph's TV audio control, asked for the TV audio
-  // mode of every sound block (null: mode 1). Held: kept for the run.
-  virtual HRESULT STDMETHODCALLTYPE StartEncode(IUnknown *TvAudio, IUnknown *Held) = 0;
+  // mode of every sound block (null: mode 1, mono). Held: kept for the run.
+  virtual HRESULT STDMETHODCALLTYPE StartEncode(IAMTVAudio *TvAudio, IUnknown *Held) = 0;
   virtual HRESULT STDMETHODCALLTYPE StopEncode() = 0;
   virtual HRESULT STDMETHODCALLTYPE SetPageWindow(HWND Window) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_VideoMaxBuffers(DWORD *Count) = 0;

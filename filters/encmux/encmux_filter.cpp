@@ -242,7 +242,7 @@ STDMETHODIMP EncmuxFilter::put_EncParams(const PsmuxSetup *Setup) {
   return S_OK;
 }
 
-STDMETHODIMP EncmuxFilter::StartEncode(IUnknown *TvAudio, IUnknown *Held) {
+STDMETHODIMP EncmuxFilter::StartEncode(IAMTVAudio *TvAudio, IUnknown *Held) {
   CAutoLock Hold(&FilterLock);
   if (!Video->IsConnected() || !Audio->IsConnected() || !Output->IsConnected())
     return E_FAIL;

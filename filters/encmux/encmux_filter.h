@@ -45,7 +45,7 @@ public:
   STDMETHODIMP get_EncParams(PsmuxSetup *Setup) override;
   STDMETHODIMP put_EncParams(const PsmuxSetup *Setup) override;
   STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP StartEncode(IUnknown *TvAudio, IUnknown *Held) override;
+  STDMETHODIMP StartEncode(IAMTVAudio *TvAudio, IUnknown *Held) override;
   STDMETHODIMP StopEncode() override;
   STDMETHODIMP SetPageWindow(HWND Window) override;
   STDMETHODIMP get_VideoMaxBuffers(DWORD *Count) override { return get(Video->MaxBuffers, Count); }

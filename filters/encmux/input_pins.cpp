@@ -204,7 +204,7 @@ HRESULT AudioInputPin::GetMediaType(int Position, CMediaType *Type) {
   return S_OK;
 }
 
-void AudioInputPin::startRun(DWORD Giveup, IUnknown *NewTvAudio) {
+void AudioInputPin::startRun(DWORD Giveup, IAMTVAudio *NewTvAudio) {
   CAutoLock Hold(&ReceiveLock);
   if (Stop != PIN_STOPPED)
     return;
@@ -229,8 +229,16 @@ STDMETHODIMP AudioInputPin::Receive(IMediaSample *Sample) {
   HRESULT Checked = CBaseInputPin::Receive(Sample);
   if (Checked != S_OK)
     return Checked;
-  // Mono until the platform's TV audio control can be asked for its mode.
+  // The mode the tuner hears now travels with the block, so that the
+  // thumbnail made with it can tell mono, stereo and second language apart.
   uint32_t Mode = 1;
+  if (TvAudio) {
+    long Current = 0;
+    HRESULT Asked = TvAudio->get_TVAudioMode(&Current);
+    if (FAILED(Asked))
+      return Asked;
+    Mode = uint32_t(Current);
+  }
   if (queueOverLimit()) {
     Owner->worker().request(WorkerRequest::Overflow);
     return S_OK;

@@ -10,6 +10,7 @@
 #include "filters/encmux/sample_queue.h"
 
 #include "platform/dshow/base/base.h"
+#include "platform/dshow/tv_interfaces.h"
 
 #include <atomic>
 
@@ -82,11 +83,13 @@ public:
   HRESULT SetMediaType(const CMediaType *Type) override;
   HRESULT GetMediaType(int Position, CMediaType *Type) override;
   STDMETHODIMP Receive(IMediaSample *Sample) override;
-  void startRun(DWORD Giveup, IUnknown *TvAudio);
+  void startRun(DWORD Giveup, IAMTVAudio *TvAudio);
   void releaseTvAudio();
 
 private:
-  IUnknown *TvAudio = nullptr;
+  // Asked for the mode of every sound block; held from StartEncode until
+  // the run's last sound block.
+  IAMTVAudio *TvAudio = nullptr;
 };
 
 } // namespace encmux

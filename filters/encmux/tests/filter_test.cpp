@@ -357,6 +357,71 @@ TEST_F(RunningFixture, StopEncodeStopsTheInputsInTurn) {
   EXPECT_EQ(Filter->audioPin().queue().size(), 1u) << "a stopped input discards";
 }
 
+// The capture graph's TV audio control, as much of it as the filter asks:
+// the tuner's current sound mode, or a failure.
+class FakeTvAudio : public IAMTVAudio {
+public:
+  long Mode = 1;
+  HRESULT Failure = S_OK;
+  ULONG References = 1;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **Object) override {
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
+  ULONG STDMETHODCALLTYPE Release() override { return --References; }
+  HRESULT STDMETHODCALLTYPE GetHardwareSupportedTVAudioModes(long *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAvailableTVAudioModes(long *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_TVAudioMode(long *Out) override {
+    if (FAILED(Failure))
+      return Failure;
+    *Out = Mode;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_TVAudioMode(long) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterNotificationCallBack(IAMTunerNotification *, long) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnRegisterNotificationCallBack(IAMTunerNotification *) override { return E_NOTIMPL; }
+};
+
+TEST_F(RunningFixture, EachSoundBlockCarriesTheTvAudioModeCurrentWhenItArrived) {
+  AudioInputPin &Pin = Filter->audioPin();
+  give(Pin, 0, 10000);
+  ASSERT_EQ(Pin.queue().size(), 1u);
+  EXPECT_EQ(Pin.queue().at(0).Word, 1u) << "without a TV audio control every block is mono";
+
+  FakeTvAudio Tuner;
+  ASSERT_EQ(Filter->StopEncode(), S_OK);
+  Pin.queue().clear();
+  ASSERT_EQ(Filter->StartEncode(&Tuner, nullptr), S_OK);
+  EXPECT_EQ(Tuner.References, 2u) << "held for the run";
+  struct Case {
+    long Mode;
+    HRESULT Failure;
+  } Cases[] = {
+      {2, S_OK},             // stereo
+      {0x22, S_OK},          // language B with stereo
+      {0x41, S_OK},          // language C with mono
+      {2, E_UNEXPECTED},     // the control fails: the block is refused with its word
+      {0x10, S_OK},          // language A alone
+  };
+  std::vector<uint32_t> Expected;
+  for (const Case &C : Cases) {
+    Tuner.Mode = C.Mode;
+    Tuner.Failure = C.Failure;
+    REFERENCE_TIME T = REFERENCE_TIME(Expected.size()) * 10000;
+    EXPECT_EQ(give(Pin, T, T + 10000), SUCCEEDED(C.Failure) ? S_OK : C.Failure) << C.Mode;
+    if (SUCCEEDED(C.Failure))
+      Expected.push_back(uint32_t(C.Mode));
+  }
+  ASSERT_EQ(Pin.queue().size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I)
+    EXPECT_EQ(Pin.queue().at(I).Word, Expected[I]) << I;
+
+  ASSERT_EQ(Filter->StopEncode(), S_OK);
+  EXPECT_EQ(Tuner.References, 1u) << "a run that never encoded lets it go";
+}
+
 } // namespace
 
 namespace {
