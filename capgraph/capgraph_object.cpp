@@ -50,8 +50,10 @@ const UserDefault UserDefaults[] = {
 
 const char *const MachineValues[] = {"TVTuner", "TVAudio", "Crossbar", "Video Capture", "Audio Capture",
                                      "MAX Recording Time", "Input Num"};
+// The crossbar video names are optional, as for the input table itself: an
+// input without video (the computer's own sound) has none.
 const char *const InputValues[] = {"Index",   "Type", "Application Disp", "AudioMixer Source",
-                                   "Channel", "BAND", "Crossbar Video Name", "Crossbar Audio Name"};
+                                   "Channel", "BAND", "Crossbar Audio Name"};
 
 
 // Whether the single-instance mutex of a program exists; the test leaves
