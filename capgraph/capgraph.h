@@ -7,6 +7,7 @@
 
 #include "filters/capsink/capsink.h" // WM_WRITER_NOTIFY
 #include "filters/encmux/encmux.h"   // WM_ENCODE_NOTIFY
+#include "platform/dshow/colorkey.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/tv_interfaces.h"
 #include "platform/user/user.h"

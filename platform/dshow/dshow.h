@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/com/com.h"
-#include "platform/dshow/colorkey.h"
 #include "platform/dshow/control.h"
 #include "platform/dshow/errors.h"
 #include "platform/dshow/guids.h"

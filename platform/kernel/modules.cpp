@@ -1,4 +1,10 @@
 // LoadLibrary and friends over dlopen, with the load and unload hooks.
+//
+// The libraries that a load brings into the process with it (those it
+// links, not loaded before) are attached first, dependencies first; one that
+// refuses fails the load with ERROR_DLL_INIT_FAILED, and the ones already
+// attached are detached again. They are detached after the library itself
+// when it is freed.
 #include "platform/kernel/modules.h"
 
 #include "platform/kernel/errors.h"

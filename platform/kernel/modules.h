@@ -10,11 +10,7 @@
 // DLL_PROCESS_DETACH when its last reference is freed. Returning FALSE from
 // the attach call refuses the load: the library is called with
 // DLL_PROCESS_DETACH, unloaded, and LoadLibrary fails with
-// ERROR_DLL_INIT_FAILED. The libraries that a load brings into the process
-// with it (those it links, not loaded before) are attached first,
-// dependencies first; one that refuses fails the load the same way, and the
-// ones already attached are detached again. They are detached after the
-// library itself when it is freed.
+// ERROR_DLL_INIT_FAILED.
 #pragma once
 
 #include "platform/kernel/types.h"

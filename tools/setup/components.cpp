@@ -140,7 +140,15 @@ bool installCapgraph(const Installation &, std::string *Error) {
   for (const auto &[Name, Device] : Devices)
     if (!setRegString(HKEY_LOCAL_MACHINE, Key, Name, Device, Error))
       return false;
-  if (!setRegDword(HKEY_LOCAL_MACHINE, Key, "MAX Recording Time", 43200, Error) ||
+  // The longest recording is the user's to change (the viewer writes it):
+  // a second run keeps it.
+  HKEY Existing = nullptr;
+  bool HasMaxTime = false;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, Key.c_str(), 0, KEY_READ, &Existing) == ERROR_SUCCESS) {
+    HasMaxTime = RegQueryValueEx(Existing, "MAX Recording Time", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(Existing);
+  }
+  if ((!HasMaxTime && !setRegDword(HKEY_LOCAL_MACHINE, Key, "MAX Recording Time", 43200, Error)) ||
       !setRegDword(HKEY_LOCAL_MACHINE, Key, "Input Num", DWORD(std::size(Inputs)), Error))
     return false;
   for (DWORD N = 0; N < std::size(Inputs); ++N) {
