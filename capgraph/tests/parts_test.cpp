@@ -127,6 +127,26 @@ TEST_F(InputTableTest, PictureSettingsPerColourStandard) {
   EXPECT_EQ(S.Initialised, 0u);
 }
 
+// Channels and inputs convert through the channel database, which reads
+// the same installed table.
+TEST_F(InputTableTest, ChannelsAndInputsConvertBothWays) {
+  CInputTable Table(ModelInfo{0, 0x10});
+  struct Case {
+    DWORD Channel, Index;
+  } const Cases[] = {{102, 2}, {103, 3}};
+  for (const Case &C : Cases) {
+    DWORD Index = 99, Channel = 99;
+    EXPECT_EQ(Table.ChToIndex(C.Channel, &Index), S_OK) << C.Channel;
+    EXPECT_EQ(Index, C.Index);
+    EXPECT_EQ(Table.IndexToCh(C.Index, &Channel), S_OK) << C.Index;
+    EXPECT_EQ(Channel, C.Channel);
+    EXPECT_TRUE(CInputTable::IsExternalInput(C.Channel));
+  }
+  DWORD Channel = 0;
+  EXPECT_EQ(Table.IndexToCh(0, &Channel), E_FAIL); // the computer's own input has no channel
+  EXPECT_FALSE(CInputTable::IsExternalInput(2004));
+}
+
 TEST(MixerScale, MapsTheVolumeScaleOntoTheBounds) {
   struct Case {
     DWORD Min, Max, Raw, Volume;
