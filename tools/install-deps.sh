@@ -11,7 +11,7 @@ PACKAGES=(
   # libraries the suite calls
   libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
   # outside tools that check what our codecs write and read (tests only)
-  ffmpeg mpeg2dec
+  ffmpeg mpeg2dec nodejs
 )
 
 missing=()

@@ -1,10 +1,17 @@
 // LoadLibrary and friends over dlopen, with the load and unload hooks.
+//
+// The libraries that a load brings into the process with it (those it
+// links, not loaded before) are attached first, dependencies first; one that
+// refuses fails the load with ERROR_DLL_INIT_FAILED, and the ones already
+// attached are detached again. They are detached after the library itself
+// when it is freed.
 #include "platform/kernel/modules.h"
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/paths.h"
 #include "platform/kernel/internal/self.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +34,9 @@ namespace {
 struct LoadedModule {
   std::string HostPath;
   unsigned References = 0;
+  // Libraries this one brought in whose attach hooks ran on its load, in
+  // attach order; each holds one reference of ours and one of dlopen's.
+  std::vector<void *> Brought;
 };
 
 // Modules loaded through LoadLibrary, by dlopen handle. The lock is never held
@@ -163,6 +173,83 @@ static void detachLinkedLibraries() {
   List.clear();
 }
 
+static std::vector<std::string> loadedHostFiles() {
+  std::vector<std::string> Names;
+  ::dl_iterate_phdr(collectLoaded, &Names);
+  return Names;
+}
+
+// Drops one of our references to a library brought in by another; the last
+// one runs its detach hook.
+static void releaseBrought(void *Handle) {
+  ModuleTable &T = modules();
+  {
+    std::lock_guard<std::recursive_mutex> Guard(T.Lock);
+    auto It = T.Modules.find(Handle);
+    if (It == T.Modules.end())
+      return;
+    if (--It->second.References > 0) {
+      ::dlclose(Handle);
+      return;
+    }
+    T.Modules.erase(It);
+  }
+  if (auto *Hook = reinterpret_cast<TAVISK_DLLMAIN>(ownSymbol(Handle, "DllMain")))
+    Hook(static_cast<HMODULE>(Handle), DLL_PROCESS_DETACH, nullptr);
+  ::dlclose(Handle);
+}
+
+static void releaseAllBrought(const std::vector<void *> &Brought) {
+  for (auto It = Brought.rbegin(); It != Brought.rend(); ++It)
+    releaseBrought(*It);
+}
+
+// Runs the attach hooks of the libraries that loading Self brought into the
+// process (those not in Before), dependencies first, before the library's own
+// hook, so that a library may rely on what it links being set up. Fills Brought with
+// the attached ones. False when one refuses: it is detached, and so are the
+// ones attached before it.
+static bool attachBrought(void *Self, const std::vector<std::string> &Before, std::vector<void *> *Brought) {
+  std::vector<std::string> After = loadedHostFiles();
+  // The loader lists each library before the ones it needs: backwards,
+  // dependencies come first.
+  for (auto It = After.rbegin(); It != After.rend(); ++It) {
+    if (std::find(Before.begin(), Before.end(), *It) != Before.end())
+      continue;
+    void *Handle = ::dlopen(It->c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!Handle)
+      continue;
+    auto *Hook = reinterpret_cast<TAVISK_DLLMAIN>(ownSymbol(Handle, "DllMain"));
+    if (Handle == Self || !Hook) {
+      ::dlclose(Handle);
+      continue;
+    }
+    ModuleTable &T = modules();
+    {
+      std::lock_guard<std::recursive_mutex> Guard(T.Lock);
+      LoadedModule &Module = T.Modules[Handle];
+      if (Module.References++ > 0) {
+        Brought->push_back(Handle); // attached meanwhile: just share it
+        continue;
+      }
+      Module.HostPath = *It;
+    }
+    if (!Hook(static_cast<HMODULE>(Handle), DLL_PROCESS_ATTACH, nullptr)) {
+      Hook(static_cast<HMODULE>(Handle), DLL_PROCESS_DETACH, nullptr);
+      {
+        std::lock_guard<std::recursive_mutex> Guard(T.Lock);
+        T.Modules.erase(Handle);
+      }
+      ::dlclose(Handle);
+      releaseAllBrought(*Brought);
+      Brought->clear();
+      return false;
+    }
+    Brought->push_back(Handle);
+  }
+  return true;
+}
+
 static HMODULE programHandle() {
   static void *Program = ::dlopen(nullptr, RTLD_NOW);
   return static_cast<HMODULE>(Program);
@@ -184,6 +271,7 @@ HMODULE LoadLibrary(LPCSTR FileName) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  std::vector<std::string> Before = loadedHostFiles();
   void *Handle = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!Handle) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
@@ -197,10 +285,8 @@ HMODULE LoadLibrary(LPCSTR FileName) {
       return static_cast<HMODULE>(Handle); // dlopen counted it too
     Module.HostPath = Path;
   }
-  auto *Hook = reinterpret_cast<TAVISK_DLLMAIN>(ownSymbol(Handle, "DllMain"));
-  HMODULE Module = static_cast<HMODULE>(Handle);
-  if (Hook && !Hook(Module, DLL_PROCESS_ATTACH, nullptr)) {
-    Hook(Module, DLL_PROCESS_DETACH, nullptr);
+  std::vector<void *> Brought;
+  auto refuse = [&] {
     {
       std::lock_guard<std::recursive_mutex> Guard(T.Lock);
       T.Modules.erase(Handle);
@@ -208,6 +294,19 @@ HMODULE LoadLibrary(LPCSTR FileName) {
     ::dlclose(Handle);
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
+  };
+  if (!attachBrought(Handle, Before, &Brought))
+    return refuse();
+  auto *Hook = reinterpret_cast<TAVISK_DLLMAIN>(ownSymbol(Handle, "DllMain"));
+  HMODULE Module = static_cast<HMODULE>(Handle);
+  if (Hook && !Hook(Module, DLL_PROCESS_ATTACH, nullptr)) {
+    Hook(Module, DLL_PROCESS_DETACH, nullptr);
+    releaseAllBrought(Brought);
+    return refuse();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> Guard(T.Lock);
+    T.Modules[Handle].Brought = std::move(Brought);
   }
   return Module;
 }
@@ -254,6 +353,7 @@ BOOL FreeLibrary(HMODULE Module) {
   if (Module == programHandle())
     return TRUE;
   ModuleTable &T = modules();
+  std::vector<void *> Brought;
   {
     std::lock_guard<std::recursive_mutex> Guard(T.Lock);
     auto It = T.Modules.find(Module);
@@ -265,10 +365,12 @@ BOOL FreeLibrary(HMODULE Module) {
       ::dlclose(Module);
       return TRUE;
     }
+    Brought = std::move(It->second.Brought);
     T.Modules.erase(It);
   }
   if (auto *Hook = reinterpret_cast<TAVISK_DLLMAIN>(ownSymbol(Module, "DllMain")))
     Hook(Module, DLL_PROCESS_DETACH, nullptr);
+  releaseAllBrought(Brought);
   ::dlclose(Module);
   return TRUE;
 }

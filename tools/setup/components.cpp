@@ -6,6 +6,8 @@
 #include "tools/setup/tvcard_install.h"
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <string>
 
 namespace tavisk::setup {
@@ -45,7 +47,9 @@ bool installQualtab(const Installation &Where, std::string *Error) {
     *Error = "cannot keep the region in " + ModelFile;
     return false;
   }
-  return setRegDword(HKEY_LOCAL_MACHINE, std::string(SuiteKey) + "\\Pellum", "MODELCODE", 0, Error);
+  // Bit 0: the model has a video input table (the capture component's), so
+  // that channels map to input indexes.
+  return setRegDword(HKEY_LOCAL_MACHINE, std::string(SuiteKey) + "\\Pellum", "MODELCODE", 0x1, Error);
 }
 
 // The root of the recordings database. The channel table is not installed:
@@ -76,6 +80,7 @@ const char *const ComServers[] = {
     "madecfilt.so",
     "capsource.so",
     "mvdecfilt.so",
+    "capgraph.so",
 };
 
 bool installComServers(const Installation &Where, std::string *Error) {
@@ -115,6 +120,64 @@ bool installTvCardComponent(const Installation &Where, std::string *Error) {
   return installTvCard(0, Error) && installStations(Region, Error);
 }
 
+// The capture component's machine-wide key: the card's devices by their
+// friendly names, the longest recording, and the video input table.
+bool installCapgraph(const Installation &, std::string *Error) {
+  const std::string Key = std::string(SuiteKey) + "\\CAPGRAPH";
+  struct Input {
+    DWORD Type;
+    const char *Disp;
+    const char *MixerSource;
+    const char *Video; // null: no value
+    const char *SVideo;
+    const char *Audio;
+    DWORD Channel;
+  };
+  // Input 0 is the computer's own sound; input 1 carries the TV sound.
+  const Input Inputs[] = {
+      {0x0, "PC", "Wave", nullptr, nullptr, "", 0},
+      {0x1, "TV", "Line In", "Video Tuner In", nullptr, "Audio Tuner In", 1},
+      {0x1000, "Video (rear)", "Line In", "Video Composite In", "Video SVideo In", "Audio Line In", 102},
+      {0x2000, "Video (front)", "Line In", "Video Composite In", nullptr, "Audio Line In", 103},
+  };
+  const std::pair<const char *, const char *> Devices[] = {
+      {"TVTuner", "Tavisk Analog TV Tuner"},     {"TVAudio", "Tavisk Analog TV Audio"},
+      {"Crossbar", "Tavisk Analog Crossbar"},    {"Video Capture", "Tavisk Analog Capture"},
+      {"Audio Capture", "Tavisk Capture Audio"},
+  };
+  for (const auto &[Name, Device] : Devices)
+    if (!setRegString(HKEY_LOCAL_MACHINE, Key, Name, Device, Error))
+      return false;
+  // The longest recording is the user's to change (the viewer writes it):
+  // a second run keeps it.
+  HKEY Existing = nullptr;
+  bool HasMaxTime = false;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, Key.c_str(), 0, KEY_READ, &Existing) == ERROR_SUCCESS) {
+    HasMaxTime = RegQueryValueEx(Existing, "MAX Recording Time", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(Existing);
+  }
+  if ((!HasMaxTime && !setRegDword(HKEY_LOCAL_MACHINE, Key, "MAX Recording Time", 43200, Error)) ||
+      !setRegDword(HKEY_LOCAL_MACHINE, Key, "Input Num", DWORD(std::size(Inputs)), Error))
+    return false;
+  for (DWORD N = 0; N < std::size(Inputs); ++N) {
+    const Input &In = Inputs[N];
+    std::string Sub = Key + "\\Input" + std::to_string(N);
+    if (!setRegDword(HKEY_LOCAL_MACHINE, Sub, "Index", N, Error) ||
+        !setRegDword(HKEY_LOCAL_MACHINE, Sub, "Type", In.Type, Error) ||
+        !setRegString(HKEY_LOCAL_MACHINE, Sub, "Application Disp", In.Disp, Error) ||
+        !setRegString(HKEY_LOCAL_MACHINE, Sub, "AudioMixer Source", In.MixerSource, Error) ||
+        !setRegString(HKEY_LOCAL_MACHINE, Sub, "Crossbar Audio Name", In.Audio, Error) ||
+        !setRegDword(HKEY_LOCAL_MACHINE, Sub, "Channel", In.Channel, Error) ||
+        !setRegDword(HKEY_LOCAL_MACHINE, Sub, "BAND", 0, Error))
+      return false;
+    if (In.Video && !setRegString(HKEY_LOCAL_MACHINE, Sub, "Crossbar Video Name", In.Video, Error))
+      return false;
+    if (In.SVideo && !setRegString(HKEY_LOCAL_MACHINE, Sub, "Crossbar SVideo Name", In.SVideo, Error))
+      return false;
+  }
+  return true;
+}
+
 const Component Components[] = {
     {"suite", installSuite},
     {"capture driver", installCaptureDriver},
@@ -122,6 +185,7 @@ const Component Components[] = {
     {"vaultdb", installVaultdb},
     {"COM servers", installComServers},
     {"TV card", installTvCardComponent},
+    {"capture component", installCapgraph},
 };
 
 } // namespace

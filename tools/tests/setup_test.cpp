@@ -42,8 +42,17 @@ TEST_F(MachineSetup, InstallsDrivesValuesAndDataFiles) {
       {Suite, "RESOURCEPATH", Where.ProgramFolder + "\\tavres.dll"},
       {Suite, "VAULTDBPath", Where.DataFolder},
       {Suite, "ChannelDB", "<none>"}, // the area set-up's to decide
-      {Suite + "\\Pellum", "MODELCODE", "dword 0"},
+      {Suite + "\\Pellum", "MODELCODE", "dword 1"},
       {"Software\\Corvane Corporation\\Hollin\\VxD", "IO Support", "dword 7"},
+      {Suite + "\\CAPGRAPH", "TVTuner", "Tavisk Analog TV Tuner"},
+      {Suite + "\\CAPGRAPH", "Audio Capture", "Tavisk Capture Audio"},
+      {Suite + "\\CAPGRAPH", "MAX Recording Time", "dword 43200"},
+      {Suite + "\\CAPGRAPH", "Input Num", "dword 4"},
+      {Suite + "\\CAPGRAPH\\Input0", "Crossbar Video Name", "<none>"},
+      {Suite + "\\CAPGRAPH\\Input0", "Crossbar Audio Name", ""},
+      {Suite + "\\CAPGRAPH\\Input2", "Crossbar SVideo Name", "Video SVideo In"},
+      {Suite + "\\CAPGRAPH\\Input3", "Type", "dword 8192"},
+      {Suite + "\\CAPGRAPH\\Input3", "Channel", "dword 103"},
       {"Software\\Corvane Corporation\\Hollin\\VxD", "DV Support", "0"},
   };
   for (const Case &C : Cases)
@@ -82,11 +91,14 @@ TEST_F(MachineSetup, RunningAgainUpdatesAndKeepsTheUsersChoices) {
   std::string Error;
   ASSERT_TRUE(tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, tavisk::setup::SuiteKey, "ChannelDB",
                                           "C:\\Tavisk\\CHANNEL.SDB", &Error));
+  ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, std::string(tavisk::setup::SuiteKey) + "\\CAPGRAPH",
+                                         "MAX Recording Time", 3600, &Error));
 
   ASSERT_TRUE(tavisk::setup::setUpMachine(Where, &Error)) << Error;
   EXPECT_EQ(GetPrivateProfileInt("Locale", "RegionNo", 0, Model.c_str()), 44u);
   EXPECT_EQ(GetPrivateProfileInt("Region", "num", 0, Captions.c_str()), 5u); // installation data renewed
   EXPECT_EQ(regString(tavisk::setup::SuiteKey, "ChannelDB"), "C:\\Tavisk\\CHANNEL.SDB");
+  EXPECT_EQ(regString(std::string(tavisk::setup::SuiteKey) + "\\CAPGRAPH", "MAX Recording Time"), "dword 3600");
 }
 
 TEST_F(MachineSetup, AMissingProgramFolderIsReportedByComponent) {

@@ -34,6 +34,15 @@ ChandbChannel channel(uint16_t Band, uint16_t Number, const char *Caption, uint1
 
 class Chandb : public tavisk::testing::TempMachineRoot {
 protected:
+  // The machine set-up installs the capture component's input table; the
+  // tests of the driver-settings path run on a model without one (bit 0 of
+  // the model code clear). ChandbInputTable sets it again.
+  void SetUp() override {
+    TempMachineRoot::SetUp();
+    if (HasFatalFailure())
+      return;
+    setDword(SuiteKey + "\\Pellum", "MODELCODE", 0);
+  }
   // Libraries load after the machine is set up, and after a test's own
   // registry values when it asks for them late.
   void load() {

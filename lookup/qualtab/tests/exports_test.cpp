@@ -111,7 +111,7 @@ TEST_F(QualtabInstalled, ModelAnswersTheInstalledModel) {
   EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetLangID)(&Language), 0);
   EXPECT_EQ(Language, GetSystemDefaultLangID()); // the file says 0: the system's language
   EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetModelCode)(&Model), 0);
-  EXPECT_EQ(Model, 0);
+  EXPECT_EQ(Model, 1); // the model has the capture component's input table
 
   char Mixer[QUALTAB_MIXER_NAME_SIZE] = "";
   EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetMixerDeviceName)(Mixer), 0);

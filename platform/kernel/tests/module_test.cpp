@@ -4,6 +4,7 @@
 #include "platform/kernel/kernel.h"
 #include "support/temp_root.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -82,6 +83,34 @@ TEST_F(ModuleTest, RefusingHookFailsTheLoadAndUnloads) {
 
   EXPECT_EQ(LoadLibrary("no_such_module.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+// A library brought in by a load is attached before the library itself and
+// detached after it; when it refuses, the load fails and nothing stays.
+TEST_F(ModuleTest, LibrariesBroughtInAreAttachedFirstAndCanRefuse) {
+  HMODULE User = LoadLibrary("k1_user.dll");
+  ASSERT_NE(User, nullptr) << GetLastError();
+  EXPECT_EQ(hookCalls(), Strings({"dep:1", "user:1"}));
+  EXPECT_TRUE(FreeLibrary(User));
+  EXPECT_EQ(hookCalls(), Strings({"dep:1", "user:1", "user:0", "dep:0"}));
+  EXPECT_EQ(GetModuleHandle("k1_dep.dll"), nullptr);
+
+  std::remove(Log.c_str());
+  ::setenv("K1_DEP_REFUSE", "1", 1);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibrary("k1_user.dll"), nullptr);
+  ::unsetenv("K1_DEP_REFUSE");
+  EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+  EXPECT_EQ(hookCalls(), Strings({"dep:1", "dep:0"}));
+  EXPECT_EQ(GetModuleHandle("k1_user.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandle("k1_dep.dll"), nullptr);
+
+  // Nothing was left marked as attached: a later load attaches again.
+  std::remove(Log.c_str());
+  User = LoadLibrary("k1_user.dll");
+  ASSERT_NE(User, nullptr);
+  EXPECT_EQ(hookCalls(), Strings({"dep:1", "user:1"}));
+  EXPECT_TRUE(FreeLibrary(User));
 }
 
 TEST_F(ModuleTest, GetProcAddressFindsPlainAndDecoratedNames) {
