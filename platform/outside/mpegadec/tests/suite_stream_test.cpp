@@ -6,6 +6,9 @@
 
 #include "codec/psmux/tests/encoder_harness.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace tavisk::dshow::mpegsplit::test {
 namespace {
 
@@ -21,8 +24,24 @@ protected:
   }
 };
 
-// Encodes Pictures pictures (29.97 a second) with their sound.
-std::vector<uint8_t> encode(psmux_test::EncoderConfig C, uint32_t Pictures) {
+std::vector<uint8_t> lumaOfYuy2(const std::vector<uint8_t> &Picture) {
+  std::vector<uint8_t> Luma(Picture.size() / 2);
+  for (size_t I = 0; I < Luma.size(); ++I)
+    Luma[I] = Picture[I * 2];
+  return Luma;
+}
+
+// Mean absolute difference of two pictures' luma.
+double distance(const std::vector<uint8_t> &A, const std::vector<uint8_t> &B) {
+  uint64_t Sum = 0;
+  for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+    Sum += uint64_t(std::abs(int(A[I]) - int(B[I])));
+  return double(Sum) / double(std::max<size_t>(1, A.size()));
+}
+
+// Encodes Pictures pictures (29.97 a second) with their sound; Sources
+// gets each picture's luma as it went in.
+std::vector<uint8_t> encode(psmux_test::EncoderConfig C, uint32_t Pictures, std::vector<std::vector<uint8_t>> &Sources) {
   psmux_test::EncoderHarness E(C);
   EXPECT_EQ(E.InitResult, 0u);
   EXPECT_EQ(E.setup(), 0u);
@@ -31,6 +50,7 @@ std::vector<uint8_t> encode(psmux_test::EncoderConfig C, uint32_t Pictures) {
   DWORD Status = 0;
   for (uint32_t K = 0; K < Pictures; ++K) {
     const bool Last = K + 1 == Pictures;
+    Sources.push_back(lumaOfYuy2(E.picture(K)));
     E.putPicture(K, Last);
     const uint64_t SoundEnd = uint64_t(K + 1) * C.InputRate * 1001 / 30000;
     E.putSound(SoundDone, uint32_t(SoundEnd - SoundDone), Last);
@@ -60,7 +80,8 @@ TEST_F(SuiteStreamTest, EveryPictureInOrderAndTheWholeSound) {
     Config.Width = C.Width;
     Config.Height = C.Height;
     Config.VideoBitRate = C.BitRate;
-    const std::vector<uint8_t> Stream = encode(Config, Pictures);
+    std::vector<std::vector<uint8_t>> Sources;
+    const std::vector<uint8_t> Stream = encode(Config, Pictures, Sources);
     const char *Path = "C:\\suite.mpg";
     HANDLE F = CreateFile(Path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(F, INVALID_HANDLE_VALUE);
@@ -83,7 +104,17 @@ TEST_F(SuiteStreamTest, EveryPictureInOrderAndTheWholeSound) {
     ASSERT_EQ(Out.size(), size_t(Pictures));
     for (size_t N = 0; N < Out.size(); ++N) {
       EXPECT_NEAR(double(Out[N].Start), double(N) * UNITS * 1001 / 30000, double(MILLISECONDS)) << N;
-      EXPECT_EQ(Out[N].Bytes.size(), size_t(C.Width) * C.Height * 2) << N;
+      ASSERT_EQ(Out[N].Bytes.size(), size_t(C.Width) * C.Height * 2) << N;
+      // Picture n is the n-th picture that went in: its moving box sits
+      // nearer to where it was drawn then than a picture before or after.
+      const std::vector<uint8_t> Luma = lumaOfYuy2(Out[N].Bytes);
+      const double Own = distance(Luma, Sources[N]);
+      if (N > 0) {
+        EXPECT_LT(Own, distance(Luma, Sources[N - 1])) << "picture " << N;
+      }
+      if (N + 1 < Out.size()) {
+        EXPECT_LT(Own, distance(Luma, Sources[N + 1])) << "picture " << N;
+      }
     }
     size_t Samples = 0;
     for (const Kept &K : Audio->samples())
