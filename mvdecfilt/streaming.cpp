@@ -194,11 +194,13 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
       DecodeMask = 7;
     }
   }
-  // Still before time 0 (preroll after a seek, or the first picture after a
-  // reset): decode for the references only. This holds in the last second
-  // too, or a picture decoded there without conversion would leave every
-  // later one unconverted.
-  if (addSaturating(L, F) < 0) {
+  // Still before time 0 (preroll after a seek): decode for the references
+  // only. The next picture starts where the last one stopped; the first one
+  // after a reset has no such time, so it is converted and its own stamp
+  // decides below whether it is shown. This holds in the last second too, or
+  // a picture decoded there without conversion would leave every later one
+  // unconverted.
+  if (LastStopKnown && addSaturating(L, F) < 0) {
     Desc.noOutput = 1;
     if (Left >= kEndRange)
       DecodeMask = 3;
@@ -254,6 +256,8 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
       Result = m_pOutput->Deliver(OutSample);
     }
     LastStop = Stop;
+    if (!Skipped)
+      LastStopKnown = true;
     if (Desc.pictureType == 0)
       StampLocked = false;  // a sequence end: the next stream brings its own stamps
   } else {
@@ -324,6 +328,7 @@ bool CMpegVideoDecoder::nextPictureFits() const {
 void CMpegVideoDecoder::resetDecodeState() {
   StampOffset = 0;
   LastStop = StampBase = kLongBefore;
+  LastStopKnown = false;
   if (OutSample) {
     OutSample->Release();
     OutSample = nullptr;
