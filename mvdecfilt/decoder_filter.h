@@ -79,6 +79,7 @@ private:
   HRESULT appendInput(IMediaSample *Sample);
   HRESULT decodeAndDeliver();
   void resetDecodeState();
+  void endBufferedStream();
   void drainPictures();
   BYTE *getOutputBuffer();
   void captureRemainingPlayTime();

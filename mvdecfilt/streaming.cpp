@@ -2,6 +2,7 @@
 // buffer, one decode call per buffered picture, each picture converted
 // straight into a delivery sample, stamped in display order and delivered.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "mvdecfilt/decoder_filter.h"
@@ -37,6 +38,11 @@ int64_t unitsOf(double Seconds) {
 
 int64_t scaled(int64_t Time, double Rate) { return unitsOf(double(Time) / Rate / 10000000.0); }
 
+// A picture the decode mask left out: I, P and B are bits 0, 1 and 2.
+bool droppedByMask(const DecodeFrameDesc &Desc) {
+  return Desc.pictureType >= 1 && Desc.pictureType <= 3 && !(Desc.decodeMask & (1 << (Desc.pictureType - 1)));
+}
+
 constexpr uint32_t kAllTypesBelow = 750000;     // 75 ms late: decode everything
 constexpr uint32_t kNoBPicturesUpTo = 2310000;  // 231 ms late: drop B pictures; beyond, I only
 constexpr int64_t kEndRange = 10000000;         // the last second before the stop
@@ -68,6 +74,7 @@ HRESULT CMpegVideoDecoder::AlterQuality(Quality Q) {
 }
 
 HRESULT CMpegVideoDecoder::EndOfStream() {
+  endBufferedStream();
   drainPictures();
   resetDecodeState();
   return CTransformFilter::EndOfStream();
@@ -236,7 +243,10 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
     } else if (!Skipped && !StampLocked && Stamps.last(Stamp)) {
       StampBase = Stamp;
       StampOffset = 0;
-    } else {
+    } else if (!Skipped || Field || droppedByMask(Desc)) {
+      // A frame call that only took in a reference shows nothing and takes
+      // no time; a first field or a picture passed over for lateness has its
+      // place.
       StampOffset = addSaturating(StampOffset, Field ? F / 2 : F);
     }
     int64_t Start = addSaturating(StampBase, StampOffset);
@@ -338,6 +348,18 @@ void CMpegVideoDecoder::resetDecodeState() {
   Desc.pictureCount = 0;
   Stamps.reset();
   StampLocked = false;
+}
+
+void CMpegVideoDecoder::endBufferedStream() {
+  // Many streams stop without a sequence end code. Without one the last
+  // picture has no end and the newest reference is never shown.
+  static const uint8_t kSequenceEnd[4] = {0, 0, 1, 0xB7};
+  mvdec::Bitstream &Buffer = Core.buffer();
+  if (Buffer.unread() == 0)
+    return;
+  if (Buffer.unread() >= 4 && std::memcmp(Buffer.end() - 4, kSequenceEnd, 4) == 0)
+    return;
+  Buffer.appendCounted(kSequenceEnd, sizeof kSequenceEnd);
 }
 
 void CMpegVideoDecoder::drainPictures() {
