@@ -222,6 +222,22 @@ TEST_F(Streaming, EndOfStreamDeliversTheLastReferenceAndPassesOn) {
   EXPECT_EQ(endsOfStream(), 1);
 }
 
+TEST_F(Streaming, EndOfStreamWithoutEndCodeShowsTheLastPictures) {
+  // Many streams stop after their last picture: it and the newest reference
+  // are shown all the same, once.
+  connect(inputType(16, 16));
+  std::vector<std::vector<uint8_t>> Samples = pictureSamples(kGroup, false);
+  for (size_t I = 0; I < Samples.size(); ++I)
+    ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
+  EXPECT_EQ(kept().size(), 5u) << "B5 and P6 wait for what follows";
+  EXPECT_EQ(endOfStream(), S_OK);
+  ASSERT_EQ(kept().size(), 7u);
+  EXPECT_EQ(kept()[6].Start, 4 * F) << "P6, stamped as the fifth sample";
+  EXPECT_EQ(endsOfStream(), 1);
+  EXPECT_EQ(endOfStream(), S_OK);
+  EXPECT_EQ(kept().size(), 7u) << "a second end shows nothing again";
+}
+
 TEST_F(Streaming, StampRingKeepsSixteenPictures) {
   StampRing Ring;
   for (int I = 0; I < 18; ++I)
