@@ -5,7 +5,9 @@
 # "mpeg2dec -s -o null", RGB565 output against "mpeg2dec -s -o nullrgb16".
 # Each runs five times; processor time (user + system) counts, best of five.
 # The graph's times include making its machine root and registering the
-# modules.
+# modules. The splitter states the stop as the file's size over the packs' mux
+# rate and the filter shows nothing past the stop, so the packs state a mux
+# rate below the stream's: the stop then lies past the last picture.
 #   mvdecfilt_graph_compare.sh [PATH_TO_mvdecfilt_graph_bench] [FRAMES]
 set -eu
 BENCH=${1:-$(dirname "$0")/mvdecfilt_graph_bench}
@@ -14,9 +16,9 @@ DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 STREAM=$DIR/bench.mpg
 
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "mandelbrot=size=720x480:rate=30000/1001" \
+ffmpeg -nostdin -loglevel fatal -y -f lavfi -i "mandelbrot=size=720x480:rate=30000/1001" \
   -frames:v "$FRAMES" -an -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 1835k -g 15 -bf 2 \
-  -flags +ilme+ildct -threads 1 -f vob "$STREAM"
+  -flags +ilme+ildct -threads 1 -muxrate 6000000 -f vob "$STREAM"
 
 stats() {
   local ALL=() T
