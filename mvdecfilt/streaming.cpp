@@ -38,11 +38,6 @@ int64_t unitsOf(double Seconds) {
 
 int64_t scaled(int64_t Time, double Rate) { return unitsOf(double(Time) / Rate / 10000000.0); }
 
-// A picture the decode mask left out: I, P and B are bits 0, 1 and 2.
-bool droppedByMask(const DecodeFrameDesc &Desc) {
-  return Desc.pictureType >= 1 && Desc.pictureType <= 3 && !(Desc.decodeMask & (1 << (Desc.pictureType - 1)));
-}
-
 constexpr uint32_t kAllTypesBelow = 750000;     // 75 ms late: decode everything
 constexpr uint32_t kNoBPicturesUpTo = 2310000;  // 231 ms late: drop B pictures; beyond, I only
 constexpr int64_t kEndRange = 10000000;         // the last second before the stop
@@ -243,10 +238,7 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
     } else if (!Skipped && !StampLocked && Stamps.last(Stamp)) {
       StampBase = Stamp;
       StampOffset = 0;
-    } else if (!Skipped || Field || droppedByMask(Desc)) {
-      // A frame call that only took in a reference shows nothing and takes
-      // no time; a first field or a picture passed over for lateness has its
-      // place.
+    } else {
       StampOffset = addSaturating(StampOffset, Field ? F / 2 : F);
     }
     int64_t Start = addSaturating(StampBase, StampOffset);

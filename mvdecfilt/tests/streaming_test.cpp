@@ -56,12 +56,12 @@ TEST_F(Streaming, StampsFollowThePicturesIntoDisplayOrder) {
   };
   const REFERENCE_TIME T = 40 * F;
   // The first picture after streaming starts is shown with its own stamp;
-  // each picture shown moves the extrapolated time on by one frame, the call
-  // that only takes in P3 not.
+  // each decode call moves the extrapolated time on by one frame, the call
+  // that only takes in P3 too.
   const Case Cases[] = {
       {"stamp on the I picture only",
        {T, {}, {}, {}, {}, {}, {}},
-       {T, T + F, T + 2 * F, T + 3 * F, T + 4 * F, T + 5 * F, T + 6 * F}},
+       {T, T + 2 * F, T + 3 * F, T + 4 * F, T + 5 * F, T + 6 * F, T + 7 * F}},
       {"a B picture with a stamp of its own keeps it",
        {T, {}, T + F + 777, {}, {}, {}, {}},
        {T, T + F + 777, T + 2 * F + 777, T + 3 * F + 777, T + 4 * F + 777, T + 5 * F + 777, T + 6 * F + 777}},

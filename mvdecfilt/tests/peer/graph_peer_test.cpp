@@ -261,17 +261,12 @@ TEST_F(DecoderGraph, SeeksRestartAtAGroupWhilePausedAndRunning) {
   EXPECT_EQ(Code, EC_COMPLETE);
   const std::vector<Kept> Pictures = Video->samples();
   ASSERT_FALSE(Pictures.empty());
-  int Previous = -1;
-  for (const Kept &K : Pictures) {
-    const int Shown = int(std::lround((double(K.Start) + Target) / kPeriod));
-    EXPECT_GT(Shown, Previous) << startsOf(Pictures);
-    expectPicture(K, Shown, Target);
-    Previous = Shown;
-  }
   const int First = int(std::lround((double(Pictures.front().Start) + Target) / kPeriod));
   EXPECT_GE(First, int(Target / kPeriod)) << "nothing before the target";
   EXPECT_LE(First, int(Target / kPeriod) + 3);
-  EXPECT_EQ(Previous, ProbeCount - 1);
+  ASSERT_EQ(Pictures.size(), size_t(ProbeCount - First)) << startsOf(Pictures);
+  for (size_t N = 0; N < Pictures.size(); ++N)
+    expectPicture(Pictures[N], First + int(N), Target);
 }
 
 }  // namespace
