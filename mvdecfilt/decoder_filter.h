@@ -79,6 +79,7 @@ private:
   HRESULT appendInput(IMediaSample *Sample);
   HRESULT decodeAndDeliver();
   void resetDecodeState();
+  void endBufferedStream();
   void drainPictures();
   BYTE *getOutputBuffer();
   void captureRemainingPlayTime();
@@ -105,6 +106,9 @@ private:
   int64_t StampBase = kLongBefore;
   int64_t StampOffset = 0;
   int64_t LastStop = kLongBefore;
+  // LastStop belongs to a picture shown since the last reset; before that
+  // nothing tells when the next picture starts.
+  bool LastStopKnown = false;
   int64_t Remaining = kUnknownRemaining;
   bool StampLocked = false;
   StampRing Stamps;

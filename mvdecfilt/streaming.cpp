@@ -2,6 +2,7 @@
 // buffer, one decode call per buffered picture, each picture converted
 // straight into a delivery sample, stamped in display order and delivered.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "mvdecfilt/decoder_filter.h"
@@ -68,6 +69,7 @@ HRESULT CMpegVideoDecoder::AlterQuality(Quality Q) {
 }
 
 HRESULT CMpegVideoDecoder::EndOfStream() {
+  endBufferedStream();
   drainPictures();
   resetDecodeState();
   return CTransformFilter::EndOfStream();
@@ -194,11 +196,13 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
       DecodeMask = 7;
     }
   }
-  // Still before time 0 (preroll after a seek, or the first picture after a
-  // reset): decode for the references only. This holds in the last second
-  // too, or a picture decoded there without conversion would leave every
-  // later one unconverted.
-  if (addSaturating(L, F) < 0) {
+  // Still before time 0 (preroll after a seek): decode for the references
+  // only. The next picture starts where the last one stopped; the first one
+  // after a reset has no such time, so it is converted and its own stamp
+  // decides below whether it is shown. This holds in the last second too, or
+  // a picture decoded there without conversion would leave every later one
+  // unconverted.
+  if (LastStopKnown && addSaturating(L, F) < 0) {
     Desc.noOutput = 1;
     if (Left >= kEndRange)
       DecodeMask = 3;
@@ -254,6 +258,8 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
       Result = m_pOutput->Deliver(OutSample);
     }
     LastStop = Stop;
+    if (!Skipped)
+      LastStopKnown = true;
     if (Desc.pictureType == 0)
       StampLocked = false;  // a sequence end: the next stream brings its own stamps
   } else {
@@ -324,6 +330,7 @@ bool CMpegVideoDecoder::nextPictureFits() const {
 void CMpegVideoDecoder::resetDecodeState() {
   StampOffset = 0;
   LastStop = StampBase = kLongBefore;
+  LastStopKnown = false;
   if (OutSample) {
     OutSample->Release();
     OutSample = nullptr;
@@ -333,6 +340,18 @@ void CMpegVideoDecoder::resetDecodeState() {
   Desc.pictureCount = 0;
   Stamps.reset();
   StampLocked = false;
+}
+
+void CMpegVideoDecoder::endBufferedStream() {
+  // Many streams stop without a sequence end code. Without one the last
+  // picture has no end and the newest reference is never shown.
+  static const uint8_t kSequenceEnd[4] = {0, 0, 1, 0xB7};
+  mvdec::Bitstream &Buffer = Core.buffer();
+  if (Buffer.unread() == 0)
+    return;
+  if (Buffer.unread() >= 4 && std::memcmp(Buffer.end() - 4, kSequenceEnd, 4) == 0)
+    return;
+  Buffer.appendCounted(kSequenceEnd, sizeof kSequenceEnd);
 }
 
 void CMpegVideoDecoder::drainPictures() {

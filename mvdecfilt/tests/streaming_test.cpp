@@ -55,18 +55,19 @@ TEST_F(Streaming, StampsFollowThePicturesIntoDisplayOrder) {
     std::vector<REFERENCE_TIME> Expected;               // delivered starts
   };
   const REFERENCE_TIME T = 40 * F;
-  // The first picture after streaming starts is decoded for reference only;
-  // each decode call moves the extrapolated time on by one frame.
+  // The first picture after streaming starts is shown with its own stamp;
+  // each decode call moves the extrapolated time on by one frame, the call
+  // that only takes in P3 too.
   const Case Cases[] = {
       {"stamp on the I picture only",
        {T, {}, {}, {}, {}, {}, {}},
-       {T + 2 * F, T + 3 * F, T + 4 * F, T + 5 * F, T + 6 * F, T + 7 * F}},
+       {T, T + 2 * F, T + 3 * F, T + 4 * F, T + 5 * F, T + 6 * F, T + 7 * F}},
       {"a B picture with a stamp of its own keeps it",
        {T, {}, T + F + 777, {}, {}, {}, {}},
-       {T + F + 777, T + 2 * F + 777, T + 3 * F + 777, T + 4 * F + 777, T + 5 * F + 777, T + 6 * F + 777}},
+       {T, T + F + 777, T + 2 * F + 777, T + 3 * F + 777, T + 4 * F + 777, T + 5 * F + 777, T + 6 * F + 777}},
       {"every picture stamped",
        {T, T + 3 * F, T + F, T + 2 * F, T + 6 * F, T + 4 * F, T + 5 * F},
-       {T + F, T + 2 * F, T + 3 * F, T + 4 * F, T + 5 * F, T + 6 * F}},
+       {T, T + F, T + 2 * F, T + 3 * F, T + 4 * F, T + 5 * F, T + 6 * F}},
   };
   connect(inputType(16, 16));
   for (const Case &C : Cases) {
@@ -130,7 +131,7 @@ TEST_F(Streaming, QualityMessagesChooseThePictureTypes) {
     ASSERT_EQ(send(Samples[I]), S_OK);
   EXPECT_EQ(Filter->frameDesc().decodeMask, 1);
   EXPECT_EQ(Filter->latenessBudget(), 3000000u - 5 * F) << "P3, B1, B2, P6 and B4 passed over";
-  EXPECT_TRUE(kept().empty());
+  EXPECT_EQ(kept().size(), 1u) << "I0 only";
 
   // The next group: its I picture is decoded, one more picture passed over
   // brings the budget below 75 ms, and from then on every type is decoded.
@@ -187,10 +188,10 @@ TEST_F(Streaming, EndOfRangeStopsDeliveryAtTheRemainingTime) {
     size_t Delivered;
   };
   const Case Cases[] = {
-      {"no upstream positions: every picture", std::nullopt, 7},
-      {"two frames left", std::make_pair(LONGLONG(0), LONGLONG(3 * F)), 3},
+      {"no upstream positions: every picture", std::nullopt, 8},
+      {"three frames left: the pictures at 0, F, 2F and 3F", std::make_pair(LONGLONG(0), LONGLONG(3 * F)), 4},
       // The remaining time minus a stop long before 0 would overflow.
-      {"a stop near the end of time", std::make_pair(LONGLONG(0), LONGLONG(0x7FFFFFFFFFFFFFF0LL)), 7},
+      {"a stop near the end of time", std::make_pair(LONGLONG(0), LONGLONG(0x7FFFFFFFFFFFFFF0LL)), 8},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -216,9 +217,25 @@ TEST_F(Streaming, EndOfStreamDeliversTheLastReferenceAndPassesOn) {
   std::vector<std::vector<uint8_t>> Samples = pictureSamples(kGroup);
   for (size_t I = 0; I < Samples.size(); ++I)
     ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
-  EXPECT_EQ(kept().size(), 6u) << "P6 too, released by the end code";
+  EXPECT_EQ(kept().size(), 7u) << "I0 to P6, the last released by the end code";
   EXPECT_EQ(endOfStream(), S_OK);
   EXPECT_EQ(endsOfStream(), 1);
+}
+
+TEST_F(Streaming, EndOfStreamWithoutEndCodeShowsTheLastPictures) {
+  // Many streams stop after their last picture: it and the newest reference
+  // are shown all the same, once.
+  connect(inputType(16, 16));
+  std::vector<std::vector<uint8_t>> Samples = pictureSamples(kGroup, false);
+  for (size_t I = 0; I < Samples.size(); ++I)
+    ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
+  EXPECT_EQ(kept().size(), 5u) << "B5 and P6 wait for what follows";
+  EXPECT_EQ(endOfStream(), S_OK);
+  ASSERT_EQ(kept().size(), 7u);
+  EXPECT_EQ(kept()[6].Start, 4 * F) << "P6, stamped as the fifth sample";
+  EXPECT_EQ(endsOfStream(), 1);
+  EXPECT_EQ(endOfStream(), S_OK);
+  EXPECT_EQ(kept().size(), 7u) << "a second end shows nothing again";
 }
 
 TEST_F(Streaming, StampRingKeepsSixteenPictures) {
@@ -275,7 +292,7 @@ TEST_F(Streaming, FlushAndStopWhileStreamingStartAgainCleanly) {
   // slice, with the kept sequence header in front.
   for (size_t I = 0; I < Samples.size(); ++I)
     ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
-  EXPECT_EQ(kept().size(), 6u);
+  EXPECT_EQ(kept().size(), 7u);
 
   stop();
   EXPECT_TRUE(FAILED(send(Samples[0]))) << "stopped";
@@ -283,7 +300,7 @@ TEST_F(Streaming, FlushAndStopWhileStreamingStartAgainCleanly) {
   clearKept();
   for (size_t I = 0; I < Samples.size(); ++I)
     ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
-  EXPECT_EQ(kept().size(), 6u);
+  EXPECT_EQ(kept().size(), 7u);
 }
 
 TEST_F(Streaming, DamagedInputResetsAndGoesOn) {
@@ -309,22 +326,22 @@ TEST_F(Streaming, DamagedInputResetsAndGoesOn) {
   clearKept();
   for (size_t I = 0; I < Samples.size(); ++I)
     ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
-  EXPECT_EQ(kept().size(), 6u);
+  EXPECT_EQ(kept().size(), 7u);
 }
 
 TEST_F(Streaming, PictureDecodedWithoutConversionIsNotDelivered) {
-  // No B pictures: the first I picture after the start is shown at once,
-  // while still decoded for reference only.
+  // I pictures only, each shown at once. The third is decoded for reference
+  // only, as the second ended long before 0, but its own stamp jumps past 0:
+  // nothing was converted into its sample, so it must not be delivered.
   connect(inputType(16, 16));
-  std::vector<TestPicture> Pictures = {{0, 1, 50}, {1, 1, 90}, {2, 1, 130}};
+  std::vector<TestPicture> Pictures = {{0, 1, 50}, {1, 1, 90}, {2, 1, 130}, {3, 1, 170}};
   std::vector<std::vector<uint8_t>> Samples = pictureSamples(Pictures);
-  ASSERT_EQ(send(Samples[0], 0, true, true), S_OK);
-  ASSERT_EQ(send(Samples[1], F, true), S_OK);
-  EXPECT_TRUE(kept().empty()) << "nothing was converted into that sample";
-  ASSERT_EQ(send(Samples[2], 2 * F, true), S_OK);
-  ASSERT_EQ(kept().size(), 2u);
-  EXPECT_EQ(lumaAt(kept()[0], 32, 0, 0), 90);
-  EXPECT_EQ(lumaAt(kept()[1], 32, 0, 0), 130);
+  const REFERENCE_TIME Stamps[] = {-4 * F, -3 * F, 2 * F, 3 * F};
+  for (size_t I = 0; I < Samples.size(); ++I)
+    ASSERT_EQ(send(Samples[I], Stamps[I], true, I == 0), S_OK);
+  ASSERT_EQ(kept().size(), 1u);
+  EXPECT_EQ(kept()[0].Start, 3 * F);
+  EXPECT_EQ(lumaAt(kept()[0], 32, 0, 0), 170);
 }
 
 TEST_F(Streaming, TypeChangesFromDownstream) {
@@ -384,7 +401,7 @@ TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
   std::vector<std::vector<uint8_t>> Small = pictureSamples(Pictures, true, 16, 16);
   for (size_t I = 0; I < Small.size(); ++I)
     ASSERT_EQ(send(Small[I], REFERENCE_TIME(I + 10) * F, true, I == 0), S_OK);
-  EXPECT_EQ(kept().size(), 3u);
+  EXPECT_EQ(kept().size(), 4u);
 }
 
 
@@ -398,19 +415,20 @@ TEST_F(Streaming, ParameterChangesTakeEffectFromTheNextPicture) {
   std::vector<std::vector<uint8_t>> Samples = pictureSamples(Pictures, false);
   for (size_t I = 0; I < 4; ++I)
     ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true, I == 0), S_OK);
-  ASSERT_EQ(kept().size(), 2u);
-  EXPECT_EQ(lumaAt(kept()[0], 32, 7, 7), 106);
-  EXPECT_EQ(lumaAt(kept()[1], 32, 7, 7), 100);
+  ASSERT_EQ(kept().size(), 3u);
+  EXPECT_EQ(lumaAt(kept()[0], 32, 7, 7), 100);
+  EXPECT_EQ(lumaAt(kept()[1], 32, 7, 7), 106);
+  EXPECT_EQ(lumaAt(kept()[2], 32, 7, 7), 100);
 
   Filter->putProperty(MPEGPOSTSWITCH, 1);
   Filter->putProperty(TEMPORALIIR, 1);
   for (size_t I = 4; I < 8; ++I)
     ASSERT_EQ(send(Samples[I], REFERENCE_TIME(I) * F, true), S_OK);
-  ASSERT_EQ(kept().size(), 6u);
+  ASSERT_EQ(kept().size(), 7u);
   int Changed = 0;
-  for (size_t I = 2; I < 6; ++I) {
+  for (size_t I = 3; I < 7; ++I) {
     const int Luma = lumaAt(kept()[I], 32, 7, 7);
-    const int Level = I % 2 ? 100 : 106;
+    const int Level = I % 2 ? 106 : 100;
     Changed += Luma != Level;
   }
   EXPECT_GT(Changed, 0) << "post-processing on from the next picture";

@@ -1,0 +1,43 @@
+#!/bin/bash
+# The decoder filter in a graph (file source, MPEG-2 splitter, filter, null
+# renderer, no clock) against mpeg2dec on the same 720x480 interlaced
+# 8 Mbit/s MPEG-2 program stream, made here with ffmpeg: YUY2 output against
+# "mpeg2dec -s -o null", RGB565 output against "mpeg2dec -s -o nullrgb16".
+# Each runs five times; processor time (user + system) counts, best of five.
+# The graph's times include making its machine root and registering the
+# modules. The splitter states the stop as the file's size over the packs' mux
+# rate and the filter shows nothing past the stop, so the packs state a mux
+# rate below the stream's: the stop then lies past the last picture.
+#   mvdecfilt_graph_compare.sh [PATH_TO_mvdecfilt_graph_bench] [FRAMES]
+set -eu
+BENCH=${1:-$(dirname "$0")/mvdecfilt_graph_bench}
+FRAMES=${2:-300}
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+STREAM=$DIR/bench.mpg
+
+ffmpeg -nostdin -loglevel fatal -y -f lavfi -i "mandelbrot=size=720x480:rate=30000/1001" \
+  -frames:v "$FRAMES" -an -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 1835k -g 15 -bf 2 \
+  -flags +ilme+ildct -threads 1 -muxrate 6000000 -f vob "$STREAM"
+
+stats() {
+  local ALL=() T
+  for _ in 1 2 3 4 5; do
+    T=$( { TIMEFORMAT='%U %S'; time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
+    ALL+=("$T")
+  done
+  printf '%s\n' "${ALL[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[1], v[3], v[NR] }'
+}
+
+echo "pictures rendered: $("$BENCH" "$STREAM" yuy2)"
+read -r YMIN YMED YMAX <<< "$(stats "$BENCH" "$STREAM" yuy2)"
+read -r RMIN RMED RMAX <<< "$(stats "$BENCH" "$STREAM" rgb565)"
+read -r LMIN LMED LMAX <<< "$(stats mpeg2dec -s -o null "$STREAM")"
+read -r LRMIN LRMED LRMAX <<< "$(stats mpeg2dec -s -o nullrgb16 "$STREAM")"
+printf 'stream: 720x480 MPEG-2 interlaced program stream, %s frames, %s bytes\n' "$FRAMES" "$(wc -c < "$STREAM")"
+printf '%-28s min %6.3f  median %6.3f  max %6.3f s\n' \
+  "graph to YUY2" "$YMIN" "$YMED" "$YMAX" "graph to RGB565" "$RMIN" "$RMED" "$RMAX" \
+  "mpeg2dec -s -o null" "$LMIN" "$LMED" "$LMAX" "mpeg2dec -s -o nullrgb16" "$LRMIN" "$LRMED" "$LRMAX"
+awk -v y="$YMIN" -v l="$LMIN" -v r="$RMIN" -v lr="$LRMIN" 'BEGIN {
+  printf "graph to YUY2 against mpeg2dec -s -o null (best of five): %.2f\n", l / y
+  printf "graph to RGB565 against mpeg2dec -s -o nullrgb16 (best of five): %.2f\n", lr / r }'
