@@ -35,7 +35,7 @@ TEST_F(FilterPeer, PicturesMatchFfmpegInEveryOutput) {
     GTEST_SKIP() << "ffmpeg is not installed";
   TempDir Dir;
   const std::string Stream = Dir.path("s.m2v");
-  ASSERT_TRUE(run("ffmpeg -nostdin -loglevel error -y -f lavfi -i gradients=size=176x144:rate=25:speed=0.05 -frames:v 12 "
+  ASSERT_TRUE(run("ffmpeg -nostdin -loglevel error -y -f lavfi -i gradients=size=176x144:rate=25:speed=0.05:x0=0:y0=0:x1=175:y1=143:nb_colors=2:c0=0x2050c0:c1=0xe0a040 -frames:v 12 "
                   "-c:v mpeg2video -q:v 2 -g 6 -bf 2 -f mpeg2video " + Stream));
   const std::vector<uint8_t> Bytes = readFile(Stream);
   ASSERT_FALSE(Bytes.empty());
