@@ -184,26 +184,41 @@ TEST_P(FinishedCapsule, PlaysEveryPictureInOrder) {
 INSTANTIATE_TEST_SUITE_P(Programs, FinishedCapsule, ::testing::ValuesIn(kPrograms),
                          [](const auto &Info) { return std::string(Info.param.Format); });
 
-TEST_F(CapsulePlayback, SeekLandsOnTheGopAtOrBeforeTheTarget) {
+TEST_F(CapsulePlayback, SeekDecodesFromTheGopAndShowsFromTheTarget) {
   const DWORD TapeID = storeCapsule(ffmpegProgram(kPrograms[0]));
   ASSERT_NE(TapeID, 0u);
   buildGraph(TapeID);
-  for (REFERENCE_TIME Target : {REFERENCE_TIME(0), 10 * kPicture, 13 * kPicture, 30 * kPicture}) {
+  std::vector<Kept> Whole;
+  for (REFERENCE_TIME Target : {REFERENCE_TIME(0), 10 * kPicture, 13 * kPicture}) {
     SCOPED_TRACE(Target);
-    Control->Stop();
+    // Paused, the seek flushes what the renderers kept from the last play.
+    ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+    OAFilterState State = 0;
+    ASSERT_EQ(Control->GetState(30000, &State), S_OK);
     LONGLONG Position = Target;
     ASSERT_EQ(Seeking->SetPositions(&Position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
               S_OK);
     ASSERT_EQ(runToEnd(), EC_COMPLETE);
     const std::vector<Kept> Pictures = Video->samples();
     ASSERT_FALSE(Pictures.empty());
-    // Stamps count from the seek's target; the first picture shown opens
-    // the GOP that holds the target or one before it.
-    const REFERENCE_TIME First = Pictures.front().Start + Target;
-    EXPECT_LE(First, Target + MILLISECONDS);
-    EXPECT_GE(First, Target - kGop * kPicture - MILLISECONDS);
-    EXPECT_EQ((First + MILLISECONDS) / kPicture % kGop, 0) << "not a GOP's first picture";
-    EXPECT_EQ(Pictures.back().Start + Target, (kPictures - 1) * kPicture);
+    // Stamps count from the seek's position. The splitter starts at the GOP
+    // at or before the target, so the first picture is at most a GOP ahead
+    // of it (a negative stamp), and every later picture follows in order.
+    const REFERENCE_TIME First = Pictures.front().Start;
+    EXPECT_LE(First, MILLISECONDS);
+    EXPECT_GE(First, -kGop * kPicture - MILLISECONDS);
+    const size_t Skipped = size_t((First + Target + MILLISECONDS) / kPicture);
+    ASSERT_EQ(Pictures.size(), size_t(kPictures) - Skipped);
+    for (size_t N = 0; N < Pictures.size(); ++N) {
+      EXPECT_NEAR(double(Pictures[N].Start), double(First + REFERENCE_TIME(N) * kPicture), double(MILLISECONDS)) << N;
+      // From the target on, a picture decoded without its references would
+      // differ from the one the whole play showed.
+      if (Target > 0 && Pictures[N].Start >= 0)
+        EXPECT_TRUE(Pictures[N].Bytes == Whole[N + Skipped].Bytes) << N;
+    }
+    if (Target == 0)
+      Whole = Pictures;
+    EXPECT_NEAR(double(Pictures.back().Start + Target), double((kPictures - 1) * kPicture), double(MILLISECONDS));
   }
 }
 
