@@ -73,7 +73,7 @@ void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RE
   cairo_surface_flush(mask);
   const uint8_t *data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
-  target.visibleRect(box).forEachSpan([&](LONG y, LONG left, LONG right) {
+  target.forEachVisibleSpan(box.left, box.top, box.right, box.bottom, [&](LONG y, LONG left, LONG right) {
     const uint8_t *row = data + size_t(y - box.top) * size_t(stride);
     for (LONG px = left; px < right; ++px) {
       unsigned a = row[px - box.left];

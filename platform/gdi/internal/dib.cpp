@@ -3,6 +3,8 @@
 #include "platform/gdi/internal/objects.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <endian.h>
 
 namespace tavisk::gdi {
 
@@ -100,8 +102,10 @@ void decodeDibRow(const DibLayout &d, const uint8_t *src, uint32_t *dst, LONG wi
       dst[x] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
     break;
   case 32:
-    for (LONG x = 0; x < width; ++x, src += 4)
-      dst[x] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+    // Blue, green, red, unused: a little-endian word with the top byte cleared.
+    std::memcpy(dst, src, size_t(width) * 4);
+    for (LONG x = 0; x < width; ++x)
+      dst[x] = le32toh(dst[x]) & 0xFFFFFFu;
     break;
   }
 }
