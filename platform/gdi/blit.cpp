@@ -47,6 +47,23 @@ struct SourceImage {
     return scratch.data();
   }
 
+  // Copies `n` pixels of image row `y` from column `x` on (all inside the
+  // image) to `to`; false when the row is not there to draw.
+  bool copyRow(LONG y, LONG x, LONG n, uint32_t *to, std::vector<uint32_t> &scratch, LONG &decoded) const {
+    if (dib && dib->bitCount >= 8 && y >= 0 && y < height) {
+      UINT r = UINT(dib->imageRow(y));
+      if (r < first || r >= end)
+        return false;
+      decodeDibRow(*dib, bits + size_t(r - first) * dib->stride + size_t(x) * (dib->bitCount / 8), to, n);
+      return true;
+    }
+    const uint32_t *from = row(y, scratch, decoded);
+    if (!from)
+      return false;
+    std::copy(from + x, from + x + n, to);
+    return true;
+  }
+
   bool decodeAll() {
     if (view) {
       pixels = view->copy();
@@ -158,18 +175,18 @@ void copyStretched(Target &target, const SourceImage &src, const Blit &b, LONG l
     int64_t srow = srcTop + (2 * j + 1) * sh / (2 * int64_t(dh));
     if (srow < 0 || srow >= src.height)
       return;
-    const uint32_t *from = src.row(LONG(srow), scratch, decoded);
-    if (!from)
-      return;
-    uint32_t *to = target.rowForWriting(y);
     if (direct) {
       // Source column of x is x - left + srcLeft; keep those inside the image.
       int64_t shift = int64_t(srcLeft) - left;
       int64_t a = std::max<int64_t>(x0, -shift), z = std::min<int64_t>(x1, src.width - shift);
       if (a < z)
-        std::copy(from + (a + shift), from + (z + shift), to + a);
+        src.copyRow(LONG(srow), LONG(a + shift), LONG(z - a), target.rowForWriting(y) + a, scratch, decoded);
       return;
     }
+    const uint32_t *from = src.row(LONG(srow), scratch, decoded);
+    if (!from)
+      return;
+    uint32_t *to = target.rowForWriting(y);
     for (LONG x = x0; x < x1; ++x) {
       int64_t c = column[size_t(x - left)];
       if (c >= 0 && c < src.width)

@@ -103,9 +103,11 @@ void decodeDibRow(const DibLayout &d, const uint8_t *src, uint32_t *dst, LONG wi
     break;
   case 32:
     // Blue, green, red, unused: a little-endian word with the top byte cleared.
-    std::memcpy(dst, src, size_t(width) * 4);
-    for (LONG x = 0; x < width; ++x)
-      dst[x] = le32toh(dst[x]) & 0xFFFFFFu;
+    for (LONG x = 0; x < width; ++x) {
+      uint32_t v;
+      std::memcpy(&v, src + size_t(x) * 4, 4);
+      dst[x] = le32toh(v) & 0xFFFFFFu;
+    }
     break;
   }
 }
