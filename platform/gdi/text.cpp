@@ -35,9 +35,10 @@ FontObject &fontOf(Dc &dc) { return static_cast<FontObject &>(*dc.state.font); }
 
 // Lines whose whole mask (widened by the font's height on each side) stays
 // under this many pixels are kept per font; longer ones are drawn only
-// where they show. The cache is emptied when it holds too many lines.
-constexpr LONG kCachedMaskPixels = 64 * 1024;
-constexpr size_t kCachedMasks = 512;
+// where they show. The cache is emptied when it holds too many lines, so a
+// font never keeps more than a few megabytes of them.
+constexpr LONG kCachedMaskPixels = 16 * 1024;
+constexpr size_t kCachedMasks = 256;
 
 // Renders the glyphs and decorations of a line starting at (x, baseline)
 // into a mask covering `box`.
@@ -107,9 +108,9 @@ std::string maskKey(const Layout &l, const LOGFONT &log) {
 void blendMask(Target &target, const TextMask &mask, LONG x, LONG baseline, const RECT &box, uint32_t colour) {
   LONG mx = x + mask.left, my = baseline + mask.top;
   target.forEachVisibleSpan(box.left, box.top, box.right, box.bottom, [&](LONG y, LONG left, LONG right) {
-    const uint8_t *row = mask.alpha.data() + size_t(y - my) * size_t(mask.stride) - mx;
+    const uint8_t *row = mask.alpha.data() + size_t(y - my) * size_t(mask.stride);
     for (LONG px = left; px < right; ++px) {
-      unsigned a = row[px];
+      unsigned a = row[px - mx];
       if (!a)
         continue;
       if (a == 255) {
@@ -148,6 +149,7 @@ void drawGlyphs(Target &target, ResolvedFont &font, const Layout &l, LONG x, LON
   }
   blendMask(target, it->second, x, baseline, box, colour);
 }
+
 }  // namespace
 
 HFONT CreateFontIndirect(const LOGFONT *log) {
