@@ -11,16 +11,88 @@ using namespace tavisk::gdi;
 
 namespace {
 
-// Source pixels for a blit, already in the destination's colours.
+// Source pixels for a blit, already in the destination's colours. A DIB
+// is read in place: the plain copy decodes only the rows it draws, and
+// every other operation decodes it whole first (`decodeAll`).
 struct SourceImage {
   LONG width = 0, height = 0;
   std::vector<uint32_t> pixels;
   std::vector<bool> present;  // rows a partial DIB left out are not drawn
   uint32_t at(LONG x, LONG y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+  // Another bitmap read in place, when its pixels need no conversion.
+  const Bitmap *view = nullptr;
+  // The DIB not yet decoded: its storage rows [first, end) start at `bits`.
+  const DibLayout *dib = nullptr;
+  const uint8_t *bits = nullptr;
+  UINT first = 0, end = 0;
+
+  // Image row `y` as pixels, or null when the row is not there to draw.
+  // `scratch` holds a row decoded from the DIB, `decoded` which one it is.
+  const uint32_t *row(LONG y, std::vector<uint32_t> &scratch, LONG &decoded) const {
+    if (y < 0 || y >= height)
+      return nullptr;
+    if (view)
+      return view->row(y);
+    if (!dib)
+      return present[size_t(y)] ? &pixels[size_t(y) * size_t(width)] : nullptr;
+    UINT r = UINT(dib->imageRow(y));  // the mapping is its own inverse
+    if (r < first || r >= end)
+      return nullptr;
+    if (decoded != y) {
+      scratch.resize(size_t(width));
+      decodeDibRow(*dib, bits + size_t(r - first) * dib->stride, scratch.data(), width);
+      decoded = y;
+    }
+    return scratch.data();
+  }
+
+  // Copies `n` pixels of image row `y` from column `x` on (all inside the
+  // image) to `to`; false when the row is not there to draw.
+  bool copyRow(LONG y, LONG x, LONG n, uint32_t *to, std::vector<uint32_t> &scratch, LONG &decoded) const {
+    if (dib && dib->bitCount >= 8 && y >= 0 && y < height) {
+      UINT r = UINT(dib->imageRow(y));
+      if (r < first || r >= end)
+        return false;
+      decodeDibRow(*dib, bits + size_t(r - first) * dib->stride + size_t(x) * (dib->bitCount / 8), to, n);
+      return true;
+    }
+    const uint32_t *from = row(y, scratch, decoded);
+    if (!from)
+      return false;
+    std::copy(from + x, from + x + n, to);
+    return true;
+  }
+
+  bool decodeAll() {
+    if (view) {
+      pixels = view->copy();
+      present.assign(size_t(height), true);
+      view = nullptr;
+      return true;
+    }
+    if (!dib)
+      return true;
+    try {
+      pixels.assign(size_t(width) * size_t(height), 0);
+    } catch (const std::bad_alloc &) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    present.assign(size_t(height), false);
+    for (UINT r = first; r < end; ++r) {
+      LONG y = dib->imageRow(LONG(r));
+      decodeDibRow(*dib, bits + size_t(r - first) * dib->stride, pixels.data() + size_t(y) * size_t(width), width);
+      present[size_t(y)] = true;
+    }
+    dib = nullptr;
+    return true;
+  }
 };
 
 // Copies the source DC's bitmap, so a blit within one bitmap reads the
-// pixels as they were before it started. A monochrome source takes the
+// pixels as they were before it started; another bitmap of the same kind
+// is read in place. A monochrome source takes the
 // destination's text colour for black and background colour for white; a
 // colour source going to a monochrome one turns its own background colour
 // white and every other colour black.
@@ -30,9 +102,13 @@ SourceImage snapshot(Dc &src, const Dc &dst) {
   b.pull();
   s.width = b.width;
   s.height = b.height;
+  bool srcMono = b.mono(), dstMono = dst.state.bitmap->mono();
+  if (srcMono == dstMono && src.state.bitmap != dst.state.bitmap) {
+    s.view = &b;
+    return s;
+  }
   s.pixels = b.copy();
   s.present.assign(size_t(b.height), true);
-  bool srcMono = b.mono(), dstMono = dst.state.bitmap->mono();
   if (srcMono && !dstMono) {
     uint32_t fg = toPixel(dst.state.textColor), bg = toPixel(dst.state.bkColor);
     for (uint32_t &p : s.pixels)
@@ -80,19 +156,36 @@ uint32_t average(const SourceImage &s, LONG x0, LONG x1, LONG y0, LONG y1) {
 void copyStretched(Target &target, const SourceImage &src, const Blit &b, LONG left, LONG top, LONG dw,
                    LONG dh, LONG srcLeft, LONG srcTop, bool flipX, bool flipY) {
   const int64_t sw = std::abs(b.sw), sh = std::abs(b.sh);
-  std::vector<int64_t> column(static_cast<size_t>(dw));
-  for (LONG i = 0; i < dw; ++i) {
-    int64_t k = flipX ? dw - 1 - i : i;
-    column[size_t(i)] = srcLeft + (2 * k + 1) * sw / (2 * int64_t(dw));
+  // Unscaled and unmirrored, a row is one run: the columns are consecutive.
+  const bool direct = sw == dw && !flipX;
+  std::vector<int64_t> column;
+  if (!direct) {
+    column.resize(size_t(dw));
+    for (LONG i = 0; i < dw; ++i) {
+      int64_t k = flipX ? dw - 1 - i : i;
+      column[size_t(i)] = srcLeft + (2 * k + 1) * sw / (2 * int64_t(dw));
+    }
   }
-  target.visibleRect(left, top, left + dw, top + dh).forEachSpan([&](LONG y, LONG x0, LONG x1) {
+  std::vector<uint32_t> scratch;
+  LONG decoded = -1;
+  target.forEachVisibleSpan(left, top, left + dw, top + dh, [&](LONG y, LONG x0, LONG x1) {
     int64_t j = int64_t(y) - top;
     if (flipY)
       j = dh - 1 - j;
     int64_t srow = srcTop + (2 * j + 1) * sh / (2 * int64_t(dh));
-    if (srow < 0 || srow >= src.height || !src.present[size_t(srow)])
+    if (srow < 0 || srow >= src.height)
       return;
-    const uint32_t *from = &src.pixels[size_t(srow) * size_t(src.width)];
+    if (direct) {
+      // Source column of x is x - left + srcLeft; keep those inside the image.
+      int64_t shift = int64_t(srcLeft) - left;
+      int64_t a = std::max<int64_t>(x0, -shift), z = std::min<int64_t>(x1, src.width - shift);
+      if (a < z)
+        src.copyRow(LONG(srow), LONG(a + shift), LONG(z - a), target.rowForWriting(y) + a, scratch, decoded);
+      return;
+    }
+    const uint32_t *from = src.row(LONG(srow), scratch, decoded);
+    if (!from)
+      return;
     uint32_t *to = target.rowForWriting(y);
     for (LONG x = x0; x < x1; ++x) {
       int64_t c = column[size_t(x - left)];
@@ -102,10 +195,10 @@ void copyStretched(Target &target, const SourceImage &src, const Blit &b, LONG l
   });
 }
 
-void transfer(Dc &dst, Target &target, const SourceImage *src, const Blit &b) {
+bool transfer(Dc &dst, Target &target, SourceImage *src, const Blit &b) {
   LONG dw = std::abs(b.w), dh = std::abs(b.h), sw = std::abs(b.sw), sh = std::abs(b.sh);
   if (!dw || !dh || (src && (!sw || !sh)))
-    return;
+    return true;
   bool flipX = (b.w < 0) != (b.sw < 0), flipY = (b.h < 0) != (b.sh < 0);
   LONG left = b.w < 0 ? b.x + b.w + 1 : b.x, top = b.h < 0 ? b.y + b.h + 1 : b.y;
   LONG srcLeft = b.sw < 0 ? b.sx + b.sw + 1 : b.sx, srcTop = b.sh < 0 ? b.sy + b.sh + 1 : b.sy;
@@ -113,13 +206,15 @@ void transfer(Dc &dst, Target &target, const SourceImage *src, const Blit &b) {
   Brush &brush = *dst.state.brush;
   BrushSource pattern(dst, brush, dst.state.brushHandle);
   if (usesPattern && pattern.null())
-    return;
+    return true;
   bool halftone = b.mode == HALFTONE && src && (sw > dw || sh > dh);
   if (src && b.rop == SRCCOPY && !b.transparent && !halftone && !target.mono()) {
     copyStretched(target, *src, b, left, top, dw, dh, srcLeft, srcTop, flipX, flipY);
-    return;
+    return true;
   }
-  target.visibleRect(left, top, left + dw, top + dh).forEachSpan([&](LONG y, LONG x0, LONG x1) {
+  if (src && !src->decodeAll())
+    return false;
+  target.forEachVisibleSpan(left, top, left + dw, top + dh, [&](LONG y, LONG x0, LONG x1) {
     int64_t j = int64_t(y) - top;
     if (flipY)
       j = dh - 1 - j;
@@ -150,6 +245,7 @@ void transfer(Dc &dst, Target &target, const SourceImage *src, const Blit &b) {
       target.store(x, y, rop3(b.rop, p, s, target.load(x, y)));
     }
   });
+  return true;
 }
 
 BOOL blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop,
@@ -181,10 +277,10 @@ BOOL blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySr
   return TRUE;
 }
 
-// A DIB decoded whole, after its header was checked against its colour
+// A DIB to read in place, after its header was checked against its colour
 // table; only `first` to `first + lines` of its storage rows are present.
-bool decodeDib(const BITMAPINFO *bmi, UINT usage, const void *bits, UINT first, UINT lines, SourceImage &out,
-               DibLayout &d) {
+bool describeSource(const BITMAPINFO *bmi, UINT usage, const void *bits, UINT first, UINT lines, SourceImage &out,
+                    DibLayout &d) {
   if (!describeDib(bmi, usage, d))
     return false;
   if (!bits) {
@@ -193,20 +289,10 @@ bool decodeDib(const BITMAPINFO *bmi, UINT usage, const void *bits, UINT first, 
   }
   out.width = d.width;
   out.height = d.height;
-  try {
-    out.pixels.assign(size_t(d.width) * size_t(d.height), 0);
-  } catch (const std::bad_alloc &) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
-  out.present.assign(size_t(d.height), false);
-  UINT end = std::min<UINT>(UINT(d.height), first + std::min<UINT>(lines, UINT(d.height)));
-  for (UINT r = first; r < end; ++r) {
-    LONG y = d.imageRow(LONG(r));
-    decodeDibRow(d, static_cast<const uint8_t *>(bits) + size_t(r - first) * d.stride,
-                 out.pixels.data() + size_t(y) * size_t(d.width), d.width);
-    out.present[size_t(y)] = true;
-  }
+  out.dib = &d;
+  out.bits = static_cast<const uint8_t *>(bits);
+  out.first = first;
+  out.end = std::min<UINT>(UINT(d.height), first + std::min<UINT>(lines, UINT(d.height)));
   return true;
 }
 
@@ -245,14 +331,15 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     return 0;
   SourceImage image;
   DibLayout d;
-  if (!decodeDib(bmi, usage, bits, 0, UINT(INT32_MAX), image, d))
+  if (!describeSource(bmi, usage, bits, 0, UINT(INT32_MAX), image, d))
     return 0;
   // The source rectangle of a bottom-up DIB is measured from its bottom row.
   LONG top = d.topDown ? ySrc : d.height - ySrc - srcHeight;
   POINT p = dst->toDevice(xDest, yDest);
   Blit b{p.x, p.y, destWidth, destHeight, xSrc, top, srcWidth, srcHeight, rop, dst->state.stretchMode, std::nullopt};
   Target target(*dst);
-  transfer(*dst, target, &image, b);
+  if (!transfer(*dst, target, &image, b))
+    return 0;
   return std::abs(srcHeight);
 }
 
@@ -264,7 +351,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
     return 0;
   SourceImage image;
   DibLayout d;
-  if (!decodeDib(bmi, usage, bits, startScan, lines, image, d))
+  if (!describeSource(bmi, usage, bits, startScan, lines, image, d))
     return 0;
   if (w > DWORD(kMaxDimension) || h > DWORD(kMaxDimension)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -274,7 +361,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   POINT p = dst->toDevice(xDest, yDest);
   Blit b{p.x, p.y, LONG(w), LONG(h), xSrc, top, LONG(w), LONG(h), SRCCOPY, COLORONCOLOR, std::nullopt};
   Target target(*dst);
-  transfer(*dst, target, &image, b);
+  if (!transfer(*dst, target, &image, b))
+    return 0;
   return int(std::min<UINT>(lines, startScan < UINT(d.height) ? UINT(d.height) - startScan : 0));
 }
 

@@ -102,6 +102,9 @@ bool BrushSource::at(LONG x, LONG y, uint32_t &p) const {
 void fillShape(Target &target, const Region &shape, const BrushSource &brush, int rop2Code) {
   if (brush.null())
     return;
+  uint32_t colour;
+  if (brush.solid(colour))
+    return fillShape(target, shape, colour, rop2Code);
   target.visible(shape).forEachSpan([&](LONG y, LONG left, LONG right) {
     for (LONG x = left; x < right; ++x) {
       uint32_t p;
@@ -112,6 +115,14 @@ void fillShape(Target &target, const Region &shape, const BrushSource &brush, in
 }
 
 void fillShape(Target &target, const Region &shape, uint32_t colour, int rop2Code) {
+  // Most fills paint one colour over a colour bitmap: whole runs at once.
+  if (rop2Code == R2_COPYPEN && !target.mono()) {
+    target.visible(shape).forEachSpan([&](LONG y, LONG left, LONG right) {
+      uint32_t *row = target.rowForWriting(y);
+      std::fill(row + left, row + right, colour & 0xFFFFFFu);
+    });
+    return;
+  }
   target.visible(shape).forEachSpan([&](LONG y, LONG left, LONG right) {
     for (LONG x = left; x < right; ++x)
       target.store(x, y, rop2(rop2Code, colour, target.load(x, y)));

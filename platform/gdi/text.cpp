@@ -33,15 +33,27 @@ Layout layout(ResolvedFont &font, const char *text, size_t bytes, const INT *dx)
 
 FontObject &fontOf(Dc &dc) { return static_cast<FontObject &>(*dc.state.font); }
 
-// Draws the glyphs with grey anti-aliasing: each pixel moves towards the
-// text colour by the glyph's coverage.
-void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RECT &box, uint32_t colour,
-                const TEXTMETRIC &m, const LOGFONT &log) {
-  int w = int(box.right - box.left), h = int(box.bottom - box.top);
-  if (w <= 0 || h <= 0)
-    return;
-  cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  cairo_t *cr = cairo_create(mask);
+// Lines whose whole mask (widened by the font's height on each side) stays
+// under this many pixels are kept per font; longer ones are drawn only
+// where they show. The cache is emptied when it holds too many lines, so a
+// font never keeps more than a few megabytes of them.
+constexpr LONG kCachedMaskPixels = 16 * 1024;
+constexpr size_t kCachedMasks = 256;
+
+// Renders the glyphs and decorations of a line starting at (x, baseline)
+// into a mask covering `box`.
+TextMask renderMask(const Layout &l, LONG x, LONG baseline, const RECT &box, const TEXTMETRIC &m,
+                    const LOGFONT &log) {
+  TextMask mask;
+  mask.left = box.left - x;
+  mask.top = box.top - baseline;
+  mask.width = int(box.right - box.left);
+  mask.height = int(box.bottom - box.top);
+  mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
+  mask.alpha.assign(size_t(mask.stride) * size_t(mask.height), 0);
+  cairo_surface_t *surface = cairo_image_surface_create_for_data(mask.alpha.data(), CAIRO_FORMAT_A8, mask.width,
+                                                                 mask.height, mask.stride);
+  cairo_t *cr = cairo_create(surface);
   // Glyphs go to Cairo in runs of one font (fallback faces break a run).
   std::vector<cairo_glyph_t> run;
   cairo_scaled_font_t *runFont = nullptr;
@@ -70,13 +82,35 @@ void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RE
     cairo_rectangle(cr, x - box.left, baseline - box.top - m.tmAscent / 3, l.width, thickness);
   cairo_fill(cr);
   cairo_destroy(cr);
-  cairo_surface_flush(mask);
-  const uint8_t *data = cairo_image_surface_get_data(mask);
-  int stride = cairo_image_surface_get_stride(mask);
-  target.visibleRect(box).forEachSpan([&](LONG y, LONG left, LONG right) {
-    const uint8_t *row = data + size_t(y - box.top) * size_t(stride);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  return mask;
+}
+
+// What makes two lines of one font draw the same mask.
+std::string maskKey(const Layout &l, const LOGFONT &log) {
+  std::string key;
+  key.reserve(2 + l.glyphs.size() * (sizeof(void *) + sizeof(unsigned long) + sizeof(LONG)));
+  key.push_back(char(log.lfUnderline ? 1 : 0));
+  key.push_back(char(log.lfStrikeOut ? 1 : 0));
+  auto put = [&key](const auto &v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); };
+  for (size_t i = 0; i < l.glyphs.size(); ++i) {
+    put(l.glyphs[i].font);
+    put(l.glyphs[i].index);
+    put(l.offsets[i]);
+  }
+  put(l.width);
+  return key;
+}
+
+// Moves each pixel of `box` towards the text colour by the mask's coverage
+// (grey anti-aliasing). The mask, placed at (x, baseline), covers the box.
+void blendMask(Target &target, const TextMask &mask, LONG x, LONG baseline, const RECT &box, uint32_t colour) {
+  LONG mx = x + mask.left, my = baseline + mask.top;
+  target.forEachVisibleSpan(box.left, box.top, box.right, box.bottom, [&](LONG y, LONG left, LONG right) {
+    const uint8_t *row = mask.alpha.data() + size_t(y - my) * size_t(mask.stride);
     for (LONG px = left; px < right; ++px) {
-      unsigned a = row[px - box.left];
+      unsigned a = row[px - mx];
       if (!a)
         continue;
       if (a == 255) {
@@ -91,7 +125,29 @@ void drawGlyphs(Target &target, const Layout &l, LONG x, LONG baseline, const RE
       target.store(px, y, out);
     }
   });
-  cairo_surface_destroy(mask);
+}
+
+// Draws a line of text whose glyphs start at (x, baseline), inside `box`;
+// `whole` is the box the line's mask may cover at most (`box` lies in it).
+void drawGlyphs(Target &target, ResolvedFont &font, const Layout &l, LONG x, LONG baseline, const RECT &box,
+                const RECT &whole, uint32_t colour, const LOGFONT &log) {
+  if (box.right <= box.left || box.bottom <= box.top)
+    return;
+  const TEXTMETRIC &m = font.metrics();
+  int64_t wholeArea = int64_t(whole.right - whole.left) * int64_t(whole.bottom - whole.top);
+  if (wholeArea > kCachedMaskPixels) {
+    blendMask(target, renderMask(l, x, baseline, box, m, log), x, baseline, box, colour);
+    return;
+  }
+  auto &masks = font.masks();
+  std::string key = maskKey(l, log);
+  auto it = masks.find(key);
+  if (it == masks.end()) {
+    if (masks.size() >= kCachedMasks)
+      masks.clear();
+    it = masks.emplace(std::move(key), renderMask(l, x, baseline, whole, m, log)).first;
+  }
+  blendMask(target, it->second, x, baseline, box, colour);
 }
 
 }  // namespace
@@ -181,11 +237,10 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
     fillShape(target, target.visibleRect(box), toPixel(dc->state.bkColor), R2_COPYPEN);
   // Glyphs may reach past their advance (italics, overhangs): draw into a
   // box widened by the font's height unless the caller clipped.
-  RECT glyphBox = box;
-  if (!(rect && (options & ETO_CLIPPED)))
-    glyphBox = RECT{cell.left - m.tmHeight, cell.top, cell.right + m.tmHeight, cell.bottom};
+  RECT widened{cell.left - m.tmHeight, cell.top, cell.right + m.tmHeight, cell.bottom};
+  RECT glyphBox = rect && (options & ETO_CLIPPED) ? box : widened;
   glyphBox = intersect(glyphBox, area);
-  drawGlyphs(target, l, origin.x, origin.y + m.tmAscent, glyphBox, toPixel(dc->state.textColor), m,
+  drawGlyphs(target, font, l, origin.x, origin.y + m.tmAscent, glyphBox, widened, toPixel(dc->state.textColor),
              fontObject.log);
   return TRUE;
 }

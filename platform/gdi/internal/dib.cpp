@@ -3,6 +3,8 @@
 #include "platform/gdi/internal/objects.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <endian.h>
 
 namespace tavisk::gdi {
 
@@ -100,8 +102,12 @@ void decodeDibRow(const DibLayout &d, const uint8_t *src, uint32_t *dst, LONG wi
       dst[x] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
     break;
   case 32:
-    for (LONG x = 0; x < width; ++x, src += 4)
-      dst[x] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+    // Blue, green, red, unused: a little-endian word with the top byte cleared.
+    for (LONG x = 0; x < width; ++x) {
+      uint32_t v;
+      std::memcpy(&v, src + size_t(x) * 4, 4);
+      dst[x] = le32toh(v) & 0xFFFFFFu;
+    }
     break;
   }
 }

@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tavisk::gdi {
 
@@ -17,6 +18,14 @@ struct Glyph {
   cairo_scaled_font_t *font = nullptr;
   unsigned long index = 0;
   LONG advance = 0;
+};
+
+// The coverage of one line of text as drawn, relative to its start on the
+// baseline: `left`, `top` place the mask's first pixel, one byte a pixel.
+struct TextMask {
+  LONG left = 0, top = 0;
+  int width = 0, height = 0, stride = 0;
+  std::vector<uint8_t> alpha;
 };
 
 class ResolvedFont {
@@ -29,6 +38,9 @@ public:
   const Glyph &glyph(uint32_t codepoint);
   const TEXTMETRIC &metrics() const { return metrics_; }
   const std::string &face() const { return face_; }
+  // Masks of lines drawn before, by their glyphs, offsets and decorations:
+  // a window repaints the same labels again and again.
+  std::unordered_map<std::string, TextMask> &masks() { return masks_; }
 
 private:
   cairo_scaled_font_t *primary_ = nullptr;
@@ -38,6 +50,7 @@ private:
   TEXTMETRIC metrics_{};
   std::string face_;
   std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::unordered_map<std::string, TextMask> masks_;
 };
 
 struct FontObject : Object {

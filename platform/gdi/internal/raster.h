@@ -4,6 +4,7 @@
 
 #include "platform/gdi/internal/objects.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tavisk::gdi {
@@ -71,6 +72,21 @@ public:
   Region visibleRect(LONG left, LONG top, LONG right, LONG bottom) const;
   Region visibleRect(const RECT &r) const { return visibleRect(r.left, r.top, r.right, r.bottom); }
   bool visible(LONG x, LONG y) const;
+  // Calls f(y, left, right) for each visible span of a rectangle, as
+  // visibleRect(...).forEachSpan(f) does, without building a region when
+  // nothing clips the rectangle but the bitmap's edges.
+  template <class F> void forEachVisibleSpan(LONG left, LONG top, LONG right, LONG bottom, F &&f) const {
+    RECT r{std::max<LONG>(left, 0), std::max<LONG>(top, 0), std::min<LONG>(right, bitmap_->width),
+           std::min<LONG>(bottom, bitmap_->height)};
+    if (r.left >= r.right || r.top >= r.bottom)
+      return;
+    if ((!dc_.meta || dc_.meta->covers(r)) && (!dc_.state.clip || dc_.state.clip->covers(r))) {
+      for (LONG y = r.top; y < r.bottom; ++y)
+        f(y, r.left, r.right);
+      return;
+    }
+    visibleRect(r).forEachSpan(f);
+  }
   void store(LONG x, LONG y, uint32_t p) {
     bitmap_->row(y)[x] = mono() ? monoPixel(p) : p;
     touched_ = true;
@@ -96,6 +112,11 @@ class BrushSource {
 public:
   BrushSource(const Dc &dc, const Brush &brush, HGDIOBJ handle);
   bool null() const { return style_ == BS_NULL; }
+  // True, with its colour, when the brush paints every pixel alike.
+  bool solid(uint32_t &p) const {
+    p = colour_;
+    return style_ == BS_SOLID;
+  }
   bool at(LONG x, LONG y, uint32_t &p) const;
 
 private:

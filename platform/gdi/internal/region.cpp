@@ -117,6 +117,23 @@ bool Region::contains(LONG x, LONG y) const {
   return false;
 }
 
+bool Region::covers(const RECT &r) const {
+  if (r.top < top_ || r.bottom > top_ + LONG(rows_.size()))
+    return false;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const std::vector<Span> &row = rows_[size_t(y - top_)];
+    bool inside = false;
+    for (const Span &s : row)
+      if (s.left <= r.left && s.right >= r.right) {
+        inside = true;
+        break;
+      }
+    if (!inside)
+      return false;
+  }
+  return true;
+}
+
 bool Region::intersects(const RECT &r) const {
   LONG y0 = std::max(r.top, top_), y1 = std::min(r.bottom, top_ + LONG(rows_.size()));
   for (LONG y = y0; y < y1; ++y)

@@ -32,6 +32,8 @@ public:
   void offset(LONG dx, LONG dy);
   bool contains(LONG x, LONG y) const;
   bool intersects(const RECT &r) const;
+  // True when every pixel of a non-empty `r` is in the region.
+  bool covers(const RECT &r) const;
   void addSpan(LONG y, LONG left, LONG right);  // rows must come in order
   bool operator==(const Region &) const = default;
 

@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -163,6 +164,100 @@ TEST(GdiDib, PaletteDibsMapThroughTheirColourTable) {
   EXPECT_EQ(c.at(1, 0), RGB(0, 255, 0));
   EXPECT_EQ(c.at(2, 0), RGB(0, 0, 255));
   EXPECT_EQ(c.at(3, 0), RGB(0, 0, 0)) << "an index past the table reads as black";
+}
+
+// Unscaled copies read the rows they need straight from the caller's
+// storage: every depth and row order, a source window, destinations partly
+// off the canvas, and scan-line bands, each pixel where it belongs.
+TEST(GdiDib, UnscaledCopiesPlaceEveryPixelFromAnyDepthAndWindow) {
+  const int w = 9, h = 6;
+  struct Case {
+    const char *name;
+    int bits;
+    bool topDown;
+    int x, y;          // destination
+    int sx, sy, sw, sh; // source window, its y measured as the call does
+    UINT first, lines;  // scan lines given (SetDIBitsToDevice only)
+  };
+  const Case cases[] = {
+      {"32 top-down", 32, true, 2, 1, 0, 0, w, h, 0, h},
+      {"32 bottom-up window", 32, false, 3, 2, 2, 1, 5, 3, 0, h},
+      {"24 top-down off the left and top", 24, true, -3, -2, 0, 0, w, h, 0, h},
+      {"24 bottom-up off the right and bottom", 24, false, 8, 6, 0, 0, w, h, 0, h},
+      {"8 bottom-up window", 8, false, 1, 1, 3, 2, 4, 4, 0, h},
+      {"4 top-down", 4, true, 0, 0, 0, 0, w, h, 0, h},
+      {"1 bottom-up", 1, false, 4, 0, 0, 0, w, h, 0, h},
+      {"32 window past the source's edge", 32, true, 0, 0, 5, 3, 8, 8, 0, h},
+      {"32 band of scan lines", 32, false, 1, 1, 0, 0, w, h, 2, 3},
+      {"8 band of scan lines, top-down", 8, true, 1, 1, 0, 0, w, h, 1, 2},
+  };
+  // Palette entry i is a distinct colour; 1- and 4-bit pixels use fewer.
+  auto colourOf = [](int index) { return RGB(index * 7 + 1, 255 - index * 5, index * 3); };
+  for (const Case &k : cases) {
+    for (bool stretch : {true, false}) {
+      if (!stretch && !(k.sw == w && k.sh == h))
+        continue;
+      if (stretch && k.lines != UINT(h))
+        continue;
+      SCOPED_TRACE(testing::Message() << k.name << (stretch ? ", StretchDIBits" : ", SetDIBitsToDevice"));
+      Dib d = dibHeader(w, k.topDown ? -h : h, k.bits);
+      int most = k.bits <= 8 ? 1 << k.bits : 0;
+      for (int i = 0; i < std::min(most, 256); ++i) {
+        COLORREF c = colourOf(i);
+        d.colours[i] = {GetBValue(c), GetGValue(c), GetRValue(c), 0};
+      }
+      // The image pixel (x, y) and how it is stored.
+      auto expect = [&](int x, int y) {
+        int index = (x * 3 + y * 5) % std::max(most, 1);
+        return most ? colourOf(index) : RGB(x * 20 + 5, y * 30 + 9, (x + y) * 11);
+      };
+      size_t stride = strideOf(w, k.bits);
+      std::vector<uint8_t> storage(stride * h, 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          uint8_t *row = &storage[stride * size_t(k.topDown ? y : h - 1 - y)];
+          int index = (x * 3 + y * 5) % std::max(most, 1);
+          COLORREF c = expect(x, y);
+          if (k.bits == 32) {
+            uint8_t *p = row + x * 4;
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c), p[3] = 0x80;  // not alpha
+          } else if (k.bits == 24) {
+            uint8_t *p = row + x * 3;
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+          } else if (k.bits == 8) {
+            row[x] = uint8_t(index);
+          } else if (k.bits == 4) {
+            row[x / 2] |= uint8_t(index << (x % 2 ? 0 : 4));
+          } else {
+            row[x / 8] |= uint8_t(index << (7 - x % 8));
+          }
+        }
+      const int cw = 14, ch = 10;
+      Canvas c(cw, ch, RGB(1, 2, 3));
+      // Image rows present: storage rows [first, first + lines).
+      auto present = [&](int y) {
+        int r = k.topDown ? y : h - 1 - y;
+        return r >= int(k.first) && r < int(k.first + k.lines);
+      };
+      // The window's top image row: a bottom-up DIB's y counts from its bottom.
+      int top = stretch ? (k.topDown ? k.sy : h - k.sy - k.sh) : (k.topDown ? k.sy : h - k.sy - k.sh);
+      if (stretch) {
+        StretchDIBits(c.dc, k.x, k.y, k.sw, k.sh, k.sx, k.sy, k.sw, k.sh, storage.data(), d.info(), DIB_RGB_COLORS,
+                      SRCCOPY);
+      } else {
+        const uint8_t *band = storage.data() + stride * k.first;
+        SetDIBitsToDevice(c.dc, k.x, k.y, DWORD(k.sw), DWORD(k.sh), k.sx, k.sy, k.first, k.lines, band, d.info(),
+                          DIB_RGB_COLORS);
+      }
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+          int ix = x - k.x + k.sx, iy = y - k.y + top;
+          bool drawn = x >= k.x && x < k.x + k.sw && y >= k.y && y < k.y + k.sh && ix >= 0 && ix < w && iy >= 0 &&
+                       iy < h && present(iy);
+          ASSERT_EQ(c.at(x, y), drawn ? expect(ix, iy) : RGB(1, 2, 3)) << x << "," << y;
+        }
+    }
+  }
 }
 
 // Headers that disagree with their colour table or their data are refused

@@ -168,4 +168,104 @@ TEST(GdiText, OpaqueBackgroundAndClippingRectangle) {
   EXPECT_EQ(ink.right, 5);
 }
 
+// One font object draws a line many times: wherever it lands, however much
+// of it is cut off, and in whichever colour, the pixels that show are those
+// of the same line drawn whole.
+TEST(GdiText, ALineDrawsTheSamePixelsHoweverMuchOfItShows) {
+  const char *text = "Ch 12 21:40";
+  const int n = int(std::strlen(text)), w = 120, h = 24;
+  HFONT f = font(-13, "Tahoma");
+  auto draw = [&](Canvas &c, int x, int y, COLORREF colour, const RECT *clip, HRGN region) {
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    SetTextColor(c.dc, colour);
+    SelectClipRgn(c.dc, region);
+    ExtTextOut(c.dc, x, y, clip ? ETO_CLIPPED : 0, clip, text, UINT(n), nullptr);
+    SelectClipRgn(c.dc, nullptr);
+    SelectObject(c.dc, old);
+  };
+  Canvas whole(w, h);
+  draw(whole, 10, 4, RGB(0, 0, 0), nullptr, nullptr);
+  RECT ink = inked(whole, w, h);
+  ASSERT_LT(ink.left, ink.right);
+  LONG mid = (ink.left + ink.right) / 2;
+
+  // A pixel of the whole line moved by (dx, dy), or white where it was cut.
+  auto expected = [&](int x, int y, int dx, int dy, const RECT &shown, COLORREF colour) {
+    int sx = x - dx, sy = y - dy;
+    bool in = x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom;
+    if (!in || sx < 0 || sy < 0 || sx >= w || sy >= h)
+      return kWhite;
+    COLORREF p = whole.at(sx, sy);
+    if (colour == RGB(0, 0, 0) || p == kWhite)
+      return p;
+    // Coverage from the black line's grey, applied to the other colour.
+    unsigned a = 255 - GetRValue(p);
+    auto mix = [a](unsigned c) { return (255 * (255 - a) + c * a + 127) / 255; };
+    return RGB(mix(GetRValue(colour)), mix(GetGValue(colour)), mix(GetBValue(colour)));
+  };
+  struct Case {
+    const char *name;
+    int dx, dy;
+    COLORREF colour;
+    RECT clip;   // ETO_CLIPPED rectangle when not empty
+    RECT region; // clip region when not empty
+  };
+  const RECT none{0, 0, 0, 0};
+  const Case cases[] = {
+      {"again", 0, 0, RGB(0, 0, 0), none, none},
+      {"moved", 7, 3, RGB(0, 0, 0), none, none},
+      {"cut by the left edge", -int(mid), 0, RGB(0, 0, 0), none, none},
+      {"cut by the right edge", w - int(mid) - 10, 0, RGB(0, 0, 0), none, none},
+      {"cut by the top edge", 0, -6, RGB(0, 0, 0), none, none},
+      {"clipped by its rectangle", 0, 0, RGB(0, 0, 0), {ink.left + 3, 0, mid, h}, none},
+      {"clipped by a region", 0, 0, RGB(0, 0, 0), none, {mid, 6, w, h}},
+      {"in red", 0, 0, RGB(255, 0, 0), none, none},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c(w, h);
+    RECT shown{0, 0, w, h};
+    RECT clip = k.clip;
+    bool clipped = clip.right > clip.left;
+    HRGN region = nullptr;
+    if (k.region.right > k.region.left) {
+      region = CreateRectRgn(k.region.left, k.region.top, k.region.right, k.region.bottom);
+      shown = k.region;
+    }
+    if (clipped)
+      shown = clip;
+    draw(c, 10 + k.dx, 4 + k.dy, k.colour, clipped ? &clip : nullptr, region);
+    if (region)
+      DeleteObject(region);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(c.at(x, y), expected(x, y, k.dx, k.dy, shown, k.colour)) << x << "," << y;
+  }
+  DeleteObject(f);
+}
+
+// A line too long to keep is drawn only where it shows, and its start looks
+// as a short line's does.
+TEST(GdiText, AVeryLongLineStartsAsAShortOneDoes) {
+  std::string shortLine = "Shelf ";
+  std::string longLine;
+  for (int i = 0; i < 400; ++i)
+    longLine += shortLine;
+  const int w = 200, h = 24;
+  Canvas a(w, h), b(w, h);
+  Selected fa(a.dc, font(-13, "Tahoma")), fb(b.dc, font(-13, "Tahoma"));
+  SetBkMode(a.dc, TRANSPARENT);
+  SetBkMode(b.dc, TRANSPARENT);
+  TextOut(a.dc, 4, 4, shortLine.c_str(), int(shortLine.size()));
+  TextOut(b.dc, 4, 4, longLine.c_str(), int(longLine.size()));
+  SIZE size{};
+  GetTextExtentPoint32(a.dc, "Shelf", 5, &size);
+  ASSERT_GT(size.cx, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 4 + size.cx; ++x)
+      ASSERT_EQ(a.at(x, y), b.at(x, y)) << x << "," << y;
+  EXPECT_NE(inked(b, w, h).right, inked(a, w, h).right);
+}
+
 }  // namespace
