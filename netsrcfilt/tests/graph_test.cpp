@@ -1,0 +1,394 @@
+// The filter at the head of a playback graph built as the player builds it:
+// the splitter, both decoder stand-ins and the renderers added by class
+// identifier first, then the source's pin rendered into them. Streams that
+// ffmpeg and the suite's own encoder and multiplexer write, one file or the
+// same bytes split over a list of two, and the built-in clip; all played
+// without a clock, so nothing here waits on real time.
+#include "graph_fixture.h"
+#include "keeping_renderer.h"
+
+#include "codec/psmux/tests/encoder_harness.h"
+#include "netsrcfilt/netsrcfilt.h"
+#include "platform/dshow/mpeg_guids.h"
+#include "platform/kernel/machine.h"
+#include "platform/outside/mpegadec/mpegadec.h"
+#include "platform/outside/mpegvdec/mpegvdec.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace netsrc::test {
+namespace {
+
+using tavisk::dshow::mpegsplit::test::KeepingRenderer;
+using tavisk::dshow::mpegsplit::test::Kept;
+using tavisk::dshow::test::asFilter;
+using tavisk::dshow::test::GraphTest;
+
+bool haveFfmpeg() {
+  return std::system("ffmpeg -version > /dev/null 2>&1") == 0;
+}
+
+// Two seconds of 176x144 at 25 pictures a second with Layer II sound, a
+// group every 12 pictures.
+std::vector<uint8_t> ffmpegStream(const std::string &Dir, bool Mpeg2) {
+  const std::string Host = Dir + (Mpeg2 ? "/ffmpeg2.mpg" : "/ffmpeg1.mpg");
+  const std::string Command =
+      std::string("ffmpeg -nostdin -v error -y -f lavfi -i "
+                  "testsrc=size=176x144:rate=25 ") +
+      "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 2 -c:v " +
+      (Mpeg2 ? "mpeg2video" : "mpeg1video") +
+      " -g 12 -bf 2 -c:a mp2 -b:a 192k -ar 48000 -ac 2 -f " +
+      (Mpeg2 ? "vob" : "mpeg") + " '" + Host + "'";
+  if (std::system(Command.c_str()) != 0)
+    return {};
+  std::vector<uint8_t> Bytes;
+  if (FILE *F = std::fopen(Host.c_str(), "rb")) {
+    uint8_t Block[65536];
+    for (size_t N; (N = std::fread(Block, 1, sizeof Block, F)) > 0;)
+      Bytes.insert(Bytes.end(), Block, Block + N);
+    std::fclose(F);
+  }
+  std::remove(Host.c_str());
+  return Bytes;
+}
+
+// The mux rate of the first pack (in 50-byte units a second), MPEG-2 or
+// MPEG-1 layout.
+uint32_t muxRateOf(const std::vector<uint8_t> &S) {
+  for (size_t I = 0; I + 14 <= S.size(); ++I) {
+    if (S[I] != 0 || S[I + 1] != 0 || S[I + 2] != 1 || S[I + 3] != 0xBA)
+      continue;
+    const uint8_t *P = &S[I];
+    if ((P[4] & 0xC0) == 0x40)
+      return uint32_t(P[10]) << 14 | uint32_t(P[11]) << 6 | P[12] >> 2;
+    return uint32_t(P[9] & 0x7F) << 15 | uint32_t(P[10]) << 7 | P[11] >> 1;
+  }
+  return 0;
+}
+
+// Pictures pictures (29.97 a second) with their sound, as the capture
+// filter hands them to the suite's encoder and multiplexer.
+std::vector<uint8_t> suiteStream(bool Mpeg2, uint32_t Pictures) {
+  psmux_test::EncoderConfig C;
+  C.MuxType = Mpeg2 ? PSMUX_TYPE_MPEG2_PROGRAM : PSMUX_TYPE_MPEG1_SYSTEM;
+  C.VideoType = Mpeg2 ? PSMUX_VIDEO_MPEG2_INTERLACED : PSMUX_VIDEO_MPEG1;
+  C.Height = Mpeg2 ? 480 : 240;
+  C.VideoBitRate = Mpeg2 ? 4000000 : 1150000;
+  psmux_test::EncoderHarness E(C);
+  EXPECT_EQ(E.InitResult, 0u);
+  EXPECT_EQ(E.setup(), 0u);
+  EXPECT_EQ(E.systemHeader(), 0u);
+  uint64_t SoundDone = 0;
+  DWORD Status = 0;
+  for (uint32_t K = 0; K < Pictures; ++K) {
+    const bool Last = K + 1 == Pictures;
+    E.putPicture(K, Last);
+    const uint64_t SoundEnd = uint64_t(K + 1) * C.InputRate * 1001 / 30000;
+    E.putSound(SoundDone, uint32_t(SoundEnd - SoundDone), Last);
+    SoundDone = SoundEnd;
+    E.drain(Status);
+  }
+  EXPECT_EQ(E.finish(), 0u);
+  return E.Stream;
+}
+
+class NetGraphTest : public GraphTest {
+protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    for (const char *Module :
+         {"netsrcfilt.so", "mpegsplit.so", "mpegvdec.so", "mpegadec.so"})
+      ASSERT_EQ(registerModule(std::string(TAVISK_BIN_DIR) + "/" + Module),
+                S_OK)
+          << Module;
+    // The fixture's test parser takes any stream: without it a stream the
+    // splitter refuses has nowhere else to go, as in the player's graph.
+    ASSERT_EQ(unregisterModule(std::string(DSHOW_TEST_MODULE_DIR) +
+                               "/dshow_test_transform.so"),
+              S_OK);
+  }
+
+  static HRESULT unregisterModule(const std::string &HostPath) {
+    HMODULE Module = LoadLibrary(("Z:" + HostPath).c_str());
+    if (!Module)
+      return HRESULT_FROM_WIN32(GetLastError());
+    auto Unregister =
+        reinterpret_cast<LPFNREGISTERSERVER>(reinterpret_cast<void *>(
+            GetProcAddress(Module, "DllUnregisterServer")));
+    HRESULT Result = Unregister ? Unregister() : E_FAIL;
+    FreeLibrary(Module);
+    return Result;
+  }
+
+  // The length the source states, through the reader the splitter uses.
+  LONGLONG statedLength() {
+    IBaseFilter *Source = nullptr;
+    if (Graph->FindFilterByName("Network Source", &Source) != S_OK)
+      return -1;
+    IPin *Out = tavisk::dshow::test::pinOf(Source, PINDIR_OUTPUT);
+    Source->Release();
+    IAsyncReader *Reader = nullptr;
+    Out->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&Reader));
+    Out->Release();
+    LONGLONG Total = -1, Available = -1;
+    if (Reader) {
+      Reader->Length(&Total, &Available);
+      Reader->Release();
+    }
+    return Total;
+  }
+
+  IBaseFilter *create(REFCLSID Clsid, const char *Name) {
+    IBaseFilter *F = nullptr;
+    EXPECT_EQ(CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IBaseFilter, reinterpret_cast<void **>(&F)),
+              S_OK);
+    return F ? add(F, Name) : nullptr;
+  }
+
+  // The player's build: splitter, decoders and renderers first, then the
+  // source in Mode over Files (the first loaded, the others added), its
+  // pin rendered. The result of that render.
+  HRESULT build(bool Mpeg2, LONG Mode, const std::vector<std::string> &Files) {
+    create(Mpeg2 ? CLSID_MMSPLITTER : CLSID_MPEG1Splitter,
+           Mpeg2 ? "MPEG-2 Splitter" : nullptr);
+    create(CLSID_OutsideMpegVideoDecoder, nullptr);
+    create(CLSID_OutsideMpegAudioDecoder, nullptr);
+    Video = new KeepingRenderer(MEDIATYPE_Video, {MEDIASUBTYPE_YUY2});
+    add(asFilter(Video), "Video Renderer");
+    Audio = new KeepingRenderer(MEDIATYPE_Audio, {MEDIASUBTYPE_PCM});
+    add(asFilter(Audio), "Audio Renderer");
+
+    IBaseFilter *Source = create(CLSID_NetSourceFilter, "Network Source");
+    if (!Source)
+      return E_FAIL;
+    ISourceControl *Control2 = nullptr;
+    IFileSourceFilter *FileSource = nullptr;
+    EXPECT_EQ(Source->QueryInterface(IID_ISourceControl,
+                                     reinterpret_cast<void **>(&Control2)),
+              S_OK);
+    EXPECT_EQ(Source->QueryInterface(IID_IFileSourceFilter,
+                                     reinterpret_cast<void **>(&FileSource)),
+              S_OK);
+    if (!Control2 || !FileSource)
+      return E_FAIL;
+    EXPECT_EQ(Control2->SetSourceMode(Mode), S_OK);
+    HRESULT Result =
+        FileSource->Load(Files.empty() ? "clip" : Files[0].c_str(), nullptr);
+    for (size_t I = 1; Result == S_OK && I < Files.size(); ++I)
+      EXPECT_EQ(Control2->AddFile(Files[I].c_str()), S_OK);
+    Control2->Release();
+    FileSource->Release();
+    if (FAILED(Result))
+      return Result;
+    IPin *Out = tavisk::dshow::test::pinOf(Source, PINDIR_OUTPUT);
+    if (!Out)
+      return E_FAIL;
+    Result = Graph->Render(Out);
+    Out->Release();
+    return Result;
+  }
+
+  void writeFile(const std::string &Path, const uint8_t *Bytes, size_t Size) {
+    HANDLE F = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(F, INVALID_HANDLE_VALUE) << Path;
+    DWORD Written = 0;
+    ASSERT_TRUE(Size == 0 ||
+                WriteFile(F, Bytes, DWORD(Size), &Written, nullptr));
+    ASSERT_EQ(Written, Size);
+    CloseHandle(F);
+  }
+
+  // Stream as one file, or split into two at a 2048-byte boundary near its
+  // middle (inside a pack for most multiplexers: the list must join the
+  // bytes exactly).
+  std::vector<std::string> writeFiles(const std::vector<uint8_t> &Stream,
+                                      bool Split) {
+    if (!Split) {
+      writeFile("C:\\one.mpg", Stream.data(), Stream.size());
+      return {"C:\\one.mpg"};
+    }
+    const size_t Cut = Stream.size() / 2 / 2048 * 2048 + 1000;
+    writeFile("C:\\part1.mpg", Stream.data(), Cut);
+    writeFile("C:\\part2.mpg", Stream.data() + Cut, Stream.size() - Cut);
+    return {"C:\\part1.mpg", "C:\\part2.mpg"};
+  }
+
+  LONG runToCompletion() {
+    EXPECT_EQ(Control->Run(), S_OK);
+    LONG Code = 0;
+    EXPECT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+    return Code;
+  }
+
+  KeepingRenderer *Video = nullptr;
+  KeepingRenderer *Audio = nullptr;
+};
+
+// Every picture in order, once; the duration and the
+// final position read back; stopped, rewound and run again, the same.
+TEST_F(NetGraphTest, FilesPlayThroughTheSplitterDecodersAndRenderers) {
+  if (!haveFfmpeg())
+    GTEST_SKIP() << "ffmpeg not installed";
+  struct Case {
+    const char *What;
+    bool Mpeg2, Suite, Split;
+  };
+  const Case Cases[] = {
+      {"ffmpeg MPEG-2", true, false, false},
+      {"ffmpeg MPEG-2, two files", true, false, true},
+      {"ffmpeg MPEG-1", false, false, false},
+      {"ffmpeg MPEG-1, two files", false, false, true},
+      {"suite MPEG-2", true, true, false},
+      {"suite MPEG-2, two files", true, true, true},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    TearDown();
+    SetUp();
+    const uint32_t SuitePictures = 60;
+    const std::vector<uint8_t> Stream =
+        C.Suite ? suiteStream(C.Mpeg2, SuitePictures)
+                : ffmpegStream(*tavisk::kernel::hostPathFromSuitePath("C:\\"),
+                               C.Mpeg2);
+    ASSERT_GT(Stream.size(), 10000u);
+    const size_t Pictures = C.Suite ? SuitePictures : 50;
+    const REFERENCE_TIME Period = C.Suite ? UNITS * 1001 / 30000 : UNITS / 25;
+
+    ASSERT_EQ(build(C.Mpeg2, LocalFiles, writeFiles(Stream, C.Split)), S_OK);
+    ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+    // The duration is the stated length at the mux rate the splitter read
+    // while connecting: an MPEG-2 stream's own; the sectors that stand in
+    // for an MPEG-1 stream then state 3,528.
+    LONGLONG Duration = 0;
+    ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
+    const LONGLONG Length = statedLength();
+    if (C.Mpeg2) {
+      EXPECT_EQ(Length, LONGLONG(Stream.size()));
+    }
+    const double Rate = C.Mpeg2 ? double(muxRateOf(Stream)) : 3528.0;
+    EXPECT_NEAR(double(Duration), double(Length) * UNITS / (Rate * 50), 1.0);
+
+    for (int Round = 0; Round < 2; ++Round) {
+      SCOPED_TRACE(Round);
+      const size_t Before = Video->samples().size();
+      EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+      const std::vector<Kept> Out = Video->samples();
+      // A flush on the way (the rewind) starts the renderer's list over.
+      const size_t From = Out.size() >= Before + Pictures ? Before : 0;
+      ASSERT_EQ(Out.size() - From, Pictures);
+      // Evenly spaced from the first (whose stamp keeps the stream's own
+      // lead over its clock).
+      EXPECT_GE(Out[From].Start, 0);
+      for (size_t N = From; N < Out.size(); ++N)
+        EXPECT_NEAR(double(Out[N].Start - Out[From].Start),
+                    double(N - From) * Period, double(MILLISECONDS))
+            << N;
+      ASSERT_EQ(Control->Stop(), S_OK);
+      LONGLONG Position = 0;
+      ASSERT_EQ(Seeking->GetCurrentPosition(&Position), S_OK);
+      // Stopped, the position names the last picture rendered.
+      EXPECT_EQ(Position, Out.back().Start);
+      LONGLONG Start = 0;
+      ASSERT_EQ(Seeking->SetPositions(&Start, AM_SEEKING_AbsolutePositioning,
+                                      nullptr, AM_SEEKING_NoPositioning),
+                S_OK);
+    }
+  }
+}
+
+// Paused, a seek cues the group that holds the target: run from there, the
+// pictures before that group are the only ones left out.
+TEST_F(NetGraphTest, SeeksWhilePausedLandOnAGroup) {
+  if (!haveFfmpeg())
+    GTEST_SKIP() << "ffmpeg not installed";
+  const std::vector<uint8_t> Stream =
+      ffmpegStream(*tavisk::kernel::hostPathFromSuitePath("C:\\"), true);
+  ASSERT_GT(Stream.size(), 10000u);
+  ASSERT_EQ(build(true, LocalFiles, writeFiles(Stream, true)), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  const int Period = int(UNITS / 25), Group = 12;
+  for (double Seconds : {1.1, 0.3, 1.7, 0.0}) {
+    SCOPED_TRACE(Seconds);
+    ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+    OAFilterState State = 0;
+    ASSERT_EQ(Control->GetState(30000, &State), S_OK);
+    LONGLONG Target = LONGLONG(Seconds * UNITS);
+    ASSERT_EQ(Seeking->SetPositions(&Target, AM_SEEKING_AbsolutePositioning,
+                                    nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
+    Kept First;
+    ASSERT_TRUE(Video->waitForFirst(First));
+    EXPECT_TRUE(First.Discontinuity);
+    EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+    // What played from the seek: the group holding the target on to the
+    // end, so the pictures left out are those of the groups before it.
+    const int Skipped = 50 - int(Video->samples().size());
+    const int Aimed = int(Target / Period);
+    EXPECT_EQ(Skipped, Aimed / Group * Group);
+    ASSERT_EQ(Control->Stop(), S_OK);
+  }
+}
+
+// The clip the module carries: one 720x480 sequence of seven pictures.
+TEST_F(NetGraphTest, TheBuiltInClipPlays) {
+  ASSERT_EQ(build(true, BuiltInClip, {}), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  LONGLONG Duration = 0;
+  ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
+  // 221,184 bytes at 500,000 bytes a second.
+  EXPECT_EQ(Duration, 221184LL * UNITS / 500000);
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    const size_t Before = Video->samples().size();
+    EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+    const std::vector<Kept> Out = Video->samples();
+    const size_t From = Out.size() >= Before + 7 ? Before : 0;
+    ASSERT_EQ(Out.size() - From, 7u);
+    for (size_t N = From; N < Out.size(); ++N)
+      EXPECT_EQ(Out[N].Bytes.size(), 720u * 480 * 2);
+    EXPECT_FALSE(Audio->samples().empty());
+    ASSERT_EQ(Control->Stop(), S_OK);
+    LONGLONG Start = 0;
+    ASSERT_EQ(Seeking->SetPositions(&Start, AM_SEEKING_AbsolutePositioning,
+                                    nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
+  }
+}
+
+// Files that hold no stream: the render fails and the graph comes apart
+// cleanly (the fixture counts every object gone).
+TEST_F(NetGraphTest, FilesWithoutAStreamFailTheRender) {
+  std::vector<uint8_t> Garbage(300000);
+  for (size_t I = 0; I < Garbage.size(); ++I)
+    Garbage[I] = uint8_t((I * 2654435761u) >> 13);
+  const std::vector<uint8_t> Head = suiteStream(true, 3);
+  ASSERT_GT(Head.size(), 100u);
+  struct Case {
+    const char *What;
+    std::vector<uint8_t> Bytes;
+  };
+  const Case Cases[] = {
+      {"empty", {}},
+      {"truncated in the first pack",
+       std::vector<uint8_t>(Head.begin(), Head.begin() + 100)},
+      {"garbage", Garbage},
+  };
+  for (const Case &C : Cases) {
+    for (bool Mpeg2 : {true, false}) {
+      SCOPED_TRACE(C.What);
+      SCOPED_TRACE(Mpeg2);
+      TearDown();
+      SetUp();
+      writeFile("C:\\bad.mpg", C.Bytes.data(), C.Bytes.size());
+      EXPECT_TRUE(FAILED(build(Mpeg2, LocalFiles, {"C:\\bad.mpg"})));
+    }
+  }
+}
+
+} // namespace
+} // namespace netsrc::test
