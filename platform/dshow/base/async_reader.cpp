@@ -98,7 +98,7 @@ HRESULT CAsyncIo::WaitForNext(DWORD Timeout, LPVOID *Context, DWORD_PTR *User, L
   }
   // Requests made while the stream's reads never waited were not handed to
   // the queue's thread; while this caller waits, the thread reads them.
-  if (!Waiting.empty() && !Flushing)
+  if (Done.empty() && !Waiting.empty() && !Flushing)
     WorkAdded.notify_one();
   // While flushing, every request comes back at once, and once none is
   // left (nor being read) the answer is that nothing will come.
