@@ -42,6 +42,8 @@ public:
   void Unlock() override { Mutex.unlock(); }
   // A flush or a stop: a read waiting for the writer returns what it has.
   void Cancel(bool On) override;
+  // Only a chasing read waits (for the writer).
+  bool ReadsNeverWait() override { return !Chasing.load(); }
 
   bool chasing() const { return Chasing.load(); }
 

@@ -14,7 +14,7 @@ CAsyncIo::~CAsyncIo() {
     std::lock_guard<std::mutex> Guard(Lock);
     Ending = true;
   }
-  Changed.notify_all();
+  WorkAdded.notify_all();
   Worker.join();
 }
 
@@ -37,23 +37,27 @@ HRESULT CAsyncIo::readNow(Work &W) {
   return W.Result = Result;
 }
 
+CAsyncIo::Work CAsyncIo::serveHere(std::unique_lock<std::mutex> &Guard) {
+  Work W = Waiting.front();
+  Waiting.pop_front();
+  ++InFlight;
+  Guard.unlock();
+  readNow(W);
+  Guard.lock();
+  --InFlight;
+  // A flush that began meanwhile fails what finished too.
+  if (Flushing)
+    W.Result = VFW_E_WRONG_STATE;
+  return W;
+}
+
 void CAsyncIo::serve() {
   std::unique_lock<std::mutex> Guard(Lock);
   for (;;) {
-    Changed.wait(Guard, [this] { return Ending || (!Waiting.empty() && !Flushing); });
+    WorkAdded.wait(Guard, [this] { return Ending || (!Waiting.empty() && !Flushing); });
     if (Ending)
       return;
-    Work W = Waiting.front();
-    Waiting.pop_front();
-    ++InFlight;
-    Guard.unlock();
-    readNow(W);
-    Guard.lock();
-    --InFlight;
-    // A flush that began meanwhile fails what finished too.
-    if (Flushing)
-      W.Result = VFW_E_WRONG_STATE;
-    Done.push_back(W);
+    Done.push_back(serveHere(Guard));
     Changed.notify_all();
   }
 }
@@ -68,7 +72,10 @@ HRESULT CAsyncIo::Request(LONGLONG Position, LONG Length, BOOL Aligned, BYTE *Bu
   if (Flushing)
     return VFW_E_WRONG_STATE;
   Waiting.push_back({Position, Length, Aligned, Buffer, Context, User});
-  Changed.notify_all();
+  // A stream whose reads never wait is read by the caller of WaitForNext:
+  // waking the queue's thread would only cost two switches.
+  if (!m_pStream->ReadsNeverWait())
+    WorkAdded.notify_one();
   return S_OK;
 }
 
@@ -79,6 +86,20 @@ HRESULT CAsyncIo::WaitForNext(DWORD Timeout, LPVOID *Context, DWORD_PTR *User, L
   *User = 0;
   *Actual = 0;
   std::unique_lock<std::mutex> Guard(Lock);
+  // With nothing finished and nothing being read, the oldest request is the
+  // next to finish: read here, it comes back in the order it was made.
+  if (Done.empty() && InFlight == 0 && !Flushing && !Waiting.empty() && m_pStream->ReadsNeverWait()) {
+    Work W = serveHere(Guard);
+    Changed.notify_all(); // a flush waiting for what is being read
+    *Context = W.Context;
+    *User = W.User;
+    *Actual = W.Actual;
+    return W.Result;
+  }
+  // Requests made while the stream's reads never waited were not handed to
+  // the queue's thread; while this caller waits, the thread reads them.
+  if (Done.empty() && !Waiting.empty() && !Flushing)
+    WorkAdded.notify_one();
   // While flushing, every request comes back at once, and once none is
   // left (nor being read) the answer is that nothing will come.
   auto Ready = [this] { return !Done.empty() || (Flushing && (!Waiting.empty() || InFlight == 0)); };
@@ -158,6 +179,7 @@ HRESULT CAsyncIo::EndFlush() {
     Flushing = false;
   }
   m_pStream->Cancel(false);
+  WorkAdded.notify_all();
   Changed.notify_all();
   return S_OK;
 }

@@ -1,7 +1,8 @@
 // The asynchronous reader: a source filter whose one output pin offers
 // IAsyncReader, so the filter downstream pulls the bytes it wants.
 //   CAsyncStream    the bytes (a file, memory): positioned reads and a size.
-//   CAsyncIo        the request queue and the thread that serves it.
+//   CAsyncIo        the request queue: its thread serves it, or the caller
+//                   that waits, when the stream's reads never wait.
 //   CAsyncOutputPin the pin: IPin and IAsyncReader.
 //   CAsyncReader    the filter.
 // Requests name byte ranges through the sample's times (byte offset times
@@ -34,6 +35,14 @@ public:
   // end: a stream whose reads can wait (for data still being written) stops
   // waiting while it is on, so a flush never waits for data.
   virtual void Cancel(bool On) {}
+  // True while every read ends in bounded time on its own (a file, memory):
+  // the queue may then serve a request on the thread that waits for it,
+  // which saves two thread switches per request. A stream whose reads can
+  // wait for data keeps them on the queue's thread, so a timed wait for the
+  // result stays timed.
+  // Called often, with the queue's lock held: it must be cheap and take no
+  // lock of its own.
+  virtual bool ReadsNeverWait() { return false; }
 };
 
 class CAsyncIo {
@@ -70,14 +79,18 @@ private:
   };
   HRESULT readNow(Work &W);
   void serve();
+  // Takes the next waiting request and reads it on this thread; the lock is
+  // held on entry and on return.
+  Work serveHere(std::unique_lock<std::mutex> &Guard);
 
   CAsyncStream *m_pStream;
   LONG m_lAlign = 1;
   std::mutex Lock;
-  std::condition_variable Changed;
+  std::condition_variable Changed;   // a request finished or a flush began
+  std::condition_variable WorkAdded; // the queue's thread has work
   std::deque<Work> Waiting;
   std::deque<Work> Done;
-  int InFlight = 0; // taken from Waiting, not yet in Done
+  int InFlight = 0; // taken from Waiting, not yet in Done (by any thread)
   bool Flushing = false;
   bool Ending = false;
   std::thread Worker;

@@ -58,6 +58,7 @@ public:
     return Total;
   }
   DWORD Alignment() override { return 1; }
+  bool ReadsNeverWait() override { return true; }
   void Lock() override { Mutex.lock(); }
   void Unlock() override { Mutex.unlock(); }
 
