@@ -168,7 +168,10 @@ TEST(IconTest, DrawIconExBlendsScalesAndDrawsMaskOrImageAlone) {
   DeleteObject(Yellow);
   // DrawIcon: the system icon size.
   ASSERT_TRUE(DrawIcon(Out.Dc, 0, 0, Icon));
-  EXPECT_EQ(Out.at(GetSystemMetrics(SM_CXICON) - 1, GetSystemMetrics(SM_CYICON) - 1), Red);
+  // At 32 x 32 each source pixel covers 8 x 16: (0, 9) shows the red one.
+  EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+  EXPECT_EQ(Out.at(0, 9), Red);
+  EXPECT_EQ(Out.at(9, 9), Green) << "the transparent pixel beside it";
 
   // A handle that is no icon draws nothing.
   Canvas Clean(8, 8, Green);
@@ -267,6 +270,20 @@ TEST(CursorTest, ShowCursorCountsAndSetCursorSwaps) {
   EXPECT_EQ(GetCursor(), nullptr);
 }
 
+// A window with a size grip in the bottom-right corner of its client area.
+LRESULT CALLBACK gripProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  if (Message == WM_NCHITTEST) {
+    POINT P{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)};
+    ScreenToClient(W, &P);
+    RECT Client;
+    GetClientRect(W, &Client);
+    if (P.x >= Client.right - 16 && P.y >= Client.bottom - 16 && P.x < Client.right &&
+        P.y < Client.bottom)
+      return HTBOTTOMRIGHT;
+  }
+  return DefWindowProc(W, Message, Wp, Lp);
+}
+
 int ParentChoices = 0;
 LRESULT CALLBACK choosingParentProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
   if (Message == WM_SETCURSOR && Wp != reinterpret_cast<WPARAM>(W)) {
@@ -279,7 +296,7 @@ LRESULT CALLBACK choosingParentProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) 
 
 TEST(CursorTest, WindowsUnderTheMouseChooseTheCursor) {
   WNDCLASS Class{};
-  Class.lpfnWndProc = DefWindowProc;
+  Class.lpfnWndProc = gripProc;
   Class.hCursor = LoadCursor(nullptr, IDC_CROSS);
   Class.lpszClassName = "CrossCursorWindow";
   ASSERT_NE(RegisterClass(&Class), 0);
@@ -303,19 +320,20 @@ TEST(CursorTest, WindowsUnderTheMouseChooseTheCursor) {
   GetWindowRect(Framed, &Window);
   POINT Origin{0, 0};
   ClientToScreen(Framed, &Origin);
+  RECT Inside;
+  GetClientRect(Framed, &Inside);
   const HCURSOR Start = LoadCursor(nullptr, IDC_APPSTARTING);
   struct Case {
     const char *What;
     POINT Client; // in Framed's client area
-    LPCSTR Expected; // null: the cursor is left as it was
+    LPCSTR Expected;
   };
   const Case Cases[] = {
-      {"the class cursor", {250, 150}, IDC_CROSS},
-      {"a class with none leaves it", {10, 10}, nullptr},
+      {"the class cursor", {250, 100}, IDC_CROSS},
+      {"a class with none shows its parent's", {10, 10}, IDC_CROSS},
       {"a parent chooses for its child", {110, 10}, IDC_NO},
-      {"the left sizing border", {Window.left + 1 - Origin.x, 100}, IDC_SIZEWE},
-      {"the bottom right corner", {Window.right - 1 - Origin.x, Window.bottom - 1 - Origin.y},
-       IDC_SIZENWSE},
+      {"the frame's border", {Window.left + 1 - Origin.x, 100}, IDC_ARROW},
+      {"a size grip", {Inside.right - 2, Inside.bottom - 2}, IDC_SIZENWSE},
       {"the caption", {100, -5}, IDC_ARROW},
   };
   for (const Case &C : Cases) {
@@ -323,7 +341,7 @@ TEST(CursorTest, WindowsUnderTheMouseChooseTheCursor) {
     SetCursor(Start);
     ParentChoices = 0;
     ASSERT_TRUE(ui::moveTo(Framed, C.Client));
-    EXPECT_EQ(GetCursor(), C.Expected ? LoadCursor(nullptr, C.Expected) : Start);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, C.Expected));
   }
   EXPECT_EQ(ParentChoices, 0) << "the last cases were not under the chooser";
   // Under a capture the cursor is the capturing window's to set.
