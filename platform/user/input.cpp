@@ -80,6 +80,21 @@ void forward(HWND Window, const INPUT &In) {
 
 bool ours(HWND Window) { return localWindow(Window) != nullptr; }
 
+// Whether a window may take input: it and every window it lies in are
+// enabled. A modal dialog disables its owner, so the focus child of a
+// window behind the dialog hears nothing either.
+bool takesInput(HWND Window) {
+  std::optional<WindowRecord> R = windowRecord(Window);
+  for (int Depth = 0; R && Depth < 1000; ++Depth) {
+    if (R->Style & WS_DISABLED)
+      return false;
+    if (R->Kind != WindowKind::Child)
+      return true;
+    R = windowRecord(handleOf(R->Parent));
+  }
+  return false;
+}
+
 // The window keys go to: the focus window of the foreground window's
 // thread when it lies in the foreground window's tree, else that window.
 HWND keyTarget(HWND Foreground) {
@@ -115,8 +130,8 @@ void routeKey(const INPUT &In, bool Forwarded) {
     Control = M.KeysDown[VK_CONTROL] || M.KeysDown[VK_LCONTROL] || M.KeysDown[VK_RCONTROL];
   }
   HWND Target = keyTarget(Foreground);
-  if (!IsWindowEnabled(Target))
-    return; // a disabled window takes no keys
+  if (!takesInput(Target))
+    return; // a disabled window, or one behind a modal dialog, takes no keys
   const bool System = (Alt && !Control) || Key == VK_MENU;
   UINT Message = Up ? (System ? WM_SYSKEYUP : WM_KEYUP) : (System ? WM_SYSKEYDOWN : WM_KEYDOWN);
   LPARAM Flags = 1 | (static_cast<LPARAM>(K.wScan & 0xFF) << 16) |
@@ -235,6 +250,18 @@ void routeMouse(const INPUT &In, bool Forwarded) {
     }
     Keys = M.Buttons | ((M.KeysDown[VK_SHIFT] || M.KeysDown[VK_LSHIFT] || M.KeysDown[VK_RSHIFT]) ? MK_SHIFT : 0) |
            ((M.KeysDown[VK_CONTROL] || M.KeysDown[VK_LCONTROL] || M.KeysDown[VK_RCONTROL]) ? MK_CONTROL : 0);
+  }
+  // The window under the cursor chooses it, unless a capture holds the mouse.
+  if (!Capture) {
+    UINT Cause = 0;
+    if (Mi.dwFlags & MOUSEEVENTF_MOVE)
+      Cause = WM_MOUSEMOVE;
+    for (const Button &B : Buttons)
+      if (Mi.dwFlags & B.Down)
+        Cause = B.ClientDown;
+    if (Cause)
+      SendMessage(Target, WM_SETCURSOR, reinterpret_cast<WPARAM>(Target),
+                  MAKELPARAM(static_cast<WORD>(Code), Cause));
   }
   if (Mi.dwFlags & MOUSEEVENTF_MOVE)
     post(Target, Code, Client, WM_MOUSEMOVE, WM_NCMOUSEMOVE, P, Keys);
@@ -405,5 +432,42 @@ BOOL SetForegroundWindow(HWND Handle) {
 }
 
 HWND GetForegroundWindow(void) { return handleOf(directory::foreground()); }
+
+// Activation brings a window to the top, so the popup of Owner that was
+// active last is the uppermost of its shown, enabled popups (owned directly
+// or through another popup); the owner itself when it has none.
+HWND GetLastActivePopup(HWND Owner) {
+  std::optional<WindowRecord> Own = windowRecord(Owner);
+  if (!Own) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  WindowFilter Filter;
+  Filter.Kind = WindowKind::TopLevel;
+  for (const WindowRecord &R : directory::list(Filter)) {
+    if (R.Handle == Own->Handle || !enabledAndShown(R))
+      continue;
+    uint32_t Up = R.Parent;
+    for (int Depth = 0; Up && Up != Own->Handle && Depth < 1000; ++Depth) {
+      std::optional<WindowRecord> Next = windowRecord(handleOf(Up));
+      Up = Next && Next->Kind == WindowKind::TopLevel ? Next->Parent : 0;
+    }
+    if (Up == Own->Handle)
+      return handleOf(R.Handle);
+  }
+  return Owner;
+}
+
+// Input state is kept per process here and every thread's keys go through
+// the one router, so joining two threads' input changes nothing; the call
+// is accepted for the code that joins them to take the foreground.
+BOOL AttachThreadInput(DWORD AttachFrom, DWORD AttachTo, BOOL Attach) {
+  (void)Attach;
+  if (!AttachFrom || !AttachTo || AttachFrom == AttachTo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
 
 } // extern "C"

@@ -154,3 +154,18 @@ typedef struct tagINPUT {
     HARDWAREINPUT hi;
   };
 } INPUT, *PINPUT, *LPINPUT;
+
+// ---- Input method ------------------------------------------------------------------------
+
+#define CFS_DEFAULT 0x0000
+#define CFS_RECT 0x0001
+#define CFS_POINT 0x0002
+#define IACE_CHILDREN 0x0001
+#define IACE_DEFAULT 0x0010
+#define IACE_IGNORENOCONTEXT 0x0020
+
+typedef struct tagCOMPOSITIONFORM {
+  DWORD dwStyle;
+  POINT ptCurrentPos;
+  RECT rcArea;
+} COMPOSITIONFORM, *PCOMPOSITIONFORM, *LPCOMPOSITIONFORM;

@@ -154,6 +154,49 @@ TAVISK_PLATFORM_API UINT GetDoubleClickTime(void);
 // Always allowed here; one foreground window per machine root.
 TAVISK_PLATFORM_API BOOL SetForegroundWindow(HWND Window);
 TAVISK_PLATFORM_API HWND GetForegroundWindow(void);
+// The popup owned by Owner that was active last (the uppermost shown and
+// enabled one), or Owner itself.
+TAVISK_PLATFORM_API HWND GetLastActivePopup(HWND Owner);
+// Accepted: the router already serves every thread of the process alike.
+TAVISK_PLATFORM_API BOOL AttachThreadInput(DWORD AttachFrom, DWORD AttachTo, BOOL Attach);
+
+// ---- Input method --------------------------------------------------------------------------
+// There is no input method: windows get no context, and every call that
+// would change one is accepted and does nothing.
+TAVISK_PLATFORM_API HIMC ImmGetContext(HWND Window);
+TAVISK_PLATFORM_API BOOL ImmReleaseContext(HWND Window, HIMC Context);
+TAVISK_PLATFORM_API HIMC ImmAssociateContext(HWND Window, HIMC Context);
+TAVISK_PLATFORM_API BOOL ImmAssociateContextEx(HWND Window, HIMC Context, DWORD Flags);
+TAVISK_PLATFORM_API BOOL ImmGetOpenStatus(HIMC Context);
+TAVISK_PLATFORM_API BOOL ImmSetOpenStatus(HIMC Context, BOOL Open);
+TAVISK_PLATFORM_API BOOL ImmSetCompositionWindow(HIMC Context, LPCOMPOSITIONFORM Form);
+TAVISK_PLATFORM_API BOOL ImmNotifyIME(HIMC Context, DWORD Action, DWORD Index, DWORD Value);
+TAVISK_PLATFORM_API BOOL ImmDisableIME(DWORD ThreadId);
+
+// ---- Icons and cursors ---------------------------------------------------------------------
+// Made from PNG data (at most 256 pixels a side; a cursor with its hot spot,
+// an icon's is its centre), or the system's (LoadIcon and LoadCursor with no
+// instance and an IDI_ or IDC_ id), which are shared and never destroyed.
+TAVISK_PLATFORM_API HICON CreateIconFromPng(const BYTE *Data, DWORD Size, BOOL Icon, int HotX,
+                                            int HotY);
+// The size and hot spot of an icon or cursor.
+TAVISK_PLATFORM_API BOOL GetIconGeometry(HICON Icon, SIZE *Size, POINT *HotSpot);
+TAVISK_PLATFORM_API HICON LoadIcon(HINSTANCE Instance, LPCSTR Name);
+TAVISK_PLATFORM_API HCURSOR LoadCursor(HINSTANCE Instance, LPCSTR Name);
+TAVISK_PLATFORM_API BOOL DestroyIcon(HICON Icon);
+TAVISK_PLATFORM_API BOOL DestroyCursor(HCURSOR Cursor);
+// Draws with the icon's alpha over what the DC holds (or over Background
+// when given), scaled to Width x Height (0: the image's size, or the
+// system's icon or cursor size with DI_DEFAULTSIZE).
+TAVISK_PLATFORM_API BOOL DrawIconEx(HDC Dc, int X, int Y, HICON Icon, int Width, int Height,
+                                    UINT Step, HBRUSH Background, UINT Flags);
+TAVISK_PLATFORM_API BOOL DrawIcon(HDC Dc, int X, int Y, HICON Icon);
+// The cursor of the process, chosen by the windows under it through
+// WM_SETCURSOR as the mouse moves; it shows while the display count that
+// ShowCursor raises and lowers is 0 or more.
+TAVISK_PLATFORM_API HCURSOR SetCursor(HCURSOR Cursor);
+TAVISK_PLATFORM_API HCURSOR GetCursor(void);
+TAVISK_PLATFORM_API int ShowCursor(BOOL Show);
 
 // ---- Properties -------------------------------------------------------------------
 TAVISK_PLATFORM_API BOOL SetProp(HWND Window, LPCSTR Name, HANDLE Data);
@@ -241,3 +284,5 @@ inline HWND CreateWindow(LPCSTR ClassName, LPCSTR WindowName, DWORD Style, int X
 #define RegisterWindowMessageA RegisterWindowMessage
 #define SystemParametersInfoA SystemParametersInfo
 #define DrawTextA DrawText
+#define LoadIconA LoadIcon
+#define LoadCursorA LoadCursor

@@ -294,3 +294,4 @@ typedef struct tagCOPYDATASTRUCT {
 #include "platform/user/geometry_types.h"
 #include "platform/user/paint_types.h"
 #include "platform/user/input_types.h"
+#include "platform/user/icon_types.h"

@@ -6,6 +6,7 @@
 
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/icon.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/own_window.h"
@@ -468,6 +469,8 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
                 Rect.top + Client.bottom};
     return 0;
   }
+  case WM_SETCURSOR:
+    return defaultSetCursor(Handle, W, L);
   case WM_NCHITTEST:
     return hitTestFrame(Handle, POINT{GET_X_LPARAM(L), GET_Y_LPARAM(L)});
   case WM_MOUSEWHEEL:

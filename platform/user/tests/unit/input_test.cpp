@@ -233,4 +233,79 @@ TEST_F(InputTest, KeysAndTheWheelGoToTheFocusWindowOfTheForegroundWindow) {
   DestroyWindow(Other);
 }
 
+TEST_F(InputTest, WindowsBehindAModalPopupTakeNoInputButThePopupDoes) {
+  HWND Owner = make("InputWindow", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
+  HWND Field = make("InputWindow", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, Owner);
+  ASSERT_TRUE(Owner && Field);
+  EXPECT_EQ(GetLastActivePopup(Owner), Owner) << "no popup yet";
+  // The dialog: the owner disabled, the owned popup enabled over it.
+  EnableWindow(Owner, FALSE);
+  HWND Dialog = make("InputWindow", WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, Owner);
+  HWND Nested = make("InputWindow", WS_POPUP, 120, 120, 40, 40, Dialog);
+  ASSERT_TRUE(Dialog && Nested);
+  SetForegroundWindow(Owner);
+  SetFocus(Field);
+
+  click(20, 20); // the owner's child
+  click(250, 250); // the owner itself
+  EXPECT_TRUE(Heard.empty());
+  keybd_event('K', 0, 0, 0);
+  keybd_event('K', 0, KEYEVENTF_KEYUP, 0);
+  pump();
+  EXPECT_EQ(Typed, "") << "the focus child of a disabled owner took a key";
+  click(150, 150);
+  ASSERT_EQ(Heard.size(), 2u);
+  EXPECT_EQ(Heard[0].Window, Dialog);
+
+  // The last active popup: the uppermost shown one, through owned popups.
+  struct Case {
+    const char *What;
+    HWND Shown;
+    HWND Expected;
+  };
+  const Case Cases[] = {
+      {"the dialog", nullptr, Dialog},
+      {"a popup the dialog owns", Nested, Nested},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    if (C.Shown)
+      ShowWindow(C.Shown, SW_SHOWNA);
+    EXPECT_EQ(GetLastActivePopup(Owner), C.Expected);
+  }
+  DestroyWindow(Nested);
+  ShowWindow(Dialog, SW_HIDE);
+  EXPECT_EQ(GetLastActivePopup(Owner), Owner) << "a hidden popup is not active";
+  EXPECT_EQ(GetLastActivePopup(reinterpret_cast<HWND>(0x7ffffff0)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  DestroyWindow(Dialog);
+  DestroyWindow(Owner);
+}
+
+TEST_F(InputTest, ThreadAttachmentAndTheInputMethodAreAcceptedAndChangeNothing) {
+  const DWORD Self = GetCurrentThreadId();
+  EXPECT_TRUE(AttachThreadInput(Self, Self + 1, TRUE));
+  EXPECT_TRUE(AttachThreadInput(Self, Self + 1, FALSE));
+  EXPECT_FALSE(AttachThreadInput(Self, Self, TRUE));
+  EXPECT_FALSE(AttachThreadInput(0, Self, TRUE));
+
+  HWND Top = make("InputWindow", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  SetForegroundWindow(Top);
+  SetFocus(Top);
+  HIMC Context = ImmGetContext(Top);
+  EXPECT_EQ(Context, nullptr);
+  EXPECT_TRUE(ImmSetOpenStatus(Context, TRUE));
+  EXPECT_FALSE(ImmGetOpenStatus(Context));
+  COMPOSITIONFORM Form{CFS_POINT, {5, 5}, {}};
+  EXPECT_TRUE(ImmSetCompositionWindow(Context, &Form));
+  EXPECT_EQ(ImmAssociateContext(Top, nullptr), nullptr);
+  EXPECT_TRUE(ImmReleaseContext(Top, Context));
+  // Keys still come through the layout as before.
+  keybd_event('Q', 0, 0, 0);
+  keybd_event('Q', 0, KEYEVENTF_KEYUP, 0);
+  pump();
+  EXPECT_EQ(Typed, "q");
+  DestroyWindow(Top);
+}
+
 } // namespace
