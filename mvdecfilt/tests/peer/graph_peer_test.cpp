@@ -251,10 +251,10 @@ TEST_F(DecoderGraph, SeeksWhilePausedRestartAtAGroup) {
     seekTo(Seconds);
 }
 
-// Disabled while the splitter's stamps after a seek depend on timing: the
-// walker stamps packets against a segment start that the seek changes from
-// another thread, so now and then the pictures after a running seek come out
-// a few periods off. Enable it with that race mended.
+// Disabled while the stamps after a running seek depend on timing: now and
+// then the group's first picture comes out stamped 0 instead of with its
+// lead before the target (the pictures after it are right). Enable it once
+// that is found and mended.
 TEST_F(DecoderGraph, DISABLED_SeekWhileRunningPlaysOnFromTheTarget) {
   if (!mvdec::testing::haveTool("ffmpeg") || !mvdec::testing::haveTool("ffprobe"))
     GTEST_SKIP() << "ffmpeg is not installed";
