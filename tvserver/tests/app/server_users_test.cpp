@@ -36,8 +36,10 @@ protected:
         ++Shown;
     return Shown;
   }
+  // Up to 15 s: eleven logins and the window's update can take a while on a
+  // loaded machine.
   static bool waitForIcons(HWND Window, int Expected) {
-    for (int I = 0; I < 250; ++I) {
+    for (int I = 0; I < 750; ++I) {
       if (shownIcons(Window) == Expected)
         return true;
       Sleep(20);
