@@ -131,8 +131,7 @@ bool CMixerCtrl::controlOf(const MIXERLINE &Line, DWORD Type, MIXERCONTROL *Cont
 
 namespace {
 
-MMRESULT readValues(HMIXEROBJ Mixer, const MIXERCONTROL &Control, DWORD Channels, DWORD Items, void *Values,
-                    DWORD Each) {
+MIXERCONTROLDETAILS detailsOf(const MIXERCONTROL &Control, DWORD Channels, DWORD Items, void *Values, DWORD Each) {
   MIXERCONTROLDETAILS Details{};
   Details.cbStruct = sizeof Details;
   Details.dwControlID = Control.dwControlID;
@@ -140,18 +139,18 @@ MMRESULT readValues(HMIXEROBJ Mixer, const MIXERCONTROL &Control, DWORD Channels
   Details.cMultipleItems = Items;
   Details.cbDetails = Each;
   Details.paDetails = Values;
+  return Details;
+}
+
+MMRESULT readValues(HMIXEROBJ Mixer, const MIXERCONTROL &Control, DWORD Channels, DWORD Items, void *Values,
+                    DWORD Each) {
+  MIXERCONTROLDETAILS Details = detailsOf(Control, Channels, Items, Values, Each);
   return mixerGetControlDetails(Mixer, &Details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
 }
 
 MMRESULT writeValues(HMIXEROBJ Mixer, const MIXERCONTROL &Control, DWORD Channels, DWORD Items, void *Values,
                      DWORD Each) {
-  MIXERCONTROLDETAILS Details{};
-  Details.cbStruct = sizeof Details;
-  Details.dwControlID = Control.dwControlID;
-  Details.cChannels = Channels;
-  Details.cMultipleItems = Items;
-  Details.cbDetails = Each;
-  Details.paDetails = Values;
+  MIXERCONTROLDETAILS Details = detailsOf(Control, Channels, Items, Values, Each);
   return mixerSetControlDetails(Mixer, &Details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
 }
 
