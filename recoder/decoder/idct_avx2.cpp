@@ -74,28 +74,50 @@ inline void idctRows(int16_t *Block, __m128i Out[8]) {
   }
   __m256i T[8];
   matrixPass(X, T);
-  __m128i High[8], Low[8];
   const __m256i Round1 = _mm256_set1_epi32(kIdctPass1Round);
-  const __m256i LowBits = _mm256_set1_epi32((1 << kIdctSplitShift) - 1);
+  __m256i Wide = _mm256_setzero_si256();
   for (int O = 0; O < 8; ++O) {
-    const __m256i V = _mm256_srai_epi32(_mm256_add_epi32(T[O], Round1), kIdctPass1Shift);
-    High[O] = pack8(_mm256_srai_epi32(V, kIdctSplitShift));
-    Low[O] = pack8(_mm256_and_si256(V, LowBits));
+    T[O] = _mm256_srai_epi32(_mm256_add_epi32(T[O], Round1), kIdctPass1Shift);
+    // Bits 15-31 all equal the sign exactly when the value fits 16 bits.
+    Wide = _mm256_or_si256(Wide, _mm256_xor_si256(_mm256_srai_epi32(T[O], 15), _mm256_srai_epi32(T[O], 31)));
   }
-  sse2::transpose8x8Epi16(High);
-  sse2::transpose8x8Epi16(Low);
-  __m256i H[8], Lw[8];
-  matrixPass(High, H);
-  matrixPass(Low, Lw);
   const __m256i Round2 = _mm256_set1_epi32(kIdctPass2Round);
-  const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
-  for (int Y = 0; Y < 8; ++Y) {
-    const __m256i S = _mm256_add_epi32(H[Y], _mm256_srai_epi32(_mm256_add_epi32(Lw[Y], Round2), LowShift));
-    Out[Y] = pack8(_mm256_srai_epi32(S, FinalShift));
+  if (_mm256_testz_si256(Wide, Wide)) {
+    // As the SSE2 twin: one second pass over T itself.
+    __m128i Narrow[8];
+    for (int O = 0; O < 8; ++O)
+      Narrow[O] = pack8(T[O]);
+    sse2::transpose8x8Epi16(Narrow);
+    __m256i S[8];
+    matrixPass(Narrow, S);
+    for (int Y = 0; Y < 8; ++Y)
+      Out[Y] = pack8(_mm256_srai_epi32(_mm256_add_epi32(S[Y], Round2), kIdctPass2Shift));
+  } else {
+    __m128i High[8], Low[8];
+    const __m256i LowBits = _mm256_set1_epi32((1 << kIdctSplitShift) - 1);
+    for (int O = 0; O < 8; ++O) {
+      High[O] = pack8(_mm256_srai_epi32(T[O], kIdctSplitShift));
+      Low[O] = pack8(_mm256_and_si256(T[O], LowBits));
+    }
+    sse2::transpose8x8Epi16(High);
+    sse2::transpose8x8Epi16(Low);
+    __m256i H[8], Lw[8];
+    matrixPass(High, H);
+    matrixPass(Low, Lw);
+    const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
+    for (int Y = 0; Y < 8; ++Y) {
+      const __m256i S = _mm256_add_epi32(H[Y], _mm256_srai_epi32(_mm256_add_epi32(Lw[Y], Round2), LowShift));
+      Out[Y] = pack8(_mm256_srai_epi32(S, FinalShift));
+    }
   }
-  const __m128i Zero = _mm_setzero_si128();
-  for (int I = 0; I < 8; ++I)
-    _mm_storeu_si128(B + I, Zero);
+  // Four stores written out: as a loop the compiler makes it a string store,
+  // which costs more than the transform's second pass.
+  const __m256i Zero = _mm256_setzero_si256();
+  __m256i *W = reinterpret_cast<__m256i *>(Block);
+  _mm256_storeu_si256(W, Zero);
+  _mm256_storeu_si256(W + 1, Zero);
+  _mm256_storeu_si256(W + 2, Zero);
+  _mm256_storeu_si256(W + 3, Zero);
 }
 
 }  // namespace

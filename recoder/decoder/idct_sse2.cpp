@@ -4,6 +4,8 @@
 // and low parts, transposed, and the second pass sums both parts (see
 // idct_kernel.h), so no sum leaves 32 bits and every sample is the plain
 // code's. It transforms all eight rows: a zero row gives zeros either way.
+// When every first-pass output fits 16 bits (nearly every block of a real
+// picture) the second pass needs no split and runs once.
 #include "recoder/decoder/dsp.h"
 
 #include <emmintrin.h>
@@ -84,33 +86,59 @@ static inline void idctRows(int16_t *Block, __m128i Out[8]) {
     X[C] = _mm_unpacklo_epi64(L[C], L[C + 4]);
     X[C + 4] = _mm_unpackhi_epi64(L[C], L[C + 4]);
   }
-  // First pass along the rows; T[x] lane v is T[v][x], split for the second.
+  // First pass along the rows; T[x] lane v is T[v][x].
   __m128i Lo[8], Hi[8], High[8], Low[8];
   const __m128i Round1 = _mm_set1_epi32(kIdctPass1Round);
-  const __m128i LowBits = _mm_set1_epi32((1 << kIdctSplitShift) - 1);
   matrixPass(X, Lo, Hi);
+  __m128i Wide = _mm_setzero_si128();
   for (int O = 0; O < 8; ++O) {
-    __m128i TL = _mm_srai_epi32(_mm_add_epi32(Lo[O], Round1), kIdctPass1Shift);
-    __m128i TH = _mm_srai_epi32(_mm_add_epi32(Hi[O], Round1), kIdctPass1Shift);
-    High[O] = _mm_packs_epi32(_mm_srai_epi32(TL, kIdctSplitShift), _mm_srai_epi32(TH, kIdctSplitShift));
-    Low[O] = _mm_packs_epi32(_mm_and_si128(TL, LowBits), _mm_and_si128(TH, LowBits));
+    Lo[O] = _mm_srai_epi32(_mm_add_epi32(Lo[O], Round1), kIdctPass1Shift);
+    Hi[O] = _mm_srai_epi32(_mm_add_epi32(Hi[O], Round1), kIdctPass1Shift);
+    // Bits 15-31 all equal the sign exactly when the value fits 16 bits.
+    Wide = _mm_or_si128(Wide, _mm_xor_si128(_mm_srai_epi32(Lo[O], 15), _mm_srai_epi32(Lo[O], 31)));
+    Wide = _mm_or_si128(Wide, _mm_xor_si128(_mm_srai_epi32(Hi[O], 15), _mm_srai_epi32(Hi[O], 31)));
   }
-  sse2::transpose8x8Epi16(High);  // High[v] lane x
-  sse2::transpose8x8Epi16(Low);
-  // Second pass down the columns: Out[y] lane x.
-  __m128i HLo[8], HHi[8];
-  matrixPass(High, HLo, HHi);
-  matrixPass(Low, Lo, Hi);
   const __m128i Round2 = _mm_set1_epi32(kIdctPass2Round);
-  const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
-  for (int Y = 0; Y < 8; ++Y) {
-    __m128i SL = _mm_add_epi32(HLo[Y], _mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), LowShift));
-    __m128i SH = _mm_add_epi32(HHi[Y], _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), LowShift));
-    Out[Y] = _mm_packs_epi32(_mm_srai_epi32(SL, FinalShift), _mm_srai_epi32(SH, FinalShift));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Wide, _mm_setzero_si128())) == 0xFFFF) {
+    // Every T fits 16 bits, so every second-pass sum fits 32 (see
+    // idct_kernel.h): one pass over T itself, no split.
+    for (int O = 0; O < 8; ++O)
+      Low[O] = _mm_packs_epi32(Lo[O], Hi[O]);
+    sse2::transpose8x8Epi16(Low);
+    matrixPass(Low, Lo, Hi);
+    for (int Y = 0; Y < 8; ++Y)
+      Out[Y] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), kIdctPass2Shift),
+                               _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), kIdctPass2Shift));
+  } else {
+    // Split each T for the second pass.
+    const __m128i LowBits = _mm_set1_epi32((1 << kIdctSplitShift) - 1);
+    for (int O = 0; O < 8; ++O) {
+      High[O] = _mm_packs_epi32(_mm_srai_epi32(Lo[O], kIdctSplitShift), _mm_srai_epi32(Hi[O], kIdctSplitShift));
+      Low[O] = _mm_packs_epi32(_mm_and_si128(Lo[O], LowBits), _mm_and_si128(Hi[O], LowBits));
+    }
+    sse2::transpose8x8Epi16(High);  // High[v] lane x
+    sse2::transpose8x8Epi16(Low);
+    // Second pass down the columns: Out[y] lane x.
+    __m128i HLo[8], HHi[8];
+    matrixPass(High, HLo, HHi);
+    matrixPass(Low, Lo, Hi);
+    const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
+    for (int Y = 0; Y < 8; ++Y) {
+      __m128i SL = _mm_add_epi32(HLo[Y], _mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), LowShift));
+      __m128i SH = _mm_add_epi32(HHi[Y], _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), LowShift));
+      Out[Y] = _mm_packs_epi32(_mm_srai_epi32(SL, FinalShift), _mm_srai_epi32(SH, FinalShift));
+    }
   }
+  // Stores written out: as a loop the compiler makes it a string store.
   const __m128i Zero = _mm_setzero_si128();
-  for (int I = 0; I < 8; ++I)
-    _mm_storeu_si128(B + I, Zero);
+  _mm_storeu_si128(B, Zero);
+  _mm_storeu_si128(B + 1, Zero);
+  _mm_storeu_si128(B + 2, Zero);
+  _mm_storeu_si128(B + 3, Zero);
+  _mm_storeu_si128(B + 4, Zero);
+  _mm_storeu_si128(B + 5, Zero);
+  _mm_storeu_si128(B + 6, Zero);
+  _mm_storeu_si128(B + 7, Zero);
 }
 
 void idctPut_sse2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride) {

@@ -29,6 +29,7 @@ private:
   template <bool Mpeg2, bool Intra>
   bool decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask, int Parity);
   int quantiserScale(int Code) const;
+  const uint16_t *scaledWeights(int MatrixIdx);
   void resetDc() {
     int V = 1 << (7 + D.IntraDcPrecision);
     DcPred[0] = DcPred[1] = DcPred[2] = V;
@@ -46,6 +47,11 @@ private:
   int PMV[2][2][2] = {};  // [vector][direction][component]
   int PrevFlags = 0;
   bool Error = false;
+  // Each matrix's weights times the quantiser scale they were last scaled
+  // by (the weights stay put through a picture, this object's life), so a
+  // coefficient's dequantisation takes one product.
+  uint16_t Scaled[4][64];
+  int ScaledBy[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace
@@ -54,6 +60,18 @@ int SliceDecoder::quantiserScale(int Code) const {
   if (!D.Mpeg2)
     return Code;
   return D.QScaleType ? T.NonLinearScale[Code] : 2 * Code;
+}
+
+const uint16_t *SliceDecoder::scaledWeights(int MatrixIdx) {
+  uint16_t *S = Scaled[MatrixIdx];
+  if (ScaledBy[MatrixIdx] != Quant) {
+    // Weights are at most 255 and the scale at most 112: the products fit.
+    const uint16_t *W = D.Weight[MatrixIdx];
+    for (int I = 0; I < 64; ++I)
+      S[I] = static_cast<uint16_t>(W[I] * Quant);
+    ScaledBy[MatrixIdx] = Quant;
+  }
+  return S;
 }
 
 void SliceDecoder::run(BitCursor &C) {
@@ -404,9 +422,8 @@ bool SliceDecoder::decodeNonIntraBlock(int B) {
 template <bool Mpeg2, bool Intra>
 bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask,
                                       int Parity) {
-  const uint16_t *Weight = D.Weight[MatrixIdx];
+  const uint16_t *WQ = scaledWeights(MatrixIdx);
   const uint8_t *Scan = D.ScanIndex;
-  const int Q = Quant;
   int I = Intra ? 1 : 0;
   // The first coefficient of a non-intra block has a code of its own for
   // run 0, level 1 ("1s"), and no end of block can come before it.
@@ -467,9 +484,9 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
     int Abs = Level < 0 ? -Level : Level;
     int V;
     if constexpr (Mpeg2) {
-      V = Intra ? (Abs * Weight[I] * Q) >> 4 : ((2 * Abs + 1) * Weight[I] * Q) >> 5;
+      V = Intra ? (Abs * WQ[I]) >> 4 : ((2 * Abs + 1) * WQ[I]) >> 5;
     } else {
-      V = Intra ? (Abs * Weight[I] * Q) >> 3 : ((2 * Abs + 1) * Weight[I] * Q) >> 4;
+      V = Intra ? (Abs * WQ[I]) >> 3 : ((2 * Abs + 1) * WQ[I]) >> 4;
       if (V && !(V & 1))
         --V;  // MPEG-1 mismatch control: make odd, towards zero
     }

@@ -253,7 +253,13 @@ TEST(Idct, SimdTwinsMatchPlainOnRandomAndExtremeBlocks) {
       case 4: Raster[I] = I == 0 ? Coef(Rng) : 0; break;                 // DC alone: the short way
       case 0: Raster[I] = Coef(Rng); break;                              // saturating everywhere
       case 1: Raster[I] = Sparse(Rng) == 0 ? Coef(Rng) : 0; break;        // sparse
-      case 2: Raster[I] = (I & 1) ? 2047 : -2048; break;                 // extremes
+      case 2:
+        if (N % 10 == 2)
+          Raster[I] = (I & 1) ? 2047 : -2048;  // extremes
+        else  // rows 0 and 4 nearly equal: first-pass values past 16 bits, while
+              // output rows 1, 2, 5 and 6 (their difference) stay in range
+          Raster[I] = I < 8 ? Coef(Rng) : (I >= 32 && I < 40) ? Raster[I - 32] + Sparse(Rng) - 4 : 0;
+        break;
       default: Raster[I] = (I < 32 && Sparse(Rng) == 0) ? Coef(Rng) / 16 : 0; break;  // upper rows only
       }
     }
