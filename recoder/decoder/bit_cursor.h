@@ -97,8 +97,9 @@ private:
   }
 };
 
-// The slice reader: a 64-bit bit buffer, left aligned, refilled 32 bits at a
-// time from a byte position relative to the start of the data. Past the end
+// The slice reader: a 64-bit bit buffer, left aligned, refilled to at least
+// 57 bits from a byte position relative to the start of the data (32 bits at
+// a time near its end). Past the end
 // it supplies zeros (which end every slice: 23 zero bits precede a start
 // code), so a picture cut short ends cleanly.
 class SliceReader {
@@ -116,6 +117,19 @@ public:
   void refill() {
     if (Count > 32)
       return;
+    if (Pos + 8 <= Size) {
+      // Eight bytes at once, of which the whole bytes that fit count. The
+      // bits of a byte that does not fit land where that byte's own bits
+      // go, so the next refill ORs the same bits in again.
+      uint64_t W;
+      std::memcpy(&W, Base + Pos, 8);
+      W = __builtin_bswap64(W);
+      const int Take = (64 - Count) >> 3;
+      Buf |= W >> Count;
+      Count += 8 * Take;
+      Pos += static_cast<size_t>(Take);
+      return;
+    }
     uint32_t W;
     if (Pos + 4 <= Size) {
       W = (uint32_t(Base[Pos]) << 24) | (uint32_t(Base[Pos + 1]) << 16) | (uint32_t(Base[Pos + 2]) << 8) |

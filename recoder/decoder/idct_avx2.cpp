@@ -37,17 +37,23 @@ constexpr PairTable kPairs = makePairs();
 // Out[o] = sum_i In[i] * kIdctMatrix[i][o] per 16-bit lane of In, in 32
 // bits: lanes 0-3 in the low half of Out[o], lanes 4-7 in the high half
 // (the matrix's symmetry gives outputs o and 7 - o from one pair of sums).
+// Low: In[4..7] are zero, and so are the products of their pairs.
+template <bool Low>
 inline void matrixPass(const __m128i In[8], __m256i Out[8]) {
   __m256i P[4];
   for (int K = 0; K < 4; ++K) {
+    if (Low && (K & 1))
+      continue;
     const __m128i A = In[kPairRows[K][0]], B = In[kPairRows[K][1]];
     P[K] = _mm256_set_m128i(_mm_unpackhi_epi16(A, B), _mm_unpacklo_epi16(A, B));
   }
   for (int O = 0; O < 4; ++O) {
-    const __m256i E = _mm256_add_epi32(_mm256_madd_epi16(P[0], _mm256_set1_epi32(kPairs.V[0][O])),
-                                       _mm256_madd_epi16(P[1], _mm256_set1_epi32(kPairs.V[1][O])));
-    const __m256i Od = _mm256_add_epi32(_mm256_madd_epi16(P[2], _mm256_set1_epi32(kPairs.V[2][O])),
-                                        _mm256_madd_epi16(P[3], _mm256_set1_epi32(kPairs.V[3][O])));
+    __m256i E = _mm256_madd_epi16(P[0], _mm256_set1_epi32(kPairs.V[0][O]));
+    __m256i Od = _mm256_madd_epi16(P[2], _mm256_set1_epi32(kPairs.V[2][O]));
+    if (!Low) {
+      E = _mm256_add_epi32(E, _mm256_madd_epi16(P[1], _mm256_set1_epi32(kPairs.V[1][O])));
+      Od = _mm256_add_epi32(Od, _mm256_madd_epi16(P[3], _mm256_set1_epi32(kPairs.V[3][O])));
+    }
     Out[O] = _mm256_add_epi32(E, Od);
     Out[7 - O] = _mm256_sub_epi32(E, Od);
   }
@@ -61,7 +67,9 @@ inline __m128i pack8(__m256i V) {
 }
 
 // As idctRows of the SSE2 twin: Out[r] the eight samples of row r; the
-// block is cleared.
+// block is cleared. LeftCols: coefficient columns 4-7 are zero; TopRows:
+// coefficient rows 4-7 are zero (so are the first pass's outputs for them).
+template <bool LeftCols, bool TopRows>
 inline void idctRows(int16_t *Block, __m128i Out[8]) {
   __m128i *B = reinterpret_cast<__m128i *>(Block);
   __m128i L[8];
@@ -73,29 +81,61 @@ inline void idctRows(int16_t *Block, __m128i Out[8]) {
     X[C + 4] = _mm_unpackhi_epi64(L[C], L[C + 4]);
   }
   __m256i T[8];
-  matrixPass(X, T);
-  __m128i High[8], Low[8];
+  matrixPass<LeftCols>(X, T);
   const __m256i Round1 = _mm256_set1_epi32(kIdctPass1Round);
-  const __m256i LowBits = _mm256_set1_epi32((1 << kIdctSplitShift) - 1);
+  __m256i Wide = _mm256_setzero_si256();
   for (int O = 0; O < 8; ++O) {
-    const __m256i V = _mm256_srai_epi32(_mm256_add_epi32(T[O], Round1), kIdctPass1Shift);
-    High[O] = pack8(_mm256_srai_epi32(V, kIdctSplitShift));
-    Low[O] = pack8(_mm256_and_si256(V, LowBits));
+    T[O] = _mm256_srai_epi32(_mm256_add_epi32(T[O], Round1), kIdctPass1Shift);
+    // Bits 15-31 all equal the sign exactly when the value fits 16 bits.
+    Wide = _mm256_or_si256(Wide, _mm256_xor_si256(_mm256_srai_epi32(T[O], 15), _mm256_srai_epi32(T[O], 31)));
   }
-  sse2::transpose8x8Epi16(High);
-  sse2::transpose8x8Epi16(Low);
-  __m256i H[8], Lw[8];
-  matrixPass(High, H);
-  matrixPass(Low, Lw);
   const __m256i Round2 = _mm256_set1_epi32(kIdctPass2Round);
-  const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
-  for (int Y = 0; Y < 8; ++Y) {
-    const __m256i S = _mm256_add_epi32(H[Y], _mm256_srai_epi32(_mm256_add_epi32(Lw[Y], Round2), LowShift));
-    Out[Y] = pack8(_mm256_srai_epi32(S, FinalShift));
+  if (_mm256_testz_si256(Wide, Wide)) {
+    // As the SSE2 twin: one second pass over T itself.
+    __m128i Narrow[8];
+    for (int O = 0; O < 8; ++O)
+      Narrow[O] = pack8(T[O]);
+    sse2::transpose8x8Epi16(Narrow);
+    __m256i S[8];
+    matrixPass<TopRows>(Narrow, S);
+    for (int Y = 0; Y < 8; ++Y)
+      Out[Y] = pack8(_mm256_srai_epi32(_mm256_add_epi32(S[Y], Round2), kIdctPass2Shift));
+  } else {
+    __m128i High[8], Low[8];
+    const __m256i LowBits = _mm256_set1_epi32((1 << kIdctSplitShift) - 1);
+    for (int O = 0; O < 8; ++O) {
+      High[O] = pack8(_mm256_srai_epi32(T[O], kIdctSplitShift));
+      Low[O] = pack8(_mm256_and_si256(T[O], LowBits));
+    }
+    sse2::transpose8x8Epi16(High);
+    sse2::transpose8x8Epi16(Low);
+    __m256i H[8], Lw[8];
+    matrixPass<TopRows>(High, H);
+    matrixPass<TopRows>(Low, Lw);
+    const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
+    for (int Y = 0; Y < 8; ++Y) {
+      const __m256i S = _mm256_add_epi32(H[Y], _mm256_srai_epi32(_mm256_add_epi32(Lw[Y], Round2), LowShift));
+      Out[Y] = pack8(_mm256_srai_epi32(S, FinalShift));
+    }
   }
-  const __m128i Zero = _mm_setzero_si128();
-  for (int I = 0; I < 8; ++I)
-    _mm_storeu_si128(B + I, Zero);
+  // Four stores written out: as a loop the compiler makes it a string store,
+  // which costs more than the transform's second pass.
+  const __m256i Zero = _mm256_setzero_si256();
+  __m256i *W = reinterpret_cast<__m256i *>(Block);
+  _mm256_storeu_si256(W, Zero);
+  _mm256_storeu_si256(W + 1, Zero);
+  _mm256_storeu_si256(W + 2, Zero);
+  _mm256_storeu_si256(W + 3, Zero);
+}
+
+// Picks the transform for the zero columns and rows the mask shows: odd
+// mask bits are coefficient columns 4-7, bits 8-15 rows 4-7.
+inline void idctRowsFor(int16_t *Block, uint32_t Mask, __m128i Out[8]) {
+  const bool LeftCols = !(Mask & 0xAAAA), TopRows = !(Mask & 0xFF00);
+  if (LeftCols)
+    TopRows ? idctRows<true, true>(Block, Out) : idctRows<true, false>(Block, Out);
+  else
+    TopRows ? idctRows<false, true>(Block, Out) : idctRows<false, false>(Block, Out);
 }
 
 }  // namespace
@@ -111,7 +151,7 @@ void idctPut_avx2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride)
     return;
   }
   __m128i Out[8];
-  idctRows(Block, Out);
+  idctRowsFor(Block, Mask, Out);
   for (int R = 0; R < 8; ++R, Dst += Stride)
     _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Out[R], Out[R]));
 }
@@ -123,7 +163,7 @@ void idctAdd_avx2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t 
     return;
   }
   __m128i Out[8];
-  idctRows(Block, Out);
+  idctRowsFor(Block, Mask, Out);
   const __m128i Zero = _mm_setzero_si128();
   for (int R = 0; R < 8; ++R, Dst += Stride, Pred += PredStride) {
     __m128i P = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(Pred)), Zero);

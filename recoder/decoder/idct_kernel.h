@@ -44,7 +44,9 @@ inline constexpr int32_t kIdctPass2Round = 1 << (kIdctPass2Shift - 1);
 // about 2^19 in magnitude) goes in as High * 2^15 + Low, Low in 0..32767, and
 //   (High * 2^15 * M + Low * M + 2^18) >> 19
 //     == (High * M + ((Low * M + 2^18) >> 15)) >> 4
-// keeps every partial sum within 32 bits and the result exact.
+// keeps every partial sum within 32 bits and the result exact. When every T
+// of a block fits 16 bits, each second-pass sum is at most 32768 * 30606 in
+// magnitude and fits 32 bits unsplit, so the twins skip the split then.
 inline constexpr int kIdctSplitShift = 15;
 
 }  // namespace mvdec

@@ -4,6 +4,8 @@
 // and low parts, transposed, and the second pass sums both parts (see
 // idct_kernel.h), so no sum leaves 32 bits and every sample is the plain
 // code's. It transforms all eight rows: a zero row gives zeros either way.
+// When every first-pass output fits 16 bits (nearly every block of a real
+// picture) the second pass needs no split and runs once.
 #include "recoder/decoder/dsp.h"
 
 #include <emmintrin.h>
@@ -48,20 +50,28 @@ constexpr PairTable kPairs = makePairs();
 }  // namespace
 
 // Out[o] = sum_i In[i] * kIdctMatrix[i][o] per 16-bit lane, in 32 bits:
-// lanes 0-3 in Lo[o], lanes 4-7 in Hi[o].
+// lanes 0-3 in Lo[o], lanes 4-7 in Hi[o]. Low: In[4..7] are zero, and so
+// are the products of their pairs.
+template <bool Low>
 static inline void matrixPass(const __m128i In[8], __m128i Lo[8], __m128i Hi[8]) {
   __m128i PL[4], PH[4];
   for (int K = 0; K < 4; ++K) {
+    if (Low && (K & 1))
+      continue;
     PL[K] = _mm_unpacklo_epi16(In[kPairRows[K][0]], In[kPairRows[K][1]]);
     PH[K] = _mm_unpackhi_epi16(In[kPairRows[K][0]], In[kPairRows[K][1]]);
   }
   for (int O = 0; O < 4; ++O) {
-    const __m128i C0 = _mm_set1_epi32(kPairs.V[0][O]), C1 = _mm_set1_epi32(kPairs.V[1][O]);
-    const __m128i C2 = _mm_set1_epi32(kPairs.V[2][O]), C3 = _mm_set1_epi32(kPairs.V[3][O]);
-    __m128i EL = _mm_add_epi32(_mm_madd_epi16(PL[0], C0), _mm_madd_epi16(PL[1], C1));
-    __m128i EH = _mm_add_epi32(_mm_madd_epi16(PH[0], C0), _mm_madd_epi16(PH[1], C1));
-    __m128i OL = _mm_add_epi32(_mm_madd_epi16(PL[2], C2), _mm_madd_epi16(PL[3], C3));
-    __m128i OH = _mm_add_epi32(_mm_madd_epi16(PH[2], C2), _mm_madd_epi16(PH[3], C3));
+    const __m128i C0 = _mm_set1_epi32(kPairs.V[0][O]), C2 = _mm_set1_epi32(kPairs.V[2][O]);
+    __m128i EL = _mm_madd_epi16(PL[0], C0), EH = _mm_madd_epi16(PH[0], C0);
+    __m128i OL = _mm_madd_epi16(PL[2], C2), OH = _mm_madd_epi16(PH[2], C2);
+    if (!Low) {
+      const __m128i C1 = _mm_set1_epi32(kPairs.V[1][O]), C3 = _mm_set1_epi32(kPairs.V[3][O]);
+      EL = _mm_add_epi32(EL, _mm_madd_epi16(PL[1], C1));
+      EH = _mm_add_epi32(EH, _mm_madd_epi16(PH[1], C1));
+      OL = _mm_add_epi32(OL, _mm_madd_epi16(PL[3], C3));
+      OH = _mm_add_epi32(OH, _mm_madd_epi16(PH[3], C3));
+    }
     Lo[O] = _mm_add_epi32(EL, OL);
     Hi[O] = _mm_add_epi32(EH, OH);
     Lo[7 - O] = _mm_sub_epi32(EL, OL);
@@ -70,7 +80,10 @@ static inline void matrixPass(const __m128i In[8], __m128i Lo[8], __m128i Hi[8])
 }
 
 // Leaves in Out[r] the eight rounded samples of row r (saturated to 16 bits,
-// which no 16-bit input reaches), and clears the block.
+// which no 16-bit input reaches), and clears the block. LeftCols: coefficient
+// columns 4-7 are zero; TopRows: coefficient rows 4-7 are zero (so are the
+// first pass's outputs for them).
+template <bool LeftCols, bool TopRows>
 static inline void idctRows(int16_t *Block, __m128i Out[8]) {
   __m128i *B = reinterpret_cast<__m128i *>(Block);
   __m128i L[8];
@@ -84,33 +97,69 @@ static inline void idctRows(int16_t *Block, __m128i Out[8]) {
     X[C] = _mm_unpacklo_epi64(L[C], L[C + 4]);
     X[C + 4] = _mm_unpackhi_epi64(L[C], L[C + 4]);
   }
-  // First pass along the rows; T[x] lane v is T[v][x], split for the second.
+  // First pass along the rows; T[x] lane v is T[v][x].
   __m128i Lo[8], Hi[8], High[8], Low[8];
   const __m128i Round1 = _mm_set1_epi32(kIdctPass1Round);
-  const __m128i LowBits = _mm_set1_epi32((1 << kIdctSplitShift) - 1);
-  matrixPass(X, Lo, Hi);
+  matrixPass<LeftCols>(X, Lo, Hi);
+  __m128i Wide = _mm_setzero_si128();
   for (int O = 0; O < 8; ++O) {
-    __m128i TL = _mm_srai_epi32(_mm_add_epi32(Lo[O], Round1), kIdctPass1Shift);
-    __m128i TH = _mm_srai_epi32(_mm_add_epi32(Hi[O], Round1), kIdctPass1Shift);
-    High[O] = _mm_packs_epi32(_mm_srai_epi32(TL, kIdctSplitShift), _mm_srai_epi32(TH, kIdctSplitShift));
-    Low[O] = _mm_packs_epi32(_mm_and_si128(TL, LowBits), _mm_and_si128(TH, LowBits));
+    Lo[O] = _mm_srai_epi32(_mm_add_epi32(Lo[O], Round1), kIdctPass1Shift);
+    Hi[O] = _mm_srai_epi32(_mm_add_epi32(Hi[O], Round1), kIdctPass1Shift);
+    // Bits 15-31 all equal the sign exactly when the value fits 16 bits.
+    Wide = _mm_or_si128(Wide, _mm_xor_si128(_mm_srai_epi32(Lo[O], 15), _mm_srai_epi32(Lo[O], 31)));
+    Wide = _mm_or_si128(Wide, _mm_xor_si128(_mm_srai_epi32(Hi[O], 15), _mm_srai_epi32(Hi[O], 31)));
   }
-  sse2::transpose8x8Epi16(High);  // High[v] lane x
-  sse2::transpose8x8Epi16(Low);
-  // Second pass down the columns: Out[y] lane x.
-  __m128i HLo[8], HHi[8];
-  matrixPass(High, HLo, HHi);
-  matrixPass(Low, Lo, Hi);
   const __m128i Round2 = _mm_set1_epi32(kIdctPass2Round);
-  const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
-  for (int Y = 0; Y < 8; ++Y) {
-    __m128i SL = _mm_add_epi32(HLo[Y], _mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), LowShift));
-    __m128i SH = _mm_add_epi32(HHi[Y], _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), LowShift));
-    Out[Y] = _mm_packs_epi32(_mm_srai_epi32(SL, FinalShift), _mm_srai_epi32(SH, FinalShift));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Wide, _mm_setzero_si128())) == 0xFFFF) {
+    // Every T fits 16 bits, so every second-pass sum fits 32 (see
+    // idct_kernel.h): one pass over T itself, no split.
+    for (int O = 0; O < 8; ++O)
+      Low[O] = _mm_packs_epi32(Lo[O], Hi[O]);
+    sse2::transpose8x8Epi16(Low);
+    matrixPass<TopRows>(Low, Lo, Hi);
+    for (int Y = 0; Y < 8; ++Y)
+      Out[Y] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), kIdctPass2Shift),
+                               _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), kIdctPass2Shift));
+  } else {
+    // Split each T for the second pass.
+    const __m128i LowBits = _mm_set1_epi32((1 << kIdctSplitShift) - 1);
+    for (int O = 0; O < 8; ++O) {
+      High[O] = _mm_packs_epi32(_mm_srai_epi32(Lo[O], kIdctSplitShift), _mm_srai_epi32(Hi[O], kIdctSplitShift));
+      Low[O] = _mm_packs_epi32(_mm_and_si128(Lo[O], LowBits), _mm_and_si128(Hi[O], LowBits));
+    }
+    sse2::transpose8x8Epi16(High);  // High[v] lane x
+    sse2::transpose8x8Epi16(Low);
+    // Second pass down the columns: Out[y] lane x.
+    __m128i HLo[8], HHi[8];
+    matrixPass<TopRows>(High, HLo, HHi);
+    matrixPass<TopRows>(Low, Lo, Hi);
+    const int LowShift = kIdctSplitShift, FinalShift = kIdctPass2Shift - kIdctSplitShift;
+    for (int Y = 0; Y < 8; ++Y) {
+      __m128i SL = _mm_add_epi32(HLo[Y], _mm_srai_epi32(_mm_add_epi32(Lo[Y], Round2), LowShift));
+      __m128i SH = _mm_add_epi32(HHi[Y], _mm_srai_epi32(_mm_add_epi32(Hi[Y], Round2), LowShift));
+      Out[Y] = _mm_packs_epi32(_mm_srai_epi32(SL, FinalShift), _mm_srai_epi32(SH, FinalShift));
+    }
   }
+  // Stores written out: as a loop the compiler makes it a string store.
   const __m128i Zero = _mm_setzero_si128();
-  for (int I = 0; I < 8; ++I)
-    _mm_storeu_si128(B + I, Zero);
+  _mm_storeu_si128(B, Zero);
+  _mm_storeu_si128(B + 1, Zero);
+  _mm_storeu_si128(B + 2, Zero);
+  _mm_storeu_si128(B + 3, Zero);
+  _mm_storeu_si128(B + 4, Zero);
+  _mm_storeu_si128(B + 5, Zero);
+  _mm_storeu_si128(B + 6, Zero);
+  _mm_storeu_si128(B + 7, Zero);
+}
+
+// Picks the transform for the zero columns and rows the mask shows: odd
+// mask bits are coefficient columns 4-7, bits 8-15 rows 4-7.
+static inline void idctRowsFor(int16_t *Block, uint32_t Mask, __m128i Out[8]) {
+  const bool LeftCols = !(Mask & 0xAAAA), TopRows = !(Mask & 0xFF00);
+  if (LeftCols)
+    TopRows ? idctRows<true, true>(Block, Out) : idctRows<true, false>(Block, Out);
+  else
+    TopRows ? idctRows<false, true>(Block, Out) : idctRows<false, false>(Block, Out);
 }
 
 void idctPut_sse2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride) {
@@ -123,7 +172,7 @@ void idctPut_sse2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride)
     return;
   }
   __m128i Out[8];
-  idctRows(Block, Out);
+  idctRowsFor(Block, Mask, Out);
   for (int R = 0; R < 8; ++R, Dst += Stride)
     _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Out[R], Out[R]));
 }
@@ -137,7 +186,7 @@ void idctAdd_sse2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t 
       O = V;
     Block[0] = 0;
   } else {
-    idctRows(Block, Out);
+    idctRowsFor(Block, Mask, Out);
   }
   const __m128i Zero = _mm_setzero_si128();
   for (int R = 0; R < 8; ++R, Dst += Stride, Pred += PredStride) {

@@ -14,7 +14,10 @@ namespace {
 
 class SliceDecoder {
 public:
-  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()) {}
+  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()) {
+    for (int I = 0; I < 64; ++I)
+      ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
+  }
 
   void run(BitCursor &C);
 
@@ -29,6 +32,7 @@ private:
   template <bool Mpeg2, bool Intra>
   bool decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask, int Parity);
   int quantiserScale(int Code) const;
+  const uint16_t *scaledWeights(int MatrixIdx);
   void resetDc() {
     int V = 1 << (7 + D.IntraDcPrecision);
     DcPred[0] = DcPred[1] = DcPred[2] = V;
@@ -46,6 +50,13 @@ private:
   int PMV[2][2][2] = {};  // [vector][direction][component]
   int PrevFlags = 0;
   bool Error = false;
+  // Each matrix's weights times the quantiser scale they were last scaled
+  // by (the weights stay put through a picture, this object's life), so a
+  // coefficient's dequantisation takes one product.
+  uint16_t Scaled[4][64];
+  int ScaledBy[4] = {-1, -1, -1, -1};
+  // The block-mask bit of each scan position in this picture's scan.
+  uint32_t ScanBit[64];
 };
 
 }  // namespace
@@ -54,6 +65,18 @@ int SliceDecoder::quantiserScale(int Code) const {
   if (!D.Mpeg2)
     return Code;
   return D.QScaleType ? T.NonLinearScale[Code] : 2 * Code;
+}
+
+const uint16_t *SliceDecoder::scaledWeights(int MatrixIdx) {
+  uint16_t *S = Scaled[MatrixIdx];
+  if (ScaledBy[MatrixIdx] != Quant) {
+    // Weights are at most 255 and the scale at most 112: the products fit.
+    const uint16_t *W = D.Weight[MatrixIdx];
+    for (int I = 0; I < 64; ++I)
+      S[I] = static_cast<uint16_t>(W[I] * Quant);
+    ScaledBy[MatrixIdx] = Quant;
+  }
+  return S;
 }
 
 void SliceDecoder::run(BitCursor &C) {
@@ -397,33 +420,31 @@ bool SliceDecoder::decodeNonIntraBlock(int B) {
   return true;
 }
 
-// Decodes the AC coefficients of an intra block, or all coefficients of a
-// non-intra one, dequantises them into Block (internal order, scaled by 8)
-// and applies mismatch control. Parity carries the low bit of the sum so far
-// (the intra DC).
+// The coefficient loop of decodeCoefficients over its own copies of the
+// reader and the mask: as locals of the caller they stay in registers, where
+// a store through Block or the caller's mask could otherwise alias them.
+// Answers false on a damaged block; Parity's low bit is updated.
 template <bool Mpeg2, bool Intra>
-bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask,
-                                      int Parity) {
-  const uint16_t *Weight = D.Weight[MatrixIdx];
-  const uint8_t *Scan = D.ScanIndex;
-  const int Q = Quant;
+[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const DctTable &Tab,
+                                                          const uint16_t *WQ, const uint8_t *Scan,
+                                                          const uint32_t *ScanBit, uint32_t &M, int &Parity) {
   int I = Intra ? 1 : 0;
   // The first coefficient of a non-intra block has a code of its own for
   // run 0, level 1 ("1s"), and no end of block can come before it.
   bool FirstShort = false;
   if constexpr (!Intra) {
-    R.refill();
-    FirstShort = R.peek(1);
+    Rd.refill();
+    FirstShort = Rd.peek(1);
   }
   for (;;) {
-    R.refill();
-    uint32_t Bits = R.peek(32);
+    Rd.refill();
+    uint32_t Bits = Rd.peek(32);
     int Run, Level;
     if (!Intra && FirstShort) {
       FirstShort = false;
       Run = 0;
       Level = (Bits & 0x40000000u) ? -1 : 1;
-      R.skip(2);
+      Rd.skip(2);
     } else {
       const DctEntry *E = &Tab.Short[Bits >> 24];
       if (E->Run == kDctMedium)
@@ -433,25 +454,25 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
       if (E->Run < 64) {
         Run = E->Run;
         Level = (Bits << E->Length) & 0x80000000u ? -E->Level : E->Level;
-        R.skip(E->Length + 1);
+        Rd.skip(E->Length + 1);
       } else if (E->Run == kDctEob) {
-        R.skip(E->Length);
+        Rd.skip(E->Length);
         break;
       } else if (E->Run == kDctEscape) {
-        R.skip(6);
-        Run = static_cast<int>(R.get(6));
+        Rd.skip(6);
+        Run = static_cast<int>(Rd.get(6));
         if constexpr (Mpeg2) {
-          Level = static_cast<int>(R.get(12));
+          Level = static_cast<int>(Rd.get(12));
           if (Level & 0x800)
             Level -= 4096;
           if (Level == 0 || Level == -2048)
             return false;
         } else {
-          Level = static_cast<int>(R.get(8));
+          Level = static_cast<int>(Rd.get(8));
           if (Level == 0)
-            Level = static_cast<int>(R.get(8));
+            Level = static_cast<int>(Rd.get(8));
           else if (Level == 128)
-            Level = static_cast<int>(R.get(8)) - 256;
+            Level = static_cast<int>(Rd.get(8)) - 256;
           else if (Level > 128)
             Level -= 256;
           if (Level == 0)
@@ -464,29 +485,47 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
     I += Run;
     if (I > 63)
       return false;
-    int Abs = Level < 0 ? -Level : Level;
+    const int Sign = Level >> 31;  // 0, or -1 for a negative level
+    const int Abs = (Level ^ Sign) - Sign;
     int V;
     if constexpr (Mpeg2) {
-      V = Intra ? (Abs * Weight[I] * Q) >> 4 : ((2 * Abs + 1) * Weight[I] * Q) >> 5;
+      V = Intra ? (Abs * WQ[I]) >> 4 : ((2 * Abs + 1) * WQ[I]) >> 5;
     } else {
-      V = Intra ? (Abs * Weight[I] * Q) >> 3 : ((2 * Abs + 1) * Weight[I] * Q) >> 4;
+      V = Intra ? (Abs * WQ[I]) >> 3 : ((2 * Abs + 1) * WQ[I]) >> 4;
       if (V && !(V & 1))
         --V;  // MPEG-1 mismatch control: make odd, towards zero
     }
-    V = std::min(V, Level < 0 ? 2048 : 2047);
-    if (Level < 0)
-      V = -V;
-    int Index = Scan[I];
-    Block[Index] = static_cast<int16_t>(V * 8);
-    Mask |= 1u << (Index >> 2);
-    Parity ^= V & 1;
+    // Saturates to 2047, or to -2048 for a negative value.
+    V = std::min(V, 2047 - Sign);
+    V = (V ^ Sign) - Sign;
+    Block[Scan[I]] = static_cast<int16_t>(V * 8);
+    M |= ScanBit[I];
+    Parity ^= V;  // only the low bit counts
     ++I;
   }
+  return true;
+}
+
+// Decodes the AC coefficients of an intra block, or all coefficients of a
+// non-intra one, dequantises them into Block (internal order, scaled by 8)
+// and applies mismatch control. Parity carries the low bit of the sum so far
+// (the intra DC).
+template <bool Mpeg2, bool Intra>
+bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask,
+                                      int Parity) {
+  SliceReader Rd = R;
+  uint32_t M = Mask;
+  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, scaledWeights(MatrixIdx), D.ScanIndex, ScanBit, M,
+                                                Parity);
+  R = Rd;
+  Mask = M;
+  if (!Ok)
+    return false;
   // Past the end of the data the reader gives zeros, which are no code, so
   // the loop above always ends; a block that ran past the end is damaged.
   if (R.pastEnd())
     return false;
-  if (Mpeg2 && !Parity) {
+  if (Mpeg2 && !(Parity & 1)) {
     // Mismatch control: an even sum toggles the low bit of coefficient (7, 7).
     int Index = idctIndex(7, 7);
     Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);

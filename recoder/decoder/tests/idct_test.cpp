@@ -249,11 +249,19 @@ TEST(Idct, SimdTwinsMatchPlainOnRandomAndExtremeBlocks) {
   for (int N = 0; N < 20000; ++N) {
     int Raster[64];
     for (int I = 0; I < 64; ++I) {
-      switch (N % 5) {
+      switch (N % 7) {
+      case 5: Raster[I] = ((I & 7) < 4 && Sparse(Rng) < 3) ? Coef(Rng) / 4 : 0; break;  // left columns only
+      case 6: Raster[I] = ((I & 7) < 4 && I < 32) ? Coef(Rng) / 8 : 0; break;           // top-left quarter
       case 4: Raster[I] = I == 0 ? Coef(Rng) : 0; break;                 // DC alone: the short way
       case 0: Raster[I] = Coef(Rng); break;                              // saturating everywhere
       case 1: Raster[I] = Sparse(Rng) == 0 ? Coef(Rng) : 0; break;        // sparse
-      case 2: Raster[I] = (I & 1) ? 2047 : -2048; break;                 // extremes
+      case 2:
+        if (N % 14 == 2)
+          Raster[I] = (I & 1) ? 2047 : -2048;  // extremes
+        else  // rows 0 and 4 nearly equal: first-pass values past 16 bits, while
+              // output rows 1, 2, 5 and 6 (their difference) stay in range
+          Raster[I] = I < 8 ? Coef(Rng) : (I >= 32 && I < 40) ? Raster[I - 32] + Sparse(Rng) - 4 : 0;
+        break;
       default: Raster[I] = (I < 32 && Sparse(Rng) == 0) ? Coef(Rng) / 16 : 0; break;  // upper rows only
       }
     }

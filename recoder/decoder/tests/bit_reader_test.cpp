@@ -1,0 +1,71 @@
+// The slice reader against a bit-at-a-time reading of the same bytes: every
+// read of 1 to 32 bits, from every starting bit, on data of every length
+// around its refill sizes, including reads that run past the end (zeros).
+#include "recoder/decoder/bit_cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace mvdec {
+namespace {
+
+uint32_t referenceBits(const std::vector<uint8_t> &Data, size_t Pos, int N) {
+  uint32_t V = 0;
+  for (int I = 0; I < N; ++I, ++Pos) {
+    size_t Byte = Pos / 8;
+    uint32_t Bit = Byte < Data.size() ? (Data[Byte] >> (7 - Pos % 8)) & 1u : 0u;
+    V = (V << 1) | Bit;
+  }
+  return V;
+}
+
+TEST(SliceReader, ReadsAsBitByBitAndZerosPastTheEnd) {
+  std::mt19937 Rng(20261216);
+  std::uniform_int_distribution<int> Byte(0, 255), Width(1, 32);
+  for (size_t Size = 0; Size <= 40; ++Size) {
+    // The data sits at the end of a larger block whose bytes after it are
+    // not zero, so a load past the end would show.
+    std::vector<uint8_t> Block(Size + 16, 0xA5);
+    std::vector<uint8_t> Data(Size);
+    for (size_t I = 0; I < Size; ++I)
+      Block[I] = Data[I] = static_cast<uint8_t>(Byte(Rng));
+    for (int Start = 0; Start < 8; ++Start) {
+      SliceReader R;
+      R.load(Block.data(), Block.data() + Size, Start);
+      size_t Pos = static_cast<size_t>(Start);
+      while (Pos < Size * 8 + 64) {
+        int N = Width(Rng);
+        R.refill();
+        ASSERT_EQ(R.get(N), referenceBits(Data, Pos, N)) << "size " << Size << " bit " << Pos << " width " << N;
+        Pos += static_cast<size_t>(N);
+        ASSERT_EQ(R.bitPosition(), Pos);
+        ASSERT_EQ(R.pastEnd(), Pos > Size * 8);
+      }
+    }
+  }
+}
+
+TEST(SliceReader, StoresItsPositionAsACursorClampedToTheEnd) {
+  std::vector<uint8_t> Data(20, 0xFF);
+  SliceReader R;
+  R.load(Data.data(), Data.data() + Data.size(), 3);
+  R.refill();
+  R.skip(30);
+  const uint8_t *Cur;
+  int Bit;
+  R.store(Cur, Bit);
+  EXPECT_EQ(Cur, Data.data() + 4);
+  EXPECT_EQ(Bit, 1);
+  for (int I = 0; I < 6; ++I) {
+    R.refill();
+    R.skip(30);
+  }
+  R.store(Cur, Bit);
+  EXPECT_EQ(Cur, Data.data() + Data.size());
+  EXPECT_EQ(Bit, 0);
+}
+
+}  // namespace
+}  // namespace mvdec
