@@ -29,6 +29,7 @@ void FakeScript::reset() {
   BlocksToWrite = 300;
   FirstStamp = 90000;
   PostEncodeEndOnStop = true;
+  LengthOnClose = 0;
   RecordingStatus = 0;
   RecordingTapeID = 0;
   PublishedStatus.clear();
@@ -256,8 +257,11 @@ private:
   DWORD closeTape() {
     if (!Writing)
       return 0;
+    const DWORD Tape = Writing->ID;
     const DWORD Closed = KavoCloseTape(WritingWindow, Writing);
     Writing = nullptr;
+    if (DWORD Length = fakeScript().LengthOnClose)
+      KavoSetTapeLength(WritingWindow, Tape, Length);
     return Closed;
   }
 

@@ -31,7 +31,9 @@ struct FakeScript {
   // video stamps advance by one frame each, from FirstStamp.
   DWORD BlocksToWrite = 300;
   int64_t FirstStamp = 90000;
-  bool PostEncodeEndOnStop = true; // StopCapture1stStep posts the encoder's end notice
+  bool PostEncodeEndOnStop = true;
+  // A length the writer stores when it closes the tape (0: what the close stamps).
+  DWORD LengthOnClose = 0; // StopCapture1stStep posts the encoder's end notice
 
   // Published values.
   DWORD RecordingStatus = 0;

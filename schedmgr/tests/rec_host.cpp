@@ -165,6 +165,20 @@ DWORD RecHostTest::makeTape(const std::string &Name, DWORD Cabinet) {
   return Tape;
 }
 
+DWORD RecHostTest::tapeWith(const std::vector<uint8_t> &Data, const std::string &Name) {
+  const DWORD Tape = makeTape(Name);
+  TapeInfo *Writing = nullptr;
+  EXPECT_EQ(KavoOpenTape(window(), &Writing, Tape, 1), 0u);
+  if (!Writing)
+    return Tape;
+  ULONGLONG Written = 0;
+  if (!Data.empty()) {
+    EXPECT_EQ(KavoWriteMovieData(window(), Data.data(), DWORD(Data.size()), 0, &Written, Writing), 0u);
+  }
+  EXPECT_EQ(KavoCloseTape(window(), Writing), 0u);
+  return Tape;
+}
+
 DWORD RecHostTest::makeReservation(int64_t Start, int Minutes, DWORD *TapeID) {
   const DWORD Tape = makeTape("reserved " + std::to_string(Start));
   DWORD Reservation = 0;

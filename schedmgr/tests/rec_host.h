@@ -80,6 +80,8 @@ protected:
   };
   TapeFacts tapeFacts(DWORD TapeID);
   DWORD makeTape(const std::string &Name, DWORD Cabinet = 1);
+  // A new tape whose movie data is Data.
+  DWORD tapeWith(const std::vector<uint8_t> &Data, const std::string &Name);
   // A reservation of a new tape from Start for Minutes; its ID.
   DWORD makeReservation(int64_t Start, int Minutes, DWORD *TapeID = nullptr);
   size_t tapeCount();

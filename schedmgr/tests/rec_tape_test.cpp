@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace schedmgr::test {
 namespace {
 
@@ -341,6 +344,46 @@ TEST_F(RecTapeTest, NamesTakeTheFirstFreeNumberThenTheLastResort) {
   for (int N = 6; N <= 99; ++N)
     makeTape(Base + "(" + std::to_string(N) + ")");
   EXPECT_EQ(nextName(), "新規");
+}
+
+// After a critical resume the running recording ends as failed, and the
+// viewer that waits (its mutex held elsewhere) is told by the event.
+TEST_F(RecTapeTest, ACriticalResumeEndsTheRecordingAndWakesTheViewer) {
+  std::atomic<int> Stage{0};
+  std::thread ViewerProcess([&] {
+    HANDLE Mutex = CreateMutex(nullptr, TRUE, "tvdeck");
+    Stage = 1;
+    while (Stage != 2)
+      std::this_thread::yield();
+    ReleaseMutex(Mutex);
+    CloseHandle(Mutex);
+  });
+  while (Stage != 1)
+    std::this_thread::yield();
+  HANDLE Resumed = OpenEvent(SYNCHRONIZE, FALSE, "QvxlEventRMResumed");
+  ASSERT_TRUE(Resumed);
+
+  const DWORD Tape = startViewerRecording();
+  takeViewer();
+  tape().OnCriticalResume(true);
+  Stage = 2;
+  ViewerProcess.join();
+  EXPECT_TRUE(fakeScript().called("ReservedCapgraph2"));
+  EXPECT_EQ(takeViewer(), (Seen{{WM_REC_CONTROL, REC_CONTROL_ENDED, LPARAM(END_CRITICAL_RESUME)}}));
+  const TapeFacts Facts = tapeFacts(Tape);
+  EXPECT_EQ(Facts.Status, 9u);
+  EXPECT_EQ(Facts.Memo.rfind(resText(2103) + "\r\n", 0), 0u) << Facts.Memo;
+  EXPECT_EQ(tape().status(), DWORD(REC_IDLE));
+  EXPECT_EQ(WaitForSingleObject(Resumed, 0), WAIT_OBJECT_0);
+
+  // Without a recording nothing is ended and no memo is written; with the
+  // viewer's mutex free (or absent) no signal is given.
+  const int Restored = App.Restored;
+  tape().OnCriticalResume(true);
+  EXPECT_EQ(App.Restored, Restored + 1);
+  EXPECT_TRUE(takeViewer().empty());
+  EXPECT_EQ(WaitForSingleObject(Resumed, 0), WAIT_TIMEOUT);
+  CloseHandle(Resumed);
 }
 
 TEST(RecTapeMemo, IsCutAtFourKilobytesOnACharacterBoundary) {
