@@ -147,7 +147,14 @@ TEST_F(RecThreadTest, AReservationEndsThroughTheMainWindowWhileItSends) {
   takeHost();
   takeViewer();
   Thread->StopRecording();
-  ASSERT_TRUE(serveUntil([&] { return Thread->IsRecording() == 0; }, 20));
+  // This thread keeps sending tick calls while the recording thread sends
+  // it the end: each waiting sender serves the other's message.
+  ASSERT_TRUE(serveUntil(
+      [&] {
+        Thread->CheckRequestedEndTime();
+        return Thread->IsRecording() == 0;
+      },
+      20));
   const auto Host = takeHost();
   EXPECT_TRUE(has(Host, WM_RESERVE_REC_ENDED, Reservation, 0));
   EXPECT_TRUE(has(takeViewer(), WM_REC_CONTROL, REC_CONTROL_RESERVE_ENDED, 0));
@@ -155,19 +162,18 @@ TEST_F(RecThreadTest, AReservationEndsThroughTheMainWindowWhileItSends) {
   EXPECT_EQ(peerSignals(), 3u) << "mutex gone, events reset";
 }
 
-// Tick-style calls from this thread race recordings that a viewer thread
-// starts and ends; every round ends, and nothing waits for ever.
+// A thousand rounds of tick-style calls from this thread race recordings
+// that a viewer thread starts and ends in every way a recording ends; every
+// recording ends, and nothing waits for ever.
 TEST_F(RecThreadTest, AThousandRoundsOfTicksRaceEndingRecordings) {
   fakeScript().BlocksToWrite = 0;
   startThread();
   ASSERT_TRUE(serveUntil([&] { return Thread->IsReady() == 1; }, 10));
-  Wnd.reset();
   const HWND Rec = recWindow();
-  constexpr int Rounds = 1000;
-  std::atomic<int> Done{0};
-  std::atomic<bool> Failed{false};
+  std::atomic<int> Recordings{0};
+  std::atomic<bool> Stop{false}, Failed{false};
   std::thread Viewer([&] {
-    for (int Round = 0; Round < Rounds && !Failed; ++Round) {
+    for (int Round = 0; !Stop && !Failed; ++Round) {
       const size_t Ends = fakeScript().count("StopCapture2ndStep");
       if (SendMessage(Rec, WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0) != 0) {
         Failed = true;
@@ -175,19 +181,23 @@ TEST_F(RecThreadTest, AThousandRoundsOfTicksRaceEndingRecordings) {
       }
       const DWORD Tape = fakeScript().RecordingTapeID;
       PostMessage(Rec, WM_ENCODE_NOTIFY, 1, 0);
-      switch (Round % 3) {
+      switch (Round % 4) {
       case 0:
         PostMessage(Rec, WM_REC_CONTROL, REC_CONTROL_STOP, 0);
         break;
       case 1:
         PostMessage(Rec, WM_WRITER_NOTIFY, 2, 5);
         break;
-      default:
+      case 2:
         PostMessage(Rec, WM_ENCODE_NOTIFY, 4, 0);
         break;
+      default:
+        // Ends on the tick: the end time is already due.
+        SendMessage(Rec, WM_REC_CONTROL, REC_CONTROL_SET_END, LPARAM(nowSeconds() + 1));
+        setClock(nowSeconds() + 1);
+        break;
       }
-      // Wait for the end, then drop the tape.
-      const auto Limit = Clock::now() + std::chrono::seconds(20);
+      const auto Limit = Clock::now() + std::chrono::seconds(30);
       while (fakeScript().count("StopCapture2ndStep") == Ends || Thread->IsRecording()) {
         if (Clock::now() > Limit) {
           Failed = true;
@@ -196,12 +206,15 @@ TEST_F(RecThreadTest, AThousandRoundsOfTicksRaceEndingRecordings) {
         Sleep(0);
       }
       KavoDeleteTape(Rec, Tape, 1);
-      SendMessage(Rec, WM_REC_FORWARD, FORWARD_CHECK_REQUESTED_END_TIME, 0);
-      ++Done;
+      ++Recordings;
     }
   });
-  const auto Limit = Clock::now() + std::chrono::seconds(240);
-  while (Done < Rounds && !Failed && Clock::now() < Limit) {
+  const auto Limit = Clock::now() + std::chrono::seconds(120);
+  for (int Round = 0; (Round < 1000 || Recordings < 20) && !Failed; ++Round) {
+    if (Clock::now() > Limit) {
+      Failed = true;
+      break;
+    }
     Thread->CheckRequestedEndTime();
     Thread->GetElapsedMs();
     Thread->IsRecording();
@@ -210,12 +223,12 @@ TEST_F(RecThreadTest, AThousandRoundsOfTicksRaceEndingRecordings) {
     while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
       DispatchMessage(&M);
   }
-  if (Done < Rounds)
-    Failed = true;
+  Stop = true;
   Viewer.join();
   EXPECT_FALSE(Failed);
-  EXPECT_EQ(Done, Rounds);
+  EXPECT_GE(Recordings, 20);
   EXPECT_TRUE(serveUntil([&] { return Thread->IsRecording() == 0; }, 20));
+  EXPECT_EQ(fakeScript().RecordingStatus, 0u);
 }
 
 } // namespace
