@@ -160,17 +160,16 @@ void CRecTape::ChangeRecStatus(DWORD Requested) {
   }
   enterState(Next);
   Log.LogText(formatText("rs(0x%x), m_RecStatus(0x%x)", {int64_t(Next), int64_t(Current)}));
+  // The new state is visible before anyone hears of it.
+  Status.store(Next);
   if (Next != Current) {
     const StateSignals Signals = signalsOf(Next);
     Capgraph->put_RecordingStatus(Signals.Published);
-    // The new state is visible before the viewer hears of it.
-    Status.store(Next);
     if (Signals.ViewerMessage) {
       postToViewer(Signals.ViewerMessage, 0);
       Log.LogId(Signals.LogId);
     }
   }
-  Status.store(Next);
   Log.LogText("<-CRecTape::ChangeRecStatus() ----------");
 }
 

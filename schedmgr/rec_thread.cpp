@@ -10,6 +10,8 @@ namespace schedmgr {
 CRecThread::CRecThread(IRecApp &App) : App(App) { m_bAutoDelete = FALSE; }
 
 CRecThread::~CRecThread() {
+  // A window still open would keep the thread's loop running for ever.
+  CloseRecordingWindow();
   waitForEnd();
   WndReady.store(nullptr);
 }
@@ -51,7 +53,7 @@ int CRecThread::ExitInstance() {
 
 int CRecThread::CloseRecordingWindow() {
   HWND W = Window.load();
-  if (!W)
+  if (!W || !IsWindow(W))
     return 0;
   ::SendMessage(W, WM_CLOSE, 0, 0);
   return 1;

@@ -1,6 +1,7 @@
 // The manager's log: nothing is written while the mode is off, and lines of
 // two threads or two processes arrive whole.
 #include "schedmgr/log_file.h"
+#include "schedmgr/rec_signals.h"
 #include "schedmgr/res_text.h"
 
 #include "tools/testing/temp_machine_root.h"
@@ -95,6 +96,29 @@ TEST_F(LogFileTest, ModeZeroWritesNoFile) {
   CLogFile::SetLogMode(1);
   Log.LogError(9003);
   EXPECT_NE(logText().find(resFormat(6010, {int64_t(9003), int64_t(9003)}) + "\r\n"), std::string::npos);
+}
+
+// The start events' lines are fixed texts, not resource strings.
+TEST_F(LogFileTest, StartEventsLogTheirFixedLines) {
+  CLogFile::SetLogMode(1);
+  {
+    CRecStartEvents Events;
+    ASSERT_TRUE(Events.created());
+    Events.set300();
+    Events.set180();
+    Events.reset180();
+    Events.reset300();
+    Events.setResumed();
+  }
+  const std::string Text = logText();
+  for (const char *Line : {"●予約録画開始5分前のイベント作成\r\n", "●予約録画開始3分前のイベント作成\r\n",
+                           "●ResumeCritical終了のイベント作成\r\n",
+                           "●予約録画開始5分前のイベントをシグナル状態にしました\r\n",
+                           "●予約録画開始3分前のイベントをシグナル状態にしました\r\n",
+                           "●予約録画開始3分前のイベントを非シグナル状態にしました\r\n",
+                           "●予約録画開始5分前のイベントを非シグナル状態にしました\r\n",
+                           "●ResumeCritical終了のイベントをシグナル状態にしました\r\n"})
+    EXPECT_NE(Text.find(Line), std::string::npos) << Line;
 }
 
 TEST_F(LogFileTest, OneSeparatorWithOrWithoutATrailingBackslash) {
