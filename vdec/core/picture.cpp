@@ -159,28 +159,54 @@ struct Place {
   bool LastRow;
 };
 
-// Predicts W x H samples from Plane with vector (Mx, My) in half samples of
-// the full picture, relative to (X, Y); RowStep 2 reads one field (Y then
+// Where a W x H prediction with vector (Mx, My) in half samples of the full
+// picture, relative to (X, Y), reads in a plane Width x Height: the offset
+// of its first sample and its fractions. RowStep 2 reads one field (Y then
 // counts frame lines of that field's first row).
-static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, bool LastRow,
-                        uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+namespace {
+struct Source {
+  ptrdiff_t Offset, Stride;
+  int Fx, Fy;
+};
+}  // namespace
+
+static Source placeSource(int Width, int Height, int X, int Y, int Mx, int My, int RowStep,
+                          bool LastRow, int W, int H) {
   constexpr int FractionMask = (1 << kFractionBits) - 1;
   int Fx = Mx & FractionMask, Fy = My & FractionMask;
   // In a picture one macroblock wide or high the neighbour of a damaged
   // vector's fraction may lie outside the plane whatever the origin: drop
   // the interpolation in that direction.
-  if (W + (Fx != 0) > Pl.Width)
+  if (W + (Fx != 0) > Width)
     Fx = 0;
   int BelowRow = Fy != 0 && !(LastRow && KernelSet::kScaleShift) ? 1 : 0;
-  if (RowStep * (H + BelowRow - 1) + 1 > Pl.Height) {
+  if (RowStep * (H + BelowRow - 1) + 1 > Height) {
     Fy = 0;
     BelowRow = 0;
   }
-  int Ox = clampOrigin(X + (Mx >> kFractionBits), 1, W + (Fx != 0), Pl.Width);
-  int Oy = clampOrigin(Y + RowStep * (My >> kFractionBits), RowStep, H + BelowRow, Pl.Height);
-  const uint8_t *Src = Pl.Data + static_cast<ptrdiff_t>(Oy) * Pl.Width + Ox;
-  KernelSet::predict(Src, static_cast<ptrdiff_t>(Pl.Width) * RowStep, Fx, Fy, Dst, DstStride, W, H,
+  int Ox = clampOrigin(X + (Mx >> kFractionBits), 1, W + (Fx != 0), Width);
+  int Oy = clampOrigin(Y + RowStep * (My >> kFractionBits), RowStep, H + BelowRow, Height);
+  return {static_cast<ptrdiff_t>(Oy) * Width + Ox, static_cast<ptrdiff_t>(Width) * RowStep, Fx, Fy};
+}
+
+// Predicts W x H samples from Plane into Dst (see placeSource).
+static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, bool LastRow,
+                        uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+  const Source Sc = placeSource(Pl.Width, Pl.Height, X, Y, Mx, My, RowStep, LastRow, W, H);
+  KernelSet::predict(Pl.Data + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst, DstStride, W, H, LastRow);
+}
+
+// Both chroma blocks: the two planes have one size, so one placement serves
+// both. Dst[0] and Dst[1] take Cb and Cr.
+static void predictChroma(const FrameStore &Ref, int X, int Y, int Mx, int My, int RowStep,
+                          bool LastRow, uint8_t *const Dst[2], const ptrdiff_t DstStride[2], int W,
+                          int H) {
+  const Plane &Cb = Ref.P[1];
+  const Source Sc = placeSource(Cb.Width, Cb.Height, X, Y, Mx, My, RowStep, LastRow, W, H);
+  KernelSet::predict(Cb.Data + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst[0], DstStride[0], W, H,
                      LastRow);
+  KernelSet::predict(Ref.P[2].Data + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst[1], DstStride[1], W,
+                     H, LastRow);
 }
 
 // Where the six blocks of a prediction go (0-3 luma, 4 Cb, 5 Cr): straight
@@ -253,9 +279,7 @@ static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, in
     for (int Q = 0; Q < 4; ++Q)
     predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
                 T.Block[Q], T.Stride[Q], kBlock, kBlock);
-  int Cx = Mx / 2, Cy = My / 2;
-  for (int C = 1; C < 3; ++C)
-    predictArea(Ref.P[C], P.X / 2, P.Y / 2, Cx, Cy, 1, P.LastRow, T.Block[3 + C], T.Stride[3 + C],
+  predictChroma(Ref, P.X / 2, P.Y / 2, Mx / 2, My / 2, 1, P.LastRow, T.Block + 4, T.Stride + 4,
                 kBlock, kBlock);
 }
 
@@ -274,11 +298,10 @@ static void predictFieldOfFrame(const PredTarget &T, int Parity, Place P, const 
       predictArea(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2, P.LastRow,
                   T.Block[Q] + Parity * T.Stride[Q], 2 * T.Stride[Q], kBlock, kBlock / 2);
     }
-  int Cx = Mx / 2, Cy = My / 2;
-  for (int C = 1; C < 3; ++C)
-    predictArea(Ref.P[C], P.X / 2, P.Y / 2 + Select, Cx, Cy, 2, P.LastRow,
-                T.Block[3 + C] + Parity * T.Stride[3 + C], 2 * T.Stride[3 + C], kBlock,
-                kBlock / 2);
+  uint8_t *const Chroma[2] = {T.Block[4] + Parity * T.Stride[4], T.Block[5] + Parity * T.Stride[5]};
+  const ptrdiff_t ChromaStride[2] = {2 * T.Stride[4], 2 * T.Stride[5]};
+  predictChroma(Ref, P.X / 2, P.Y / 2 + Select, Mx / 2, My / 2, 2, P.LastRow, Chroma, ChromaStride,
+                kBlock, kBlock / 2);
 }
 
 static void predictDirection(const PredTarget &T, const Motion &M, int S, Place P,

@@ -3,6 +3,7 @@
 // layout, with occupancy masks, and post-processing.
 #pragma once
 
+#include "vdec/kernels/exact/dispatch.h"
 #include "vdec/kernels/kernels.h"
 
 #define VDEC_HAS_POST_PROCESSING 1
@@ -45,7 +46,8 @@ struct ExactKernels {
   // Fractions are half samples; the last-row flag is the quarter set's.
   static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
-    InterpolateBlock(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
+    // The core predicts blocks 8 wide and luma areas 16 wide.
+    interpolateRows(W, Fx, Fy)(Src, SrcStride, Dst, DstStride, H);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     IdctAddInPlace(B, Dst, Stride, Mask);

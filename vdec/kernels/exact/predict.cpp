@@ -7,11 +7,7 @@
 
 namespace vdec {
 
-void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                      ptrdiff_t DstStride, int H);
 void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count);
-void interpolate16Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                       ptrdiff_t DstStride, int H);
 void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src);
 
 template <int Width>
@@ -36,22 +32,23 @@ static void interpolate(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy,
   }
 }
 
+// The plain kernels of the table, a width and pair of fractions each.
+template <int Width, bool Hx, bool Hy>
+static void interpolateRows(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
+                            ptrdiff_t DstStride, int H) {
+  interpolate<Width>(Src, SrcStride, Hx, Hy, Dst, DstStride, Width, H);
+}
+
+extern const InterpolateRows kInterpolatePlain[2][4] = {
+    {interpolateRows<8, false, false>, interpolateRows<8, true, false>,
+     interpolateRows<8, false, true>, interpolateRows<8, true, true>},
+    {interpolateRows<16, false, false>, interpolateRows<16, true, false>,
+     interpolateRows<16, false, true>, interpolateRows<16, true, true>}};
+
 void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H) {
-#if defined(__SSE2__)
-  if (W == 8 && !usePlainKernels()) {
-    interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
-    return;
-  }
-  if (W == 16 && !usePlainKernels()) {
-    interpolate16Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
-    return;
-  }
-#endif
-  if (W == 16)
-    interpolate<16>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
-  else if (W == 8)
-    interpolate<8>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+  if (W == 8 || W == 16)
+    interpolateRows(W, Hx, Hy)(Src, SrcStride, Dst, DstStride, H);
   else
     interpolate<0>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
 }

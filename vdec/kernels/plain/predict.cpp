@@ -9,20 +9,52 @@
 
 namespace vdec::plain {
 
-// One 8-sample row a time; Hx and Hy fixed for the whole block.
+// The half-sample rows of average4, split so the row below an output row
+// (its lower pair of sources) is summed once and serves as the upper pair
+// of the next row: the same sums, each taken once instead of twice.
+namespace {
+struct PairSums {
+  uint64_t Upper, Lower;
+  explicit PairSums(const uint8_t *P) {
+    constexpr uint64_t High = 0x3F3F3F3F3F3F3F3Full, Low = 0x0303030303030303ull;
+    const uint64_t A = load8(P), B = load8(P + 1);
+    Upper = ((A >> 2) & High) + ((B >> 2) & High);
+    Lower = (A & Low) + (B & Low);
+  }
+};
+}  // namespace
+
+// One 8-sample row a time; Hx and Hy fixed for the whole block. A source
+// row read for the row above is kept for the row below.
 template <bool Hx, bool Hy>
 static void predict8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t DstStride,
                      int H) {
-  for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
-    const uint64_t A = load8(Src);
-    if constexpr (!Hx && !Hy)
-      store8(Dst, A);
-    else if constexpr (!Hy)
-      store8(Dst, averageUp(A, load8(Src + 1)));
-    else if constexpr (!Hx)
-      store8(Dst, averageUp(A, load8(Src + SrcStride)));
-    else
-      store8(Dst, average4(A, load8(Src + 1), load8(Src + SrcStride), load8(Src + SrcStride + 1)));
+  if constexpr (Hx && Hy) {
+    constexpr uint64_t Low = 0x0303030303030303ull;
+    PairSums Top(Src);
+    for (int J = 0; J < H; ++J, Dst += DstStride) {
+      Src += SrcStride;
+      const PairSums Bottom(Src);
+      const uint64_t Lower = Top.Lower + Bottom.Lower + 0x0202020202020202ull;
+      store8(Dst, Top.Upper + Bottom.Upper + ((Lower >> 2) & Low));
+      Top = Bottom;
+    }
+  } else if constexpr (Hy) {
+    uint64_t Top = load8(Src);
+    for (int J = 0; J < H; ++J, Dst += DstStride) {
+      Src += SrcStride;
+      const uint64_t Bottom = load8(Src);
+      store8(Dst, averageUp(Top, Bottom));
+      Top = Bottom;
+    }
+  } else {
+    for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
+      const uint64_t A = load8(Src);
+      if constexpr (!Hx)
+        store8(Dst, A);
+      else
+        store8(Dst, averageUp(A, load8(Src + 1)));
+    }
   }
 }
 
