@@ -95,15 +95,19 @@ static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, cons
     const uint32_t Window = B.peek(32);
     const uint32_t V = Window >> 16;
     vlc::DctEntry E = T.Short[V >> 8];
-    if (E.Run == vlc::kDctMedium)
-      E = T.Medium[(V >> 4) & 63];
-    else if (E.Run == vlc::kDctLong)
-      E = T.Long[V & 255];
-    if (E.Run == vlc::kDctInvalid)
-      return ErrCoefficient;
-    if (E.Run == vlc::kDctEob) {
-      B.skip(E.Length);
-      return 0;
+    // Runs are below 64; the markers above them are tested only when one
+    // was read, so a plain run/level pair costs a single comparison.
+    if (E.Run >= vlc::kDctEob) {
+      if (E.Run == vlc::kDctMedium)
+        E = T.Medium[(V >> 4) & 63];
+      else if (E.Run == vlc::kDctLong)
+        E = T.Long[V & 255];
+      if (E.Run == vlc::kDctInvalid)
+        return ErrCoefficient;
+      if (E.Run == vlc::kDctEob) {
+        B.skip(E.Length);
+        return 0;
+      }
     }
     int Run;
     int32_t Magnitude;
