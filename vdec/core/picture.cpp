@@ -189,24 +189,33 @@ static Source placeSource(int Width, int Height, int X, int Y, int Mx, int My, i
   return {static_cast<ptrdiff_t>(Oy) * Width + Ox, static_cast<ptrdiff_t>(Width) * RowStep, Fx, Fy};
 }
 
+// Predicts a W x H block from Sc into Dst, or with Average rounds the
+// prediction up with what Dst holds.
+static void predictBlock(const uint8_t *Base, const Source &Sc, bool LastRow, bool Average,
+                         uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+  if (Average)
+    KernelSet::predictAverage(Base + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst, DstStride, W, H,
+                              LastRow);
+  else
+    KernelSet::predict(Base + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst, DstStride, W, H, LastRow);
+}
+
 // Predicts W x H samples from Plane into Dst (see placeSource).
 static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, bool LastRow,
-                        uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+                        bool Average, uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
   const Source Sc = placeSource(Pl.Width, Pl.Height, X, Y, Mx, My, RowStep, LastRow, W, H);
-  KernelSet::predict(Pl.Data + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst, DstStride, W, H, LastRow);
+  predictBlock(Pl.Data, Sc, LastRow, Average, Dst, DstStride, W, H);
 }
 
 // Both chroma blocks: the two planes have one size, so one placement serves
 // both. Dst[0] and Dst[1] take Cb and Cr.
 static void predictChroma(const FrameStore &Ref, int X, int Y, int Mx, int My, int RowStep,
-                          bool LastRow, uint8_t *const Dst[2], const ptrdiff_t DstStride[2], int W,
-                          int H) {
+                          bool LastRow, bool Average, uint8_t *const Dst[2],
+                          const ptrdiff_t DstStride[2], int W, int H) {
   const Plane &Cb = Ref.P[1];
   const Source Sc = placeSource(Cb.Width, Cb.Height, X, Y, Mx, My, RowStep, LastRow, W, H);
-  KernelSet::predict(Cb.Data + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst[0], DstStride[0], W, H,
-                     LastRow);
-  KernelSet::predict(Ref.P[2].Data + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst[1], DstStride[1], W,
-                     H, LastRow);
+  predictBlock(Cb.Data, Sc, LastRow, Average, Dst[0], DstStride[0], W, H);
+  predictBlock(Ref.P[2].Data, Sc, LastRow, Average, Dst[1], DstStride[1], W, H);
 }
 
 // Where the six blocks of a prediction go (0-3 luma, 4 Cb, 5 Cr): straight
@@ -217,6 +226,9 @@ struct PredTarget {
   uint8_t *Block[6];
   ptrdiff_t Stride[6];
   bool Store;  // the luma blocks lie side by side in one plane
+  // The prediction is rounded up with what the blocks hold (the second
+  // direction of a bidirectional prediction) instead of replacing it.
+  bool Average = false;
 };
 }  // namespace
 
@@ -273,14 +285,14 @@ static bool wholeLumaInside(const PredTarget &T, const Plane &Pl, Place P, int M
 
 static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, int Mx, int My) {
   if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 1, P.Y))
-    predictArea(Ref.P[0], P.X, P.Y, Mx, My, 1, P.LastRow, T.Block[0], T.Stride[0], 2 * kBlock,
-                2 * kBlock);
+    predictArea(Ref.P[0], P.X, P.Y, Mx, My, 1, P.LastRow, T.Average, T.Block[0], T.Stride[0],
+                2 * kBlock, 2 * kBlock);
   else
     for (int Q = 0; Q < 4; ++Q)
-    predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
-                T.Block[Q], T.Stride[Q], kBlock, kBlock);
-  predictChroma(Ref, P.X / 2, P.Y / 2, Mx / 2, My / 2, 1, P.LastRow, T.Block + 4, T.Stride + 4,
-                kBlock, kBlock);
+      predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
+                  T.Average, T.Block[Q], T.Stride[Q], kBlock, kBlock);
+  predictChroma(Ref, P.X / 2, P.Y / 2, Mx / 2, My / 2, 1, P.LastRow, T.Average, T.Block + 4,
+                T.Stride + 4, kBlock, kBlock);
 }
 
 // One field (Parity 0 top, 1 bottom) of a frame macroblock from field
@@ -289,19 +301,20 @@ static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, in
 static void predictFieldOfFrame(const PredTarget &T, int Parity, Place P, const FrameStore &Ref,
                                 int Mx, int My, int Select) {
   if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 2, P.Y + Select))
-    predictArea(Ref.P[0], P.X, P.Y + Select, Mx, My, 2, P.LastRow,
+    predictArea(Ref.P[0], P.X, P.Y + Select, Mx, My, 2, P.LastRow, T.Average,
                 T.Block[0] + Parity * T.Stride[0], 2 * T.Stride[0], 2 * kBlock, kBlock);
   else
     for (int Half = 0; Half < 2; ++Half)
     for (int Bx = 0; Bx < 2; ++Bx) {
       const int Q = 2 * Half + Bx;
       predictArea(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2, P.LastRow,
-                  T.Block[Q] + Parity * T.Stride[Q], 2 * T.Stride[Q], kBlock, kBlock / 2);
+                  T.Average, T.Block[Q] + Parity * T.Stride[Q], 2 * T.Stride[Q], kBlock,
+                  kBlock / 2);
     }
   uint8_t *const Chroma[2] = {T.Block[4] + Parity * T.Stride[4], T.Block[5] + Parity * T.Stride[5]};
   const ptrdiff_t ChromaStride[2] = {2 * T.Stride[4], 2 * T.Stride[5]};
-  predictChroma(Ref, P.X / 2, P.Y / 2 + Select, Mx / 2, My / 2, 2, P.LastRow, Chroma, ChromaStride,
-                kBlock, kBlock / 2);
+  predictChroma(Ref, P.X / 2, P.Y / 2 + Select, Mx / 2, My / 2, 2, P.LastRow, T.Average, Chroma,
+                ChromaStride, kBlock, kBlock / 2);
 }
 
 static void predictDirection(const PredTarget &T, const Motion &M, int S, Place P,
@@ -349,8 +362,12 @@ static void formPrediction(int Flags, const Motion &M, Place P) {
   if (Backward && !Forward) {
     predictDirection(Store, M, 1, P, Newest);
   } else if (Backward) {
-    predictDirection(bufferTarget(S.Pred), M, 1, P, Newest);
-    averageInto(Store, S.Pred);
+    // The backward prediction rounded up with the forward one in the store,
+    // sample by sample as it is made. (Dual prime, which averages its own
+    // two parts, comes only forward.)
+    PredTarget Second = Store;
+    Second.Average = true;
+    predictDirection(Second, M, 1, P, Newest);
   }
 }
 

@@ -85,6 +85,9 @@ TEST(Twins, PredictionAndAverages) {
       vdec::setPlainKernels(Plain != 0);
       Out[Plain].assign(40 * 16 + 64, 0);
       vdec::InterpolateBlock(S, Stride, Hx, Hy, Out[Plain].data(), 40, W, H);
+      // The second direction of a bidirectional prediction, averaged in.
+      vdec::InterpolateAverageBlock(S + 2 * Stride + 3, Stride, Hy, Hx, Out[Plain].data() + 2, 40,
+                                    W, H);
       std::vector<uint8_t> Second(Src.begin() + 100, Src.begin() + 100 + 384);
       vdec::AverageBlocks(Out[Plain].data() + 1, Second.data(), 383);
       vdec::AverageBlock8(Out[Plain].data() + 7, 40, Second.data() + 3);

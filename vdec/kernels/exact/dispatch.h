@@ -14,23 +14,27 @@ extern bool gPlainKernels;
 inline bool usePlainKernels() { return gPlainKernels; }
 
 // Half-sample interpolation of a block 8 or 16 samples wide, one kernel per
-// width and pair of fractions, so a prediction costs one call.
+// width and pair of fractions, so a prediction costs one call. The
+// averaging kernels round the result up with what the destination holds
+// (the second direction of a bidirectional prediction), as averaging a
+// separate prediction in would.
 using InterpolateRows = void (*)(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                                  ptrdiff_t DstStride, int H);
-// By [Wide][Hx + 2 Hy]: the plain forms and, on x86-64, their SSE2 twins.
-extern const InterpolateRows kInterpolatePlain[2][4];
+// By [Average][Wide][Hx + 2 Hy]: the plain forms and, on x86-64, their SSE2
+// twins.
+extern const InterpolateRows kInterpolatePlain[2][2][4];
 #if defined(__SSE2__)
-extern const InterpolateRows kInterpolateSse2[2][4];
+extern const InterpolateRows kInterpolateSse2[2][2][4];
 #endif
 
 // The kernel for width W (8 or 16) and fractions Hx, Hy (0 or 1).
-inline InterpolateRows interpolateRows(int W, int Hx, int Hy) {
+inline InterpolateRows interpolateRows(int W, int Hx, int Hy, bool Average = false) {
   const int Wide = W == 16, Case = (Hx ? 1 : 0) | (Hy ? 2 : 0);
 #if defined(__SSE2__)
   if (!usePlainKernels())
-    return kInterpolateSse2[Wide][Case];
+    return kInterpolateSse2[Average][Wide][Case];
 #endif
-  return kInterpolatePlain[Wide][Case];
+  return kInterpolatePlain[Average][Wide][Case];
 }
 
 }  // namespace vdec

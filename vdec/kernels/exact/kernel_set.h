@@ -49,6 +49,11 @@ struct ExactKernels {
     // The core predicts blocks 8 wide and luma areas 16 wide.
     interpolateRows(W, Fx, Fy)(Src, SrcStride, Dst, DstStride, H);
   }
+  // The same, averaged into what Dst holds (rounding up).
+  static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
+    interpolateRows(W, Fx, Fy, true)(Src, SrcStride, Dst, DstStride, H);
+  }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     IdctAddInPlace(B, Dst, Stride, Mask);
   }

@@ -43,9 +43,22 @@ static inline __m128i averageSums(__m128i Top, __m128i Bottom) {
   return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Top, Bottom), _mm_set1_epi16(2)), 2);
 }
 
+// A finished row of 8 into Dst; with Average, rounded up with what Dst holds
+// (the second direction of a bidirectional prediction).
+template <bool Average>
+static inline void put8(uint8_t *Dst, __m128i V) {
+  store8(Dst, Average ? _mm_avg_epu8(load8(Dst), V) : V);
+}
+template <bool Average>
+static inline void put16(uint8_t *Dst, __m128i V) {
+  if constexpr (Average)
+    V = _mm_avg_epu8(load16(Dst), V);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), V);
+}
+
 // One case of the half-sample filter for a whole block, a source row read
 // for one output row kept for the next.
-template <bool Hx, bool Hy>
+template <bool Hx, bool Hy, bool Average>
 static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                          ptrdiff_t DstStride, int H) {
   if constexpr (Hx && Hy) {
@@ -53,7 +66,7 @@ static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const PairSums8 Bottom(Src);
-      store8(Dst, _mm_packus_epi16(averageSums(Top.Sum, Bottom.Sum), _mm_setzero_si128()));
+      put8<Average>(Dst, _mm_packus_epi16(averageSums(Top.Sum, Bottom.Sum), _mm_setzero_si128()));
       Top = Bottom;
     }
   } else if constexpr (Hy) {
@@ -61,26 +74,25 @@ static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const __m128i Bottom = load8(Src);
-      store8(Dst, _mm_avg_epu8(Top, Bottom));
+      put8<Average>(Dst, _mm_avg_epu8(Top, Bottom));
       Top = Bottom;
     }
   } else {
     for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride)
-      store8(Dst, Hx ? _mm_avg_epu8(load8(Src), load8(Src + 1)) : load8(Src));
+      put8<Average>(Dst, Hx ? _mm_avg_epu8(load8(Src), load8(Src + 1)) : load8(Src));
   }
 }
 
 // Sixteen samples a row: the four-sample average in two halves of eight.
-template <bool Hx, bool Hy>
+template <bool Hx, bool Hy, bool Average>
 static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                           ptrdiff_t DstStride, int H) {
-  auto storeRow = [](uint8_t *D, __m128i V) { _mm_storeu_si128(reinterpret_cast<__m128i *>(D), V); };
   if constexpr (Hx && Hy) {
     PairSums16 Top(Src);
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const PairSums16 Bottom(Src);
-      storeRow(Dst, _mm_packus_epi16(averageSums(Top.Lo, Bottom.Lo), averageSums(Top.Hi, Bottom.Hi)));
+      put16<Average>(Dst, _mm_packus_epi16(averageSums(Top.Lo, Bottom.Lo), averageSums(Top.Hi, Bottom.Hi)));
       Top = Bottom;
     }
   } else if constexpr (Hy) {
@@ -88,21 +100,25 @@ static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const __m128i Bottom = load16(Src);
-      storeRow(Dst, _mm_avg_epu8(Top, Bottom));
+      put16<Average>(Dst, _mm_avg_epu8(Top, Bottom));
       Top = Bottom;
     }
   } else {
     for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride)
-      storeRow(Dst, Hx ? _mm_avg_epu8(load16(Src), load16(Src + 1)) : load16(Src));
+      put16<Average>(Dst, Hx ? _mm_avg_epu8(load16(Src), load16(Src + 1)) : load16(Src));
   }
 }
 
-// By [Wide][Hx + 2 Hy] (dispatch.h).
-extern const InterpolateRows kInterpolateSse2[2][4] = {
-    {interpolate8<false, false>, interpolate8<true, false>, interpolate8<false, true>,
-     interpolate8<true, true>},
-    {interpolate16<false, false>, interpolate16<true, false>, interpolate16<false, true>,
-     interpolate16<true, true>}};
+// By [Average][Wide][Hx + 2 Hy] (dispatch.h).
+extern const InterpolateRows kInterpolateSse2[2][2][4] = {
+    {{interpolate8<false, false, false>, interpolate8<true, false, false>,
+      interpolate8<false, true, false>, interpolate8<true, true, false>},
+     {interpolate16<false, false, false>, interpolate16<true, false, false>,
+      interpolate16<false, true, false>, interpolate16<true, true, false>}},
+    {{interpolate8<false, false, true>, interpolate8<true, false, true>,
+      interpolate8<false, true, true>, interpolate8<true, true, true>},
+     {interpolate16<false, false, true>, interpolate16<true, false, true>,
+      interpolate16<false, true, true>, interpolate16<true, true, true>}}};
 
 // Dst = pavgb(Dst, Src), one 8-sample row at a time.
 void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {

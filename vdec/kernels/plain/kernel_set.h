@@ -45,6 +45,11 @@ struct PlainKernels {
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     plain::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
+  // The same, averaged into what Dst holds (rounding up).
+  static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
+    plain::predictAverage(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
+  }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     plain::idctAddInPlace(B, Dst, Stride, Mask);
   }

@@ -43,6 +43,15 @@ struct QuarterKernels {
     else
       quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
   }
+  // The same, averaged into what Dst holds (rounding up): predicted apart,
+  // then averaged in row by row.
+  static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H, bool LastRow) {
+    uint8_t Own[8 * 8];
+    predict(Src, SrcStride, Fx, Fy, Own, W, W, H, LastRow);
+    for (int R = 0; R < H; ++R)
+      plain::averageBlocks(Dst + R * DstStride, Own + R * W, W);
+  }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
   }
