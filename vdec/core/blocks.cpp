@@ -14,15 +14,18 @@ namespace vdec {
 namespace {
 
 // One scan order: per scan index the raster position (which picks the
-// quantiser weight) and the place in the kernel set's coefficient block,
-// -1 for a coefficient the set drops.
+// quantiser weight), the place in the kernel set's coefficient block (-1
+// for a coefficient the set drops) and the mask bits a coefficient there
+// sets.
 struct Scan {
   int32_t Raster[64];
   int32_t Position[64];
+  uint16_t Occupancy[64];
   explicit Scan(const uint8_t *Order) {
     for (int I = 0; I < 64; ++I) {
       Raster[I] = Order[I];
       Position[I] = KernelSet::position(Order[I]);
+      Occupancy[I] = Position[I] < 0 ? 0 : KernelSet::occupancy(Position[I]);
     }
   }
 };
@@ -59,8 +62,8 @@ static const ScaledWeights &scaledWeights(ScaledWeights &W, int Quant, const Sca
 // mismatch control and the transform need.
 struct BlockSink {
   KernelSet::Coef *Block;
-  const int32_t *Position;  // per scan index, the place in Block
-  const int32_t *Factor;    // per scan index, weight times scale
+  const Scan &Order;
+  const int32_t *Factor;  // per scan index, weight times scale
   int Parity = 0;
   uint16_t Mask = 0;
 
@@ -68,12 +71,13 @@ struct BlockSink {
   // quarter-size set keeps only the 4 x 4 lowest frequencies).
   template <bool Intra, bool Mpeg2>
   void put(int I, int32_t Magnitude, bool Negative) {
-    const int Pos = Position[I];
+    const int Pos = Order.Position[I];
     if (KernelSet::kCoefsPerBlock < 64 && Pos < 0)
       return;
     const int32_t V = dequantScaled<Intra, Mpeg2>(Magnitude, Factor[I]);
     Parity ^= V & 1;
-    KernelSet::store(Block, Pos, Negative ? -V : V, Mask);
+    KernelSet::store(Block, Pos, Negative ? -V : V);
+    Mask |= Order.Occupancy[I];
   }
 
   // Mismatch control of MPEG-2: the sum of the coefficients made odd.
@@ -187,7 +191,7 @@ static void intraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
       int Diff = Bits >= (1 << (Size - 1)) ? Bits : Bits - ((1 << Size) - 1);
       C.DcPred[Component] += Diff * (1 << Shift);
     }
-    BlockSink Sink{Coef.Block[Bk], Order.Position, Component == 0 ? W.Luma : W.Chroma};
+    BlockSink Sink{Coef.Block[Bk], Order, Component == 0 ? W.Luma : W.Chroma};
     Sink.Parity = KernelSet::storeDc(Sink.Block, C.DcPred[Component], Sink.Mask);
     decodeBlock<true, Mpeg2>(C, Sink, 0, T);
     Masks[Bk] = Sink.finish<Mpeg2>();
@@ -203,7 +207,7 @@ static void codedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], in
   for (int Bk = 0; Bk < 6; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
-    BlockSink Sink{Coef.Block[Bk], Order.Position, Bk < 4 ? W.Luma : W.Chroma};
+    BlockSink Sink{Coef.Block[Bk], Order, Bk < 4 ? W.Luma : W.Chroma};
     int Last = -1;
     if (C.Bits.peek(1)) {
       // "1s": a level of +-1 at the first scan position.

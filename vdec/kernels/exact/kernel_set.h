@@ -22,10 +22,10 @@ struct ExactKernels {
 
   // Coefficients as the block layer dequantises them: x 8 in the transform
   // layout, with one occupancy bit per group of four entries.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
+  static void store(Coef *B, int Position, int32_t Value) {
     B[Position] = static_cast<int16_t>(8 * Value);
-    Mask |= static_cast<uint16_t>(1u << (Position >> 2));
   }
+  static uint16_t occupancy(int Position) { return static_cast<uint16_t>(1u << (Position >> 2)); }
   // The intra DC (eight times the coefficient); answers its parity.
   static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
     B[0] = static_cast<int16_t>(Dc);

@@ -21,10 +21,8 @@ struct PlainKernels {
 
   // Coefficients in raster order as the block layer dequantises them, with
   // the rows and columns they occupy.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
-    B[Position & 63] = Value;
-    Mask |= plain::occupancyBits(Position);
-  }
+  static void store(Coef *B, int Position, int32_t Value) { B[Position & 63] = Value; }
+  static uint16_t occupancy(int Position) { return plain::occupancyBits(Position); }
   static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
     B[0] = Dc >> 3;  // the block layer keeps eight times the DC coefficient
     Mask |= plain::occupancyBits(0);

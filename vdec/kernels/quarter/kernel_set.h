@@ -23,7 +23,8 @@ struct QuarterKernels {
 
   // The kept coefficients as the block layer dequantises them; mismatch
   // control would move position 63, which this set drops.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &) { B[Position & 15] = Value; }
+  static void store(Coef *B, int Position, int32_t Value) { B[Position & 15] = Value; }
+  static uint16_t occupancy(int) { return 0; }
   static int storeDc(Coef *B, int32_t Dc, uint16_t &) {
     B[0] = Dc >> 3;
     return 0;
