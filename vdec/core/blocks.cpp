@@ -14,15 +14,18 @@ namespace vdec {
 namespace {
 
 // One scan order: per scan index the raster position (which picks the
-// quantiser weight) and the place in the kernel set's coefficient block,
-// -1 for a coefficient the set drops.
+// quantiser weight), the place in the kernel set's coefficient block (-1
+// for a coefficient the set drops) and the mask bits a coefficient there
+// sets.
 struct Scan {
   int32_t Raster[64];
   int32_t Position[64];
+  uint16_t Occupancy[64];
   explicit Scan(const uint8_t *Order) {
     for (int I = 0; I < 64; ++I) {
       Raster[I] = Order[I];
       Position[I] = KernelSet::position(Order[I]);
+      Occupancy[I] = Position[I] < 0 ? 0 : KernelSet::occupancy(Position[I]);
     }
   }
 };
@@ -39,14 +42,28 @@ static const ScanTables &scans() {
   return Tables;
 }
 
+// The weights of Luma and Chroma (raster order) in scan Order times the
+// slice's quantiser scale, made again only when the scale has changed.
+static const ScaledWeights &scaledWeights(ScaledWeights &W, int Quant, const Scan &Order,
+                                          const int32_t *Luma, const int32_t *Chroma) {
+  if (W.Quant == Quant)
+    return W;
+  const int32_t Scale = Quant < 0 ? 0 : Quant;
+  for (int I = 0; I < 64; ++I) {
+    W.Luma[I] = Luma[Order.Raster[I]] * Scale;
+    W.Chroma[I] = Chroma[Order.Raster[I]] * Scale;
+  }
+  W.Quant = Quant;
+  return W;
+}
+
 // One block's coefficients as they are decoded: each is dequantised and
 // stored in the kernel set's layout at once; Parity and Mask gather what
 // mismatch control and the transform need.
 struct BlockSink {
   KernelSet::Coef *Block;
   const Scan &Order;
-  const int32_t *Matrix;
-  int32_t Scale;
+  const int32_t *Factor;  // per scan index, weight times scale
   int Parity = 0;
   uint16_t Mask = 0;
 
@@ -55,11 +72,12 @@ struct BlockSink {
   template <bool Intra, bool Mpeg2>
   void put(int I, int32_t Magnitude, bool Negative) {
     const int Pos = Order.Position[I];
-    if (Pos < 0)
+    if (KernelSet::kCoefsPerBlock < 64 && Pos < 0)
       return;
-    const int32_t V = dequantMagnitude<Intra, Mpeg2>(Magnitude, Matrix[Order.Raster[I]], Scale);
+    const int32_t V = dequantScaled<Intra, Mpeg2>(Magnitude, Factor[I]);
     Parity ^= V & 1;
-    KernelSet::store(Block, Pos, Negative ? -V : V, Mask);
+    KernelSet::store(Block, Pos, Negative ? -V : V);
+    Mask |= Order.Occupancy[I];
   }
 
   // Mismatch control of MPEG-2: the sum of the coefficients made odd.
@@ -72,26 +90,28 @@ struct BlockSink {
 };
 
 // Decodes run/level pairs up to the end of block into the sink; Last is the
-// scan index of the last coefficient already stored (-1 for none).
+// scan index of the last coefficient already stored (-1 for none). Answers
+// the slice error bits it found.
 template <bool Intra, bool Mpeg2>
-static void decodeCoefficients(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
-  BitWindow &B = C.Bits;
+static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   for (;;) {
     // 32 bits cover the longest code (16 bits) and the sign bit after it.
     const uint32_t Window = B.peek(32);
     const uint32_t V = Window >> 16;
     vlc::DctEntry E = T.Short[V >> 8];
-    if (E.Run == vlc::kDctMedium)
-      E = T.Medium[(V >> 4) & 63];
-    else if (E.Run == vlc::kDctLong)
-      E = T.Long[V & 255];
-    if (E.Run == vlc::kDctInvalid) {
-      C.Error |= ErrCoefficient;
-      return;
-    }
-    if (E.Run == vlc::kDctEob) {
-      B.skip(E.Length);
-      return;
+    // Runs are below 64; the markers above them are tested only when one
+    // was read, so a plain run/level pair costs a single comparison.
+    if (E.Run >= vlc::kDctEob) {
+      if (E.Run == vlc::kDctMedium)
+        E = T.Medium[(V >> 4) & 63];
+      else if (E.Run == vlc::kDctLong)
+        E = T.Long[V & 255];
+      if (E.Run == vlc::kDctInvalid)
+        return ErrCoefficient;
+      if (E.Run == vlc::kDctEob) {
+        B.skip(E.Length);
+        return 0;
+      }
     }
     int Run;
     int32_t Magnitude;
@@ -124,18 +144,28 @@ static void decodeCoefficients(SliceContext &C, BlockSink &Sink, int Last, const
       Magnitude = E.Level;
     }
     Last += Run + 1;
-    if (Last >= 64) {
-      C.Error |= ErrCoefficient;
-      return;
-    }
+    if (Last >= 64)
+      return ErrCoefficient;
     Sink.put<Intra, Mpeg2>(Last, Magnitude, Negative);
     if (B.atEnd()) {
       // The data ran out inside the block: zeros never end it by
       // themselves, so stop here instead of spinning on them.
-      C.Error |= ErrCoefficient;
-      return;
+      return ErrCoefficient;
     }
   }
+}
+
+// The loop above on copies of the reader and the sink, so their fields live
+// in registers: the coefficient stores (16-bit) could otherwise alias the
+// sink's mask and force it back to memory after every coefficient.
+template <bool Intra, bool Mpeg2>
+static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
+  BitWindow B = C.Bits;
+  BlockSink Local = Sink;
+  C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
+  C.Bits = B;
+  Sink.Parity = Local.Parity;
+  Sink.Mask = Local.Mask;
 }
 
 template <bool Mpeg2>
@@ -144,7 +174,7 @@ static void intraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
   const vlc::VlcTables &V = *C.Vlc;
   const vlc::DctTable &T = V.Dct[Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
   const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
-  const int32_t Scale = C.Quant < 0 ? 0 : C.Quant;
+  const ScaledWeights &W = scaledWeights(C.Intra, C.Quant, Order, S.LumaIntra, S.ChromaIntra);
   int Shift = 6 - S.Coding.IntraDcPrecision;
   for (int Bk = 0; Bk < 6; ++Bk) {
     int Component = Bk < 4 ? 0 : Bk - 3;
@@ -161,9 +191,9 @@ static void intraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
       int Diff = Bits >= (1 << (Size - 1)) ? Bits : Bits - ((1 << Size) - 1);
       C.DcPred[Component] += Diff * (1 << Shift);
     }
-    BlockSink Sink{Coef.Block[Bk], Order, Component == 0 ? S.LumaIntra : S.ChromaIntra, Scale};
+    BlockSink Sink{Coef.Block[Bk], Order, Component == 0 ? W.Luma : W.Chroma};
     Sink.Parity = KernelSet::storeDc(Sink.Block, C.DcPred[Component], Sink.Mask);
-    decodeCoefficients<true, Mpeg2>(C, Sink, 0, T);
+    decodeBlock<true, Mpeg2>(C, Sink, 0, T);
     Masks[Bk] = Sink.finish<Mpeg2>();
   }
 }
@@ -173,11 +203,11 @@ static void codedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], in
   DecoderState &S = state();
   const vlc::DctTable &T = C.Vlc->Dct[0];
   const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
-  const int32_t Scale = C.Quant < 0 ? 0 : C.Quant;
+  const ScaledWeights &W = scaledWeights(C.NonIntra, C.Quant, Order, S.LumaNonIntra, S.ChromaNonIntra);
   for (int Bk = 0; Bk < 6; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
-    BlockSink Sink{Coef.Block[Bk], Order, Bk < 4 ? S.LumaNonIntra : S.ChromaNonIntra, Scale};
+    BlockSink Sink{Coef.Block[Bk], Order, Bk < 4 ? W.Luma : W.Chroma};
     int Last = -1;
     if (C.Bits.peek(1)) {
       // "1s": a level of +-1 at the first scan position.
@@ -185,7 +215,7 @@ static void codedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], in
       Sink.put<false, Mpeg2>(0, 1, Negative);
       Last = 0;
     }
-    decodeCoefficients<false, Mpeg2>(C, Sink, Last, T);
+    decodeBlock<false, Mpeg2>(C, Sink, Last, T);
     Masks[Bk] = Sink.finish<Mpeg2>();
   }
 }

@@ -135,12 +135,12 @@ struct DecoderState {
   PostParamBlock Params{};
 #endif
 
-  // Work areas of the macroblock layer: the backward prediction of
-  // bidirectional macroblocks and the opposite-parity one of dual-prime
-  // macroblocks (the first goes straight into the store), and the
-  // coefficients. They belong to the decoder, not to the process, so the
-  // builds' kernels share no scratch.
-  MacroblockBuffer Pred, Pred2;
+  // Work areas of the macroblock layer: the opposite-parity prediction of
+  // dual-prime macroblocks (the first goes straight into the store, as do
+  // both directions of bidirectional ones), and the coefficients. They
+  // belong to the decoder, not to the process, so the builds' kernels share
+  // no scratch.
+  MacroblockBuffer Pred2;
   CoefBuffer Coef;
 
   // Pictures damaged by invalid header values (counted for tests).

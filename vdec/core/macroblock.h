@@ -22,12 +22,22 @@ enum SliceError : uint32_t {
   ErrRange = 0x80,  // a motion direction with an f_code outside 1-9
 };
 
+// The quantiser weights of one class of blocks (intra or not) in scan
+// order, each times the quantiser scale they were made for. The scan and
+// the matrices hold for a whole picture; the scale changes by slice and
+// macroblock, and the weights are made again only when it does.
+struct ScaledWeights {
+  int Quant = -1;  // the scale they were made for; -1: none yet
+  int32_t Luma[64], Chroma[64];
+};
+
 struct SliceContext {
   BitWindow Bits;
   uint32_t Error = 0;
   int Quant = 0;
   int32_t DcPred[3] = {8192, 8192, 8192};
   const vlc::VlcTables *Vlc = nullptr;
+  ScaledWeights Intra, NonIntra;  // one picture's, made when first needed
 };
 
 // blocks.cpp

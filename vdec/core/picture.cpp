@@ -159,28 +159,68 @@ struct Place {
   bool LastRow;
 };
 
-// Predicts W x H samples from Plane with vector (Mx, My) in half samples of
-// the full picture, relative to (X, Y); RowStep 2 reads one field (Y then
+// Where a W x H prediction with vector (Mx, My) in half samples of the full
+// picture, relative to (X, Y), reads in a plane Width x Height: the offset
+// of its first sample and its fractions. RowStep 2 reads one field (Y then
 // counts frame lines of that field's first row).
-static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, bool LastRow,
-                        uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+namespace {
+struct Source {
+  ptrdiff_t Offset, Stride;
+  int Fx, Fy;
+};
+}  // namespace
+
+static Source placeSource(int Width, int Height, int X, int Y, int Mx, int My, int RowStep,
+                          bool LastRow, int W, int H) {
   constexpr int FractionMask = (1 << kFractionBits) - 1;
   int Fx = Mx & FractionMask, Fy = My & FractionMask;
   // In a picture one macroblock wide or high the neighbour of a damaged
   // vector's fraction may lie outside the plane whatever the origin: drop
   // the interpolation in that direction.
-  if (W + (Fx != 0) > Pl.Width)
+  if (W + (Fx != 0) > Width)
     Fx = 0;
   int BelowRow = Fy != 0 && !(LastRow && KernelSet::kScaleShift) ? 1 : 0;
-  if (RowStep * (H + BelowRow - 1) + 1 > Pl.Height) {
+  if (RowStep * (H + BelowRow - 1) + 1 > Height) {
     Fy = 0;
     BelowRow = 0;
   }
-  int Ox = clampOrigin(X + (Mx >> kFractionBits), 1, W + (Fx != 0), Pl.Width);
-  int Oy = clampOrigin(Y + RowStep * (My >> kFractionBits), RowStep, H + BelowRow, Pl.Height);
-  const uint8_t *Src = Pl.Data + static_cast<ptrdiff_t>(Oy) * Pl.Width + Ox;
-  KernelSet::predict(Src, static_cast<ptrdiff_t>(Pl.Width) * RowStep, Fx, Fy, Dst, DstStride, W, H,
-                     LastRow);
+  int Ox = clampOrigin(X + (Mx >> kFractionBits), 1, W + (Fx != 0), Width);
+  int Oy = clampOrigin(Y + RowStep * (My >> kFractionBits), RowStep, H + BelowRow, Height);
+  return {static_cast<ptrdiff_t>(Oy) * Width + Ox, static_cast<ptrdiff_t>(Width) * RowStep, Fx, Fy};
+}
+
+// Predicts a W x H block from Sc into Dst, or with Average rounds the
+// prediction up with what Dst holds (the second direction of a
+// bidirectional prediction). Average is a template argument down the
+// prediction functions so each is built for one case.
+template <bool Average>
+static void predictBlock(const uint8_t *Base, const Source &Sc, bool LastRow, uint8_t *Dst,
+                         ptrdiff_t DstStride, int W, int H) {
+  if constexpr (Average)
+    KernelSet::predictAverage(Base + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst, DstStride, W, H,
+                              LastRow);
+  else
+    KernelSet::predict(Base + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, Dst, DstStride, W, H, LastRow);
+}
+
+// Predicts W x H samples from Plane into Dst (see placeSource).
+template <bool Average>
+static void predictArea(const Plane &Pl, int X, int Y, int Mx, int My, int RowStep, bool LastRow,
+                        uint8_t *Dst, ptrdiff_t DstStride, int W, int H) {
+  const Source Sc = placeSource(Pl.Width, Pl.Height, X, Y, Mx, My, RowStep, LastRow, W, H);
+  predictBlock<Average>(Pl.Data, Sc, LastRow, Dst, DstStride, W, H);
+}
+
+// Both chroma blocks: the two planes have one size, so one placement serves
+// both. Dst[0] and Dst[1] take Cb and Cr.
+template <bool Average>
+static void predictChroma(const FrameStore &Ref, int X, int Y, int Mx, int My, int RowStep,
+                          bool LastRow, uint8_t *const Dst[2], const ptrdiff_t DstStride[2], int W,
+                          int H) {
+  const Plane &Cb = Ref.P[1];
+  const Source Sc = placeSource(Cb.Width, Cb.Height, X, Y, Mx, My, RowStep, LastRow, W, H);
+  predictBlock<Average>(Cb.Data, Sc, LastRow, Dst[0], DstStride[0], W, H);
+  predictBlock<Average>(Ref.P[2].Data, Sc, LastRow, Dst[1], DstStride[1], W, H);
 }
 
 // Where the six blocks of a prediction go (0-3 luma, 4 Cb, 5 Cr): straight
@@ -245,54 +285,60 @@ static bool wholeLumaInside(const PredTarget &T, const Plane &Pl, Place P, int M
   return Ox >= 0 && Ox + W <= Pl.Width && Oy >= 0 && Oy + RowStep * (Rows - 1) < Pl.Height;
 }
 
+template <bool Average>
 static void predictFrame(const PredTarget &T, Place P, const FrameStore &Ref, int Mx, int My) {
   if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 1, P.Y))
-    predictArea(Ref.P[0], P.X, P.Y, Mx, My, 1, P.LastRow, T.Block[0], T.Stride[0], 2 * kBlock,
-                2 * kBlock);
+    predictArea<Average>(Ref.P[0], P.X, P.Y, Mx, My, 1, P.LastRow, T.Block[0], T.Stride[0],
+                         2 * kBlock, 2 * kBlock);
   else
     for (int Q = 0; Q < 4; ++Q)
-    predictArea(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1, P.LastRow,
-                T.Block[Q], T.Stride[Q], kBlock, kBlock);
-  int Cx = Mx / 2, Cy = My / 2;
-  for (int C = 1; C < 3; ++C)
-    predictArea(Ref.P[C], P.X / 2, P.Y / 2, Cx, Cy, 1, P.LastRow, T.Block[3 + C], T.Stride[3 + C],
-                kBlock, kBlock);
+      predictArea<Average>(Ref.P[0], P.X + kBlock * (Q & 1), P.Y + kBlock * (Q >> 1), Mx, My, 1,
+                           P.LastRow, T.Block[Q], T.Stride[Q], kBlock, kBlock);
+  predictChroma<Average>(Ref, P.X / 2, P.Y / 2, Mx / 2, My / 2, 1, P.LastRow, T.Block + 4,
+                         T.Stride + 4, kBlock, kBlock);
 }
 
 // One field (Parity 0 top, 1 bottom) of a frame macroblock from field
 // Select of the reference; My counts field lines. The field's rows go to
 // every second row of the prediction blocks.
+template <bool Average>
 static void predictFieldOfFrame(const PredTarget &T, int Parity, Place P, const FrameStore &Ref,
                                 int Mx, int My, int Select) {
   if (wholeLumaInside(T, Ref.P[0], P, Mx, My, 2, P.Y + Select))
-    predictArea(Ref.P[0], P.X, P.Y + Select, Mx, My, 2, P.LastRow,
-                T.Block[0] + Parity * T.Stride[0], 2 * T.Stride[0], 2 * kBlock, kBlock);
+    predictArea<Average>(Ref.P[0], P.X, P.Y + Select, Mx, My, 2, P.LastRow,
+                         T.Block[0] + Parity * T.Stride[0], 2 * T.Stride[0], 2 * kBlock, kBlock);
   else
     for (int Half = 0; Half < 2; ++Half)
     for (int Bx = 0; Bx < 2; ++Bx) {
       const int Q = 2 * Half + Bx;
-      predictArea(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2, P.LastRow,
-                  T.Block[Q] + Parity * T.Stride[Q], 2 * T.Stride[Q], kBlock, kBlock / 2);
+      predictArea<Average>(Ref.P[0], P.X + kBlock * Bx, P.Y + Select + kBlock * Half, Mx, My, 2,
+                           P.LastRow, T.Block[Q] + Parity * T.Stride[Q], 2 * T.Stride[Q], kBlock,
+                           kBlock / 2);
     }
-  int Cx = Mx / 2, Cy = My / 2;
-  for (int C = 1; C < 3; ++C)
-    predictArea(Ref.P[C], P.X / 2, P.Y / 2 + Select, Cx, Cy, 2, P.LastRow,
-                T.Block[3 + C] + Parity * T.Stride[3 + C], 2 * T.Stride[3 + C], kBlock,
-                kBlock / 2);
+  uint8_t *const Chroma[2] = {T.Block[4] + Parity * T.Stride[4], T.Block[5] + Parity * T.Stride[5]};
+  const ptrdiff_t ChromaStride[2] = {2 * T.Stride[4], 2 * T.Stride[5]};
+  predictChroma<Average>(Ref, P.X / 2, P.Y / 2 + Select, Mx / 2, My / 2, 2, P.LastRow, Chroma,
+                         ChromaStride, kBlock, kBlock / 2);
 }
 
+template <bool Average>
 static void predictDirection(const PredTarget &T, const Motion &M, int S, Place P,
                              const FrameStore &Ref) {
   DecoderState &St = state();
   switch (M.Kind) {
   case KindField:
     for (int R = 0; R < 2; ++R)
-      predictFieldOfFrame(T, R, P, Ref, M.Vector[R][S][0], M.Vector[R][S][1], M.FieldSelect[R][S]);
+      predictFieldOfFrame<Average>(T, R, P, Ref, M.Vector[R][S][0], M.Vector[R][S][1],
+                                   M.FieldSelect[R][S]);
     return;
   case KindDualPrime: {
+    // Only P pictures use dual prime, so it is never the averaged second
+    // direction of a bidirectional prediction.
+    if constexpr (Average)
+      return;
     int Mx = M.Vector[0][S][0], My = M.Vector[0][S][1];
     for (int Parity = 0; Parity < 2; ++Parity)
-      predictFieldOfFrame(T, Parity, P, Ref, Mx, My, Parity);
+      predictFieldOfFrame<false>(T, Parity, P, Ref, Mx, My, Parity);
     // The opposite-parity vectors, scaled by the field distance.
     int Tff = St.Coding.TopFieldFirst;
     const PredTarget Opposite = bufferTarget(St.Pred2);
@@ -300,13 +346,13 @@ static void predictDirection(const PredTarget &T, const Motion &M, int S, Place 
       int Mult = (Parity == 0) == (Tff != 0) ? 1 : 3;
       int Dx = ((Mx * Mult + (Mx > 0)) >> 1) + M.Dmv[0];
       int Dy = ((My * Mult + (My > 0)) >> 1) + M.Dmv[1] + (Parity == 0 ? -1 : 1);
-      predictFieldOfFrame(Opposite, Parity, P, Ref, Dx, Dy, 1 - Parity);
+      predictFieldOfFrame<false>(Opposite, Parity, P, Ref, Dx, Dy, 1 - Parity);
     }
     averageInto(T, St.Pred2);
     return;
   }
   default:
-    predictFrame(T, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]);
+    predictFrame<Average>(T, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]);
     return;
   }
 }
@@ -322,13 +368,13 @@ static void formPrediction(int Flags, const Motion &M, Place P) {
   // After begin picture the older reference is the forward reference of
   // P and B pictures alike; the newest one is the backward reference.
   if (Forward || !Backward)
-    predictDirection(Store, M, 0, P, Older);
-  if (Backward && !Forward) {
-    predictDirection(Store, M, 1, P, Newest);
-  } else if (Backward) {
-    predictDirection(bufferTarget(S.Pred), M, 1, P, Newest);
-    averageInto(Store, S.Pred);
-  }
+    predictDirection<false>(Store, M, 0, P, Older);
+  if (Backward && !Forward)
+    predictDirection<false>(Store, M, 1, P, Newest);
+  else if (Backward)
+    // The backward prediction rounded up with the forward one in the store,
+    // sample by sample as it is made.
+    predictDirection<true>(Store, M, 1, P, Newest);
 }
 
 static Place placeOf(int Address) {

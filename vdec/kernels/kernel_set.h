@@ -10,8 +10,9 @@
 //   kProgressiveOutputOnly   every picture goes out through the progressive member
 //   kOddSizes                the converters take any width and row count
 //   position(Raster)         a coefficient's place in Coef[], or -1 to drop it
-//   store, storeDc           a dequantised coefficient into its block, with
-//                            the occupancy the transform uses
+//   store, storeDc           a dequantised coefficient into its block
+//   occupancy(Position)      the bits a coefficient there adds to the block's
+//                            mask, which tells the transform what it holds
 //   kMismatchControl, mismatch
 //   idctIntraStore, idctAddInPlace   the transform stored, or added to the
 //                            prediction already in the store; both leave

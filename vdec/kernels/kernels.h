@@ -50,6 +50,10 @@ void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mas
 // apart) into Dst (rows DstStride apart); Hx, Hy select the averaging.
 void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H);
+// The same, rounded up with what Dst holds: Dst := (Dst + prediction + 1) >> 1,
+// as the second direction of a bidirectional prediction is averaged in.
+void InterpolateAverageBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H);
 
 // First = rounded-up average of First and Second over Count bytes.
 void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count);

@@ -178,27 +178,38 @@ TEST(PlainIdct, ResidualLimitedBeforeTheAdd) {
 }
 
 TEST(PlainPredict, HalfSampleFilters) {
-  // A 9 x 9 source with distinct samples.
-  uint8_t Src[9 * 9];
-  for (int I = 0; I < 81; ++I)
+  // A 17 x 9 source with distinct samples; blocks 8 and 16 wide, replacing
+  // what the destination holds or averaged into it (rounding up).
+  uint8_t Src[17 * 9];
+  for (int I = 0; I < 17 * 9; ++I)
     Src[I] = static_cast<uint8_t>((I * 37) % 251);
-  for (int Hx = 0; Hx < 2; ++Hx)
-    for (int Hy = 0; Hy < 2; ++Hy) {
-      uint8_t Dst[64];
-      plain::predict(Src, 9, Hx, Hy, Dst, 8, 8, 8);
-      for (int Y = 0; Y < 8; ++Y)
-        for (int X = 0; X < 8; ++X) {
-          auto P = [&](int Dx, int Dy) { return int(Src[9 * (Y + Dy) + X + Dx]); };
-          int E = P(0, 0);
-          if (Hx && Hy)
-            E = (P(0, 0) + P(1, 0) + P(0, 1) + P(1, 1) + 2) >> 2;
-          else if (Hx)
-            E = (P(0, 0) + P(1, 0) + 1) >> 1;
-          else if (Hy)
-            E = (P(0, 0) + P(0, 1) + 1) >> 1;
-          ASSERT_EQ(Dst[8 * Y + X], E) << Hx << Hy << " at " << X << "," << Y;
+  for (int W = 8; W <= 16; W += 8)
+    for (int Average = 0; Average < 2; ++Average)
+      for (int Hx = 0; Hx < 2; ++Hx)
+        for (int Hy = 0; Hy < 2; ++Hy) {
+          uint8_t Dst[16 * 8];
+          for (int I = 0; I < 16 * 8; ++I)
+            Dst[I] = static_cast<uint8_t>(I * 53 + 7);
+          if (Average)
+            plain::predictAverage(Src, 17, Hx, Hy, Dst, 16, W, 8);
+          else
+            plain::predict(Src, 17, Hx, Hy, Dst, 16, W, 8);
+          for (int Y = 0; Y < 8; ++Y)
+            for (int X = 0; X < W; ++X) {
+              auto P = [&](int Dx, int Dy) { return int(Src[17 * (Y + Dy) + X + Dx]); };
+              int E = P(0, 0);
+              if (Hx && Hy)
+                E = (P(0, 0) + P(1, 0) + P(0, 1) + P(1, 1) + 2) >> 2;
+              else if (Hx)
+                E = (P(0, 0) + P(1, 0) + 1) >> 1;
+              else if (Hy)
+                E = (P(0, 0) + P(0, 1) + 1) >> 1;
+              if (Average)
+                E = (static_cast<uint8_t>((16 * Y + X) * 53 + 7) + E + 1) >> 1;
+              ASSERT_EQ(Dst[16 * Y + X], E)
+                  << "W " << W << " average " << Average << " " << Hx << Hy << " at " << X << "," << Y;
+            }
         }
-    }
   // Two equal predictions average to themselves; 0 and 255 to 128.
   uint8_t A[384], B[384];
   std::fill(std::begin(A), std::end(A), 0);

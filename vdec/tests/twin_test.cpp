@@ -77,13 +77,17 @@ TEST(Twins, PredictionAndAverages) {
   const std::vector<uint8_t> Src = randomBytes(Rng, 64 * 40);
   for (int Case = 0; Case < 800; ++Case) {
     const int Hx = Case & 1, Hy = (Case >> 1) & 1, H = 4 << ((Case >> 2) % 3);
+    const int W = Case % 5 == 0 ? 8 : 16;  // the core predicts blocks and whole luma areas
     const ptrdiff_t Stride = 37 + Case % 7;
     const uint8_t *S = Src.data() + Case % 13;
     std::vector<uint8_t> Out[2];
     for (int Plain = 0; Plain < 2; ++Plain) {
       vdec::setPlainKernels(Plain != 0);
       Out[Plain].assign(40 * 16 + 64, 0);
-      vdec::InterpolateBlock(S, Stride, Hx, Hy, Out[Plain].data(), 40, 16, H);
+      vdec::InterpolateBlock(S, Stride, Hx, Hy, Out[Plain].data(), 40, W, H);
+      // The second direction of a bidirectional prediction, averaged in.
+      vdec::InterpolateAverageBlock(S + 2 * Stride + 3, Stride, Hy, Hx, Out[Plain].data() + 2, 40,
+                                    W, H);
       std::vector<uint8_t> Second(Src.begin() + 100, Src.begin() + 100 + 384);
       vdec::AverageBlocks(Out[Plain].data() + 1, Second.data(), 383);
       vdec::AverageBlock8(Out[Plain].data() + 7, 40, Second.data() + 3);

@@ -1,6 +1,9 @@
 // Which kernels run where an SSE2 twin exists.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vdec {
 
 // Set by setPlainKernels (kernels.h); read on every kernel call, so inline.
@@ -9,5 +12,29 @@ extern bool gPlainKernels;
 // True when setPlainKernels(true) asked for the plain C++ kernels, or the
 // processor has no SSE2 (only possible off x86-64).
 inline bool usePlainKernels() { return gPlainKernels; }
+
+// Half-sample interpolation of a block 8 or 16 samples wide, one kernel per
+// width and pair of fractions, so a prediction costs one call. The
+// averaging kernels round the result up with what the destination holds
+// (the second direction of a bidirectional prediction), as averaging a
+// separate prediction in would.
+using InterpolateRows = void (*)(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
+                                 ptrdiff_t DstStride, int H);
+// By [Average][Wide][Hx + 2 Hy]: the plain forms and, on x86-64, their SSE2
+// twins.
+extern const InterpolateRows kInterpolatePlain[2][2][4];
+#if defined(__SSE2__)
+extern const InterpolateRows kInterpolateSse2[2][2][4];
+#endif
+
+// The kernel for width W (8 or 16) and fractions Hx, Hy (0 or 1).
+inline InterpolateRows interpolateRows(int W, int Hx, int Hy, bool Average = false) {
+  const int Wide = W == 16, Case = (Hx ? 1 : 0) | (Hy ? 2 : 0);
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return kInterpolateSse2[Average][Wide][Case];
+#endif
+  return kInterpolatePlain[Average][Wide][Case];
+}
 
 }  // namespace vdec

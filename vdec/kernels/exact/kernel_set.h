@@ -3,6 +3,7 @@
 // layout, with occupancy masks, and post-processing.
 #pragma once
 
+#include "vdec/kernels/exact/dispatch.h"
 #include "vdec/kernels/kernels.h"
 
 #define VDEC_HAS_POST_PROCESSING 1
@@ -21,10 +22,10 @@ struct ExactKernels {
 
   // Coefficients as the block layer dequantises them: x 8 in the transform
   // layout, with one occupancy bit per group of four entries.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
+  static void store(Coef *B, int Position, int32_t Value) {
     B[Position] = static_cast<int16_t>(8 * Value);
-    Mask |= static_cast<uint16_t>(1u << (Position >> 2));
   }
+  static uint16_t occupancy(int Position) { return static_cast<uint16_t>(1u << (Position >> 2)); }
   // The intra DC (eight times the coefficient); answers its parity.
   static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
     B[0] = static_cast<int16_t>(Dc);
@@ -45,7 +46,13 @@ struct ExactKernels {
   // Fractions are half samples; the last-row flag is the quarter set's.
   static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
-    InterpolateBlock(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
+    // The core predicts blocks 8 wide and luma areas 16 wide.
+    interpolateRows(W, Fx, Fy)(Src, SrcStride, Dst, DstStride, H);
+  }
+  // The same, averaged into what Dst holds (rounding up).
+  static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
+    interpolateRows(W, Fx, Fy, true)(Src, SrcStride, Dst, DstStride, H);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     IdctAddInPlace(B, Dst, Stride, Mask);

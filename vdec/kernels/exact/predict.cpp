@@ -7,53 +7,61 @@
 
 namespace vdec {
 
-void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                      ptrdiff_t DstStride, int H);
 void averageBlocksSse2(uint8_t *First, const uint8_t *Second, int Count);
-void interpolate16Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                       ptrdiff_t DstStride, int H);
 void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src);
 
-template <int Width>
+// With Average the result is rounded up with what Dst holds.
+template <int Width, bool Average = false>
 static void interpolate(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                         ptrdiff_t DstStride, int W, int H) {
   if (Width)
     W = Width;
   for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
     const uint8_t *A = Src, *B = Src + SrcStride;
-    if (!Hx && !Hy) {
-      std::memcpy(Dst, A, static_cast<size_t>(W));
-    } else if (Hx && !Hy) {
-      for (int I = 0; I < W; ++I)
-        Dst[I] = static_cast<uint8_t>((A[I] + A[I + 1] + 1) >> 1);
-    } else if (!Hx) {
-      for (int I = 0; I < W; ++I)
-        Dst[I] = static_cast<uint8_t>((A[I] + B[I] + 1) >> 1);
-    } else {
-      for (int I = 0; I < W; ++I)
-        Dst[I] = static_cast<uint8_t>((A[I] + A[I + 1] + B[I] + B[I + 1] + 2) >> 2);
+    for (int I = 0; I < W; ++I) {
+      int V = A[I];
+      if (Hx && Hy)
+        V = (A[I] + A[I + 1] + B[I] + B[I + 1] + 2) >> 2;
+      else if (Hx)
+        V = (A[I] + A[I + 1] + 1) >> 1;
+      else if (Hy)
+        V = (A[I] + B[I] + 1) >> 1;
+      Dst[I] = static_cast<uint8_t>(Average ? (Dst[I] + V + 1) >> 1 : V);
     }
   }
 }
 
+// The plain kernels of the table, a width and pair of fractions each.
+template <int Width, bool Hx, bool Hy, bool Average>
+static void interpolateRows(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
+                            ptrdiff_t DstStride, int H) {
+  interpolate<Width, Average>(Src, SrcStride, Hx, Hy, Dst, DstStride, Width, H);
+}
+
+extern const InterpolateRows kInterpolatePlain[2][2][4] = {
+    {{interpolateRows<8, false, false, false>, interpolateRows<8, true, false, false>,
+      interpolateRows<8, false, true, false>, interpolateRows<8, true, true, false>},
+     {interpolateRows<16, false, false, false>, interpolateRows<16, true, false, false>,
+      interpolateRows<16, false, true, false>, interpolateRows<16, true, true, false>}},
+    {{interpolateRows<8, false, false, true>, interpolateRows<8, true, false, true>,
+      interpolateRows<8, false, true, true>, interpolateRows<8, true, true, true>},
+     {interpolateRows<16, false, false, true>, interpolateRows<16, true, false, true>,
+      interpolateRows<16, false, true, true>, interpolateRows<16, true, true, true>}}};
+
 void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H) {
-#if defined(__SSE2__)
-  if (W == 8 && !usePlainKernels()) {
-    interpolate8Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
-    return;
-  }
-  if (W == 16 && !usePlainKernels()) {
-    interpolate16Sse2(Src, SrcStride, Hx, Hy, Dst, DstStride, H);
-    return;
-  }
-#endif
-  if (W == 16)
-    interpolate<16>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
-  else if (W == 8)
-    interpolate<8>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+  if (W == 8 || W == 16)
+    interpolateRows(W, Hx, Hy)(Src, SrcStride, Dst, DstStride, H);
   else
     interpolate<0>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
+}
+
+void InterpolateAverageBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H) {
+  if (W == 8 || W == 16)
+    interpolateRows(W, Hx, Hy, true)(Src, SrcStride, Dst, DstStride, H);
+  else
+    interpolate<0, true>(Src, SrcStride, Hx, Hy, Dst, DstStride, W, H);
 }
 
 void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vdec/kernels/exact/dispatch.h"
+
 namespace vdec {
 
 static inline __m128i load8(const uint8_t *P) {
@@ -14,81 +16,109 @@ static inline void store8(uint8_t *P, __m128i V) {
   _mm_storel_epi64(reinterpret_cast<__m128i *>(P), V);
 }
 
-// One case of the half-sample filter for a whole block.
-template <bool Hx, bool Hy>
-static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
-                         ptrdiff_t DstStride, int H) {
-  const __m128i Zero = _mm_setzero_si128(), Two = _mm_set1_epi16(2);
-  for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
-    if constexpr (!Hx && !Hy) {
-      store8(Dst, load8(Src));
-    } else if constexpr (!Hy) {
-      store8(Dst, _mm_avg_epu8(load8(Src), load8(Src + 1)));
-    } else if constexpr (!Hx) {
-      store8(Dst, _mm_avg_epu8(load8(Src), load8(Src + SrcStride)));
-    } else {
-      __m128i A = _mm_unpacklo_epi8(load8(Src), Zero);
-      __m128i B = _mm_unpacklo_epi8(load8(Src + 1), Zero);
-      __m128i C = _mm_unpacklo_epi8(load8(Src + SrcStride), Zero);
-      __m128i D = _mm_unpacklo_epi8(load8(Src + SrcStride + 1), Zero);
-      __m128i Sum = _mm_add_epi16(_mm_add_epi16(A, B), _mm_add_epi16(C, D));
-      Sum = _mm_srli_epi16(_mm_add_epi16(Sum, Two), 2);
-      store8(Dst, _mm_packus_epi16(Sum, Zero));
-    }
-  }
-}
-
 static inline __m128i load16(const uint8_t *P) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P));
 }
 
+// The horizontal pair sums of a source row in 16-bit lanes: the row below an
+// output row is summed once and serves again as the row above the next.
+struct PairSums8 {
+  __m128i Sum;
+  explicit PairSums8(const uint8_t *P) {
+    const __m128i Zero = _mm_setzero_si128();
+    Sum = _mm_add_epi16(_mm_unpacklo_epi8(load8(P), Zero), _mm_unpacklo_epi8(load8(P + 1), Zero));
+  }
+};
+struct PairSums16 {
+  __m128i Lo, Hi;
+  explicit PairSums16(const uint8_t *P) {
+    const __m128i Zero = _mm_setzero_si128(), A = load16(P), B = load16(P + 1);
+    Lo = _mm_add_epi16(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero));
+    Hi = _mm_add_epi16(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero));
+  }
+};
+
+// (top + bottom + 2) >> 2 of two rows of pair sums.
+static inline __m128i averageSums(__m128i Top, __m128i Bottom) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Top, Bottom), _mm_set1_epi16(2)), 2);
+}
+
+// A finished row of 8 into Dst; with Average, rounded up with what Dst holds
+// (the second direction of a bidirectional prediction).
+template <bool Average>
+static inline void put8(uint8_t *Dst, __m128i V) {
+  store8(Dst, Average ? _mm_avg_epu8(load8(Dst), V) : V);
+}
+template <bool Average>
+static inline void put16(uint8_t *Dst, __m128i V) {
+  if constexpr (Average)
+    V = _mm_avg_epu8(load16(Dst), V);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), V);
+}
+
+// One case of the half-sample filter for a whole block, a source row read
+// for one output row kept for the next.
+template <bool Hx, bool Hy, bool Average>
+static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
+                         ptrdiff_t DstStride, int H) {
+  if constexpr (Hx && Hy) {
+    PairSums8 Top(Src);
+    for (int J = 0; J < H; ++J, Dst += DstStride) {
+      Src += SrcStride;
+      const PairSums8 Bottom(Src);
+      put8<Average>(Dst, _mm_packus_epi16(averageSums(Top.Sum, Bottom.Sum), _mm_setzero_si128()));
+      Top = Bottom;
+    }
+  } else if constexpr (Hy) {
+    __m128i Top = load8(Src);
+    for (int J = 0; J < H; ++J, Dst += DstStride) {
+      Src += SrcStride;
+      const __m128i Bottom = load8(Src);
+      put8<Average>(Dst, _mm_avg_epu8(Top, Bottom));
+      Top = Bottom;
+    }
+  } else {
+    for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride)
+      put8<Average>(Dst, Hx ? _mm_avg_epu8(load8(Src), load8(Src + 1)) : load8(Src));
+  }
+}
+
 // Sixteen samples a row: the four-sample average in two halves of eight.
-template <bool Hx, bool Hy>
+template <bool Hx, bool Hy, bool Average>
 static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                           ptrdiff_t DstStride, int H) {
-  const __m128i Zero = _mm_setzero_si128(), Two = _mm_set1_epi16(2);
-  for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride) {
-    __m128i Out;
-    if constexpr (!Hx && !Hy) {
-      Out = load16(Src);
-    } else if constexpr (!Hy) {
-      Out = _mm_avg_epu8(load16(Src), load16(Src + 1));
-    } else if constexpr (!Hx) {
-      Out = _mm_avg_epu8(load16(Src), load16(Src + SrcStride));
-    } else {
-      const __m128i A = load16(Src), B = load16(Src + 1);
-      const __m128i C = load16(Src + SrcStride), D = load16(Src + SrcStride + 1);
-      __m128i Lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero)),
-                                 _mm_add_epi16(_mm_unpacklo_epi8(C, Zero), _mm_unpacklo_epi8(D, Zero)));
-      __m128i Hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero)),
-                                 _mm_add_epi16(_mm_unpackhi_epi8(C, Zero), _mm_unpackhi_epi8(D, Zero)));
-      Lo = _mm_srli_epi16(_mm_add_epi16(Lo, Two), 2);
-      Hi = _mm_srli_epi16(_mm_add_epi16(Hi, Two), 2);
-      Out = _mm_packus_epi16(Lo, Hi);
+  if constexpr (Hx && Hy) {
+    PairSums16 Top(Src);
+    for (int J = 0; J < H; ++J, Dst += DstStride) {
+      Src += SrcStride;
+      const PairSums16 Bottom(Src);
+      put16<Average>(Dst, _mm_packus_epi16(averageSums(Top.Lo, Bottom.Lo), averageSums(Top.Hi, Bottom.Hi)));
+      Top = Bottom;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), Out);
+  } else if constexpr (Hy) {
+    __m128i Top = load16(Src);
+    for (int J = 0; J < H; ++J, Dst += DstStride) {
+      Src += SrcStride;
+      const __m128i Bottom = load16(Src);
+      put16<Average>(Dst, _mm_avg_epu8(Top, Bottom));
+      Top = Bottom;
+    }
+  } else {
+    for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride)
+      put16<Average>(Dst, Hx ? _mm_avg_epu8(load16(Src), load16(Src + 1)) : load16(Src));
   }
 }
 
-void interpolate16Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                       ptrdiff_t DstStride, int H) {
-  switch ((Hx ? 1 : 0) | (Hy ? 2 : 0)) {
-  case 0: return interpolate16<false, false>(Src, SrcStride, Dst, DstStride, H);
-  case 1: return interpolate16<true, false>(Src, SrcStride, Dst, DstStride, H);
-  case 2: return interpolate16<false, true>(Src, SrcStride, Dst, DstStride, H);
-  default: return interpolate16<true, true>(Src, SrcStride, Dst, DstStride, H);
-  }
-}
-
-void interpolate8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
-                      ptrdiff_t DstStride, int H) {
-  switch ((Hx ? 1 : 0) | (Hy ? 2 : 0)) {
-  case 0: return interpolate8<false, false>(Src, SrcStride, Dst, DstStride, H);
-  case 1: return interpolate8<true, false>(Src, SrcStride, Dst, DstStride, H);
-  case 2: return interpolate8<false, true>(Src, SrcStride, Dst, DstStride, H);
-  default: return interpolate8<true, true>(Src, SrcStride, Dst, DstStride, H);
-  }
-}
+// By [Average][Wide][Hx + 2 Hy] (dispatch.h).
+extern const InterpolateRows kInterpolateSse2[2][2][4] = {
+    {{interpolate8<false, false, false>, interpolate8<true, false, false>,
+      interpolate8<false, true, false>, interpolate8<true, true, false>},
+     {interpolate16<false, false, false>, interpolate16<true, false, false>,
+      interpolate16<false, true, false>, interpolate16<true, true, false>}},
+    {{interpolate8<false, false, true>, interpolate8<true, false, true>,
+      interpolate8<false, true, true>, interpolate8<true, true, true>},
+     {interpolate16<false, false, true>, interpolate16<true, false, true>,
+      interpolate16<false, true, true>, interpolate16<true, true, true>}}};
 
 // Dst = pavgb(Dst, Src), one 8-sample row at a time.
 void averageBlock8Sse2(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {

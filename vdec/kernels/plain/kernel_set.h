@@ -21,10 +21,8 @@ struct PlainKernels {
 
   // Coefficients in raster order as the block layer dequantises them, with
   // the rows and columns they occupy.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &Mask) {
-    B[Position & 63] = Value;
-    Mask |= plain::occupancyBits(Position);
-  }
+  static void store(Coef *B, int Position, int32_t Value) { B[Position & 63] = Value; }
+  static uint16_t occupancy(int Position) { return plain::occupancyBits(Position); }
   static int storeDc(Coef *B, int32_t Dc, uint16_t &Mask) {
     B[0] = Dc >> 3;  // the block layer keeps eight times the DC coefficient
     Mask |= plain::occupancyBits(0);
@@ -44,6 +42,11 @@ struct PlainKernels {
   static void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     plain::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
+  }
+  // The same, averaged into what Dst holds (rounding up).
+  static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
+    plain::predictAverage(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
     plain::idctAddInPlace(B, Dst, Stride, Mask);

@@ -51,6 +51,10 @@ extern const int8_t kCornerTable[8][8];
 // half-sample bits. Reads one column and one row beyond when they are set.
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
              ptrdiff_t DstStride, int W, int H);
+// The same, rounded up with what Dst holds: Dst := (Dst + prediction + 1) >> 1,
+// as the second direction of a bidirectional prediction is averaged in.
+void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
+                    ptrdiff_t DstStride, int W, int H);
 
 // First := (First + Second + 1) >> 1, byte by byte, over Count bytes.
 void averageBlocks(uint8_t *First, const uint8_t *Second, int Count);

@@ -23,7 +23,8 @@ struct QuarterKernels {
 
   // The kept coefficients as the block layer dequantises them; mismatch
   // control would move position 63, which this set drops.
-  static void store(Coef *B, int Position, int32_t Value, uint16_t &) { B[Position & 15] = Value; }
+  static void store(Coef *B, int Position, int32_t Value) { B[Position & 15] = Value; }
+  static uint16_t occupancy(int) { return 0; }
   static int storeDc(Coef *B, int32_t Dc, uint16_t &) {
     B[0] = Dc >> 3;
     return 0;
@@ -42,6 +43,15 @@ struct QuarterKernels {
       quarter::predict8(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
     else
       quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+  }
+  // The same, averaged into what Dst holds (rounding up): predicted apart,
+  // then averaged in row by row.
+  static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                             ptrdiff_t DstStride, int W, int H, bool LastRow) {
+    uint8_t Own[8 * 8];
+    predict(Src, SrcStride, Fx, Fy, Own, W, W, H, LastRow);
+    for (int R = 0; R < H; ++R)
+      plain::averageBlocks(Dst + R * DstStride, Own + R * W, W);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
