@@ -4,10 +4,12 @@
 #include "setup/common/area_keys.h"
 #include "setup/common/area_settings.h"
 #include "setup/common/reg_values.h"
+#include "setup/common/table_paths.h"
 
 #include "lookup/chandb/chandb.h"
 #include "tools/testing/temp_machine_root.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,18 @@ TEST_F(AreaDialog, NoStationTableNoOk) {
   }
   EXPECT_EQ(table(), "old");
   EXPECT_EQ(stored("Pref"), "<none>");
+}
+
+TEST_F(AreaDialog, InstalledStationTableGivesTokyosStations) {
+  areatables::StationList List;
+  ASSERT_TRUE(List.load(areatables::StationDbPath())) << "machine set-up installs the table";
+  AreaDialogModel M(81, true, {}, &List);
+  EXPECT_EQ(M.prefectures().Items, (std::vector<std::string>{"東京", "大阪"}));
+  EXPECT_EQ(M.areas().Items, (std::vector<std::string>{"東京", "八王子"}));
+  ASSERT_TRUE(M.ok(TablePath, ""));
+  std::string T = table();
+  EXPECT_EQ(std::count(T.begin(), T.end(), '\n'), 7);
+  EXPECT_NE(T.find("\r\n11,3,0,0,11,Tavisk 6,Tavisk 6,Bilingual\r\n"), std::string::npos) << T;
 }
 
 } // namespace
