@@ -94,6 +94,31 @@ uint32_t CAutoTuneSweep::formatTest(int64_t Hz) {
   return Second > First ? 2 : 1;
 }
 
+// One measurement of the sweep itself: recorded and shown, unlike those of
+// the fine searches.
+Measurement CAutoTuneSweep::sweepMeasure(int64_t Hz) {
+  Measurement M = measure(Hz);
+  if (Settings.RecordAll)
+    Dump.all().line("%4dth time : the frequency is %9u Hz (PLLOffset is %3d,Video-Locked is %u).\n", MeasureCount++,
+                    uint32_t(Hz), M.Offset, M.Locked);
+  Listener->post(WM_AUTOTUNE_FREQUENCY, WPARAM(Hz));
+  return M;
+}
+
+// The found-channel line of a channel the sweep measurement M led to, with
+// the video format when that is tested.
+void CAutoTuneSweep::recordFound(const FineResult &R, const Measurement &M) {
+  if (!Settings.FormatCheck) {
+    Dump.found().line("The frequency of the %2dth channel is %9u Hz (PLLOffset is %d,Video-Locked is %u).\n",
+                      ChannelCount, uint32_t(R.FrequencyHz), M.Offset, M.Locked);
+    return;
+  }
+  uint32_t Format = formatTest(R.FrequencyHz);
+  Dump.found().line("The frequency of the %2dth channel is %9u Hz (PLLOffset is %d,Video-Locked is "
+                    "%u,Video Format is %d).\n",
+                    ChannelCount, uint32_t(R.FrequencyHz), M.Offset, M.Locked, int(Format));
+}
+
 void CAutoTuneSweep::found(const FineResult &R) {
   Listener->addFoundChannel(ULONG(R.FrequencyHz), false);
   ++ChannelCount;
@@ -150,11 +175,7 @@ void CAutoTuneSweep::sweepUp() {
   bool HavePrevious = false;
   int32_t Previous = 0;
   do {
-    Measurement M = measure(F);
-    if (S.RecordAll)
-      Dump.all().line("%4dth time : the frequency is %9u Hz (PLLOffset is %3d,Video-Locked is %u).\n",
-                      MeasureCount++, uint32_t(F), M.Offset, M.Locked);
-    Listener->post(WM_AUTOTUNE_FREQUENCY, WPARAM(F));
+    Measurement M = sweepMeasure(F);
 
     if (M.Locked == 1 && S.Tamsel) {
       if (S.TamselOpt1)
@@ -180,16 +201,7 @@ void CAutoTuneSweep::sweepUp() {
         FineResult R = searchUp(Measure, F);
         bool Good = R.Found && (!S.DoubleCheck || recheckLock(Measure, R.FrequencyHz));
         if (Good) {
-          if (S.FormatCheck) {
-            uint32_t Format = formatTest(R.FrequencyHz);
-            Dump.found().line("The frequency of the %2dth channel is %9u Hz (PLLOffset is %d,Video-Locked is "
-                              "%u,Video Format is %d).\n",
-                              ChannelCount, uint32_t(R.FrequencyHz), M.Offset, M.Locked, int(Format));
-          } else {
-            Dump.found().line(
-                "The frequency of the %2dth channel is %9u Hz (PLLOffset is %d,Video-Locked is %u).\n",
-                ChannelCount, uint32_t(R.FrequencyHz), M.Offset, M.Locked);
-          }
+          recordFound(R, M);
           found(R);
           if (S.CarrierJump)
             F += S.CarrierHz;
@@ -235,11 +247,7 @@ void CAutoTuneSweep::sweepDown() {
   int64_t Step = S.StepHz;
   int64_t F = S.MaxHz;
   do {
-    Measurement M = measure(F);
-    if (S.RecordAll)
-      Dump.all().line("%4dth time : the frequency is %9u Hz (PLLOffset is %3d,Video-Locked is %u).\n",
-                      MeasureCount++, uint32_t(F), M.Offset, M.Locked);
-    Listener->post(WM_AUTOTUNE_FREQUENCY, WPARAM(F));
+    Measurement M = sweepMeasure(F);
 
     if (M.Locked == 1) {
       if (S.Tamsel) {
@@ -252,16 +260,7 @@ void CAutoTuneSweep::sweepDown() {
         FineResult R = searchDown(Measure, F);
         bool Good = R.Found && (!S.DoubleCheck || recheckLock(Measure, R.FrequencyHz));
         if (Good) {
-          if (S.FormatCheck) {
-            uint32_t Format = formatTest(R.FrequencyHz);
-            Dump.found().line("The frequency of the %2dth channel is %9u Hz (PLLOffset is %d,Video-Locked is "
-                              "%u,Video Format is %d).\n",
-                              ChannelCount, uint32_t(R.FrequencyHz), M.Offset, M.Locked, int(Format));
-          } else {
-            Dump.found().line(
-                "The frequency of the %2dth channel is %9u Hz (PLLOffset is %d,Video-Locked is %u).\n",
-                ChannelCount, uint32_t(R.FrequencyHz), M.Offset, M.Locked);
-          }
+          recordFound(R, M);
           found(R);
           F = R.FrequencyHz - R.FrequencyHz % Step;
           if (S.CarrierJump)

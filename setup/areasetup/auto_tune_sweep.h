@@ -53,10 +53,12 @@ private:
   void sweepDown();
 
   Measurement measure(int64_t Hz);
+  Measurement sweepMeasure(int64_t Hz);
   void setStandard(uint32_t Standard);
   bool stopRequested() const;
   uint32_t formatTest(int64_t Hz);
   WPARAM progress(int64_t Hz) const;
+  void recordFound(const FineResult &R, const Measurement &M);
   void found(const FineResult &R);
 
   SweepListener *Listener = nullptr;

@@ -5,6 +5,7 @@
 #include "setup/common/reg_values.h"
 #include "setup/common/station_table.h"
 
+#include "common/everyone_access.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/kernel.h"
@@ -19,44 +20,6 @@ namespace {
 constexpr UINT StrChannelFileComment = 20005;
 // Every right on a file (read, write, delete, change its access).
 constexpr DWORD FileAllAccess = 0x1F01FF;
-
-// Full access for everyone, so that every user's programs can rewrite the
-// table. Owns the identifier and the access list the descriptor points to.
-class EveryoneFileAccess {
-public:
-  EveryoneFileAccess() {
-    SID_IDENTIFIER_AUTHORITY World = SECURITY_WORLD_SID_AUTHORITY;
-    if (!AllocateAndInitializeSid(&World, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &Everyone))
-      return;
-    Acl.assign(GetLengthSid(Everyone) + 20, 0);
-    PACL List = reinterpret_cast<PACL>(Acl.data());
-    if (!InitializeAcl(List, DWORD(Acl.size()), ACL_REVISION) ||
-        !AddAccessAllowedAce(List, ACL_REVISION, FileAllAccess, Everyone) ||
-        !InitializeSecurityDescriptor(&Descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&Descriptor, TRUE, List, FALSE))
-      return;
-    Attributes.nLength = sizeof Attributes;
-    Attributes.lpSecurityDescriptor = &Descriptor;
-    Ready = true;
-  }
-  ~EveryoneFileAccess() {
-    if (Everyone)
-      FreeSid(Everyone);
-  }
-  EveryoneFileAccess(const EveryoneFileAccess &) = delete;
-  EveryoneFileAccess &operator=(const EveryoneFileAccess &) = delete;
-
-  // Null when the descriptor could not be built: the file then gets the
-  // default access.
-  LPSECURITY_ATTRIBUTES attributes() { return Ready ? &Attributes : nullptr; }
-
-private:
-  PSID Everyone = nullptr;
-  std::vector<unsigned char> Acl;
-  SECURITY_DESCRIPTOR Descriptor{};
-  SECURITY_ATTRIBUTES Attributes{};
-  bool Ready = false;
-};
 
 std::string channelCaption(int Channel) {
   char Text[16];
@@ -99,7 +62,8 @@ bool replaceChannelTable(const std::string &Path, std::string_view Comment, std:
   Text += Comment;
   Text += Lines;
   const std::string Temp = Path + ".new";
-  EveryoneFileAccess Access;
+  // Every user's programs may rewrite the table.
+  EveryoneAccess Access(FileAllAccess);
   HANDLE File = CreateFile(Temp.c_str(), GENERIC_WRITE, 0, Access.attributes(), CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE)

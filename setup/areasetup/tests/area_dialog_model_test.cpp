@@ -5,6 +5,7 @@
 #include "setup/common/area_settings.h"
 #include "setup/common/reg_values.h"
 #include "setup/common/table_paths.h"
+#include "setup/common/testing/suite_files.h"
 
 #include "lookup/chandb/chandb.h"
 #include "tools/testing/temp_machine_root.h"
@@ -34,18 +35,7 @@ protected:
   static std::string stored(const char *Name) {
     return areatables::readRegString(areatables::AreaSetupKey, Name, 260).value_or("<none>");
   }
-  static std::string table() {
-    HANDLE F = CreateFile(TablePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-      return "<missing>";
-    std::string Text;
-    char Buf[4096];
-    DWORD Got = 0;
-    while (ReadFile(F, Buf, sizeof Buf, &Got, nullptr) && Got > 0)
-      Text.append(Buf, Got);
-    CloseHandle(F);
-    return Text;
-  }
+  static std::string table() { return areatables::testing::readSuiteFile(TablePath); }
 };
 
 TEST_F(AreaDialog, RegionOneShowsWhatIsStored) {
@@ -165,10 +155,7 @@ TEST_F(AreaDialog, StoredAreaIsSelectedAndAStalePrefectureShowsTheFirst) {
 }
 
 TEST_F(AreaDialog, NoStationTableNoOk) {
-  HANDLE F = CreateFile(TablePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD Written = 0;
-  WriteFile(F, "old", 3, &Written, nullptr);
-  CloseHandle(F);
+  ASSERT_TRUE(areatables::testing::writeSuiteFile(TablePath, "old"));
   areatables::StationList Missing;
   Missing.load("C:\\STATION.SDB");
   for (const areatables::StationList *List : {static_cast<const areatables::StationList *>(nullptr),

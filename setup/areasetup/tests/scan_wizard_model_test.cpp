@@ -9,6 +9,7 @@
 #include "setup/common/area_settings.h"
 #include "setup/common/fine_tune_table.h"
 #include "setup/common/reg_values.h"
+#include "setup/common/testing/suite_files.h"
 
 #include "lookup/qualtab/qualtab.h"
 #include "tools/testing/temp_machine_root.h"
@@ -227,13 +228,7 @@ TEST_F(ScanWizard, ScanStoresItsChannelsInOrder) {
   EXPECT_EQ(QualtabGetCountryCode(), 49);
   EXPECT_EQ(areatables::readRegDword(areatables::fineTuneSubkey(49, 0).c_str(), "2"), 48250000u);
   EXPECT_EQ(areatables::readRegDword(areatables::fineTuneSubkey(49, 0).c_str(), "3"), 62250000u);
-  HANDLE F = CreateFile(ChannelTable.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(F, INVALID_HANDLE_VALUE);
-  char Buf[256] = {};
-  DWORD Got = 0;
-  ReadFile(F, Buf, sizeof Buf - 1, &Got, nullptr);
-  CloseHandle(F);
-  EXPECT_STREQ(Buf, "# version: 2\r\n#\n2,0,1,0,2,CH002,CH002\r\n3,0,1,0,3,CH003,CH003\r\n");
+  EXPECT_EQ(areatables::testing::readSuiteFile(ChannelTable), "# version: 2\r\n#\n2,0,1,0,2,CH002,CH002\r\n3,0,1,0,3,CH003,CH003\r\n");
 
   M->cancel();
   EXPECT_EQ(Host.Calls.back(), "close 1") << "after a finished scan only closing is left";

@@ -4,6 +4,7 @@
 
 #include "setup/common/area_keys.h"
 #include "setup/common/reg_values.h"
+#include "setup/common/testing/suite_files.h"
 
 #include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/machine.h"
@@ -49,9 +50,7 @@ protected:
   }
   // Not a first set-up: a channel table exists.
   static void haveChannelTable() {
-    HANDLE F = CreateFile("C:\\CHANNEL.SDB", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(F, INVALID_HANDLE_VALUE);
-    CloseHandle(F);
+    ASSERT_TRUE(areatables::testing::writeSuiteFile("C:\\CHANNEL.SDB", ""));
     setSuite("ChannelDB", "C:\\CHANNEL.SDB");
   }
   void hold(const char *Name) { Held.push_back(CreateMutex(nullptr, FALSE, Name)); }
@@ -80,18 +79,9 @@ protected:
     std::vector<std::string> Out;
     for (int Try = 0; Try < 1000; ++Try) {
       Out.clear();
-      HANDLE F = CreateFile("C:\\manager.log", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-      if (F != INVALID_HANDLE_VALUE) {
-        std::string Text;
-        char Buf[4096];
-        DWORD Got = 0;
-        while (ReadFile(F, Buf, sizeof Buf, &Got, nullptr) && Got > 0)
-          Text.append(Buf, Got);
-        CloseHandle(F);
-        for (size_t At = 0, End; (End = Text.find('\n', At)) != std::string::npos; At = End + 1)
-          Out.push_back(Text.substr(At, End - At));
-      }
+      std::string Text = areatables::testing::readSuiteFile("C:\\manager.log");
+      for (size_t At = 0, End; (End = Text.find('\n', At)) != std::string::npos; At = End + 1)
+        Out.push_back(Text.substr(At, End - At));
       if (Out.size() >= Lines)
         return Out;
       Sleep(10);

@@ -6,6 +6,7 @@
 
 #include "setup/common/area_keys.h"
 #include "setup/common/reg_values.h"
+#include "setup/common/testing/suite_files.h"
 
 #include "platform/kernel/testing.h"
 #include "tools/testing/temp_machine_root.h"
@@ -94,17 +95,7 @@ protected:
 
   std::string installFile(const char *Name) {
     std::string Folder = *areatables::readRegString(areatables::SuiteKey, "INSTALLEDPATH", MAX_PATH);
-    HANDLE F = CreateFile((Folder + "\\" + Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          0, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-      return "<missing>";
-    std::string Text;
-    char Buf[4096];
-    DWORD Got = 0;
-    while (ReadFile(F, Buf, sizeof Buf, &Got, nullptr) && Got > 0)
-      Text.append(Buf, Got);
-    CloseHandle(F);
-    return Text;
+    return areatables::testing::readSuiteFile(Folder + "\\" + Name);
   }
 
   ScriptedTuning Tuning;

@@ -5,6 +5,7 @@
 #include "setup/common/channel_table_writer.h"
 #include "setup/common/reg_values.h"
 #include "setup/common/station_table.h"
+#include "setup/common/testing/suite_files.h"
 
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
@@ -57,24 +58,9 @@ protected:
     TempMachineRoot::TearDown();
   }
 
-  static std::string suiteFile(const std::string &Path) {
-    HANDLE F = CreateFile(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-      return "<missing>";
-    std::string Text;
-    char Buf[4096];
-    DWORD Got = 0;
-    while (ReadFile(F, Buf, sizeof Buf, &Got, nullptr) && Got > 0)
-      Text.append(Buf, Got);
-    CloseHandle(F);
-    return Text;
-  }
+  static std::string suiteFile(const std::string &Path) { return testing::readSuiteFile(Path); }
   static void putSuiteFile(const std::string &Path, const std::string &Text) {
-    HANDLE F = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(F, INVALID_HANDLE_VALUE);
-    DWORD Written = 0;
-    WriteFile(F, Text.data(), DWORD(Text.size()), &Written, nullptr);
-    CloseHandle(F);
+    ASSERT_TRUE(testing::writeSuiteFile(Path, Text));
   }
   static bool exists(const std::string &Path) { return GetFileAttributes(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
