@@ -1,49 +1,8 @@
 #include "common/session_ticket.h"
 
-#include <vector>
+#include "common/everyone_access.h"
 
 namespace {
-
-// An "everyone may do everything with this mutex" descriptor, so that
-// programs of every user in every session can open the ticket. Owns the
-// identifier and the access list the descriptor points to.
-class EveryoneDescriptor {
-public:
-  EveryoneDescriptor() {
-    SID_IDENTIFIER_AUTHORITY World = SECURITY_WORLD_SID_AUTHORITY;
-    if (!AllocateAndInitializeSid(&World, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &Everyone))
-      return;
-    // The list header (8 bytes), one entry's header and mask (8 bytes) and
-    // the identifier, with a word to spare.
-    Acl.assign(GetLengthSid(Everyone) + 20, 0);
-    PACL List = reinterpret_cast<PACL>(Acl.data());
-    if (!InitializeAcl(List, DWORD(Acl.size()), ACL_REVISION) ||
-        !AddAccessAllowedAce(List, ACL_REVISION, MUTEX_ALL_ACCESS, Everyone) ||
-        !InitializeSecurityDescriptor(&Descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&Descriptor, TRUE, List, FALSE))
-      return;
-    Attributes.nLength = sizeof(Attributes);
-    Attributes.lpSecurityDescriptor = &Descriptor;
-    Attributes.bInheritHandle = FALSE;
-    Ready = true;
-  }
-  ~EveryoneDescriptor() {
-    if (Everyone)
-      FreeSid(Everyone);
-  }
-  EveryoneDescriptor(const EveryoneDescriptor &) = delete;
-  EveryoneDescriptor &operator=(const EveryoneDescriptor &) = delete;
-
-  bool ready() const { return Ready; }
-  LPSECURITY_ATTRIBUTES attributes() { return &Attributes; }
-
-private:
-  PSID Everyone = nullptr;
-  std::vector<unsigned char> Acl;
-  SECURITY_DESCRIPTOR Descriptor{};
-  SECURITY_ATTRIBUTES Attributes{};
-  bool Ready = false;
-};
 
 // Creates (or opens) the named mutex, not owned; *Existed tells whether
 // another holder had made it first.
@@ -58,7 +17,8 @@ HANDLE createTicketMutex(LPSECURITY_ATTRIBUTES Attributes, const char *Name, boo
 // Every platform this suite runs on keeps named objects per machine, so the
 // ticket is always taken (there is no older system that would skip it).
 CSrvTicket::CSrvTicket() {
-  EveryoneDescriptor Security;
+  // Programs of every user in every session must be able to open the ticket.
+  EveryoneAccess Security(MUTEX_ALL_ACCESS);
   if (!Security.ready())
     return;
   bool LocalExisted = false;

@@ -178,6 +178,15 @@ bool installCapgraph(const Installation &, std::string *Error) {
   return true;
 }
 
+// The station table of region 81 that the area set-up reads, when this
+// build has the area set-up.
+bool installAreaSetup(const Installation &Where, std::string *Error) {
+  if (GetFileAttributes((Where.ProgramFolder + "\\STATION.SDB").c_str()) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  return installFile(Where, "STATION.SDB", Error) &&
+         setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "StationDB", Where.InstallFolder + "\\STATION.SDB", Error);
+}
+
 const Component Components[] = {
     {"suite", installSuite},
     {"capture driver", installCaptureDriver},
@@ -186,6 +195,7 @@ const Component Components[] = {
     {"COM servers", installComServers},
     {"TV card", installTvCardComponent},
     {"capture component", installCapgraph},
+    {"area set-up", installAreaSetup},
 };
 
 } // namespace
