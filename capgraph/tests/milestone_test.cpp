@@ -180,6 +180,17 @@ void Milestone::play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered
   EXPECT_TRUE(Complete) << "events seen: " << Codes.size();
   EXPECT_EQ(Drawn->GetRenderedCount(Rendered), S_OK);
   EXPECT_EQ(Capsule->StopPlay(), S_OK);
+
+  // Seeks while stopped: a negative position moves without touching the
+  // source; a positive one reloads the tape into the graph, which is still
+  // connected, shows the picture there and closes the tape again.
+  DWORD Length = 0;
+  EXPECT_EQ(Capsule->SeekPlay(-3.0), S_OK);
+  EXPECT_EQ(Capsule->GetTapeLength(&Length), S_OK);
+  EXPECT_EQ(Length, DWORD(Seconds) * 1000);
+  EXPECT_EQ(Capsule->SeekPlay(5.0), S_OK);
+  EXPECT_EQ(Capsule->GetTapeLength(&Length), S_OK);
+  EXPECT_EQ(Length, 1u) << "the tape is closed again";
   EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
   EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
 }

@@ -99,6 +99,14 @@ std::vector<WPARAM> RecordingTest::notices(UINT Message) const {
   return Codes;
 }
 
+std::vector<LPARAM> RecordingTest::noticeParams(UINT Message) const {
+  std::vector<LPARAM> Params;
+  for (const Posted &P : Client->Seen)
+    if (P.Message == Message)
+      Params.push_back(P.L);
+  return Params;
+}
+
 std::vector<uint8_t> RecordingTest::readAll(DWORD TapeID, bool Index) {
   TapeInfo *Tape = nullptr;
   std::vector<uint8_t> Bytes;

@@ -58,6 +58,8 @@ protected:
   std::string movieFile() const { return rootHostPath() + "/recording-peer/capsule.mpg"; }
 
   std::vector<WPARAM> notices(UINT Message) const;
+  // The lParam of each notice Message, in order.
+  std::vector<LPARAM> noticeParams(UINT Message) const;
   // Dispatches messages until Done or Ms pass on the monotonic clock;
   // whether Done came.
   template <class F> bool pumpUntil(DWORD Ms, F Done) {
