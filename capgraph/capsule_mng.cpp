@@ -6,6 +6,7 @@
 #include "capgraph/managers.h"
 
 #include "capgraph/capgraph_object.h"
+#include "capgraph/decoder_level.h"
 #include "capgraph/guide_script.h"
 #include "capgraph/reg_key.h"
 #include "filters/capsource/capsource.h"
@@ -35,13 +36,6 @@ constexpr int PropDeinterlace = 1025, PropDecoderLevel = 1030, PropVerticalRatio
 constexpr DWORD HeadBytes = 2095; // enough for the first pack and its system header
 constexpr DWORD GuideEverySteps = 21;
 constexpr DWORD GuideStepMs = 250;
-
-// The decoder level word of a decode level 0 to 8.
-DWORD levelWord(int Level) {
-  static constexpr DWORD Words[] = {0x11111111, 0x33333333, 0x33333337, 0x33373337, 0x33373737,
-                                    0x37373737, 0x37373777, 0x37773777, 0x37777777};
-  return Level >= 0 && Level <= 8 ? Words[Level] : 0x77777777;
-}
 
 // An MPEG-2 pack header: 00 00 01 BA, then '01' in the top bits and the
 // marker bit 2 set.
@@ -176,7 +170,7 @@ HRESULT CVideoCapsuleMng::InitGraph(HWND Window, DWORD TapeID) {
     Level = QualtabGetDecordLvWhenRecording(Facts.Quality, tapeFacts(Window, Recording).Quality);
   else
     Level = QualtabGetDecordLv(Facts.Quality);
-  S.LevelWord = levelWord(Level);
+  S.LevelWord = decoderLevelWord(Level);
 
   auto Report = [&](const char *Step, HRESULT Result) {
     if (Owner)

@@ -246,6 +246,9 @@ TEST_F(TvGraph, PreviewFollowsTheChannelAndTheSignal) {
   EXPECT_EQ(Target.top, 200);
   EXPECT_EQ(Target.right, 201);
   EXPECT_EQ(Target.bottom, 201);
+  // Repaint and display changes reach the renderer only for its own window.
+  EXPECT_EQ(Tuner->DisplayModeChanged(capgraph::valueOf(clientWindow())), S_OK);
+  EXPECT_EQ(Tuner->RepaintVideo(reinterpret_cast<HWND>(0x7777), nullptr), S_OK);
   // A handle that is no window changes nothing.
   EXPECT_EQ(Tuner->SetVideoPosition(reinterpret_cast<HWND>(0x7777), 0, 0, 720, 480, 0), S_FALSE);
 
