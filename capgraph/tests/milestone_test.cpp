@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -83,13 +84,16 @@ protected:
     return Capgraph;
   }
 
-  void record(DWORD TapeID, DWORD Quality);
+  // Records Length seconds of stream into TapeID in the recorder's order of
+  // calls, the clock at Rate; During runs once the graph runs.
+  void record(DWORD TapeID, DWORD Quality, int Length = Seconds, double Rate = ClockRate,
+              const std::function<void()> &During = [] {});
   // Plays TapeID as the viewer; the station and frame number of pictures
   // sampled while it played, and the pictures the renderer drew.
   void play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered);
 };
 
-void Milestone::record(DWORD TapeID, DWORD Quality) {
+void Milestone::record(DWORD TapeID, DWORD Quality, int Length, double Rate, const std::function<void()> &During) {
   HWND Me = clientWindow();
   Ref<ICapgraph> Capgraph;
   Capgraph.P = createComponent();
@@ -104,7 +108,8 @@ void Milestone::record(DWORD TapeID, DWORD Quality) {
   EXPECT_EQ(Tuner->SetTVChannel(Channel), S_OK);
   ASSERT_EQ(Tuner->SetEncParams(Quality), S_OK);
 
-  tavisk::kernel::setMonotonicClockRate(ClockRate);
+  if (Rate != 1.0)
+    tavisk::kernel::setMonotonicClockRate(Rate);
   DWORD Opened = 99;
   ASSERT_EQ(Tuner->StartCapture1stStep(Me, &Opened, TapeID), S_OK);
   EXPECT_EQ(Opened, 0u);
@@ -113,7 +118,8 @@ void Milestone::record(DWORD TapeID, DWORD Quality) {
   LONG State = -1;
   EXPECT_EQ(Tuner->GetGraphState(&State), S_OK);
   EXPECT_EQ(State, State_Running);
-  pumpUntil(DWORD(Seconds) * 1000, [] { return false; });
+  During();
+  pumpUntil(DWORD(Length) * 1000, [] { return false; });
   ASSERT_EQ(Tuner->StopCapture1stStep(), S_OK);
   ASSERT_TRUE(pumpUntil(60000, [&] { return notices(WM_ENCODE_NOTIFY).size() >= 2; }));
   DWORD Closed = 99;
@@ -255,6 +261,38 @@ TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
                             << (Strips[I] & 0xFF);
     }
   }
+}
+
+// While the recording runs, a viewer in another process plays the same
+// tape, following it, and reaches its end once the recording stops.
+TEST_F(Milestone, ASecondProcessChasesTheRecordingToItsEnd) {
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  PROCESS_INFORMATION Player{};
+  record(TapeID, Quality, 4, 1.0, [&] {
+    // Some data first: the source's Load needs the tape's first pictures
+    // readable (1.5 s into the recording it still failed now and then).
+    pumpUntil(3000, [] { return false; });
+    std::string Program = std::string("Z:") + TAVISK_TEST_DIR + "/capgraph_player";
+    std::string Line = "capgraph_player " + std::to_string(TapeID);
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    EXPECT_TRUE(CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                              &Player));
+  });
+  ASSERT_NE(Player.hProcess, nullptr);
+  DWORD Waited = WaitForSingleObject(Player.hProcess, 60000);
+  DWORD Code = 99;
+  if (Waited != WAIT_OBJECT_0) {
+    TerminateProcess(Player.hProcess, 9);
+    WaitForSingleObject(Player.hProcess, 10000);
+  }
+  GetExitCodeProcess(Player.hProcess, &Code);
+  CloseHandle(Player.hThread);
+  CloseHandle(Player.hProcess);
+  EXPECT_EQ(Waited, WAIT_OBJECT_0) << "the player did not end";
+  EXPECT_EQ(Code, 0u) << "0: EC_COMPLETE, 2: EC_ERRORABORT, 3: a step failed, 4: no end";
 }
 
 } // namespace
