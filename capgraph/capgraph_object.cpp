@@ -294,6 +294,10 @@ HRESULT CCapgraph::ExitSetRegValue(DWORD Client) {
 }
 
 HRESULT CCapgraph::InitCapgraph(HWND Window, DWORD Client) {
+  // Managers of an earlier call go first: they trace while they take their
+  // graphs down, into the trace writer that is about to be replaced.
+  Tv.reset();
+  Capsule.reset();
   Trace.reset(new (std::nothrow) CTraceFile(Client));
   if (!Trace)
     return E_OUTOFMEMORY;

@@ -11,6 +11,7 @@
 #include "capgraph/reg_key.h"
 #include "filters/capsource/capsource.h"
 #include "filters/progscan/progscan.h"
+#include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/outside/mpegadec/mpegadec.h"
@@ -78,6 +79,9 @@ struct CVideoCapsuleMng::Impl {
   DWORD LockedAudioMode = 0;
   HANDLE Thread = nullptr, Stop = nullptr;
   bool GuideEnabled = false;
+  // Written on the client's thread when a tape loads, read by the thread.
+  CCritSec GuideLock;
+  std::time_t GuideStart = 0; // the recording's start
   uint16_t GuideChannel = 1;
   std::string GuideCaption;
 };
@@ -353,12 +357,43 @@ HRESULT CVideoCapsuleMng::InitVideoCapsuleSource(HWND Window, DWORD TapeID, DWOR
     return Report("Load()", Result);
   if (FAILED(Result = RenderGraph()))
     return Result;
+  if (S.GuideEnabled)
+    gatherGuideData();
   S.LockedAudioMode = 0;
   const int Region = QualtabGetCountryCode();
   if (Region != 1 && Region != 81 && OpenMode == 1)
     SetAudioMode(0x40);
   S.LockedAudioMode = OpenMode;
   return S_OK;
+}
+
+// What the guide script names while the capsule plays: the channel it was
+// recorded from and when the recording started. Kept as it was when the
+// tape cannot be read.
+void CVideoCapsuleMng::gatherGuideData() {
+  Impl &S = *State;
+  TapeInfo *Info = nullptr;
+  if (KavoGetTapeInfo(S.Window, S.TapeID, &Info) != 0 || !Info) {
+    KavoFreeTape(S.Window, Info);
+    return;
+  }
+  std::tm Start{};
+  Start.tm_year = Info->RecordDate.Year - 1900;
+  Start.tm_mon = Info->RecordDate.Month - 1;
+  Start.tm_mday = Info->RecordDate.Day;
+  Start.tm_hour = Info->RecordDate.Hour;
+  Start.tm_min = Info->RecordDate.Minute;
+  Start.tm_sec = Info->RecordDate.Second;
+  Start.tm_isdst = -1;
+  uint16_t Number = 1, Band = 0;
+  CHANDB_KavotoCHANDB(Info->Channel, &Number, &Band);
+  {
+    CAutoLock Hold(&S.GuideLock);
+    S.GuideStart = std::mktime(&Start);
+    S.GuideCaption = Info->Channel != 0 && Info->Caption ? Info->Caption : "";
+    S.GuideChannel = Number;
+  }
+  KavoFreeTape(S.Window, Info);
 }
 
 HRESULT CVideoCapsuleMng::RenderGraph() {
@@ -776,9 +811,10 @@ DWORD WINAPI CVideoCapsuleMng::ThreadProc(LPVOID Self) {
       continue;
     Steps = 0;
     double Position = 0;
-    if (S.MediaPos)
-      S.MediaPos->get_CurrentPosition(&Position);
-    Guide.WriteGuideScript(S.GuideChannel, S.GuideCaption, std::time(nullptr) + std::time_t(Position));
+    if (!S.MediaPos || FAILED(S.MediaPos->get_CurrentPosition(&Position)))
+      continue;
+    CAutoLock Hold(&S.GuideLock);
+    Guide.WriteGuideScript(S.GuideChannel, S.GuideCaption, S.GuideStart + std::time_t(Position));
   }
   if (Guiding)
     Guide.RemoveGuideScript();

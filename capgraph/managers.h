@@ -238,6 +238,7 @@ private:
   HRESULT decideMpegType(int Quality);
   HRESULT createProgscan(int Quality);
   HRESULT RenderGraph();
+  void gatherGuideData();
   HRESULT WaitForGraphState(OAFilterState Target);
   HRESULT WaitForFilterState(IBaseFilter *Filter, FILTER_STATE Target);
   HRESULT settle(OAFilterState Target);

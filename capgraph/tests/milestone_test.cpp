@@ -9,6 +9,7 @@
 #include "filters/encmux/tests/recording_fixture.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
+#include "vaultdb/vaultdb.h"
 #include "platform/dshow/tvcard/picture.h"
 #include "platform/dshow/tvcard/tones.h"
 #include "tools/testing/ui/image_compare.h"
@@ -261,6 +262,44 @@ TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
                             << (Strips[I] & 0xFF);
     }
   }
+}
+
+// A tape deleted (forced) while it plays: the graph ends with EC_COMPLETE
+// or EC_ERRORABORT on 0x776, and the graph comes down.
+TEST_F(Milestone, ATapeDeletedWhilePlayingEndsThePlayback) {
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  record(TapeID, Quality, 4);
+  if (HasFatalFailure())
+    return;
+  HWND Me = clientWindow();
+  Ref<ICapgraph> Capgraph;
+  Capgraph.P = createComponent();
+  ASSERT_NE(Capgraph.P, nullptr);
+  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
+  Ref<IQvxlVideoCapsule> Capsule;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
+  HWND Holder = nullptr;
+  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+  ASSERT_EQ(Capsule->StartPlay(), S_OK);
+  pumpUntil(1000, [] { return false; });
+  EXPECT_EQ(KavoDeleteTape(Me, TapeID, 1), 0u);
+  size_t Seen = 0;
+  bool Ended = false;
+  EXPECT_TRUE(pumpUntil(30000, [&] {
+    for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
+      LONG Code = 0;
+      while (Capsule->GetEvent(&Code) == S_OK)
+        Ended = Ended || Code == EC_COMPLETE || Code == EC_ERRORABORT;
+    }
+    return Ended;
+  }));
+  Capsule->StopPlay();
+  EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
+  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
 }
 
 // While the recording runs, a viewer in another process plays the same

@@ -9,7 +9,9 @@
 #include "filters/encmux/tests/recording_fixture.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
+#include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "platform/kernel/testing.h"
 #include "tools/setup/setup.h"
 #include "tools/testing/ui/image_compare.h"
 
@@ -176,6 +178,43 @@ TEST_F(TvGraph, DeviceNamesMatchWithoutCaseAndAMissingOneFailsTheGraph) {
   Ref<ITaviskGraphProbe> Probe;
   ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
   EXPECT_EQ(Probe->GetTvGraph(&Graph.P), S_FALSE);
+}
+
+// With two tuners the set-up asks about each in turn; No to both keeps the
+// first. A category of one device is only announced.
+TEST_F(TvGraph, DecideDeviceAsksOnlyWhenThereIsAChoice) {
+  char Text[40];
+  StringFromGUID2(AM_KSCATEGORY_TVTUNER, Text, sizeof Text);
+  const std::string Key = std::string("CLSID\\") + Text + "\\Instance\\~second";
+  StringFromGUID2(tavisk::tvcard::CLSID_TaviskTVTuner, Text, sizeof Text);
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Key, "FriendlyName", "Second Tuner", &Error) &&
+              tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Key, "CLSID", Text, &Error) &&
+              tavisk::setup::setRegDword(HKEY_CLASSES_ROOT, Key, "Card", 0, &Error))
+      << Error;
+  ASSERT_EQ(Capgraph->InitCapgraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  Client = CAPGRAPH_CLIENT_AREASETUP;
+  struct Case {
+    int First, Second;
+    const char *Stored;
+  } Cases[] = {{IDNO, IDNO, "Tavisk Analog TV Tuner"}, {IDNO, IDYES, "Second Tuner"}, {IDYES, IDNO, "Tavisk Analog TV Tuner"}};
+  for (const Case &C : Cases) {
+    tavisk::kernel::takeShownMessageBoxes();
+    tavisk::kernel::queueMessageBoxAnswer(C.First);
+    if (C.First == IDNO)
+      tavisk::kernel::queueMessageBoxAnswer(C.Second);
+    EXPECT_EQ(Tuner->DecideDevice(), S_OK);
+    capgraph::RegKey Machine;
+    ASSERT_TRUE(Machine.Open(HKEY_LOCAL_MACHINE, CapgraphKey));
+    std::string Stored;
+    EXPECT_TRUE(Machine.QueryString("TVTuner", &Stored));
+    EXPECT_EQ(Stored, C.Stored);
+    // The questions, then one announcement per category.
+    const size_t Questions = C.First == IDNO ? 2 : 1;
+    EXPECT_EQ(tavisk::kernel::takeShownMessageBoxes().size(), Questions + 5);
+  }
+  HWND Holder = nullptr;
+  EXPECT_EQ(Tuner->InitGraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP, &Holder), S_OK);
 }
 
 // A manager asked to build while it holds a graph lets the old one go first.
