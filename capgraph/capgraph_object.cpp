@@ -100,6 +100,8 @@ STDMETHODIMP CCapgraph::NonDelegatingQueryInterface(REFIID Iid, void **Object) {
     return GetInterface(InputItf.get(), Object);
   if (Iid == IID_IQvxlHardwareInfo)
     return GetInterface(HardwareItf.get(), Object);
+  if (Iid == IID_ITaviskGraphProbe)
+    return GetInterface(ProbeItf.get(), Object);
   return CBaseFilter::NonDelegatingQueryInterface(Iid, Object);
 }
 
@@ -160,7 +162,8 @@ CCapgraph::CCapgraph(LPUNKNOWN Outer, HRESULT *Result)
     : CBaseFilter(nullptr, Outer, &ObjectLock, CLSID_Capgraph, Result),
       CapgraphItf(std::make_unique<CapgraphTable>(this)), TunerItf(std::make_unique<TVTunerTable>(this)),
       CapsuleItf(std::make_unique<VideoCapsuleTable>(this)), MixerItf(std::make_unique<MixerTable>(this)),
-      InputItf(std::make_unique<InputInfoTable>(this)), HardwareItf(std::make_unique<HardwareInfoTable>(this)) {
+      InputItf(std::make_unique<InputInfoTable>(this)), HardwareItf(std::make_unique<HardwareInfoTable>(this)),
+      ProbeItf(std::make_unique<GraphProbeTable>(this)) {
   BuildSourceTable();
 }
 
@@ -291,6 +294,10 @@ HRESULT CCapgraph::ExitSetRegValue(DWORD Client) {
 }
 
 HRESULT CCapgraph::InitCapgraph(HWND Window, DWORD Client) {
+  // Managers of an earlier call go first: they trace while they take their
+  // graphs down, into the trace writer that is about to be replaced.
+  Tv.reset();
+  Capsule.reset();
   Trace.reset(new (std::nothrow) CTraceFile(Client));
   if (!Trace)
     return E_OUTOFMEMORY;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "capgraph/capgraph.h"
+#include "capgraph/graph_probe.h"
 #include "capgraph/input_table.h"
 #include "capgraph/managers.h"
 #include "capgraph/mixer_ctrl.h"
@@ -55,6 +56,12 @@ public:
   size_t sourceCount() const { return SourceCount; }
   const MixerSourceEntry &source(size_t I) const { return Sources[I]; }
   const std::string &mixerDeviceName() const { return MixerDevice; }
+  // The TV sound line (input 1 on the playback side) and an input's
+  // recording selector, for the TV graph manager.
+  HRESULT muteTvSound(bool Mute) { return put_Mute(Mute ? 1 : 0, CAPGRAPH_LINE_PLAYBACK, 1); }
+  HRESULT muteRecordingSource(DWORD Input) { return put_Mute(1, CAPGRAPH_LINE_RECORDING, Input); }
+  // The live window of a client code, or null.
+  HRESULT clientWindow(DWORD Client, HWND *Window) { return get_Hwnd(Window, Client); }
 
 private:
   // Each interface is a table of its own: the TV and capsule interfaces
@@ -74,6 +81,8 @@ private:
   struct MixerTable;
   struct InputInfoTable;
   struct HardwareInfoTable;
+  struct GraphProbeTable;
+  friend struct GraphProbeTable;
   friend struct CapgraphTable;
   friend struct TVTunerTable;
   friend struct VideoCapsuleTable;
@@ -113,6 +122,7 @@ private:
   std::unique_ptr<Table<IQvxlMixer>> MixerItf;
   std::unique_ptr<Table<IQvxlInputInfo>> InputItf;
   std::unique_ptr<Table<IQvxlHardwareInfo>> HardwareItf;
+  std::unique_ptr<Table<ITaviskGraphProbe>> ProbeItf;
   CInputTable Input;
   std::unique_ptr<CTVTunerMng> Tv;
   std::unique_ptr<CVideoCapsuleMng> Capsule;

@@ -72,33 +72,59 @@ struct CCapgraph::CapgraphTable : Table<ICapgraph> {
 
 struct CCapgraph::TVTunerTable : Table<IQvxlTVTuner> {
   using Table::Table;
-  HRESULT STDMETHODCALLTYPE DecideDevice() override { return E_NOTIMPL; }
+  // Every graph operation goes to the manager; without one (before
+  // InitCapgraph) the answer is E_POINTER.
+  template <class F> HRESULT tv(F Run) { return Self->Tv ? Run(*Self->Tv) : E_POINTER; }
+
+  HRESULT STDMETHODCALLTYPE DecideDevice() override {
+    return tv([&](CTVTunerMng &M) { return M.DecideDevice(); });
+  }
   HRESULT STDMETHODCALLTYPE InitGraph(HWND Window, DWORD Client, HWND *Holder) override {
     return Self->TvInitGraph(Window, Client, Holder);
   }
   HRESULT STDMETHODCALLTYPE ExitGraph(HWND Window) override { return Self->TvExitGraph(Window); }
   HRESULT STDMETHODCALLTYPE GetGraphState(LONG *State) override {
-    return Self->Tv ? Self->Tv->GetGraphState(State, 1000) : E_POINTER;
+    return tv([&](CTVTunerMng &M) { return M.GetGraphState(State, 1000); });
   }
-  HRESULT STDMETHODCALLTYPE GetInputSrcParameter(InputSrcParam *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetInputSrcParameter(InputSrcParam) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTVChannel(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetTVChannel(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTVAudioMode(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetTVAudioMode(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetInputIndex(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetInputIndex(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeBri(DWORD *, DWORD *, DWORD *, DWORD *, DWORD *) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetInputSrcParameter(InputSrcParam *Param) override {
+    return tv([&](CTVTunerMng &M) { return M.GetInputSrcParameter(Param); });
   }
-  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeCon(DWORD *, DWORD *, DWORD *, DWORD *, DWORD *) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE SetInputSrcParameter(InputSrcParam Param) override {
+    return tv([&](CTVTunerMng &M) { return M.SetInputSrcParameter(Param); });
   }
-  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeHue(DWORD *, DWORD *, DWORD *, DWORD *, DWORD *) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetTVChannel(DWORD *Channel) override {
+    return tv([&](CTVTunerMng &M) { return M.GetTVChannel(Channel); });
   }
-  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeSat(DWORD *, DWORD *, DWORD *, DWORD *, DWORD *) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE SetTVChannel(DWORD Channel) override {
+    return tv([&](CTVTunerMng &M) { return M.SetTVChannel(Channel); });
+  }
+  HRESULT STDMETHODCALLTYPE GetTVAudioMode(DWORD *Mode) override {
+    return tv([&](CTVTunerMng &M) { return M.GetTVAudioMode(Mode); });
+  }
+  HRESULT STDMETHODCALLTYPE SetTVAudioMode(DWORD Mode) override {
+    return tv([&](CTVTunerMng &M) { return M.SetTVAudioMode(Mode); });
+  }
+  HRESULT STDMETHODCALLTYPE GetInputIndex(DWORD *Index) override {
+    return tv([&](CTVTunerMng &M) { return M.GetInputIndex(Index); });
+  }
+  HRESULT STDMETHODCALLTYPE SetInputIndex(DWORD Index) override {
+    return tv([&](CTVTunerMng &M) { return M.SetInputIndex(Index); });
+  }
+  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeBri(DWORD *Min, DWORD *Max, DWORD *Step, DWORD *Default,
+                                                  DWORD *Flags) override {
+    return tv([&](CTVTunerMng &M) { return M.GetVidProcAmpRange(VideoProcAmp_Brightness, Min, Max, Step, Default, Flags); });
+  }
+  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeCon(DWORD *Min, DWORD *Max, DWORD *Step, DWORD *Default,
+                                                  DWORD *Flags) override {
+    return tv([&](CTVTunerMng &M) { return M.GetVidProcAmpRange(VideoProcAmp_Contrast, Min, Max, Step, Default, Flags); });
+  }
+  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeHue(DWORD *Min, DWORD *Max, DWORD *Step, DWORD *Default,
+                                                  DWORD *Flags) override {
+    return tv([&](CTVTunerMng &M) { return M.GetVidProcAmpRange(VideoProcAmp_Hue, Min, Max, Step, Default, Flags); });
+  }
+  HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeSat(DWORD *Min, DWORD *Max, DWORD *Step, DWORD *Default,
+                                                  DWORD *Flags) override {
+    return tv([&](CTVTunerMng &M) { return M.GetVidProcAmpRange(VideoProcAmp_Saturation, Min, Max, Step, Default, Flags); });
   }
   HRESULT STDMETHODCALLTYPE WriteRegVidProcAmpParam(DWORD Input, DWORD Bri, DWORD Con, DWORD Hue,
                                                     DWORD Sat) override {
@@ -119,22 +145,50 @@ struct CCapgraph::TVTunerTable : Table<IQvxlTVTuner> {
     }
     return Result;
   }
-  HRESULT STDMETHODCALLTYPE GetVidProcAmpParamDefault(DWORD *, DWORD *, DWORD *, DWORD *) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetVidProcAmpParamDefault(DWORD *Bri, DWORD *Con, DWORD *Hue, DWORD *Sat) override {
+    return tv([&](CTVTunerMng &M) { return M.GetVidProcAmpParamDefault(Bri, Con, Hue, Sat); });
   }
-  HRESULT STDMETHODCALLTYPE SetVidProcAmpParam(DWORD, DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamBri(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamCon(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamHue(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamSat(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetEncParams(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE StartCapture1stStep(HWND, DWORD *, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE StartCapture2ndStep() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE StopCapture1stStep() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE StopCapture2ndStep(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE StartPreview(HWND, LONG, LONG, LONG, LONG, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE StopPreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND, LONG, LONG, LONG, LONG, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetVidProcAmpParam(DWORD Bri, DWORD Con, DWORD Hue, DWORD Sat) override {
+    return tv([&](CTVTunerMng &M) { return M.SetVidProcAmpParam(Bri, Con, Hue, Sat); });
+  }
+  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamBri(DWORD Value) override {
+    return tv([&](CTVTunerMng &M) { return M.SetVidProcAmpValue(VideoProcAmp_Brightness, Value); });
+  }
+  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamCon(DWORD Value) override {
+    return tv([&](CTVTunerMng &M) { return M.SetVidProcAmpValue(VideoProcAmp_Contrast, Value); });
+  }
+  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamHue(DWORD Value) override {
+    return tv([&](CTVTunerMng &M) { return M.SetVidProcAmpValue(VideoProcAmp_Hue, Value); });
+  }
+  HRESULT STDMETHODCALLTYPE SetVidProcAmpParamSat(DWORD Value) override {
+    return tv([&](CTVTunerMng &M) { return M.SetVidProcAmpValue(VideoProcAmp_Saturation, Value); });
+  }
+  HRESULT STDMETHODCALLTYPE SetEncParams(DWORD TapeQuality) override {
+    return tv([&](CTVTunerMng &M) { return M.SetEncParams(TapeQuality); });
+  }
+  HRESULT STDMETHODCALLTYPE StartCapture1stStep(HWND Notify, DWORD *OpenResult, DWORD TapeID) override {
+    return tv([&](CTVTunerMng &M) { return M.StartCapture1stStep(Notify, OpenResult, TapeID); });
+  }
+  HRESULT STDMETHODCALLTYPE StartCapture2ndStep() override {
+    return tv([&](CTVTunerMng &M) { return M.StartCapture2ndStep(); });
+  }
+  HRESULT STDMETHODCALLTYPE StopCapture1stStep() override {
+    return tv([&](CTVTunerMng &M) { return M.StopCapture1stStep(); });
+  }
+  HRESULT STDMETHODCALLTYPE StopCapture2ndStep(DWORD *CloseResult) override {
+    return tv([&](CTVTunerMng &M) { return M.StopCapture2ndStep(CloseResult); });
+  }
+  HRESULT STDMETHODCALLTYPE StartPreview(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom,
+                                         DWORD) override {
+    return tv([&](CTVTunerMng &M) { return M.StartPreview(Window, Left, Top, Right, Bottom); });
+  }
+  HRESULT STDMETHODCALLTYPE StopPreview() override {
+    return tv([&](CTVTunerMng &M) { return M.StopPreview(); });
+  }
+  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom,
+                                             DWORD) override {
+    return tv([&](CTVTunerMng &M) { return M.SetVideoPosition(Window, Left, Top, Right, Bottom); });
+  }
   HRESULT STDMETHODCALLTYPE ChannelConfig(HWND Parent) override { return Self->RunConfig(true, Parent); }
   HRESULT STDMETHODCALLTYPE VideoProcAmpConfig(HWND Parent) override { return Self->RunConfig(false, Parent); }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner35() override { return S_OK; }
@@ -148,25 +202,39 @@ struct CCapgraph::TVTunerTable : Table<IQvxlTVTuner> {
   HRESULT STDMETHODCALLTYPE ReservedTVTuner39(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner40(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetVideoPositionRect(LONG Left, LONG Top, LONG Width, LONG Height) override {
-    return Self->Tv ? Self->Tv->SetVideoPositionRect(Left, Top, Width, Height) : E_POINTER;
+    return tv([&](CTVTunerMng &M) { return M.SetVideoPositionRect(Left, Top, Width, Height); });
   }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner42(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner43(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetWindowHandle(HWND *Window) override {
     return windowHandle(Self->Tv.get(), Window);
   }
-  HRESULT STDMETHODCALLTYPE InitScanTune(DWORD, DWORD, DWORD *, DWORD *, DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ScanTune(DWORD, DWORD, DWORD *, DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE put_VideoFrequency(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetFrequencyTuning(IUnknown **) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIMediaControl(IMediaControl **) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIAMTVTuner(IAMTVTuner **) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIAMAnalogVideoDecoder(IAMAnalogVideoDecoder **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE InitScanTune(DWORD Region, DWORD Band, DWORD *Min, DWORD *Max, DWORD *Step) override {
+    return tv([&](CTVTunerMng &M) { return M.InitScanTune(Region, Band, Min, Max, Step); });
+  }
+  HRESULT STDMETHODCALLTYPE ScanTune(DWORD Frequency, DWORD Step, DWORD *NewFrequency, DWORD *Signal) override {
+    return tv([&](CTVTunerMng &M) { return M.ScanTune(Frequency, Step, NewFrequency, Signal); });
+  }
+  HRESULT STDMETHODCALLTYPE put_VideoFrequency(DWORD Frequency) override {
+    return tv([&](CTVTunerMng &M) { return M.put_VideoFrequency(Frequency); });
+  }
+  HRESULT STDMETHODCALLTYPE GetFrequencyTuning(IUnknown **Tuning) override {
+    return tv([&](CTVTunerMng &M) { return M.GetFrequencyTuning(Tuning); });
+  }
+  HRESULT STDMETHODCALLTYPE GetIMediaControl(IMediaControl **Control) override {
+    return tv([&](CTVTunerMng &M) { return M.GetIMediaControl(Control); });
+  }
+  HRESULT STDMETHODCALLTYPE GetIAMTVTuner(IAMTVTuner **Tuner) override {
+    return tv([&](CTVTunerMng &M) { return M.GetIAMTVTuner(Tuner); });
+  }
+  HRESULT STDMETHODCALLTYPE GetIAMAnalogVideoDecoder(IAMAnalogVideoDecoder **Decoder) override {
+    return tv([&](CTVTunerMng &M) { return M.GetIAMAnalogVideoDecoder(Decoder); });
+  }
   HRESULT STDMETHODCALLTYPE RepaintVideo(HWND Window, HDC Dc) override {
-    return Self->Tv ? Self->Tv->RepaintVideo(Window, Dc) : E_POINTER;
+    return tv([&](CTVTunerMng &M) { return M.RepaintVideo(Window, Dc); });
   }
   HRESULT STDMETHODCALLTYPE DisplayModeChanged(DWORD Value) override {
-    return Self->Tv ? Self->Tv->DisplayModeChanged(Value) : E_POINTER;
+    return tv([&](CTVTunerMng &M) { return M.DisplayModeChanged(Value); });
   }
 };
 
@@ -180,10 +248,19 @@ struct CCapgraph::VideoCapsuleTable : Table<IQvxlVideoCapsule> {
   HRESULT STDMETHODCALLTYPE GetGraphState(LONG *State) override {
     return Self->Capsule ? Self->Capsule->GetGraphState(State) : E_POINTER;
   }
-  HRESULT STDMETHODCALLTYPE GetAudioMode(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetAudioMode(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE InitVideoCapsuleSource(HWND, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CloseVideoCapsuleSource() override { return E_NOTIMPL; }
+  template <class F> HRESULT vc(F Run) { return Self->Capsule ? Run(*Self->Capsule) : E_POINTER; }
+  HRESULT STDMETHODCALLTYPE GetAudioMode(DWORD *Mode) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.GetAudioMode(Mode); });
+  }
+  HRESULT STDMETHODCALLTYPE SetAudioMode(DWORD Mode) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.SetAudioMode(Mode); });
+  }
+  HRESULT STDMETHODCALLTYPE InitVideoCapsuleSource(HWND Window, DWORD TapeID, DWORD OpenMode) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.InitVideoCapsuleSource(Window, TapeID, OpenMode); });
+  }
+  HRESULT STDMETHODCALLTYPE CloseVideoCapsuleSource() override {
+    return vc([&](CVideoCapsuleMng &M) { return M.CloseVideoCapsuleSource(); });
+  }
   HRESULT STDMETHODCALLTYPE StartPlay() override {
     return Self->Capsule ? Self->muted([&] { return Self->Capsule->StartPlay(); }) : E_POINTER;
   }
@@ -209,13 +286,28 @@ struct CCapgraph::VideoCapsuleTable : Table<IQvxlVideoCapsule> {
       return Self->Capsule->SeekPlay(Seconds);
     });
   }
-  HRESULT STDMETHODCALLTYPE GetCurrentPos(double *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND, LONG, LONG, LONG, LONG, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetNotifyWindow(HWND) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetEvent(LONG *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTapeLength(DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetDecoderProperty(DWORD, DWORD *) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE PutDecoderProperty(DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCurrentPos(double *Seconds) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.GetCurrentPos(Seconds); });
+  }
+  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom,
+                                             DWORD) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.SetVideoPosition(Window, Left, Top, Right, Bottom); });
+  }
+  HRESULT STDMETHODCALLTYPE SetNotifyWindow(HWND Window) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.SetNotifyWindow(Window); });
+  }
+  HRESULT STDMETHODCALLTYPE GetEvent(LONG *EventCode) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.GetEvent(EventCode); });
+  }
+  HRESULT STDMETHODCALLTYPE GetTapeLength(DWORD *Length) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.GetTapeLength(Length); });
+  }
+  HRESULT STDMETHODCALLTYPE GetDecoderProperty(DWORD Id, DWORD *Value) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.GetDecoderProperty(Id, Value); });
+  }
+  HRESULT STDMETHODCALLTYPE PutDecoderProperty(DWORD Id, DWORD Value) override {
+    return vc([&](CVideoCapsuleMng &M) { return M.PutDecoderProperty(Id, Value); });
+  }
   HRESULT STDMETHODCALLTYPE ReservedCapsule19() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetColorKey(COLORKEY *Key) override {
     if (!Key || !Self->Capsule)
@@ -299,6 +391,26 @@ struct CCapgraph::HardwareInfoTable : Table<IQvxlHardwareInfo> {
   HRESULT STDMETHODCALLTYPE GetHardwareValue8(DWORD *V) override { return answer(V, 0, E_FAIL); }
   HRESULT STDMETHODCALLTYPE GetHardwareValue9(DWORD *V) override { return answer(V, 0, E_FAIL); }
   HRESULT STDMETHODCALLTYPE GetHardwareValue10(DWORD *V) override { return answer(V, 0, E_FAIL); }
+};
+
+// The two graphs for tests and the demo.
+struct CCapgraph::GraphProbeTable : Table<ITaviskGraphProbe> {
+  using Table::Table;
+  static HRESULT give(IFilterGraph *Graph, IFilterGraph **Out) {
+    if (!Out)
+      return E_POINTER;
+    *Out = Graph;
+    if (!Graph)
+      return S_FALSE;
+    Graph->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTvGraph(IFilterGraph **Graph) override {
+    return give(Self->Tv ? Self->Tv->graph() : nullptr, Graph);
+  }
+  HRESULT STDMETHODCALLTYPE GetCapsuleGraph(IFilterGraph **Graph) override {
+    return give(Self->Capsule ? Self->Capsule->graph() : nullptr, Graph);
+  }
 };
 
 } // namespace capgraph

@@ -1,39 +1,7 @@
+// How InitCapgraph makes its two managers; tests swap in fakes here.
 #include "capgraph/managers.h"
 
 namespace capgraph {
-
-CTVTunerMng::CTVTunerMng(CCapgraph *TheOwner, HRESULT *Result, CTraceFile *TheTrace)
-    : Owner(TheOwner), Trace(TheTrace) {
-  if (Trace)
-    Trace->write("->CTVTunerMng::CTVTunerMng()");
-  *Result = S_OK;
-}
-
-HRESULT CTVTunerMng::InitGraph(DWORD) { return E_NOTIMPL; }
-HRESULT CTVTunerMng::ExitGraph() { return S_OK; }
-HRESULT CTVTunerMng::GetGraphState(LONG *, DWORD) { return E_NOTIMPL; }
-HRESULT CTVTunerMng::GetColorKey(COLORKEY *) { return E_NOTIMPL; }
-HRESULT CTVTunerMng::GetWindowHandle(HWND *) { return E_NOTIMPL; }
-HRESULT CTVTunerMng::RepaintVideo(HWND, HDC) { return E_NOTIMPL; }
-HRESULT CTVTunerMng::DisplayModeChanged(DWORD) { return E_NOTIMPL; }
-HRESULT CTVTunerMng::SetVideoPositionRect(LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
-
-CVideoCapsuleMng::CVideoCapsuleMng(CCapgraph *TheOwner, HRESULT *Result, CTraceFile *TheTrace)
-    : Owner(TheOwner), Trace(TheTrace) {
-  *Result = S_OK;
-}
-
-HRESULT CVideoCapsuleMng::InitGraph(HWND, DWORD) { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::ExitGraph() { return S_OK; }
-HRESULT CVideoCapsuleMng::GetGraphState(LONG *) { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::StartPlay() { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::StopPlay() { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::PausePlay() { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::SeekPlay(double) { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::GetColorKey(COLORKEY *) { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::GetWindowHandle(HWND *) { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::RepaintVideo(HWND, HDC) { return E_NOTIMPL; }
-HRESULT CVideoCapsuleMng::DisplayModeChanged(HWND) { return E_NOTIMPL; }
 
 namespace {
 

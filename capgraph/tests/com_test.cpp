@@ -98,7 +98,7 @@ TEST_F(CapgraphCom, TheModelsClassIsTheComponentWithItsSixInterfaces) {
   EXPECT_EQ(Key.LowColorValue, 0x100010u);
   EXPECT_EQ(Capsule->GetColorKey(&Key), S_OK);
   HWND Window = reinterpret_cast<HWND>(3);
-  EXPECT_EQ(Tuner->GetWindowHandle(&Window), E_NOTIMPL); // until the graph is built
+  EXPECT_EQ(Tuner->GetWindowHandle(&Window), E_POINTER); // the windowless renderer has none
   EXPECT_EQ(Window, nullptr);
   EXPECT_EQ(Tuner->GetWindowHandle(nullptr), E_POINTER);
   EXPECT_EQ(Tuner->ChannelConfig(nullptr), E_NOTIMPL); // what the export answers

@@ -191,7 +191,7 @@ TEST_F(CapgraphObject, PlaybackChangesKeepTheUsersMute) {
     DWORD After = 7;
     EXPECT_EQ(Mixer->get_Mute(&After, 0, CAPGRAPH_SOURCE_MASTER), S_OK);
     EXPECT_EQ(After, Before);
-    EXPECT_EQ(Capsule->StartPlay(), E_NOTIMPL);
+    EXPECT_EQ(Capsule->StartPlay(), E_POINTER); // the fake built no graph
     EXPECT_EQ(Mixer->get_Mute(&After, 0, CAPGRAPH_SOURCE_MASTER), S_OK);
     EXPECT_EQ(After, Before);
     Capsule->ExitGraph(Viewer);

@@ -1,5 +1,6 @@
 // The input table, the mixer's volume scale and the guide jump script, each
 // on its own.
+#include "capgraph/decoder_level.h"
 #include "capgraph/guide_defaults.h"
 #include "capgraph/guide_script.h"
 #include "capgraph/input_table.h"
@@ -145,6 +146,17 @@ TEST_F(InputTableTest, ChannelsAndInputsConvertBothWays) {
   DWORD Channel = 0;
   EXPECT_EQ(Table.IndexToCh(0, &Channel), E_FAIL); // the computer's own input has no channel
   EXPECT_FALSE(CInputTable::IsExternalInput(2004));
+}
+
+TEST(DecoderLevel, WordsPerDecodeLevel) {
+  const struct {
+    int Level;
+    DWORD Word;
+  } Cases[] = {{0, 0x11111111}, {1, 0x33333333}, {2, 0x33333337}, {3, 0x33373337}, {4, 0x33373737},
+               {5, 0x37373737}, {6, 0x37373777}, {7, 0x37773777}, {8, 0x37777777}, {9, 0x77777777},
+               {-1, 0x77777777}};
+  for (const auto &C : Cases)
+    EXPECT_EQ(decoderLevelWord(C.Level), C.Word) << C.Level;
 }
 
 TEST(MixerScale, MapsTheVolumeScaleOntoTheBounds) {

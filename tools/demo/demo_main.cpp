@@ -1,8 +1,12 @@
 // tavisk-demo: sets up (or reuses) the machine root and shows what the
 // lookup libraries know: the recording qualities of the model and the
 // channel table. On a machine whose area was never set up it first makes the
-// channel table an area set-up would make for the model's region.
+// channel table an area set-up would make for the model's region. Then it
+// records 10 s of TV from the stand-in card through the capture component
+// and plays the tape back.
 #include "lookup/chandb/chandb.h"
+#include "tools/demo/demo_recording.h"
+#include "tools/demo/library_exports.h"
 #include "lookup/qualtab/qualtab.h"
 #include "tools/setup/setup.h"
 
@@ -13,18 +17,6 @@
 #include <string>
 
 namespace {
-
-// An export of a library loaded by name, as the suite's modules bind them.
-template <class Fn> Fn exportOf(HMODULE Library, const char *Name) {
-  auto Address = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(Library, Name)));
-  if (!Address) {
-    std::fprintf(stderr, "tavisk-demo: the library lacks %s\n", Name);
-    std::exit(1);
-  }
-  return Address;
-}
-
-#define EXPORT_OF(Library, Name) exportOf<decltype(&Name)>(Library, #Name)
 
 void showQualities(HMODULE Q) {
   auto Count = EXPORT_OF(Q, QualtabGetTapeQualityNum)();
@@ -159,7 +151,12 @@ int main() {
     return 1;
   }
   showChannels(Chandb);
+  bool Recorded = true;
+#if TAVISK_DEMO_RECORDS
+  std::printf("\n");
+  Recorded = tavisk::demo::recordAndPlay(Where.DataFolder);
+#endif
   FreeLibrary(Chandb);
   FreeLibrary(Qualtab);
-  return 0;
+  return Recorded ? 0 : 1;
 }

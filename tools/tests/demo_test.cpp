@@ -19,7 +19,8 @@ protected:
     PROCESS_INFORMATION Process{};
     EXPECT_TRUE(CreateProcess(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
                               nullptr, nullptr, &Startup, &Process));
-    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 60000), WAIT_OBJECT_0);
+    // 10 s recorded and played on the real clock, and the set-up.
+    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 140000), WAIT_OBJECT_0);
     DWORD Exit = 999;
     GetExitCodeProcess(Process.hProcess, &Exit);
     CloseHandle(Process.hThread);
@@ -38,6 +39,9 @@ TEST_F(TaviskDemo, SetsUpAFreshMachineAndShowsItsTables) {
 
   std::string Table = tavisk::kernel::suitePathFromHostPath(Fresh + "/drives/C/Tavisk/CHANNEL.SDB");
   EXPECT_NE(GetFileAttributes(Table.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The played picture the recording and playback left.
+  std::string Frame = tavisk::kernel::suitePathFromHostPath(Fresh + "/drives/C/Tavisk/tavisk-demo-frame.png");
+  EXPECT_NE(GetFileAttributes(Frame.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

@@ -99,6 +99,14 @@ std::vector<WPARAM> RecordingTest::notices(UINT Message) const {
   return Codes;
 }
 
+std::vector<LPARAM> RecordingTest::noticeParams(UINT Message) const {
+  std::vector<LPARAM> Params;
+  for (const Posted &P : Client->Seen)
+    if (P.Message == Message)
+      Params.push_back(P.L);
+  return Params;
+}
+
 std::vector<uint8_t> RecordingTest::readAll(DWORD TapeID, bool Index) {
   TapeInfo *Tape = nullptr;
   std::vector<uint8_t> Bytes;
@@ -176,7 +184,7 @@ void RecordingTest::record(IGraphBuilder *Graph, IPin *Video, IPin *Audio, IAMTV
   EXPECT_EQ(Result, 0);
 }
 
-void RecordingTest::checkCapsule(DWORD TapeID, uint8_t AudioKind, int Seconds) {
+void RecordingTest::checkCapsule(DWORD TapeID, uint8_t AudioKind, int Seconds, uint32_t VideoBitRate) {
   EXPECT_EQ(notices(WM_ENCODE_NOTIFY), (std::vector<WPARAM>{1, 2}));
   EXPECT_TRUE(notices(WM_WRITER_NOTIFY).empty());
 
@@ -190,7 +198,7 @@ void RecordingTest::checkCapsule(DWORD TapeID, uint8_t AudioKind, int Seconds) {
   EXPECT_GT(H.RecordCount, 0u);
   EXPECT_EQ(H.Width, Width);
   EXPECT_EQ(H.Height, Height);
-  EXPECT_EQ(H.VideoBitRate, 4000000u);
+  EXPECT_EQ(H.VideoBitRate, VideoBitRate);
   EXPECT_EQ(H.AudioBitRate, 256000u);
   EXPECT_EQ(H.AudioNot44100, 1);
   EXPECT_EQ(H.AudioMode, 0);
@@ -218,7 +226,7 @@ void RecordingTest::checkCapsule(DWORD TapeID, uint8_t AudioKind, int Seconds) {
   // The movie data, as other players see it.
   std::string Folder = rootHostPath() + "/recording-peer";
   ASSERT_TRUE(std::filesystem::create_directory(Folder));
-  std::string File = Folder + "/capsule.mpg";
+  std::string File = movieFile();
   std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char *>(Movie.data()), std::streamsize(Movie.size()));
   auto Streams = probeStreams(File);
   ASSERT_EQ(Streams.size(), 2u);

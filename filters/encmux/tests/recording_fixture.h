@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace encmux::test {
@@ -50,9 +51,15 @@ protected:
   // The capsule of TapeID as a whole: the index (header fields, records at
   // pack starts carrying AudioKind), the length, and the movie data as ffprobe
   // and ffmpeg see it, Seconds long with sound and pictures in step.
-  void checkCapsule(DWORD TapeID, uint8_t AudioKind, int Seconds);
+  void checkCapsule(DWORD TapeID, uint8_t AudioKind, int Seconds, uint32_t VideoBitRate = 4000000);
+  // The window registered with the database, to which the notices go.
+  HWND clientWindow() const { return Me; }
+  // The movie data as checkCapsule wrote it for the outside tools.
+  std::string movieFile() const { return rootHostPath() + "/recording-peer/capsule.mpg"; }
 
   std::vector<WPARAM> notices(UINT Message) const;
+  // The lParam of each notice Message, in order.
+  std::vector<LPARAM> noticeParams(UINT Message) const;
   // Dispatches messages until Done or Ms pass on the monotonic clock;
   // whether Done came.
   template <class F> bool pumpUntil(DWORD Ms, F Done) {

@@ -1,0 +1,337 @@
+// The suite's first recording and playback through the capture component,
+// as the timer recording manager and the viewer drive it: a tape at the
+// model's default quality, 10 s of the stereo station recorded as client 2
+// in the recorder's order of calls, then played back as client 1 until the
+// playback graph reports the end. The process's clocks run fast, so the
+// 10 s of stream take a few seconds on the wall.
+#include "capgraph/capgraph.h"
+#include "capgraph/graph_probe.h"
+#include "filters/encmux/tests/recording_fixture.h"
+#include "lookup/chandb/chandb.h"
+#include "lookup/qualtab/qualtab.h"
+#include "vaultdb/vaultdb.h"
+#include "platform/dshow/tvcard/picture.h"
+#include "platform/dshow/tvcard/tones.h"
+#include "tools/testing/ui/image_compare.h"
+
+#include "platform/kernel/testing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using encmux::test::Ref;
+
+// Antenna channel 4 in region 1 carries the set-up's second station, which
+// broadcasts in stereo.
+constexpr uint16_t StereoChannel = 4;
+constexpr uint32_t StereoStation = 2;
+constexpr uint8_t StereoKind = 1; // the index's audio kind of stereo blocks
+constexpr int Seconds = 10;
+constexpr double ClockRate = 3.0;
+
+std::string run(const std::string &Command) {
+  std::string Out;
+  FILE *P = popen(Command.c_str(), "r");
+  if (!P)
+    return Out;
+  char Buffer[4096];
+  size_t N;
+  while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0)
+    Out.append(Buffer, N);
+  pclose(P);
+  return Out;
+}
+
+// The power of Frequency in Samples (Goertzel), relative to the signal's.
+double toneShare(const std::vector<double> &Samples, double Frequency, double Rate) {
+  const double W = 2 * M_PI * Frequency / Rate, Coefficient = 2 * std::cos(W);
+  double S1 = 0, S2 = 0, Energy = 0;
+  for (double X : Samples) {
+    double S0 = X + Coefficient * S1 - S2;
+    S2 = S1;
+    S1 = S0;
+    Energy += X * X;
+  }
+  double Power = S1 * S1 + S2 * S2 - Coefficient * S1 * S2;
+  return Energy > 0 ? 2 * Power / (Energy * double(Samples.size())) : 0;
+}
+
+class Milestone : public encmux::test::RecordingTest {
+protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    // As a program does first: the libraries it links stay attached when
+    // a filter that loaded them by name lets them go.
+    TaviskAttachLinkedLibraries();
+  }
+  void TearDown() override {
+    tavisk::kernel::clearTestMonotonicClock();
+    RecordingTest::TearDown();
+  }
+
+  // The capture component of the model, as the suite's programs create it.
+  ICapgraph *createComponent() {
+    GUID Clsid{};
+    EXPECT_EQ(QualtabGetQvxcomGUID(&Clsid), 0);
+    ICapgraph *Capgraph = nullptr;
+    EXPECT_EQ(CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICapgraph,
+                               reinterpret_cast<void **>(&Capgraph)),
+              S_OK);
+    return Capgraph;
+  }
+
+  // Records Length seconds of stream into TapeID in the recorder's order of
+  // calls, the clock at Rate; During runs once the graph runs.
+  void record(DWORD TapeID, DWORD Quality, int Length = Seconds, double Rate = ClockRate,
+              const std::function<void()> &During = [] {});
+  // Plays TapeID as the viewer; the station and frame number of pictures
+  // sampled while it played, and the pictures the renderer drew.
+  void play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered);
+};
+
+void Milestone::record(DWORD TapeID, DWORD Quality, int Length, double Rate, const std::function<void()> &During) {
+  HWND Me = clientWindow();
+  Ref<ICapgraph> Capgraph;
+  Capgraph.P = createComponent();
+  ASSERT_NE(Capgraph.P, nullptr);
+  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_RECORDER), S_OK);
+  Ref<IQvxlTVTuner> Tuner;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlTVTuner, Tuner.out()), S_OK);
+  HWND Holder = nullptr;
+  ASSERT_EQ(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_RECORDER, &Holder), S_OK);
+  uint16_t Channel = 0;
+  ASSERT_EQ(CHANDB_CHANDBtoKavo(StereoChannel, 0, &Channel), 0);
+  EXPECT_EQ(Tuner->SetTVChannel(Channel), S_OK);
+  ASSERT_EQ(Tuner->SetEncParams(Quality), S_OK);
+
+  if (Rate != 1.0)
+    tavisk::kernel::setMonotonicClockRate(Rate);
+  DWORD Opened = 99;
+  ASSERT_EQ(Tuner->StartCapture1stStep(Me, &Opened, TapeID), S_OK);
+  EXPECT_EQ(Opened, 0u);
+  ASSERT_TRUE(pumpUntil(10000, [&] { return !notices(WM_ENCODE_NOTIFY).empty(); }));
+  ASSERT_EQ(Tuner->StartCapture2ndStep(), S_OK);
+  LONG State = -1;
+  EXPECT_EQ(Tuner->GetGraphState(&State), S_OK);
+  EXPECT_EQ(State, State_Running);
+  During();
+  pumpUntil(DWORD(Length) * 1000, [] { return false; });
+  ASSERT_EQ(Tuner->StopCapture1stStep(), S_OK);
+  ASSERT_TRUE(pumpUntil(60000, [&] { return notices(WM_ENCODE_NOTIFY).size() >= 2; }));
+  DWORD Closed = 99;
+  EXPECT_EQ(Tuner->StopCapture2ndStep(&Closed), S_OK);
+  EXPECT_EQ(Closed, 0u);
+  EXPECT_EQ(Tuner->ExitGraph(Me), S_OK);
+  tavisk::kernel::clearTestMonotonicClock();
+  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_RECORDER), S_OK);
+}
+
+void Milestone::play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered) {
+  HWND Me = clientWindow();
+  Ref<ICapgraph> Capgraph;
+  Capgraph.P = createComponent();
+  ASSERT_NE(Capgraph.P, nullptr);
+  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
+  Ref<IQvxlVideoCapsule> Capsule;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
+  HWND Holder = nullptr;
+  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+  EXPECT_EQ(Capsule->SetVideoPosition(Me, 0, 0, 720, 480, 0), S_OK);
+  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+
+  Ref<ITaviskGraphProbe> Probe;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
+  Ref<IFilterGraph> Graph;
+  ASSERT_EQ(Probe->GetCapsuleGraph(&Graph.P), S_OK);
+  Ref<IBaseFilter> Renderer;
+  ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
+  Ref<ITaviskRenderProbe> Drawn;
+  ASSERT_EQ(Renderer->QueryInterface(IID_ITaviskRenderProbe, Drawn.out()), S_OK);
+
+  tavisk::kernel::setMonotonicClockRate(ClockRate);
+  ASSERT_EQ(Capsule->StartPlay(), S_OK);
+  const std::string Png = rootHostPath() + "/played.png";
+  size_t Seen = 0;
+  bool Complete = false;
+  std::vector<LONG> Codes;
+  pumpUntil(60000, [&] {
+    // The viewer drains the events whenever the graph posts 0x776.
+    for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
+      LONG Code = 0;
+      while (Capsule->GetEvent(&Code) == S_OK) {
+        Codes.push_back(Code);
+        Complete = Complete || Code == EC_COMPLETE;
+      }
+    }
+    if (Drawn->WriteLastFrame(("Z:" + Png).c_str()) == S_OK) {
+      if (auto Picture = tavisk::testing::ui::loadPng(Png)) {
+        std::vector<uint8_t> Luma(size_t(Picture->Width) * 16);
+        for (int Y = 0; Y < 16 && Y < Picture->Height; ++Y)
+          for (int X = 0; X < Picture->Width; ++X) {
+            uint32_t P = Picture->at(X, Y);
+            unsigned R = (P >> 16) & 0xFF, G = (P >> 8) & 0xFF, B = P & 0xFF;
+            Luma[size_t(Y) * Picture->Width + X] = uint8_t((R * 77 + G * 150 + B * 29) >> 8);
+          }
+        Strips->push_back(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16));
+      }
+    }
+    return Complete;
+  });
+  tavisk::kernel::clearTestMonotonicClock();
+  EXPECT_TRUE(Complete) << "events seen: " << Codes.size();
+  EXPECT_EQ(Drawn->GetRenderedCount(Rendered), S_OK);
+  EXPECT_EQ(Capsule->StopPlay(), S_OK);
+
+  // Seeks while stopped: a negative position moves without touching the
+  // source; a positive one reloads the tape into the graph, which is still
+  // connected, shows the picture there and closes the tape again.
+  DWORD Length = 0;
+  EXPECT_EQ(Capsule->SeekPlay(-3.0), S_OK);
+  EXPECT_EQ(Capsule->GetTapeLength(&Length), S_OK);
+  EXPECT_EQ(Length, DWORD(Seconds) * 1000);
+  EXPECT_EQ(Capsule->SeekPlay(5.0), S_OK);
+  EXPECT_EQ(Capsule->GetTapeLength(&Length), S_OK);
+  EXPECT_EQ(Length, 1u) << "the tape is closed again";
+  EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
+  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+}
+
+TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  record(TapeID, Quality);
+  if (HasFatalFailure())
+    return;
+  checkCapsule(TapeID, StereoKind, Seconds, uint32_t(QualtabGetVideoBitrate(int(Quality))));
+  if (HasFatalFailure())
+    return;
+
+  // Each channel carries the station's tone of the stereo layout: A left,
+  // B right.
+  const std::string Pcm = rootHostPath() + "/sound.raw";
+
+  run("ffmpeg -nostdin -v error -y -i '" + movieFile() + "' -f s16le -ac 2 -ar 48000 '" + Pcm + "' 2>&1");
+  std::ifstream In(Pcm, std::ios::binary);
+  std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  ASSERT_GT(Bytes.size(), 48000u * 4);
+  // 40 ms windows through the middle second: short enough that the small
+  // pitch change of the encoder's sound stretching stays inside one bin.
+  const auto Tones = tavisk::tvcard::toneOfStation(StereoStation, tavisk::tvcard::ToneLayout::Stereo);
+  const auto *Frames = reinterpret_cast<const int16_t *>(Bytes.data());
+  const size_t Middle = Bytes.size() / 8, Window = 1920;
+  for (size_t At = Middle; At < Middle + 48000; At += Window) {
+    std::vector<double> Left, Right;
+    for (size_t N = At; N < At + Window; ++N) {
+      Left.push_back(Frames[2 * N]);
+      Right.push_back(Frames[2 * N + 1]);
+    }
+    EXPECT_GT(toneShare(Left, Tones.FrequencyA, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Left, Tones.FrequencyB, 48000), 0.1) << "at sample " << At;
+    EXPECT_GT(toneShare(Right, Tones.FrequencyB, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Right, Tones.FrequencyA, 48000), 0.1) << "at sample " << At;
+  }
+
+  const long Recorded = std::atol(run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                      "stream=nb_read_frames -of default=nw=1:nk=1 '" +
+                                      movieFile() + "'")
+                                      .c_str());
+  ASSERT_GT(Recorded, 0);
+
+  std::vector<uint32_t> Strips;
+  LONG Rendered = 0;
+  play(TapeID, &Strips, &Rendered);
+  EXPECT_GE(double(Rendered), 0.95 * double(Recorded)) << Rendered << " of " << Recorded;
+  RecordProperty("PicturesRecorded", int(Recorded));
+  RecordProperty("PicturesRendered", int(Rendered));
+  RecordProperty("PicturesSampled", int(Strips.size()));
+  ASSERT_FALSE(Strips.empty());
+  for (size_t I = 0; I < Strips.size(); ++I) {
+    EXPECT_EQ(Strips[I] >> 16, StereoStation) << "sample " << I;
+    EXPECT_EQ((Strips[I] >> 8) & 0xFF, uint32_t(PhysConn_Video_Tuner)) << "sample " << I;
+    if (I > 0) {
+      // Modulo 256: a step back shows as a large forward step.
+      uint32_t Step = (Strips[I] - Strips[I - 1]) & 0xFF;
+      EXPECT_LT(Step, 128u) << "sample " << I << " went from frame " << (Strips[I - 1] & 0xFF) << " to "
+                            << (Strips[I] & 0xFF);
+    }
+  }
+}
+
+// A tape deleted (forced) while it plays: the graph ends with EC_COMPLETE
+// or EC_ERRORABORT on 0x776, and the graph comes down.
+TEST_F(Milestone, ATapeDeletedWhilePlayingEndsThePlayback) {
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  record(TapeID, Quality, 4);
+  if (HasFatalFailure())
+    return;
+  HWND Me = clientWindow();
+  Ref<ICapgraph> Capgraph;
+  Capgraph.P = createComponent();
+  ASSERT_NE(Capgraph.P, nullptr);
+  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
+  Ref<IQvxlVideoCapsule> Capsule;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
+  HWND Holder = nullptr;
+  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+  ASSERT_EQ(Capsule->StartPlay(), S_OK);
+  pumpUntil(1000, [] { return false; });
+  EXPECT_EQ(KavoDeleteTape(Me, TapeID, 1), 0u);
+  size_t Seen = 0;
+  bool Ended = false;
+  EXPECT_TRUE(pumpUntil(30000, [&] {
+    for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
+      LONG Code = 0;
+      while (Capsule->GetEvent(&Code) == S_OK)
+        Ended = Ended || Code == EC_COMPLETE || Code == EC_ERRORABORT;
+    }
+    return Ended;
+  }));
+  Capsule->StopPlay();
+  EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
+  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+}
+
+// While the recording runs, a viewer in another process plays the same
+// tape, following it, and reaches its end once the recording stops.
+TEST_F(Milestone, ASecondProcessChasesTheRecordingToItsEnd) {
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  PROCESS_INFORMATION Player{};
+  record(TapeID, Quality, 4, 1.0, [&] {
+    // Some data first: the source's Load needs the tape's first pictures
+    // readable (1.5 s into the recording it still failed now and then).
+    pumpUntil(3000, [] { return false; });
+    std::string Program = std::string("Z:") + TAVISK_TEST_DIR + "/capgraph_player";
+    std::string Line = "capgraph_player " + std::to_string(TapeID);
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    EXPECT_TRUE(CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                              &Player));
+  });
+  ASSERT_NE(Player.hProcess, nullptr);
+  DWORD Waited = WaitForSingleObject(Player.hProcess, 60000);
+  DWORD Code = 99;
+  if (Waited != WAIT_OBJECT_0) {
+    TerminateProcess(Player.hProcess, 9);
+    WaitForSingleObject(Player.hProcess, 10000);
+  }
+  GetExitCodeProcess(Player.hProcess, &Code);
+  CloseHandle(Player.hThread);
+  CloseHandle(Player.hProcess);
+  EXPECT_EQ(Waited, WAIT_OBJECT_0) << "the player did not end";
+  EXPECT_EQ(Code, 0u) << "0: EC_COMPLETE, 2: EC_ERRORABORT, 3: a step failed, 4: no end";
+}
+
+} // namespace

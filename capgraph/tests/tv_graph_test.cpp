@@ -1,0 +1,299 @@
+// The TV graph on the synthetic TV card through the component, as its
+// clients use it: what each client's graph holds, the rules without a
+// graph, the viewer's preview with channel changes and the display mode
+// notices when the signal goes and comes back.
+#include "capgraph/capgraph.h"
+#include "capgraph/graph_probe.h"
+#include "capgraph/managers.h"
+#include "capgraph/reg_key.h"
+#include "filters/encmux/tests/recording_fixture.h"
+#include "lookup/chandb/chandb.h"
+#include "lookup/qualtab/qualtab.h"
+#include "platform/dshow/tvcard/card.h"
+#include "platform/dshow/tvcard/picture.h"
+#include "platform/kernel/testing.h"
+#include "tools/setup/setup.h"
+#include "tools/testing/ui/image_compare.h"
+
+#include <algorithm>
+
+#include <utility>
+
+namespace {
+
+using capgraph::CapgraphKey;
+using encmux::test::Ref;
+
+uint16_t antennaChannel(uint16_t Number) {
+  uint16_t Id = 0;
+  EXPECT_EQ(CHANDB_CHANDBtoKavo(Number, 0, &Id), 0);
+  return Id;
+}
+
+class TvGraph : public encmux::test::RecordingTest {
+protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    TaviskAttachLinkedLibraries();
+    Mutexes[0] = CreateMutex(nullptr, FALSE, "tvdeck");
+    Mutexes[1] = CreateMutex(nullptr, FALSE, "Kvl_R");
+    Mutexes[2] = CreateMutex(nullptr, FALSE, "AREASETUP");
+    GUID Clsid{};
+    ASSERT_EQ(QualtabGetQvxcomGUID(&Clsid), 0);
+    ASSERT_EQ(CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICapgraph, Capgraph.out()), S_OK);
+    ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlTVTuner, Tuner.out()), S_OK);
+  }
+  void TearDown() override {
+    if (Tuner.P) {
+      Tuner->ExitGraph(clientWindow());
+      std::exchange(Tuner.P, nullptr)->Release();
+    }
+    if (Capgraph.P) {
+      Capgraph->ExitCapgraph(Client);
+      std::exchange(Capgraph.P, nullptr)->Release();
+    }
+    for (HANDLE M : Mutexes)
+      if (M)
+        CloseHandle(M);
+    RecordingTest::TearDown();
+  }
+
+  HRESULT start(DWORD TheClient) {
+    Client = TheClient;
+    HRESULT Result = Capgraph->InitCapgraph(clientWindow(), Client);
+    if (FAILED(Result))
+      return Result;
+    HWND Holder = nullptr;
+    return Tuner->InitGraph(clientWindow(), Client, &Holder);
+  }
+
+  Ref<IFilterGraph> *graph(Ref<IFilterGraph> &Graph) {
+    Ref<ITaviskGraphProbe> Probe;
+    EXPECT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
+    EXPECT_EQ(Probe->GetTvGraph(&Graph.P), S_OK);
+    return &Graph;
+  }
+
+  std::vector<std::string> filterNames() {
+    Ref<IFilterGraph> Graph;
+    graph(Graph);
+    std::vector<std::string> Names;
+    if (!Graph.P)
+      return Names;
+    Ref<IEnumFilters> Filters;
+    Graph->EnumFilters(&Filters.P);
+    IBaseFilter *Filter = nullptr;
+    while (Filters.P && Filters->Next(1, &Filter, nullptr) == S_OK) {
+      FILTER_INFO Info{};
+      Filter->QueryFilterInfo(&Info);
+      Names.push_back(Info.achName);
+      if (Info.pGraph)
+        Info.pGraph->Release();
+      Filter->Release();
+    }
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+
+  // The station named by the code strip of the renderer's last picture, or
+  // -1 before one was drawn.
+  int shownStation(ITaviskRenderProbe *Drawn) {
+    const std::string Png = rootHostPath() + "/shown.png";
+    if (Drawn->WriteLastFrame(("Z:" + Png).c_str()) != S_OK)
+      return -1;
+    auto Picture = tavisk::testing::ui::loadPng(Png);
+    if (!Picture)
+      return -1;
+    std::vector<uint8_t> Luma(size_t(Picture->Width) * 16);
+    for (int Y = 0; Y < 16; ++Y)
+      for (int X = 0; X < Picture->Width; ++X) {
+        uint32_t P = Picture->at(X, Y);
+        Luma[size_t(Y) * Picture->Width + X] =
+            uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
+      }
+    return int(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16) >> 16);
+  }
+
+  DWORD Client = CAPGRAPH_CLIENT_VIEWER;
+  HANDLE Mutexes[3] = {};
+  Ref<ICapgraph> Capgraph;
+  Ref<IQvxlTVTuner> Tuner;
+};
+
+TEST_F(TvGraph, EachClientsGraphHoldsItsFilters) {
+  const std::vector<std::string> Devices = {"Crossbar", "TV Audio", "TV Tuner", "Video Capture"};
+  struct Case {
+    DWORD Client;
+    std::vector<std::string> More;
+  } Cases[] = {
+      {CAPGRAPH_CLIENT_VIEWER, {"Corvane YUV to RGB", "Video Renderer"}},
+      {CAPGRAPH_CLIENT_RECORDER, {"Audio Capture", "Capsule Writer", "MPEG Mux"}},
+      {CAPGRAPH_CLIENT_AREASETUP, {}},
+      {CAPGRAPH_CLIENT_TVSERVER, {}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Client);
+    ASSERT_EQ(start(C.Client), S_OK);
+    std::vector<std::string> Expected = Devices;
+    Expected.insert(Expected.end(), C.More.begin(), C.More.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(filterNames(), Expected);
+    IMediaControl *Control = nullptr;
+    EXPECT_EQ(Tuner->GetIMediaControl(&Control), S_OK);
+    EXPECT_NE(Control, nullptr);
+    EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK);
+    EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK); // twice is harmless
+    EXPECT_EQ(Capgraph->ExitCapgraph(C.Client), S_OK);
+  }
+}
+
+TEST_F(TvGraph, WithoutAGraphGettersFailAndAChannelIsOnlyStored) {
+  ASSERT_EQ(Capgraph->InitCapgraph(clientWindow(), CAPGRAPH_CLIENT_VIEWER), S_OK);
+  IMediaControl *Control = nullptr;
+  IAMTVTuner *TvTuner = nullptr;
+  IAMAnalogVideoDecoder *Decoder = nullptr;
+  EXPECT_EQ(Tuner->GetIMediaControl(&Control), E_FAIL);
+  EXPECT_EQ(Tuner->GetIAMTVTuner(&TvTuner), E_FAIL);
+  EXPECT_EQ(Tuner->GetIAMAnalogVideoDecoder(&Decoder), E_FAIL);
+  EXPECT_EQ(Tuner->SetTVChannel(antennaChannel(6)), S_OK);
+  EXPECT_EQ(capgraph::userDword("Channel"), antennaChannel(6));
+  LONG State = 0;
+  EXPECT_EQ(Tuner->GetGraphState(&State), E_FAIL);
+}
+
+// The stored device name is found without regard to case; a device that is
+// not there fails InitGraph and the graph stays free.
+TEST_F(TvGraph, DeviceNamesMatchWithoutCaseAndAMissingOneFailsTheGraph) {
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, CapgraphKey, "TVTuner", "TAVISK analog tv TUNER", &Error));
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK);
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, CapgraphKey, "TVTuner", "No Such Tuner", &Error));
+  HWND Holder = nullptr;
+  EXPECT_EQ(Tuner->InitGraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP, &Holder), E_FAIL);
+  EXPECT_EQ(capgraph::userDword("hwndGraphUserTV"), 0u);
+  Ref<IFilterGraph> Graph;
+  Ref<ITaviskGraphProbe> Probe;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
+  EXPECT_EQ(Probe->GetTvGraph(&Graph.P), S_FALSE);
+}
+
+// With two tuners the set-up asks about each in turn; No to both keeps the
+// first. A category of one device is only announced.
+TEST_F(TvGraph, DecideDeviceAsksOnlyWhenThereIsAChoice) {
+  char Text[40];
+  StringFromGUID2(AM_KSCATEGORY_TVTUNER, Text, sizeof Text);
+  const std::string Key = std::string("CLSID\\") + Text + "\\Instance\\~second";
+  StringFromGUID2(tavisk::tvcard::CLSID_TaviskTVTuner, Text, sizeof Text);
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Key, "FriendlyName", "Second Tuner", &Error) &&
+              tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Key, "CLSID", Text, &Error) &&
+              tavisk::setup::setRegDword(HKEY_CLASSES_ROOT, Key, "Card", 0, &Error))
+      << Error;
+  ASSERT_EQ(Capgraph->InitCapgraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  Client = CAPGRAPH_CLIENT_AREASETUP;
+  struct Case {
+    int First, Second;
+    const char *Stored;
+  } Cases[] = {{IDNO, IDNO, "Tavisk Analog TV Tuner"}, {IDNO, IDYES, "Second Tuner"}, {IDYES, IDNO, "Tavisk Analog TV Tuner"}};
+  for (const Case &C : Cases) {
+    tavisk::kernel::takeShownMessageBoxes();
+    tavisk::kernel::queueMessageBoxAnswer(C.First);
+    if (C.First == IDNO)
+      tavisk::kernel::queueMessageBoxAnswer(C.Second);
+    EXPECT_EQ(Tuner->DecideDevice(), S_OK);
+    capgraph::RegKey Machine;
+    ASSERT_TRUE(Machine.Open(HKEY_LOCAL_MACHINE, CapgraphKey));
+    std::string Stored;
+    EXPECT_TRUE(Machine.QueryString("TVTuner", &Stored));
+    EXPECT_EQ(Stored, C.Stored);
+    // The questions, then one announcement per category.
+    const size_t Questions = C.First == IDNO ? 2 : 1;
+    EXPECT_EQ(tavisk::kernel::takeShownMessageBoxes().size(), Questions + 5);
+  }
+  HWND Holder = nullptr;
+  EXPECT_EQ(Tuner->InitGraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP, &Holder), S_OK);
+}
+
+// A manager asked to build while it holds a graph lets the old one go first.
+TEST_F(TvGraph, InitGraphOnABuiltManagerTakesTheOldGraphDown) {
+  HRESULT Result = S_OK;
+  capgraph::CTVTunerMng Manager(nullptr, &Result, nullptr);
+  ASSERT_EQ(Manager.InitGraph(CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  IFilterGraph *First = Manager.graph();
+  First->AddRef();
+  ASSERT_EQ(Manager.InitGraph(CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  EXPECT_NE(Manager.graph(), First);
+  IEnumFilters *Left = nullptr;
+  ASSERT_EQ(First->EnumFilters(&Left), S_OK);
+  IBaseFilter *Filter = nullptr;
+  EXPECT_NE(Left->Next(1, &Filter, nullptr), S_OK) << "the first graph still holds filters";
+  Left->Release();
+  First->Release();
+  EXPECT_EQ(Manager.ExitGraph(), S_OK);
+}
+
+TEST_F(TvGraph, TvSoundModesOnThePlainPath) {
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  EXPECT_EQ(Tuner->SetTVAudioMode(65), S_OK); // language C with mono
+  EXPECT_EQ(Tuner->SetTVAudioMode(3), E_FAIL);
+  EXPECT_EQ(Tuner->SetTVAudioMode(2), S_OK);
+}
+
+// The viewer's preview: the renderer draws the tuned station, a channel
+// change shows the next one, a channel without a station tells the viewer
+// to hide the picture after 2 s and the station's return to show it.
+TEST_F(TvGraph, PreviewFollowsTheChannelAndTheSignal) {
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  EXPECT_EQ(Tuner->SetTVChannel(antennaChannel(2)), S_OK);
+  ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
+  LONG State = 0;
+  EXPECT_EQ(Tuner->GetGraphState(&State), S_OK);
+  EXPECT_EQ(State, State_Running);
+
+  Ref<IFilterGraph> Graph;
+  graph(Graph);
+  Ref<IBaseFilter> Renderer;
+  ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
+  Ref<ITaviskRenderProbe> Drawn;
+  ASSERT_EQ(Renderer->QueryInterface(IID_ITaviskRenderProbe, Drawn.out()), S_OK);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 1; }));
+  EXPECT_EQ(Tuner->SetTVChannel(antennaChannel(4)), S_OK);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
+
+  // Channel 3 carries no station: the tuner says so, and the caller may
+  // ignore it (S_FALSE).
+  EXPECT_EQ(Tuner->SetTVChannel(antennaChannel(3)), S_FALSE);
+  const ULONGLONG Lost = GetTickCount64();
+  ASSERT_TRUE(pumpUntil(6000, [&] { return !notices(WM_DISPLAY_MODE).empty(); }));
+  EXPECT_GE(GetTickCount64() - Lost, 1800u);
+  EXPECT_EQ(notices(WM_DISPLAY_MODE).back(), WPARAM(9));
+  EXPECT_EQ(noticeParams(WM_DISPLAY_MODE).back(), LPARAM(3));
+  EXPECT_EQ(Tuner->SetTVChannel(antennaChannel(4)), S_OK);
+  ASSERT_TRUE(pumpUntil(6000, [&] { return notices(WM_DISPLAY_MODE).size() >= 2; }));
+  EXPECT_EQ(noticeParams(WM_DISPLAY_MODE).back(), LPARAM(0));
+
+  // A one-pixel-wide rectangle hides the picture at (200, 200).
+  EXPECT_EQ(Tuner->SetVideoPosition(clientWindow(), 10, 10, 11, 300, 0), S_OK);
+  Ref<IVMRWindowlessControl> Windowless;
+  ASSERT_EQ(Renderer->QueryInterface(IID_IVMRWindowlessControl, Windowless.out()), S_OK);
+  RECT Source{}, Target{};
+  ASSERT_EQ(Windowless->GetVideoPosition(&Source, &Target), S_OK);
+  EXPECT_EQ(Target.left, 200);
+  EXPECT_EQ(Target.top, 200);
+  EXPECT_EQ(Target.right, 201);
+  EXPECT_EQ(Target.bottom, 201);
+  // Repaint and display changes reach the renderer only for its own window.
+  EXPECT_EQ(Tuner->DisplayModeChanged(capgraph::valueOf(clientWindow())), S_OK);
+  EXPECT_EQ(Tuner->RepaintVideo(reinterpret_cast<HWND>(0x7777), nullptr), S_OK);
+  // A handle that is no window changes nothing.
+  EXPECT_EQ(Tuner->SetVideoPosition(reinterpret_cast<HWND>(0x7777), 0, 0, 720, 480, 0), S_FALSE);
+
+  EXPECT_EQ(Tuner->StopPreview(), S_OK);
+  EXPECT_EQ(Tuner->GetGraphState(&State), S_OK);
+  EXPECT_EQ(State, State_Stopped);
+}
+
+} // namespace
