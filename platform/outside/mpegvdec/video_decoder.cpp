@@ -260,8 +260,9 @@ HRESULT VideoDecoder::Receive(IMediaSample *Sample) {
   if (SUCCEEDED(Sample->GetTime(&Start, &Stop)))
     Stamp = Start;
   // The sample's stamp belongs to the first picture that starts in it: the
-  // first picture start code whose last byte is in the sample. Those that
-  // end in its first three bytes began in the samples before.
+  // first picture start code whose first byte is in the sample. One that
+  // ends in its first three bytes began in the sample before, which a
+  // multiplexer stamps for it if it stamps it at all.
   auto picture = [&] {
     Parsing.push_back(Picture{0, Stamp});
     Stamp.reset();
@@ -269,7 +270,7 @@ HRESULT VideoDecoder::Receive(IMediaSample *Sample) {
   for (LONG I = 0; I < Length && I < 3; ++I) {
     Window = (Window << 8) | Data[I];
     if (Window == kPictureStartCode)
-      picture();
+      Parsing.push_back(Picture{0, std::nullopt});
   }
   // The rest by the 01 byte of each start code, which compressed data
   // rarely holds.
