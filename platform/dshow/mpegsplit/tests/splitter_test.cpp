@@ -213,6 +213,29 @@ TEST_F(SplitterTest, AStatedRateAboveTheCarriedOneMisleadsNeitherDurationNorSeek
   }
 }
 
+// An end the application has not read when it seeks belongs to the stream
+// before the seek: a player waiting for the end must not hear it.
+TEST_F(SplitterTest, AnEndNotReadBeforeASeekIsNotHeardAfterIt) {
+  ASSERT_EQ(renderFile(buildProgram(ProgramSpec{})), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  drainEvents();
+  ASSERT_EQ(Control->Run(), S_OK);
+  OAEVENT Handle = 0;
+  ASSERT_EQ(Events->GetEventHandle(&Handle), S_OK);
+  ASSERT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(Handle), 30000), WAIT_OBJECT_0) << "the play never ended";
+  // Paused, the stream from the new place cues but does not end.
+  ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+  LONGLONG Start = 0;
+  ASSERT_EQ(Seeking->SetPositions(&Start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  LONG Code = 0;
+  LONG_PTR One = 0, Two = 0;
+  while (Events->GetEvent(&Code, &One, &Two, 0) == S_OK)
+    EXPECT_NE(Code, EC_COMPLETE);
+  // Run again, the end of the new play is heard.
+  EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+  EXPECT_EQ(Video->samples().size(), size_t(ProgramSpec{}.Pictures));
+}
+
 TEST_F(SplitterTest, DamagedStreamsEndAndNeverCrash) {
   ProgramSpec Spec;
   const std::vector<uint8_t> Good = buildProgram(Spec);
