@@ -242,6 +242,7 @@ TEST_F(NetGraphTest, FilesPlayThroughTheSplitterDecodersAndRenderers) {
       {"ffmpeg MPEG-1, two files", false, false, true},
       {"suite MPEG-2", true, true, false},
       {"suite MPEG-2, two files", true, true, true},
+      {"suite MPEG-1", false, true, false},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
