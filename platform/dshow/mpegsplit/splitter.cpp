@@ -225,11 +225,11 @@ void MpegSplitter::stopPulling() {
 }
 
 void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, double Rate) {
-  // Only connected pins take data: an unconnected one has no thread to
-  // empty its queue.
   // Timing first: measuring it may settle the streams' first stamps.
   LONGLONG Duration = 0;
   const REFERENCE_TIME SegmentStop = Stop != MAX_TIME ? Stop : SUCCEEDED(duration(&Duration)) ? Duration : MAX_TIME;
+  // Only connected pins take data: an unconnected one has no thread to
+  // empty its queue.
   std::vector<StreamState> Streams;
   for (auto &Pin : Outputs) {
     if (!Pin->IsConnected())
