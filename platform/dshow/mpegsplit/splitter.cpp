@@ -303,12 +303,10 @@ bool MpegSplitter::route(StreamState &Stream, const PesPacket &Packet, REFERENCE
     if (At >= Size)
       return true;
     // The packet's stamp belongs to the first picture that starts in it.
-    // When that picture is left out, the group's first picture is placed
-    // in the group that seeking dated, or goes without a stamp.
-    if (Stream.Video && findStartCode(Data, At, kPictureStartCode) < At) {
-      const int Place = firstTemporalReference(Data, Size, At);
-      Time = Stream.EntryTime != kNoTime && Place >= 0 ? Stream.EntryTime + Place * Head.Video.FramePeriod : kNoTime;
-    }
+    // When that picture is left out, the group's first picture takes the
+    // time seeking found for it, or goes without a stamp.
+    if (Stream.Video && findStartCode(Data, At, kPictureStartCode) < At)
+      Time = Stream.EntryTime;
     Data += At;
     Size -= At;
     Stream.WaitSync = false;
@@ -388,23 +386,27 @@ void MpegSplitter::EntryJudge::take(const PesPacket &P, LONGLONG At) {
   }
   if (P.StreamId != Head.VideoId)
     return;
-  // A sequence header opens an entry. Its group is dated by the first stamp
-  // of one of its own pictures: a packet's stamp is that of the first
-  // picture starting in it, which may still belong to the group before.
+  // A sequence header opens an entry, timed by its group's first picture
+  // (the first that decodes from there). A packet's stamp is that of the
+  // first picture starting in it, which may still belong to the group
+  // before, so the entry is timed from the first stamp of one of its own
+  // pictures and the places of both in the group.
   const size_t Sequence = findStartCode(P.Payload, P.PayloadSize, kSequenceHeaderCode);
-  if (Sequence < P.PayloadSize) {
+  const bool Opens = Sequence < P.PayloadSize;
+  if (Opens) {
     Open = At;
-    if (findStartCode(P.Payload, Sequence, kPictureStartCode) < Sequence)
-      return;
+    OpenPlace = firstTemporalReference(P.Payload, P.PayloadSize, Sequence);
   }
-  if (Open < 0 || !P.HasPts)
+  if (Open < 0)
     return;
-  const int Place = firstTemporalReference(P.Payload, P.PayloadSize, Sequence < P.PayloadSize ? Sequence : 0);
-  if (Place < 0)
+  const int Place = firstTemporalReference(P.Payload, P.PayloadSize, Opens ? Sequence : 0);
+  if (OpenPlace < 0)
+    OpenPlace = Place;
+  if (!P.HasPts || Place < 0 || OpenPlace < 0 || (Opens && findStartCode(P.Payload, Sequence, kPictureStartCode) < Sequence))
     return;
   const LONGLONG Entry = Open;
   Open = -1;
-  judge(Entry, ticksToTime(stampDistance(P.Pts, Head.VideoBase)) - Place * Head.Video.FramePeriod);
+  judge(Entry, ticksToTime(stampDistance(P.Pts, Head.VideoBase)) + (OpenPlace - Place) * Head.Video.FramePeriod);
 }
 
 void MpegSplitter::EntryJudge::judge(LONGLONG At, REFERENCE_TIME Time) {

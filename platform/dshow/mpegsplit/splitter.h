@@ -92,12 +92,12 @@ private:
     uint8_t Id = 0;
     bool Video = false;
     uint64_t Base = 0;
-    REFERENCE_TIME EntryTime = MpegSplitterNoTime; // when the group the walk starts at begins
+    REFERENCE_TIME EntryTime = MpegSplitterNoTime; // the time of the first picture the walk starts at
     bool WaitSync = true;
     bool Discontinuity = true;
   };
   // Where a walk starts: the unit that opens a group of pictures (or an
-  // audio frame's packet), and the stream time the group begins at.
+  // audio frame's packet), and the stream time of the group's first picture.
   struct Entry {
     LONGLONG WalkFrom = 0; // where the walk that found it began
     LONGLONG Offset = 0;   // the entry's unit, as that walk counted
@@ -119,7 +119,8 @@ private:
     void judge(LONGLONG At, REFERENCE_TIME Time);
     const MpegSplitter &Splitter;
     REFERENCE_TIME Target;
-    LONGLONG Open = -1; // an entry whose group is not dated yet
+    LONGLONG Open = -1;  // an entry not timed yet
+    int OpenPlace = -1;  // its first picture's place in its group
   };
   void startPulling();
   void stopPulling();
