@@ -110,8 +110,17 @@ bool scanStreamHeaders(const ReadAt &Read, PackHeader *First, SequenceCopy *Copy
     const size_t Got = Read(int64_t(I) * int64_t(Unit), Pack.data(), Unit);
     if (Got == 0)
       return false;
-    if (findSequenceHeader(std::span<const uint8_t>(Pack.data(), Got), Kind, Copy))
+    const std::span<const uint8_t> Bytes(Pack.data(), Got);
+    if (findSequenceHeader(Bytes, Kind, Copy))
       return true;
+    if (Kind != PackKind::Mpeg1)
+      continue;
+    // An MPEG-1 system stream's packs need not be sectors (a multiplexer's
+    // are 2048 bytes): the packs that begin inside the sector are searched
+    // too, each as far as the sector reaches.
+    for (size_t At = 1; At + 4 <= Got; ++At)
+      if (startsWithCode(Bytes, At, 0xBA) && findSequenceHeader(Bytes.subspan(At), Kind, Copy))
+        return true;
   }
   return false;
 }

@@ -53,20 +53,6 @@ std::vector<uint8_t> ffmpegStream(const std::string &Dir, bool Mpeg2) {
   return Bytes;
 }
 
-// The mux rate of the first pack (in 50-byte units a second), MPEG-2 or
-// MPEG-1 layout.
-uint32_t muxRateOf(const std::vector<uint8_t> &S) {
-  for (size_t I = 0; I + 14 <= S.size(); ++I) {
-    if (S[I] != 0 || S[I + 1] != 0 || S[I + 2] != 1 || S[I + 3] != 0xBA)
-      continue;
-    const uint8_t *P = &S[I];
-    if ((P[4] & 0xC0) == 0x40)
-      return uint32_t(P[10]) << 14 | uint32_t(P[11]) << 6 | P[12] >> 2;
-    return uint32_t(P[9] & 0x7F) << 15 | uint32_t(P[10]) << 7 | P[11] >> 1;
-  }
-  return 0;
-}
-
 // Pictures pictures (29.97 a second) with their sound, as the capture
 // filter hands them to the suite's encoder and multiplexer.
 std::vector<uint8_t> suiteStream(bool Mpeg2, uint32_t Pictures) {
@@ -218,6 +204,17 @@ protected:
     return {"C:\\part1.mpg", "C:\\part2.mpg"};
   }
 
+  // Seconds of sound the audio renderer has taken.
+  double soundSeconds() {
+    const auto *Format = reinterpret_cast<const WAVEFORMATEX *>(Audio->type().Format());
+    if (!Format || Format->nAvgBytesPerSec == 0)
+      return 0;
+    size_t Bytes = 0;
+    for (const Kept &K : Audio->samples())
+      Bytes += K.Bytes.size();
+    return double(Bytes) / Format->nAvgBytesPerSec;
+  }
+
   LONG runToCompletion() {
     EXPECT_EQ(Control->Run(), S_OK);
     LONG Code = 0;
@@ -231,9 +228,7 @@ protected:
 
 // Every picture in order, once; the duration and the
 // final position read back; stopped, rewound and run again, the same.
-// Disabled until the splitter's seeks are mended: on a two-core machine a
-// sample of the old segment sometimes reaches the renderer after the seek.
-TEST_F(NetGraphTest, DISABLED_FilesPlayThroughTheSplitterDecodersAndRenderers) {
+TEST_F(NetGraphTest, FilesPlayThroughTheSplitterDecodersAndRenderers) {
   if (!haveFfmpeg())
     GTEST_SKIP() << "ffmpeg not installed";
   struct Case {
@@ -247,6 +242,7 @@ TEST_F(NetGraphTest, DISABLED_FilesPlayThroughTheSplitterDecodersAndRenderers) {
       {"ffmpeg MPEG-1, two files", false, false, true},
       {"suite MPEG-2", true, true, false},
       {"suite MPEG-2, two files", true, true, true},
+      {"suite MPEG-1", false, true, false},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -263,17 +259,16 @@ TEST_F(NetGraphTest, DISABLED_FilesPlayThroughTheSplitterDecodersAndRenderers) {
 
     ASSERT_EQ(build(C.Mpeg2, LocalFiles, writeFiles(Stream, C.Split)), S_OK);
     ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
-    // The duration is the stated length at the mux rate the splitter read
-    // while connecting: an MPEG-2 stream's own; the sectors that stand in
-    // for an MPEG-1 stream then state 3,528.
+    // A whole file's duration comes from its stamps, whatever rate its packs
+    // state (the sectors that stand in for an MPEG-1 stream state 3,528):
+    // it ends with the last picture.
     LONGLONG Duration = 0;
     ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
-    const LONGLONG Length = statedLength();
     if (C.Mpeg2) {
-      EXPECT_EQ(Length, LONGLONG(Stream.size()));
+      EXPECT_EQ(statedLength(), LONGLONG(Stream.size()));
     }
-    const double Rate = C.Mpeg2 ? double(muxRateOf(Stream)) : 3528.0;
-    EXPECT_NEAR(double(Duration), double(Length) * UNITS / (Rate * 50), 1.0);
+    // The sound the source's connect-time stand-in announced plays too.
+    ASSERT_TRUE(Audio->connected()) << "no Audio pin";
 
     for (int Round = 0; Round < 2; ++Round) {
       SCOPED_TRACE(Round);
@@ -286,6 +281,13 @@ TEST_F(NetGraphTest, DISABLED_FilesPlayThroughTheSplitterDecodersAndRenderers) {
       // Evenly spaced from the first (whose stamp keeps the stream's own
       // lead over its clock).
       EXPECT_GE(Out[From].Start, 0);
+      EXPECT_NEAR(double(Duration), double(Out.back().Start + Period), double(MILLISECONDS));
+      // The sound lasts as long as the pictures. An MPEG-1 stream's stand-in
+      // announces 44.1 kHz, which the type keeps whatever the stream's rate:
+      // only that its sound arrives is checked there.
+      if (Round == 0 && C.Mpeg2)
+        EXPECT_NEAR(soundSeconds(), double(Pictures * Period) / UNITS, 0.05);
+      EXPECT_GT(soundSeconds(), 0.0);
       for (size_t N = From; N < Out.size(); ++N)
         EXPECT_NEAR(double(Out[N].Start - Out[From].Start),
                     double(N - From) * Period, double(MILLISECONDS))
@@ -305,13 +307,19 @@ TEST_F(NetGraphTest, DISABLED_FilesPlayThroughTheSplitterDecodersAndRenderers) {
 
 // Paused, a seek cues the group that holds the target: run from there, the
 // pictures before that group are the only ones left out.
+// MPEG-1 goes through the sectors that state 3,528: the seeks still land
+// by the stamps.
 TEST_F(NetGraphTest, SeeksWhilePausedLandOnAGroup) {
   if (!haveFfmpeg())
     GTEST_SKIP() << "ffmpeg not installed";
+  for (bool Mpeg2 : {true, false}) {
+  SCOPED_TRACE(Mpeg2 ? "MPEG-2" : "MPEG-1");
+  TearDown();
+  SetUp();
   const std::vector<uint8_t> Stream =
-      ffmpegStream(*tavisk::kernel::hostPathFromSuitePath("C:\\"), true);
+      ffmpegStream(*tavisk::kernel::hostPathFromSuitePath("C:\\"), Mpeg2);
   ASSERT_GT(Stream.size(), 10000u);
-  ASSERT_EQ(build(true, LocalFiles, writeFiles(Stream, true)), S_OK);
+  ASSERT_EQ(build(Mpeg2, LocalFiles, writeFiles(Stream, true)), S_OK);
   ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
   const int Period = int(UNITS / 25), Group = 12;
   for (double Seconds : {1.1, 0.3, 1.7, 0.0}) {
@@ -334,6 +342,7 @@ TEST_F(NetGraphTest, SeeksWhilePausedLandOnAGroup) {
     EXPECT_EQ(Skipped, Aimed / Group * Group);
     ASSERT_EQ(Control->Stop(), S_OK);
   }
+  }
 }
 
 // The clip the module carries: one 720x480 sequence of seven pictures.
@@ -342,8 +351,9 @@ TEST_F(NetGraphTest, TheBuiltInClipPlays) {
   ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
   LONGLONG Duration = 0;
   ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
-  // 221,184 bytes at 500,000 bytes a second.
-  EXPECT_EQ(Duration, 221184LL * UNITS / 500000);
+  // Seven pictures at 29.97 a second (its packs state 500,000 bytes a
+  // second, which would make 0.44 s).
+  EXPECT_NEAR(double(Duration), 7.0 * UNITS * 1001 / 30000, double(MILLISECONDS));
   for (int Round = 0; Round < 2; ++Round) {
     SCOPED_TRACE(Round);
     const size_t Before = Video->samples().size();

@@ -250,6 +250,32 @@ TEST(MpegHeaders, HeaderScanLooksAt500UnitsFromTheStart) {
   EXPECT_FALSE(scan(3, 0, true)) << "shorter than a pack header";
 }
 
+// An MPEG-1 system stream whose packs are 2048 bytes, not sectors: after
+// the first pack they begin inside the sectors the scan reads.
+TEST(MpegHeaders, HeaderScanFindsMpeg1PacksThatAreNotSectors) {
+  for (size_t Where : {size_t(0), size_t(1), size_t(7)}) {
+    SCOPED_TRACE(Where);
+    std::vector<uint8_t> Stream;
+    for (size_t I = 0; I < 10; ++I) {
+      PackBuilder P(PackKind::Mpeg1);
+      if (I == Where)
+        P.sequenceHeaderAt(P.packet(0xE0, 900), 0x66);
+      Stream.insert(Stream.end(), P.Bytes.begin(), P.Bytes.begin() + 2048);
+    }
+    const ReadAt Read = [&](int64_t Position, uint8_t *Buffer, size_t Length) -> size_t {
+      if (Position >= int64_t(Stream.size()))
+        return 0;
+      const size_t Count = std::min(Length, Stream.size() - size_t(Position));
+      std::copy_n(Stream.begin() + Position, Count, Buffer);
+      return Count;
+    };
+    PackHeader First{};
+    SequenceCopy Copy{};
+    ASSERT_TRUE(scanStreamHeaders(Read, &First, &Copy));
+    EXPECT_EQ(Copy[0], 0x66);
+  }
+}
+
 TEST(MpegHeaders, SectorScalingOfMpeg1Files) {
   EXPECT_EQ(SectorScaling::presentedLength(2324 * 10 + 2323), 2352 * 10);
   SectorScaling S;

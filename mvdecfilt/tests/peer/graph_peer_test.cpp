@@ -5,9 +5,8 @@
 // decode of the same file is what each picture is held against, which also
 // shows they arrive in display order.
 //
-// The splitter states a file's stop as its size over the packs' mux rate, and
-// the filter shows nothing past the stop; ffmpeg's streams state a mux rate
-// below what they carry, so the stop lies past their last picture.
+// The filter shows nothing past the splitter's stop, which for a whole file
+// is where its stamps end, whatever mux rate its packs state.
 #include "graph_fixture.h"
 #include "platform/dshow/mpegsplit/tests/keeping_renderer.h"
 
@@ -173,9 +172,11 @@ TEST_F(DecoderGraph, FfmpegProgramStreamsPlayEveryPictureInOrder) {
     const GUID *Splitter;
     const char *Codec;
   };
+  // ffmpeg states 10.08 Mbit/s unless told: far above what these carry.
   const Case Cases[] = {
-      {"MPEG-2 splitter", &CLSID_MMSPLITTER, "-c:v mpeg2video -f vob"},
-      {"MPEG-1 splitter", &CLSID_MPEG1Splitter, "-c:v mpeg1video -f mpeg"},
+      {"MPEG-2 splitter", &CLSID_MMSPLITTER, "-muxrate 300000 -c:v mpeg2video -f vob"},
+      {"MPEG-2 splitter, the default mux rate", &CLSID_MMSPLITTER, "-c:v mpeg2video -f vob"},
+      {"MPEG-1 splitter", &CLSID_MPEG1Splitter, "-muxrate 300000 -c:v mpeg1video -f mpeg"},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -183,7 +184,7 @@ TEST_F(DecoderGraph, FfmpegProgramStreamsPlayEveryPictureInOrder) {
     SetUp();
     ASSERT_TRUE(mvdec::testing::run(
         "ffmpeg -nostdin -v fatal -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 -frames:v 45 -an -g 15 -bf 2 "
-        "-q:v 3 -muxrate 300000 " + std::string(C.Codec) + " '" + hostPath() + "'"));
+        "-q:v 3 " + std::string(C.Codec) + " '" + hostPath() + "'"));
     reference();
     build(*C.Splitter);
     playAll();
@@ -251,11 +252,7 @@ TEST_F(DecoderGraph, SeeksWhilePausedRestartAtAGroup) {
     seekTo(Seconds);
 }
 
-// Disabled while the stamps after a running seek depend on timing: now and
-// then the group's first picture comes out stamped 0 instead of with its
-// lead before the target (the pictures after it are right). Enable it once
-// that is found and mended.
-TEST_F(DecoderGraph, DISABLED_SeekWhileRunningPlaysOnFromTheTarget) {
+TEST_F(DecoderGraph, SeekWhileRunningPlaysOnFromTheTarget) {
   if (!mvdec::testing::haveTool("ffmpeg") || !mvdec::testing::haveTool("ffprobe"))
     GTEST_SKIP() << "ffmpeg is not installed";
   ASSERT_TRUE(mvdec::testing::run(

@@ -263,6 +263,15 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     }
   }
   HRESULT Wait = WaitForRenderTime(Sample);
+  if (Wait == S_OK) {
+    // A flush may have begun since the wait let the sample go: it is
+    // dropped then, else marked so the flush waits until it is rendered.
+    std::lock_guard<std::mutex> Lock(m_RendererLock);
+    if (m_bFlushing || m_State == State_Stopped)
+      Wait = S_FALSE;
+    else
+      m_bRendering = true;
+  }
   if (Wait != S_OK) {
     std::lock_guard<std::mutex> Lock(m_RendererLock);
     m_bHaveSample = false;
@@ -277,6 +286,8 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
   bool Timed = SUCCEEDED(Sample->GetTime(&Start, &End));
   std::lock_guard<std::mutex> Lock(m_RendererLock);
   m_bHaveSample = false;
+  m_bRendering = false;
+  m_RenderDone.notify_all();
   if (Timed) {
     if (m_cRendered == 0)
       m_FirstTime = Start;
@@ -311,11 +322,14 @@ void CBaseRenderer::SendEndOfStreamIfDue() {
 }
 
 HRESULT CBaseRenderer::BeginFlush() {
-  std::lock_guard<std::mutex> Lock(m_RendererLock);
+  std::unique_lock<std::mutex> Lock(m_RendererLock);
   m_bFlushing = true;
   m_bEOS = false;
   m_bEOSDelivered = false;
   WakeStreaming();
+  // A sample past its last check finishes first: once the flush has begun,
+  // whatever the renderer shows or counts belongs to the new segment.
+  m_RenderDone.wait(Lock, [this] { return !m_bRendering; });
   return S_OK;
 }
 

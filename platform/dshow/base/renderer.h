@@ -9,6 +9,7 @@
 #include "platform/dshow/base/frame_png.h"
 #include "platform/dshow/base/seeking.h"
 
+#include <condition_variable>
 #include <mutex>
 
 class CBaseRenderer;
@@ -96,6 +97,11 @@ protected:
   bool m_bEOSDelivered = false;
   bool m_bHaveSample = false;
   bool m_bFlushing = false;
+  // A sample is between its last flush check and the end of its rendering;
+  // BeginFlush waits for it, so nothing of the old segment is rendered once
+  // a flush has begun.
+  bool m_bRendering = false;
+  std::condition_variable m_RenderDone;
 
   // Counts for the probe and quality properties, since the last stop.
   LONG m_cRendered = 0;

@@ -177,6 +177,13 @@ STDMETHODIMP FilterGraph::SetPositions(LONGLONG *Current, DWORD CurrentFlags, LO
     m_bResumePosition = false;
     std::lock_guard<std::mutex> Lock(m_EventLock);
     m_RenderersLeft = int(renderers().size());
+    // An end the application has not read yet belongs to the stream before
+    // the seek: heard now, it would stop a player that just moved on.
+    if (m_DefaultComplete) {
+      std::erase_if(m_Events, [](const Event &E) { return E.Code == EC_COMPLETE; });
+      if (m_Events.empty())
+        ResetEvent(m_EventHandle);
+    }
   }
   if (Was == State_Running) {
     m_State = State_Paused;

@@ -101,4 +101,19 @@ HRESULT ByteSource::read(LONGLONG Position, std::vector<uint8_t> &Out, LONG *Got
   return Actual == Length ? S_OK : S_FALSE;
 }
 
+HRESULT ByteSource::readNow(LONGLONG Position, LONG Length, std::vector<uint8_t> &Out) {
+  const size_t Before = Out.size();
+  Out.resize(Before + size_t(Length));
+  HRESULT Result = Reader->SyncRead(Position, Length, Out.data() + Before);
+  if (FAILED(Result))
+    Out.resize(Before);
+  return Result;
+}
+
+void ByteSource::length(LONGLONG *Total, LONGLONG *Available) {
+  *Total = *Available = 0;
+  if (FAILED(Reader->Length(Total, Available)))
+    *Total = *Available = 0;
+}
+
 } // namespace tavisk::dshow::mpegsplit

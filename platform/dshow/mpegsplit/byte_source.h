@@ -16,7 +16,9 @@ namespace tavisk::dshow::mpegsplit {
 
 class ByteSource {
 public:
-  static constexpr LONG kChunkBytes = 64 * 1024;
+  // Sources that present 2352 bytes for every 2324 stored follow a
+  // sequential read byte for byte only when it goes in steps of this size.
+  static constexpr LONG kChunkBytes = 32 * 1024;
 
   explicit ByteSource(IAsyncReader *Reader);
   ~ByteSource();
@@ -28,6 +30,12 @@ public:
   // error when the read failed; VFW_E_WRONG_STATE when Stop was raised
   // while the reader still had the request.
   HRESULT read(LONGLONG Position, std::vector<uint8_t> &Out, LONG *Got, const std::atomic<bool> &Stop);
+
+  // Length bytes at Position read at once, beside the queued requests (the
+  // reader serialises them); the bytes that came are appended to Out.
+  HRESULT readNow(LONGLONG Position, LONG Length, std::vector<uint8_t> &Out);
+  // The reader's total length and what of it is there now.
+  void length(LONGLONG *Total, LONGLONG *Available);
 
 private:
   // Waits for the request that is out; false when Stop came first.

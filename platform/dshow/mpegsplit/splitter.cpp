@@ -19,8 +19,27 @@ constexpr uint8_t kSequenceHeaderCode = 0xB3;
 constexpr uint8_t kPictureStartCode = 0x00;
 // Seeking walks at most this far from a guess before it guesses earlier.
 constexpr int kLocateTries = 10;
+// A capsule still being recorded is presented as 46,800 s at its first
+// pack's mux rate (a VideoCD one scaled by 2352/2324): a stated length that
+// long is never taken for a finished file, whose tail could be read.
+constexpr LONGLONG kRecordingSeconds = 46000;
+// The tail read for a finished file's last stamp, and how far it may grow
+// when the last bytes hold none of the stream's stamps.
+constexpr LONG kTailBytes = 256 * 1024;
+constexpr LONG kTailLimit = 4 * 1024 * 1024;
 
 REFERENCE_TIME ticksToTime(int64_t Ticks) { return Ticks * 1000 / 9; }
+constexpr REFERENCE_TIME kNoTime = MpegSplitterNoTime;
+
+// The temporal reference (the place in its group, in display order) of the
+// first picture that starts in Data[From, Size), or -1 when none starts
+// there with its header whole.
+int firstTemporalReference(const uint8_t *Data, size_t Size, size_t From) {
+  const size_t At = From + findStartCode(Data + From, Size - From, kPictureStartCode);
+  if (At + 6 > Size)
+    return -1;
+  return Data[At + 4] << 2 | Data[At + 5] >> 6;
+}
 
 // Bytes at BytesPerSecond for Time, without overflow for long streams.
 LONGLONG bytesFor(REFERENCE_TIME Time, LONGLONG BytesPerSecond) {
@@ -134,6 +153,10 @@ HRESULT MpegSplitter::connectReader(IAsyncReader *Reader) {
   }
   StartAt = 0;
   StopAt = MAX_TIME;
+  {
+    std::lock_guard<std::mutex> Guard(TimingLock);
+    TimingKnown = false;
+  }
   IncrementPinVersion();
   return S_OK;
 }
@@ -141,7 +164,11 @@ HRESULT MpegSplitter::connectReader(IAsyncReader *Reader) {
 void MpegSplitter::disconnectReader() {
   stopPulling();
   dropOutputs();
-  Source.reset();
+  {
+    std::lock_guard<std::mutex> Guard(TimingLock);
+    TimingKnown = false;
+    Source.reset();
+  }
   IncrementPinVersion();
 }
 
@@ -197,7 +224,10 @@ void MpegSplitter::stopPulling() {
     Puller.join();
 }
 
-void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop, double Rate) {
+void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, double Rate) {
+  // Timing first: measuring it may settle the streams' first stamps.
+  LONGLONG Duration = 0;
+  const REFERENCE_TIME SegmentStop = Stop != MAX_TIME ? Stop : SUCCEEDED(duration(&Duration)) ? Duration : MAX_TIME;
   // Only connected pins take data: an unconnected one has no thread to
   // empty its queue.
   std::vector<StreamState> Streams;
@@ -209,10 +239,9 @@ void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop
     S.Video = Pin.get() == Outputs.front().get() && Head.HaveVideo;
     S.Id = S.Video ? Head.VideoId : Head.AudioId;
     S.Base = S.Video ? Head.VideoBase : Head.AudioBase;
+    S.EntryTime = S.Video ? From.Time : kNoTime;
     Streams.push_back(S);
   }
-  LONGLONG Duration = 0;
-  const REFERENCE_TIME SegmentStop = Stop != MAX_TIME ? Stop : SUCCEEDED(duration(&Duration)) ? Duration : MAX_TIME;
   for (StreamState &S : Streams) {
     QueuedUnit Segment;
     Segment.What = QueuedUnit::Segment;
@@ -222,12 +251,16 @@ void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop
     S.Pin->push(std::move(Segment));
   }
 
+  // The walk reads the way the seek's walk read, from where it began, up
+  // to the entry it chose: a reader that scales positions gives the same
+  // bytes for the same reads, but not for a read begun elsewhere.
   std::vector<uint8_t> Buffer;
   size_t Done = 0;
-  LONGLONG Position = From;
+  LONGLONG Position = From.WalkFrom, BufferAt = From.WalkFrom;
   bool AtEnd = false, Finished = false;
   while (!Stopping && !AtEnd && !Finished) {
     Buffer.erase(Buffer.begin(), Buffer.begin() + std::ptrdiff_t(Done));
+    BufferAt += LONGLONG(Done);
     Done = 0;
     LONG Got = 0;
     // A short read or a failed one ends the stream: what a growing stream
@@ -235,11 +268,12 @@ void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop
     AtEnd = Source->read(Position, Buffer, &Got, Stopping) != S_OK || Got == 0;
     Position += Got;
     while (!Stopping) {
+      const LONGLONG UnitAt = BufferAt + LONGLONG(Done);
       Unit U = nextUnit(Buffer.data() + Done, Buffer.size() - Done, AtEnd);
       if (U.Kind == UnitKind::NeedMore)
         break;
       Done += U.Consumed;
-      if (U.Kind != UnitKind::Packet)
+      if (U.Kind != UnitKind::Packet || UnitAt < From.Offset)
         continue;
       auto S = std::find_if(Streams.begin(), Streams.end(),
                             [&](const StreamState &E) { return E.Id == U.Packet.StreamId; });
@@ -261,26 +295,29 @@ void MpegSplitter::pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME Stop
 bool MpegSplitter::route(StreamState &Stream, const PesPacket &Packet, REFERENCE_TIME Start, REFERENCE_TIME Stop) {
   const uint8_t *Data = Packet.Payload;
   size_t Size = Packet.PayloadSize;
-  bool Timed = Packet.HasPts;
+  REFERENCE_TIME Time = Packet.HasPts ? ticksToTime(stampDistance(Packet.Pts, Stream.Base)) : kNoTime;
   if (Stream.WaitSync) {
     // After a start or a seek, video begins at a sequence header and audio
     // at a frame header.
     const size_t At = Stream.Video ? findStartCode(Data, Size, kSequenceHeaderCode) : findAudioFrame(Data, Size);
     if (At >= Size)
       return true;
-    // The packet's stamp belongs to the first picture that starts in it;
-    // when that picture is left out, the stamp goes with it.
+    // The packet's stamp belongs to the first picture that starts in it.
+    // When that picture is left out, the group's first picture takes the
+    // time seeking found for it, or goes without a stamp.
     if (Stream.Video && findStartCode(Data, At, kPictureStartCode) < At)
-      Timed = false;
+      Time = Stream.EntryTime;
     Data += At;
     Size -= At;
     Stream.WaitSync = false;
   }
-  if (Size == 0)
-    return true;
+  return Size == 0 || deliverPayload(Stream, Data, Size, Time, Start, Stop);
+}
+
+bool MpegSplitter::deliverPayload(StreamState &Stream, const uint8_t *Data, size_t Size, REFERENCE_TIME Time,
+                                  REFERENCE_TIME Start, REFERENCE_TIME Stop) {
   QueuedUnit Unit;
-  if (Timed) {
-    const REFERENCE_TIME Time = ticksToTime(stampDistance(Packet.Pts, Stream.Base));
+  if (Time != kNoTime) {
     if (Stream.Video && Stop != MAX_TIME && Time > Stop)
       return false;
     Unit.Timed = true;
@@ -295,13 +332,11 @@ bool MpegSplitter::route(StreamState &Stream, const PesPacket &Packet, REFERENCE
   return true;
 }
 
-LONGLONG MpegSplitter::locate(REFERENCE_TIME Target) {
-  if (Target <= 0 || Head.MuxRate == 0 || !Source)
-    return 0;
-  const LONGLONG BytesPerSecond = LONGLONG(Head.MuxRate) * 50;
+MpegSplitter::Entry MpegSplitter::locate(REFERENCE_TIME Target) {
+  const LONGLONG BytesPerSecond = timing().BytesPerSecond;
+  if (Target <= 0 || BytesPerSecond == 0 || !Source)
+    return {};
   const LONGLONG Guess = bytesFor(Target, BytesPerSecond);
-  const uint8_t Id = Head.HaveVideo ? Head.VideoId : Head.AudioId;
-  const uint64_t Base = Head.HaveVideo ? Head.VideoBase : Head.AudioBase;
   LONGLONG Back = 0;
   for (int Try = 0; Try < kLocateTries && !Stopping; ++Try) {
     const LONGLONG From = std::max<LONGLONG>(0, Guess - Back);
@@ -309,42 +344,78 @@ LONGLONG MpegSplitter::locate(REFERENCE_TIME Target) {
     // one before it. Neither the guess nor any byte position is trusted:
     // entries are found by their start codes and judged by their stamps.
     const LONGLONG Window = Back + 2 * BytesPerSecond + ByteSource::kChunkBytes;
+    EntryJudge Judge(*this, Target, From);
     std::vector<uint8_t> Buffer;
     size_t Done = 0;
-    LONGLONG Position = From, BufferAt = From, Best = -1;
-    bool AtEnd = false, Past = false;
-    while (!AtEnd && !Past && Position - From < Window && !Stopping) {
+    LONGLONG Position = From, BufferAt = From;
+    bool AtEnd = false;
+    while (!AtEnd && !Judge.Past && Position - From < Window && !Stopping) {
       Buffer.erase(Buffer.begin(), Buffer.begin() + std::ptrdiff_t(Done));
       BufferAt += LONGLONG(Done);
       Done = 0;
       LONG Got = 0;
       AtEnd = Source->read(Position, Buffer, &Got, Stopping) != S_OK || Got == 0;
       Position += Got;
-      for (;;) {
+      while (!Judge.Past) {
         const LONGLONG UnitAt = BufferAt + LONGLONG(Done);
         Unit U = nextUnit(Buffer.data() + Done, Buffer.size() - Done, AtEnd);
         if (U.Kind == UnitKind::NeedMore)
           break;
         Done += U.Consumed;
-        const PesPacket &P = U.Packet;
-        if (U.Kind != UnitKind::Packet || P.StreamId != Id || !P.HasPts)
-          continue;
-        if (Head.HaveVideo && findStartCode(P.Payload, P.PayloadSize, kSequenceHeaderCode) >= P.PayloadSize)
-          continue;
-        if (ticksToTime(stampDistance(P.Pts, Base)) > Target) {
-          Past = true;
-          break;
-        }
-        Best = UnitAt;
+        if (U.Kind == UnitKind::Packet)
+          Judge.take(U.Packet, UnitAt);
       }
     }
-    if (Best >= 0)
-      return Best;
+    if (Judge.Best.Offset >= 0)
+      return Judge.Best;
     if (From == 0)
-      return 0;
+      return {};
     Back = Back ? Back * 2 : BytesPerSecond / 2;
   }
-  return 0;
+  return {};
+}
+
+void MpegSplitter::EntryJudge::take(const PesPacket &P, LONGLONG At) {
+  const ProgramHead &Head = Splitter.Head;
+  if (!Head.HaveVideo) {
+    // Sound: every stamped packet is an entry, its stamp its time.
+    if (P.StreamId != Head.AudioId || !P.HasPts)
+      return;
+    judge(At, ticksToTime(stampDistance(P.Pts, Head.AudioBase)));
+    return;
+  }
+  if (P.StreamId != Head.VideoId)
+    return;
+  // A sequence header opens an entry, timed by its group's first picture
+  // (the first that decodes from there). A packet's stamp is that of the
+  // first picture starting in it, which may still belong to the group
+  // before, so the entry is timed from the first stamp of one of its own
+  // pictures and the places of both in the group.
+  const size_t Sequence = findStartCode(P.Payload, P.PayloadSize, kSequenceHeaderCode);
+  const bool Opens = Sequence < P.PayloadSize;
+  if (Opens) {
+    Open = At;
+    OpenPlace = firstTemporalReference(P.Payload, P.PayloadSize, Sequence);
+  }
+  if (Open < 0)
+    return;
+  const int Place = firstTemporalReference(P.Payload, P.PayloadSize, Opens ? Sequence : 0);
+  if (OpenPlace < 0)
+    OpenPlace = Place;
+  if (!P.HasPts || Place < 0 || OpenPlace < 0 || (Opens && findStartCode(P.Payload, Sequence, kPictureStartCode) < Sequence))
+    return;
+  const LONGLONG Entry = Open;
+  Open = -1;
+  judge(Entry, ticksToTime(stampDistance(P.Pts, Head.VideoBase)) + (OpenPlace - Place) * Head.Video.FramePeriod);
+}
+
+void MpegSplitter::EntryJudge::judge(LONGLONG At, REFERENCE_TIME Time) {
+  if (Time > Target) {
+    Past = true;
+    return;
+  }
+  Best.Offset = At;
+  Best.Time = Time;
 }
 
 bool MpegSplitter::isSeekingPin(const SplitterOutputPin *Pin) const {
@@ -354,12 +425,110 @@ bool MpegSplitter::isSeekingPin(const SplitterOutputPin *Pin) const {
 HRESULT MpegSplitter::duration(LONGLONG *Duration) {
   if (!Duration)
     return E_POINTER;
-  if (Head.MuxRate == 0)
+  const Timing T = timing();
+  if (T.BytesPerSecond == 0)
     return E_FAIL;
-  // Length x 8 / (mux rate x 400 bit/s): the tail is never read for it.
-  const LONGLONG BytesPerSecond = LONGLONG(Head.MuxRate) * 50;
-  *Duration = TotalBytes / BytesPerSecond * UNITS + TotalBytes % BytesPerSecond * UNITS / BytesPerSecond;
+  *Duration = T.Duration;
   return S_OK;
+}
+
+MpegSplitter::Timing MpegSplitter::timing() {
+  std::lock_guard<std::mutex> Guard(TimingLock);
+  if (!TimingKnown && Source) {
+    Measured = measureTiming();
+    TimingKnown = true;
+  }
+  return TimingKnown ? Measured : Timing{};
+}
+
+MpegSplitter::Timing MpegSplitter::measureTiming() {
+  Timing T;
+  // Length x 8 / (mux rate x 400 bit/s): all that is known of a stream
+  // still being written, whose tail must not be waited for.
+  const LONGLONG MuxBytes = LONGLONG(Head.MuxRate) * 50;
+  if (MuxBytes > 0) {
+    T.BytesPerSecond = MuxBytes;
+    T.Duration = TotalBytes / MuxBytes * UNITS + TotalBytes % MuxBytes * UNITS / MuxBytes;
+  }
+  LONGLONG Total = 0, Available = 0;
+  Source->length(&Total, &Available);
+  const bool Finished = Total > 0 && Available >= Total && (MuxBytes == 0 || TotalBytes / MuxBytes < kRecordingSeconds);
+  // A finished file plays as long as its stamps say: muxers often state a
+  // rate above what their packs carry, which made a file seem far shorter.
+  REFERENCE_TIME Span = 0;
+  if (!Finished)
+    return T;
+  restampFromHead(Total);
+  if (!stampsSpan(Total, &Span))
+    return T;
+  T.Duration = Span;
+  T.BytesPerSecond = std::max<LONGLONG>(1, LONGLONG(double(Total) * UNITS / double(Span)));
+  return T;
+}
+
+void MpegSplitter::restampFromHead(LONGLONG Total) {
+  std::vector<uint8_t> Bytes;
+  if (FAILED(Source->readNow(0, LONG(std::min<LONGLONG>(Total, kTailBytes)), Bytes)))
+    return;
+  bool VideoDone = !Head.HaveVideo, AudioDone = !Head.HaveAudio;
+  for (size_t Done = 0; !(VideoDone && AudioDone);) {
+    const Unit U = nextUnit(Bytes.data() + Done, Bytes.size() - Done, true);
+    if (U.Kind == UnitKind::NeedMore)
+      break;
+    Done += U.Consumed;
+    const PesPacket &P = U.Packet;
+    if (U.Kind != UnitKind::Packet || !P.HasPts)
+      continue;
+    // The same rule as at connection: video counts from the first sequence
+    // header's packet, audio from the first frame's.
+    if (!VideoDone && P.StreamId == Head.VideoId &&
+        findStartCode(P.Payload, P.PayloadSize, kSequenceHeaderCode) < P.PayloadSize) {
+      Head.VideoBase = P.Pts;
+      Head.VideoStamped = VideoDone = true;
+    } else if (!AudioDone && P.StreamId == Head.AudioId && findAudioFrame(P.Payload, P.PayloadSize) < P.PayloadSize) {
+      Head.AudioBase = P.Pts;
+      Head.AudioStamped = AudioDone = true;
+    }
+  }
+}
+
+bool MpegSplitter::stampsSpan(LONGLONG Total, REFERENCE_TIME *Span) {
+  const bool Video = Head.HaveVideo;
+  if (!(Video ? Head.VideoStamped : Head.AudioStamped))
+    return false;
+  const uint8_t Id = Video ? Head.VideoId : Head.AudioId;
+  const uint64_t Base = Video ? Head.VideoBase : Head.AudioBase;
+  const REFERENCE_TIME Frame =
+      Video ? Head.Video.FramePeriod
+            : Head.Audio.SampleRate ? REFERENCE_TIME(Head.Audio.SamplesPerFrame()) * UNITS / Head.Audio.SampleRate : 0;
+  for (LONG Bytes = kTailBytes;; Bytes *= 4) {
+    const LONGLONG From = std::max<LONGLONG>(0, Total - Bytes);
+    std::vector<uint8_t> Tail;
+    if (Source->readNow(From, LONG(Total - From), Tail) != S_OK)
+      return false;
+    // The largest stamp: pictures are stored out of display order.
+    bool Found = false;
+    int64_t Last = 0;
+    for (size_t Done = 0;;) {
+      const Unit U = nextUnit(Tail.data() + Done, Tail.size() - Done, true);
+      if (U.Kind == UnitKind::NeedMore)
+        break;
+      Done += U.Consumed;
+      if (U.Kind != UnitKind::Packet || U.Packet.StreamId != Id || !U.Packet.HasPts)
+        continue;
+      const int64_t Distance = stampDistance(U.Packet.Pts, Base);
+      Last = Found ? std::max(Last, Distance) : Distance;
+      Found = true;
+    }
+    if (Found) {
+      if (Last < 0)
+        return false;
+      *Span = ticksToTime(Last) + Frame;
+      return *Span > 0;
+    }
+    if (From == 0 || Bytes >= kTailLimit)
+      return false;
+  }
 }
 
 void MpegSplitter::positions(LONGLONG *Current, LONGLONG *Stop) {

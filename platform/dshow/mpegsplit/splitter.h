@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,9 @@ class ByteSource;
 // holds neither a video nor an audio stream.
 bool readProgramHead(ByteSource &Source, LONGLONG Limit, ProgramHead &Head);
 
+// A stream time no stamp gives.
+inline constexpr REFERENCE_TIME MpegSplitterNoTime = INT64_MIN;
+
 class MpegSplitter final : public CBaseFilter {
 public:
   MpegSplitter(LPUNKNOWN Outer, HRESULT *Result, REFCLSID Clsid, LPCSTR Name);
@@ -88,18 +92,64 @@ private:
     uint8_t Id = 0;
     bool Video = false;
     uint64_t Base = 0;
+    REFERENCE_TIME EntryTime = MpegSplitterNoTime; // the time of the first picture the walk starts at
     bool WaitSync = true;
     bool Discontinuity = true;
   };
+  // Where a walk starts: the unit that opens a group of pictures (or an
+  // audio frame's packet), and the stream time of the group's first picture.
+  struct Entry {
+    LONGLONG WalkFrom = 0; // where the walk that found it began
+    LONGLONG Offset = 0;   // the entry's unit, as that walk counted
+    REFERENCE_TIME Time = MpegSplitterNoTime;
+  };
+  // Judges the entries a seek walks past, in order, against its target.
+  class EntryJudge {
+  public:
+    EntryJudge(const MpegSplitter &Splitter, REFERENCE_TIME Target, LONGLONG WalkFrom)
+        : Splitter(Splitter), Target(Target) {
+      Best.WalkFrom = WalkFrom;
+      Best.Offset = -1;
+    }
+    void take(const PesPacket &Packet, LONGLONG At);
+    Entry Best;        // the last entry at or before the target
+    bool Past = false; // an entry after the target was seen
+
+  private:
+    void judge(LONGLONG At, REFERENCE_TIME Time);
+    const MpegSplitter &Splitter;
+    REFERENCE_TIME Target;
+    LONGLONG Open = -1;  // an entry not timed yet
+    int OpenPlace = -1;  // its first picture's place in its group
+  };
   void startPulling();
   void stopPulling();
-  void pull(LONGLONG From, REFERENCE_TIME Start, REFERENCE_TIME StopAt, double Rate);
+  void pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME StopAt, double Rate);
   // Hands one payload to its stream; false once the stop position is passed.
   bool route(StreamState &Stream, const PesPacket &Packet, REFERENCE_TIME Start, REFERENCE_TIME StopAt);
-  // The byte offset to start from to reach Target: a unit that begins the
-  // group of pictures at or before it.
-  LONGLONG locate(REFERENCE_TIME Target);
+  bool deliverPayload(StreamState &Stream, const uint8_t *Data, size_t Size, REFERENCE_TIME Time,
+                      REFERENCE_TIME Start, REFERENCE_TIME StopAt);
+  // Where to start to reach Target: the group of pictures at or before it.
+  Entry locate(REFERENCE_TIME Target);
   void dropOutputs();
+
+  // How long the stream plays and how many of its bytes make a second.
+  struct Timing {
+    LONGLONG Duration = 0;
+    LONGLONG BytesPerSecond = 0; // 0: unknown
+  };
+  // Measured once per connection, at first need (after the connection, so a
+  // source that answers connect-time reads with a stand-in stream shows its
+  // real tail).
+  Timing timing();
+  Timing measureTiming();
+  // The streams' first stamps read again from the stream's own head: a
+  // source may answer the reads made while connecting with a stand-in
+  // stream whose stamps only come near the real ones.
+  void restampFromHead(LONGLONG Total);
+  // The time from the first stamp to the end of the last frame found in the
+  // last bytes of a Total-byte stream; false when none is found.
+  bool stampsSpan(LONGLONG Total, REFERENCE_TIME *Span);
 
   CCritSec m_Lock;    // the filter's state and pins
   CCritSec m_SeekLock; // positions; taken before m_Lock
@@ -112,6 +162,10 @@ private:
   REFERENCE_TIME StartAt = 0;
   REFERENCE_TIME StopAt = MAX_TIME;
   double PlayRate = 1.0;
+
+  std::mutex TimingLock;
+  bool TimingKnown = false; // Measured holds this connection's timing
+  Timing Measured;
 
   std::thread Puller;
   std::atomic<bool> Stopping{false};

@@ -5,6 +5,7 @@
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/dshow/mpegsplit/stream_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavisk::dshow::mpegsplit {
@@ -23,6 +24,15 @@ size_t nextPrefix(const uint8_t *Es, size_t Size, size_t From) {
     if (Es[I] == 0 && Es[I + 1] == 0 && Es[I + 2] == 1)
       return I;
   return Size;
+}
+
+// Only stuffing from here to the end: one repeated 0xFF or zero byte. A
+// lone frame padded out to its packet's end ends this way; frame data by
+// chance does not.
+bool onlyStuffing(const uint8_t *Data, size_t Size) {
+  if (Size == 0 || (Data[0] != 0xFF && Data[0] != 0x00))
+    return false;
+  return std::all_of(Data, Data + Size, [Fill = Data[0]](uint8_t B) { return B == Fill; });
 }
 
 } // namespace
@@ -125,6 +135,8 @@ size_t findAudioFrame(const uint8_t *Data, size_t Size) {
     if (Following + 4 > Size)
       return I;
     if (parseAudioHeader(Data + Following, Next) && Next.Layer == Here.Layer && Next.SampleRate == Here.SampleRate)
+      return I;
+    if (onlyStuffing(Data + Following, Size - Following))
       return I;
   }
   return Size;

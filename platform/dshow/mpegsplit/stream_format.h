@@ -46,8 +46,10 @@ struct AudioFormat {
 bool parseAudioHeader(const uint8_t B[4], AudioFormat &Format);
 // The offset of the first frame header in Data[0, Size), or Size. A header
 // whose frame ends inside Data must be followed there by another header of
-// the same layer and rate, so a sync word by chance in frame data is passed
-// over.
+// the same layer and rate, or by nothing but stuffing (0xFF or zero bytes)
+// to the end of Data, as in a packet that holds a stream's last frame; a sync
+// word by chance in frame data is passed over. Data is one audio stream's
+// payload.
 size_t findAudioFrame(const uint8_t *Data, size_t Size);
 
 // The types offered on the pins.

@@ -3,8 +3,10 @@
 #include "graph_fixture.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <cstdlib>
+#include <mutex>
 
 namespace tavisk::dshow::test {
 namespace {
@@ -365,6 +367,73 @@ TEST_F(GraphTest, UpstreamInterfacesAndStreamOffsets) {
   Streams->Release();
   In->Release();
   Out->Release();
+}
+
+// A renderer that holds the first sample it renders until a flush has begun,
+// and forgets what it rendered before a flush, as a test renderer does.
+class FlushRacingRenderer final : public CBaseRenderer {
+public:
+  FlushRacingRenderer() : CBaseRenderer(GUID_NULL, "Flush racing renderer", nullptr, nullptr) {}
+  HRESULT CheckMediaType(const CMediaType *Type) override { return *Type->Type() == MEDIATYPE_Video ? S_OK : E_FAIL; }
+  // Past every check the base makes, the sample waits for the flush.
+  void OnRenderStart(IMediaSample *) override {
+    std::unique_lock<std::mutex> Guard(Lock);
+    if (Held)
+      return;
+    Held = true;
+    Changed.notify_all();
+    Changed.wait(Guard, [this] { return FlushBegun; });
+  }
+  HRESULT DoRenderSample(IMediaSample *) override {
+    std::lock_guard<std::mutex> Guard(Lock);
+    ++Rendered;
+    return S_OK;
+  }
+  HRESULT BeginFlush() override {
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      FlushBegun = true;
+      Changed.notify_all();
+    }
+    HRESULT Result = CBaseRenderer::BeginFlush();
+    std::lock_guard<std::mutex> Guard(Lock);
+    Rendered = 0;
+    return Result;
+  }
+  void waitUntilHeld() {
+    std::unique_lock<std::mutex> Guard(Lock);
+    Changed.wait(Guard, [this] { return Held; });
+  }
+  int rendered() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Rendered;
+  }
+
+private:
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Held = false, FlushBegun = false;
+  int Rendered = 0;
+};
+
+// A sample that passed its checks when a flush begins is rendered before the
+// flush returns: nothing of the old segment is rendered (or counted, or
+// placed) once the flush has begun, whatever the threads' timing.
+TEST_F(GraphTest, ASampleBeingRenderedFinishesBeforeAFlushReturns) {
+  IBaseFilter *Source = add(asFilter(new NumberedSource(1, smallVideo())), "Source");
+  auto *Renderer = new FlushRacingRenderer;
+  IBaseFilter *Out = add(asFilter(Renderer), "Renderer");
+  IPin *From = pinOf(Source, PINDIR_OUTPUT), *In = pinOf(Out, PINDIR_INPUT);
+  ASSERT_EQ(Graph->ConnectDirect(From, In, nullptr), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  ASSERT_EQ(Control->Run(), S_OK);
+  Renderer->waitUntilHeld();
+  ASSERT_EQ(In->BeginFlush(), S_OK);
+  ASSERT_EQ(In->EndFlush(), S_OK);
+  Control->Stop(); // the source's thread is done with the sample
+  EXPECT_EQ(Renderer->rendered(), 0) << "a sample of the old segment was rendered after the flush began";
+  From->Release();
+  In->Release();
 }
 
 } // namespace

@@ -234,6 +234,7 @@ void VideoDecoder::resetStream() {
   Appended = 0;
   Desc.width = Desc.height = 0;
   Parsing.clear();
+  Carried.reset();
   HeldReference.reset();
   HaveLast = false;
   Discontinuity = true;
@@ -260,16 +261,19 @@ HRESULT VideoDecoder::Receive(IMediaSample *Sample) {
   if (SUCCEEDED(Sample->GetTime(&Start, &Stop)))
     Stamp = Start;
   // The sample's stamp belongs to the first picture that starts in it: the
-  // first picture start code whose last byte is in the sample. Those that
-  // end in its first three bytes began in the samples before.
+  // first picture start code whose first byte is in the sample. One that
+  // ends in its first three bytes began in the sample before and takes
+  // that sample's stamp, when nothing else in it did.
   auto picture = [&] {
     Parsing.push_back(Picture{0, Stamp});
     Stamp.reset();
   };
   for (LONG I = 0; I < Length && I < 3; ++I) {
     Window = (Window << 8) | Data[I];
-    if (Window == kPictureStartCode)
-      picture();
+    if (Window == kPictureStartCode) {
+      Parsing.push_back(Picture{0, Carried});
+      Carried.reset();
+    }
   }
   // The rest by the 01 byte of each start code, which compressed data
   // rarely holds.
@@ -284,6 +288,7 @@ HRESULT VideoDecoder::Receive(IMediaSample *Sample) {
   }
   for (LONG I = std::max<LONG>(3, Length - 4); I < Length; ++I)
     Window = (Window << 8) | Data[I];
+  Carried = Stamp;
   checkSequenceSizes(Data, size_t(Length));
   if (!Wrapper->append(Data, size_t(Length))) {
     // More than the buffer holds without a whole picture: not a stream the

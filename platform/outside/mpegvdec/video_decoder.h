@@ -69,6 +69,9 @@ private:
   DecodeFrameDesc Desc{};
   uint32_t Window = 0xFFFFFFFF;     // the last four input bytes, for start codes across samples
   std::deque<Picture> Parsing;      // pictures whose start code arrived, in decode order
+  // The last sample's stamp when no picture start code ended in it: it
+  // belongs to a start code that began at its end.
+  std::optional<REFERENCE_TIME> Carried;
   std::optional<Picture> HeldReference; // the reference picture the decoder holds back
   REFERENCE_TIME LastStamp = 0;
   bool HaveLast = false;

@@ -86,6 +86,7 @@ public:
     return true;
   }
   const CMediaType &type() { return m_pInputPin->CurrentMediaType(); }
+  bool connected() { return m_pInputPin && m_pInputPin->IsConnected(); }
   REFERENCE_TIME segmentStart() { return m_pInputPin->CurrentStartTime(); }
   double segmentRate() { return m_pInputPin->CurrentRate(); }
 

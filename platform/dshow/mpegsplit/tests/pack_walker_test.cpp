@@ -192,6 +192,49 @@ TEST(StreamFormat, AudioFrameHeaders) {
   }
 }
 
+// A frame header is taken when another follows its frame, when its frame
+// runs past the data, or when only stuffing follows it to the end (a lone
+// frame padded out to its packet); a sync word followed by other bytes is
+// frame data.
+TEST(StreamFormat, AudioFrameSearch) {
+  const uint8_t Header[4] = {0xFF, 0xFD, 0xC4, 0x07}; // Layer II, 256 kbit/s, 48 kHz: 768-byte frames
+  constexpr size_t Frame = 768;
+  auto stream = [&](size_t Size, uint8_t Fill) {
+    std::vector<uint8_t> S(Size, Fill);
+    std::copy(Header, Header + 4, S.begin());
+    return S;
+  };
+  struct Case {
+    const char *What;
+    std::vector<uint8_t> Data;
+    size_t Expected; // SIZE_MAX: none found
+  };
+  std::vector<uint8_t> TwoFrames = stream(2 * Frame, 0x55);
+  std::copy(Header, Header + 4, TwoFrames.begin() + Frame);
+  std::vector<uint8_t> Noise = stream(2017, 0xFF);
+  for (size_t I = Frame; I < Noise.size(); ++I)
+    Noise[I] = uint8_t(I * 37 + 11);
+  std::vector<uint8_t> LateStuffing = stream(2017, 0xFF);
+  const uint8_t Other[4] = {0x00, 0x12, 0x34, 0x56}; // stuffing that is not stuffing
+  std::copy(Other, Other + 4, LateStuffing.begin() + Frame + 100);
+  std::vector<uint8_t> Led = stream(Frame + 40, 0x00);
+  Led.insert(Led.begin(), {0x12, 0xFF, 0x34});
+  const Case Cases[] = {
+      {"two frames", TwoFrames, 0},
+      {"one frame, 0xFF stuffing to the packet's end", stream(2017, 0xFF), 0},
+      {"one frame, zeros to the end, after other bytes", Led, 3},
+      {"a frame that runs past the data", stream(500, 0x55), 0},
+      {"a frame followed by other bytes", Noise, SIZE_MAX},
+      {"stuffing broken by another byte", LateStuffing, SIZE_MAX},
+      {"nothing after the frame", stream(Frame, 0xFF), 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    const size_t At = findAudioFrame(C.Data.data(), C.Data.size());
+    EXPECT_EQ(At, C.Expected == SIZE_MAX ? C.Data.size() : C.Expected);
+  }
+}
+
 TEST(StreamFormat, MediaTypesCarryTheHeaders) {
   VideoFormat V;
   const Bytes Header = sequenceHeader(true);

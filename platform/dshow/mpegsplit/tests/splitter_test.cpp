@@ -99,9 +99,11 @@ TEST_F(SplitterTest, RenderFilePlaysBothLayersInOrderWithStamps) {
     EXPECT_EQ(*Video->type().Subtype(), C.VideoType);
     EXPECT_EQ(*Audio->type().Subtype(), C.AudioType);
 
+    // A whole file plays as long as its stamps say: first to last picture,
+    // and the last one's period.
     LONGLONG Duration = 0;
     ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
-    EXPECT_EQ(Duration, LONGLONG(Stream.size()) * UNITS / (Spec.MuxRate * 50));
+    EXPECT_NEAR(double(Duration), Spec.Pictures * double(ticks(kPictureTicks)), double(MILLISECONDS));
 
     EXPECT_EQ(runToCompletion(), EC_COMPLETE);
     const std::vector<Kept> Pictures = Video->samples();
@@ -122,9 +124,7 @@ TEST_F(SplitterTest, RenderFilePlaysBothLayersInOrderWithStamps) {
   }
 }
 
-// Disabled until the splitter's seeks are mended: on a two-core machine a
-// sample of the old segment sometimes reaches the renderer after the seek.
-TEST_F(SplitterTest, DISABLED_SeeksLandOnTheGroupAtOrBeforeTheTarget) {
+TEST_F(SplitterTest, SeeksLandOnTheGroupAtOrBeforeTheTarget) {
   ProgramSpec Spec;
   Spec.Pictures = 300;
   Spec.GopLength = 15;
@@ -183,6 +183,57 @@ TEST_F(SplitterTest, DISABLED_SeeksLandOnTheGroupAtOrBeforeTheTarget) {
   EXPECT_EQ(pictureNumber(Pictures.back().Bytes), Spec.Pictures - 1);
   for (size_t N = 1; N < Pictures.size(); ++N)
     EXPECT_EQ(pictureNumber(Pictures[N].Bytes), pictureNumber(Pictures[N - 1].Bytes) + 1);
+}
+
+// Muxers often state a rate far above what their packs carry (10.08 Mbit/s
+// over a 1 Mbit/s stream): a whole file's duration and its seeks go by its
+// stamps, not by that rate.
+TEST_F(SplitterTest, AStatedRateAboveTheCarriedOneMisleadsNeitherDurationNorSeeks) {
+  ProgramSpec Spec;
+  Spec.Pictures = 300;
+  Spec.GopLength = 15;
+  Spec.PictureBytes = 3000;
+  Spec.AudioFrames = 400;
+  Spec.MuxRate = 25200;
+  ASSERT_EQ(renderFile(buildProgram(Spec)), S_OK);
+  const REFERENCE_TIME Period = ticks(kPictureTicks);
+  LONGLONG Duration = 0;
+  ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
+  EXPECT_NEAR(double(Duration), Spec.Pictures * double(Period), double(MILLISECONDS));
+
+  pauseAndCue();
+  for (double Seconds : {7.7, 2.2}) {
+    SCOPED_TRACE(Seconds);
+    LONGLONG Target = LONGLONG(Seconds * UNITS);
+    ASSERT_EQ(Seeking->SetPositions(&Target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
+    Kept First;
+    ASSERT_TRUE(Video->waitForFirst(First));
+    EXPECT_EQ(pictureNumber(First.Bytes), int(Target / Period) / Spec.GopLength * Spec.GopLength);
+  }
+}
+
+// An end the application has not read when it seeks belongs to the stream
+// before the seek: a player waiting for the end must not hear it.
+TEST_F(SplitterTest, AnEndNotReadBeforeASeekIsNotHeardAfterIt) {
+  ASSERT_EQ(renderFile(buildProgram(ProgramSpec{})), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  drainEvents();
+  ASSERT_EQ(Control->Run(), S_OK);
+  OAEVENT Handle = 0;
+  ASSERT_EQ(Events->GetEventHandle(&Handle), S_OK);
+  ASSERT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(Handle), 30000), WAIT_OBJECT_0) << "the play never ended";
+  // Paused, the stream from the new place cues but does not end.
+  ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+  LONGLONG Start = 0;
+  ASSERT_EQ(Seeking->SetPositions(&Start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  LONG Code = 0;
+  LONG_PTR One = 0, Two = 0;
+  while (Events->GetEvent(&Code, &One, &Two, 0) == S_OK)
+    EXPECT_NE(Code, EC_COMPLETE);
+  // Run again, the end of the new play is heard.
+  EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+  EXPECT_EQ(Video->samples().size(), size_t(ProgramSpec{}.Pictures));
 }
 
 TEST_F(SplitterTest, DamagedStreamsEndAndNeverCrash) {

@@ -3,11 +3,13 @@
 // decoder as RenderFile picks them.
 #include "graph_fixture.h"
 #include "keeping_renderer.h"
+#include "program_builder.h"
 
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/kernel/machine.h"
 #include "platform/outside/mpegvdec/mpegvdec.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tavisk::dshow::mpegsplit::test {
@@ -101,6 +103,81 @@ TEST_F(DecoderTest, FfmpegStreamsPlayInOrderWithStamps) {
     // testsrc draws a different picture each time: neighbours differ.
     EXPECT_NE(Out.front().Bytes, Out.back().Bytes);
   }
+}
+
+// A packet's stamp is that of the first picture whose start code begins in
+// it, which may end in the next packet. Here every packet but the first ends
+// two bytes into a picture start code and carries that picture's stamp.
+TEST_F(DecoderTest, AStampGoesToThePictureWhoseStartCodeBeginsInItsPacket) {
+  if (!haveFfmpeg())
+    GTEST_SKIP() << "ffmpeg not installed";
+  const std::string Es = *tavisk::kernel::hostPathFromSuitePath("C:\\cut.m2v");
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=176x144:rate=25 -frames:v 30 "
+                         "-c:v mpeg2video -g 12 -bf 2 -f mpeg2video '" + Es + "'").c_str()),
+            0);
+  std::vector<uint8_t> Video;
+  if (FILE *F = std::fopen(Es.c_str(), "rb")) {
+    for (int C; (C = std::fgetc(F)) != EOF;)
+      Video.push_back(uint8_t(C));
+    std::fclose(F);
+  }
+  // Each picture's start and its place in display order.
+  struct Start {
+    size_t At;
+    int Shown;
+  };
+  std::vector<Start> Starts;
+  int GroupBase = 0, Seen = 0;
+  for (size_t I = 0; I + 6 <= Video.size(); ++I) {
+    if (Video[I] != 0 || Video[I + 1] != 0 || Video[I + 2] != 1)
+      continue;
+    if (Video[I + 3] == 0xB8)
+      GroupBase = Seen;
+    if (Video[I + 3] == 0x00) {
+      Starts.push_back({I, GroupBase + (Video[I + 4] << 2 | Video[I + 5] >> 6)});
+      ++Seen;
+    }
+  }
+  ASSERT_EQ(Starts.size(), 30u);
+
+  ProgramSpec Spec;
+  std::vector<uint8_t> Program;
+  auto packet = [&](size_t From, size_t To, const Start *Stamped) {
+    putPack(Program, Spec, 0);
+    std::vector<uint8_t> Header = {0x80, 0x00, 0x00};
+    if (Stamped) {
+      Header = {0x80, 0x80, 5};
+      putStamp(Header, 0x2, 90000 + uint64_t(Stamped->Shown) * 3600);
+    }
+    const size_t Length = Header.size() + (To - From);
+    Program.insert(Program.end(), {0x00, 0x00, 0x01, 0xE0, uint8_t(Length >> 8), uint8_t(Length)});
+    Program.insert(Program.end(), Header.begin(), Header.end());
+    Program.insert(Program.end(), Video.begin() + std::ptrdiff_t(From), Video.begin() + std::ptrdiff_t(To));
+  };
+  packet(0, Starts[1].At + 2, &Starts[0]);
+  for (size_t K = 1; K + 1 < Starts.size(); ++K)
+    packet(Starts[K].At + 2, Starts[K + 1].At + 2, &Starts[K + 1]);
+  packet(Starts.back().At + 2, Video.size(), nullptr);
+  Program.insert(Program.end(), {0x00, 0x00, 0x01, 0xB9});
+  const char *Path = "C:\\cut.mpg";
+  {
+    FILE *F = std::fopen(tavisk::kernel::hostPathFromSuitePath(Path)->c_str(), "wb");
+    ASSERT_NE(F, nullptr);
+    std::fwrite(Program.data(), 1, Program.size(), F);
+    std::fclose(F);
+  }
+
+  auto *Renderer = new KeepingRenderer(MEDIATYPE_Video, {MEDIASUBTYPE_YUY2});
+  add(asFilter(Renderer), "Video Out");
+  ASSERT_EQ(Graph->RenderFile(Path, nullptr), S_OK);
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  ASSERT_EQ(Control->Run(), S_OK);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+  const std::vector<Kept> Out = Renderer->samples();
+  ASSERT_EQ(Out.size(), Starts.size());
+  for (size_t N = 0; N < Out.size(); ++N)
+    EXPECT_NEAR(double(Out[N].Start), double(N) * 400000 - Starts[0].Shown * 400000.0, double(MILLISECONDS)) << N;
 }
 
 // A stream whose picture size grows half-way: the larger pictures do not fit
