@@ -131,6 +131,16 @@ static DWORD measureMedium(HWND Window, TapeInfo &Tape) {
   return KAVO_OK;
 }
 
+// A write to a tape that a forced delete took away fails as a failing
+// write does: nothing written, the handle damaged. Its files are still
+// open and would take the bytes, but nothing would ever own them.
+static bool refuseLostTape(TapeInfo &Tape) {
+  if (writerTapeStands(Tape))
+    return false;
+  Tape.Status = 9;
+  return true;
+}
+
 // The writer's stamp: readers may read up to the sizes written so far.
 static DWORD stampRecord(TapeInfo &Tape) {
   uint32_t Now = nowSeconds();
@@ -138,6 +148,13 @@ static DWORD stampRecord(TapeInfo &Tape) {
     return KAVO_OK;
   int64_t MovieBytes = Tape.MovieBytes, IndexBytes = Tape.IndexBytes;
   DWORD Result = updateTapeRecordLocked(Tape.ID, [&](TapeFields &Fields) -> DWORD {
+    // The slot may have been freed, or taken by another tape, since the
+    // last stamp: that record is not this writer's to stamp.
+    if (!recordIsOpenTape(Fields, Tape)) {
+      Tape.WriterLost = 1;
+      Tape.Status = 9;
+      return KAVO_E_FILE_WRITE;
+    }
     Fields.cStatus = 'W';
     Fields.AssignedTotalMovieSize = MovieBytes;
     Fields.AssignedTotalIndexInfoSize = IndexBytes;
@@ -154,6 +171,8 @@ static DWORD writeMovieLocal(HWND Window, TapeInfo &Tape, const uint8_t *Buffer,
   KavoDataFile *Current = Tape.CurrentMovieFile;
   if (!Current || !Current->Handle)
     return KAVO_E_MISSING;
+  if (refuseLostTape(Tape))
+    return KAVO_E_FILE_WRITE;
   if (DWORD Result = measureMedium(Window, Tape))
     return Result;
   // Space is counted only for files that grow as they are written; a
@@ -193,6 +212,8 @@ static DWORD writeIndexLocal(TapeInfo &Tape, const uint8_t *Buffer, uint64_t Cou
   KavoDataFile *Current = Tape.CurrentIndexFile;
   if (!Current || !Current->Handle)
     return KAVO_E_MISSING;
+  if (refuseLostTape(Tape))
+    return KAVO_E_INDEX_WRITE;
   bool Ok = writeDataFile(Current->Handle, Buffer, Count, Done);
   // Only growth beyond the data already there counts: rewriting the index
   // header in place leaves the sizes as they were.
