@@ -18,19 +18,20 @@
 
 namespace vaultdb {
 
-void reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always) {
+DWORD reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always) {
   if (Tape.IsLocal != 1)
-    return;
+    return KAVO_OK;
   uint32_t Now = nowSeconds();
   bool Due = Tape.cStatus == 'W' && Now - Tape.LastFlushTime > StampIntervalSeconds;
   if (!Due && !Always)
-    return;
+    return KAVO_OK;
   // A writer that died stamps no more: its tape is repaired now, and the
   // reload then sees it ended at its last whole pack.
   if (Tape.cStatus == 'W')
     repairIfWriterGone(Window, Tape.ID);
-  KavoReloadFileList(Window, &Tape);
+  DWORD Result = KavoReloadFileList(Window, &Tape);
   Tape.LastFlushTime = Now;
+  return Result == KAVO_E_TAPE_UNUSED ? Result : DWORD(KAVO_OK);
 }
 
 // Which data a read follows: the movie chain or the index chain.
@@ -77,8 +78,20 @@ static DWORD readLocal(HWND Window, TapeInfo &Tape, bool Movie, uint8_t *Buffer,
   if (!Current || !Current->Handle)
     return Movie ? DWORD(KAVO_E_TAPE_NO_DATA) : DWORD(KAVO_E_TAPE_NO_INDEX);
   int64_t &Position = Movie ? Tape.MoviePos : Tape.IndexPos;
-  reloadWhenDue(Window, Tape, Movie && Position == 0);
+  if (DWORD Result = reloadWhenDue(Window, Tape, Movie && Position == 0))
+    return Result;
   int64_t Readable = Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize;
+  // A reader at the end of what the writer vouched for looks whether the
+  // writer is still at work: once it closed, or its tape was deleted, the
+  // reader takes the tape's last sizes at once (or learns that it is gone)
+  // rather than at its next reload.
+  bool Recording = Tape.cStatus == 'W' || Tape.Status == uint32_t(TapeStatusWriting);
+  if (Readable - Position < int64_t(Count) && Recording && Tape.IsLocal == 1 && !tapeWriterMarked(Tape.ID)) {
+    if (DWORD Result = KavoReloadFileList(Window, &Tape))
+      return Result;
+    Tape.LastFlushTime = nowSeconds();
+    Readable = Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize;
+  }
   uint64_t Rest = Readable > Position ? uint64_t(Readable - Position) : 0;
   if (Rest == 0)
     return KAVO_E_END_OF_DATA;

@@ -93,6 +93,11 @@ TEST_F(TapeData, ATapeDeletedWhileWrittenFailsItsWriterAndTheCloseLeavesNothing)
     std::string Movie = hostPath(dataPath(Id, "MPG")), Index = hostPath(dataPath(Id, "SSX"));
     ASSERT_EQ(KavoDeleteTape(Me, Id, 1), 0u);
     EXPECT_TRUE(std::filesystem::exists(Movie)) << "open files stay while they are held";
+    // A reader following the recording learns at once that it is gone.
+    BYTE Byte = 0;
+    ULONGLONG Got = 1;
+    EXPECT_EQ(KavoReadMovieData(Me, &Byte, 1, 0, &Got, Reader), DWORD(KAVO_E_TAPE_UNUSED));
+    EXPECT_EQ(Got, 0u);
     DWORD Later = createTape("made in the freed slot");
     ASSERT_NE(Later, 0u);
     // The writer looks again once its interval passed.
