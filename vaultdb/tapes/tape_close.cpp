@@ -184,7 +184,6 @@ static DWORD closeReading(HWND Window, TapeInfo *Tape, DWORD Notice) {
   TapeInfo Identity{};
   Identity.FolderID = Tape->FolderID;
   Identity.VideoCapsuleID = Tape->VideoCapsuleID;
-  std::memcpy(Identity.UID, Tape->UID, sizeof Identity.UID);
   freeTapeInfo(Tape);
   bool Gone = false;
   DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {

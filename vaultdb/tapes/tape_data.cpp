@@ -87,7 +87,7 @@ static DWORD readLocal(HWND Window, TapeInfo &Tape, bool Movie, uint8_t *Buffer,
   // rather than at its next reload.
   bool Recording = Tape.cStatus == 'W' || Tape.Status == uint32_t(TapeStatusWriting);
   if (Readable - Position < int64_t(Count) && Recording && Tape.IsLocal == 1 && !tapeWriterMarked(Tape.ID)) {
-    if (DWORD Result = KavoReloadFileList(Window, &Tape))
+    if (DWORD Result = KavoReloadFileList(Window, &Tape); Result == KAVO_E_TAPE_UNUSED)
       return Result;
     Tape.LastFlushTime = nowSeconds();
     Readable = Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize;

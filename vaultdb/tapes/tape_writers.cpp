@@ -40,8 +40,10 @@ void clearTapeWriter(uint32_t TapeID) { tableStore().remove(markerPath(TapeID));
 bool tapeWriterMarked(uint32_t TapeID) { return tableStore().exists(markerPath(TapeID)); }
 
 bool recordIsOpenTape(const TapeFields &Fields, const TapeInfo &Tape) {
-  return uint32_t(Fields.FolderID) == Tape.FolderID && uint32_t(Fields.VideoCapsuleID) == Tape.VideoCapsuleID &&
-         std::strcmp(Fields.UID, Tape.UID) == 0;
+  // By its capsule, not its UID: a UID may be given to a tape that is open
+  // (an old tape without one, a move's new tape).
+  return Fields.FolderID != 0 && uint32_t(Fields.FolderID) == Tape.FolderID &&
+         uint32_t(Fields.VideoCapsuleID) == Tape.VideoCapsuleID;
 }
 
 bool writerTapeStands(TapeInfo &Tape) {

@@ -32,9 +32,9 @@ void clearOwnTapeWriter(uint32_t TapeID);
 
 struct TapeFields;
 
-// Whether a tape record still describes the tape a writer opened: a slot
-// freed by a delete reads blank, and a tape made since in the slot has
-// another capsule or UID.
+// Whether a tape record still describes the tape a handle opened: a slot
+// freed by a delete reads blank, and a tape made since in the slot lies in
+// another capsule.
 bool recordIsOpenTape(const TapeFields &Fields, const TapeInfo &Tape);
 
 // A writer's look at whether its tape still stands, at most every
