@@ -3,6 +3,7 @@
 // picks, progscan, and renderers that keep every sample. The capsules are
 // program streams ffmpeg wrote, stored with KavoWriteMovieData.
 #include "filters/capsource/capsource_filter.h"
+#include "codec/psmux/tests/encoder_harness.h"
 #include "filters/progscan/progscan_filter.h"
 #include "graph_fixture.h"
 #include "keeping_renderer.h"
@@ -238,6 +239,41 @@ TEST_F(CapsulePlayback, CapsuleCutInsideAPackPlaysToTheCut) {
   EXPECT_LT(Pictures.size(), size_t(kPictures));
   for (size_t N = 0; N < Pictures.size(); ++N)
     EXPECT_NEAR(double(Pictures[N].Start), double(N * kPicture), double(MILLISECONDS)) << N;
+}
+
+// A capsule as the recording path makes it: psmux's MPEG-2 program of
+// 352x480 pictures at 29.97 a second and 48 kHz stereo sound.
+TEST_F(CapsulePlayback, APsmuxCapsulePlaysEveryPicture) {
+  psmux_test::EncoderConfig C;
+  psmux_test::EncoderHarness E(C);
+  ASSERT_EQ(E.InitResult, 0u);
+  ASSERT_EQ(E.setup(), 0u);
+  ASSERT_EQ(E.systemHeader(), 0u);
+  constexpr uint32_t kMade = 30;
+  uint64_t SoundDone = 0;
+  DWORD Status = 0;
+  for (uint32_t K = 0; K < kMade; ++K) {
+    const bool Last = K + 1 == kMade;
+    const DWORD V = E.putPicture(K, Last);
+    ASSERT_TRUE(V == 0 || ((V >> 16) & 0xFF) == 2) << K;
+    const uint64_t SoundEnd = uint64_t(K + 1) * 48000 * 1001 / 30000;
+    ASSERT_EQ(E.putSound(SoundDone, uint32_t(SoundEnd - SoundDone), Last), 0u) << K;
+    SoundDone = SoundEnd;
+    ASSERT_EQ(E.drain(Status), 0u) << K;
+  }
+  ASSERT_EQ(E.finish(), 0u);
+  const DWORD TapeID = storeCapsule(E.Stream);
+  ASSERT_NE(TapeID, 0u);
+  buildGraph(TapeID);
+  EXPECT_EQ(runToEnd(), EC_COMPLETE);
+  const std::vector<Kept> Pictures = Video->samples();
+  ASSERT_EQ(Pictures.size(), size_t(kMade));
+  const double Period = 10000000.0 * 1001 / 30000;
+  for (size_t N = 0; N < Pictures.size(); ++N) {
+    EXPECT_NEAR(double(Pictures[N].Start - Pictures[0].Start), N * Period, double(MILLISECONDS)) << N;
+    EXPECT_EQ(Pictures[N].Bytes.size(), size_t(352 * 480 * 2)) << N;
+  }
+  EXPECT_NEAR(audioSeconds(), kMade * 1001.0 / 30000, kAudioFrameSeconds);
 }
 
 // A capsule played while another process records it at its own rate.
