@@ -371,6 +371,11 @@ struct TapeInfo {
   char UID[37];
   int32_t Genre;                       // 99999 none
   int32_t Subgenre;
+  // A writer's watch on its tape: the tick of its last look at whether the
+  // tape still stands, and whether it found it deleted (every later write
+  // and the close then fail).
+  uint64_t WriterCheckTick;
+  uint32_t WriterLost;
 };
 
 // ---------------------------------------------------------------------------

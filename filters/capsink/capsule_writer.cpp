@@ -91,16 +91,21 @@ DWORD CapsuleWriter::closeTape(const std::function<void()> &WaitForQueue) {
   if (LiveMode || !Window || !TapeID || !OpenTape)
     return 0;
   WaitForQueue();
-  if (DWORD Code = Store.rewindIndex(Window, OpenTape))
-    return Code;
+  // The database frees the open tape whatever its close answers, and a
+  // header that cannot be rewritten (a tape deleted while it was written,
+  // a failing drive) must not keep the tape open for the writer's life:
+  // the close runs in every case and the first failure is the result.
+  DWORD Code = Store.rewindIndex(Window, OpenTape);
   CapsuleHeader Header = currentHeader();
-  if (DWORD Code = Store.writeIndex(Window, reinterpret_cast<const uint8_t *>(&Header), HeaderSize, OpenTape))
-    return Code;
+  if (Code == 0)
+    Code = Store.writeIndex(Window, reinterpret_cast<const uint8_t *>(&Header), HeaderSize, OpenTape);
   uint32_t Quality = Store.tapeQuality(OpenTape);
-  DWORD Code = Store.closeWithNotice(Window, OpenTape);
+  DWORD Closed = Store.closeWithNotice(Window, OpenTape);
+  OpenTape = nullptr;
+  if (Code == 0)
+    Code = Closed;
   if (Code)
     return Code;
-  OpenTape = nullptr;
 
   int Rate = Store.muxBitrate(Quality);
   uint64_t BytesPerSecond = Rate > 0 ? uint64_t(Rate) / 8 : Header.MuxRate / 8;

@@ -111,6 +111,7 @@ HRESULT CapsourceFilter::loadOpenTape() {
     if (m_Tape->queryFacts(Now) == 0 && Now.Status != kStatusRecording) {
       Chasing = false;
       Length = Now.MovieSize;
+      m_Tape->reload();
     }
   }
   if (!Chasing && !Mpeg2)

@@ -52,17 +52,26 @@ HRESULT CMemStream::SetPointer(LONGLONG Position) {
   return S_OK;
 }
 
-bool CMemStream::checkStatus() {
+bool CMemStream::checkStatus(uint64_t ReadSoFar) {
   if (++ReadCount < kStatusEveryReads)
     return true;
   ReadCount = 0;
   TapeFacts Facts;
-  if (Tape->queryFacts(Facts) != 0)
+  const DWORD Code = Tape->queryFacts(Facts);
+  if (Code == kTapeGone) {
+    // A forced delete took the tape: what was read is all there will be.
+    Length = Requested + int64_t(ReadSoFar);
+    Chasing = false;
+    return true;
+  }
+  if (Code != 0)
     return false;
   if (Facts.Status != kStatusRecording) {
-    // The recording has ended: from now on the capsule is what was written.
+    // The recording has ended: from now on the capsule is what was written,
+    // all of it readable (not only what the writer had last vouched for).
     Length = Mpeg1 ? presentedOf(Facts.MovieSize) : Facts.MovieSize;
     Chasing = false;
+    Tape->reload();
   }
   return true;
 }
@@ -86,7 +95,7 @@ HRESULT CMemStream::Read(BYTE *Buffer, DWORD Count, BOOL, LPDWORD ReadOut) {
   HRESULT Result = S_OK;
   while (Total < Want) {
     if (Chasing) {
-      if (!checkStatus())
+      if (!checkStatus(Total))
         break;  // the database no longer answers: report what was read
       Want = std::min<uint64_t>(Want, Wanted());
       if (Total >= Want)

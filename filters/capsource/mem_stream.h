@@ -49,8 +49,9 @@ public:
 
 private:
   // Whether a chasing read goes on: asks for the tape's status every fifth
-  // read and ends the chase when the recording has ended.
-  bool checkStatus();
+  // read and ends the chase when the recording has ended, or the stream
+  // after the ReadSoFar bytes of this read when the tape was deleted.
+  bool checkStatus(uint64_t ReadSoFar);
 
   std::recursive_mutex Mutex;  // the stream lock: one read or seek at a time
   TapeAccess *Tape = nullptr;

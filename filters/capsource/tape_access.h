@@ -19,6 +19,8 @@ struct TapeFacts {
 
 // The database's "no data at this position yet" (also with a partial count).
 inline constexpr DWORD kEndOfData = 2005;
+// The database's "no such tape": its slot was freed, by a delete.
+inline constexpr DWORD kTapeGone = 1009;
 // The tape status of a capsule being recorded.
 inline constexpr uint32_t kStatusRecording = 2;
 
@@ -35,6 +37,11 @@ public:
   virtual TapeFacts openedFacts() const = 0;
   // The record as the database has it now (a light query).
   virtual DWORD queryFacts(TapeFacts &Facts) = 0;
+  // Takes the tape's readable size afresh. The database lets a reader of a
+  // recording read only what the writer last vouched for, and looks again
+  // only every few seconds: once the recording has ended, the rest of it is
+  // readable only after this.
+  virtual DWORD reload() = 0;
   // Reads up to Count movie bytes at the tape's position; *Read says how many.
   virtual DWORD read(uint8_t *Buffer, uint64_t Count, uint64_t *Read) = 0;
   // Moves the tape's position to the stored byte Position.

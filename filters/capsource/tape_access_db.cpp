@@ -60,6 +60,8 @@ public:
     return Result;
   }
 
+  DWORD reload() override { return KavoReloadFileList(Window, Tape); }
+
   DWORD read(uint8_t *Buffer, uint64_t Count, uint64_t *Read) override {
     ULONGLONG Got = 0;
     const DWORD Result = KavoReadMovieData(Window, Buffer, DWORD(Count), DWORD(Count >> 32), &Got, Tape);

@@ -4,6 +4,7 @@
 // either refused whole or copied whole; a move deletes its sources only
 // after every copy stands.
 #include "vaultdb/copy/copy_engine.h"
+#include "vaultdb/copy/copy_intent.h"
 
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/tapes/tape_update.h"
@@ -85,15 +86,19 @@ DWORD linkCopiedList(HWND Window, uint32_t SourceList, uint32_t NewList, const K
 }
 
 DWORD copyMembers(HWND Window, const Group &Members, uint32_t CabinetID, KavoProgress &Progress, bool Move,
-                  std::vector<uint32_t> &Made) {
+                  CopyIntentGroup &Intents, std::vector<uint32_t> &Made) {
+  const CopyIntentKind Kind = Move ? CopyIntentKind::CopyMove : CopyIntentKind::Copy;
+  CopyIntentRecord *Intent = nullptr;
   for (uint32_t Movie : Members.Movies) {
     // A tape the same call copied already (a selection naming it and a
     // list playing it) is copied once; the lists then name that copy.
     if (!Move && Progress.Copies.count(Movie))
       continue;
     Progress.nextOrdinal();
+    if (DWORD Result = Intents.add(Kind, Movie, Intent))
+      return Result;
     uint32_t NewID = 0;
-    if (DWORD Result = copyThroughTapes(Window, Movie, CabinetID, &Progress, NewID, false))
+    if (DWORD Result = copyThroughTapes(Window, Movie, CabinetID, &Progress, NewID, false, Intent))
       return Result;
     Made.push_back(NewID);
     // A moved tape stays the same recording; a copy is a recording of its own.
@@ -106,8 +111,10 @@ DWORD copyMembers(HWND Window, const Group &Members, uint32_t CabinetID, KavoPro
     TapeFields Source;
     if (readTapeFields(List, Source) == 0)
       Progress.setName(Source.TapeName);
+    if (DWORD Result = Intents.add(Kind, List, Intent))
+      return Result;
     uint32_t NewID = 0;
-    if (copyListTape(Window, List, CabinetID, Progress, NewID) != 0 || NewID == 0)
+    if (copyListTape(Window, List, CabinetID, Progress, NewID, Intent) != 0 || NewID == 0)
       return KAVO_E_COPY_LIST_NOT_COPIED;
     Made.push_back(NewID);
     Progress.Copies[List] = NewID;
@@ -145,10 +152,21 @@ DWORD copyGroup(HWND Window, uint32_t TapeID, uint32_t CabinetID, KavoProgress *
   if (DWORD Result = checkTargetRoom(Target, uint32_t(Members.Movies.size() + Members.Lists.size()), Bytes, 0))
     return Result;
 
+  // Each member's intent is written before its new tape is made; a kill
+  // before the commit takes every new tape of the group back at the next
+  // start, one after it deletes the sources that are left.
+  CopyIntentGroup Intents;
   std::vector<uint32_t> Made;
-  DWORD Result = copyMembers(Window, Members, CabinetID, Progress, Move, Made);
+  DWORD Result = copyMembers(Window, Members, CabinetID, Progress, Move, Intents, Made);
   if (!Result && Move)
     Result = _KavoCheckMovable(Window, TapeID);
+  if (!Result && Move) {
+    Result = Intents.commit();
+    // The lines may say committed although the write failed: only when
+    // they say so no longer may the copies go again.
+    if (Result && Intents.uncommit() != 0)
+      return Result;
+  }
   if (Result) {
     // Lists first: a movie tape that a list plays cannot be deleted.
     for (auto It = Made.rbegin(); It != Made.rend(); ++It)

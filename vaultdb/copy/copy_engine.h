@@ -114,9 +114,10 @@ DWORD referenceClosure(HWND Window, uint32_t TapeID, std::vector<ClosureMember> 
 
 // Copies a list tape into the cabinet, its entries renamed through
 // Progress->Copies (an ID without a copy stays as it was): 0 and the new ID,
-// else the failure (the new tape is gone again).
+// else the failure (the new tape is gone again). The new tape is
+// registered through Intent when there is one.
 DWORD copyListTape(HWND Window, uint32_t ListTapeID, uint32_t CabinetID, const KavoProgress &Progress,
-                   uint32_t &NewTapeID);
+                   uint32_t &NewTapeID, CopyIntentRecord *Intent = nullptr);
 
 // Copies or moves the group of a list tape, or of a movie tape that list
 // tapes play. Every member is checked before anything is copied. A cancel
@@ -139,6 +140,9 @@ DWORD _KavoCheckMovable(HWND Window, DWORD TapeID);
 DWORD _KavoCopyTapeAttributes(HWND Window, DWORD SourceID, DWORD DestinationID, DWORD KeepStatus);
 // Rewrites a list tape's list data so that every entry names TapeID.
 DWORD _KavoRetargetListData(HWND Window, DWORD ListTapeID, DWORD TapeID);
+// Writes FromListID's list data, every entry naming TapeID, as the list
+// data of ToListID; FromListID's own stays as it is.
+DWORD _KavoRetargetListDataInto(HWND Window, DWORD FromListID, DWORD ToListID, DWORD TapeID);
 // Adds one to (Up) or takes one from the tape's play counter, in the table
 // and the record file. The caller holds the tape lock. 7001.
 DWORD _KavoStepPlayCounter(HWND Window, DWORD TapeID, DWORD Up);

@@ -34,8 +34,8 @@ bool readNumber(std::string_view Text, uint32_t &Value) {
   return Error == std::errc() && End == Text.data() + Text.size() && !Text.empty() && Value <= TapeSlotCount;
 }
 
-// "K source new source-uid new-uid phase", phase S (started) or D (the
-// source's delete has begun).
+// "K source new source-uid new-uid phase [group]", phase S (started) or D
+// (the source's delete has begun), group the key a group's members share.
 bool parseLine(std::string_view Line, CopyIntent &Intent) {
   std::vector<std::string_view> Words;
   while (!Line.empty()) {
@@ -43,8 +43,9 @@ bool parseLine(std::string_view Line, CopyIntent &Intent) {
     Words.push_back(Line.substr(0, Space));
     Line = Space == std::string_view::npos ? std::string_view() : Line.substr(Space + 1);
   }
-  if (Words.size() != 6 || Words[0].size() != 1 || !isKind(Words[0][0]) || (!isUid(Words[3]) && Words[3] != "-") ||
-      !isUid(Words[4]) || (Words[5] != "S" && Words[5] != "D"))
+  if ((Words.size() != 6 && Words.size() != 7) || Words[0].size() != 1 || !isKind(Words[0][0]) ||
+      (!isUid(Words[3]) && Words[3] != "-") || !isUid(Words[4]) || (Words[5] != "S" && Words[5] != "D") ||
+      (Words.size() == 7 && !isUid(Words[6])))
     return false;
   if (!readNumber(Words[1], Intent.SourceID) || Intent.SourceID == 0 || !readNumber(Words[2], Intent.NewID))
     return false;
@@ -52,6 +53,7 @@ bool parseLine(std::string_view Line, CopyIntent &Intent) {
   Intent.SourceUid = Words[3] == "-" ? std::string_view() : Words[3];
   Intent.NewUid = Words[4];
   Intent.Committed = Words[5] == "D";
+  Intent.Group = Words.size() == 7 ? Words[6] : std::string_view();
   return true;
 }
 
@@ -76,22 +78,26 @@ DWORD writeIntents(const std::vector<CopyIntent> &Intents) {
   return replaceDbFile(copyIntentPath(), formatCopyIntents(Intents)) ? DWORD(KAVO_OK) : DWORD(KAVO_E_TABLE_WRITE);
 }
 
-// Puts Intent in place of the line with its new UID (or adds it); with
-// Remove, takes that line out. Under the tape lock, which every process
-// takes to change the file.
-DWORD changeIntents(const CopyIntent &Intent, bool Remove) {
+// Puts each of Changed in place of the line with its new UID (or adds it);
+// with Remove, takes those lines out. One replacement of the file, under
+// the tape lock, which every process takes to change it.
+DWORD changeIntents(const std::vector<CopyIntent> &Changed, bool Remove) {
   TableLockGuard Lock(LockTape);
   if (!Lock.Taken())
     return KAVO_E_TAPE_LOCK_TIMEOUT;
   std::vector<CopyIntent> Intents;
   if (DWORD Result = readIntents(Intents))
     return Result;
-  auto Same = [&](const CopyIntent &Other) { return Other.NewUid == Intent.NewUid; };
-  Intents.erase(std::remove_if(Intents.begin(), Intents.end(), Same), Intents.end());
+  for (const CopyIntent &Intent : Changed) {
+    auto Same = [&](const CopyIntent &Other) { return Other.NewUid == Intent.NewUid; };
+    Intents.erase(std::remove_if(Intents.begin(), Intents.end(), Same), Intents.end());
+  }
   if (!Remove)
-    Intents.push_back(Intent);
+    Intents.insert(Intents.end(), Changed.begin(), Changed.end());
   return writeIntents(Intents);
 }
+
+DWORD changeIntents(const CopyIntent &Intent, bool Remove) { return changeIntents(std::vector{Intent}, Remove); }
 
 bool slotUsed(const TapeTableHeader &Header, uint32_t TapeID) {
   return TapeID != 0 && TapeID <= TapeSlotCount && Header.Index[TapeID - 1] != TapeIndexFree;
@@ -121,10 +127,11 @@ uint32_t findNewTape(const TapeTableHeader &Header, const CopyIntent &Intent) {
   return 0;
 }
 
-// Gives the source back the data files renamed to the new tape. False when
-// one cannot be given back: the new tape must then keep it.
+// Gives the source back the data files renamed to the new tape (a list
+// tape's list data among them). False when one cannot be given back: the
+// new tape must then keep it.
 bool giveFilesBack(uint32_t SourceID, uint32_t NewID) {
-  for (const char *Extension : {"MPG", "SSX"}) {
+  for (const char *Extension : {"MPG", "SSX", "SPB"}) {
     std::string From, To;
     if (tapeFilePath(NewID, Extension, From) != 0 || tapeFilePath(SourceID, Extension, To) != 0)
       return false;
@@ -173,8 +180,9 @@ std::string formatCopyIntents(const std::vector<CopyIntent> &Intents) {
   std::string Text;
   for (const CopyIntent &Intent : Intents) {
     Text += char(Intent.Kind);
-    Text += ' ' + std::to_string(Intent.SourceID) + ' ' + std::to_string(Intent.NewID) + ' ' + (Intent.SourceUid.empty() ? std::string("-") : Intent.SourceUid) +
-            ' ' + Intent.NewUid + (Intent.Committed ? " D" : " S") + "\r\n";
+    Text += ' ' + std::to_string(Intent.SourceID) + ' ' + std::to_string(Intent.NewID) + ' ' +
+            (Intent.SourceUid.empty() ? std::string("-") : Intent.SourceUid) + ' ' + Intent.NewUid +
+            (Intent.Committed ? " D" : " S") + (Intent.Group.empty() ? "" : " " + Intent.Group) + "\r\n";
   }
   return Text;
 }
@@ -194,7 +202,7 @@ bool parseCopyIntents(std::string_view Text, std::vector<CopyIntent> &Intents) {
   return true;
 }
 
-DWORD CopyIntentRecord::begin(CopyIntentKind Kind, uint32_t SourceID) {
+DWORD CopyIntentRecord::begin(CopyIntentKind Kind, uint32_t SourceID, const std::string &Group) {
   TapeFields Source;
   if (DWORD Result = readTapeFields(SourceID, Source))
     return Result;
@@ -202,7 +210,7 @@ DWORD CopyIntentRecord::begin(CopyIntentKind Kind, uint32_t SourceID) {
     return KAVO_E_NO_GUID;
   char Uid[37] = {};
   _KavoGuidText(NewUid, Uid);
-  Intent = CopyIntent{Kind, SourceID, 0, Source.UID, Uid, false};
+  Intent = CopyIntent{Kind, SourceID, 0, Source.UID, Uid, false, Group};
   return write();
 }
 
@@ -235,6 +243,49 @@ void CopyIntentRecord::end() {
   Written = false;
 }
 
+DWORD CopyIntentGroup::add(CopyIntentKind Kind, uint32_t SourceID, CopyIntentRecord *&Member) {
+  Member = nullptr;
+  if (Key.empty()) {
+    GUID Uid;
+    if (UuidCreate(&Uid) != RPC_S_OK)
+      return KAVO_E_NO_GUID;
+    char Text[37] = {};
+    _KavoGuidText(Uid, Text);
+    Key = Text;
+  }
+  Members.push_back(std::make_unique<CopyIntentRecord>());
+  Member = Members.back().get();
+  return Member->begin(Kind, SourceID, Key);
+}
+
+DWORD CopyIntentGroup::commit() { return setCommitted(true); }
+
+DWORD CopyIntentGroup::uncommit() { return setCommitted(false); }
+
+DWORD CopyIntentGroup::setCommitted(bool Committed) {
+  std::vector<CopyIntent> Lines;
+  for (auto &Member : Members) {
+    Member->Intent.Committed = Committed;
+    // A failed replacement may still have landed: the lines are removed at
+    // the end either way.
+    Member->Written = true;
+    Lines.push_back(Member->Intent);
+  }
+  return changeIntents(Lines, false);
+}
+
+void CopyIntentGroup::end() {
+  std::vector<CopyIntent> Lines;
+  for (auto &Member : Members)
+    if (Member->Written) {
+      Lines.push_back(Member->Intent);
+      Member->Written = false;
+    }
+  if (!Lines.empty())
+    changeIntents(Lines, true);
+  Members.clear();
+}
+
 } // namespace vaultdb
 
 using namespace vaultdb;
@@ -250,8 +301,30 @@ DWORD _KavoFinishCutCopies(HWND Window, DWORD FirstClient) {
     if (DWORD Result = readIntents(Intents))
       return Result;
   }
-  for (const CopyIntent &Intent : Intents)
-    if (settle(Window, Intent))
-      changeIntents(Intent, true);
+  // A group is settled as one: committed when any member's line is, and
+  // its members taken in the reverse of the order they were begun, so the
+  // lists go before the tapes they play.
+  std::vector<bool> Done(Intents.size(), false);
+  for (size_t I = 0; I < Intents.size(); ++I) {
+    if (Done[I])
+      continue;
+    std::vector<size_t> Members;
+    bool Committed = false;
+    for (size_t J = I; J < Intents.size(); ++J)
+      if (J == I || (!Intents[I].Group.empty() && Intents[J].Group == Intents[I].Group)) {
+        Members.push_back(J);
+        Committed = Committed || Intents[J].Committed;
+        Done[J] = true;
+      }
+    std::vector<CopyIntent> Settled;
+    for (auto It = Members.rbegin(); It != Members.rend(); ++It) {
+      CopyIntent Member = Intents[*It];
+      Member.Committed = Committed;
+      if (settle(Window, Member))
+        Settled.push_back(Intents[*It]);
+    }
+    if (!Settled.empty())
+      changeIntents(Settled, true);
+  }
   return KAVO_OK;
 }

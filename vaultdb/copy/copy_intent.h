@@ -14,6 +14,7 @@
 #include "platform/kernel/types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ struct CopyIntent {
   // A move's new tape is complete and the source's delete has begun: the
   // move is finished rather than taken back.
   bool Committed = false;
+  // The members of one group operation (a list tape and the tapes it plays)
+  // share a key, and are finished or taken back together: one committed
+  // line commits them all. Empty for a tape on its own.
+  std::string Group;
 };
 
 // One line per intent; parseCopyIntents is false on any line that is not
@@ -60,7 +65,8 @@ public:
   // Makes a fresh UID for the new tape and writes the intent: 0; 7001,
   // 7008, 7009 or 7014 when the file cannot be read or written (the
   // operation must not start then), 11014 when no UID can be made, 9003.
-  DWORD begin(CopyIntentKind Kind, uint32_t SourceID);
+  // A member of a group names the group's key.
+  DWORD begin(CopyIntentKind Kind, uint32_t SourceID, const std::string &Group = {});
   // The new tape's ID, once registered with newUid().
   DWORD setNewTape(uint32_t NewID);
   // Written before a move deletes its source; uncommit() before a move whose
@@ -74,10 +80,40 @@ public:
   void end();
 
 private:
+  friend class CopyIntentGroup;
   DWORD write();
   CopyIntent Intent;
   GUID NewUid = {};
   bool Written = false;
+};
+
+// The intents of a group operation: one line per member, each written
+// before its member's new tape is made, all committed in one replacement
+// before the first source is deleted. A kill before the commit takes every
+// member's new tape back; after it, the start-up check deletes the sources
+// that are left.
+class CopyIntentGroup {
+public:
+  CopyIntentGroup() = default;
+  ~CopyIntentGroup() { end(); }
+  CopyIntentGroup(const CopyIntentGroup &) = delete;
+  CopyIntentGroup &operator=(const CopyIntentGroup &) = delete;
+
+  // A new member's intent, begun (the codes of CopyIntentRecord::begin).
+  // The record stays the group's; it lives until the group ends.
+  DWORD add(CopyIntentKind Kind, uint32_t SourceID, CopyIntentRecord *&Member);
+  // Every member's line committed at once; uncommit() before the group,
+  // after a failed commit, takes its new tapes back (0 when written: only
+  // then may it).
+  DWORD commit();
+  DWORD uncommit();
+  // Removes every member's line.
+  void end();
+
+private:
+  DWORD setCommitted(bool Committed);
+  std::string Key;
+  std::vector<std::unique_ptr<CopyIntentRecord>> Members;
 };
 
 } // namespace vaultdb

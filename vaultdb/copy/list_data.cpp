@@ -171,7 +171,7 @@ DWORD referenceClosure(HWND Window, uint32_t TapeID, std::vector<ClosureMember> 
 }
 
 DWORD copyListTape(HWND Window, uint32_t ListTapeID, uint32_t CabinetID, const KavoProgress &Progress,
-                   uint32_t &NewTapeID) {
+                   uint32_t &NewTapeID, CopyIntentRecord *Intent) {
   NewTapeID = 0;
   std::string Data;
   if (DWORD Result = readListTapeData(Window, ListTapeID, Data))
@@ -186,7 +186,10 @@ DWORD copyListTape(HWND Window, uint32_t ListTapeID, uint32_t CabinetID, const K
   if (DWORD Result = readTapeFields(ListTapeID, Source))
     return Result;
   DWORD NewID = 0;
-  DWORD Result = _KavoRegisterTape(Window, &NewID, Source.TapeName, CabinetID, Source.CreatorName, 1, 1, nullptr);
+  DWORD Result = _KavoRegisterTape(Window, &NewID, Source.TapeName, CabinetID, Source.CreatorName, 1, 1,
+                                   Intent ? &Intent->newUid() : nullptr);
+  if (!Result && Intent)
+    Result = Intent->setNewTape(NewID);
   if (!Result)
     Result = writeListTapeData(Window, NewID, Data);
   // The copy keeps the list's attributes (memo, dates, genre, protection),
@@ -205,12 +208,16 @@ DWORD copyListTape(HWND Window, uint32_t ListTapeID, uint32_t CabinetID, const K
 
 using namespace vaultdb;
 
-DWORD _KavoRetargetListData(HWND Window, DWORD ListTapeID, DWORD TapeID) {
+DWORD _KavoRetargetListDataInto(HWND Window, DWORD FromListID, DWORD ToListID, DWORD TapeID) {
   std::string Data;
-  if (DWORD Result = readListTapeData(Window, ListTapeID, Data))
+  if (DWORD Result = readListTapeData(Window, FromListID, Data))
     return Result;
   if (!Data.empty())
     if (DWORD Result = renameListEntries(Data, [&](uint32_t) { return uint32_t(TapeID); }))
       return Result;
-  return writeListTapeData(Window, ListTapeID, Data);
+  return writeListTapeData(Window, ToListID, Data);
+}
+
+DWORD _KavoRetargetListData(HWND Window, DWORD ListTapeID, DWORD TapeID) {
+  return _KavoRetargetListDataInto(Window, ListTapeID, ListTapeID, TapeID);
 }

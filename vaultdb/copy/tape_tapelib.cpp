@@ -5,6 +5,7 @@
 // moving marker keeps others from opening or moving the tape meanwhile,
 // and a raised play counter keeps it from being deleted under the move.
 #include "vaultdb/copy/copy_engine.h"
+#include "vaultdb/copy/copy_intent.h"
 
 #include "vaultdb/catalogue/tape_locations.h"
 #include "vaultdb/copy/file_transfer.h"
@@ -205,14 +206,35 @@ DWORD moveHeld(HWND Window, uint32_t TapeID, uint32_t CabinetID) {
   if (DWORD Result = KavoGetTapeUID(Window, TapeID, &Uid))
     return Result;
 
-  uint32_t NewID = 0, NewListID = 0;
-  if (DWORD Result = registerLike(Window, TapeID, Plan.Target.CabinetID, NewID))
+  bool SameDrive = Plan.SourceLetter == Plan.Target.Letter;
+  // A tape waiting for its timer recording has only pre-allocated files:
+  // the reservation allocates the new tape's when it moves.
+  bool HasData = Tape.Status != 3 && Tape.Status != 4;
+  // The tape and its list move as one: each one's intent is written before
+  // its new tape is made, and both are committed before the first source
+  // is deleted. A kill before that takes the new tapes back at the next
+  // start (renamed files given back, the timer recording bound back); one
+  // after it deletes the sources that are left.
+  CopyIntentGroup Intents;
+  CopyIntentRecord *MovieIntent = nullptr, *ListIntent = nullptr;
+  const CopyIntentKind FilesKind = SameDrive ? CopyIntentKind::Rename : CopyIntentKind::CopyMove;
+  if (DWORD Result = Intents.add(HasData ? FilesKind : CopyIntentKind::Rebind, TapeID, MovieIntent))
     return Result;
-  if (Plan.ListID)
-    if (DWORD Result = registerLike(Window, Plan.ListID, Plan.Target.CabinetID, NewListID)) {
+  uint32_t NewID = 0, NewListID = 0;
+  if (DWORD Result = registerLike(Window, TapeID, Plan.Target.CabinetID, NewID, MovieIntent))
+    return Result;
+  if (Plan.ListID) {
+    // The list's data is written anew (naming the new tape) rather than
+    // moved: the source list keeps its own until it is deleted, so a move
+    // taken back leaves it playing the tape it played.
+    DWORD Result = Intents.add(CopyIntentKind::CopyMove, Plan.ListID, ListIntent);
+    if (!Result)
+      Result = registerLike(Window, Plan.ListID, Plan.Target.CabinetID, NewListID, ListIntent);
+    if (Result) {
       discardTape(Window, NewID);
       return Result;
     }
+  }
   FileTransfer Files;
   auto fail = [&](DWORD Result) {
     bool Back = Files.undo();
@@ -223,17 +245,11 @@ DWORD moveHeld(HWND Window, uint32_t TapeID, uint32_t CabinetID) {
     return Result;
   };
 
-  bool SameDrive = Plan.SourceLetter == Plan.Target.Letter;
-  // A tape waiting for its timer recording has only pre-allocated files:
-  // the reservation allocates the new tape's when it moves.
-  bool HasData = Tape.Status != 3 && Tape.Status != 4;
   {
     PlayHold Hold(Window, TapeID);
     if (DWORD Result = Hold.raise())
       return fail(Result);
     DWORD Result = HasData ? transferFiles(TapeID, NewID, {"MPG", "SSX"}, SameDrive, Files) : DWORD(KAVO_OK);
-    if (!Result && Plan.ListID)
-      Result = transferFiles(Plan.ListID, NewListID, {"SPB"}, SameDrive, Files);
     if (Result)
       return fail(Result);
     if (DWORD Lowered = Hold.lower())
@@ -245,7 +261,7 @@ DWORD moveHeld(HWND Window, uint32_t TapeID, uint32_t CabinetID) {
   if (Plan.ListID) {
     if (DWORD Result = takeOverRecord(Window, NewListID, Plan.List))
       return fail(Result);
-    if (DWORD Result = _KavoRetargetListData(Window, NewListID, NewID))
+    if (DWORD Result = _KavoRetargetListDataInto(Window, Plan.ListID, NewListID, NewID))
       return fail(Result);
   }
   {
@@ -255,8 +271,21 @@ DWORD moveHeld(HWND Window, uint32_t TapeID, uint32_t CabinetID) {
     if (DWORD Result = KavoSetTapeUID(Window, NewID, Uid))
       return fail(Result);
   }
+  // The new list plays the new tape before the move commits, so a move the
+  // start-up check finishes has it too.
+  if (Plan.ListID)
+    if (DWORD Result = KavoTapeAppendRefferenceInfo(Window, NewListID, NewID))
+      return fail(Result);
   if (DWORD Result = _KavoMoveReserveOfTape(Window, TapeID, NewID))
     return fail(Result);
+  if (DWORD Result = Intents.commit()) {
+    // The lines may say committed although the write failed: only when
+    // they say so no longer may the move take itself back.
+    if (Intents.uncommit() != 0)
+      return Result;
+    _KavoMoveReserveOfTape(Window, NewID, TapeID);
+    return fail(Result);
+  }
   // From here the new tapes hold everything: a source that cannot be
   // deleted stays beside them rather than the data going.
   if (Plan.ListID)
@@ -264,9 +293,6 @@ DWORD moveHeld(HWND Window, uint32_t TapeID, uint32_t CabinetID) {
       return Result;
   if (DWORD Result = KavoDeleteTape(Window, TapeID, 1))
     return Result;
-  if (Plan.ListID)
-    if (DWORD Result = KavoTapeAppendRefferenceInfo(Window, NewListID, NewID))
-      return Result;
   return KAVO_OK;
 }
 

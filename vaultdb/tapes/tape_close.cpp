@@ -15,9 +15,14 @@
 #include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_forward.h"
 #include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/tapes/tape_writers.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
 
 namespace vaultdb {
 
@@ -90,9 +95,50 @@ static bool rewriteRecordFile(HWND Window, uint32_t TapeID, const ClosedRecordin
   return Written;
 }
 
+// Whether the tape a writer opened still stands in the tables: its slot
+// used and holding it. True when that cannot be told (the close then goes
+// on as usual).
+static bool writtenTapeStands(TapeInfo &Tape) {
+  if (Tape.IsLocal != 1)
+    return true;
+  if (Tape.WriterLost)
+    return false;
+  TableLockGuard Lock(LockTape);
+  if (!Lock.Taken())
+    return true;
+  TapeTableHeader Header;
+  TapeFields Fields;
+  if (readTapeTableHeader(Header) != 0 || readTapeFields(Tape.ID, Fields) != 0)
+    return true;
+  return Header.Index[Tape.ID - 1] != TapeIndexFree && recordIsOpenTape(Fields, Tape);
+}
+
+// The close of a tape deleted while it was written: its files could not go
+// with the delete while they were open here, so they go now, unless a tape
+// made since owns a capsule of that name. Nothing is written into the
+// tables, whose slot is free or another tape's.
+static DWORD closeLost(HWND Window, TapeInfo *Tape) {
+  _KavoTruncateDataFile(Window, Tape->MovieFiles, 0);
+  _KavoTruncateDataFile(Window, Tape->IndexFiles, 0);
+  for (KavoDataFile *Head : {Tape->MovieFiles, Tape->IndexFiles})
+    for (KavoDataFile *Entry = Head; Entry; Entry = Entry->Next) {
+      std::string Owned;
+      const char *Extension = Head == Tape->MovieFiles ? "MPG" : "SSX";
+      bool Taken = capsuleFilePath(Tape->FolderID, Tape->VideoCapsuleID, Extension, Owned) == 0 &&
+                   strcasecmp(Owned.c_str(), Entry->Path) == 0;
+      if (Entry->Path[0] && !Taken)
+        removeDataFile(Entry->Path);
+    }
+  clearOwnTapeWriter(Tape->ID);
+  freeTapeInfo(Tape);
+  return KAVO_E_FILE_WRITE;
+}
+
 // RecordFileWritten tells whether the record file could be rewritten.
 static DWORD closeWriting(HWND Window, TapeInfo *Tape, bool &RecordFileWritten) {
   bool Movie = Tape->Type == 0;
+  if (Movie && !writtenTapeStands(*Tape))
+    return closeLost(Window, Tape);
   if (Movie) {
     _KavoTruncateDataFile(Window, Tape->MovieFiles, 1);
     _KavoTruncateDataFile(Window, Tape->IndexFiles, 1);
@@ -135,8 +181,18 @@ static DWORD closeReading(HWND Window, TapeInfo *Tape, DWORD Notice) {
   _KavoTruncateDataFile(Window, Tape->IndexFiles, 0);
   uint32_t TapeID = Tape->ID;
   bool CountedRead = Tape->Type == 0 && Tape->ReadCounter != 0;
+  TapeInfo Identity{};
+  Identity.FolderID = Tape->FolderID;
+  Identity.VideoCapsuleID = Tape->VideoCapsuleID;
   freeTapeInfo(Tape);
-  return updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+  bool Gone = false;
+  DWORD Result = updateTapeRecordLocked(TapeID, [&](TapeFields &Fields) -> DWORD {
+    // A tape deleted while it was read has no counts to take back; its slot
+    // is free or another tape's.
+    if (!recordIsOpenTape(Fields, Identity)) {
+      Gone = true;
+      return KAVO_E_MISSING;
+    }
     if (CountedRead)
       Fields.ReadCounter = Fields.ReadCounter > 0 ? Fields.ReadCounter - 1 : 0;
     uint32_t Counter = uint32_t(Fields.PlayCounter);
@@ -149,6 +205,7 @@ static DWORD closeReading(HWND Window, TapeInfo *Tape, DWORD Notice) {
     Fields.PlayCounter = (Counter >> 8) ? int32_t(Counter) : 0;
     return KAVO_OK;
   });
+  return Gone ? DWORD(KAVO_OK) : Result;
 }
 
 } // namespace vaultdb

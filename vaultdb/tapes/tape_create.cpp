@@ -113,6 +113,7 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
   if (ReadResult)
     return ReadResult;
   uint32_t Folder = Read->FolderID, Capsule = Read->VideoCapsuleID, Cabinet = Read->libID, Type = Read->Type;
+  bool BeingRecorded = Read->Status == 2 || Read->cStatus == 'W';
   DWORD Result = checkDeletable(Window, *Read, Force, false);
   freeTapeInfo(Read);
   if (Result)
@@ -152,6 +153,10 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
     if (DWORD Result = writeTapeRecord(*File, TapeID, TapeFields{}))
       return Result;
   }
+  // A writer still at work keeps its files open (they stay until it
+  // closes) and learns from its marker's going that the tape is gone.
+  if (BeingRecorded)
+    clearTapeWriter(TapeID);
   removeCabinetMember(Cabinet, TapeID);
   removeCapsuleEntry(Folder, Capsule);
   return KAVO_OK;

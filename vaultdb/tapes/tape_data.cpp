@@ -18,19 +18,20 @@
 
 namespace vaultdb {
 
-void reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always) {
+DWORD reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always) {
   if (Tape.IsLocal != 1)
-    return;
+    return KAVO_OK;
   uint32_t Now = nowSeconds();
   bool Due = Tape.cStatus == 'W' && Now - Tape.LastFlushTime > StampIntervalSeconds;
   if (!Due && !Always)
-    return;
+    return KAVO_OK;
   // A writer that died stamps no more: its tape is repaired now, and the
   // reload then sees it ended at its last whole pack.
   if (Tape.cStatus == 'W')
     repairIfWriterGone(Window, Tape.ID);
-  KavoReloadFileList(Window, &Tape);
+  DWORD Result = KavoReloadFileList(Window, &Tape);
   Tape.LastFlushTime = Now;
+  return Result == KAVO_E_TAPE_UNUSED ? Result : DWORD(KAVO_OK);
 }
 
 // Which data a read follows: the movie chain or the index chain.
@@ -77,8 +78,20 @@ static DWORD readLocal(HWND Window, TapeInfo &Tape, bool Movie, uint8_t *Buffer,
   if (!Current || !Current->Handle)
     return Movie ? DWORD(KAVO_E_TAPE_NO_DATA) : DWORD(KAVO_E_TAPE_NO_INDEX);
   int64_t &Position = Movie ? Tape.MoviePos : Tape.IndexPos;
-  reloadWhenDue(Window, Tape, Movie && Position == 0);
+  if (DWORD Result = reloadWhenDue(Window, Tape, Movie && Position == 0))
+    return Result;
   int64_t Readable = Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize;
+  // A reader at the end of what the writer vouched for looks whether the
+  // writer is still at work: once it closed, or its tape was deleted, the
+  // reader takes the tape's last sizes at once (or learns that it is gone)
+  // rather than at its next reload.
+  bool Recording = Tape.cStatus == 'W' || Tape.Status == uint32_t(TapeStatusWriting);
+  if (Readable - Position < int64_t(Count) && Recording && Tape.IsLocal == 1 && !tapeWriterMarked(Tape.ID)) {
+    if (DWORD Result = KavoReloadFileList(Window, &Tape); Result == KAVO_E_TAPE_UNUSED)
+      return Result;
+    Tape.LastFlushTime = nowSeconds();
+    Readable = Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize;
+  }
   uint64_t Rest = Readable > Position ? uint64_t(Readable - Position) : 0;
   if (Rest == 0)
     return KAVO_E_END_OF_DATA;
@@ -131,6 +144,16 @@ static DWORD measureMedium(HWND Window, TapeInfo &Tape) {
   return KAVO_OK;
 }
 
+// A write to a tape that a forced delete took away fails as a failing
+// write does: nothing written, the handle damaged. Its files are still
+// open and would take the bytes, but nothing would ever own them.
+static bool refuseLostTape(TapeInfo &Tape) {
+  if (writerTapeStands(Tape))
+    return false;
+  Tape.Status = 9;
+  return true;
+}
+
 // The writer's stamp: readers may read up to the sizes written so far.
 static DWORD stampRecord(TapeInfo &Tape) {
   uint32_t Now = nowSeconds();
@@ -138,6 +161,13 @@ static DWORD stampRecord(TapeInfo &Tape) {
     return KAVO_OK;
   int64_t MovieBytes = Tape.MovieBytes, IndexBytes = Tape.IndexBytes;
   DWORD Result = updateTapeRecordLocked(Tape.ID, [&](TapeFields &Fields) -> DWORD {
+    // The slot may have been freed, or taken by another tape, since the
+    // last stamp: that record is not this writer's to stamp.
+    if (!recordIsOpenTape(Fields, Tape)) {
+      Tape.WriterLost = 1;
+      Tape.Status = 9;
+      return KAVO_E_FILE_WRITE;
+    }
     Fields.cStatus = 'W';
     Fields.AssignedTotalMovieSize = MovieBytes;
     Fields.AssignedTotalIndexInfoSize = IndexBytes;
@@ -154,6 +184,8 @@ static DWORD writeMovieLocal(HWND Window, TapeInfo &Tape, const uint8_t *Buffer,
   KavoDataFile *Current = Tape.CurrentMovieFile;
   if (!Current || !Current->Handle)
     return KAVO_E_MISSING;
+  if (refuseLostTape(Tape))
+    return KAVO_E_FILE_WRITE;
   if (DWORD Result = measureMedium(Window, Tape))
     return Result;
   // Space is counted only for files that grow as they are written; a
@@ -193,6 +225,8 @@ static DWORD writeIndexLocal(TapeInfo &Tape, const uint8_t *Buffer, uint64_t Cou
   KavoDataFile *Current = Tape.CurrentIndexFile;
   if (!Current || !Current->Handle)
     return KAVO_E_MISSING;
+  if (refuseLostTape(Tape))
+    return KAVO_E_INDEX_WRITE;
   bool Ok = writeDataFile(Current->Handle, Buffer, Count, Done);
   // Only growth beyond the data already there counts: rewriting the index
   // header in place leaves the sizes as they were.

@@ -23,8 +23,10 @@ inline constexpr uint32_t StampIntervalSeconds = 2;
 inline constexpr uint32_t MediumCheckSeconds = 5;
 
 // Reloads a reader's record and chains when it follows a tape being written
-// and its interval passed (or when Always); sets LastFlushTime.
-void reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always);
+// and its interval passed (or when Always); sets LastFlushTime. 1009 when
+// the reload found the tape deleted, else 0 (a reload that fails otherwise
+// leaves the sizes as they were).
+DWORD reloadWhenDue(HWND Window, TapeInfo &Tape, bool Always);
 
 // A count or offset passed to an export as two 32-bit halves.
 inline uint64_t joinHalves(DWORD Low, DWORD High) { return (uint64_t(High) << 32) | Low; }

@@ -26,6 +26,7 @@ DWORD KavoReloadFileList(HWND Window, TapeInfo *Tape) {
   DWORD Result = _KavoLoadTapeDataFiles(Window, Tape->ID, &Tape);
   if (Result == 0) {
     Tape->cStatus = Fresh->cStatus;
+    Tape->Status = Fresh->Status;
     Tape->assignedTotalMovieSize = Fresh->assignedTotalMovieSize;
     Tape->assignedTotalIndexInfoSize = Fresh->assignedTotalIndexInfoSize;
   }

@@ -37,6 +37,32 @@ DWORD markTapeWriter(uint32_t TapeID) {
 
 void clearTapeWriter(uint32_t TapeID) { tableStore().remove(markerPath(TapeID)); }
 
+bool tapeWriterMarked(uint32_t TapeID) { return tableStore().exists(markerPath(TapeID)); }
+
+bool recordIsOpenTape(const TapeFields &Fields, const TapeInfo &Tape) {
+  // By its capsule, not its UID: a UID may be given to a tape that is open
+  // (an old tape without one, a move's new tape).
+  return Fields.FolderID != 0 && uint32_t(Fields.FolderID) == Tape.FolderID &&
+         uint32_t(Fields.VideoCapsuleID) == Tape.VideoCapsuleID;
+}
+
+bool writerTapeStands(TapeInfo &Tape) {
+  if (Tape.WriterLost)
+    return false;
+  if (Tape.IsLocal != 1)
+    return true;
+  // A write every few milliseconds (an upload, a copy in small pieces) looks
+  // now and then; a recording's writes come further apart and each looks.
+  uint64_t Now = GetTickCount64();
+  if (Tape.WriterCheckTick != 0 && Now - Tape.WriterCheckTick < WriterCheckMs)
+    return true;
+  Tape.WriterCheckTick = Now;
+  if (tapeWriterMarked(Tape.ID))
+    return true;
+  Tape.WriterLost = 1;
+  return false;
+}
+
 // The token a marker holds; false when there is no marker.
 static bool readMarker(uint32_t TapeID, std::string &Token) {
   auto File = openDbFile(markerPath(TapeID), OpenRead);
@@ -50,6 +76,12 @@ static bool readMarker(uint32_t TapeID, std::string &Token) {
   while (!Token.empty() && (Token.back() == '\n' || Token.back() == '\r'))
     Token.pop_back();
   return true;
+}
+
+void clearOwnTapeWriter(uint32_t TapeID) {
+  std::string Token;
+  if (readMarker(TapeID, Token) && Token == processToken())
+    clearTapeWriter(TapeID);
 }
 
 bool repairIfWriterGone(HWND Window, uint32_t TapeID) {

@@ -8,6 +8,8 @@
 // and deleted again and readers following it reach its end.
 #pragma once
 
+#include "vaultdb/kavo_records.h"
+
 #include "platform/kernel/types.h"
 
 #include <cstdint>
@@ -19,6 +21,27 @@ namespace vaultdb {
 DWORD markTapeWriter(uint32_t TapeID);
 // Removes the marker after the write close.
 void clearTapeWriter(uint32_t TapeID);
+// Whether TapeID has a writer's marker. A forced delete of a tape being
+// recorded takes the marker away: the writer's open files stay writable
+// after the delete, so this is how the writer learns that its tape is gone.
+// Asks only whether the file is there (no counted file call).
+bool tapeWriterMarked(uint32_t TapeID);
+// Removes the marker when it is this process's (a tape whose slot another
+// tape took since keeps that writer's marker).
+void clearOwnTapeWriter(uint32_t TapeID);
+
+struct TapeFields;
+
+// Whether a tape record still describes the tape a handle opened: a slot
+// freed by a delete reads blank, and a tape made since in the slot lies in
+// another capsule.
+bool recordIsOpenTape(const TapeFields &Fields, const TapeInfo &Tape);
+
+// A writer's look at whether its tape still stands, at most every
+// WriterCheckMs: false (and WriterLost set) once the marker is gone.
+// Cheap enough for every write.
+inline constexpr uint64_t WriterCheckMs = 20;
+bool writerTapeStands(TapeInfo &Tape);
 
 // Repairs TapeID when its marker names a process that is gone; true when it
 // did. A tape without marker is left to the first client's check. Takes

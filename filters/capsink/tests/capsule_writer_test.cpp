@@ -303,7 +303,7 @@ TEST_F(WriterFixture, OpenAndCloseReportTheDatabaseCode) {
     bool AtOpen;
   } Cases[] = {
       {"open", 1009, true}, {"index", 2003, true}, {"bookmark", 1009, true},
-      {"rewind", 2009, false}, {"close", 10005, false},
+      {"rewind", 2009, false}, {"index", 2003, false}, {"close", 10005, false},
   };
   for (const Case &C : Cases) {
     FakeStore S;
@@ -319,6 +319,13 @@ TEST_F(WriterFixture, OpenAndCloseReportTheDatabaseCode) {
     S.Fail[C.Kind] = {C.Code};
     EXPECT_EQ(W.closeTape([] {}), C.Code) << C.Kind;
     EXPECT_EQ(S.LengthCalls, 0) << C.Kind;
+    // The database frees its open tape whatever the close answers, and a
+    // header that could not be rewritten still closes the tape: the writer
+    // never keeps, or comes back to, a tape handle that is gone.
+    EXPECT_EQ(S.Calls["close"], 1) << C.Kind;
+    EXPECT_FALSE(W.hasOpenTape()) << C.Kind;
+    EXPECT_EQ(W.closeTape([] {}), 0u) << C.Kind;
+    EXPECT_EQ(S.Calls["close"], 1) << C.Kind;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,27 +163,50 @@ TEST_F(WriterOnTapes, ARefusedWriteIsToldAndLaterSamplesAreDropped) {
   EXPECT_EQ(Result, 0);
 }
 
-TEST_F(WriterOnTapes, ATapeDeletedWhileWrittenIsNotBroughtBackByTheClose) {
+TEST_F(WriterOnTapes, ATapeDeletedWhileWrittenStopsTheWriterAndLeavesNothingBehind) {
   DWORD TapeID = openTape();
+  char *Path = nullptr;
+  ASSERT_EQ(KavoGetMovieFilePath(Me, TapeID, &Path), 0u);
+  std::string Movie = Path;
+  KavoFreeMovieFilePath(Me, Path);
+  std::string Stem = Movie.substr(Movie.rfind('\\') + 1);
+  Stem = Stem.substr(0, Stem.find('.') + 1); // "0001."
   feed(2);
+  // The writer's files are open, so they stay on the drive after the
+  // delete; the slot is free, and a tape made now may take it.
   ASSERT_EQ(KavoDeleteTape(Me, TapeID, 1), 0u);
-  // The open files stay writable after the deletion, and the database
-  // closes the tape without complaint; what matters is that the close and
-  // the header it rewrites bring nothing of the tape back.
+  DWORD Later = 0;
+  ASSERT_EQ(KavoCreateTape(Me, &Later, "made after the delete", 1, "tests", 0, 1), 0u);
   feed(2);
-  for (const auto &Seen : notices())
-    EXPECT_EQ(Seen.first, 1u);
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{1, 10005}}), notices());
+  EXPECT_EQ(lastError(), 10005u);
+  EXPECT_EQ(Writer->writer().byteCount(), 2ull * PayloadBytes);
+  // The header cannot be rewritten into a tape that is gone; the tape is
+  // closed all the same.
   int Result = -1;
-  HRESULT Closed = Writer->CloseTape(&Result);
-  EXPECT_EQ(Closed == S_OK, Result == 0);
+  EXPECT_EQ(Writer->CloseTape(&Result), E_FAIL);
+  EXPECT_EQ(Result, 2003);
+  EXPECT_FALSE(Writer->writer().hasOpenTape());
+  Result = -1;
+  EXPECT_EQ(Writer->CloseTape(&Result), S_OK);
+  EXPECT_EQ(Result, 0);
+
+  // Neither the close nor a stamp wrote into the tape that may hold the
+  // slot now.
   TapeInfo *Info = nullptr;
-  EXPECT_NE(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
-  if (Info)
-    KavoFreeTape(Me, Info);
-  char Name[16];
-  std::snprintf(Name, sizeof Name, "%04u.", unsigned(TapeID));
-  for (const auto &Entry : std::filesystem::recursive_directory_iterator(rootHostPath()))
-    EXPECT_NE(Entry.path().filename().string().rfind(Name, 0), 0u) << Entry.path();
+  if (Later != TapeID)
+    EXPECT_NE(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
+  ASSERT_EQ(KavoGetTapeInfo(Me, Later, &Info), 0u);
+  EXPECT_STREQ(Info->Name, "made after the delete");
+  EXPECT_EQ(Info->Status, 3u);
+  EXPECT_EQ(Info->MovieSize, 0);
+  EXPECT_NE(Info->cStatus, 'W');
+  KavoFreeTape(Me, Info);
+  for (const auto &Entry : std::filesystem::recursive_directory_iterator(rootHostPath())) {
+    std::string Name = Entry.path().filename().string();
+    EXPECT_TRUE(Name.rfind(Stem, 0) != 0 || Name.ends_with(".SVD")) << Entry.path();
+    EXPECT_EQ(Name.find("VAULTDBWriter"), std::string::npos) << Entry.path();
+  }
 }
 
 } // namespace

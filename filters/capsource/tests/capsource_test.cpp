@@ -223,6 +223,7 @@ TEST_F(CapsourceTest, ChaseEndsWhenTheRecordingEnds) {
   EXPECT_EQ(S.Queries, QueriesBefore + 1);
   EXPECT_FALSE(Stream.chasing());
   EXPECT_EQ(Stream.Size(), 4 * 2048);
+  EXPECT_EQ(S.Reloads, 1) << "the rest of the recording must become readable";
 }
 
 TEST_F(CapsourceTest, ChasingReadStopsWhenTheQuestionFails) {
@@ -242,6 +243,28 @@ TEST_F(CapsourceTest, ChasingReadStopsWhenTheQuestionFails) {
   EXPECT_EQ(Stream.Read(Buffer.data(), 100, TRUE, &Got), S_OK);
   EXPECT_EQ(Got, 0u) << "the fifth read asks, and stops at the failure";
   Stream.Unlock();
+}
+
+// A tape deleted while it is chased: the capsule ends where the reading is.
+TEST_F(CapsourceTest, ChaseOfADeletedTapeEndsWhereTheReadingIs) {
+  store(4, [](int I) { return mpeg2Pack(4000000, I == 0); });
+  S.Status = 2;
+  ASSERT_EQ(openAndLoad(), S_OK);
+  CMemStream &Stream = Filter->stream();
+  Bytes Buffer(100);
+  DWORD Got = 0;
+  Stream.Lock();
+  for (int I = 0; I < 4; ++I) {
+    ASSERT_EQ(Stream.SetPointer(I * 100), S_OK);
+    ASSERT_EQ(Stream.Read(Buffer.data(), 100, TRUE, &Got), S_OK);
+  }
+  S.QueryResult = kTapeGone;
+  ASSERT_EQ(Stream.SetPointer(400), S_OK);
+  EXPECT_EQ(Stream.Read(Buffer.data(), 100, TRUE, &Got), S_OK);
+  EXPECT_EQ(Got, 0u) << "the fifth read asks, and ends the capsule";
+  Stream.Unlock();
+  EXPECT_FALSE(Stream.chasing());
+  EXPECT_EQ(Stream.Size(), 400);
 }
 
 // Real waits: a chasing read waits for the writer in 500 ms steps.

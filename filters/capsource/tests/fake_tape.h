@@ -20,6 +20,7 @@ public:
     uint32_t LengthMs = 0;
     DWORD OpenResult = 0;     // what open answers
     DWORD QueryResult = 0;    // what queryFacts answers
+    int Reloads = 0;
     DWORD ReadFault = 0;      // a code other than 2005 that reads answer
     std::vector<DWORD> OpenedIDs;
     std::vector<bool> OpenedWithNotice;
@@ -56,6 +57,11 @@ public:
     if (S.QueryResult)
       return S.QueryResult;
     Out = factsLocked();
+    return 0;
+  }
+  DWORD reload() override {
+    std::lock_guard<std::mutex> Guard(S.Lock);
+    ++S.Reloads;
     return 0;
   }
   DWORD read(uint8_t *Buffer, uint64_t Count, uint64_t *Read) override {

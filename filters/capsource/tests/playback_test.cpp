@@ -3,6 +3,7 @@
 // picks, progscan, and renderers that keep every sample. The capsules are
 // program streams ffmpeg wrote, stored with KavoWriteMovieData.
 #include "filters/capsource/capsource_filter.h"
+#include "codec/psmux/tests/encoder_harness.h"
 #include "filters/progscan/progscan_filter.h"
 #include "graph_fixture.h"
 #include "keeping_renderer.h"
@@ -13,9 +14,12 @@
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 namespace capsource::test {
 namespace {
@@ -87,10 +91,11 @@ protected:
   }
 
   // The program ffmpeg writes for P: 2 s of a test picture and a tone.
-  static Bytes ffmpegProgram(const Program &P) {
+  static Bytes ffmpegProgram(const Program &P, int Seconds = 2) {
     const std::string Host = *tavisk::kernel::hostPathFromSuitePath("C:\\peer.mpg");
     const std::string Command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 ") +
-                                "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 2 -c:v " + P.Codec +
+                                "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t " + std::to_string(Seconds) +
+                                " -c:v " + P.Codec +
                                 " -g 12 -bf 2 -b:v 2M -c:a mp2 -b:a 192k -f " + P.Format + " '" + Host + "'";
     EXPECT_EQ(std::system(Command.c_str()), 0) << Command;
     std::ifstream In(Host, std::ios::binary);
@@ -234,6 +239,168 @@ TEST_F(CapsulePlayback, CapsuleCutInsideAPackPlaysToTheCut) {
   EXPECT_LT(Pictures.size(), size_t(kPictures));
   for (size_t N = 0; N < Pictures.size(); ++N)
     EXPECT_NEAR(double(Pictures[N].Start), double(N * kPicture), double(MILLISECONDS)) << N;
+}
+
+// A capsule as the recording path makes it: psmux's MPEG-2 program of
+// 352x480 pictures at 29.97 a second and 48 kHz stereo sound.
+TEST_F(CapsulePlayback, APsmuxCapsulePlaysEveryPicture) {
+  psmux_test::EncoderConfig C;
+  psmux_test::EncoderHarness E(C);
+  ASSERT_EQ(E.InitResult, 0u);
+  ASSERT_EQ(E.setup(), 0u);
+  ASSERT_EQ(E.systemHeader(), 0u);
+  constexpr uint32_t kMade = 30;
+  uint64_t SoundDone = 0;
+  DWORD Status = 0;
+  for (uint32_t K = 0; K < kMade; ++K) {
+    const bool Last = K + 1 == kMade;
+    const DWORD V = E.putPicture(K, Last);
+    ASSERT_TRUE(V == 0 || ((V >> 16) & 0xFF) == 2) << K;
+    const uint64_t SoundEnd = uint64_t(K + 1) * 48000 * 1001 / 30000;
+    ASSERT_EQ(E.putSound(SoundDone, uint32_t(SoundEnd - SoundDone), Last), 0u) << K;
+    SoundDone = SoundEnd;
+    ASSERT_EQ(E.drain(Status), 0u) << K;
+  }
+  ASSERT_EQ(E.finish(), 0u);
+  const DWORD TapeID = storeCapsule(E.Stream);
+  ASSERT_NE(TapeID, 0u);
+  buildGraph(TapeID);
+  EXPECT_EQ(runToEnd(), EC_COMPLETE);
+  const std::vector<Kept> Pictures = Video->samples();
+  ASSERT_EQ(Pictures.size(), size_t(kMade));
+  const double Period = 10000000.0 * 1001 / 30000;
+  for (size_t N = 0; N < Pictures.size(); ++N) {
+    EXPECT_NEAR(double(Pictures[N].Start - Pictures[0].Start), N * Period, double(MILLISECONDS)) << N;
+    EXPECT_EQ(Pictures[N].Bytes.size(), size_t(352 * 480 * 2)) << N;
+  }
+  EXPECT_NEAR(audioSeconds(), kMade * 1001.0 / 30000, kAudioFrameSeconds);
+}
+
+// A capsule played while another process records it at its own rate.
+class CapsuleChasing : public CapsulePlayback {
+protected:
+  static constexpr int kSeconds = 4;
+
+  void TearDown() override {
+    if (Writer.hProcess) {
+      DWORD Code = 0;
+      if (GetExitCodeProcess(Writer.hProcess, &Code) && Code == STILL_ACTIVE) {
+        TerminateProcess(Writer.hProcess, 1);
+        WaitForSingleObject(Writer.hProcess, 10000);
+      }
+      CloseHandle(Writer.hThread);
+      CloseHandle(Writer.hProcess);
+    }
+    CapsulePlayback::TearDown();
+  }
+
+  // Makes a tape and starts the writer on it with a kSeconds program; comes
+  // back once the writer's record vouches for the program's first bytes, so
+  // the source opens a capsule that is being recorded.
+  DWORD startRecording() {
+    const Bytes Program = ffmpegProgram(kPrograms[0], kSeconds);
+    EXPECT_GT(Program.size(), 65536u);
+    DWORD TapeID = 0;
+    EXPECT_EQ(KavoCreateTape(Window, &TapeID, "chased", 1, "tests", 0, 1), 0u);
+    ReportPath = *tavisk::kernel::hostPathFromSuitePath("C:\\writer.report");
+    std::string Exe = "Z:" + std::string(CAPSOURCE_CHASE_WRITER);
+    std::replace(Exe.begin(), Exe.end(), '/', '\\');
+    std::string Line = "capsource_chase_writer " + std::to_string(TapeID) + " C:\\peer.mpg " +
+                       std::to_string(kSeconds) + " " + ReportPath;
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    EXPECT_TRUE(CreateProcess(Exe.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                              &Writer));
+    const ULONGLONG Start = GetTickCount64();
+    for (;;) {
+      TapeInfo *Record = nullptr;
+      bool Stamped = false;
+      if (KavoGetTapeInfoLight(Window, TapeID, &Record) == 0) {
+        Stamped = Record->Status == 2 && Record->cStatus == 'W' && Record->assignedTotalMovieSize >= 65536;
+        KavoFreeTape(Window, Record);
+      }
+      if (Stamped)
+        return TapeID;
+      if (GetTickCount64() - Start > 20000) {
+        ADD_FAILURE() << "the writer stamped nothing";
+        return 0;
+      }
+      Sleep(20);
+    }
+  }
+
+  // The numbers of the writer's first report line starting with Word.
+  std::vector<unsigned long long> writerLine(const std::string &Word) {
+    std::ifstream In(ReportPath);
+    for (std::string Line; std::getline(In, Line);) {
+      if (Line.rfind(Word + " ", 0) != 0)
+        continue;
+      std::vector<unsigned long long> Numbers;
+      std::istringstream Words(Line.substr(Word.size()));
+      for (unsigned long long N; Words >> N;)
+        Numbers.push_back(N);
+      return Numbers;
+    }
+    return {};
+  }
+
+  bool writerEnded(DWORD TimeoutMs) { return WaitForSingleObject(Writer.hProcess, TimeoutMs) == WAIT_OBJECT_0; }
+
+  PROCESS_INFORMATION Writer{};
+  std::string ReportPath;
+};
+
+TEST_F(CapsuleChasing, PlaysAsTheRecordingGrowsAndCompletesSoonAfterItsClose) {
+  const DWORD TapeID = startRecording();
+  ASSERT_NE(TapeID, 0u);
+  buildGraph(TapeID);
+  ASSERT_EQ(Control->Run(), S_OK);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(60000, &Code), S_OK);
+  const ULONGLONG Completed = GetTickCount64();
+  EXPECT_EQ(Code, EC_COMPLETE);
+  ASSERT_TRUE(writerEnded(10000));
+  const std::vector<unsigned long long> Closed = writerLine("closed");
+  ASSERT_EQ(Closed.size(), 2u);
+  EXPECT_EQ(Closed[0], 0u);
+  EXPECT_LE(Completed, Closed[1] + 3000) << "the end came more than 3 s after the recording's";
+  const std::vector<Kept> Pictures = Video->samples();
+  ASSERT_EQ(Pictures.size(), size_t(kSeconds * 25));
+  for (size_t N = 0; N < Pictures.size(); ++N)
+    EXPECT_NEAR(double(Pictures[N].Start), double(N * kPicture), double(MILLISECONDS)) << N;
+}
+
+TEST_F(CapsuleChasing, StopDuringAWaitingReadReturnsAtOnce) {
+  const DWORD TapeID = startRecording();
+  ASSERT_NE(TapeID, 0u);
+  buildGraph(TapeID);
+  ASSERT_EQ(Control->Run(), S_OK);
+  // Without a clock the graph soon reaches the writer and waits for it.
+  Sleep(1000);
+  ASSERT_EQ(writerLine("closing").size(), 0u) << "the recording ended before the graph waited for it";
+  const ULONGLONG Before = GetTickCount64();
+  EXPECT_EQ(Control->Stop(), S_OK);
+  EXPECT_LT(GetTickCount64() - Before, 500u);
+  EXPECT_FALSE(Video->samples().empty());
+}
+
+TEST_F(CapsuleChasing, AForcedDeleteEndsThePlayWithinTwoSeconds) {
+  const DWORD TapeID = startRecording();
+  ASSERT_NE(TapeID, 0u);
+  buildGraph(TapeID);
+  ASSERT_EQ(Control->Run(), S_OK);
+  Sleep(500);
+  ASSERT_EQ(KavoDeleteTape(Window, TapeID, 1), 0u);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(2000, &Code), S_OK);
+  EXPECT_TRUE(Code == EC_COMPLETE || Code == EC_ERRORABORT) << Code;
+  EXPECT_EQ(Control->Stop(), S_OK);
+  Source->CloseTape();
+  // The writer learns that its tape is gone and ends.
+  ASSERT_TRUE(writerEnded(10000));
+  const std::vector<unsigned long long> Closed = writerLine("closed");
+  ASSERT_EQ(Closed.size(), 2u);
+  EXPECT_EQ(Closed[0], 10005u);
 }
 
 }  // namespace

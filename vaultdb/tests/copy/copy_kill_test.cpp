@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -162,11 +163,17 @@ private:
   std::map<fs::path, std::string> Files;
 };
 
+// What travels: the tape alone, the group of a list tape that plays it
+// (copied or moved as a list), or the tape and its list moved by
+// KavoSetTapeTapelib.
+enum class Travel { Alone, ListGroup, WithItsList };
+
 struct Operation {
   const char *Name;
   bool Move;
   bool OtherDrive; // else a folder on the source's drive
   bool Waiting;    // a new tape waiting for its timer recording, else a recorded one
+  Travel What = Travel::Alone;
 };
 void PrintTo(const Operation &Op, std::ostream *Out) { *Out << Op.Name; }
 
@@ -197,6 +204,8 @@ protected:
       Before = readData(Source);
     }
     ASSERT_EQ(KavoSetTapeMemo(Me, Source, "kept"), 0u);
+    if (GetParam().What != Travel::Alone)
+      List = listTape("travelling list", {Source});
     StayingData = readData(Bystander);
     Uid = uidOf(Source);
   }
@@ -222,8 +231,28 @@ protected:
   DWORD run() {
     const Operation &Op = GetParam();
     DWORD Cabinet = Op.OtherDrive ? OtherCabinet : SecondCabinet;
-    return Op.Move ? KavoSetTapeTapelibEx(Me, Source, Cabinet, nullptr)
-                   : KavoCopyVideoCapsule(Me, Source, Cabinet, nullptr);
+    if (Op.What == Travel::WithItsList)
+      return KavoSetTapeTapelib(Me, Source, Cabinet);
+    DWORD Started = Op.What == Travel::ListGroup ? List : Source;
+    return Op.Move ? KavoSetTapeTapelibEx(Me, Started, Cabinet, nullptr)
+                   : KavoCopyVideoCapsule(Me, Started, Cabinet, nullptr);
+  }
+
+  // The lists named "travelling list" each play one tape named
+  // "travelling", and no two the same one: a group travels whole.
+  void expectListsWithTheirTapes(const std::vector<DWORD> &Tapes, const std::string &Where) {
+    if (GetParam().What == Travel::Alone)
+      return;
+    std::vector<DWORD> Lists = tapesNamed("travelling list");
+    ASSERT_EQ(Lists.size(), Tapes.size()) << Where;
+    std::set<DWORD> Played;
+    for (DWORD L : Lists) {
+      std::vector<DWORD> Entries = listEntries(listData(L));
+      ASSERT_EQ(Entries.size(), 1u) << Where << ": list " << L;
+      EXPECT_TRUE(std::find(Tapes.begin(), Tapes.end(), Entries[0]) != Tapes.end()) << Where << ": list " << L;
+      Played.insert(Entries[0]);
+    }
+    EXPECT_EQ(Played.size(), Tapes.size()) << Where;
   }
 
   // Every movie and index file in the folders is a tape's.
@@ -233,12 +262,12 @@ protected:
     ASSERT_EQ(readTapeTableHeader(Header), 0u);
     for (uint32_t Id = 1; Id <= TapeSlotCount; ++Id)
       if (Header.Index[Id - 1] != TapeIndexFree)
-        for (const char *Extension : {"MPG", "SSX"})
+        for (const char *Extension : {"MPG", "SSX", "SPB"})
           Owned.insert(fs::path(hostPath(dataPath(Id, Extension))).filename().string());
     for (const char *Directory : {"C:\\DB", "C:\\Second", "D:\\Rec"})
       for (const std::string &Name : filesIn(Directory)) {
         std::string Extension = fs::path(Name).extension().string();
-        if (Extension == ".MPG" || Extension == ".SSX") {
+        if (Extension == ".MPG" || Extension == ".SSX" || Extension == ".SPB") {
           EXPECT_TRUE(Owned.count(Name)) << Where << ": " << Directory << "\\" << Name << " is no tape's";
         }
       }
@@ -256,7 +285,7 @@ protected:
     EXPECT_NE(Found, 0u) << Where << ": tape " << Tape;
   }
 
-  DWORD Source = 0, Bystander = 0;
+  DWORD Source = 0, Bystander = 0, List = 0;
   TapeData Before, StayingData;
   std::string Uid;
 };
@@ -289,6 +318,7 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
       if (!Hit) {
         EXPECT_NE(Named[0], Source) << Where;
       }
+      expectListsWithTheirTapes(Named, Where);
     } else {
       ASSERT_TRUE(Named.size() == 1 || Named.size() == 2) << Where << ": " << Named.size();
       ASSERT_EQ(Named[0], Source) << Where;
@@ -297,6 +327,7 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
       if (!Hit) {
         EXPECT_EQ(Named.size(), 2u) << Where;
       }
+      expectListsWithTheirTapes(Named, Where);
     }
     EXPECT_EQ(readData(Bystander), StayingData) << Where;
     expectNoStrayDataFiles(Where);
@@ -310,7 +341,13 @@ INSTANTIATE_TEST_SUITE_P(Operations, CopyKill,
                          ::testing::Values(Operation{"copy", false, true, false},
                                            Operation{"move_on_one_drive", true, false, false},
                                            Operation{"move_to_another_drive", true, true, false},
-                                           Operation{"move_with_its_timer_recording", true, true, true}),
+                                           Operation{"move_with_its_timer_recording", true, true, true},
+                                           Operation{"group_copy", false, true, false, Travel::ListGroup},
+                                           Operation{"group_move", true, true, false, Travel::ListGroup},
+                                           Operation{"move_with_its_list_on_one_drive", true, false, false,
+                                                     Travel::WithItsList},
+                                           Operation{"move_with_its_list_to_another_drive", true, true, false,
+                                                     Travel::WithItsList}),
                          [](const ::testing::TestParamInfo<Operation> &Info) { return std::string(Info.param.Name); });
 
 } // namespace
@@ -320,12 +357,14 @@ namespace {
 TEST(CopyIntents, LinesReadBackAndAnythingElseIsRefused) {
   const std::string Uid1 = "0123abcd-0000-4000-8000-00000000000a", Uid2 = "0123abcd-0000-4000-8000-00000000000b";
   std::vector<CopyIntent> Written = {{CopyIntentKind::Rename, 12, 40, Uid1, Uid2, false},
-                                     {CopyIntentKind::Rebind, 7999, 0, "", Uid1, true}};
+                                     {CopyIntentKind::Rebind, 7999, 0, "", Uid1, true},
+                                     {CopyIntentKind::CopyMove, 5, 6, Uid2, Uid1, false, Uid2}};
   const std::string Text = formatCopyIntents(Written);
-  EXPECT_EQ(Text, "R 12 40 " + Uid1 + " " + Uid2 + " S\r\nB 7999 0 - " + Uid1 + " D\r\n");
+  EXPECT_EQ(Text, "R 12 40 " + Uid1 + " " + Uid2 + " S\r\nB 7999 0 - " + Uid1 + " D\r\nM 5 6 " + Uid2 + " " + Uid1 +
+                      " S " + Uid2 + "\r\n");
   std::vector<CopyIntent> Read;
   ASSERT_TRUE(parseCopyIntents(Text, Read));
-  ASSERT_EQ(Read.size(), 2u);
+  ASSERT_EQ(Read.size(), 3u);
   for (size_t I = 0; I < Read.size(); ++I) {
     EXPECT_EQ(Read[I].Kind, Written[I].Kind) << I;
     EXPECT_EQ(Read[I].SourceID, Written[I].SourceID) << I;
@@ -333,17 +372,20 @@ TEST(CopyIntents, LinesReadBackAndAnythingElseIsRefused) {
     EXPECT_EQ(Read[I].SourceUid, Written[I].SourceUid) << I;
     EXPECT_EQ(Read[I].NewUid, Written[I].NewUid) << I;
     EXPECT_EQ(Read[I].Committed, Written[I].Committed) << I;
+    EXPECT_EQ(Read[I].Group, Written[I].Group) << I;
   }
   EXPECT_TRUE(parseCopyIntents("", Read));
   EXPECT_TRUE(Read.empty());
 
   const std::string Tail = " " + Uid1 + " " + Uid2 + " S\r\n";
   const char *Refused[] = {"no line end", "unknown kind", "no source", "source past the slots",
-                           "new ID not a number", "a short UID", "unknown phase", "a word more"};
+                           "new ID not a number", "a short UID", "unknown phase", "a word more",
+                           "a group key that is no UID"};
   const std::string Lines[] = {
       "C 1 2" + Tail.substr(0, Tail.size() - 2), "X 1 2" + Tail, "C 0 2" + Tail, "C 8001 2" + Tail, "C 1 2x" + Tail,
       "C 1 2 " + Uid1.substr(1) + " " + Uid2 + " S\r\n", "C 1 2 " + Uid1 + " " + Uid2 + " Q\r\n",
-      "C 1 2" + Tail.substr(0, Tail.size() - 2) + " more\r\n"};
+      "C 1 2" + Tail.substr(0, Tail.size() - 2) + " more\r\n",
+      "C 1 2" + Tail.substr(0, Tail.size() - 2) + " " + Uid1.substr(1) + "\r\n"};
   for (size_t I = 0; I < std::size(Lines); ++I)
     EXPECT_FALSE(parseCopyIntents(Text + Lines[I], Read)) << Refused[I];
 }

@@ -2,6 +2,7 @@
 //   vaultdb_tape_client create REPORTFILE
 //   vaultdb_tape_client write TAPEID BYTES REPORTFILE
 //   vaultdb_tape_client read TAPEID BYTES REPORTFILE
+//   vaultdb_tape_client late TAPEID BYTES AFTER REPORTFILE
 // "create" makes a movie tape in the default cabinet ("created ID RESULT").
 // "write" records BYTES of pattern movie data in 64 KiB pieces, about 25 a
 // second, with the index header first and one index record each half
@@ -9,7 +10,10 @@
 // MOVIEBYTES INDEXBYTES"). "read" opens the tape for reading as soon as it
 // can and follows it until BYTES arrived or 60 s passed, checking every byte
 // ("opened RESULT", "first TICKS" when the first bytes arrived, "read COUNT
-// MISMATCHES", "closed RESULT"). TICKS are the platform's tick count.
+// MISMATCHES", "closed RESULT"). "late" reads the same way, but opens only
+// once the writer has stamped AFTER bytes ("stamped COUNT" first, "start
+// RESULT COUNT" for its reads until the first bytes come). TICKS
+// are the platform's tick count.
 //   vaultdb_tape_client record REPORTFILE
 //   vaultdb_tape_client check TAPEID OTHERID REPORTFILE
 //   vaultdb_tape_client hold REPORTFILE
@@ -101,10 +105,24 @@ static int write(HWND Window, DWORD TapeID, uint64_t Bytes) {
   return Result ? 1 : 0;
 }
 
-static int read(HWND Window, DWORD TapeID, uint64_t Bytes) {
+static int read(HWND Window, DWORD TapeID, uint64_t Bytes, uint64_t After = 0) {
   TapeInfo *Tape = nullptr;
   DWORD Result = 0;
   ULONGLONG Start = GetTickCount64();
+  // A late viewer: it comes when the writer has stamped After bytes.
+  while (After && GetTickCount64() - Start < 20000) {
+    TapeInfo *Record = nullptr;
+    uint64_t Stamped = 0;
+    if (KavoGetTapeInfoLight(Window, TapeID, &Record) == 0) {
+      Stamped = Record->cStatus == 'W' ? uint64_t(Record->assignedTotalMovieSize) : 0;
+      KavoFreeTape(Window, Record);
+    }
+    if (Stamped >= After) {
+      report("stamped %llu", Stamped);
+      break;
+    }
+    Sleep(20);
+  }
   // Until the writer opened it, the new tape has nothing to read (1012).
   while ((Result = KavoOpenTape(Window, &Tape, TapeID, 0)) != 0 && GetTickCount64() - Start < 20000)
     Sleep(50);
@@ -116,7 +134,9 @@ static int read(HWND Window, DWORD TapeID, uint64_t Bytes) {
   bool First = true;
   while (Total < Bytes && GetTickCount64() - Start < 60000) {
     ULONGLONG Got = 0;
-    KavoReadMovieData(Window, Buffer.data(), DWORD(Piece), 0, &Got, Tape);
+    DWORD Read = KavoReadMovieData(Window, Buffer.data(), DWORD(Piece), 0, &Got, Tape);
+    if (Total == 0 && After)
+      report("start %llu %llu", Read, Got);
     if (Got && First) {
       report("first %llu", GetTickCount64());
       First = false;
@@ -444,6 +464,9 @@ int main(int argc, char **argv) {
     Code = hold();
   else if (std::strcmp(argv[1], "read") == 0 && argc == 5)
     Code = read(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), std::strtoull(argv[3], nullptr, 10));
+  else if (std::strcmp(argv[1], "late") == 0 && argc == 6)
+    Code = read(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), std::strtoull(argv[3], nullptr, 10),
+                std::strtoull(argv[4], nullptr, 10));
   KavoDBClose(Window);
   DestroyWindow(Window);
   std::fclose(Report);

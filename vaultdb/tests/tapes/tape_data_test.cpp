@@ -4,6 +4,7 @@
 
 #include "vaultdb/tapes/data_files.h"
 #include "vaultdb/tapes/tape_info.h"
+#include "vaultdb/tapes/tape_writers.h"
 
 #include "platform/kernel/testing.h"
 
@@ -75,6 +76,52 @@ TEST_F(TapeData, AReaderFollowsATapeBeingWrittenUpToTheStampedSize) {
   EXPECT_EQ(Got, 400u);
   EXPECT_NE(Reader->cStatus, 'W');
   EXPECT_EQ(KavoCloseTape(Me, Reader), 0u);
+}
+
+// A forced delete cannot take the files a writer holds open, and they would
+// go on taking its bytes: the writer's next write fails as a failing write
+// does, and its close gives the files up. Neither touches the tape that
+// may hold the freed slot by then, nor does a reader's close.
+TEST_F(TapeData, ATapeDeletedWhileWrittenFailsItsWriterAndTheCloseLeavesNothing) {
+  for (bool WriteAfter : {true, false}) {
+    SCOPED_TRACE(WriteAfter ? "a write after the delete" : "only the close after the delete");
+    DWORD Id = createTape("deleted while written");
+    TapeInfo *Writer = nullptr, *Reader = nullptr;
+    ASSERT_EQ(KavoOpenTape(Me, &Writer, Id, 1), 0u);
+    ASSERT_EQ(writeMovie(Writer, 1000), 0u);
+    ASSERT_EQ(KavoOpenTape(Me, &Reader, Id, 0), 0u);
+    std::string Movie = hostPath(dataPath(Id, "MPG")), Index = hostPath(dataPath(Id, "SSX"));
+    ASSERT_EQ(KavoDeleteTape(Me, Id, 1), 0u);
+    EXPECT_TRUE(std::filesystem::exists(Movie)) << "open files stay while they are held";
+    // A reader following the recording learns at once that it is gone.
+    BYTE Byte = 0;
+    ULONGLONG Got = 1;
+    EXPECT_EQ(KavoReadMovieData(Me, &Byte, 1, 0, &Got, Reader), DWORD(KAVO_E_TAPE_UNUSED));
+    EXPECT_EQ(Got, 0u);
+    DWORD Later = createTape("made in the freed slot");
+    ASSERT_NE(Later, 0u);
+    // The writer looks again once its interval passed.
+    tavisk::kernel::stepMonotonicClock(int64_t(WriterCheckMs) * 2'000'000);
+    if (WriteAfter) {
+      ULONGLONG Written = 1;
+      EXPECT_EQ(writeMovie(Writer, 100, 1000, &Written), DWORD(KAVO_E_FILE_WRITE));
+      EXPECT_EQ(Written, 0u);
+      BYTE Record[16] = {};
+      EXPECT_EQ(KavoWriteIndexInfoData(Me, Record, sizeof Record, 0, &Written, Writer), DWORD(KAVO_E_INDEX_WRITE));
+      EXPECT_EQ(Written, 0u);
+    }
+    EXPECT_EQ(KavoCloseTape(Me, Reader), 0u);
+    EXPECT_EQ(KavoCloseTape(Me, Writer), DWORD(KAVO_E_FILE_WRITE));
+    EXPECT_FALSE(std::filesystem::exists(Movie));
+    EXPECT_FALSE(std::filesystem::exists(Index));
+    TapeFields Made = record(Later);
+    EXPECT_STREQ(Made.TapeName, "made in the freed slot");
+    EXPECT_EQ(Made.Status, TapeStatusNew);
+    EXPECT_EQ(Made.PlayCounter, 0);
+    EXPECT_EQ(Made.MovieSize, 0);
+    EXPECT_NE(Made.cStatus, 'W');
+    ASSERT_EQ(KavoDeleteTape(Me, Later, 0), 0u);
+  }
 }
 
 TEST_F(TapeData, ACountOf4GiBOrMoreIsNotCutToItsLow32Bits) {

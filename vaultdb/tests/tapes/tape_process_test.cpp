@@ -87,4 +87,39 @@ TEST_F(RecordingProcesses, AViewerFollowsARecordingAndTheCloseStampsTheTape) {
   EXPECT_EQ(std::filesystem::file_size(tavisk::kernel::hostPathFromSuitePath(Movie).value_or("")), Bytes);
 }
 
+// A viewer that comes late, when the recording already vouches for some
+// bytes, reads them at once and follows the rest.
+TEST_F(RecordingProcesses, ALateViewerReadsWhatIsStampedAndFollowsTheRest) {
+  TapeClient Creator(Temp.path(), "create", "create");
+  ASSERT_TRUE(Creator.started());
+  ASSERT_TRUE(Creator.finished(30000));
+  std::vector<unsigned long long> Created = Creator.line("created");
+  ASSERT_EQ(Created.size(), 2u);
+  ASSERT_EQ(Created[1], 0u);
+  std::string Id = std::to_string(Created[0]);
+
+  const uint64_t Bytes = 120 * 65536;
+  TapeClient Writer(Temp.path(), "writer", "write " + Id + " " + std::to_string(Bytes));
+  TapeClient Reader(Temp.path(), "reader", "late " + Id + " " + std::to_string(Bytes) + " 10240");
+  ASSERT_TRUE(Writer.started());
+  ASSERT_TRUE(Reader.started());
+  ASSERT_TRUE(Writer.finished(60000));
+  ASSERT_TRUE(Reader.finished(70000));
+  std::vector<unsigned long long> Stamped = Reader.line("stamped"), Start = Reader.line("start");
+  ASSERT_EQ(Stamped.size(), 1u);
+  ASSERT_EQ(Start.size(), 2u);
+  EXPECT_GT(Start[1], 0u) << "the first read gives what the record vouched for (" << Stamped[0] << " bytes)";
+  std::vector<unsigned long long> Opened = Reader.line("opened");
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0], 0u);
+  std::vector<unsigned long long> Read = Reader.line("read");
+  ASSERT_EQ(Read.size(), 2u);
+  EXPECT_EQ(Read[0], Bytes);
+  EXPECT_EQ(Read[1], 0u);
+  std::vector<unsigned long long> First = Reader.line("first"), Closing = Writer.line("closing");
+  ASSERT_EQ(First.size(), 1u);
+  ASSERT_EQ(Closing.size(), 1u);
+  EXPECT_LT(First[0], Closing[0]) << "the viewer read while the recording ran";
+}
+
 } // namespace
