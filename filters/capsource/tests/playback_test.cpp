@@ -375,13 +375,16 @@ TEST_F(CapsuleChasing, StopDuringAWaitingReadReturnsAtOnce) {
   ASSERT_NE(TapeID, 0u);
   buildGraph(TapeID);
   ASSERT_EQ(Control->Run(), S_OK);
-  // Without a clock the graph soon reaches the writer and waits for it.
-  Sleep(1000);
+  // Without a clock the graph reaches the writer soon after its first
+  // picture and waits for it; a loaded machine may take a while to start.
+  for (int Waited = 0; Video->samples().empty() && Waited < 3000; Waited += 20)
+    Sleep(20);
+  ASSERT_FALSE(Video->samples().empty()) << "no picture came while the recording ran";
+  Sleep(300);
   ASSERT_EQ(writerLine("closing").size(), 0u) << "the recording ended before the graph waited for it";
   const ULONGLONG Before = GetTickCount64();
   EXPECT_EQ(Control->Stop(), S_OK);
   EXPECT_LT(GetTickCount64() - Before, 500u);
-  EXPECT_FALSE(Video->samples().empty());
 }
 
 TEST_F(CapsuleChasing, AForcedDeleteEndsThePlayWithinTwoSeconds) {
