@@ -17,6 +17,8 @@
 #include "platform/kernel/types.h"
 #include "platform/user/user_types.h"
 #include "platform/user/windef.h"
+#include "platform/user/control_types.h"
+#include "platform/user/menu_types.h"
 
 extern "C" {
 
