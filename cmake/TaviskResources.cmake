@@ -29,7 +29,7 @@ function(tavisk_resources)
     COMMENT "Compiling resources ${name}.tvrc"
     VERBATIM)
   target_sources(${R_TARGET} PRIVATE ${outputs})
-  target_include_directories(${R_TARGET} PUBLIC ${TAVISK_GENERATED_INCLUDE_DIR})
+  target_include_directories(${R_TARGET} PUBLIC ${TAVISK_GENERATED_INCLUDE_DIR} PRIVATE ${CMAKE_SOURCE_DIR})
   get_target_property(type ${R_TARGET} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${R_TARGET} PRIVATE

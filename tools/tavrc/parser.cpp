@@ -164,8 +164,7 @@ private:
   }
 
   // Inside a block: the next line, or the block's "end" (false).
-  bool nextInBlock(const char *Block) {
-    const int Opened = Current->Number;
+  bool nextInBlock(const char *Block, int Opened) {
     if (!next())
       throw ScriptError(Opened, std::string("block \"") + Block + "\" has no \"end\"");
     return !(count() == 1 && !token(0).Quoted && token(0).Text == "end");
@@ -238,6 +237,7 @@ private:
   }
 
   void names() {
+    const int Opened = Current->Number;
     if (count() > 2)
       fail("\"names\" takes at most a namespace");
     if (count() == 2) {
@@ -250,7 +250,7 @@ private:
         Rest.remove_prefix(Sep == std::string_view::npos ? Rest.size() : Sep + 2);
       }
     }
-    while (nextInBlock("names")) {
+    while (nextInBlock("names", Opened)) {
       expectCount(3);
       std::string Name = word(0, "a name");
       if (!isIdentifier(Name))
@@ -265,13 +265,14 @@ private:
   }
 
   void strings() {
+    const int Opened = Current->Number;
     expectCount(1);
     bool Started = false, HasText = false;
     const auto checkText = [&] {
       if (Started && !HasText)
         fail("missing text of string " + std::to_string(Out.Strings.back().Id));
     };
-    while (nextInBlock("strings")) {
+    while (nextInBlock("strings", Opened)) {
       if (token(0).Quoted) {
         if (!Started)
           fail("a continued string follows no string");
@@ -301,6 +302,7 @@ private:
   }
 
   void dialog() {
+    const int Opened = Current->Number;
     expectCount(6);
     Dialog D;
     D.Id = id(1);
@@ -308,7 +310,7 @@ private:
     define(5, D.Id, "dialog");
     rectangle(2, D.X, D.Y, D.Width, D.Height);
     D.Style = 0x80000000u | 0x00C00000u | 0x00080000u | 0x80; // popup, caption, system menu, modal frame
-    while (nextInBlock("dialog")) {
+    while (nextInBlock("dialog", Opened)) {
       const std::string Key = word(0, "a dialog keyword");
       if (Key == "caption") {
         expectCount(2);
@@ -392,7 +394,8 @@ private:
   }
 
   void menuItems(std::vector<MenuItem> &Items, const char *Block) {
-    while (nextInBlock(Block)) {
+    const int Opened = Current->Number;
+    while (nextInBlock(Block, Opened)) {
       const std::string Key = word(0, "a menu keyword");
       MenuItem M;
       size_t FlagsFrom = 0;
@@ -438,11 +441,12 @@ private:
   }
 
   void accelerators() {
+    const int Opened = Current->Number;
     expectCount(2);
     Accelerators A;
     A.Id = id(1);
     define(9, A.Id, "accelerator table");
-    while (nextInBlock("accelerators")) {
+    while (nextInBlock("accelerators", Opened)) {
       Accel E;
       const Token &Key = token(0);
       if (Key.Quoted) {
@@ -472,8 +476,9 @@ private:
         else
           fail("unknown accelerator flag \"" + W + "\"");
       }
-      // A virtual key names a key, whose code is the upper-case letter.
-      if ((E.Virt & FVIRTKEY) && E.Key >= 'a' && E.Key <= 'z')
+      // A character taken as a virtual key names a key, whose code is the
+      // upper-case letter.
+      if (Key.Quoted && (E.Virt & FVIRTKEY) && E.Key >= 'a' && E.Key <= 'z')
         E.Key = static_cast<uint16_t>(E.Key - 'a' + 'A');
       if (!(E.Virt & FVIRTKEY) && (E.Virt & (FCONTROL | FSHIFT | FALT)))
         fail("ctrl, shift and alt need a virtual key (add \"virtkey\")");
@@ -521,6 +526,7 @@ private:
   }
 
   void toolbar() {
+    const int Opened = Current->Number;
     expectCount(5);
     Toolbar T;
     T.Id = id(1);
@@ -533,7 +539,7 @@ private:
     define(2, T.Id, "bitmap");
     Strip.Png = png(4);
     size_t Buttons = 0;
-    while (nextInBlock("toolbar")) {
+    while (nextInBlock("toolbar", Opened)) {
       const std::string Key = word(0, "button or separator");
       if (Key == "separator") {
         expectCount(1);
@@ -568,12 +574,13 @@ private:
   }
 
   void version() {
+    const int Opened = Current->Number;
     expectCount(1);
     if (Out.VersionBlock.Present)
       fail("duplicate version block");
     Version &V = Out.VersionBlock;
     V.Present = true;
-    while (nextInBlock("version")) {
+    while (nextInBlock("version", Opened)) {
       const std::string Key = word(0, "a version keyword");
       if (Key == "file" || Key == "product") {
         expectCount(2);
