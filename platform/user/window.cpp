@@ -10,6 +10,7 @@
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/own_window.h"
+#include "platform/user/internal/system_classes.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/text.h"
@@ -63,10 +64,20 @@ static ATOM registerClass(const WindowClass &Source) {
 
 static std::shared_ptr<WindowClass> findClass(LPCSTR Name) {
   std::optional<std::string> Key = classNameOf(Name);
+  if (!Key)
+    return nullptr;
   ProcessState &P = processState();
-  std::lock_guard<std::mutex> Guard(P.Lock);
-  auto It = Key ? P.Classes.find(*Key) : P.Classes.end();
-  return It == P.Classes.end() ? nullptr : It->second;
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    {
+      std::lock_guard<std::mutex> Guard(P.Lock);
+      if (auto It = P.Classes.find(*Key); It != P.Classes.end())
+        return It->second;
+    }
+    // The dialog class and the standard controls exist in every process.
+    if (Attempt == 0 && !registerSystemClass(*Key))
+      break;
+  }
+  return nullptr;
 }
 
 // Sends WM_DESTROY, destroys the children, sends WM_NCDESTROY and forgets
