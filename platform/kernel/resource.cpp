@@ -13,7 +13,22 @@
 
 // A table the module itself exports (not one of a library it uses, which
 // dlsym would also search).
+// Whether Instance is the handle of a module loaded in this process (the
+// program's included): anything else would make dlsym read a wild pointer.
+static bool loadedModule(HINSTANCE Instance) {
+  if (!Instance)
+    return false;
+  if (Instance == GetModuleHandle(nullptr))
+    return true;
+  for (const struct link_map *M = _r_debug.r_map; M; M = M->l_next)
+    if (reinterpret_cast<const void *>(M) == static_cast<const void *>(Instance))
+      return true;
+  return false;
+}
+
 static const void *ownTable(HINSTANCE Instance, const char *Name) {
+  if (!loadedModule(Instance))
+    return nullptr;
   void *Symbol = ::dlsym(Instance, Name);
   if (!Symbol)
     return nullptr;
