@@ -162,4 +162,32 @@ DWORD SizeofResource(HMODULE, HRSRC Resource) {
 }
 
 BOOL FreeResource(HGLOBAL) { return FALSE; }
+
+BOOL EnumResourceNames(HMODULE Module, LPCSTR Type, ENUMRESNAMEPROC Proc, LONG_PTR Param) {
+  if (!Proc || !Type || !IS_INTRESOURCE(Type)) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!Module)
+    Module = GetModuleHandle(nullptr);
+  const auto *Directory =
+      static_cast<const TaviskResourceDirectory *>(ownTable(Module, TAVISK_RESOURCES_SYMBOL));
+  if (!Directory) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return FALSE;
+  }
+  const WORD Wanted = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(Type));
+  bool Any = false;
+  for (UINT I = 0; I < Directory->Count; ++I) {
+    const TaviskResource &R = Directory->Entries[I];
+    if (R.Type != Wanted)
+      continue;
+    Any = true;
+    if (!Proc(Module, Type, MAKEINTRESOURCE(R.Id), Param))
+      return TRUE;
+  }
+  if (!Any)
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return Any;
+}
 }

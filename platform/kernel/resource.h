@@ -50,6 +50,12 @@ TAVISK_PLATFORM_API LPVOID LockResource(HGLOBAL Data);
 TAVISK_PLATFORM_API DWORD SizeofResource(HMODULE Module, HRSRC Resource);
 TAVISK_PLATFORM_API BOOL FreeResource(HGLOBAL Data);
 
+// Calls Proc with every id of a type in the module (as MAKEINTRESOURCE), in
+// order, until it returns FALSE. FALSE when the module has none of the type.
+typedef BOOL(CALLBACK *ENUMRESNAMEPROC)(HMODULE Module, LPCSTR Type, LPSTR Name, LONG_PTR Param);
+TAVISK_PLATFORM_API BOOL EnumResourceNames(HMODULE Module, LPCSTR Type, ENUMRESNAMEPROC Proc,
+                                           LONG_PTR Param);
+
 // Copies string Id of the module into Buffer (BufferMax bytes, the NUL
 // included) and returns the bytes copied without the NUL. A longer string is
 // cut at BufferMax - 1 bytes, never inside a UTF-8 character. BufferMax 0:
@@ -62,6 +68,7 @@ TAVISK_PLATFORM_API int LoadString(HINSTANCE Instance, UINT Id, LPSTR Buffer, in
 #define LoadStringA LoadString
 #define FindResourceA FindResource
 #define FindResourceExA FindResourceEx
+#define EnumResourceNamesA EnumResourceNames
 
 namespace tavisk::kernel {
 // The directory entry of a module's resource, or nullptr with the last error

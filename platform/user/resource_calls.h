@@ -2,9 +2,13 @@
 // FindResource underneath), and accelerator tables made in memory.
 #pragma once
 
-#include "platform/gdi/gdi_types.h"
 #include "platform/kernel/resource_types.h"
 #include "platform/user/user_types.h"
+
+// The bitmap handle of gdi, named here without its types (which some users
+// of the user family's header define in their own way).
+struct HBITMAP__;
+typedef struct HBITMAP__ *HBITMAP;
 
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1

@@ -24,6 +24,8 @@ const SystemClass Classes[] = {
     {"Button", buttonProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
     {"Static", staticProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
     {"Edit", editProc, 0, IDC_IBEAM, -1, CS_DBLCLKS | CS_PARENTDC},
+    {"ListBox", listBoxProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
+    {"ComboBox", comboBoxProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // controls, registered in a process the first time a window of one is made.
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/user/user.h"
 
 #include <string>
@@ -19,6 +20,8 @@ LRESULT CALLBACK dialogClassProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK buttonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK editProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK comboBoxProc(HWND, UINT, WPARAM, LPARAM);
 
 // Whether Window is one of this process's dialogs.
 bool isDialog(HWND Window);
