@@ -24,7 +24,6 @@ ControlStates<ButtonState> &states() {
   return *S;
 }
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLong(W, GWL_STYLE)); }
 DWORD typeOf(HWND W) { return styleOf(W) & BS_TYPEMASK; }
 
 bool isRadio(DWORD Type) { return Type == BS_RADIOBUTTON || Type == BS_AUTORADIOBUTTON; }

@@ -32,7 +32,6 @@ ControlStates<ComboState> &states() {
   return *S;
 }
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLong(W, GWL_STYLE)); }
 DWORD kindOf(HWND W) { return styleOf(W) & 0x3; }
 
 int width(HWND W) {

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/internal/control_state.h"
 #include "platform/user/internal/dialog.h"
 #include "platform/user/internal/system_classes.h"
 #include "platform/user/testing.h"
@@ -61,7 +62,6 @@ std::vector<HWND> children(HWND Dialog) {
   return Out;
 }
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLong(W, GWL_STYLE)); }
 // A control the keyboard may reach: its own style says shown and enabled
 // (the dialog itself may still be hidden while it is made).
 bool usable(HWND W) { return (styleOf(W) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }

@@ -35,7 +35,6 @@ ControlStates<EditState> &states() {
   return *S;
 }
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLong(W, GWL_STYLE)); }
 
 std::string textOf(HWND Edit) {
   std::string Text(static_cast<size_t>(GetWindowTextLength(Edit)) + 1, '\0');

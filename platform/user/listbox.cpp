@@ -39,7 +39,6 @@ ControlStates<ListState> &states() {
   return *S;
 }
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLong(W, GWL_STYLE)); }
 
 bool ownerDraw(DWORD Style) { return Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
 // Whether items carry texts (an owner-drawn list without LBS_HASSTRINGS

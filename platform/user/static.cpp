@@ -20,7 +20,6 @@ ControlStates<StaticState> &states() {
   return *S;
 }
 
-DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLong(W, GWL_STYLE)); }
 
 // An icon or bitmap static names its image "#id" in its text, loaded from
 // the module the dialog was made from.

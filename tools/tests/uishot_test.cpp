@@ -30,7 +30,7 @@ TEST_F(TaviskUishot, PicturesAndDescribesEveryTemplate) {
   const std::string Program = tavisk::kernel::suitePathFromHostPath(TAVISK_BIN_DIR "/tavisk-uishot");
   std::string CommandLine = "\"" + Program + "\" \"" +
                             tavisk::kernel::suitePathFromHostPath(UISHOT_LIBRARY) + "\" \"" +
-                            tavisk::kernel::suitePathFromHostPath(Folder.string()) + "\"";
+                            Folder.string() + "\"";
   STARTUPINFOA Startup{};
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Process{};

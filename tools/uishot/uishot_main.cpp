@@ -2,7 +2,7 @@
 // every dialog template of a resource library, made with the dialog
 // manager's defaults and no program logic, for a reviewer to look at.
 //
-//   tavisk-uishot tvserverres.dll shots/
+//   tavisk-uishot tvserverres.dll shots/     (LIBRARY as the suite names it, FOLDER on the host)
 //
 // Each template N gives FOLDER/dialog-N.png and FOLDER/dialog-N.txt; a
 // template that cannot be made (a control of a program's own class, say)

@@ -29,6 +29,8 @@ private:
   std::map<HWND, std::shared_ptr<State>> States;
 };
 
+inline DWORD styleOf(HWND Window) { return static_cast<DWORD>(GetWindowLong(Window, GWL_STYLE)); }
+
 // The parent's command for a control's notification.
 inline void notifyParent(HWND Control, WORD Code) {
   if (HWND Parent = GetParent(Control))
