@@ -1,6 +1,7 @@
 # Helpers shared by every module's CMakeLists.
 
 include(${CMAKE_CURRENT_LIST_DIR}/TaviskExports.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TaviskResources.cmake)
 
 # Adds a module folder when it exists and TAVISK_ONLY does not leave it out.
 # A folder named in TAVISK_ONLY also brings in everything under platform/ and

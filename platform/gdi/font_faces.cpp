@@ -32,6 +32,8 @@ constexpr FaceMapping kFaces[] = {
     {"Terminal", "DejaVu Sans Mono"},
     {"Fixedsys", "DejaVu Sans Mono"},
     {"Times New Roman", "DejaVu Serif"},
+    // Our own dialogs name the family itself.
+    {"DejaVu Sans Condensed", "DejaVu Sans Condensed"},
     {"Georgia", "DejaVu Serif"},
 };
 

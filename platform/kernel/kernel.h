@@ -15,6 +15,7 @@
 #include "platform/kernel/systime.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resource.h"
+#include "platform/kernel/version.h"
 #include "platform/kernel/messagebox.h"
 #include "platform/kernel/guid.h"
 #include "platform/kernel/critsec.h"

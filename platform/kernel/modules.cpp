@@ -8,6 +8,7 @@
 #include "platform/kernel/modules.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/internal/module_files.h"
 #include "platform/kernel/internal/paths.h"
 #include "platform/kernel/internal/self.h"
 
@@ -129,6 +130,27 @@ static std::string findLibrary(const std::string &Name) {
       return Found;
   }
   return {};
+}
+
+std::string moduleHostFile(const std::string &Name) {
+  std::string Found = findLibrary(Name);
+  if (!Found.empty())
+    return Found;
+  // A program: the same name without its extension, or the file as named.
+  std::string Program = Name;
+  size_t Dot = Program.rfind('.');
+  if (Dot != std::string::npos && Program.find_first_of("\\/", Dot) == std::string::npos &&
+      strcasecmp(Program.c_str() + Dot, ".exe") == 0)
+    Program.erase(Dot);
+  if (hasFolderPart(Program)) {
+    for (const std::string &Candidate : {Program, Name}) {
+      std::optional<std::string> Host = hostPathFromSuitePath(Candidate);
+      if (Host && isFile(*Host))
+        return *Host;
+    }
+    return {};
+  }
+  return findInFolder(hostProgramFolder(), Program);
 }
 
 // A symbol the library itself defines (dlsym also searches the libraries it

@@ -3,6 +3,7 @@
 #include "platform/user/user.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/resource.h"
 #include "platform/user/internal/icon.h"
 
 #include <cairo.h>
@@ -20,14 +21,14 @@ namespace {
 // objects', so one passed where the other is wanted is refused.
 constexpr uintptr_t HandleBase = 0x1C000000;
 constexpr uintptr_t HandleLimit = 0x1C100000;
-// As large as an icon file may hold; a larger PNG is no icon.
-constexpr int LargestSide = 256;
 
 struct IconTable {
   std::mutex Lock;
   std::unordered_map<uintptr_t, std::shared_ptr<const IconImage>> Icons;
   uintptr_t Next = HandleBase;
   std::unordered_map<WORD, HICON> SystemIcons, SystemCursors;
+  // Icons and cursors loaded from modules' resources, by directory entry.
+  std::unordered_map<const TaviskResource *, HICON> Loaded;
 };
 
 IconTable &table() {
@@ -50,7 +51,9 @@ cairo_status_t readPng(void *Closure, unsigned char *Out, unsigned int Length) {
   return CAIRO_STATUS_SUCCESS;
 }
 
-std::optional<IconImage> decodePng(const BYTE *Data, DWORD Size) {
+} // namespace
+
+std::optional<IconImage> decodePng(const BYTE *Data, DWORD Size, int LargestSide) {
   PngReader Reader{Data, Size};
   cairo_surface_t *S = cairo_image_surface_create_from_png_stream(readPng, &Reader);
   std::optional<IconImage> Out;
@@ -84,6 +87,8 @@ std::optional<IconImage> decodePng(const BYTE *Data, DWORD Size) {
   cairo_surface_destroy(S);
   return Out;
 }
+
+namespace {
 
 // The premultiplied average of the source pixels under destination pixel
 // (X, Y) of a Width x Height drawing: a box filter, which is the nearest
@@ -171,6 +176,37 @@ HICON systemOne(WORD Id, bool Icon) {
 
 } // namespace
 
+HICON resourceIcon(HMODULE Module, LPCSTR Name, bool Icon) {
+  const TaviskResource *R =
+      tavisk::kernel::findResource(Module, Icon ? RT_ICON : RT_CURSOR, Name);
+  if (!R)
+    return nullptr;
+  IconTable &T = table();
+  {
+    std::lock_guard<std::mutex> Guard(T.Lock);
+    if (auto It = T.Loaded.find(R); It != T.Loaded.end())
+      return It->second;
+  }
+  std::optional<IconImage> Image =
+      decodePng(static_cast<const BYTE *>(R->Data), R->Size, LargestIconSide);
+  if (!Image) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  const POINT Hot{static_cast<LONG>(R->Param & 0xFFFF), static_cast<LONG>(R->Param >> 16)};
+  Image->Hot = Icon ? POINT{Image->Width / 2, Image->Height / 2} : Hot;
+  Image->IsIcon = Icon;
+  Image->Shared = true; // loaded once per module and id, as a program expects
+  HICON Handle = addIcon(std::move(*Image));
+  if (!Handle)
+    return nullptr;
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  auto [It, Added] = T.Loaded.emplace(R, Handle);
+  if (!Added)
+    T.Icons.erase(reinterpret_cast<uintptr_t>(Handle));
+  return It->second;
+}
+
 HICON systemIcon(WORD Id) { return systemOne(Id, true); }
 HCURSOR systemCursor(WORD Id) { return systemOne(Id, false); }
 
@@ -181,8 +217,9 @@ using namespace tavisk::user;
 namespace {
 
 HICON load(HINSTANCE Instance, LPCSTR Name, bool Icon) {
-  // Modules carry no icons in their resources here; only the system's load.
-  if (Instance || !IS_INTRESOURCE(Name)) {
+  if (Instance)
+    return resourceIcon(Instance, Name, Icon);
+  if (!IS_INTRESOURCE(Name)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
@@ -215,7 +252,7 @@ HICON CreateIconFromPng(const BYTE *Data, DWORD Size, BOOL Icon, int HotX, int H
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::optional<IconImage> Image = decodePng(Data, Size);
+  std::optional<IconImage> Image = decodePng(Data, Size, LargestIconSide);
   if (!Image) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <strings.h>
 #include <unordered_map>
 
 namespace tavisk::user {
@@ -248,6 +249,25 @@ static void marshal(UINT Message, WPARAM W, LPARAM L, wire::FrameHeader &H,
   }
 }
 
+// Whether a standard control's message carries a text in lParam for the
+// receiver to read, as WM_SETTEXT does: then it travels with the message to
+// another process. An owner-drawn list without strings takes a value there.
+static bool carriesInputText(UINT Message, const WindowRecord &R) {
+  if (Message == EM_REPLACESEL)
+    return true;
+  const bool ListText = Message == LB_ADDSTRING || Message == LB_INSERTSTRING ||
+                        Message == LB_FINDSTRING || Message == LB_FINDSTRINGEXACT ||
+                        Message == LB_SELECTSTRING;
+  const bool ComboText = Message == CB_ADDSTRING || Message == CB_INSERTSTRING ||
+                         Message == CB_FINDSTRING || Message == CB_FINDSTRINGEXACT ||
+                         Message == CB_SELECTSTRING;
+  if (ListText && strcasecmp(R.Class.c_str(), "ListBox") == 0)
+    return !(R.Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (R.Style & LBS_HASSTRINGS);
+  if (ComboText && strcasecmp(R.Class.c_str(), "ComboBox") == 0)
+    return !(R.Style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (R.Style & CBS_HASSTRINGS);
+  return false;
+}
+
 static bool sendTo(HWND Handle, UINT Message, WPARAM W, LPARAM L, UINT Flags, UINT TimeoutMs,
                    LRESULT &Result) {
   Result = 0;
@@ -288,6 +308,13 @@ static bool sendTo(HWND Handle, UINT Message, WPARAM W, LPARAM L, UINT Flags, UI
   const void *Payload;
   size_t Length;
   marshal(Message, W, L, H, Payload, Length);
+  if (L && H.Payload == static_cast<uint16_t>(wire::PayloadKind::None) &&
+      carriesInputText(Message, *D.Remote)) {
+    H.Payload = static_cast<uint16_t>(wire::PayloadKind::Text);
+    H.Value2 = 0;
+    Payload = reinterpret_cast<const char *>(L);
+    Length = std::strlen(reinterpret_cast<const char *>(L)) + 1;
+  }
   if (Length > wire::MaxPayload) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;

@@ -17,6 +17,12 @@
 #include "platform/kernel/types.h"
 #include "platform/user/user_types.h"
 #include "platform/user/windef.h"
+#include "platform/user/control_types.h"
+#include "platform/user/menu_types.h"
+#include "platform/user/resource_calls.h"
+#include "platform/user/dialog_types.h"
+#include "platform/user/control_messages.h"
+#include "platform/user/rect_calls.h"
 
 extern "C" {
 

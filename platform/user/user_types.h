@@ -88,7 +88,9 @@ typedef struct tagCOPYDATASTRUCT {
 #define HWND_BROADCAST ((HWND)0xffff)
 
 #define MAKEINTATOM(i) ((LPCSTR)((ULONG_PTR)((WORD)(i))))
+#ifndef IS_INTRESOURCE
 #define IS_INTRESOURCE(p) (((ULONG_PTR)(p) >> 16) == 0)
+#endif
 #define CW_USEDEFAULT ((int)0x80000000)
 
 // ---- Messages -------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/own_window.h"
+#include "platform/user/internal/system_classes.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/text.h"
@@ -63,10 +64,20 @@ static ATOM registerClass(const WindowClass &Source) {
 
 static std::shared_ptr<WindowClass> findClass(LPCSTR Name) {
   std::optional<std::string> Key = classNameOf(Name);
+  if (!Key)
+    return nullptr;
   ProcessState &P = processState();
-  std::lock_guard<std::mutex> Guard(P.Lock);
-  auto It = Key ? P.Classes.find(*Key) : P.Classes.end();
-  return It == P.Classes.end() ? nullptr : It->second;
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    {
+      std::lock_guard<std::mutex> Guard(P.Lock);
+      if (auto It = P.Classes.find(*Key); It != P.Classes.end())
+        return It->second;
+    }
+    // The dialog class and the standard controls exist in every process.
+    if (Attempt == 0 && !registerSystemClass(*Key))
+      break;
+  }
+  return nullptr;
 }
 
 // Sends WM_DESTROY, destroys the children, sends WM_NCDESTROY and forgets
@@ -120,6 +131,29 @@ static RECT creationRect(bool Overlapped, int64_t Seq, int X, int Y, int Width, 
   return RECT{X, Y, X + Width, Y + Height};
 }
 
+// On a thick frame of Border pixels, which edge or corner a point (relative to
+// the window's top-left corner) would drag, or HTNOWHERE inside the frame. A
+// corner reaches along both edges as far as a caption button is wide, so a
+// corner is easy to grab although the border itself is thin.
+static LRESULT sizingCode(LONG X, LONG Y, LONG Width, LONG Height, LONG Border) {
+  const LONG Corner = Border + GetSystemMetrics(SM_CXSIZE);
+  const bool Left = X < Border, Right = X >= Width - Border;
+  const bool Top = Y < Border, Bottom = Y >= Height - Border;
+  if (!Left && !Right && !Top && !Bottom)
+    return HTNOWHERE;
+  const bool NearLeft = X < Corner, NearRight = X >= Width - Corner;
+  const bool NearTop = Y < Corner, NearBottom = Y >= Height - Corner;
+  if ((Top && NearLeft) || (Left && NearTop))
+    return HTTOPLEFT;
+  if ((Top && NearRight) || (Right && NearTop))
+    return HTTOPRIGHT;
+  if ((Bottom && NearLeft) || (Left && NearBottom))
+    return HTBOTTOMLEFT;
+  if ((Bottom && NearRight) || (Right && NearBottom))
+    return HTBOTTOMRIGHT;
+  return Left ? HTLEFT : Right ? HTRIGHT : Top ? HTTOP : HTBOTTOM;
+}
+
 // Where a screen point falls on a window: its client area, caption, frame.
 static LRESULT hitTestFrame(HWND Handle, POINT P) {
   std::optional<WindowRecord> R = windowRecord(Handle);
@@ -133,9 +167,14 @@ static LRESULT hitTestFrame(HWND Handle, POINT P) {
   if (X >= C.left && X < C.right && Y >= C.top && Y < C.bottom)
     return HTCLIENT;
   const RECT Frame = frameInsets(R->Style, R->ExStyle, false);
+  const LONG Width = Rect.right - Rect.left, Height = Rect.bottom - Rect.top;
+  if (R->Style & WS_THICKFRAME) {
+    if (LRESULT Sizing = sizingCode(X, Y, Width, Height, Frame.left); Sizing != HTNOWHERE)
+      return Sizing;
+  }
   const LONG Caption = (R->ExStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
   if ((R->Style & WS_CAPTION) == WS_CAPTION && X >= Frame.left &&
-      X < (Rect.right - Rect.left) - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
+      X < Width - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
     return HTCAPTION;
   return HTBORDER;
 }

@@ -25,6 +25,17 @@ HICON addIcon(IconImage Image);
 // The image of a live handle, or null.
 std::shared_ptr<const IconImage> iconOf(HICON Handle);
 
+// As large as an icon file may hold; a larger PNG is no icon.
+constexpr int LargestIconSide = 256;
+
+// A PNG as premultiplied ARGB, or nullopt when it is not one or a side is
+// larger than LargestSide.
+std::optional<IconImage> decodePng(const BYTE *Data, DWORD Size, int LargestSide);
+
+// The icon or cursor Name of a module's resources, made once and shared;
+// null with the resource error when it has none.
+HICON resourceIcon(HMODULE Module, LPCSTR Name, bool Icon);
+
 // The system icon or cursor of an id (32512 and up), drawn on first use and
 // kept for the process; null for an id that names none.
 HICON systemIcon(WORD Id);

@@ -127,6 +127,13 @@ void appendStroke(std::vector<INPUT> &Out, WORD Key, unsigned Modifiers) {
 void pumpMessages() {
   MSG Msg;
   while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    // A dialog's keys go through its keyboard interface, as its loop would
+    // send them (Tab, Enter, Esc, arrows, mnemonics).
+    HWND Top = Msg.hwnd ? GetAncestor(Msg.hwnd, GA_ROOT) : nullptr;
+    char Class[16] = {};
+    if (Top && GetClassName(Top, Class, sizeof Class) && std::strcmp(Class, "#32770") == 0 &&
+        IsDialogMessage(Top, &Msg))
+      continue;
     TranslateMessage(&Msg);
     DispatchMessage(&Msg);
   }

@@ -3,6 +3,8 @@
 //   user_peer serve TITLE    creates a TaviskPeerWindow titled TITLE with the
 //                            property "Vidmora 1.0" = 1, and pumps messages
 //                            until WM_QUIT or WM_CLOSE (see peer_protocol.h)
+//   user_peer serve TITLE controls   the same window with a ListBox (id 1,
+//                            sorted) and an Edit (id 2) in it
 //   user_peer atom NAME...   prints RegisterWindowMessage(NAME) for each name
 //   user_peer ping TITLE     finds the peer window titled TITLE and sends it
 //                            PeerAdd(2, 3); exit code 0 when the answer is 5
@@ -129,7 +131,7 @@ static LRESULT CALLBACK peerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) 
   }
 }
 
-static int serve(const char *Title) {
+static int serve(const char *Title, bool Controls) {
   WNDCLASS Class{};
   Class.lpfnWndProc = peerProc;
   Class.lpszClassName = PeerClass;
@@ -140,6 +142,13 @@ static int serve(const char *Title) {
   if (!Window)
     return 3;
   SetFocus(Window);
+  if (Controls) {
+    // A list and a field, for the tests of the controls' texts between processes.
+    CreateWindow("ListBox", "", WS_CHILD | WS_VISIBLE | LBS_SORT, 0, 0, 80, 60, Window,
+                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE, 0, 60, 80, 20, Window,
+                 reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  }
   SetProp(Window, "Vidmora 1.0", reinterpret_cast<HANDLE>(1));
   MSG Msg;
   BOOL Got;
@@ -206,7 +215,7 @@ int main(int Argc, char **Argv) {
   if (Argc >= 4 && std::strcmp(Argv[1], "flood") == 0)
     return flood(Argv[2], std::atoi(Argv[3]));
   if (Argc >= 3 && std::strcmp(Argv[1], "serve") == 0)
-    return serve(Argv[2]);
+    return serve(Argv[2], Argc >= 4 && std::strcmp(Argv[3], "controls") == 0);
   if (Argc >= 3 && std::strcmp(Argv[1], "ping") == 0) {
     HWND Window = nullptr;
     for (int Try = 0; Try < 1000 && !Window; ++Try) {

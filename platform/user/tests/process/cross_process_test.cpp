@@ -609,3 +609,24 @@ TEST_F(CrossProcessTest, SendInputReachesTheFocusWindowOfAnotherProcessesForegro
 }
 
 } // namespace
+
+TEST_F(CrossProcessTest, TheControlsTextsTravelToAnotherProcess) {
+  auto Peer = std::make_unique<Child>("user_peer", std::vector<std::string>{"serve", "controls", "controls"});
+  HWND W = waitForWindow(PeerClass, "controls");
+  ASSERT_TRUE(W);
+  ASSERT_TRUE(pumpUntil([W] { return GetProp(W, "Vidmora 1.0") != nullptr; }));
+  HWND List = FindWindowEx(W, nullptr, "ListBox", nullptr);
+  HWND Edit = FindWindowEx(W, nullptr, "Edit", nullptr);
+  ASSERT_TRUE(List && Edit);
+  EXPECT_EQ(SendMessage(List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("zebra")), 0);
+  EXPECT_EQ(SendMessage(List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Antelope")), 0);
+  EXPECT_EQ(SendMessage(List, LB_GETTEXTLEN, 1, 0), 5);
+  EXPECT_EQ(SendMessage(List, LB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>("ZEBRA")), 1);
+  EXPECT_EQ(SendMessage(List, LB_SELECTSTRING, -1, reinterpret_cast<LPARAM>("ant")), 0);
+  SendMessage(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("typed \xC3\xA9lsewhere"));
+  char Text[64] = {};
+  EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 16);
+  EXPECT_STREQ(Text, "typed \xC3\xA9lsewhere");
+  PostMessage(W, WM_CLOSE, 0, 0);
+  EXPECT_GE(Peer->wait(10000), 0);
+}

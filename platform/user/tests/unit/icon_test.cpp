@@ -316,8 +316,12 @@ TEST(CursorTest, WindowsUnderTheMouseChooseTheCursor) {
   HWND Chosen = CreateWindow("CrossCursorWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50,
                              Chooser, nullptr, nullptr, nullptr);
   ASSERT_TRUE(Framed && Bare && Chooser && Chosen);
-  RECT Window;
+  HWND FixedFrame = CreateWindow("CrossCursorWindow", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500,
+                                 400, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(FixedFrame);
+  RECT Window, Fixed;
   GetWindowRect(Framed, &Window);
+  GetWindowRect(FixedFrame, &Fixed);
   POINT Origin{0, 0};
   ClientToScreen(Framed, &Origin);
   RECT Inside;
@@ -332,7 +336,14 @@ TEST(CursorTest, WindowsUnderTheMouseChooseTheCursor) {
       {"the class cursor", {250, 100}, IDC_CROSS},
       {"a class with none shows its parent's", {10, 10}, IDC_CROSS},
       {"a parent chooses for its child", {110, 10}, IDC_NO},
-      {"the frame's border", {Window.left + 1 - Origin.x, 100}, IDC_ARROW},
+      {"the thick frame's left edge", {Window.left + 1 - Origin.x, 100}, IDC_SIZEWE},
+      {"its bottom edge", {100, Window.bottom - 2 - Origin.y}, IDC_SIZENS},
+      {"its top-left corner", {Window.left - Origin.x, Window.top - Origin.y}, IDC_SIZENWSE},
+      {"the top edge near the right corner", {Window.right - 10 - Origin.x, Window.top - Origin.y},
+       IDC_SIZENESW},
+      {"the left edge near the bottom corner", {Window.left - Origin.x, Window.bottom - 15 - Origin.y},
+       IDC_SIZENESW},
+      {"a fixed frame's border", {Fixed.left - Origin.x, Fixed.top + 60 - Origin.y}, IDC_ARROW},
       {"a size grip", {Inside.right - 2, Inside.bottom - 2}, IDC_SIZENWSE},
       {"the caption", {100, -5}, IDC_ARROW},
   };
@@ -350,6 +361,7 @@ TEST(CursorTest, WindowsUnderTheMouseChooseTheCursor) {
   ui::moveTo(Framed, {250, 150});
   EXPECT_EQ(GetCursor(), Start);
   ReleaseCapture();
+  DestroyWindow(FixedFrame);
   DestroyWindow(Framed);
 }
 

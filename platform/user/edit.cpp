@@ -1,0 +1,408 @@
+// "Edit": single- and multi-line text fields. The text is the window's own
+// text (so another process reads it as any window's), a selection of byte
+// offsets on character boundaries, and a limit counted in UTF-8 bytes that
+// never cuts a character.
+#include "platform/user/user.h"
+
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/utf8.h"
+#include "platform/user/internal/control_state.h"
+#include "platform/user/internal/system_classes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace tavisk::user {
+
+namespace {
+
+// The limit a new field has, and the largest one EM_LIMITTEXT(0) gives.
+constexpr size_t DefaultLimit = 30000;
+constexpr size_t LargestLimit = 0x7FFFFFFE;
+
+struct EditState {
+  size_t Start = 0, End = 0; // the selection; End is where the caret is
+  size_t Limit = DefaultLimit;
+  bool Modified = false;
+  bool Focused = false;
+  char Password = 0;
+  HFONT Font = nullptr;
+};
+
+ControlStates<EditState> &states() {
+  static auto *S = new ControlStates<EditState>; // never destroyed
+  return *S;
+}
+
+
+std::string textOf(HWND Edit) {
+  std::string Text(static_cast<size_t>(GetWindowTextLength(Edit)) + 1, '\0');
+  Text.resize(static_cast<size_t>(GetWindowText(Edit, Text.data(), static_cast<int>(Text.size()))));
+  return Text;
+}
+
+bool continuation(char C) { return (static_cast<unsigned char>(C) & 0xC0) == 0x80; }
+
+// The nearest character boundary at or before Offset.
+size_t boundary(const std::string &Text, size_t Offset) {
+  Offset = std::min(Offset, Text.size());
+  while (Offset > 0 && Offset < Text.size() && continuation(Text[Offset]))
+    --Offset;
+  return Offset;
+}
+
+size_t nextBoundary(const std::string &Text, size_t Offset) {
+  if (Offset >= Text.size())
+    return Text.size();
+  ++Offset;
+  while (Offset < Text.size() && continuation(Text[Offset]))
+    ++Offset;
+  return Offset;
+}
+
+size_t previousBoundary(const std::string &Text, size_t Offset) {
+  if (Offset == 0)
+    return 0;
+  --Offset;
+  while (Offset > 0 && continuation(Text[Offset]))
+    --Offset;
+  return Offset;
+}
+
+std::string utf8Of(unsigned Code) {
+  std::string Out;
+  if (Code < 0x80) {
+    Out += static_cast<char>(Code);
+  } else if (Code < 0x800) {
+    Out += static_cast<char>(0xC0 | (Code >> 6));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  } else if (Code < 0x10000) {
+    Out += static_cast<char>(0xE0 | (Code >> 12));
+    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  } else if (Code < 0x110000) {
+    Out += static_cast<char>(0xF0 | (Code >> 18));
+    Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  }
+  return Out;
+}
+
+void setText(HWND Edit, const std::string &Text) {
+  DefWindowProc(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()));
+  InvalidateRect(Edit, nullptr, TRUE);
+}
+
+// Replaces the selection with Insert, cut to what the limit leaves room for
+// (at a character boundary); EN_MAXTEXT when anything had to be left out.
+void replaceSelection(HWND Edit, std::string Insert) {
+  auto S = states().get(Edit);
+  std::string Text = textOf(Edit);
+  const size_t From = std::min(S->Start, S->End), To = std::max(S->Start, S->End);
+  const size_t Kept = Text.size() - (To - From);
+  const size_t Room = S->Limit > Kept ? S->Limit - Kept : 0;
+  bool Refused = false;
+  if (Insert.size() > Room) {
+    Insert.resize(kernel::utf8PrefixLength(Insert, Room));
+    Refused = true;
+  }
+  if (Insert.empty() && From == To) {
+    if (Refused)
+      notifyParent(Edit, EN_MAXTEXT);
+    return;
+  }
+  Text.replace(From, To - From, Insert);
+  S->Start = S->End = From + Insert.size();
+  S->Modified = true;
+  setText(Edit, Text);
+  if (Refused)
+    notifyParent(Edit, EN_MAXTEXT);
+  notifyParent(Edit, EN_UPDATE);
+  notifyParent(Edit, EN_CHANGE);
+}
+
+void typeCharacter(HWND Edit, unsigned Code) {
+  const DWORD Style = styleOf(Edit);
+  if (Style & ES_READONLY)
+    return;
+  auto S = states().get(Edit);
+  if (Code == '\b') {
+    if (S->Start == S->End) {
+      const std::string Text = textOf(Edit);
+      S->Start = previousBoundary(Text, S->End);
+    }
+    replaceSelection(Edit, "");
+    return;
+  }
+  const bool Multi = Style & ES_MULTILINE;
+  if (Code == '\r' && Multi) {
+    replaceSelection(Edit, "\r\n");
+    return;
+  }
+  if (Code < 0x20 && !(Code == '\t' && Multi))
+    return; // control keys (Ctrl+letters) type nothing
+  if ((Style & ES_NUMBER) && (Code < '0' || Code > '9'))
+    return;
+  if (Code < 0x80 && (Style & ES_UPPERCASE))
+    Code = static_cast<unsigned>(std::toupper(static_cast<int>(Code)));
+  if (Code < 0x80 && (Style & ES_LOWERCASE))
+    Code = static_cast<unsigned>(std::tolower(static_cast<int>(Code)));
+  replaceSelection(Edit, utf8Of(Code));
+}
+
+void moveCaret(HWND Edit, WPARAM Key) {
+  auto S = states().get(Edit);
+  const std::string Text = textOf(Edit);
+  const bool Extend = GetKeyState(VK_SHIFT) & 0x8000;
+  size_t To = S->End;
+  switch (Key) {
+  case VK_LEFT:
+    To = !Extend && S->Start != S->End ? std::min(S->Start, S->End) : previousBoundary(Text, S->End);
+    break;
+  case VK_RIGHT:
+    To = !Extend && S->Start != S->End ? std::max(S->Start, S->End) : nextBoundary(Text, S->End);
+    break;
+  case VK_HOME:
+    To = 0;
+    break;
+  case VK_END:
+    To = Text.size();
+    break;
+  default:
+    return;
+  }
+  S->End = To;
+  if (!Extend)
+    S->Start = To;
+  InvalidateRect(Edit, nullptr, FALSE);
+}
+
+std::string shownText(HWND Edit, const EditState &S) {
+  std::string Text = textOf(Edit);
+  if (!S.Password)
+    return Text;
+  // One mask character per character, however many bytes it takes.
+  size_t Count = 0;
+  for (char C : Text)
+    Count += continuation(C) ? 0 : 1;
+  return std::string(Count, S.Password);
+}
+
+// Where a client x falls in a single-line field's text, as a byte offset.
+size_t offsetAt(HWND Edit, HDC Dc, const std::string &Shown, const std::string &Text, int X) {
+  size_t Bytes = 0, Chars = 0;
+  const int Margin = 1;
+  while (Bytes < Text.size()) {
+    const size_t Next = nextBoundary(Text, Bytes);
+    SIZE Before{}, After{};
+    const size_t ShownBefore = Shown.size() == Text.size() ? Bytes : Chars;
+    const size_t ShownAfter = Shown.size() == Text.size() ? Next : Chars + 1;
+    GetTextExtentPoint32(Dc, Shown.c_str(), static_cast<int>(ShownBefore), &Before);
+    GetTextExtentPoint32(Dc, Shown.c_str(), static_cast<int>(ShownAfter), &After);
+    if (X < Margin + (Before.cx + After.cx) / 2)
+      return Bytes;
+    Bytes = Next;
+    ++Chars;
+  }
+  return Text.size();
+}
+
+void paint(HWND Edit, HDC Dc) {
+  auto S = states().get(Edit);
+  const DWORD Style = styleOf(Edit);
+  RECT Client;
+  GetClientRect(Edit, &Client);
+  const bool Enabled = IsWindowEnabled(Edit);
+  // A read-only or disabled field shows the dialog's face, as a label would.
+  HBRUSH Brush = controlColors(Edit, Dc, (Style & ES_READONLY) || !Enabled ? WM_CTLCOLORSTATIC
+                                                                           : WM_CTLCOLOREDIT);
+  FillRect(Dc, &Client, Brush);
+  HGDIOBJ OldFont = S->Font ? SelectObject(Dc, S->Font) : nullptr;
+  if (!Enabled)
+    SetTextColor(Dc, GetSysColor(COLOR_GRAYTEXT));
+  SetBkMode(Dc, TRANSPARENT);
+  const std::string Text = textOf(Edit);
+  const std::string Shown = shownText(Edit, *S);
+  RECT Area = Client;
+  InflateRect(&Area, -1, 0);
+  if (Style & ES_MULTILINE) {
+    DrawText(Dc, Shown.c_str(), static_cast<int>(Shown.size()), &Area,
+             DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+  } else {
+    const UINT Align = (Style & ES_CENTER) ? DT_CENTER : (Style & ES_RIGHT) ? DT_RIGHT : DT_LEFT;
+    DrawText(Dc, Shown.c_str(), static_cast<int>(Shown.size()), &Area,
+             Align | DT_SINGLELINE | DT_NOPREFIX);
+    const size_t From = std::min(S->Start, S->End), To = std::max(S->Start, S->End);
+    if (S->Focused && From != To && Align == DT_LEFT) {
+      // The selection, in the highlight colours.
+      const auto shownOffset = [&](size_t Bytes) {
+        if (!S->Password)
+          return Bytes;
+        size_t Chars = 0;
+        for (size_t I = 0; I < Bytes; ++I)
+          Chars += continuation(Text[I]) ? 0 : 1;
+        return Chars;
+      };
+      SIZE Before{}, Through{};
+      GetTextExtentPoint32(Dc, Shown.c_str(), static_cast<int>(shownOffset(From)), &Before);
+      GetTextExtentPoint32(Dc, Shown.c_str(), static_cast<int>(shownOffset(To)), &Through);
+      TEXTMETRIC Metrics{};
+      GetTextMetrics(Dc, &Metrics);
+      RECT Mark{Area.left + Before.cx, Area.top, Area.left + Through.cx, Area.top + Metrics.tmHeight};
+      FillRect(Dc, &Mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(Dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      const size_t ShownFrom = shownOffset(From), ShownTo = shownOffset(To);
+      TextOut(Dc, Mark.left, Mark.top, Shown.c_str() + ShownFrom, static_cast<int>(ShownTo - ShownFrom));
+    }
+  }
+  if (OldFont)
+    SelectObject(Dc, OldFont);
+}
+
+} // namespace
+
+LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
+  switch (Message) {
+  case WM_CREATE:
+    if (styleOf(Edit) & ES_PASSWORD)
+      states().get(Edit)->Password = '*';
+    return 0;
+  case WM_NCDESTROY:
+    states().drop(Edit);
+    return DefWindowProc(Edit, Message, W, L);
+  case WM_GETDLGCODE: {
+    UINT Code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    const auto *Msg = reinterpret_cast<const MSG *>(L);
+    if (Msg && Msg->message == WM_KEYDOWN && Msg->wParam == VK_RETURN &&
+        (styleOf(Edit) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
+      Code |= DLGC_WANTMESSAGE;
+    return Code;
+  }
+  case WM_SETTEXT: {
+    auto S = states().get(Edit);
+    const LRESULT Done = DefWindowProc(Edit, Message, W, L);
+    S->Start = S->End = 0;
+    S->Modified = false;
+    InvalidateRect(Edit, nullptr, TRUE);
+    notifyParent(Edit, EN_UPDATE);
+    notifyParent(Edit, EN_CHANGE);
+    return Done;
+  }
+  case WM_CHAR:
+    typeCharacter(Edit, static_cast<unsigned>(W));
+    return 0;
+  case WM_KEYDOWN:
+    if (W == VK_DELETE) {
+      if (styleOf(Edit) & ES_READONLY)
+        return 0;
+      auto S = states().get(Edit);
+      if (S->Start == S->End)
+        S->End = nextBoundary(textOf(Edit), S->End);
+      replaceSelection(Edit, "");
+      return 0;
+    }
+    moveCaret(Edit, W);
+    return 0;
+  case WM_LBUTTONDOWN: {
+    SetFocus(Edit);
+    auto S = states().get(Edit);
+    if (!(styleOf(Edit) & ES_MULTILINE)) {
+      HDC Dc = GetDC(Edit);
+      HGDIOBJ Old = S->Font ? SelectObject(Dc, S->Font) : nullptr;
+      const std::string Text = textOf(Edit);
+      S->Start = S->End = offsetAt(Edit, Dc, shownText(Edit, *S), Text, GET_X_LPARAM(L));
+      if (Old)
+        SelectObject(Dc, Old);
+      ReleaseDC(Edit, Dc);
+    }
+    InvalidateRect(Edit, nullptr, FALSE);
+    return 0;
+  }
+  case EM_GETSEL: {
+    auto S = states().get(Edit);
+    const size_t From = std::min(S->Start, S->End), To = std::max(S->Start, S->End);
+    if (W)
+      *reinterpret_cast<DWORD *>(W) = static_cast<DWORD>(From);
+    if (L)
+      *reinterpret_cast<DWORD *>(L) = static_cast<DWORD>(To);
+    return MAKELONG(std::min<size_t>(From, 0xFFFF), std::min<size_t>(To, 0xFFFF));
+  }
+  case EM_SETSEL: {
+    auto S = states().get(Edit);
+    const std::string Text = textOf(Edit);
+    const auto Start = static_cast<long long>(static_cast<intptr_t>(W));
+    const auto End = static_cast<long long>(L);
+    if (Start < 0) {
+      S->Start = S->End; // -1: no selection, the caret stays
+    } else {
+      S->Start = boundary(Text, static_cast<size_t>(Start));
+      S->End = End < 0 ? Text.size() : boundary(Text, static_cast<size_t>(End));
+    }
+    InvalidateRect(Edit, nullptr, FALSE);
+    return 0;
+  }
+  case EM_REPLACESEL:
+    replaceSelection(Edit, L ? reinterpret_cast<const char *>(L) : "");
+    return 0;
+  case EM_LIMITTEXT:
+    states().get(Edit)->Limit = W ? std::min<size_t>(W, LargestLimit) : LargestLimit;
+    return 0;
+  case EM_GETLIMITTEXT:
+    return static_cast<LRESULT>(states().get(Edit)->Limit);
+  case EM_GETMODIFY:
+    return states().get(Edit)->Modified;
+  case EM_SETMODIFY:
+    states().get(Edit)->Modified = W != 0;
+    return 0;
+  case EM_SETREADONLY: {
+    const DWORD Style = styleOf(Edit);
+    SetWindowLong(Edit, GWL_STYLE, static_cast<LONG>(W ? Style | ES_READONLY : Style & ~ES_READONLY));
+    InvalidateRect(Edit, nullptr, TRUE);
+    return TRUE;
+  }
+  case EM_SETPASSWORDCHAR:
+    states().get(Edit)->Password = static_cast<char>(W);
+    InvalidateRect(Edit, nullptr, TRUE);
+    return 0;
+  case EM_GETPASSWORDCHAR:
+    return static_cast<unsigned char>(states().get(Edit)->Password);
+  case EM_GETLINECOUNT: {
+    if (!(styleOf(Edit) & ES_MULTILINE))
+      return 1;
+    const std::string Text = textOf(Edit);
+    return 1 + std::count(Text.begin(), Text.end(), '\n');
+  }
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS:
+    states().get(Edit)->Focused = Message == WM_SETFOCUS;
+    InvalidateRect(Edit, nullptr, FALSE);
+    notifyParent(Edit, Message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+    return 0;
+  case WM_SETFONT:
+    states().get(Edit)->Font = reinterpret_cast<HFONT>(W);
+    if (L)
+      InvalidateRect(Edit, nullptr, TRUE);
+    return 0;
+  case WM_GETFONT:
+    return reinterpret_cast<LRESULT>(states().get(Edit)->Font);
+  case WM_ENABLE:
+    InvalidateRect(Edit, nullptr, TRUE);
+    return 0;
+  case WM_ERASEBKGND:
+    return 1;
+  case WM_PAINT: {
+    PAINTSTRUCT Paint;
+    HDC Dc = BeginPaint(Edit, &Paint);
+    if (Dc)
+      paint(Edit, Dc);
+    EndPaint(Edit, &Paint);
+    return 0;
+  }
+  default:
+    return DefWindowProc(Edit, Message, W, L);
+  }
+}
+
+} // namespace tavisk::user

@@ -1,0 +1,37 @@
+// What tests of dialogs need: drivers that act inside a modal dialog's loop,
+// and the record of the modal dialogs shown.
+//
+// TAVISK_UI chooses what a modal dialog does without a driver: "none" (the
+// default) lets a program's main dialog (one without an owner) run, and
+// ends an owned dialog with IDCANCEL once WM_INITDIALOG has run, with a line
+// on standard error; "driven" lets every dialog wait for its messages as on
+// a desktop.
+#pragma once
+
+#include "platform/user/user.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavisk::user::testing {
+
+using DialogDriver = std::function<void(HWND Dialog)>;
+
+// Queues a driver for the next modal dialog of this process made from
+// template TemplateId (or with caption Title). It runs inside the dialog's
+// loop once the dialog is idle; a dialog it leaves open ends with IDABORT.
+TAVISK_PLATFORM_API void queueDialogDriver(WORD TemplateId, DialogDriver Driver);
+TAVISK_PLATFORM_API void queueDialogDriver(const std::string &Title, DialogDriver Driver);
+
+struct ShownDialog {
+  WORD TemplateId = 0; // 0: made from memory
+  std::string Title;
+  INT_PTR Result = 0;
+  bool LeftOpen = false; // its driver returned with the dialog still open
+};
+
+// The modal dialogs shown since the last call, oldest first.
+TAVISK_PLATFORM_API std::vector<ShownDialog> takeShownDialogs();
+
+} // namespace tavisk::user::testing

@@ -1,0 +1,123 @@
+// The resource compiler: what it makes of good scripts, and the line and
+// message of every kind of fault.
+#include "tools/tavrc/script.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tavrc;
+
+namespace {
+
+const std::vector<uint8_t> TinyPng = {
+    0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+    0, 0, 0, 16, 0, 0, 0, 16, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+
+ReadFile files(std::map<std::string, std::vector<uint8_t>> Files) {
+  return [Files](const std::string &Name) -> std::optional<std::vector<uint8_t>> {
+    auto It = Files.find(Name);
+    if (It == Files.end())
+      return std::nullopt;
+    return It->second;
+  };
+}
+
+const ReadFile Images = files({{"a.png", TinyPng}, {"b.txt", {'n', 'o', 't', ' ', 'p', 'n', 'g'}}});
+
+} // namespace
+
+TEST(TavrcTest, StringsKeepEveryByteAndContinue) {
+  Script S = parseScript("names app::ids\n"
+                         "  Hello = 5   # the greeting\n"
+                         "end\n"
+                         "strings\n"
+                         "  Hello \"tab\\there \\\"q\\\" \\x41\\101 \xC3\xA9\"\n"
+                         "  6\n"
+                         "    \"first, \" \"second\"\n"
+                         "    \"third\"   # a comment\n"
+                         "end\n",
+                         Images);
+  ASSERT_EQ(S.Strings.size(), 2u);
+  EXPECT_EQ(S.Strings[0].Id, 5u);
+  EXPECT_EQ(S.Strings[0].Text, "tab\there \"q\" AA \xC3\xA9");
+  EXPECT_EQ(S.Strings[1].Text, "first, secondthird");
+  const std::string Header = emitHeader(S, "app.tvrc");
+  EXPECT_NE(Header.find("namespace app::ids {"), std::string::npos);
+  EXPECT_NE(Header.find("inline constexpr unsigned Hello = 5; // the greeting"), std::string::npos);
+  // Bytes outside printable ASCII are octal escapes nothing can extend.
+  const std::string Source = emitSource(S, "app.tvrc", "");
+  EXPECT_NE(Source.find("{5, \"tab\\011here \\\"q\\\" AA \\303\\251\"}"), std::string::npos);
+  EXPECT_NE(Source.find("tavisk_resources = {0, nullptr}"), std::string::npos);
+}
+
+TEST(TavrcTest, FaultyScriptsNameTheirLine) {
+  struct Case {
+    const char *What;
+    const char *Script;
+    int Line;
+    const char *Message; // part of it
+  };
+  const Case Cases[] = {
+      {"duplicate name", "names\n A = 1\n A = 2\nend\n", 3, "duplicate name"},
+      {"duplicate string", "strings\n 1 \"a\"\n\n 1 \"b\"\nend\n", 4, "duplicate string id 1"},
+      {"duplicate icon", "icon 1 \"a.png\"\nicon 1 \"a.png\"\n", 2, "duplicate icon id 1"},
+      {"duplicate control",
+       "dialog 1 0 0 100 100\n control edittext 5 0 0 10 10 \"\"\n control edittext 5 0 20 10 10 \"\"\nend\n",
+       3, "duplicate control id 5"},
+      {"unknown keyword", "strings\nend\nwidget 1\n", 3, "unknown keyword \"widget\""},
+      {"unknown control kind", "dialog 1 0 0 100 100\n control slider 5 0 0 10 10 \"\"\nend\n", 2,
+       "unknown control kind \"slider\""},
+      {"unknown style", "dialog 1 0 0 100 100\n style WS_SHINY\nend\n", 2, "unknown style"},
+      {"unterminated string", "strings\n 1 \"open\nend\n", 2, "unterminated string"},
+      {"bad escape", "strings\n 1 \"\\q\"\nend\n", 2, "bad escape \\q"},
+      {"NUL escape", "strings\n 1 \"a\\0b\"\nend\n", 2, "bad octal escape"},
+      {"escape making bad UTF-8", "strings\n 1 \"\\xC3\"\nend\n", 2, "invalid UTF-8"},
+      {"invalid UTF-8", "strings\n 1 \"\xC3\x28\"\nend\n", 2, "invalid UTF-8"},
+      {"overlong UTF-8", "# \xC0\xAF\n", 1, "invalid UTF-8"},
+      {"id 0", "strings\n 0 \"zero\"\nend\n", 2, "outside 1..65535"},
+      {"id too large", "names\n Big = 65536\nend\n", 2, "outside 1..65535"},
+      {"unknown id", "strings\n Nobody \"x\"\nend\n", 2, "unknown id \"Nobody\""},
+      {"missing image", "icon 1 \"gone.png\"\n", 1, "cannot read \"gone.png\""},
+      {"not a PNG", "bitmap 1 \"b.txt\"\n", 1, "is not a PNG image"},
+      {"hot spot outside", "cursor 1 \"a.png\" 16 0\n", 1, "hot spot"},
+      {"missing menu", "dialog 1 0 0 100 100\n menu 9\nend\n", 2, "no menu 9"},
+      {"missing icon",
+       "dialog 1 0 0 100 100\n control icon -1 0 0 10 10 7\nend\n", 2, "no icon 7"},
+      {"control outside",
+       "dialog 1 0 0 100 50\n control pushbutton 3 60 40 50 14 \"OK\"\nend\n", 2,
+       "outside its dialog"},
+      {"block without end", "strings\n 1 \"a\"\n", 1, "has no \"end\""},
+      {"continuation first", "strings\n \"a\"\nend\n", 2, "follows no string"},
+      {"string without text", "strings\n 1\n 2 \"b\"\nend\n", 3, "missing text of string 1"},
+      {"ctrl on a character", "accelerators 1\n \"O\" 5 ctrl\nend\n", 2, "virtual key"},
+      {"bad version", "version\n file 1.2.3\nend\n", 2, "A.B.C.D"},
+      {"extra words", "icon 1 \"a.png\" extra\n", 1, "unexpected \"extra\""},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    try {
+      parseScript(C.Script, Images);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError &E) {
+      EXPECT_EQ(E.Line, C.Line) << E.what();
+      EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << E.what();
+    }
+  }
+}
+
+TEST(TavrcTest, TheDirectoryIsSortedByTypeThenId) {
+  Script S = parseScript("bitmap 9 \"a.png\"\n"
+                         "icon 30 \"a.png\"\n"
+                         "icon 4 \"a.png\"\n"
+                         "menu 2\n item \"A\" 100\nend\n"
+                         "version\n file 1.0.0.0\nend\n",
+                         Images);
+  const std::string Source = emitSource(S, "x.tvrc", "");
+  const size_t Bitmap = Source.find("{2, 9,"), Icon4 = Source.find("{3, 4,"),
+               Icon30 = Source.find("{3, 30,"), Menu = Source.find("{4, 2,"),
+               Version = Source.find("{16, 1,");
+  ASSERT_NE(Version, std::string::npos);
+  EXPECT_TRUE(Bitmap < Icon4 && Icon4 < Icon30 && Icon30 < Menu && Menu < Version);
+  EXPECT_NE(Source.find("gnu::section(\".tavisk_version\")"), std::string::npos);
+}
