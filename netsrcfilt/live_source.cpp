@@ -34,7 +34,10 @@ constexpr LiveType Mpeg2FastType = {
 constexpr LiveType OtherType = {Mpeg2Type.First, {0x2D, 0x01, 0xE0, 0x24, 0x08, 0xF5, 0xE3}, false, 4000000};
 } // namespace
 
-LiveSocketSource::LiveSocketSource() { SetStreamType(0); }
+LiveSocketSource::LiveSocketSource()
+    : m_Timeline(m_Ring, [this](const std::function<bool()> &Ready, DWORD Step) { return waitFor(Ready, Step); }) {
+  SetStreamType(0);
+}
 
 void LiveSocketSource::SetStreamType(LONG Type) {
   const LiveType &T = Type == 1 ? Mpeg1Type : Type == 2 ? Mpeg2Type : Type == 4 ? Mpeg2FastType : OtherType;
@@ -58,9 +61,7 @@ int LiveSocketSource::Open(const char *Name) {
   m_bClosing = false;
   m_Ring.SetStreamKind(m_RingMpeg2, m_RingRate);
   m_Ring.SetNotifyWindow(m_Window);
-  m_RestartPending = 0;
-  m_ClockPosition = 0;
-  m_ClockKnown = false;
+  m_Timeline.Reset();
   m_LastAsked = 0;
   sockaddr_in Address;
   if (!m_Socket.Create(SOCK_STREAM) || !CSocketHelper::MakeAddress(Parsed->Host.c_str(), Parsed->Port, &Address) ||
@@ -109,24 +110,7 @@ int LiveSocketSource::SetPosition(int64_t P) {
   m_LastAsked = P;
   if (m_ConnectPhase)
     return 0;
-  if (m_RestartPending) {
-    m_Ring.JumpToMark();
-    m_ClockPosition = 0;
-    m_RestartPending = 0;
-    return 0;
-  }
-  if (P < m_ClockPosition)
-    return 1;
-  if (!m_ClockKnown)
-    return 0;
-  const int64_t Ahead = P - m_ClockPosition;
-  if (Ahead >= RingBytes || !waitFor([&] { return m_Ring.CanRead(int32_t(Ahead)); }, 10))
-    return 1;
-  if (!m_Ring.SkipTo(P))
-    return 1;
-  m_ClockKnown = false;
-  m_Ring.SetResetFlag(&m_RestartPending);
-  return 0;
+  return m_Timeline.SetPosition(P);
 }
 
 int LiveSocketSource::Read(BYTE *Buffer, DWORD Length, BOOL, DWORD *Actual) {
@@ -148,12 +132,10 @@ int LiveSocketSource::Read(BYTE *Buffer, DWORD Length, BOOL, DWORD *Actual) {
     *Actual = Length;
     return 0;
   }
-  if (Length >= DWORD(RingBytes))
-    return 1;
-  if (!waitFor([&] { return m_Ring.CanRead(int32_t(Length)); }, 1))
-    return 1;
-  *Actual = DWORD(m_Ring.Read(Buffer, int32_t(Length)));
-  return *Actual > 0 ? 0 : 1;
+  uint32_t Got = 0;
+  const int Result = m_Timeline.Read(Buffer, Length, &Got);
+  *Actual = Got;
+  return Result;
 }
 
 int64_t LiveSocketSource::Size() {
@@ -165,15 +147,11 @@ int64_t LiveSocketSource::Size() {
 }
 
 bool LiveSocketSource::GetLiveClock(LONGLONG *Bytes, double *Seconds) {
-  if (!m_bRun || !waitFor([&] { return m_Ring.CanRead(2048); }, 1))
+  int64_t Position = 0;
+  if (!m_bRun || !m_Timeline.TakeClock(&Position))
     return false;
-  const int64_t Position = m_Ring.ScanPosition();
-  if (Position < 0)
-    return false;
-  m_ClockPosition = Position;
   *Bytes = Position;
   *Seconds = m_Mux != 0 ? double(Position / 50) / double(m_Mux) : 0.0;
-  m_ClockKnown = true;
   return true;
 }
 

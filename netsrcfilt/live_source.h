@@ -5,6 +5,7 @@
 // the live clock, seeks there, and the next position skips the ring to it.
 #pragma once
 
+#include "netsrcfilt/live_timeline.h"
 #include "netsrcfilt/mpeg_headers.h"
 #include "netsrcfilt/mpg_buf.h"
 #include "netsrcfilt/socket_helper.h"
@@ -58,13 +59,13 @@ private:
 
   CSocketHelper m_Socket;
   CMpgBuf m_Ring;
+  LiveTimeline m_Timeline;
   std::mutex m_WriteLock;
   std::thread m_Thread;
   std::atomic<bool> m_bRun{false};
   std::atomic<bool> m_bClosing{false};
   std::atomic<int> m_Hold{0};
   std::atomic<uint32_t> m_Cancel{0};
-  std::atomic<int32_t> m_RestartPending{0};
   HWND m_Window = nullptr;
   int m_ConnectPhase = 1;
   PackHeader m_First{};
@@ -73,8 +74,6 @@ private:
   uint32_t m_Mux = 10000;
   bool m_RingMpeg2 = true;
   uint32_t m_RingRate = 4000000;
-  int64_t m_ClockPosition = 0;
-  std::atomic<bool> m_ClockKnown{false};
   int64_t m_LastAsked = 0;
 };
 

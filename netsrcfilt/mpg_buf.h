@@ -28,6 +28,7 @@ public:
   // when the storage cannot be had.
   int32_t Init(int32_t Size);
   void Free();
+  int32_t Size() const { return m_Size; }
   // The pack headers that count: MPEG-2 with the expected mux rate's upper
   // 16 bits (BitRate in bit/s), or MPEG-1 at the compact-disc rate.
   void SetStreamKind(bool Mpeg2, uint32_t BitRate);
