@@ -329,11 +329,7 @@ TEST_P(EndToEndCases, EveryPictureArrivesOnceAndInOrder) {
   ASSERT_EQ(Control->Stop(), S_OK);
 }
 
-// Disabled until the splitter takes the audio packet of the stream this
-// filter offers while the graph connects (a single Layer II frame header
-// followed by 0xFF): it finds no second frame, offers no audio pin, and
-// the graph plays without sound.
-TEST_P(EndToEndCases, DISABLED_TheSoundLastsAsLongAsFfmpegsDecode) {
+TEST_P(EndToEndCases, TheSoundLastsAsLongAsFfmpegsDecode) {
   if (!haveFfmpeg())
     GTEST_SKIP() << "ffmpeg is not installed";
   Reference R;
