@@ -34,6 +34,35 @@ struct ColourCoefficients {
   int16_t CbToB;   // 2.018 x 8192
   int16_t Rounding;  // added before the final >> 3
 };
-extern const ColourCoefficients kBt601;
+inline constexpr ColourCoefficients kBt601 = {9535, 13074, -3203, -6660, 16531, 4};
+
+// kBt601's terms for every byte value, packed so that one 64-bit sum per
+// pixel adds all three channels: blue in bits 0-15, green in 16-31, red in
+// 32-47. Each term is the truncated product the SSE2 form computes; the luma
+// entry carries the rounding and kTermBias in each channel, which keeps every
+// channel's sum positive so no borrow crosses into the next (signed terms
+// packed into one word add up to the right fields because every final field
+// lies in 0..65535, checked where the tables are built). A channel's value
+// is then one look-up at (its field >> 3), which takes the bias back out and
+// limits to 0..255; the 16-bit forms look up their bits already in place.
+inline constexpr int kTermBias = 4096;  // a multiple of 8, so >> 3 takes it out whole
+inline constexpr int kTermBits = 16;
+inline constexpr int kRedShift = 2 * kTermBits, kGreenShift = kTermBits, kBlueShift = 0;
+inline constexpr int kLimitSize = 1152;  // above the largest field >> 3
+struct ColourTerms {
+  uint64_t Luma[256];  // Y: the luma term, rounding and bias in all three channels
+  uint64_t Cb[256];    // U: its green and blue terms
+  uint64_t Cr[256];    // V: its red and green terms
+  uint8_t Limit[kLimitSize];
+  uint16_t Red565[kLimitSize], Green565[kLimitSize];
+  uint16_t Red555[kLimitSize], Green555[kLimitSize];
+  uint16_t Blue5[kLimitSize];  // the same bits in both 16-bit forms
+};
+extern const ColourTerms kBt601Terms;
+
+// The look-up index of one channel of a packed sum.
+inline unsigned limitIndex(uint64_t Sum, int Shift) {
+  return unsigned(Sum >> (Shift + 3)) & ((1u << (kTermBits - 3)) - 1);
+}
 
 }  // namespace progscan

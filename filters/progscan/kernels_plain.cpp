@@ -4,6 +4,7 @@
 #include "filters/progscan/kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,75 +81,84 @@ void adaptiveLinePlain(const uint8_t *Above, const uint8_t *Self, const uint8_t 
   }
 }
 
-namespace {
-struct Rgb {
-  uint8_t R, G, B;
-};
-
-// The coefficients as locals of the line loop, so that they stay in
-// registers across the pixels.
-struct Coefficients {
-  int Luma, CrToR, CbToG, CrToG, CbToB, Rounding;
-  Coefficients()
-      : Luma(kBt601.Luma), CrToR(kBt601.CrToR), CbToG(kBt601.CbToG), CrToG(kBt601.CrToG), CbToB(kBt601.CbToB),
-        Rounding(kBt601.Rounding) {}
-};
-
-inline uint8_t limit(int V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
-}  // namespace
-
-// One pixel: every product truncated on its own (the high half of a signed
-// 16 x 16 multiply), the rounding added before the final shift, the result
-// limited to 0..255.
-static inline Rgb pixelRgb(const Coefficients &K, int Y, int U, int V) {
-  const int Yt = (std::max(Y - 16, 0) * 64 * K.Luma) >> 16;
-  const int Cb = (U - 128) * 64, Cr = (V - 128) * 64;
-  const int R = (Yt + K.Rounding + ((Cr * K.CrToR) >> 16)) >> 3;
-  const int G = (Yt + K.Rounding + ((Cb * K.CbToG) >> 16) + ((Cr * K.CrToG) >> 16)) >> 3;
-  const int B = (Yt + K.Rounding + ((Cb * K.CbToB) >> 16)) >> 3;
-  return {limit(R), limit(G), limit(B)};
+// One pixel's packed channel sums from its luma and the chroma it takes:
+// three looked-up words and two additions, in place of five multiplies.
+static inline uint64_t pixelSum(const ColourTerms &T, unsigned Y, unsigned U, unsigned V) {
+  return T.Luma[Y] + T.Cb[U] + T.Cr[V];
 }
 
-// Calls Put(pixel index, colour) for pixels [First, Width) of a YUY2 line.
-// An odd pixel takes the rounded mean of its group's chroma and the next
-// group's; the last group of the line has no next and uses its own.
+// Calls Put(pixel index, packed sum) for pixels [First, Width) of a YUY2
+// line. An odd pixel takes the rounded mean of its group's chroma and the
+// next group's; the last group of the line has no next and uses its own.
+// The loop runs over whole groups, so the choice between a group's own
+// chroma and the mean is made by position, not tested per pixel, and each
+// group's bytes are read before anything is written.
 template <typename PutFn> static inline void forEachPixel(const uint8_t *Src, int First, int Width, PutFn Put) {
-  const Coefficients K;
-  const int Groups = Width / 2;
-  for (int P = First; P < Width; ++P) {
-    const int J = P / 2;
-    const uint8_t *G = Src + 4 * J;
-    int U = G[1], V = G[3];
-    if ((P & 1) && J + 1 < Groups) {
-      U = (U + G[5] + 1) >> 1;
-      V = (V + G[7] + 1) >> 1;
-    }
-    Put(P, pixelRgb(K, G[(P & 1) * 2], U, V));
+  const ColourTerms &T = kBt601Terms;
+  int P = First;
+  if (P >= Width)
+    return;
+  const int LastGroupStart = Width - 2;  // Width is even
+  if (P & 1) {  // a line started on a group's second pixel
+    const uint8_t *G = Src + 2 * (P - 1);
+    const bool HasNext = P - 1 < LastGroupStart;
+    const unsigned U = HasNext ? (G[1] + G[5] + 1) >> 1 : G[1];
+    const unsigned V = HasNext ? (G[3] + G[7] + 1) >> 1 : G[3];
+    Put(P, pixelSum(T, G[2], U, V));
+    ++P;
+  }
+  for (; P < LastGroupStart; P += 2) {
+    const uint8_t *G = Src + 2 * P;
+    const unsigned Y0 = G[0], U = G[1], Y1 = G[2], V = G[3];
+    const unsigned MeanU = (U + G[5] + 1) >> 1, MeanV = (V + G[7] + 1) >> 1;
+    const uint64_t Even = pixelSum(T, Y0, U, V), Odd = pixelSum(T, Y1, MeanU, MeanV);
+    Put(P, Even);
+    Put(P + 1, Odd);
+  }
+  if (P < Width) {  // the last group
+    const uint8_t *G = Src + 2 * P;
+    const unsigned Y0 = G[0], U = G[1], Y1 = G[2], V = G[3];
+    const uint64_t Even = pixelSum(T, Y0, U, V), Odd = pixelSum(T, Y1, U, V);
+    Put(P, Even);
+    Put(P + 1, Odd);
   }
 }
 
 void rgb24LinePlain(const uint8_t *Src, uint8_t *Dst, int First, int Width) {
-  forEachPixel(Src, First, Width, [Dst](int P, Rgb C) {
-    Dst[3 * P] = C.B;
-    Dst[3 * P + 1] = C.G;
-    Dst[3 * P + 2] = C.R;
+  const ColourTerms &T = kBt601Terms;
+  forEachPixel(Src, First, Width, [Dst, &T](int P, uint64_t Sum) {
+    Dst[3 * P] = T.Limit[limitIndex(Sum, kBlueShift)];
+    Dst[3 * P + 1] = T.Limit[limitIndex(Sum, kGreenShift)];
+    Dst[3 * P + 2] = T.Limit[limitIndex(Sum, kRedShift)];
   });
 }
 
-static void putWord(uint8_t *Dst, int P, unsigned Word) {
-  Dst[2 * P] = uint8_t(Word);
-  Dst[2 * P + 1] = uint8_t(Word >> 8);
+// Stores a 16-bit pixel low byte first, as one store where the processor
+// keeps words that way.
+static inline void putWord(uint8_t *Dst, int P, uint16_t Word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(Dst + 2 * P, &Word, 2);
+  } else {
+    Dst[2 * P] = uint8_t(Word);
+    Dst[2 * P + 1] = uint8_t(Word >> 8);
+  }
 }
 
 void rgb565LinePlain(const uint8_t *Src, uint8_t *Dst, int First, int Width) {
-  forEachPixel(Src, First, Width, [Dst](int P, Rgb C) {
-    putWord(Dst, P, unsigned(C.R >> 3) << 11 | unsigned(C.G >> 2) << 5 | unsigned(C.B >> 3));
+  const ColourTerms &T = kBt601Terms;
+  forEachPixel(Src, First, Width, [Dst, &T](int P, uint64_t Sum) {
+    putWord(Dst, P,
+            uint16_t(T.Red565[limitIndex(Sum, kRedShift)] | T.Green565[limitIndex(Sum, kGreenShift)] |
+                     T.Blue5[limitIndex(Sum, kBlueShift)]));
   });
 }
 
 void rgb555LinePlain(const uint8_t *Src, uint8_t *Dst, int First, int Width) {
-  forEachPixel(Src, First, Width, [Dst](int P, Rgb C) {
-    putWord(Dst, P, unsigned(C.R >> 3) << 10 | unsigned(C.G >> 3) << 5 | unsigned(C.B >> 3));
+  const ColourTerms &T = kBt601Terms;
+  forEachPixel(Src, First, Width, [Dst, &T](int P, uint64_t Sum) {
+    putWord(Dst, P,
+            uint16_t(T.Red555[limitIndex(Sum, kRedShift)] | T.Green555[limitIndex(Sum, kGreenShift)] |
+                     T.Blue5[limitIndex(Sum, kBlueShift)]));
   });
 }
 

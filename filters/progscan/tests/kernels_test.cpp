@@ -239,6 +239,30 @@ template <typename Fn> Bytes runGuarded(size_t Size, uint8_t Fill, Fn Kernel) {
   return Bytes(Buffer.begin() + Guard, Buffer.end() - Guard);
 }
 
+// The SSE2 forms hand the end of a line to the plain ones from a given
+// pixel: a line converted from any pixel on gives the whole line's bytes
+// there and writes nothing before it or past the line.
+TEST(KernelTwins, PlainLineFromAnyPixelMatchesTheWholeLine) {
+  std::mt19937 Random(28);
+  const std::pair<RgbLine, int> Lines[] = {{rgb24LinePlain, 3}, {rgb565LinePlain, 2}, {rgb555LinePlain, 2}};
+  for (int W : {2, 4, 6, 10, 18}) {
+    Bytes Src(size_t(2) * W);
+    for (uint8_t &B : Src)
+      B = uint8_t(Random());
+    for (auto [Line, Bpp] : Lines) {
+      const size_t Size = size_t(Bpp) * W;
+      const Bytes Whole = runGuarded(Size, 0xA5, [&](uint8_t *D) { Line(Src.data(), D, 0, W); });
+      for (int First = 1; First <= W; ++First) {
+        SCOPED_TRACE(testing::Message() << "width " << W << " from " << First << ", " << Bpp << " bytes a pixel");
+        const Bytes Part = runGuarded(Size, 0xA5, [&](uint8_t *D) { Line(Src.data(), D, First, W); });
+        const size_t Start = size_t(Bpp) * First;
+        EXPECT_EQ(Bytes(Part.begin(), Part.begin() + Start), Bytes(Start, 0xA5));
+        EXPECT_EQ(Bytes(Part.begin() + Start, Part.end()), Bytes(Whole.begin() + Start, Whole.end()));
+      }
+    }
+  }
+}
+
 TEST(KernelTwins, Sse2MatchesPlainOnRandomPictures) {
   const unsigned Seed = std::random_device{}();
   std::printf("seed %u\n", Seed);
