@@ -143,14 +143,12 @@ bool CCapgraph::LookupSourceLine(DWORD Index, std::string *Line) const {
 }
 
 void CCapgraph::trace(const char *Format, ...) {
-  if (!Trace || !Trace->enabled())
+  if (!Trace)
     return;
-  char Text[512];
   va_list Args;
   va_start(Args, Format);
-  std::vsnprintf(Text, sizeof Text, Format, Args);
+  Trace->vwritef(Format, Args);
   va_end(Args);
-  Trace->write(Text);
 }
 
 void CCapgraph::reportError(const char *Operation, HRESULT Result) {

@@ -496,20 +496,16 @@ HRESULT CVideoCapsuleMng::SetAudioMode(DWORD Mode) {
 
 // --- States ------------------------------------------------------------------------------
 
-// Asks the graph for Target once, then polls until it reports it. Each poll
-// may wait up to a second on GetState; after StateWaitMs the wait gives up.
-HRESULT CVideoCapsuleMng::WaitForGraphState(OAFilterState Target) {
-  Impl &S = *State;
-  if (!S.MediaCtrl)
-    return S_OK;
-  HRESULT Result = Target == State_Stopped  ? S.MediaCtrl->Stop()
-                   : Target == State_Paused ? S.MediaCtrl->Pause()
-                                            : StartPlay();
-  (void)Result;
+namespace {
+
+// Polls GetNow until it reports Target. Each poll may wait up to a second
+// on GetState; after StateWaitMs the wait gives up with E_FAIL, reported as
+// the failed state question.
+template <class GetNow> HRESULT pollState(GetNow Get, LONG Target, CCapgraph *Owner) {
   const ULONGLONG Deadline = GetTickCount64() + StateWaitMs;
   for (;;) {
-    OAFilterState Now = State_Stopped;
-    Result = S.MediaCtrl->GetState(1000, &Now);
+    LONG Now = State_Stopped;
+    const HRESULT Result = Get(&Now);
     if (FAILED(Result)) {
       if (Owner)
         Owner->reportError("GetState()", Result);
@@ -526,6 +522,23 @@ HRESULT CVideoCapsuleMng::WaitForGraphState(OAFilterState Target) {
   }
 }
 
+} // namespace
+
+// Asks the graph for Target once, then polls until it reports it.
+HRESULT CVideoCapsuleMng::WaitForGraphState(OAFilterState Target) {
+  Impl &S = *State;
+  if (!S.MediaCtrl)
+    return S_OK;
+  // The answer is not needed: the polls tell whether the graph got there.
+  if (Target == State_Stopped)
+    S.MediaCtrl->Stop();
+  else if (Target == State_Paused)
+    S.MediaCtrl->Pause();
+  else
+    StartPlay();
+  return pollState([&](LONG *Now) { return S.MediaCtrl->GetState(1000, Now); }, Target, Owner);
+}
+
 HRESULT CVideoCapsuleMng::WaitForFilterState(IBaseFilter *Filter, FILTER_STATE Target) {
   if (!Filter)
     return S_OK;
@@ -533,24 +546,13 @@ HRESULT CVideoCapsuleMng::WaitForFilterState(IBaseFilter *Filter, FILTER_STATE T
     Filter->Stop();
   else if (Target == State_Paused)
     Filter->Pause();
-  const ULONGLONG Deadline = GetTickCount64() + StateWaitMs;
-  for (;;) {
-    FILTER_STATE Now = State_Stopped;
-    HRESULT Result = Filter->GetState(1000, &Now);
-    if (FAILED(Result)) {
-      if (Owner)
-        Owner->reportError("GetState()", Result);
-      return Result;
-    }
-    if (Now == Target)
-      return S_OK;
-    if (GetTickCount64() >= Deadline) {
-      if (Owner)
-        Owner->reportError("GetState()", E_FAIL);
-      return E_FAIL;
-    }
-    Sleep(StatePollMs);
-  }
+  auto FilterState = [&](LONG *Now) {
+    FILTER_STATE State = State_Stopped;
+    const HRESULT Result = Filter->GetState(1000, &State);
+    *Now = State;
+    return Result;
+  };
+  return pollState(FilterState, Target, Owner);
 }
 
 HRESULT CVideoCapsuleMng::settle(OAFilterState Target) {

@@ -61,13 +61,17 @@ void CTraceFile::write(const std::string &Text) {
 }
 
 void CTraceFile::writef(const char *Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  vwritef(Format, Args);
+  va_end(Args);
+}
+
+void CTraceFile::vwritef(const char *Format, va_list Args) {
   if (!Enabled)
     return;
   char Text[MaxText + 1];
-  va_list Args;
-  va_start(Args, Format);
   std::vsnprintf(Text, sizeof Text, Format, Args);
-  va_end(Args);
   write(Text);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/dshow/base/locks.h"
 
+#include <cstdarg>
 #include <string>
 
 namespace capgraph {
@@ -23,6 +24,8 @@ public:
   void write(const std::string &Text);
   // printf-style text, as one line.
   void writef(const char *Format, ...) __attribute__((format(printf, 2, 3)));
+  // The same for a caller's own variable arguments.
+  void vwritef(const char *Format, va_list Args) __attribute__((format(printf, 2, 0)));
 
   // A failed platform call: the operation, the platform's text for the
   // result and the result.

@@ -82,14 +82,12 @@ CTVTunerMng::CTVTunerMng(CCapgraph *TheOwner, HRESULT *Result, CTraceFile *TheTr
 CTVTunerMng::~CTVTunerMng() { ExitGraph(); }
 
 void CTVTunerMng::trace(const char *Format, ...) {
-  if (!Trace || !Trace->enabled())
+  if (!Trace)
     return;
-  char Text[512];
   va_list Args;
   va_start(Args, Format);
-  std::vsnprintf(Text, sizeof Text, Format, Args);
+  Trace->vwritef(Format, Args);
   va_end(Args);
-  Trace->write(Text);
 }
 
 HRESULT CTVTunerMng::report(const char *Step, HRESULT Result) {
