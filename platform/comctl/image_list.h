@@ -1,0 +1,4 @@
+// Image lists: masked bitmaps drawn by index.
+#pragma once
+
+#include "platform/comctl/init.h"

@@ -1,0 +1,8 @@
+#include "platform/comctl/internal/classes.h"
+
+namespace tavisk::comctl {
+
+// No classes of this group yet.
+bool registerBarClasses(DWORD) { return true; }
+
+} // namespace tavisk::comctl
