@@ -1,0 +1,6 @@
+#include "platform/comctl/internal/bar_support.h"
+namespace tavisk::comctl {
+LRESULT CALLBACK statusBarProc(HWND W, UINT M, WPARAM Wp, LPARAM L) { return DefWindowProc(W, M, Wp, L); }
+LRESULT CALLBACK toolbarProc(HWND W, UINT M, WPARAM Wp, LPARAM L) { return DefWindowProc(W, M, Wp, L); }
+}
+HWND CreateStatusWindow(LONG, LPCSTR, HWND, UINT) { return nullptr; }
