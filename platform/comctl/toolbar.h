@@ -76,6 +76,8 @@ typedef struct _TBBUTTON {
 } TBBUTTON, *PTBBUTTON, *LPTBBUTTON;
 typedef const TBBUTTON *LPCTBBUTTON;
 
+#define HINST_COMMCTRL ((HINSTANCE)-1)
+
 typedef struct tagTBADDBITMAP {
   HINSTANCE hInst; // null: nID is a bitmap handle
   UINT_PTR nID;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,13 +50,18 @@ std::string formatPos(HWND W, const UpDownState &S) {
     return Text;
   }
   snprintf(Text, sizeof Text, "%d", S.Pos);
-  std::string Digits = Text;
   if (styleOf(W) & UDS_NOTHOUSANDS)
-    return Digits;
-  const size_t First = Digits[0] == '-' ? 1 : 0;
-  for (size_t I = Digits.size(); I > First + 3; I -= 3)
-    Digits.insert(I - 3, ",");
-  return Digits;
+    return Text;
+  // A separator before every group of three digits, counted from the right.
+  const char *Digits = Text[0] == '-' ? Text + 1 : Text;
+  const size_t Count = strlen(Digits);
+  std::string Out = Digits == Text ? "" : "-";
+  for (size_t I = 0; I < Count; ++I) {
+    if (I > 0 && (Count - I) % 3 == 0)
+      Out.push_back(',');
+    Out.push_back(Digits[I]);
+  }
+  return Out;
 }
 
 // The buddy's text as a number, as this control writes it (separators and a
@@ -244,16 +250,26 @@ void paint(HWND W, HDC Dc) {
                    (Horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (SecondPushed ? DFCS_PUSHED : 0) | Disabled);
 }
 
-// The control made just before W under the same parent. Children are
-// stacked newest first, so it is the one after W.
+// The control made just before W under the same parent, while W is being
+// made (and so on top of its siblings). A dialog made from a template puts
+// each control it makes at the bottom, so there it is the last sibling;
+// elsewhere new children stack on top, so it is the one right after W.
 HWND previousSibling(HWND W, HWND Parent) {
+  char Class[16] = "";
+  GetClassName(Parent, Class, sizeof Class);
+  const bool FromTemplate = std::string(Class) == "#32770";
+  HWND Last = nullptr;
   bool Seen = false;
   for (HWND C = GetWindow(Parent, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT)) {
-    if (Seen)
+    if (C == W) {
+      Seen = true;
+      continue;
+    }
+    if (Seen && !FromTemplate)
       return C;
-    Seen = C == W;
+    Last = C;
   }
-  return nullptr;
+  return FromTemplate ? Last : nullptr;
 }
 
 } // namespace
