@@ -361,15 +361,8 @@ LRESULT CALLBACK dateTimeProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
     InvalidateRect(W, nullptr, FALSE);
     return 0;
   }
-  case WM_GETTEXT: {
-    if (!Wp || !L)
-      return 0;
-    const std::string Text = shownText(W);
-    const size_t N = std::min<size_t>(Text.size(), Wp - 1);
-    std::copy_n(Text.data(), N, reinterpret_cast<char *>(L));
-    reinterpret_cast<char *>(L)[N] = '\0';
-    return static_cast<LRESULT>(N);
-  }
+  case WM_GETTEXT:
+    return copyText(shownText(W), Wp, L);
   case WM_GETTEXTLENGTH:
     return static_cast<LRESULT>(shownText(W).size());
   case WM_KEYDOWN:
@@ -413,25 +406,16 @@ LRESULT CALLBACK dateTimeProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
     return 0;
   }
   case WM_SETFONT:
-    states().get(W)->Font = reinterpret_cast<HFONT>(Wp);
-    if (L)
-      InvalidateRect(W, nullptr, FALSE);
-    return 0;
   case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(states().get(W)->Font);
+    return fontMessage(W, Message, Wp, L, states().get(W)->Font);
   case WM_ENABLE:
   case WM_SIZE:
     InvalidateRect(W, nullptr, FALSE);
     return 0;
   case WM_ERASEBKGND:
     return 1;
-  case WM_PAINT: {
-    PAINTSTRUCT Paint;
-    if (HDC Dc = BeginPaint(W, &Paint))
-      paint(W, Dc);
-    EndPaint(W, &Paint);
-    return 0;
-  }
+  case WM_PAINT:
+    return paintWhole(W, paint);
   default:
     return DefWindowProc(W, Message, Wp, L);
   }

@@ -216,16 +216,8 @@ LRESULT CALLBACK statusBarProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
     return SendMessage(W, SB_SETTEXTA, 0, L);
   case WM_GETTEXTLENGTH:
     return static_cast<LRESULT>(states().get(W)->Parts[0].Text.size());
-  case WM_GETTEXT: {
-    if (!Wp || !L)
-      return 0;
-    auto S = states().get(W);
-    const std::string &Text = S->Parts[0].Text;
-    const size_t N = std::min<size_t>(Text.size(), Wp - 1);
-    std::copy_n(Text.data(), N, reinterpret_cast<char *>(L));
-    reinterpret_cast<char *>(L)[N] = '\0';
-    return static_cast<LRESULT>(N);
-  }
+  case WM_GETTEXT:
+    return copyText(states().get(W)->Parts[0].Text, Wp, L);
   case SB_SETPARTS: {
     if (!Wp || Wp > MaxParts || !L)
       return FALSE;
@@ -274,21 +266,12 @@ LRESULT CALLBACK statusBarProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
   case SB_ISSIMPLE:
     return states().get(W)->SimpleMode ? TRUE : FALSE;
   case WM_SETFONT:
-    states().get(W)->Font = reinterpret_cast<HFONT>(Wp);
-    if (L)
-      InvalidateRect(W, nullptr, FALSE);
-    return 0;
   case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(states().get(W)->Font);
+    return fontMessage(W, Message, Wp, L, states().get(W)->Font);
   case WM_ERASEBKGND:
     return 1;
-  case WM_PAINT: {
-    PAINTSTRUCT Paint;
-    if (HDC Dc = BeginPaint(W, &Paint))
-      paint(W, Dc);
-    EndPaint(W, &Paint);
-    return 0;
-  }
+  case WM_PAINT:
+    return paintWhole(W, paint);
   default:
     return DefWindowProc(W, Message, Wp, L);
   }

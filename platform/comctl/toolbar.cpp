@@ -523,19 +523,12 @@ LRESULT CALLBACK toolbarProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
     return 0;
   }
   case WM_SETFONT:
-    states().get(W)->Font = reinterpret_cast<HFONT>(Wp);
-    return 0;
   case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(states().get(W)->Font);
+    return fontMessage(W, Message, Wp, L, states().get(W)->Font);
   case WM_ERASEBKGND:
     return 1;
-  case WM_PAINT: {
-    PAINTSTRUCT Paint;
-    if (HDC Dc = BeginPaint(W, &Paint))
-      paint(W, Dc);
-    EndPaint(W, &Paint);
-    return 0;
-  }
+  case WM_PAINT:
+    return paintWhole(W, paint);
   default:
     return DefWindowProc(W, Message, Wp, L);
   }

@@ -632,19 +632,12 @@ LRESULT CALLBACK tooltipProc(HWND Tip, UINT Message, WPARAM Wp, LPARAM L) {
     return 0;
   }
   case WM_SETFONT:
-    states().get(Tip)->Font = reinterpret_cast<HFONT>(Wp);
-    return 0;
   case WM_GETFONT:
-    return reinterpret_cast<LRESULT>(states().get(Tip)->Font);
+    return fontMessage(Tip, Message, Wp, L, states().get(Tip)->Font);
   case WM_ERASEBKGND:
     return 1;
-  case WM_PAINT: {
-    PAINTSTRUCT Paint;
-    if (HDC Dc = BeginPaint(Tip, &Paint))
-      paint(Tip, Dc);
-    EndPaint(Tip, &Paint);
-    return 0;
-  }
+  case WM_PAINT:
+    return paintWhole(Tip, paint);
   default:
     return DefWindowProc(Tip, Message, Wp, L);
   }

@@ -412,13 +412,8 @@ LRESULT CALLBACK upDownProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
     return 0;
   case WM_ERASEBKGND:
     return 1;
-  case WM_PAINT: {
-    PAINTSTRUCT Paint;
-    if (HDC Dc = BeginPaint(W, &Paint))
-      paint(W, Dc);
-    EndPaint(W, &Paint);
-    return 0;
-  }
+  case WM_PAINT:
+    return paintWhole(W, paint);
   default:
     return DefWindowProc(W, Message, Wp, L);
   }

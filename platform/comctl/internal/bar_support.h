@@ -7,6 +7,7 @@
 #include "platform/user/internal/control_state.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tavisk::comctl {
 
@@ -47,6 +48,36 @@ inline HBRUSH parentBackground(HWND Control, HDC Dc) {
 // system's dialog font.
 inline HFONT controlFont(HFONT Own) {
   return Own ? Own : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// WM_PAINT of a control that paints its whole client area itself.
+inline LRESULT paintWhole(HWND Window, void (*Paint)(HWND, HDC)) {
+  PAINTSTRUCT Ps;
+  if (HDC Dc = BeginPaint(Window, &Ps))
+    Paint(Window, Dc);
+  EndPaint(Window, &Ps);
+  return 0;
+}
+
+// WM_GETTEXT answered from a control's own text: copied whole or cut to the
+// buffer, always terminated; the characters copied.
+inline LRESULT copyText(const std::string &Text, WPARAM Size, LPARAM Buffer) {
+  if (!Size || !Buffer)
+    return 0;
+  const size_t N = std::min<size_t>(Text.size(), Size - 1);
+  std::copy_n(Text.data(), N, reinterpret_cast<char *>(Buffer));
+  reinterpret_cast<char *>(Buffer)[N] = '\0';
+  return static_cast<LRESULT>(N);
+}
+
+// WM_SETFONT or WM_GETFONT, for a control that keeps its font in Font.
+inline LRESULT fontMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, HFONT &Font) {
+  if (Message == WM_GETFONT)
+    return reinterpret_cast<LRESULT>(Font);
+  Font = reinterpret_cast<HFONT>(W);
+  if (L)
+    InvalidateRect(Window, nullptr, TRUE);
+  return 0;
 }
 
 inline RECT clientRect(HWND Window) {
