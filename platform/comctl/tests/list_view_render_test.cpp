@@ -110,3 +110,52 @@ TEST_F(ListViewRenderTest, IconViewOverAMaskedImageList) {
   EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, COMCTL_GOLDEN_DIR "/list_view_icons.png",
                                                  {2, 20}, textMasks(List, 6, false)));
 }
+
+// Custom draw: the stages the parent subscribes to, in order, and a cell
+// coloured by the parent's answer.
+TEST_F(ListViewRenderTest, CustomDrawStagesForItemsAndSubItems) {
+  HWND List = makeList(LVS_REPORT, 300, 200);
+  addColumns(List);
+  addItems(List, 4);
+  struct Stage {
+    DWORD Stage;
+    DWORD_PTR Item;
+    int SubItem;
+  };
+  std::vector<Stage> Stages;
+  Answer.Any = [&Stages](NMHDR *H) -> LRESULT {
+    if (H->code != NM_CUSTOMDRAW)
+      return 0;
+    auto *D = reinterpret_cast<NMLVCUSTOMDRAW *>(H);
+    Stages.push_back({D->nmcd.dwDrawStage, D->nmcd.dwItemSpec, D->iSubItem});
+    switch (D->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPREPAINT:
+      return D->nmcd.dwItemSpec == 2 ? CDRF_NOTIFYSUBITEMDRAW : CDRF_DODEFAULT;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      if (D->iSubItem == 1)
+        D->clrTextBk = RGB(0, 200, 0);
+      return CDRF_DODEFAULT;
+    default:
+      return CDRF_DODEFAULT;
+    }
+  };
+  std::optional<Image> Shot = tavisk::ui::renderWindow(Parent);
+  ASSERT_TRUE(Shot);
+  Answer.Any = nullptr;
+  ASSERT_GE(Stages.size(), 8u);
+  EXPECT_EQ(Stages.front().Stage, static_cast<DWORD>(CDDS_PREPAINT));
+  EXPECT_EQ(Stages.back().Stage, static_cast<DWORD>(CDDS_POSTPAINT));
+  std::vector<std::string> Seen;
+  for (const Stage &S : Stages)
+    if (S.Stage & CDDS_ITEM)
+      Seen.push_back(std::to_string(S.Item) + ((S.Stage & CDDS_SUBITEM) ? "." + std::to_string(S.SubItem) : ""));
+  EXPECT_EQ(Seen, (std::vector<std::string>{"0", "1", "2", "2.0", "2.1", "3"}));
+  RECT Cell{LVIR_BOUNDS, 1, 0, 0};
+  ASSERT_TRUE(SendMessage(List, LVM_GETSUBITEMRECT, 2, reinterpret_cast<LPARAM>(&Cell)));
+  EXPECT_EQ(Shot->at(10 + Cell.left + 3, 10 + Cell.top + 2), 0x00C800u) << "the parent's colour";
+  RECT Other{LVIR_BOUNDS, 1, 0, 0};
+  SendMessage(List, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&Other));
+  EXPECT_EQ(Shot->at(10 + Other.left + 3, 10 + Other.top + 2), 0xFFFFFFu);
+}

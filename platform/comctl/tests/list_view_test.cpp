@@ -255,6 +255,25 @@ TEST_F(ListViewTest, GeometryHitTestsAndScrolling) {
   SendMessage(List, LVM_SCROLL, 0, -100000 * RowHeight);
   EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0), 0);
 
+  // List view: columns filled top to bottom; scrolled sideways by columns.
+  SetWindowLong(List, GWL_STYLE, (GetWindowLong(List, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_LIST);
+  SendMessage(List, LVM_SCROLL, 0, 0);
+  RECT First{LVIR_BOUNDS, 0, 0, 0}, Next{LVIR_BOUNDS, 0, 0, 0};
+  SendMessage(List, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&Next));
+  SendMessage(List, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&First));
+  EXPECT_EQ(Next.left, First.left);
+  EXPECT_EQ(Next.top, First.bottom);
+  const int Rows = 200 / (First.bottom - First.top);
+  EXPECT_EQ(SendMessage(List, LVM_GETNEXTITEM, 0, LVNI_TORIGHT), Rows);
+  ASSERT_TRUE(SendMessage(List, LVM_ENSUREVISIBLE, 999, FALSE));
+  RECT Last{LVIR_BOUNDS, 0, 0, 0};
+  SendMessage(List, LVM_GETITEMRECT, 999, reinterpret_cast<LPARAM>(&Last));
+  EXPECT_GE(Last.left, 0);
+  EXPECT_LE(Last.right, 300);
+  EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0) % Rows, 0);
+  SendMessage(List, LVM_SCROLL, static_cast<WPARAM>(-100000), 0);
+  EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0), 0);
+
   // Icon view: a grid of cells, left to right.
   SetWindowLong(List, GWL_STYLE, (GetWindowLong(List, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_ICON);
   RECT A{LVIR_ICON, 0, 0, 0}, B{LVIR_ICON, 0, 0, 0};
