@@ -1,36 +1,12 @@
 // Trackbar, up-down, progress bar, date-time picker, tooltips, status bar,
-// toolbar: what they share (notification headers, the common styles and
+// toolbar: what they share (the common styles and
 // messages of every common control), then one header per control.
 #pragma once
 
 #include "platform/comctl/init.h"
 
-// The notification header every common control sends with WM_NOTIFY. Other
-// groups of controls define the same structure; the guard lets either come
-// first.
-#ifndef TAVISK_COMCTL_NMHDR
-#define TAVISK_COMCTL_NMHDR
-typedef struct tagNMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-} NMHDR, *LPNMHDR;
-#endif
-
-#ifndef NM_FIRST
-#define NM_FIRST (0U - 0U)
-#define NM_OUTOFMEMORY (NM_FIRST - 1)
-#define NM_CLICK (NM_FIRST - 2)
-#define NM_DBLCLK (NM_FIRST - 3)
-#define NM_RETURN (NM_FIRST - 4)
-#define NM_RCLICK (NM_FIRST - 5)
-#define NM_RDBLCLK (NM_FIRST - 6)
-#define NM_SETFOCUS (NM_FIRST - 7)
-#define NM_KILLFOCUS (NM_FIRST - 8)
-#define NM_CUSTOMDRAW (NM_FIRST - 12)
-#define NM_HOVER (NM_FIRST - 13)
-#define NM_RELEASEDCAPTURE (NM_FIRST - 16)
-#endif
+// The notification header (NMHDR) and the NM_* codes come with the user
+// family (platform/user/notify_types.h).
 
 // Scroll codes of WM_HSCROLL and WM_VSCROLL, shared with the scroll bars.
 #ifndef SB_LINEUP

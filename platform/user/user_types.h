@@ -297,3 +297,4 @@ typedef struct tagCOPYDATASTRUCT {
 #include "platform/user/paint_types.h"
 #include "platform/user/input_types.h"
 #include "platform/user/icon_types.h"
+#include "platform/user/notify_types.h"
