@@ -9,10 +9,17 @@
 #pragma once
 
 #include "platform/comctl/init.h"
-#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 
 #include <cstddef>
+
+// The two drawing handles the sheet header names, declared without the
+// drawing family's header: the filter graph family's media types define
+// the bitmap structures of their own, and both meet in the property frame.
+struct HBITMAP__;
+typedef struct HBITMAP__ *HBITMAP;
+struct HPALETTE__;
+typedef struct HPALETTE__ *HPALETTE;
 
 // ---- Notifications (WM_NOTIFY) -----------------------------------------------------------
 // Shared by every common control; each header that needs them defines them

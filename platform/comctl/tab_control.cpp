@@ -5,6 +5,7 @@
 #include "platform/comctl/property_sheet.h"
 
 #include "platform/comctl/internal/tab_control.h"
+#include "platform/gdi/gdi.h"
 
 #include <algorithm>
 #include <string>
