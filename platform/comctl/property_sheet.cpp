@@ -38,8 +38,6 @@ struct Sheet {
   int Restart = 0; // ID_PSRESTARTWINDOWS / ID_PSREBOOTSYSTEM
   RECT PageArea{};
   std::string Caption;
-
-  bool wizard() const { return Wizard; }
 };
 
 struct Sheets {
