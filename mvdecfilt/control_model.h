@@ -1,7 +1,8 @@
 // The state of a page's controls, keyed by control id: check boxes and radio
 // buttons (unchecked, checked, indeterminate), edit texts and enabled flags.
 // The pages' logic reads and writes only this, so it runs the same whether a
-// dialog shows the controls or a test drives them.
+// dialog shows the controls or a test drives them; control_binding.h copies
+// it to and from a dialog.
 #pragma once
 
 #include <map>
@@ -20,6 +21,14 @@ public:
   const std::string &text(int Id) const { return find(Id).Text; }
   void enable(int Id, bool On) { Controls[Id].Enabled = On; }
   bool enabled(int Id) const { return find(Id).Enabled; }
+
+  // Every control the model holds, by id.
+  std::vector<int> ids() const {
+    std::vector<int> Out;
+    for (const auto &Entry : Controls)
+      Out.push_back(Entry.first);
+    return Out;
+  }
 
   // Radio buttons that exclude one another, as an auto radio group does.
   void addRadioGroup(std::vector<int> Ids) { Groups.push_back(std::move(Ids)); }

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "mvdecfilt/control_binding.h"
 #include "platform/user/user.h"
 
 namespace mvdecfilt {
@@ -72,10 +73,46 @@ HRESULT CDecoderPropertyPage::OnDisconnect() {
   return S_OK;
 }
 
+STDMETHODIMP CDecoderPropertyPage::Activate(HWND Parent, LPCRECT Rect, BOOL Modal) {
+  const HRESULT Result = CBasePropertyPage::Activate(Parent, Rect, Modal);
+  if (SUCCEEDED(Result))
+    showDialog();
+  return Result;
+}
+
 STDMETHODIMP CDecoderPropertyPage::Deactivate() {
+  readDialog();
+  if (m_hwnd)
+    return CBasePropertyPage::Deactivate(); // runs OnDeactivate, then closes the dialog
   if (Active)
     OnDeactivate();
   return S_OK;
+}
+
+STDMETHODIMP CDecoderPropertyPage::Apply() {
+  readDialog();
+  const HRESULT Result = CBasePropertyPage::Apply();
+  showDialog();
+  return Result;
+}
+
+INT_PTR CDecoderPropertyPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM LParam) {
+  if (Message != WM_COMMAND)
+    return 0;
+  if (Syncing)
+    return 1;
+  readDialog();
+  const INT_PTR Handled = OnReceiveMessage(Message, WParam, LParam);
+  showDialog();
+  return Handled;
+}
+
+void CDecoderPropertyPage::readDialog() { readControls(Controls, m_Dlg); }
+
+void CDecoderPropertyPage::showDialog() {
+  Syncing = true;
+  showControls(Controls, m_Dlg);
+  Syncing = false;
 }
 
 int CDecoderPropertyPage::get(int Id, int Default) {

@@ -1,7 +1,7 @@
 // The two property pages of the decoder filter: "Post Properties" for the
 // post-processing details and "MPEG Properties" for the per-standard
-// switches and de-interlacing. Their logic runs over a control model; the
-// dialogs that show it come with the user-interface layer.
+// switches and de-interlacing. Their logic runs over a control model, which
+// the shown dialog (101 or 103 of the module's resources) mirrors.
 #pragma once
 
 #include "mvdecfilt/control_model.h"
@@ -36,8 +36,15 @@ public:
   HRESULT OnConnect(IUnknown *Object) override;
   HRESULT OnDisconnect() override;
   std::string Title() override { return TitleText; }
+  // The dialog shows the model once the page has read the filter.
+  STDMETHODIMP Activate(HWND Parent, LPCRECT Rect, BOOL Modal) override;
   // Leaving an active page runs OnDeactivate.
   STDMETHODIMP Deactivate() override;
+  // What the dialog shows is what applies.
+  STDMETHODIMP Apply() override;
+  // The dialog's messages: the controls' state into the model, the page's
+  // logic, and the model's answer back onto the controls.
+  INT_PTR OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) override;
 
   // What the page's dialog calls: shown, left, and its messages.
   virtual HRESULT OnActivate() = 0;
@@ -56,7 +63,11 @@ protected:
   ControlModel Controls;
 
 private:
+  void readDialog();
+  void showDialog();
+
   const char *TitleText;
+  bool Syncing = false; // the page is writing its own controls
 };
 
 class CPostPropertiesPage final : public CDecoderPropertyPage {

@@ -38,4 +38,35 @@ void PageControls::choose(int Radio) {
     Controls[Id].Checked = Id == Radio;
 }
 
+namespace {
+constexpr int Checks[] = {IdLocalRadio, IdServerRadio, IdCapsuleRadio, IdServerSlip, IdCapsuleSlip};
+constexpr int Texts[] = {IdFileButton, IdServerName, IdServerTape, IdCapsuleTape};
+constexpr int Switched[] = {IdFileButton, IdServerName, IdServerTape, IdServerSlip, IdCapsuleTape, IdCapsuleSlip};
+} // namespace
+
+void PageControls::readFrom(HWND Dialog) {
+  if (!Dialog)
+    return;
+  for (int Id : Checks)
+    Controls[Id].Checked = IsDlgButtonChecked(Dialog, Id) == BST_CHECKED;
+  for (int Id : Texts) {
+    // 260 characters of a file name, with room for a UTF-8 text of them.
+    char Text[1040];
+    GetDlgItemText(Dialog, Id, Text, sizeof Text);
+    Controls[Id].Text = Text;
+  }
+}
+
+void PageControls::showIn(HWND Dialog) const {
+  if (!Dialog)
+    return;
+  for (int Id : Switched) {
+    auto It = Controls.find(Id);
+    if (HWND Control = GetDlgItem(Dialog, Id); Control && It != Controls.end())
+      EnableWindow(Control, It->second.Enabled);
+  }
+  if (auto It = Controls.find(IdFileButton); It != Controls.end())
+    SetDlgItemText(Dialog, IdFileButton, It->second.Text.c_str());
+}
+
 } // namespace netsrc

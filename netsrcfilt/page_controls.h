@@ -1,8 +1,11 @@
 // The controls of the filter's property page as plain state keyed by control
 // id: text, check and enabled state. The page's logic works on this model,
-// so it runs (and is tested) without a dialog; the dialog, once the
-// user-interface layer shows it, mirrors the same state.
+// so it runs (and is tested) without a dialog; while the page's dialog is
+// shown, the model reads what the user set from the real controls and shows
+// its enabling and the chosen file on them.
 #pragma once
+
+#include "platform/user/user.h"
 
 #include <map>
 #include <string>
@@ -41,6 +44,11 @@ public:
   // Checks one radio button of the three and clears the other two, as a
   // click does.
   void choose(int Radio);
+
+  // The check states and texts of the dialog's controls, into the model.
+  void readFrom(HWND Dialog);
+  // The model's enabling and the file button's text, onto the dialog.
+  void showIn(HWND Dialog) const;
 
 private:
   std::map<int, Control> Controls;

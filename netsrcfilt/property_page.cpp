@@ -1,5 +1,7 @@
 #include "netsrcfilt/property_page.h"
 
+#include "platform/comctl/init.h"
+
 #include <new>
 
 using namespace netsrc;
@@ -15,6 +17,7 @@ CUnknown *CVarnelProperties::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
 
 CVarnelProperties::CVarnelProperties(LPUNKNOWN Outer, HRESULT *)
     : CBasePropertyPage("VarneL Properties", Outer, PageDialogId, PageTitleId) {
+  InitCommonControls();
   trace("CVarnelProperties: Init()\n");
 }
 
@@ -46,6 +49,7 @@ HRESULT CVarnelProperties::OnActivate() {
   trace("CVarnelProperties: OnActive()\n");
   for (int Id : {IdFileButton, IdServerName, IdServerTape, IdServerSlip, IdCapsuleTape, IdCapsuleSlip})
     m_Controls[Id].Enabled = false;
+  m_Controls.showIn(m_Dlg);
   m_bInactive = false;
   return S_OK;
 }
@@ -77,13 +81,17 @@ INT_PTR CVarnelProperties::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, L
   const int Id = int(WParam & 0xFFFF);
   if (Id == IdFileButton) {
     std::string Path;
-    if (m_ChooseFile && m_ChooseFile(&Path))
+    if (m_ChooseFile && m_ChooseFile(&Path)) {
       m_Controls[IdFileButton].Text = Path;
+      m_Controls.showIn(m_Dlg);
+    }
     SetDirty();
     return 0;
   }
   if (Id == IdLocalRadio || Id == IdServerRadio || Id == IdCapsuleRadio) {
+    m_Controls.readFrom(m_Dlg);
     enableFields();
+    m_Controls.showIn(m_Dlg);
     SetDirty();
   }
   return 0;
@@ -92,6 +100,7 @@ INT_PTR CVarnelProperties::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, L
 HRESULT CVarnelProperties::OnApplyChanges() {
   if (!m_pSourceControl || !m_pFileSource)
     return E_UNEXPECTED;
+  m_Controls.readFrom(m_Dlg);
   std::string Name;
   if (m_Controls.checked(IdLocalRadio)) {
     m_pSourceControl->SetSourceMode(LocalFiles);

@@ -24,8 +24,8 @@ public:
 
   // What the dialog would do once shown: activation looks up the controls
   // and disables the source fields; messages come from the controls.
-  HRESULT OnActivate();
-  INT_PTR OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  HRESULT OnActivate() override;
+  INT_PTR OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) override;
 
   netsrc::PageControls &controls() { return m_Controls; }
   bool isInactive() const { return m_bInactive; }

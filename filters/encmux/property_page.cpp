@@ -228,7 +228,7 @@ HRESULT CEncmuxPropertyPage::OnApplyChanges() {
   return S_OK;
 }
 
-BOOL CEncmuxPropertyPage::OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR CEncmuxPropertyPage::OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM) {
   switch (Message) {
   case WM_INITDIALOG:
     if (Encmux)

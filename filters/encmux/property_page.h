@@ -35,7 +35,7 @@ public:
 
   // The dialog's messages (WM_INITDIALOG, WM_DESTROY, WM_COMMAND, the
   // parameters-changed message); TRUE when taken. Window is the dialog.
-  BOOL OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  INT_PTR OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) override;
 
   PageControl &control(int Id) { return Controls[Id]; }
   // Selects the item of a list whose data is Data (none: no selection).

@@ -41,7 +41,7 @@ HRESULT AudioSelectorPage::OnApplyChanges() {
   return S_OK;
 }
 
-BOOL AudioSelectorPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR AudioSelectorPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
   switch (Message) {
   case WM_INITDIALOG:
     m_CheckedButton = m_Mode >= 0 && m_Mode <= 2 ? kButtonStereo + m_Mode : 0;

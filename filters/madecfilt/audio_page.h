@@ -27,7 +27,7 @@ public:
 
   // WM_INITDIALOG checks the mode's button; WM_COMMAND from a button picks
   // its mode. TRUE when handled.
-  BOOL OnReceiveMessage(HWND Dialog, UINT Message, WPARAM WParam, LPARAM LParam);
+  INT_PTR OnReceiveMessage(HWND Dialog, UINT Message, WPARAM WParam, LPARAM LParam) override;
 
   // The checked button (0: none) and the page's mode.
   int checkedButton() const { return m_CheckedButton; }

@@ -40,7 +40,7 @@ HRESULT CProgscanPropertyPage::OnApplyChanges() {
   return S_OK;
 }
 
-BOOL CProgscanPropertyPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR CProgscanPropertyPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
   switch (Message) {
   case WM_INITDIALOG:
     // Modes the page has no button for show as None, which is how they work.

@@ -28,7 +28,7 @@ public:
 
   // The dialog's messages: WM_INITDIALOG checks the mode's button,
   // WM_COMMAND from a button changes the mode. TRUE when handled.
-  BOOL OnReceiveMessage(HWND Dialog, UINT Message, WPARAM WParam, LPARAM LParam);
+  INT_PTR OnReceiveMessage(HWND Dialog, UINT Message, WPARAM WParam, LPARAM LParam) override;
 
   // The button shown checked (0 before the dialog starts) and the page's mode.
   int checkedButton() const { return m_CheckedButton; }

@@ -255,7 +255,7 @@ TEST_F(Pages, ConnectingNeedsTheParameterInterface) {
   IUnknown *NotAFilter = static_cast<IUnknown *>(static_cast<IPropertyPage *>(makePage<CPostPropertiesPage>()));
   EXPECT_EQ(Page->SetObjects(1, &NotAFilter), E_NOINTERFACE);
   EXPECT_EQ(Page->OnDisconnect(), E_UNEXPECTED);
-  EXPECT_EQ(Page->Activate(nullptr, nullptr, FALSE), E_NOTIMPL) << "no dialogs yet";
+  EXPECT_EQ(Page->Activate(nullptr, nullptr, FALSE), E_POINTER) << "no place for the dialog";
   PROPPAGEINFO Info{};
   ASSERT_EQ(Page->GetPageInfo(&Info), S_OK);
   EXPECT_STREQ(Info.pszTitle, "Preferences");

@@ -1,6 +1,7 @@
 // The property page without a dialog: activation, which fields each radio
 // button enables, and what Apply does to the filter for each source.
 #include "netsrcfilt/property_page.h"
+#include "recording_source.h"
 
 #include <gtest/gtest.h>
 
@@ -9,47 +10,6 @@
 
 namespace netsrc {
 namespace {
-
-// Records the calls the page makes of the filter.
-class RecordingSource : public IFileSourceFilter, public ISourceControl {
-public:
-  STDMETHODIMP QueryInterface(REFIID Iid, void **Object) override {
-    if (Iid == IID_IFileSourceFilter && Answers)
-      *Object = static_cast<IFileSourceFilter *>(this);
-    else if (Iid == IID_ISourceControl && Answers)
-      *Object = static_cast<ISourceControl *>(this);
-    else if (Iid == IID_IUnknown)
-      *Object = static_cast<IFileSourceFilter *>(this);
-    else
-      return *Object = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++References; }
-  STDMETHODIMP_(ULONG) Release() override { return --References; }
-  STDMETHODIMP Load(LPCOLESTR Name, const AM_MEDIA_TYPE *Type) override {
-    Calls.push_back(std::string("Load ") + Name + (Type ? " typed" : ""));
-    return S_OK;
-  }
-  STDMETHODIMP GetCurFile(LPOLESTR *, AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
-  STDMETHODIMP SetSourceMode(LONG Mode) override { return note("SetSourceMode", Mode); }
-  STDMETHODIMP AddFile(LPCOLESTR) override { return note("AddFile", 0); }
-  STDMETHODIMP SetHold(LONG Hold) override { return note("SetHold", Hold); }
-  STDMETHODIMP SetGrowing(LONG On) override { return note("SetGrowing", On); }
-  STDMETHODIMP GetLength(LONGLONG *, double *) override { return note("GetLength", 0); }
-  STDMETHODIMP SetLength(LONG, LONG) override { return note("SetLength", 0); }
-  STDMETHODIMP GetLiveClock(LONGLONG *, double *) override { return note("GetLiveClock", 0); }
-  STDMETHODIMP SetLiveStreamType(LONG) override { return note("SetLiveStreamType", 0); }
-  STDMETHODIMP GetLiveBuffered(LONGLONG *, double *) override { return note("GetLiveBuffered", 0); }
-
-  HRESULT note(const char *Call, LONG Value) {
-    Calls.push_back(std::string(Call) + " " + std::to_string(Value));
-    return S_OK;
-  }
-  std::vector<std::string> Calls;
-  ULONG References = 1;
-  bool Answers = true;
-};
 
 struct PageTest : ::testing::Test {
   void SetUp() override {
@@ -165,7 +125,7 @@ TEST(PageConnect, AnObjectWithoutTheSourceInterfacesIsRefused) {
   ASSERT_EQ(Page->SetObjects(1, &Object), S_OK);
   EXPECT_EQ(Page->OnApplyChanges(), S_OK);
   EXPECT_TRUE(Source.Calls.empty());
-  EXPECT_EQ(Page->Activate(nullptr, nullptr, FALSE), E_NOTIMPL) << "no dialog until the user-interface layer";
+  EXPECT_EQ(Page->Activate(nullptr, nullptr, FALSE), E_POINTER) << "no place given for the dialog";
   Page->SetObjects(0, nullptr);
   Page->NonDelegatingRelease();
 }

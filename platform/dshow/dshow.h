@@ -7,3 +7,4 @@
 #include "platform/dshow/guids.h"
 #include "platform/dshow/interfaces.h"
 #include "platform/dshow/media_types.h"
+#include "platform/comctl/property_frame.h"

@@ -1,5 +1,6 @@
-// The registered test filters (the transform and the stream parser), as a
-// filter module of their own.
+// The registered test filters (the transform and the stream parser), and
+// the number holder with its property page, as a filter module of their own.
+#include "number_page.h"
 #include "test_filters.h"
 
 using namespace tavisk::dshow::test;
@@ -7,6 +8,8 @@ using namespace tavisk::dshow::test;
 CFactoryTemplate g_Templates[] = {
     {"Test Copy Transform", &CLSID_TestCopyTransform, CopyTransform::CreateInstance, nullptr, &CopyTransformSetup},
     {"Test Stream Parser", &CLSID_TestStreamParser, StreamParser::CreateInstance, nullptr, &StreamParserSetup},
+    {"Test Number Holder", &CLSID_TestNumberHolder, NumberHolder::CreateInstance, nullptr, nullptr},
+    {"Test Number Page", &CLSID_TestNumberPage, HolderPage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 

@@ -1,0 +1,175 @@
+// Wizards: Back/Next/Finish as each page asks for them, pages that jump or
+// stay, and a reservation-style wizard that moves Back and Next to make
+// room for a button of its own.
+#include "property_fixture.h"
+
+#include "platform/user/testing.h"
+#include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/input.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ui = tavisk::testing::ui;
+namespace uit = tavisk::user::testing;
+using namespace comctl_test;
+using Events = std::vector<std::string>;
+
+constexpr int IDC_EXTRA_BUTTON = 3380;
+
+class WizardTest : public PropertyFixture {
+protected:
+  PageScript Mode{"Mode"}, Time{"Time"}, Confirm{"Confirm"};
+  PROPSHEETPAGE Pages[3]{};
+  PROPSHEETHEADER Header{};
+
+  void SetUp() override {
+    PropertyFixture::SetUp();
+    Mode.WizardButtons = PSWIZB_NEXT;
+    Time.WizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
+    Confirm.WizardButtons = PSWIZB_BACK | PSWIZB_FINISH;
+    Pages[0] = pageFor(Module, IDD_WIZ_MODE, Mode);
+    Pages[1] = pageFor(Module, IDD_WIZ_TIME, Time);
+    Pages[2] = pageFor(Module, IDD_WIZ_CONFIRM, Confirm);
+    Header.dwSize = sizeof Header;
+    Header.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD;
+    Header.hwndParent = Owner;
+    Header.hInstance = Module;
+    Header.pszCaption = "Reservation";
+    Header.nPages = 3;
+    Header.ppsp = Pages;
+  }
+};
+
+RECT placeOf(HWND Sheet, int Id) {
+  RECT R{};
+  GetWindowRect(GetDlgItem(Sheet, Id), &R);
+  MapWindowPoints(nullptr, Sheet, reinterpret_cast<POINT *>(&R), 2);
+  return R;
+}
+
+// What a reservation wizard does once its sheet is up: Back and Next move
+// left by the distance from Next to Cancel, Finish follows Next, and a
+// button of its own takes Next's old place, after Next in the tab order.
+HWND addExtraButton(HWND Sheet) {
+  const RECT Next = placeOf(Sheet, ID_WIZNEXT), Cancel = placeOf(Sheet, IDCANCEL);
+  const int Shift = Next.left - Cancel.left;
+  for (int Id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH}) {
+    const RECT R = placeOf(Sheet, Id);
+    const int Left = Id == ID_WIZFINISH ? Next.left + Shift : R.left + Shift;
+    SetWindowPos(GetDlgItem(Sheet, Id), nullptr, Left, R.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  HWND Extra = CreateWindowEx(0, "Button", "&Extend", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                              Next.left, Next.top, Next.right - Next.left, Next.bottom - Next.top, Sheet,
+                              reinterpret_cast<HMENU>(IDC_EXTRA_BUTTON), nullptr, nullptr);
+  SendMessage(Extra, WM_SETFONT, SendMessage(Sheet, WM_GETFONT, 0, 0), FALSE);
+  SetWindowPos(Extra, GetDlgItem(Sheet, ID_WIZNEXT), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return Extra;
+}
+
+struct ButtonsSeen {
+  bool BackEnabled, NextShown, NextEnabled, FinishShown, FinishEnabled;
+  bool operator==(const ButtonsSeen &) const = default;
+};
+
+ButtonsSeen buttonsOf(HWND Sheet) {
+  HWND Back = GetDlgItem(Sheet, ID_WIZBACK), Next = GetDlgItem(Sheet, ID_WIZNEXT),
+       Finish = GetDlgItem(Sheet, ID_WIZFINISH);
+  return ButtonsSeen{static_cast<bool>(IsWindowEnabled(Back)), static_cast<bool>(IsWindowVisible(Next)),
+                     static_cast<bool>(IsWindowEnabled(Next)), static_cast<bool>(IsWindowVisible(Finish)),
+                     static_cast<bool>(IsWindowEnabled(Finish))};
+}
+
+} // namespace
+
+TEST_F(WizardTest, ThreePagesRunByMessagesWithAnExtraButtonBesideNext) {
+  bool Ran = false;
+  uit::queueDialogDriver("Reservation", [&](HWND Sheet) {
+    ui::pumpMessages();
+    EXPECT_EQ(PropSheet_GetTabControl(Sheet), nullptr) << "a wizard has no tabs";
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Sheet, IDOK)));
+    const RECT OldNext = placeOf(Sheet, ID_WIZNEXT), Cancel = placeOf(Sheet, IDCANCEL);
+    HWND Extra = addExtraButton(Sheet);
+    EXPECT_EQ(placeOf(Sheet, IDC_EXTRA_BUTTON).left, OldNext.left);
+    EXPECT_LT(placeOf(Sheet, ID_WIZNEXT).right, OldNext.left + 1);
+    EXPECT_LT(placeOf(Sheet, IDC_EXTRA_BUTTON).right, Cancel.left) << "the row: Back, Next, extra, Cancel";
+    EXPECT_EQ(placeOf(Sheet, ID_WIZFINISH).left, placeOf(Sheet, ID_WIZNEXT).left);
+    EXPECT_EQ(GetNextDlgTabItem(Sheet, GetDlgItem(Sheet, ID_WIZNEXT), FALSE), Extra);
+
+    struct Step {
+      const char *Golden;
+      ButtonsSeen Buttons;
+    };
+    const Step Steps[] = {
+        {"/wizard_mode.png", {false, true, true, false, false}},
+        {"/wizard_time.png", {true, true, true, false, false}},
+        {"/wizard_confirm.png", {true, false, false, true, true}},
+    };
+    for (const Step &S : Steps) {
+      SCOPED_TRACE(S.Golden);
+      ui::pumpMessages(); // the page's posted button states
+      EXPECT_EQ(buttonsOf(Sheet), S.Buttons);
+      std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Sheet);
+      ASSERT_TRUE(Shot);
+      EXPECT_TRUE(ui::matchesGolden(*Shot, std::string(COMCTL_GOLDEN_DIR) + S.Golden, {8, 40}));
+      if (S.Buttons.NextShown)
+        SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    }
+    // Back once, then forward again by keys: Enter presses Next, the default.
+    SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_BACK, 0);
+    ui::pumpMessages();
+    EXPECT_EQ(PropSheet_HwndToIndex(Sheet, PropSheet_GetCurrentPageHwnd(Sheet)), 1);
+    EXPECT_EQ(LOWORD(SendMessage(Sheet, DM_GETDEFID, 0, 0)), ID_WIZNEXT);
+    SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    ui::pumpMessages();
+    EXPECT_EQ(LOWORD(SendMessage(Sheet, DM_GETDEFID, 0, 0)), ID_WIZFINISH);
+    SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0); // hidden: nothing
+    events().push_back("finish");
+    SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    Ran = true;
+  });
+  EXPECT_EQ(PropertySheet(&Header), 1);
+  EXPECT_TRUE(Ran);
+  EXPECT_EQ(events(), (Events{"Mode:init", "Mode:setactive", "Mode:wiznext", "Mode:killactive", "Time:init",
+                              "Time:setactive", "Time:wiznext", "Time:killactive", "Confirm:init",
+                              "Confirm:setactive", "Confirm:wizback", "Confirm:killactive",
+                              "Time:setactive", "Time:wiznext", "Time:killactive", "Confirm:setactive",
+                              "finish", "Confirm:wizfinish"}));
+}
+
+TEST_F(WizardTest, PagesJumpStayOrArePassedOver) {
+  Header.dwFlags |= PSH_MODELESS;
+  auto Sheet = reinterpret_cast<HWND>(PropertySheet(&Header));
+  ASSERT_TRUE(IsWindow(Sheet));
+  auto current = [&] { return PropSheet_HwndToIndex(Sheet, PropSheet_GetCurrentPageHwnd(Sheet)); };
+
+  Mode.OnWizNext = -1; // stays
+  SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+  EXPECT_EQ(current(), 0);
+  Mode.OnWizNext = IDD_WIZ_CONFIRM; // jumps by template id
+  SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+  EXPECT_EQ(current(), 2);
+  EXPECT_EQ(PropSheet_IndexToHwnd(Sheet, 1), nullptr) << "the page passed over was never made";
+
+  Time.OnSetActive = -1; // refuses to show: Back passes over it
+  SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_BACK, 0);
+  EXPECT_EQ(current(), 0);
+
+  Confirm.OnWizFinish = TRUE; // refuses to finish
+  PropSheet_SetCurSel(Sheet, nullptr, 2);
+  SendMessage(Sheet, PSM_SETFINISHTEXT, 0, reinterpret_cast<LPARAM>("Reserve"));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(Sheet, ID_WIZBACK)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(Sheet, ID_WIZNEXT)));
+  char Text[16];
+  GetDlgItemText(Sheet, ID_WIZFINISH, Text, sizeof Text);
+  EXPECT_STREQ(Text, "Reserve");
+  SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+  EXPECT_EQ(PropSheet_GetResult(Sheet), -1) << "still running";
+  Confirm.OnWizFinish = FALSE;
+  SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+  EXPECT_EQ(PropSheet_GetResult(Sheet), 1);
+  EXPECT_EQ(PropSheet_GetCurrentPageHwnd(Sheet), nullptr);
+  DestroyWindow(Sheet);
+}
