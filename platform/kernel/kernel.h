@@ -21,3 +21,4 @@
 #include "platform/kernel/critsec.h"
 #include "platform/kernel/security.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/global_memory.h"

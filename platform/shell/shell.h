@@ -1,0 +1,7 @@
+// The shell family's umbrella header: the tray icon, shell verbs, special
+// folders and shortcuts, the file and folder dialogs, help calls and the
+// clipboard.
+#pragma once
+
+#include "platform/shell/tray.h"
+#include "platform/shell/shell_exec.h"
