@@ -10,3 +10,4 @@
 #include "platform/com/storage.h"
 #include "platform/com/server.h"
 #include "platform/com/registration.h"
+#include "platform/com/malloc.h"

@@ -5,3 +5,6 @@
 
 #include "platform/shell/tray.h"
 #include "platform/shell/shell_exec.h"
+#include "platform/shell/browse_folder.h"
+#include "platform/shell/file_dialog.h"
+#include "platform/shell/help.h"
