@@ -8,3 +8,4 @@
 #include "platform/shell/browse_folder.h"
 #include "platform/shell/file_dialog.h"
 #include "platform/shell/help.h"
+#include "platform/shell/clipboard.h"
