@@ -22,3 +22,4 @@
 #include "platform/kernel/security.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/kernel/power.h"

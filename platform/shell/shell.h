@@ -9,3 +9,4 @@
 #include "platform/shell/file_dialog.h"
 #include "platform/shell/help.h"
 #include "platform/shell/clipboard.h"
+#include "platform/shell/system_events.h"

@@ -1,5 +1,5 @@
-// Global memory blocks: fixed and moveable handles, lock counts, and the
-// refusal of handles that are not blocks of this process.
+// Global memory blocks (fixed and moveable handles, lock counts, and the
+// refusal of handles that are not blocks of this process) and power requests.
 #include "platform/kernel/kernel.h"
 
 #include <cstring>
@@ -56,6 +56,25 @@ TEST(GlobalMemory, HandlesThatAreNotBlocksAreRefused) {
   }
   EXPECT_EQ(GlobalAlloc(0x80000000u, 4), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PowerRequests, AreRecordedAndKeepTheThreadState) {
+  tavisk::kernel::takePowerRequests();
+  EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED), ES_CONTINUOUS);
+  EXPECT_EQ(SetThreadExecutionState(ES_DISPLAY_REQUIRED), ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+  EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+  EXPECT_EQ(SetThreadExecutionState(0x100), 0u);
+  EXPECT_TRUE(SetSystemPowerState(TRUE, FALSE));
+  std::vector<tavisk::kernel::PowerRequest> R = tavisk::kernel::takePowerRequests();
+  ASSERT_EQ(R.size(), 4u);
+  EXPECT_EQ(R[1].Flags, ES_DISPLAY_REQUIRED);
+  EXPECT_EQ(R[3].What, tavisk::kernel::PowerRequest::SystemPowerState);
+  EXPECT_TRUE(R[3].Suspend);
+  EXPECT_FALSE(R[3].Force);
 }
 
 } // namespace
