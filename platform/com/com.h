@@ -11,3 +11,4 @@
 #include "platform/com/server.h"
 #include "platform/com/registration.h"
 #include "platform/com/malloc.h"
+#include "platform/com/oleidl.h"

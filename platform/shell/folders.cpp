@@ -13,54 +13,6 @@
 
 namespace tavisk::shell {
 
-// The profile folders of the one user of the machine, as an installed
-// system lays them out on its first drive.
-static const char *folderPath(int Folder) {
-  switch (Folder) {
-  case CSIDL_PERSONAL:
-    return "C:\\Documents and Settings\\User\\My Documents";
-  case CSIDL_APPDATA:
-    return "C:\\Documents and Settings\\User\\Application Data";
-  case CSIDL_LOCAL_APPDATA:
-    return "C:\\Documents and Settings\\User\\Local Settings\\Application Data";
-  case CSIDL_COMMON_APPDATA:
-    return "C:\\Documents and Settings\\All Users\\Application Data";
-  default:
-    return nullptr;
-  }
-}
-
-static bool isFolder(const std::string &Path) {
-  DWORD A = GetFileAttributes(Path.c_str());
-  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Makes every missing component of Path, a drive path.
-static bool makeFolders(const std::string &Path) {
-  for (size_t Sep = Path.find('\\', 3); ; Sep = Path.find('\\', Sep + 1)) {
-    const std::string Part = Path.substr(0, Sep);
-    if (!isFolder(Part) && !CreateDirectory(Part.c_str(), nullptr) && !isFolder(Part))
-      return false;
-    if (Sep == std::string::npos)
-      return true;
-  }
-}
-
-// S_OK, S_FALSE (missing, not made) or a failure.
-static HRESULT folder(int Csidl, LPSTR Path) {
-  if (!Path)
-    return E_INVALIDARG;
-  const char *Where = folderPath(Csidl & ~CSIDL_FLAG_MASK);
-  if (!Where)
-    return E_INVALIDARG;
-  copyOut(Where, Path, MAX_PATH);
-  if (isFolder(Where))
-    return S_OK;
-  if (!(Csidl & CSIDL_FLAG_CREATE))
-    return S_FALSE;
-  return makeFolders(Where) ? S_OK : E_FAIL;
-}
-
 bool isShortcut(LPCSTR Path) {
   std::optional<std::string> Host = Path ? kernel::hostPathFromSuitePath(Path) : std::nullopt;
   struct stat St;
@@ -112,14 +64,10 @@ bool resolveShortcut(LPCSTR Path, LPSTR Target, size_t Size) {
 
 using namespace tavisk::shell;
 
-extern "C" {
-
-HRESULT SHGetFolderPath(HWND, int Folder, HANDLE, DWORD, LPSTR Path) {
-  return folder(Folder, Path);
+extern "C" BOOL SHGetSpecialFolderPath(HWND Owner, LPSTR Path, int Folder, BOOL Create) {
+  if (FAILED(SHGetFolderPath(Owner, Folder | (Create ? CSIDL_FLAG_CREATE : 0), nullptr,
+                             SHGFP_TYPE_CURRENT, Path)))
+    return FALSE;
+  const DWORD A = GetFileAttributes(Path);
+  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-BOOL SHGetSpecialFolderPath(HWND, LPSTR Path, int Folder, BOOL Create) {
-  return folder(Folder | (Create ? CSIDL_FLAG_CREATE : 0), Path) == S_OK;
-}
-
-} // extern "C"

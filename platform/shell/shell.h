@@ -10,3 +10,4 @@
 #include "platform/shell/help.h"
 #include "platform/shell/clipboard.h"
 #include "platform/shell/system_events.h"
+#include "platform/shell/dragdrop.h"

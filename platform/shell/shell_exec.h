@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/com/result.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/types.h"
 #include "platform/user/user.h"
 
@@ -42,16 +43,8 @@ typedef struct _SHELLEXECUTEINFO {
   HANDLE hProcess;
 } SHELLEXECUTEINFO, *LPSHELLEXECUTEINFO;
 
-// Special folders (CSIDL_): those the suite's programs keep their files in.
-#define CSIDL_PERSONAL 0x0005
-#define CSIDL_MYDOCUMENTS CSIDL_PERSONAL
-#define CSIDL_APPDATA 0x001A
-#define CSIDL_LOCAL_APPDATA 0x001C
-#define CSIDL_COMMON_APPDATA 0x0023
-#define CSIDL_FLAG_CREATE 0x8000
-#define CSIDL_FLAG_MASK 0xFF00
-
-#define SHGFP_TYPE_CURRENT 0
+// The special folders (CSIDL_) and SHGetFolderPath are the kernel family's
+// (platform/kernel/locale.h).
 #define SHGFP_TYPE_DEFAULT 1
 
 extern "C" {
@@ -61,14 +54,8 @@ TAVISK_PLATFORM_API HINSTANCE ShellExecute(HWND Owner, LPCSTR Verb, LPCSTR File,
                                            LPCSTR Parameters, LPCSTR Directory, int Show);
 TAVISK_PLATFORM_API BOOL ShellExecuteEx(LPSHELLEXECUTEINFO Info);
 
-// The folders live on the machine root's C: drive ("C:\Documents and
-// Settings\User\..." as the suite's own paths expect); CSIDL_FLAG_CREATE (or
-// Create) makes a missing one. Path takes MAX_PATH characters. S_OK;
-// S_FALSE (SHGetFolderPath) or FALSE (SHGetSpecialFolderPath) when the
-// folder does not exist and was not to be made; E_INVALIDARG for another
-// folder.
-TAVISK_PLATFORM_API HRESULT SHGetFolderPath(HWND Owner, int Folder, HANDLE Token, DWORD Flags,
-                                            LPSTR Path);
+// The folder's path (MAX_PATH characters) as SHGetFolderPath gives it;
+// TRUE when the folder exists, after making it when Create is set.
 TAVISK_PLATFORM_API BOOL SHGetSpecialFolderPath(HWND Owner, LPSTR Path, int Folder, BOOL Create);
 
 } // extern "C"
@@ -76,7 +63,6 @@ TAVISK_PLATFORM_API BOOL SHGetSpecialFolderPath(HWND Owner, LPSTR Path, int Fold
 #define ShellExecuteA ShellExecute
 #define ShellExecuteExA ShellExecuteEx
 #define SHELLEXECUTEINFOA SHELLEXECUTEINFO
-#define SHGetFolderPathA SHGetFolderPath
 #define SHGetSpecialFolderPathA SHGetSpecialFolderPath
 
 namespace tavisk::shell {

@@ -104,8 +104,9 @@ TEST_F(DialogTest, OpenDialogMustExistRules) {
     OPENFILENAME O = saveRecord(File, sizeof File, C.Flags);
     st::queueDialogAnswer(C.Answer);
     EXPECT_EQ(GetOpenFileName(&O), C.Taken ? TRUE : FALSE);
-    if (C.Taken)
+    if (C.Taken) {
       EXPECT_STREQ(File, C.Answer);
+    }
     // A refusal shows the dialog's message and, with no answer left, ends
     // as a cancel: no error.
     EXPECT_EQ(tavisk::kernel::takeShownMessageBoxes().size(), C.Taken ? 0u : 1u);

@@ -52,32 +52,22 @@ TEST_F(ShellTest, ExecuteIsRecordedAndChecksTheDocument) {
   EXPECT_EQ(Calls[3].Verb, "print");
 }
 
-TEST_F(ShellTest, SpecialFoldersLieOnTheCDriveAndAreMadeOnRequest) {
-  struct Case {
-    int Csidl;
-    const char *Path;
-  };
-  const Case Cases[] = {
-      {CSIDL_PERSONAL, "C:\\Documents and Settings\\User\\My Documents"},
-      {CSIDL_APPDATA, "C:\\Documents and Settings\\User\\Application Data"},
-      {CSIDL_LOCAL_APPDATA,
-       "C:\\Documents and Settings\\User\\Local Settings\\Application Data"},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Path);
+TEST_F(ShellTest, SpecialFolderPathsExistOnlyWhenMadeOrAskedToBe) {
+  const int Folders[] = {CSIDL_PERSONAL, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA};
+  for (int Folder : Folders) {
+    SCOPED_TRACE(Folder);
+    char Expected[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPath(nullptr, Folder, nullptr, SHGFP_TYPE_CURRENT, Expected), S_OK);
     char Path[MAX_PATH] = {};
-    EXPECT_EQ(SHGetFolderPath(nullptr, C.Csidl, nullptr, SHGFP_TYPE_CURRENT, Path), S_FALSE);
-    EXPECT_STREQ(Path, C.Path);
-    EXPECT_EQ(GetFileAttributes(C.Path), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(SHGetFolderPath(nullptr, C.Csidl | CSIDL_FLAG_CREATE, nullptr, 0, Path), S_OK);
-    EXPECT_NE(GetFileAttributes(C.Path) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_TRUE(std::filesystem::is_directory(host(C.Path)));
-    char Special[MAX_PATH] = {};
-    EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, Special, C.Csidl, FALSE));
-    EXPECT_STREQ(Special, C.Path);
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, Path, Folder, FALSE));
+    EXPECT_STREQ(Path, Expected);
+    EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, Path, Folder, TRUE));
+    EXPECT_STREQ(Path, Expected);
+    EXPECT_TRUE(std::filesystem::is_directory(host(Expected)));
+    EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, Path, Folder, FALSE));
   }
   char Path[MAX_PATH];
-  EXPECT_EQ(SHGetFolderPath(nullptr, 0x7F, nullptr, 0, Path), E_INVALIDARG);
+  EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, Path, 0x7F, TRUE));
 }
 
 TEST_F(ShellTest, SymbolicLinksAreShortcutsAndOtherFilesAreNot) {
