@@ -9,6 +9,14 @@
 //                                  of its own and pumps messages (killed)
 //   shell_peer open-dialog         runs an open dialog (answers from the
 //                                  environment) and prints the path or "cancel"
+//   shell_peer drop-target         shows a drop target for "VidmoraCapsuleTape"
+//                                  at (300, 10), 100 x 100, titled "drop here";
+//                                  prints "drop EFFECT HEX" for each drop (killed)
+//   shell_peer drop-target-dies    the same window, whose process ends as soon
+//                                  as a drag enters it
+#include "support/drag_support.h"
+
+#include "platform/com/objbase.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 
@@ -85,6 +93,50 @@ static int openDialog() {
   return 0;
 }
 
+// A target that takes its process down when a drag enters it.
+class DyingTarget final : public IDropTarget {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **Object) override {
+    *Object = this;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *, DWORD, POINTL, DWORD *) override {
+    ::_exit(3);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD *) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject *, DWORD, POINTL, DWORD *) override { return S_OK; }
+};
+
+static int dropTarget(bool Dies) {
+  OleInitialize(nullptr);
+  WNDCLASS C{};
+  C.lpfnWndProc = DefWindowProc;
+  C.lpszClassName = "ShellPeerDrop";
+  RegisterClass(&C);
+  HWND W = CreateWindowEx(0, "ShellPeerDrop", "drop here", WS_POPUP, 300, 10, 100, 100, nullptr,
+                          nullptr, nullptr, nullptr);
+  const CLIPFORMAT Format = static_cast<CLIPFORMAT>(RegisterClipboardFormat("VidmoraCapsuleTape"));
+  tavisk::shell::test::TestDropTarget Target(Format);
+  DyingTarget Dying;
+  if (RegisterDragDrop(W, Dies ? static_cast<IDropTarget *>(&Dying) : &Target) != S_OK)
+    return 2;
+  // Drops arrive as messages sent to the drop host, inside GetMessage.
+  Target.OnDrop = [&Target] {
+    std::printf("drop %lu %s\n", static_cast<unsigned long>(Target.DropEffect),
+                Target.Dropped.c_str());
+    std::fflush(stdout);
+    Target.Dropped.clear();
+  };
+  ShowWindow(W, SW_SHOW);
+  MSG M;
+  while (GetMessage(&M, nullptr, 0, 0) > 0)
+    DispatchMessage(&M);
+  return 0;
+}
+
 int main(int Argc, char **Argv) {
   const std::string Command = Argc > 1 ? Argv[1] : "";
   if (Command == "clip-set" && Argc == 4)
@@ -103,5 +155,7 @@ int main(int Argc, char **Argv) {
     return trayAdd(Argv[2]);
   if (Command == "open-dialog")
     return openDialog();
+  if (Command == "drop-target" || Command == "drop-target-dies")
+    return dropTarget(Command == "drop-target-dies");
   return 64;
 }

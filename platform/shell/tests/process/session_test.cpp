@@ -120,9 +120,9 @@ TEST_F(SessionTest, LockAndUnlockReachRegisteredWindowsOnly) {
   HMODULE Wts = LoadLibrary("wtsapi32.dll");
   ASSERT_NE(Wts, nullptr);
   auto Register = reinterpret_cast<PWTSREGISTERSESSIONNOTIFICATION>(
-      GetProcAddress(Wts, "WTSRegisterSessionNotification"));
+      reinterpret_cast<void *>(GetProcAddress(Wts, "WTSRegisterSessionNotification")));
   auto Unregister = reinterpret_cast<PWTSUNREGISTERSESSIONNOTIFICATION>(
-      GetProcAddress(Wts, "WTSUnRegisterSessionNotification"));
+      reinterpret_cast<void *>(GetProcAddress(Wts, "WTSUnRegisterSessionNotification")));
   ASSERT_NE(Register, nullptr);
   ASSERT_NE(Unregister, nullptr);
   ASSERT_TRUE(Register(Registered, NOTIFY_FOR_THIS_SESSION));

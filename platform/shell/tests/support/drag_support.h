@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
   std::vector<std::string> Steps;
   std::string Dropped; // the bytes as hex
   DWORD DropEffect = 0;
+  std::function<void()> OnDrop; // called once a drop is recorded
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **Object) override {
     *Object = this;
@@ -84,6 +86,8 @@ public:
     GlobalUnlock(M.hGlobal);
     ReleaseStgMedium(&M);
     DropEffect = *Effect = choose(Keys, *Effect);
+    if (OnDrop)
+      OnDrop();
     return S_OK;
   }
 
