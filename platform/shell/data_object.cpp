@@ -242,16 +242,22 @@ IDataObject *dataObjectOf(FormatBytes Formats) { return new DataObject(std::move
 IDataObject *createDataObject() { return new DataObject({}); }
 
 std::vector<uint8_t> packFormats(const FormatBytes &Formats) {
-  std::vector<uint8_t> Out;
-  auto put = [&](uint32_t V) {
-    const uint8_t *P = reinterpret_cast<const uint8_t *>(&V);
-    Out.insert(Out.end(), P, P + 4);
+  size_t Total = 4;
+  for (const auto &F : Formats)
+    Total += 8 + F.second.size();
+  std::vector<uint8_t> Out(Total);
+  size_t At = 0;
+  auto put = [&](const void *Data, size_t Size) {
+    if (Size)
+      std::memcpy(Out.data() + At, Data, Size);
+    At += Size;
   };
-  put(static_cast<uint32_t>(Formats.size()));
+  const uint32_t Count = static_cast<uint32_t>(Formats.size());
+  put(&Count, 4);
   for (const auto &[Format, Bytes] : Formats) {
-    put(Format);
-    put(static_cast<uint32_t>(Bytes.size()));
-    Out.insert(Out.end(), Bytes.begin(), Bytes.end());
+    const uint32_t Head[2] = {Format, static_cast<uint32_t>(Bytes.size())};
+    put(Head, sizeof Head);
+    put(Bytes.data(), Bytes.size());
   }
   return Out;
 }
