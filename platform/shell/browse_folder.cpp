@@ -4,6 +4,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/shell/internal/item_list.h"
+#include "platform/shell/internal/file_kinds.h"
 #include "platform/shell/internal/records.h"
 #include "platform/shell/internal/text.h"
 #include "platform/shell/shell_exec.h"
@@ -58,15 +59,6 @@ static LRESULT CALLBACK browserProc(HWND Window, UINT Message, WPARAM W, LPARAM 
   default:
     return DefWindowProc(Window, Message, W, L);
   }
-}
-
-static bool isFolder(const std::string &Path) {
-  DWORD A = GetFileAttributes(Path.c_str());
-  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-static bool exists(const std::string &Path) {
-  return GetFileAttributes(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The path without a trailing backslash, except a drive's root ("C:\").
@@ -139,7 +131,7 @@ static std::optional<std::string> browse(const BROWSEINFO &Info, const std::stri
       continue;
     }
     const bool Choosable =
-        Folder || ((Info.ulFlags & BIF_BROWSEINCLUDEFILES) && exists(S.Selection));
+        Folder || ((Info.ulFlags & BIF_BROWSEINCLUDEFILES) && pathExists(S.Selection));
     if (!Choosable || !within(Root, S.Selection) || !S.OkEnabled)
       continue; // OK would not take it; the next answer is the user's next try
     return S.Selection;

@@ -14,19 +14,17 @@ FORMATETC formatOf(CLIPFORMAT Format) {
   return FORMATETC{Format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 }
 
-class FormatEnum final : public IEnumFORMATETC {
+// IUnknown for an object with one interface besides it, counted from one.
+template <typename Interface, const GUID &Iid> class Counted : public Interface {
 public:
-  explicit FormatEnum(std::vector<CLIPFORMAT> Formats, size_t At = 0)
-      : Formats(std::move(Formats)), At(At) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Asked, void **Object) override {
     if (!Object)
       return E_POINTER;
-    if (Iid != IID_IUnknown && Iid != IID_IEnumFORMATETC) {
+    if (Asked != IID_IUnknown && Asked != Iid) {
       *Object = nullptr;
       return E_NOINTERFACE;
     }
-    *Object = static_cast<IEnumFORMATETC *>(this);
+    *Object = static_cast<Interface *>(this);
     AddRef();
     return S_OK;
   }
@@ -37,6 +35,19 @@ public:
       delete this;
     return Left;
   }
+
+protected:
+  virtual ~Counted() = default;
+
+private:
+  std::atomic<ULONG> Refs{1};
+};
+
+class FormatEnum final : public Counted<IEnumFORMATETC, IID_IEnumFORMATETC> {
+public:
+  explicit FormatEnum(std::vector<CLIPFORMAT> Formats, size_t At = 0)
+      : Formats(std::move(Formats)), At(At) {}
+
   HRESULT STDMETHODCALLTYPE Next(ULONG Count, FORMATETC *Out, ULONG *Fetched) override {
     if (!Out || (Count > 1 && !Fetched))
       return E_INVALIDARG;
@@ -64,7 +75,6 @@ public:
   }
 
 private:
-  std::atomic<ULONG> Refs{1};
   std::vector<CLIPFORMAT> Formats;
   size_t At;
 };
@@ -83,28 +93,10 @@ HRESULT acceptable(const FORMATETC *Format) {
   return S_OK;
 }
 
-class DataObject final : public IDataObject {
+class DataObject final : public Counted<IDataObject, IID_IDataObject> {
 public:
   explicit DataObject(FormatBytes Formats) : Formats(std::move(Formats)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Object) override {
-    if (!Object)
-      return E_POINTER;
-    if (Iid != IID_IUnknown && Iid != IID_IDataObject) {
-      *Object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *Object = static_cast<IDataObject *>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG Left = --Refs;
-    if (Left == 0)
-      delete this;
-    return Left;
-  }
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC *Format, STGMEDIUM *Medium) override {
     if (!Medium)
@@ -204,7 +196,6 @@ private:
     return nullptr;
   }
 
-  std::atomic<ULONG> Refs{1};
   FormatBytes Formats;
 };
 

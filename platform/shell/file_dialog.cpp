@@ -3,6 +3,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/messagebox.h"
+#include "platform/shell/internal/file_kinds.h"
 #include "platform/shell/internal/records.h"
 #include "platform/shell/internal/text.h"
 
@@ -50,16 +51,6 @@ static size_t extensionOffset(const std::string &Path) {
   if (Dot == std::string::npos || Dot < nameOffset(Path))
     return std::string::npos;
   return Dot + 1;
-}
-
-static bool isFolder(const std::string &Path) {
-  DWORD A = GetFileAttributes(Path.c_str());
-  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-static bool isFile(const std::string &Path) {
-  DWORD A = GetFileAttributes(Path.c_str());
-  return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The path a typed answer means: a name without a drive is taken from the

@@ -7,7 +7,6 @@
 #include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace tavisk::user::test;
 using namespace tavisk::shell::test;
@@ -40,21 +39,8 @@ protected:
   }
 
   HRESULT drag(IDataObject *Data, std::vector<INPUT> Moves, DWORD &Effect) {
-    INPUT Press = mouseAt(POINT{50, 50}, MOUSEEVENTF_LEFTDOWN);
-    SendInput(1, &Press, sizeof Press);
-    TestDropSource Dragger;
-    std::atomic<bool> Fed{false};
-    std::thread Feeder([&] {
-      while (!Dragger.Started)
-        std::this_thread::yield();
-      for (INPUT &In : Moves)
-        SendInput(1, &In, sizeof In);
-      Fed = true;
-    });
-    HRESULT R = DoDragDrop(Data, &Dragger, DROPEFFECT_COPY | DROPEFFECT_MOVE, &Effect);
-    pumpUntil([&] { return Fed.load(); });
-    Feeder.join();
-    return R;
+    return runDrag(Data, DROPEFFECT_COPY | DROPEFFECT_MOVE, POINT{50, 50}, std::move(Moves),
+                   Effect);
   }
 
   CLIPFORMAT Format = 0;

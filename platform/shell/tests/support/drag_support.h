@@ -3,12 +3,15 @@
 // input sent from a second thread while the dragging thread is in its loop.
 #pragma once
 
+#include "support/fixture.h"
+
 #include "platform/shell/shell.h"
 
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavisk::shell::test {
@@ -131,6 +134,29 @@ inline IDataObject *capsuleData(CLIPFORMAT Format, uint32_t Id) {
   M.hGlobal = Block;
   Data->SetData(&F, &M, TRUE);
   return Data;
+}
+
+// Presses the left button at Press (screen), then runs a drag of Data
+// while a second thread sends Moves once the loop runs. The dragging
+// thread serves its windows until the last input is in: input sent after
+// the drop (a key let go) still asks them where the mouse is.
+inline HRESULT runDrag(IDataObject *Data, DWORD Allowed, POINT Press, std::vector<INPUT> Moves,
+                       DWORD &Effect) {
+  INPUT Down = mouseAt(Press, MOUSEEVENTF_LEFTDOWN);
+  SendInput(1, &Down, sizeof Down);
+  TestDropSource Dragger;
+  std::atomic<bool> Fed{false};
+  std::thread Feeder([&] {
+    while (!Dragger.Started)
+      std::this_thread::yield();
+    for (INPUT &In : Moves)
+      SendInput(1, &In, sizeof In);
+    Fed = true;
+  });
+  HRESULT R = DoDragDrop(Data, &Dragger, Allowed, &Effect);
+  tavisk::user::test::pumpUntil([&] { return Fed.load(); });
+  Feeder.join();
+  return R;
 }
 
 } // namespace tavisk::shell::test

@@ -7,7 +7,6 @@
 #include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace tavisk::user::test;
 using namespace tavisk::shell::test;
@@ -43,31 +42,12 @@ protected:
     OleUninitialize();
   }
 
-  // Presses the button on the source, then runs the drag while a second
-  // thread sends Moves once the loop runs.
   HRESULT drag(IDataObject *Data, DWORD Allowed, std::vector<INPUT> Moves, DWORD &Effect) {
-    INPUT Press = mouseAt(POINT{50, 50}, MOUSEEVENTF_LEFTDOWN);
-    SendInput(1, &Press, sizeof Press);
-    Dragger.Started = false;
-    std::atomic<bool> Fed{false};
-    std::thread Feeder([&] {
-      while (!Dragger.Started)
-        std::this_thread::yield();
-      for (INPUT &In : Moves)
-        SendInput(1, &In, sizeof In);
-      Fed = true;
-    });
-    HRESULT R = DoDragDrop(Data, &Dragger, Allowed, &Effect);
-    // Input sent after the drop (a key let go) still asks this thread's
-    // windows where the mouse is: keep serving them until the feeder ends.
-    pumpUntil([&] { return Fed.load(); });
-    Feeder.join();
-    return R;
+    return runDrag(Data, Allowed, POINT{50, 50}, std::move(Moves), Effect);
   }
 
   CLIPFORMAT Format = 0;
   HWND Source = nullptr, TargetWindow = nullptr;
-  TestDropSource Dragger;
 };
 
 TEST_F(DragDropTest, DataObjectsKeepGlobalMemoryAndRefuseOtherMedia) {
