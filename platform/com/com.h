@@ -10,3 +10,5 @@
 #include "platform/com/storage.h"
 #include "platform/com/server.h"
 #include "platform/com/registration.h"
+#include "platform/com/malloc.h"
+#include "platform/com/oleidl.h"

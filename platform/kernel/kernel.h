@@ -21,3 +21,5 @@
 #include "platform/kernel/critsec.h"
 #include "platform/kernel/security.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/power.h"

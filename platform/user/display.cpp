@@ -36,6 +36,8 @@ DisplayBackend *setDisplayBackend(DisplayBackend *Backend) {
   return installed().exchange(Backend ? Backend : &nullDisplay());
 }
 
+bool displayAttached() { return installed().load() != &nullDisplay(); }
+
 void feedInput(const INPUT &In) {
   INPUT Copy = In;
   SendInput(1, &Copy, sizeof Copy);

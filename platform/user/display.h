@@ -30,6 +30,11 @@ TAVISK_PLATFORM_API DisplayBackend &nullDisplay();
 // change, never while a lock of the family is held.
 TAVISK_PLATFORM_API DisplayBackend *setDisplayBackend(DisplayBackend *Backend);
 
+// True while a backend other than the null one is installed: the windows
+// of this process are shown somewhere, so a user is there to see what a
+// call opens on the host.
+TAVISK_PLATFORM_API bool displayAttached();
+
 // Host input, as a backend reads it, into this process's input router.
 TAVISK_PLATFORM_API void feedInput(const INPUT &In);
 
