@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,8 +97,8 @@ protected:
   void startViewer() {
     ViewerLog = rootHostPath() + "/viewer.log";
     std::remove(ViewerLog.c_str());
-    const std::string Program = std::string("Z:") + TAVISK_TEST_DIR + "/schedmgr_peer";
-    std::string Line = "schedmgr_peer viewer " + ViewerLog + " " + std::to_string(Station);
+    const std::string Program = std::string("Z:") + TAVISK_TEST_DIR + "/schedmgr_viewer";
+    std::string Line = "schedmgr_viewer " + ViewerLog + " " + std::to_string(Station);
     STARTUPINFO Startup{};
     Startup.cb = sizeof Startup;
     ASSERT_TRUE(
@@ -381,6 +382,44 @@ TEST_F(RealComponentTest, AMissingTunerFailsTheStartAndLeavesTheComponentUsable)
 
   ASSERT_TRUE(tavisk::setup::installTvCard(0, &Error)) << Error;
   tavisk::kernel::setMonotonicClockRate(ClockRate);
+  ASSERT_EQ(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0), 0);
+  ASSERT_TRUE(waitForStatus(REC_REQUESTED_RUNNING));
+  serveFor(1500);
+  send(WM_REC_CONTROL, REC_CONTROL_STOP, 0);
+  ASSERT_TRUE(waitForStatus(REC_IDLE));
+}
+
+// Another program holds the tape table longer than the database waits for
+// it: the new tape's name cannot be looked up (the database reports its
+// plain lock time-out, which is not one the request waits through), so the
+// start fails before any tape or graph is made; once the table is free the
+// next request records.
+TEST_F(RealComponentTest, ATapeTableHeldElsewhereFailsTheNameLookup) {
+  // The database waits 15 s for a table; the clock runs fast so that the
+  // wait takes a few seconds of the wall.
+  tavisk::kernel::setMonotonicClockRate(ClockRate);
+  std::atomic<bool> Held{false}, Done{false};
+  std::thread Holder([&] {
+    HANDLE Table = CreateMutex(nullptr, FALSE, "Global\\VAULTDBTape");
+    WaitForSingleObject(Table, INFINITE);
+    Held = true;
+    while (!Done)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ReleaseMutex(Table);
+    CloseHandle(Table);
+  });
+  while (!Held)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const size_t Before = tapeCount();
+  const DWORD Answer = DWORD(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0));
+  Done = true;
+  Holder.join();
+  EXPECT_EQ(Answer, START_NAME_LOOKUP);
+  EXPECT_TRUE(has(takeHost(), WM_LOG_ERROR, 9001, 0));
+  EXPECT_EQ(tapeCount(), Before);
+  EXPECT_EQ(tape().status(), DWORD(REC_IDLE));
+  EXPECT_EQ(published(), std::make_pair(DWORD(0), DWORD(0)));
+
   ASSERT_EQ(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0), 0);
   ASSERT_TRUE(waitForStatus(REC_REQUESTED_RUNNING));
   serveFor(1500);
