@@ -249,6 +249,37 @@ TEST_F(TvGraph, TheAudioCaptureFallsBackToTheMixersName) {
   EXPECT_NE(std::find(Names.begin(), Names.end(), "Audio Capture"), Names.end());
 }
 
+// A card whose sound goes no higher than 44.1 kHz is asked for 44.1 kHz:
+// the wanted rate is lowered to the highest stereo 16-bit capability.
+TEST_F(TvGraph, TheSoundRateIsLoweredToTheCardsHighest) {
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, std::string(tavisk::tvcard::CardSettingsKey) + "\\0",
+                                         "Max Audio Rate", 44100, &Error))
+      << Error;
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_RECORDER), S_OK);
+  InputSrcParam Param{1, 720, 480, 48000, 2, 16};
+  ASSERT_EQ(Tuner->SetInputSrcParameter(Param), S_OK);
+  ASSERT_EQ(Tuner->GetInputSrcParameter(&Param), S_OK);
+  EXPECT_EQ(Param.dwAudInputSampleFreq, 44100u);
+
+  Ref<IFilterGraph> Graph;
+  graph(Graph);
+  ASSERT_NE(Graph.P, nullptr);
+  Ref<IBaseFilter> Capture;
+  ASSERT_EQ(Graph->FindFilterByName("Audio Capture", &Capture.P), S_OK);
+  Ref<IEnumPins> Pins;
+  ASSERT_EQ(Capture->EnumPins(&Pins.P), S_OK);
+  Ref<IPin> Pin;
+  ASSERT_EQ(Pins->Next(1, &Pin.P, nullptr), S_OK);
+  Ref<IAMStreamConfig> Config;
+  ASSERT_EQ(Pin->QueryInterface(IID_IAMStreamConfig, Config.out()), S_OK);
+  AM_MEDIA_TYPE *Type = nullptr;
+  ASSERT_EQ(Config->GetFormat(&Type), S_OK);
+  ASSERT_TRUE(Type && Type->pbFormat && Type->cbFormat >= sizeof(WAVEFORMATEX));
+  EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX *>(Type->pbFormat)->nSamplesPerSec, 44100u);
+  DeleteMediaType(Type);
+}
+
 // With two tuners the set-up asks about each in turn; No to both keeps the
 // first. A category of one device is only announced.
 TEST_F(TvGraph, DecideDeviceAsksOnlyWhenThereIsAChoice) {
