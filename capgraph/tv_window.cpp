@@ -8,6 +8,7 @@
 #include "capgraph/capgraph_object.h"
 #include "capgraph/guide_script.h"
 #include "capgraph/reg_key.h"
+#include "capgraph/signal_watch.h"
 #include "lookup/qualtab/qualtab.h"
 
 #include <ctime>
@@ -18,8 +19,7 @@ namespace {
 
 const char *const DefaultKey = "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH\\Default";
 
-constexpr DWORD StepMs = 200;
-constexpr DWORD SteadyMs = 2000;   // signal flag after this long steady
+constexpr DWORD StepMs = CSignalWatch::StepMs;
 constexpr DWORD GuideEveryMs = 5000;
 constexpr DWORD TassokCode = 3;
 
@@ -343,20 +343,17 @@ void CTVTunerMng::generalPurpose() {
   HANDLE AutoTuning = CreateEvent(nullptr, TRUE, FALSE, "VDX-AUTOTUNING");
   if (!AutoTuning)
     trace("failed CreateEvent(VDX-AUTOTUNING)");
-  DWORD MuteTime = readDword(HKEY_LOCAL_MACHINE, DefaultKey, "MuteTime", 1000);
+  CSignalWatch Watch(readDword(HKEY_LOCAL_MACHINE, DefaultKey, "MuteTime", 1000), bool(VidRender));
   const bool Tassok = tassok();
-  const bool WithRenderer = bool(VidRender);
 
-  DWORD GuideSteps = 0, UnmuteSteps = 0, LockedSteps = 0, UnlockedSteps = 0;
-  bool UnmutePending = false;
-  DWORD SignalFlag = 1, PreviousSignal = 1, DisplayMode = 2;
+  DWORD GuideSteps = 0;
   for (;;) {
     DWORD Woke = WaitForSingleObject(GeneralStop, StepMs);
     if (Woke == WAIT_OBJECT_0)
       break;
     if (Woke != WAIT_TIMEOUT)
       continue;
-    if (Guiding && QualtabGetCountryCode() == 81 && WithRenderer) {
+    if (Guiding && QualtabGetCountryCode() == 81 && Watch.showsPictures()) {
       if (GuideSteps * StepMs >= GuideEveryMs) {
         GuideSteps = 0;
         GuideChannel Now;
@@ -369,63 +366,21 @@ void CTVTunerMng::generalPurpose() {
         ++GuideSteps;
       }
     }
-    bool Tuning = false;
-    if (Tassok && AutoTuning && WaitForSingleObject(AutoTuning, 0) == WAIT_OBJECT_0) {
-      Tuning = true;
-      TvSoundOff();
-    }
+    SignalStepFacts Facts;
+    Facts.AutoTuning = Tassok && AutoTuning && WaitForSingleObject(AutoTuning, 0) == WAIT_OBJECT_0;
     DWORD Locked = 0;
-    if (SUCCEEDED(IsSignalLocked(&Locked)) && Locked) {
-      LockedSteps = (LockedSteps + 1) % 1000;
-      UnlockedSteps = 0;
-    } else {
-      Locked = 0;
-      UnlockedSteps = (UnlockedSteps + 1) % 1000;
-      LockedSteps = 0;
-    }
-    if (LockedSteps * StepMs >= SteadyMs)
-      SignalFlag = 1;
-    else if (UnlockedSteps * StepMs >= SteadyMs)
-      SignalFlag = 0;
-    const bool Changed = SignalFlag != PreviousSignal;
-    PreviousSignal = SignalFlag;
-    if (!WithRenderer)
-      continue;
-    if (Running) {
-      bool Due = false;
-      if (Changed) {
-        DisplayMode = SignalFlag ? 0 : 3;
-        Due = true;
-      }
-      if (Tuning && DisplayMode != 0) {
-        DisplayMode = 0;
-        Due = true;
-      }
-      if (Due)
-        postToClient(CAPGRAPH_CLIENT_VIEWER, WM_DISPLAY_MODE, 9, LPARAM(DisplayMode));
-    }
-    if (channelChange()) {
-      UnmuteSteps = 0;
-      UnmutePending = true;
-    }
-    if (UnmutePending) {
-      if (MuteTime > UnmuteSteps * StepMs) {
-        ++UnmuteSteps;
-      } else {
-        if ((Locked || SignalFlag) && !Tuning) {
-          trace("TV sound back after %u ms", unsigned(UnmuteSteps * StepMs));
-          TvSoundOn();
-        }
-        UnmutePending = false;
-        ++UnmuteSteps;
-      }
-      continue;
-    }
-    if (FirstTune)
-      continue;
-    if (!SignalFlag && !Locked)
+    Facts.Locked = SUCCEEDED(IsSignalLocked(&Locked)) && Locked;
+    Facts.Running = Running != 0;
+    Facts.ChannelChanged = Watch.showsPictures() && channelChange();
+    Facts.FirstTune = FirstTune != 0;
+    const SignalStepActions Do = Watch.step(Facts);
+    if (Do.DisplayMode)
+      postToClient(CAPGRAPH_CLIENT_VIEWER, WM_DISPLAY_MODE, 9, LPARAM(*Do.DisplayMode));
+    if (Do.SoundBackAfterMs)
+      trace("TV sound back after %u ms", unsigned(*Do.SoundBackAfterMs));
+    if (Do.Sound == TvSound::Off)
       TvSoundOff();
-    else if (!Tuning)
+    else if (Do.Sound == TvSound::On)
       TvSoundOn();
   }
   if (AutoTuning)

@@ -11,7 +11,9 @@
 #include "lookup/qualtab/qualtab.h"
 #include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "platform/com/server.h"
 #include "platform/kernel/testing.h"
+#include "platform/mm/mm.h"
 #include "tools/setup/setup.h"
 #include "tools/testing/ui/image_compare.h"
 
@@ -116,6 +118,18 @@ protected:
     return int(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16) >> 16);
   }
 
+  // The registry key of a device's instance in its category.
+  static std::string instanceKey(const GUID &Category, const std::string &Instance) {
+    char Text[40];
+    StringFromGUID2(Category, Text, sizeof Text);
+    return std::string("CLSID\\") + Text + "\\Instance\\" + Instance;
+  }
+  static std::string braced(const GUID &Clsid) {
+    char Text[40];
+    StringFromGUID2(Clsid, Text, sizeof Text);
+    return Text;
+  }
+
   DWORD Client = CAPGRAPH_CLIENT_VIEWER;
   HANDLE Mutexes[3] = {};
   Ref<ICapgraph> Capgraph;
@@ -135,6 +149,7 @@ TEST_F(TvGraph, EachClientsGraphHoldsItsFilters) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Client);
+    const long Live = tavisk::com::liveObjects();
     ASSERT_EQ(start(C.Client), S_OK);
     std::vector<std::string> Expected = Devices;
     Expected.insert(Expected.end(), C.More.begin(), C.More.end());
@@ -146,6 +161,8 @@ TEST_F(TvGraph, EachClientsGraphHoldsItsFilters) {
     EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK);
     EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK); // twice is harmless
     EXPECT_EQ(Capgraph->ExitCapgraph(C.Client), S_OK);
+    // Every filter, pin and interface of the graph is let go.
+    EXPECT_EQ(tavisk::com::liveObjects(), Live);
   }
 }
 
@@ -178,6 +195,89 @@ TEST_F(TvGraph, DeviceNamesMatchWithoutCaseAndAMissingOneFailsTheGraph) {
   Ref<ITaviskGraphProbe> Probe;
   ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
   EXPECT_EQ(Probe->GetTvGraph(&Graph.P), S_FALSE);
+}
+
+// Without any tuner the set-up asks nothing and stores an empty name, and
+// the graph then cannot be built; what the failed build made is released.
+TEST_F(TvGraph, DecideDeviceWithoutATunerStoresNoNameAndTheGraphFails) {
+  const std::string Key = instanceKey(AM_KSCATEGORY_TVTUNER, braced(tavisk::tvcard::CLSID_TaviskTVTuner));
+  ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, Key.c_str()), ERROR_SUCCESS) << Key;
+  ASSERT_EQ(Capgraph->InitCapgraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP), S_OK);
+  Client = CAPGRAPH_CLIENT_AREASETUP;
+  tavisk::kernel::takeShownMessageBoxes();
+  EXPECT_EQ(Tuner->DecideDevice(), S_OK);
+  EXPECT_EQ(tavisk::kernel::takeShownMessageBoxes().size(), 5u) << "one announcement a category, no question";
+  capgraph::RegKey Machine;
+  ASSERT_TRUE(Machine.Open(HKEY_LOCAL_MACHINE, CapgraphKey));
+  std::string Stored = "unset";
+  EXPECT_TRUE(Machine.QueryString("TVTuner", &Stored));
+  EXPECT_EQ(Stored, "");
+  EXPECT_TRUE(Machine.QueryString("Crossbar", &Stored));
+  EXPECT_FALSE(Stored.empty());
+
+  const long Live = tavisk::com::liveObjects();
+  HWND Holder = nullptr;
+  EXPECT_EQ(Tuner->InitGraph(clientWindow(), CAPGRAPH_CLIENT_AREASETUP, &Holder), E_FAIL);
+  EXPECT_EQ(tavisk::com::liveObjects(), Live) << "the failed build left objects alive";
+}
+
+// A recorder's audio capture device stored under a wrong name is found by
+// the sound card's mixer name instead.
+TEST_F(TvGraph, TheAudioCaptureFallsBackToTheMixersName) {
+  MIXERCAPS Caps{};
+  ASSERT_EQ(mixerGetDevCaps(0, &Caps, sizeof Caps), MMSYSERR_NOERROR);
+  const std::string MixerName = Caps.szPname;
+  ASSERT_FALSE(MixerName.empty());
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, CapgraphKey, "Audio Capture", "No Such Capture", &Error));
+  // The card's own capture device renamed: neither name finds a device.
+  const std::string Card = instanceKey(CLSID_AudioInputDeviceCategory, braced(tavisk::tvcard::CLSID_TaviskAudioCapture));
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Card, "FriendlyName", "Renamed Capture", &Error)) << Error;
+  ASSERT_NE(start(CAPGRAPH_CLIENT_RECORDER), S_OK);
+  Tuner->ExitGraph(clientWindow());
+  Capgraph->ExitCapgraph(Client);
+
+  // The card's audio capture device, known also by the mixer's name.
+  const std::string Key = instanceKey(CLSID_AudioInputDeviceCategory, "~mixer");
+  ASSERT_TRUE(tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Key, "FriendlyName", MixerName, &Error) &&
+              tavisk::setup::setRegString(HKEY_CLASSES_ROOT, Key, "CLSID",
+                                          braced(tavisk::tvcard::CLSID_TaviskAudioCapture), &Error) &&
+              tavisk::setup::setRegDword(HKEY_CLASSES_ROOT, Key, "Card", 0, &Error))
+      << Error;
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_RECORDER), S_OK);
+  const std::vector<std::string> Names = filterNames();
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "Audio Capture"), Names.end());
+}
+
+// A card whose sound goes no higher than 44.1 kHz is asked for 44.1 kHz:
+// the wanted rate is lowered to the highest stereo 16-bit capability.
+TEST_F(TvGraph, TheSoundRateIsLoweredToTheCardsHighest) {
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, std::string(tavisk::tvcard::CardSettingsKey) + "\\0",
+                                         "Max Audio Rate", 44100, &Error))
+      << Error;
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_RECORDER), S_OK);
+  InputSrcParam Param{1, 720, 480, 48000, 2, 16};
+  ASSERT_EQ(Tuner->SetInputSrcParameter(Param), S_OK);
+  ASSERT_EQ(Tuner->GetInputSrcParameter(&Param), S_OK);
+  EXPECT_EQ(Param.dwAudInputSampleFreq, 44100u);
+
+  Ref<IFilterGraph> Graph;
+  graph(Graph);
+  ASSERT_NE(Graph.P, nullptr);
+  Ref<IBaseFilter> Capture;
+  ASSERT_EQ(Graph->FindFilterByName("Audio Capture", &Capture.P), S_OK);
+  Ref<IEnumPins> Pins;
+  ASSERT_EQ(Capture->EnumPins(&Pins.P), S_OK);
+  Ref<IPin> Pin;
+  ASSERT_EQ(Pins->Next(1, &Pin.P, nullptr), S_OK);
+  Ref<IAMStreamConfig> Config;
+  ASSERT_EQ(Pin->QueryInterface(IID_IAMStreamConfig, Config.out()), S_OK);
+  AM_MEDIA_TYPE *Type = nullptr;
+  ASSERT_EQ(Config->GetFormat(&Type), S_OK);
+  ASSERT_TRUE(Type && Type->pbFormat && Type->cbFormat >= sizeof(WAVEFORMATEX));
+  EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX *>(Type->pbFormat)->nSamplesPerSec, 44100u);
+  DeleteMediaType(Type);
 }
 
 // With two tuners the set-up asks about each in turn; No to both keeps the

@@ -67,8 +67,10 @@ void RecHostTest::SetUp() {
   setClock((nowSeconds() / 3600 + 1) * 3600);
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   fakeScript().reset();
-  Cookie = registerFakeCapgraph();
-  ASSERT_NE(Cookie, 0u);
+  if (UseStandIn) {
+    Cookie = registerFakeCapgraph();
+    ASSERT_NE(Cookie, 0u);
+  }
   HostSeen.clear();
   ViewerSeen.clear();
   Current = this;

@@ -94,6 +94,10 @@ protected:
 
   static bool namedObjectExists(const char *Name, bool Event);
 
+  // False in fixtures that drive the real component: the stand-in is then
+  // not registered, so the class the model names creates the real one.
+  bool UseStandIn = true;
+
   TestApp App;
   HWND Host = nullptr;
   HWND Viewer = nullptr;
