@@ -22,7 +22,7 @@ namespace tavisk::user::menus {
 
 namespace {
 
-using Script = std::variant<UINT, std::string>;
+using Script = std::variant<UINT, std::string, MenuDriver>;
 
 struct Scripts {
   std::mutex Lock;
@@ -213,26 +213,37 @@ void Session::deliver(UINT Id, int X, int Y) {
 
 // Runs a shown menu to its end: the choice of the script, of the user (in
 // driven mode) or none. Popup is true for TrackPopupMenu's menus.
-static UINT runMenu(Session &S, HMENU Start, bool StartIsBar, int OpenIndex, POINT At) {
-  if (std::optional<Script> Scripted = takeScript())
-    return S.chooseScripted(Start, *Scripted);
+static UINT runMenu(Session &S, HMENU Start, bool StartIsBar, int OpenIndex, POINT At,
+                    UINT Flags = 0) {
+  std::optional<Script> Scripted = takeScript();
+  MenuDriver Driver;
+  if (Scripted) {
+    if (auto *D = std::get_if<MenuDriver>(&*Scripted))
+      Driver = std::move(*D);
+    else if (auto *Id = std::get_if<UINT>(&*Scripted))
+      return S.chooseScripted(Start, *Id);
+    else
+      return S.chooseScripted(Start, std::get<std::string>(*Scripted));
+  }
   if (!StartIsBar)
     S.open(Start, 0);
   else if (OpenIndex >= 0)
     S.step(Start, OpenIndex, true);
-  if (!drivenMode())
+  else
+    S.select(Start, 0, false); // from the keyboard: the bar's first title
+  if (!Driver && !drivenMode())
     return 0;
-  return trackInWindows(S, Start, StartIsBar, OpenIndex, At);
+  return trackInWindows(S, Start, StartIsBar, OpenIndex, At, Flags, std::move(Driver));
 }
 
-UINT trackBar(HWND Window, int Index, bool Keyboard) {
+static UINT trackBar(HWND Window, int Index) {
   HMENU Bar = GetMenu(Window);
   if (!Bar || Tracking)
     return 0;
   UINT Id;
   {
     Session S(Window, Bar, true, 0);
-    Id = runMenu(S, Bar, true, Keyboard && Index < 0 ? 0 : Index, POINT{});
+    Id = runMenu(S, Bar, true, Index, POINT{});
   }
   if (Id)
     PostMessage(Window, WM_COMMAND, MAKEWPARAM(Id, 0), 0);
@@ -338,7 +349,7 @@ bool defaultMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, LRESULT &Resu
       GetWindowRect(Window, &Rect);
       const int Index = barItemAt(Window, POINT{P.x - Rect.left, P.y - Rect.top});
       if (Index >= 0)
-        trackBar(Window, Index, false);
+        trackBar(Window, Index);
       return true;
     }
     case SC_KEYMENU: {
@@ -354,7 +365,7 @@ bool defaultMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, LRESULT &Resu
       const int Index = Key ? barMnemonic(Window, Key) : -1;
       if (Key && Index < 0)
         return true; // no such mnemonic
-      trackBar(Window, Index, true);
+      trackBar(Window, Index);
       return true;
     }
     default:
@@ -405,7 +416,13 @@ void queueMenuChoice(const std::string &Path) {
   S.Queued.emplace_back(Path);
 }
 
-static bool choose(HWND Window, const Script &What) {
+void queueMenuDriver(std::function<void(HWND MenuWindow)> Driver) {
+  Scripts &S = scripts();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  S.Queued.emplace_back(MenuDriver(std::move(Driver)));
+}
+
+static bool choose(HWND Window, const std::variant<UINT, std::string> &What) {
   const UINT *Id = std::get_if<UINT>(&What);
   const bool System = Id && *Id >= SC_SIZE;
   HMENU Root = System ? systemMenuOf(Window, true) : GetMenu(Window);
@@ -428,9 +445,9 @@ static bool choose(HWND Window, const Script &What) {
   return true;
 }
 
-bool chooseMenu(HWND Window, UINT Id) { return choose(Window, Script(Id)); }
+bool chooseMenu(HWND Window, UINT Id) { return choose(Window, Id); }
 
-bool chooseMenu(HWND Window, const std::string &Path) { return choose(Window, Script(Path)); }
+bool chooseMenu(HWND Window, const std::string &Path) { return choose(Window, Path); }
 
 } // namespace tavisk::user::testing
 
@@ -453,7 +470,7 @@ BOOL TrackPopupMenuEx(HMENU Menu, UINT Flags, int X, int Y, HWND Owner, LPTPMPAR
   UINT Id;
   {
     Session S(Owner, Menu, false, Flags);
-    Id = runMenu(S, Menu, false, -1, POINT{X, Y});
+    Id = runMenu(S, Menu, false, -1, POINT{X, Y}, Flags);
     if (!(Flags & TPM_RETURNCMD))
       S.deliver(Id, X, Y);
   }

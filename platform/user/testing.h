@@ -42,6 +42,11 @@ TAVISK_PLATFORM_API std::vector<ShownDialog> takeShownDialogs();
 // init messages were heard) chooses nothing.
 TAVISK_PLATFORM_API void queueMenuChoice(UINT Id);
 TAVISK_PLATFORM_API void queueMenuChoice(const std::string &Path);
+// Or: shows the next menu in real popup windows (in any TAVISK_UI mode) and
+// runs Driver once they are painted and the thread is idle, with the
+// deepest popup's window; the driver acts as a user (clicks, keys). A menu
+// its driver leaves open chooses nothing.
+TAVISK_PLATFORM_API void queueMenuDriver(std::function<void(HWND MenuWindow)> Driver);
 
 // Chooses an item of Window's menu bar (a system command: of its system
 // menu) through the menus: WM_INITMENU, WM_INITMENUPOPUP and WM_MENUSELECT

@@ -4,6 +4,7 @@
 
 #include "platform/user/internal/menu.h"
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,11 +50,18 @@ private:
   std::vector<HMENU> Opened;
 };
 
-// The user's choice in real popup windows (TAVISK_UI=driven): Start is the
-// bar (with OpenIndex's popup already open, or the bar selected from the
-// keyboard) or the popup already opened at At. 0: nothing chosen.
-UINT trackInWindows(Session &S, HMENU Start, bool StartIsBar, int OpenIndex, POINT At);
+// The user's choice in real popup windows: Start is the bar (with
+// OpenIndex's popup already open, or the bar selected from the keyboard) or
+// the popup already opened at At. A driver, when given, runs once the menu
+// shows and the thread is idle; a menu it leaves open chooses nothing.
+// 0: nothing chosen.
+using MenuDriver = std::function<void(HWND MenuWindow)>;
+UINT trackInWindows(Session &S, HMENU Start, bool StartIsBar, int OpenIndex, POINT At,
+                    UINT Flags, MenuDriver Driver);
 // Ends the menu being tracked in windows by this thread.
 void endMenuInWindows();
+// While this thread tracks a menu in windows, its key messages and clicks
+// elsewhere are the menu's: true when Msg was taken.
+bool menuTakesMessage(const MSG &Msg);
 
 } // namespace tavisk::user::menus

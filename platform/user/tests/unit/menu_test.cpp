@@ -405,3 +405,73 @@ TEST_F(MenuTest, AcceleratorsOfDisabledItemsSendNothing) {
   EXPECT_EQ(std::count(Minimised.begin(), Minimised.end(), "command 40001/1"), 0)
       << "not while minimised";
 }
+
+// Menus shown in their windows, driven as a user would.
+TEST_F(MenuTest, ShownPopupsFollowTheKeysAndRenderAsTheirGolden) {
+  HMENU File = GetSubMenu(GetMenu(Frame), 0);
+  bool Rendered = false;
+  uit::queueMenuDriver([&](HWND Popup) {
+    ASSERT_NE(Popup, nullptr);
+    char Class[16] = {};
+    GetClassName(Popup, Class, sizeof Class);
+    EXPECT_STREQ(Class, "#32768");
+    for (int I = 0; I < 3; ++I)
+      ui::pressKey(VK_DOWN); // Open, Save (gray but selectable), Recent: the separator is skipped
+    ui::pumpMessages();
+    std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Popup);
+    ASSERT_TRUE(Shot);
+    EXPECT_TRUE(ui::matchesGolden(*Shot, USER_GOLDEN_DIR "/menu_popup.png", {8, 40}));
+    Rendered = true;
+    ui::pressKey(VK_RIGHT); // into Recent, on One
+    ui::pressKey(VK_DOWN);
+    ui::pressKey(VK_RETURN);
+  });
+  EXPECT_EQ(TrackPopupMenu(File, TPM_RETURNCMD, 60, 80, 0, Frame, nullptr), static_cast<BOOL>(ID_TWO));
+  EXPECT_TRUE(Rendered);
+  EXPECT_EQ(FindWindow("#32768", nullptr), nullptr) << "the popups are gone";
+  std::vector<std::string> Heard = take();
+  EXPECT_EQ(std::count(Heard.begin(), Heard.end(), "popup 3"), 1) << "Recent opened as item 3";
+  EXPECT_EQ(Heard.back(), "exit 1");
+}
+
+TEST_F(MenuTest, ShownPopupsTakeClicksButNotOnDisabledItems) {
+  HMENU File = GetSubMenu(GetMenu(Frame), 0);
+  // Items are 18 pixels high below a 3-pixel frame: Open, Save, a 9-pixel
+  // separator, Recent, Exit.
+  uit::queueMenuDriver([&](HWND Popup) {
+    ui::click(Popup, POINT{30, 30}); // Save: grayed, refused
+    EXPECT_NE(FindWindow("#32768", nullptr), nullptr) << "still shown";
+    ui::click(Popup, POINT{30, 75}); // Exit
+  });
+  EXPECT_TRUE(TrackPopupMenu(File, 0, 60, 80, 0, Frame, nullptr));
+  ui::pumpMessages();
+  EXPECT_EQ(take().back(), "command 40013/0");
+
+  uit::queueMenuDriver([&](HWND) { ui::click(Frame, POINT{150, 100}); });
+  EXPECT_EQ(TrackPopupMenu(File, TPM_RETURNCMD, 60, 80, 0, Frame, nullptr), 0)
+      << "a click outside closes the menu";
+  uit::queueMenuDriver([&](HWND) {});
+  EXPECT_EQ(TrackPopupMenu(File, TPM_RETURNCMD, 60, 80, 0, Frame, nullptr), 0)
+      << "a menu its driver left open chooses nothing";
+}
+
+TEST_F(MenuTest, TheBarIsReachedWithF10ArrowsAndMnemonics) {
+  uit::queueMenuDriver([&](HWND Popup) {
+    EXPECT_EQ(Popup, nullptr) << "F10 selects the bar without opening a popup";
+    ui::pressKey(VK_RIGHT); // View
+    ui::pressKey(VK_DOWN);  // opens it, on Big
+    ui::pressKey(VK_DOWN);  // Small
+    ui::pressKey(VK_RETURN);
+  });
+  ASSERT_TRUE(ui::pressKey(VK_F10));
+  ui::pumpMessages();
+  EXPECT_EQ(take().back(), "command 40015/0");
+
+  uit::queueMenuDriver([&](HWND Popup) {
+    EXPECT_NE(Popup, nullptr) << "Alt+F opens File";
+    ui::pressKey('X'); // E&xit
+  });
+  ASSERT_TRUE(ui::pressKey('F', ui::Alt));
+  ui::pumpMessages();
+  EXPECT_EQ(take().back(), "command 40013/0");
+}
