@@ -30,6 +30,8 @@ struct ListState {
   int Top = 0;
   int ItemHeight = 0;
   int HorizontalExtent = 0;
+  int Left = 0;       // pixels scrolled to the left, within the extent
+  DWORD Bars = 0;     // the scroll bars asked for at creation
   bool Focused = false;
   HFONT Font = nullptr;
 };
@@ -64,6 +66,64 @@ int visibleRows(HWND List, ListState &S) {
   RECT Client;
   GetClientRect(List, &Client);
   return std::max(1, static_cast<int>(Client.bottom - Client.top) / itemHeight(List, S));
+}
+
+// The scroll bars follow the items, the rows shown and the extent: each is
+// shown while there is something to scroll (kept disabled with
+// LBS_DISABLENOSCROLL).
+void updateScrollBars(HWND List, ListState &S) {
+  const int N = static_cast<int>(S.Items.size());
+  const int Rows = visibleRows(List, S);
+  S.Top = std::clamp(S.Top, 0, std::max(0, N - Rows));
+  const UINT Keep = (styleOf(List) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0;
+  if (S.Bars & WS_VSCROLL) {
+    SCROLLINFO V{sizeof V, SIF_RANGE | SIF_PAGE | SIF_POS | Keep, 0, std::max(0, N - 1),
+                 static_cast<UINT>(Rows), S.Top, 0};
+    SetScrollInfo(List, SB_VERT, &V, TRUE);
+  }
+  if (S.Bars & WS_HSCROLL) {
+    RECT Client;
+    GetClientRect(List, &Client);
+    const int Width = std::max<int>(1, Client.right - Client.left);
+    S.Left = std::clamp(S.Left, 0, std::max(0, S.HorizontalExtent - Width));
+    SCROLLINFO H{sizeof H, SIF_RANGE | SIF_PAGE | SIF_POS | Keep, 0,
+                 std::max(0, S.HorizontalExtent - 1), static_cast<UINT>(Width), S.Left, 0};
+    SetScrollInfo(List, SB_HORZ, &H, TRUE);
+  }
+}
+
+// A scroll bar's code applied to the top row (vertical) or the left edge
+// (horizontal, in pixels).
+void scrollBy(HWND List, ListState &S, bool Vertical, WPARAM W) {
+  RECT Client;
+  GetClientRect(List, &Client);
+  const int Page = Vertical ? visibleRows(List, S) : std::max<int>(1, Client.right - Client.left);
+  const int Line = Vertical ? 1 : 8;
+  const int Last = Vertical ? static_cast<int>(S.Items.size()) : S.HorizontalExtent;
+  int &At = Vertical ? S.Top : S.Left;
+  int To = At;
+  switch (LOWORD(W)) {
+  case SB_LINEUP: To -= Line; break;
+  case SB_LINEDOWN: To += Line; break;
+  case SB_PAGEUP: To -= Page; break;
+  case SB_PAGEDOWN: To += Page; break;
+  case SB_TOP: To = 0; break;
+  case SB_BOTTOM: To = Last; break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION: {
+    SCROLLINFO Info{sizeof Info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(List, Vertical ? SB_VERT : SB_HORZ, &Info);
+    To = Info.nTrackPos;
+    break;
+  }
+  default:
+    return;
+  }
+  if (To == At && LOWORD(W) != SB_BOTTOM)
+    return;
+  At = std::max(0, To);
+  updateScrollBars(List, S);
+  InvalidateRect(List, nullptr, TRUE);
 }
 
 void notify(HWND List, WORD Code) {
@@ -110,6 +170,7 @@ int insert(HWND List, ListState &S, int Index, LPARAM L, bool Sorted) {
   S.Items.insert(S.Items.begin() + Index, std::move(New));
   if (S.Current >= Index)
     ++S.Current;
+  updateScrollBars(List, S);
   InvalidateRect(List, nullptr, TRUE);
   return Index;
 }
@@ -150,6 +211,7 @@ void ensureVisible(HWND List, ListState &S, int Index) {
   else if (Index >= S.Top + Rows)
     S.Top = Index - Rows + 1;
   S.Top = std::max(0, S.Top);
+  updateScrollBars(List, S);
 }
 
 // A user's choice of item Index (click or key), as each selection kind takes it.
@@ -199,7 +261,7 @@ void paint(HWND List, HDC Dc) {
     if (Y >= Client.bottom)
       break;
     const Item &It = S->Items[static_cast<size_t>(I)];
-    RECT Row{0, Y, Client.right, Y + Height};
+    RECT Row{-S->Left, Y, std::max<LONG>(Client.right, S->HorizontalExtent) - S->Left, Y + Height};
     const bool Focus = S->Focused && I == S->Caret;
     if (ownerDraw(Style)) {
       DRAWITEMSTRUCT Draw{};
@@ -273,6 +335,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
   case WM_CREATE: {
     const DWORD Style = styleOf(List);
+    S->Bars = Style & (WS_VSCROLL | WS_HSCROLL);
     if (Style & LBS_OWNERDRAWFIXED) {
       MEASUREITEMSTRUCT Measure{};
       Measure.CtlType = ODT_LISTBOX;
@@ -298,6 +361,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (!valid(*S, W))
       return LB_ERR;
     removeItem(List, *S, static_cast<int>(W));
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return static_cast<LRESULT>(S->Items.size());
   case LB_RESETCONTENT:
@@ -305,6 +369,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
       removeItem(List, *S, static_cast<int>(S->Items.size()) - 1);
     S->Current = -1;
     S->Top = S->Caret = S->Anchor = 0;
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
   case LB_GETCOUNT:
@@ -408,6 +473,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (!valid(*S, W) && !(W == 0 && N == 0))
       return LB_ERR;
     S->Top = static_cast<int>(W);
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
   case LB_GETCARETINDEX:
@@ -432,6 +498,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (LOWORD(L) == 0 || LOWORD(L) > 255)
       return LB_ERR;
     S->ItemHeight = LOWORD(L);
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
   case LB_GETITEMRECT: {
@@ -447,11 +514,21 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     return S->HorizontalExtent;
   case LB_SETHORIZONTALEXTENT:
     S->HorizontalExtent = static_cast<int>(W);
+    updateScrollBars(List, *S);
+    InvalidateRect(List, nullptr, TRUE);
+    return 0;
+  case WM_VSCROLL:
+  case WM_HSCROLL:
+    scrollBy(List, *S, Message == WM_VSCROLL, W);
+    return 0;
+  case WM_SIZE:
+    updateScrollBars(List, *S);
     return 0;
   case WM_SETFONT:
     S->Font = reinterpret_cast<HFONT>(W);
     if (!ownerDraw(styleOf(List)))
       S->ItemHeight = 0; // measured again with the new font
+    updateScrollBars(List, *S);
     if (L)
       InvalidateRect(List, nullptr, TRUE);
     return 0;
@@ -465,6 +542,8 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
         strcasecmp(ParentClass, "ComboBox") != 0)
       SetFocus(List);
     const int Index = S->Top + GET_Y_LPARAM(L) / itemHeight(List, *S);
+    if (GET_Y_LPARAM(L) < 0)
+      return 0;
     if (Index >= N)
       return 0;
     choose(List, *S, Index, (W & MK_CONTROL) || (styleOf(List) & LBS_MULTIPLESEL),

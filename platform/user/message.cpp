@@ -12,6 +12,7 @@
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/menu_session.h"
+#include "platform/user/internal/scroll.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
@@ -558,8 +559,9 @@ LRESULT DispatchMessage(const MSG *Msg) {
                                              static_cast<DWORD>(tickMs()));
     return 0;
   }
-  // While a menu shows, the thread's keys and clicks elsewhere are its own.
-  if (menus::menuTakesMessage(*Msg))
+  // While a menu shows, the thread's keys and clicks elsewhere are its own;
+  // while a scroll bar's thumb is dragged, the mouse is.
+  if (menus::menuTakesMessage(*Msg) || scroll::dragTakesMessage(*Msg))
     return 0;
   if (!Msg->hwnd)
     return 0;

@@ -10,6 +10,7 @@
 #include "platform/user/internal/menu.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
+#include "platform/user/internal/scroll.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/system_classes.h"
 #include "platform/user/internal/queue.h"
@@ -112,6 +113,7 @@ void destroyTree(const std::shared_ptr<Window> &W) {
   callWindow(W, WM_NCDESTROY, 0, 0);
   // A window's menu bar and system menu go with it.
   menus::windowDestroyed(W->Handle, W->Child ? nullptr : W->Menu);
+  scroll::windowDestroyed(W->Handle);
   forgetWindow(W);
 }
 
@@ -176,9 +178,16 @@ static LRESULT hitTestFrame(HWND Handle, POINT P) {
       return Sizing;
   }
   const LONG Caption = (R->ExStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+  const POINT At{X, Y};
   const RECT Bar = menus::barRect(Handle);
-  if (X >= Bar.left && X < Bar.right && Y >= Bar.top && Y < Bar.bottom)
+  if (PtInRect(&Bar, At))
     return HTMENU;
+  const RECT Vertical = scroll::windowBarRect(Handle, SB_VERT);
+  if (PtInRect(&Vertical, At))
+    return HTVSCROLL;
+  const RECT Horizontal = scroll::windowBarRect(Handle, SB_HORZ);
+  if (PtInRect(&Horizontal, At))
+    return HTHSCROLL;
   if ((R->Style & WS_CAPTION) == WS_CAPTION && X >= Frame.left &&
       X < Width - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
     return HTCAPTION;
@@ -477,7 +486,8 @@ LRESULT CallWindowProc(WNDPROC Proc, HWND Window, UINT Message, WPARAM W, LPARAM
 }
 
 LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
-  if (LRESULT Result; menus::defaultMessage(Handle, Message, W, L, Result))
+  if (LRESULT Result; menus::defaultMessage(Handle, Message, W, L, Result) ||
+                      scroll::defaultMessage(Handle, Message, W, L, Result))
     return Result;
   switch (Message) {
   case WM_NCCREATE:
