@@ -241,6 +241,18 @@ bool keyHandled(HWND Dialog, MSG &M) {
   }
 }
 
+} // namespace
+
+bool dialogDriverQueued(const std::string &Title) {
+  Dialogs &All = dialogs();
+  std::lock_guard<std::mutex> Guard(All.Lock);
+  return std::any_of(All.Drivers.begin(), All.Drivers.end(), [&](const Dialogs::Driver &D) {
+    return std::holds_alternative<std::string>(D.For) && std::get<std::string>(D.For) == Title;
+  });
+}
+
+namespace {
+
 std::shared_ptr<Dialogs::Driver> takeDriver(WORD TemplateId, const std::string &Title) {
   Dialogs &All = dialogs();
   std::lock_guard<std::mutex> Guard(All.Lock);
