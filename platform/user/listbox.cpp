@@ -20,6 +20,7 @@ struct Item {
   std::string Text;
   ULONG_PTR Data = 0;
   bool Selected = false;
+  int Height = 0; // LBS_OWNERDRAWVARIABLE: as the owner measured it
 };
 
 struct ListState {
@@ -47,6 +48,7 @@ bool ownerDraw(DWORD Style) { return Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAW
 // keeps only the value it was given).
 bool hasStrings(DWORD Style) { return !ownerDraw(Style) || (Style & LBS_HASSTRINGS); }
 bool multiple(DWORD Style) { return Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool variable(DWORD Style) { return Style & LBS_OWNERDRAWVARIABLE; }
 
 int itemHeight(HWND List, ListState &S) {
   if (S.ItemHeight)
@@ -62,10 +64,53 @@ int itemHeight(HWND List, ListState &S) {
   return S.ItemHeight;
 }
 
+// The height of row Index: its own in a variable-height list.
+int rowHeight(HWND List, ListState &S, int Index) {
+  if (variable(styleOf(List)) && Index >= 0 && Index < static_cast<int>(S.Items.size()))
+    return std::max(1, S.Items[static_cast<size_t>(Index)].Height);
+  return itemHeight(List, S);
+}
+
+// The top of row Index in client coordinates, counted from the top row.
+int rowTop(HWND List, ListState &S, int Index) {
+  if (!variable(styleOf(List)))
+    return (Index - S.Top) * itemHeight(List, S);
+  int Y = 0;
+  for (int I = S.Top; I < Index; ++I)
+    Y += rowHeight(List, S, I);
+  for (int I = Index; I < S.Top; ++I)
+    Y -= rowHeight(List, S, I);
+  return Y;
+}
+
+// The rows that fit whole from the top row (at least one).
 int visibleRows(HWND List, ListState &S) {
   RECT Client;
   GetClientRect(List, &Client);
-  return std::max(1, static_cast<int>(Client.bottom - Client.top) / itemHeight(List, S));
+  const int Height = static_cast<int>(Client.bottom - Client.top);
+  if (!variable(styleOf(List)))
+    return std::max(1, Height / itemHeight(List, S));
+  int Rows = 0, Y = 0;
+  for (int I = S.Top; I < static_cast<int>(S.Items.size()); ++I) {
+    Y += rowHeight(List, S, I);
+    if (Y > Height)
+      break;
+    ++Rows;
+  }
+  return std::max(1, Rows);
+}
+
+// The row under client height Y, or the count when below the last.
+int rowAt(HWND List, ListState &S, int Y) {
+  if (!variable(styleOf(List)))
+    return S.Top + Y / itemHeight(List, S);
+  int Top = 0;
+  for (int I = S.Top; I < static_cast<int>(S.Items.size()); ++I) {
+    Top += rowHeight(List, S, I);
+    if (Y < Top)
+      return I;
+  }
+  return static_cast<int>(S.Items.size());
 }
 
 // The scroll bars follow the items, the rows shown and the extent: each is
@@ -167,6 +212,17 @@ int insert(HWND List, ListState &S, int Index, LPARAM L, bool Sorted) {
       return LB_ERR;
     Index = N;
   }
+  if (variable(Style)) {
+    // Each item of a variable-height list is measured by the owner as it comes.
+    MEASUREITEMSTRUCT Measure{};
+    Measure.CtlType = ODT_LISTBOX;
+    Measure.CtlID = static_cast<UINT>(GetDlgCtrlID(List));
+    Measure.itemID = static_cast<UINT>(Index);
+    Measure.itemHeight = static_cast<UINT>(itemHeight(List, S));
+    Measure.itemData = static_cast<ULONG_PTR>(L);
+    SendMessage(GetParent(List), WM_MEASUREITEM, Measure.CtlID, reinterpret_cast<LPARAM>(&Measure));
+    New.Height = std::max(1, static_cast<int>(Measure.itemHeight));
+  }
   S.Items.insert(S.Items.begin() + Index, std::move(New));
   if (S.Current >= Index)
     ++S.Current;
@@ -205,11 +261,13 @@ void selectOnly(ListState &S, int Index) {
 }
 
 void ensureVisible(HWND List, ListState &S, int Index) {
-  const int Rows = visibleRows(List, S);
-  if (Index < S.Top)
+  if (Index < S.Top) {
     S.Top = Index;
-  else if (Index >= S.Top + Rows)
-    S.Top = Index - Rows + 1;
+  } else {
+    // Down a row at a time until the row fits whole (or is the top one).
+    while (Index > S.Top && Index >= S.Top + visibleRows(List, S))
+      ++S.Top;
+  }
   S.Top = std::max(0, S.Top);
   updateScrollBars(List, S);
 }
@@ -253,11 +311,11 @@ void paint(HWND List, HDC Dc) {
   HBRUSH Brush = controlColors(List, Dc, WM_CTLCOLORLISTBOX);
   FillRect(Dc, &Client, Brush);
   HGDIOBJ OldFont = S->Font ? SelectObject(Dc, S->Font) : nullptr;
-  const int Height = itemHeight(List, *S);
   const COLORREF Text = GetTextColor(Dc);
   SetBkMode(Dc, TRANSPARENT);
-  for (int I = S->Top; I < static_cast<int>(S->Items.size()); ++I) {
-    const int Y = (I - S->Top) * Height;
+  int Y = 0;
+  for (int I = S->Top; I < static_cast<int>(S->Items.size()); Y += rowHeight(List, *S, I), ++I) {
+    const int Height = rowHeight(List, *S, I);
     if (Y >= Client.bottom)
       break;
     const Item &It = S->Items[static_cast<size_t>(I)];
@@ -493,11 +551,19 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     S->Anchor = static_cast<int>(W);
     return 0;
   case LB_GETITEMHEIGHT:
+    if (variable(styleOf(List)))
+      return valid(*S, W) ? rowHeight(List, *S, static_cast<int>(W)) : LB_ERR;
     return itemHeight(List, *S);
   case LB_SETITEMHEIGHT:
     if (LOWORD(L) == 0 || LOWORD(L) > 255)
       return LB_ERR;
-    S->ItemHeight = LOWORD(L);
+    if (variable(styleOf(List))) {
+      if (!valid(*S, W))
+        return LB_ERR;
+      S->Items[W].Height = LOWORD(L);
+    } else {
+      S->ItemHeight = LOWORD(L);
+    }
     updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
@@ -506,8 +572,8 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
       return LB_ERR;
     RECT Client;
     GetClientRect(List, &Client);
-    const int Height = itemHeight(List, *S), Y = (static_cast<int>(W) - S->Top) * Height;
-    *reinterpret_cast<RECT *>(L) = RECT{0, Y, Client.right, Y + Height};
+    const int Index = static_cast<int>(W), Top = rowTop(List, *S, Index);
+    *reinterpret_cast<RECT *>(L) = RECT{0, Top, Client.right, Top + rowHeight(List, *S, Index)};
     return 0;
   }
   case LB_GETHORIZONTALEXTENT:
@@ -541,9 +607,9 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (!GetClassName(GetParent(List), ParentClass, sizeof ParentClass) ||
         strcasecmp(ParentClass, "ComboBox") != 0)
       SetFocus(List);
-    const int Index = S->Top + GET_Y_LPARAM(L) / itemHeight(List, *S);
     if (GET_Y_LPARAM(L) < 0)
       return 0;
+    const int Index = rowAt(List, *S, GET_Y_LPARAM(L));
     if (Index >= N)
       return 0;
     choose(List, *S, Index, (W & MK_CONTROL) || (styleOf(List) & LBS_MULTIPLESEL),
