@@ -639,6 +639,13 @@ TEST_F(CrossProcessTest, TheControlsTextsTravelToAnotherProcess) {
   char Text[64] = {};
   EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 16);
   EXPECT_STREQ(Text, "typed \xC3\xA9lsewhere");
+  // A masked field's text stays with its program.
+  SendMessage(Edit, EM_SETPASSWORDCHAR, '*', 0);
+  EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 0);
+  EXPECT_EQ(SendMessage(Edit, WM_GETTEXT, sizeof Text, reinterpret_cast<LPARAM>(Text)), 0);
+  EXPECT_EQ(SendMessage(Edit, WM_GETTEXTLENGTH, 0, 0), 0);
+  SendMessage(Edit, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 16) << "shown again once unmasked";
   PostMessage(W, WM_CLOSE, 0, 0);
   EXPECT_GE(Peer->wait(10000), 0);
 }
