@@ -241,6 +241,18 @@ bool keyHandled(HWND Dialog, MSG &M) {
   }
 }
 
+} // namespace
+
+bool dialogDriverQueued(const std::string &Title) {
+  Dialogs &All = dialogs();
+  std::lock_guard<std::mutex> Guard(All.Lock);
+  return std::any_of(All.Drivers.begin(), All.Drivers.end(), [&](const Dialogs::Driver &D) {
+    return std::holds_alternative<std::string>(D.For) && std::get<std::string>(D.For) == Title;
+  });
+}
+
+namespace {
+
 std::shared_ptr<Dialogs::Driver> takeDriver(WORD TemplateId, const std::string &Title) {
   Dialogs &All = dialogs();
   std::lock_guard<std::mutex> Guard(All.Lock);
@@ -351,8 +363,12 @@ HWND createDialog(HINSTANCE Instance, const TaviskDialogTemplate *T, WORD Templa
   dialogBaseUnits(T->FontSize ? T->FontSize : 0, D->BaseX, D->BaseY);
   const RECT R = dialogRect(*T, Owner, D->BaseX, D->BaseY);
   const DWORD Style = T->Style & ~WS_VISIBLE;
+  // The template's menu bar, from the same module; the dialog owns it.
+  HMENU Menu = T->Menu && !(Style & WS_CHILD) ? LoadMenu(Instance, MAKEINTRESOURCE(T->Menu)) : nullptr;
   HWND Dialog = CreateWindowEx(T->ExStyle, DialogClassName, D->Title.c_str(), Style, R.left, R.top,
-                               R.right - R.left, R.bottom - R.top, Owner, nullptr, Instance, nullptr);
+                               R.right - R.left, R.bottom - R.top, Owner, Menu, Instance, nullptr);
+  if (!Dialog && Menu)
+    DestroyMenu(Menu);
   if (!Dialog)
     return nullptr;
   {

@@ -7,11 +7,14 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/utf8.h"
 #include "platform/user/internal/control_state.h"
+#include "platform/user/internal/state.h"
 #include "platform/user/internal/system_classes.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace tavisk::user {
 
@@ -27,6 +30,13 @@ struct EditState {
   bool Modified = false;
   bool Focused = false;
   char Password = 0;
+  // A masked field's text is kept here, not as the window's text, so it
+  // never reaches the shared window directory or another process.
+  std::string Secret;
+  // Multi-line: the x the caret keeps while it moves up and down, and the
+  // first line shown.
+  int WantedX = -1;
+  size_t FirstLine = 0;
   HFONT Font = nullptr;
 };
 
@@ -36,7 +46,11 @@ ControlStates<EditState> &states() {
 }
 
 
+bool masked(const EditState &S) { return S.Password != 0; }
+
 std::string textOf(HWND Edit) {
+  if (auto S = states().get(Edit); masked(*S))
+    return S->Secret;
   std::string Text(static_cast<size_t>(GetWindowTextLength(Edit)) + 1, '\0');
   Text.resize(static_cast<size_t>(GetWindowText(Edit, Text.data(), static_cast<int>(Text.size()))));
   return Text;
@@ -90,9 +104,183 @@ std::string utf8Of(unsigned Code) {
   return Out;
 }
 
+// Stores the text: a masked field's privately, with an empty window text.
+void storeText(HWND Edit, const std::string &Text) {
+  auto S = states().get(Edit);
+  if (masked(*S))
+    S->Secret = Text;
+  DefWindowProc(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(masked(*S) ? "" : Text.c_str()));
+}
+
 void setText(HWND Edit, const std::string &Text) {
-  DefWindowProc(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()));
+  storeText(Edit, Text);
   InvalidateRect(Edit, nullptr, TRUE);
+}
+
+// Whether the message being handled is another process's asking for this
+// window's text.
+bool askedFromOutside(HWND Edit) {
+  ThreadQueue &Q = currentQueue();
+  return !Q.Handling.empty() && Q.Handling.back()->FromOtherProcess &&
+         Q.Handling.back()->Window == Edit;
+}
+
+// Masks the field (Mask non-zero) or shows its text again.
+void setMask(HWND Edit, char Mask) {
+  auto S = states().get(Edit);
+  if (styleOf(Edit) & ES_MULTILINE)
+    Mask = 0; // a multi-line field is never masked
+  const std::string Text = textOf(Edit);
+  S->Password = Mask;
+  S->Secret.clear();
+  storeText(Edit, Text);
+  const DWORD Style = styleOf(Edit);
+  const DWORD Want = Mask ? Style | ES_PASSWORD : Style & ~static_cast<DWORD>(ES_PASSWORD);
+  if (Want != Style)
+    SetWindowLong(Edit, GWL_STYLE, static_cast<LONG>(Want));
+  InvalidateRect(Edit, nullptr, TRUE);
+}
+
+// A multi-line field's lines as shown: broken at line ends and wrapped at
+// spaces (or inside a word too long for a line) to the client width,
+// unless the field scrolls sideways.
+struct Line {
+  size_t From, To; // bytes; To excludes the line end
+};
+
+class Measure {
+public:
+  explicit Measure(HWND Edit) : Edit(Edit), Dc(GetDC(Edit)) {
+    auto S = states().get(Edit);
+    Old = S->Font ? SelectObject(Dc, S->Font) : nullptr;
+    TEXTMETRIC Metrics{};
+    GetTextMetrics(Dc, &Metrics);
+    LineHeight = std::max<int>(Metrics.tmHeight, 1);
+  }
+  ~Measure() {
+    if (Old)
+      SelectObject(Dc, Old);
+    ReleaseDC(Edit, Dc);
+  }
+  Measure(const Measure &) = delete;
+  Measure &operator=(const Measure &) = delete;
+  int width(const std::string &Text, size_t From, size_t To) const {
+    SIZE Size{};
+    GetTextExtentPoint32(Dc, Text.c_str() + From, static_cast<int>(To - From), &Size);
+    return Size.cx;
+  }
+  int LineHeight = 1;
+
+private:
+  HWND Edit;
+  HDC Dc;
+  HGDIOBJ Old = nullptr;
+};
+
+std::vector<Line> linesOf(HWND Edit, const std::string &Text, const Measure &M) {
+  RECT Client;
+  GetClientRect(Edit, &Client);
+  const int Width = std::max<int>(1, Client.right - Client.left - 2);
+  const bool Wrap = !(styleOf(Edit) & ES_AUTOHSCROLL);
+  std::vector<Line> Lines;
+  size_t Start = 0;
+  for (;;) {
+    size_t End = Text.find('\n', Start);
+    const size_t ParagraphEnd = End == std::string::npos ? Text.size() : End;
+    const size_t ShownEnd = ParagraphEnd > Start && Text[ParagraphEnd - 1] == '\r' ? ParagraphEnd - 1 : ParagraphEnd;
+    size_t From = Start;
+    while (Wrap && M.width(Text, From, ShownEnd) > Width) {
+      // The longest run that fits, broken after a space when there is one.
+      size_t Fit = From, Space = std::string::npos;
+      for (size_t Next = nextBoundary(Text, Fit); Next <= ShownEnd && M.width(Text, From, Next) <= Width;
+           Next = nextBoundary(Text, Next)) {
+        if (Text[Fit] == ' ')
+          Space = Next;
+        Fit = Next;
+        if (Next == ShownEnd)
+          break;
+      }
+      size_t Break = Space != std::string::npos ? Space : std::max(Fit, nextBoundary(Text, From));
+      Lines.push_back(Line{From, Break});
+      From = Break;
+    }
+    Lines.push_back(Line{From, ShownEnd});
+    if (End == std::string::npos)
+      return Lines;
+    Start = End + 1;
+  }
+}
+
+size_t lineOf(const std::vector<Line> &Lines, size_t Offset) {
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const bool Last = I + 1 == Lines.size();
+    // An offset at a wrapped line's end belongs to the next line.
+    if (Offset < Lines[I].To || (Offset == Lines[I].To && (Last || Lines[I + 1].From != Offset)))
+      return I;
+  }
+  return Lines.empty() ? 0 : Lines.size() - 1;
+}
+
+// The offset on Line nearest to x pixels from its start.
+size_t offsetOnLine(const std::string &Text, const Line &L, int X, const Measure &M) {
+  size_t At = L.From;
+  while (At < L.To) {
+    const size_t Next = nextBoundary(Text, At);
+    if (X < (M.width(Text, L.From, At) + M.width(Text, L.From, Next)) / 2)
+      return At;
+    At = Next;
+  }
+  return L.To;
+}
+
+int visibleLines(HWND Edit, const Measure &M) {
+  RECT Client;
+  GetClientRect(Edit, &Client);
+  return std::max(1, static_cast<int>(Client.bottom - Client.top) / M.LineHeight);
+}
+
+// Up, Down, Home, End and the page keys of a multi-line field: by the lines
+// shown, the caret keeping its x as it goes up and down. False for any
+// other key.
+bool moveByLines(HWND Edit, EditState &S, const std::string &Text, WPARAM Key, size_t &To) {
+  const bool Control = GetKeyState(VK_CONTROL) & 0x8000;
+  if ((Key == VK_HOME || Key == VK_END) && Control) {
+    To = Key == VK_HOME ? 0 : Text.size();
+    S.WantedX = -1;
+    return true;
+  }
+  if (Key != VK_UP && Key != VK_DOWN && Key != VK_HOME && Key != VK_END && Key != VK_PRIOR &&
+      Key != VK_NEXT)
+    return false;
+  Measure M(Edit);
+  const std::vector<Line> Lines = linesOf(Edit, Text, M);
+  const size_t Current = lineOf(Lines, S.End);
+  const Line &Here = Lines[Current];
+  if (Key == VK_HOME || Key == VK_END) {
+    To = Key == VK_HOME ? Here.From : Here.To;
+    // A wrapped line ends before the next one starts, on its space.
+    if (Key == VK_END && Current + 1 < Lines.size() && Lines[Current + 1].From == Here.To && Here.To > Here.From)
+      To = previousBoundary(Text, Here.To);
+    S.WantedX = -1;
+    return true;
+  }
+  if (S.WantedX < 0)
+    S.WantedX = M.width(Text, Here.From, S.End);
+  const long long Step = Key == VK_UP ? -1 : Key == VK_DOWN ? 1 : Key == VK_PRIOR ? -visibleLines(Edit, M) : visibleLines(Edit, M);
+  const long long Target = std::clamp<long long>(static_cast<long long>(Current) + Step, 0,
+                                                 static_cast<long long>(Lines.size()) - 1);
+  const size_t Row = static_cast<size_t>(Target);
+  To = offsetOnLine(Text, Lines[Row], S.WantedX, M);
+  // Past a wrapped line's end is the next line's start: stay on its space.
+  if (To == Lines[Row].To && Row + 1 < Lines.size() && Lines[Row + 1].From == To && To > Lines[Row].From)
+    To = previousBoundary(Text, To);
+  // The caret's line stays in view.
+  const size_t Visible = static_cast<size_t>(visibleLines(Edit, M));
+  if (Row < S.FirstLine)
+    S.FirstLine = Row;
+  else if (Row >= S.FirstLine + Visible)
+    S.FirstLine = Row - Visible + 1;
+  return true;
 }
 
 // Replaces the selection with Insert, cut to what the limit leaves room for
@@ -157,6 +345,14 @@ void moveCaret(HWND Edit, WPARAM Key) {
   const std::string Text = textOf(Edit);
   const bool Extend = GetKeyState(VK_SHIFT) & 0x8000;
   size_t To = S->End;
+  if ((styleOf(Edit) & ES_MULTILINE) && moveByLines(Edit, *S, Text, Key, To)) {
+    S->End = To;
+    if (!Extend)
+      S->Start = To;
+    InvalidateRect(Edit, nullptr, FALSE);
+    return;
+  }
+  S->WantedX = -1;
   switch (Key) {
   case VK_LEFT:
     To = !Extend && S->Start != S->End ? std::min(S->Start, S->End) : previousBoundary(Text, S->End);
@@ -228,8 +424,16 @@ void paint(HWND Edit, HDC Dc) {
   RECT Area = Client;
   InflateRect(&Area, -1, 0);
   if (Style & ES_MULTILINE) {
-    DrawText(Dc, Shown.c_str(), static_cast<int>(Shown.size()), &Area,
-             DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+    // Line by line as the caret moves over them, from the first shown.
+    Measure M(Edit);
+    const std::vector<Line> Lines = linesOf(Edit, Shown, M);
+    int Y = Area.top;
+    for (size_t I = std::min(S->FirstLine, Lines.size() - 1); I < Lines.size() && Y < Area.bottom; ++I) {
+      RECT Row{Area.left, Y, Area.right, Y + M.LineHeight};
+      DrawText(Dc, Shown.c_str() + Lines[I].From, static_cast<int>(Lines[I].To - Lines[I].From), &Row,
+               DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+      Y += M.LineHeight;
+    }
   } else {
     const UINT Align = (Style & ES_CENTER) ? DT_CENTER : (Style & ES_RIGHT) ? DT_RIGHT : DT_LEFT;
     DrawText(Dc, Shown.c_str(), static_cast<int>(Shown.size()), &Area,
@@ -266,8 +470,8 @@ void paint(HWND Edit, HDC Dc) {
 LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
   case WM_CREATE:
-    if (styleOf(Edit) & ES_PASSWORD)
-      states().get(Edit)->Password = '*';
+    if ((styleOf(Edit) & ES_PASSWORD) && !(styleOf(Edit) & ES_MULTILINE))
+      setMask(Edit, '*'); // the creation text goes private too
     return 0;
   case WM_NCDESTROY:
     states().drop(Edit);
@@ -280,9 +484,29 @@ LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
       Code |= DLGC_WANTMESSAGE;
     return Code;
   }
+  case WM_GETTEXT:
+  case WM_GETTEXTLENGTH: {
+    auto S = states().get(Edit);
+    if (!masked(*S))
+      return DefWindowProc(Edit, Message, W, L);
+    // A masked text is its program's: another process gets nothing.
+    const std::string Text = askedFromOutside(Edit) ? std::string() : S->Secret;
+    if (Message == WM_GETTEXTLENGTH)
+      return static_cast<LRESULT>(Text.size());
+    char *Buffer = reinterpret_cast<char *>(L);
+    if (!Buffer || W == 0)
+      return 0;
+    size_t N = std::min(Text.size(), static_cast<size_t>(W) - 1);
+    while (N > 0 && N < Text.size() && continuation(Text[N]))
+      --N;
+    std::memcpy(Buffer, Text.data(), N);
+    Buffer[N] = 0;
+    return static_cast<LRESULT>(N);
+  }
   case WM_SETTEXT: {
     auto S = states().get(Edit);
-    const LRESULT Done = DefWindowProc(Edit, Message, W, L);
+    storeText(Edit, L ? reinterpret_cast<const char *>(L) : "");
+    const LRESULT Done = TRUE;
     S->Start = S->End = 0;
     S->Modified = false;
     InvalidateRect(Edit, nullptr, TRUE);
@@ -363,8 +587,7 @@ LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
     return TRUE;
   }
   case EM_SETPASSWORDCHAR:
-    states().get(Edit)->Password = static_cast<char>(W);
-    InvalidateRect(Edit, nullptr, TRUE);
+    setMask(Edit, static_cast<char>(W));
     return 0;
   case EM_GETPASSWORDCHAR:
     return static_cast<unsigned char>(states().get(Edit)->Password);

@@ -20,6 +20,7 @@ struct Item {
   std::string Text;
   ULONG_PTR Data = 0;
   bool Selected = false;
+  int Height = 0; // LBS_OWNERDRAWVARIABLE: as the owner measured it
 };
 
 struct ListState {
@@ -30,6 +31,8 @@ struct ListState {
   int Top = 0;
   int ItemHeight = 0;
   int HorizontalExtent = 0;
+  int Left = 0;       // pixels scrolled to the left, within the extent
+  DWORD Bars = 0;     // the scroll bars asked for at creation
   bool Focused = false;
   HFONT Font = nullptr;
 };
@@ -45,6 +48,7 @@ bool ownerDraw(DWORD Style) { return Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAW
 // keeps only the value it was given).
 bool hasStrings(DWORD Style) { return !ownerDraw(Style) || (Style & LBS_HASSTRINGS); }
 bool multiple(DWORD Style) { return Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool variable(DWORD Style) { return Style & LBS_OWNERDRAWVARIABLE; }
 
 int itemHeight(HWND List, ListState &S) {
   if (S.ItemHeight)
@@ -60,10 +64,111 @@ int itemHeight(HWND List, ListState &S) {
   return S.ItemHeight;
 }
 
+// The height of row Index: its own in a variable-height list.
+int rowHeight(HWND List, ListState &S, int Index) {
+  if (variable(styleOf(List)) && Index >= 0 && Index < static_cast<int>(S.Items.size()))
+    return std::max(1, S.Items[static_cast<size_t>(Index)].Height);
+  return itemHeight(List, S);
+}
+
+// The top of row Index in client coordinates, counted from the top row.
+int rowTop(HWND List, ListState &S, int Index) {
+  if (!variable(styleOf(List)))
+    return (Index - S.Top) * itemHeight(List, S);
+  int Y = 0;
+  for (int I = S.Top; I < Index; ++I)
+    Y += rowHeight(List, S, I);
+  for (int I = Index; I < S.Top; ++I)
+    Y -= rowHeight(List, S, I);
+  return Y;
+}
+
+// The rows that fit whole from the top row (at least one).
 int visibleRows(HWND List, ListState &S) {
   RECT Client;
   GetClientRect(List, &Client);
-  return std::max(1, static_cast<int>(Client.bottom - Client.top) / itemHeight(List, S));
+  const int Height = static_cast<int>(Client.bottom - Client.top);
+  if (!variable(styleOf(List)))
+    return std::max(1, Height / itemHeight(List, S));
+  int Rows = 0, Y = 0;
+  for (int I = S.Top; I < static_cast<int>(S.Items.size()); ++I) {
+    Y += rowHeight(List, S, I);
+    if (Y > Height)
+      break;
+    ++Rows;
+  }
+  return std::max(1, Rows);
+}
+
+// The row under client height Y, or the count when below the last.
+int rowAt(HWND List, ListState &S, int Y) {
+  if (!variable(styleOf(List)))
+    return S.Top + Y / itemHeight(List, S);
+  int Top = 0;
+  for (int I = S.Top; I < static_cast<int>(S.Items.size()); ++I) {
+    Top += rowHeight(List, S, I);
+    if (Y < Top)
+      return I;
+  }
+  return static_cast<int>(S.Items.size());
+}
+
+// The scroll bars follow the items, the rows shown and the extent: each is
+// shown while there is something to scroll (kept disabled with
+// LBS_DISABLENOSCROLL).
+void updateScrollBars(HWND List, ListState &S) {
+  const int N = static_cast<int>(S.Items.size());
+  const int Rows = visibleRows(List, S);
+  S.Top = std::clamp(S.Top, 0, std::max(0, N - Rows));
+  const UINT Keep = (styleOf(List) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0;
+  if (S.Bars & WS_VSCROLL) {
+    SCROLLINFO V{sizeof V, SIF_RANGE | SIF_PAGE | SIF_POS | Keep, 0, std::max(0, N - 1),
+                 static_cast<UINT>(Rows), S.Top, 0};
+    SetScrollInfo(List, SB_VERT, &V, TRUE);
+  }
+  if (S.Bars & WS_HSCROLL) {
+    RECT Client;
+    GetClientRect(List, &Client);
+    const int Width = std::max<int>(1, Client.right - Client.left);
+    S.Left = std::clamp(S.Left, 0, std::max(0, S.HorizontalExtent - Width));
+    SCROLLINFO H{sizeof H, SIF_RANGE | SIF_PAGE | SIF_POS | Keep, 0,
+                 std::max(0, S.HorizontalExtent - 1), static_cast<UINT>(Width), S.Left, 0};
+    SetScrollInfo(List, SB_HORZ, &H, TRUE);
+  }
+}
+
+// A scroll bar's code applied to the top row (vertical) or the left edge
+// (horizontal, in pixels).
+void scrollBy(HWND List, ListState &S, bool Vertical, WPARAM W) {
+  RECT Client;
+  GetClientRect(List, &Client);
+  const int Page = Vertical ? visibleRows(List, S) : std::max<int>(1, Client.right - Client.left);
+  const int Line = Vertical ? 1 : 8;
+  const int Last = Vertical ? static_cast<int>(S.Items.size()) : S.HorizontalExtent;
+  int &At = Vertical ? S.Top : S.Left;
+  int To = At;
+  switch (LOWORD(W)) {
+  case SB_LINEUP: To -= Line; break;
+  case SB_LINEDOWN: To += Line; break;
+  case SB_PAGEUP: To -= Page; break;
+  case SB_PAGEDOWN: To += Page; break;
+  case SB_TOP: To = 0; break;
+  case SB_BOTTOM: To = Last; break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION: {
+    SCROLLINFO Info{sizeof Info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(List, Vertical ? SB_VERT : SB_HORZ, &Info);
+    To = Info.nTrackPos;
+    break;
+  }
+  default:
+    return;
+  }
+  if (To == At && LOWORD(W) != SB_BOTTOM)
+    return;
+  At = std::max(0, To);
+  updateScrollBars(List, S);
+  InvalidateRect(List, nullptr, TRUE);
 }
 
 void notify(HWND List, WORD Code) {
@@ -107,9 +212,21 @@ int insert(HWND List, ListState &S, int Index, LPARAM L, bool Sorted) {
       return LB_ERR;
     Index = N;
   }
+  if (variable(Style)) {
+    // Each item of a variable-height list is measured by the owner as it comes.
+    MEASUREITEMSTRUCT Measure{};
+    Measure.CtlType = ODT_LISTBOX;
+    Measure.CtlID = static_cast<UINT>(GetDlgCtrlID(List));
+    Measure.itemID = static_cast<UINT>(Index);
+    Measure.itemHeight = static_cast<UINT>(itemHeight(List, S));
+    Measure.itemData = static_cast<ULONG_PTR>(L);
+    SendMessage(GetParent(List), WM_MEASUREITEM, Measure.CtlID, reinterpret_cast<LPARAM>(&Measure));
+    New.Height = std::max(1, static_cast<int>(Measure.itemHeight));
+  }
   S.Items.insert(S.Items.begin() + Index, std::move(New));
   if (S.Current >= Index)
     ++S.Current;
+  updateScrollBars(List, S);
   InvalidateRect(List, nullptr, TRUE);
   return Index;
 }
@@ -144,12 +261,15 @@ void selectOnly(ListState &S, int Index) {
 }
 
 void ensureVisible(HWND List, ListState &S, int Index) {
-  const int Rows = visibleRows(List, S);
-  if (Index < S.Top)
+  if (Index < S.Top) {
     S.Top = Index;
-  else if (Index >= S.Top + Rows)
-    S.Top = Index - Rows + 1;
+  } else {
+    // Down a row at a time until the row fits whole (or is the top one).
+    while (Index > S.Top && Index >= S.Top + visibleRows(List, S))
+      ++S.Top;
+  }
   S.Top = std::max(0, S.Top);
+  updateScrollBars(List, S);
 }
 
 // A user's choice of item Index (click or key), as each selection kind takes it.
@@ -191,15 +311,15 @@ void paint(HWND List, HDC Dc) {
   HBRUSH Brush = controlColors(List, Dc, WM_CTLCOLORLISTBOX);
   FillRect(Dc, &Client, Brush);
   HGDIOBJ OldFont = S->Font ? SelectObject(Dc, S->Font) : nullptr;
-  const int Height = itemHeight(List, *S);
   const COLORREF Text = GetTextColor(Dc);
   SetBkMode(Dc, TRANSPARENT);
-  for (int I = S->Top; I < static_cast<int>(S->Items.size()); ++I) {
-    const int Y = (I - S->Top) * Height;
+  int Y = 0;
+  for (int I = S->Top; I < static_cast<int>(S->Items.size()); Y += rowHeight(List, *S, I), ++I) {
+    const int Height = rowHeight(List, *S, I);
     if (Y >= Client.bottom)
       break;
     const Item &It = S->Items[static_cast<size_t>(I)];
-    RECT Row{0, Y, Client.right, Y + Height};
+    RECT Row{-S->Left, Y, std::max<LONG>(Client.right, S->HorizontalExtent) - S->Left, Y + Height};
     const bool Focus = S->Focused && I == S->Caret;
     if (ownerDraw(Style)) {
       DRAWITEMSTRUCT Draw{};
@@ -273,6 +393,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
   case WM_CREATE: {
     const DWORD Style = styleOf(List);
+    S->Bars = Style & (WS_VSCROLL | WS_HSCROLL);
     if (Style & LBS_OWNERDRAWFIXED) {
       MEASUREITEMSTRUCT Measure{};
       Measure.CtlType = ODT_LISTBOX;
@@ -298,6 +419,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (!valid(*S, W))
       return LB_ERR;
     removeItem(List, *S, static_cast<int>(W));
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return static_cast<LRESULT>(S->Items.size());
   case LB_RESETCONTENT:
@@ -305,6 +427,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
       removeItem(List, *S, static_cast<int>(S->Items.size()) - 1);
     S->Current = -1;
     S->Top = S->Caret = S->Anchor = 0;
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
   case LB_GETCOUNT:
@@ -408,6 +531,7 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (!valid(*S, W) && !(W == 0 && N == 0))
       return LB_ERR;
     S->Top = static_cast<int>(W);
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
   case LB_GETCARETINDEX:
@@ -427,11 +551,20 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     S->Anchor = static_cast<int>(W);
     return 0;
   case LB_GETITEMHEIGHT:
+    if (variable(styleOf(List)))
+      return valid(*S, W) ? rowHeight(List, *S, static_cast<int>(W)) : LB_ERR;
     return itemHeight(List, *S);
   case LB_SETITEMHEIGHT:
     if (LOWORD(L) == 0 || LOWORD(L) > 255)
       return LB_ERR;
-    S->ItemHeight = LOWORD(L);
+    if (variable(styleOf(List))) {
+      if (!valid(*S, W))
+        return LB_ERR;
+      S->Items[W].Height = LOWORD(L);
+    } else {
+      S->ItemHeight = LOWORD(L);
+    }
+    updateScrollBars(List, *S);
     InvalidateRect(List, nullptr, TRUE);
     return 0;
   case LB_GETITEMRECT: {
@@ -439,19 +572,29 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
       return LB_ERR;
     RECT Client;
     GetClientRect(List, &Client);
-    const int Height = itemHeight(List, *S), Y = (static_cast<int>(W) - S->Top) * Height;
-    *reinterpret_cast<RECT *>(L) = RECT{0, Y, Client.right, Y + Height};
+    const int Index = static_cast<int>(W), Top = rowTop(List, *S, Index);
+    *reinterpret_cast<RECT *>(L) = RECT{0, Top, Client.right, Top + rowHeight(List, *S, Index)};
     return 0;
   }
   case LB_GETHORIZONTALEXTENT:
     return S->HorizontalExtent;
   case LB_SETHORIZONTALEXTENT:
     S->HorizontalExtent = static_cast<int>(W);
+    updateScrollBars(List, *S);
+    InvalidateRect(List, nullptr, TRUE);
+    return 0;
+  case WM_VSCROLL:
+  case WM_HSCROLL:
+    scrollBy(List, *S, Message == WM_VSCROLL, W);
+    return 0;
+  case WM_SIZE:
+    updateScrollBars(List, *S);
     return 0;
   case WM_SETFONT:
     S->Font = reinterpret_cast<HFONT>(W);
     if (!ownerDraw(styleOf(List)))
       S->ItemHeight = 0; // measured again with the new font
+    updateScrollBars(List, *S);
     if (L)
       InvalidateRect(List, nullptr, TRUE);
     return 0;
@@ -464,7 +607,9 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     if (!GetClassName(GetParent(List), ParentClass, sizeof ParentClass) ||
         strcasecmp(ParentClass, "ComboBox") != 0)
       SetFocus(List);
-    const int Index = S->Top + GET_Y_LPARAM(L) / itemHeight(List, *S);
+    if (GET_Y_LPARAM(L) < 0)
+      return 0;
+    const int Index = rowAt(List, *S, GET_Y_LPARAM(L));
     if (Index >= N)
       return 0;
     choose(List, *S, Index, (W & MK_CONTROL) || (styleOf(List) & LBS_MULTIPLESEL),

@@ -11,6 +11,8 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/menu_session.h"
+#include "platform/user/internal/scroll.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
@@ -268,6 +270,24 @@ static bool carriesInputText(UINT Message, const WindowRecord &R) {
   return false;
 }
 
+// A list's item text asked of another process: the length of the item
+// first (LB_ERR stays the answer), then the text or, for a list without
+// strings, the item's value, copied back into the caller's buffer.
+enum class ItemText { No, Text, Value };
+static ItemText asksItemText(UINT Message, const WindowRecord &R) {
+  const bool List = Message == LB_GETTEXT && strcasecmp(R.Class.c_str(), "ListBox") == 0;
+  const bool Combo = Message == CB_GETLBTEXT && strcasecmp(R.Class.c_str(), "ComboBox") == 0;
+  if (List)
+    return !(R.Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (R.Style & LBS_HASSTRINGS)
+               ? ItemText::Text
+               : ItemText::Value;
+  if (Combo)
+    return !(R.Style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (R.Style & CBS_HASSTRINGS)
+               ? ItemText::Text
+               : ItemText::Value;
+  return ItemText::No;
+}
+
 static bool sendTo(HWND Handle, UINT Message, WPARAM W, LPARAM L, UINT Flags, UINT TimeoutMs,
                    LRESULT &Result) {
   Result = 0;
@@ -308,8 +328,20 @@ static bool sendTo(HWND Handle, UINT Message, WPARAM W, LPARAM L, UINT Flags, UI
   const void *Payload;
   size_t Length;
   marshal(Message, W, L, H, Payload, Length);
-  if (L && H.Payload == static_cast<uint16_t>(wire::PayloadKind::None) &&
-      carriesInputText(Message, *D.Remote)) {
+  const ItemText Item = L ? asksItemText(Message, *D.Remote) : ItemText::No;
+  if (Item != ItemText::No) {
+    LRESULT Length = 0;
+    const UINT LengthMessage = Message == LB_GETTEXT ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+    if (!sendTo(Handle, LengthMessage, W, 0, Flags, TimeoutMs, Length))
+      return false;
+    if (Length < 0) {
+      Result = Length;
+      return true;
+    }
+    H.Payload = static_cast<uint16_t>(wire::PayloadKind::ItemTextOut);
+    H.Value2 = Length;
+  } else if (L && H.Payload == static_cast<uint16_t>(wire::PayloadKind::None) &&
+             carriesInputText(Message, *D.Remote)) {
     H.Payload = static_cast<uint16_t>(wire::PayloadKind::Text);
     H.Value2 = 0;
     Payload = reinterpret_cast<const char *>(L);
@@ -327,6 +359,16 @@ static bool sendTo(HWND Handle, UINT Message, WPARAM W, LPARAM L, UINT Flags, UI
     return false;
   }
   Result = static_cast<LRESULT>(Out.Value);
+  if (Item != ItemText::No) {
+    // The caller's buffer holds the length asked first (and a terminator
+    // for a text), as the list's own rules ask of it.
+    const size_t Bytes = Result > 0 ? std::min(Out.Data.size(), static_cast<size_t>(Result)) : 0;
+    std::memcpy(reinterpret_cast<char *>(L), Out.Data.data(), Bytes);
+    if (Item == ItemText::Text)
+      reinterpret_cast<char *>(L)[Bytes] = '\0';
+    if (Result >= 0)
+      Result = static_cast<LRESULT>(Bytes);
+  }
   if (Message == WM_GETTEXT && L && W) {
     // The peer's text, to its terminator, cut to the caller's buffer.
     std::string_view Text(Out.Data.data(), Out.Data.size());
@@ -557,6 +599,10 @@ LRESULT DispatchMessage(const MSG *Msg) {
                                              static_cast<DWORD>(tickMs()));
     return 0;
   }
+  // While a menu shows, the thread's keys and clicks elsewhere are its own;
+  // while a scroll bar's thumb is dragged, the mouse is.
+  if (menus::menuTakesMessage(*Msg) || scroll::dragTakesMessage(*Msg))
+    return 0;
   if (!Msg->hwnd)
     return 0;
   std::shared_ptr<Window> W = localWindow(Msg->hwnd);

@@ -22,6 +22,9 @@ struct DialogData {
 
 std::shared_ptr<DialogData> dialogData(HWND Dialog);
 
+// Whether a test queued a driver for a dialog of this caption.
+bool dialogDriverQueued(const std::string &Title);
+
 // Base units of the dialog font of a point size, frozen here rather than
 // measured, so every layout is the same on every machine.
 void dialogBaseUnits(int PointSize, int &X, int &Y);

@@ -1,7 +1,9 @@
 // The classic frame that DefWindowProc paints on WM_NCPAINT: border, caption
 // bar with title and buttons, menu bar line and scroll bar areas.
+#include "platform/user/internal/menu.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
+#include "platform/user/internal/scroll.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
@@ -97,34 +99,14 @@ void drawClassicFrame(HWND Handle, HDC Dc) {
     Inner.top += Height;
   }
   if (HasMenu) {
-    fillColour(Dc, RECT{Inner.left, Inner.top, Inner.right, Inner.top + 19}, COLOR_MENU);
-    Inner.top += 19;
+    menus::paintBar(Handle, Dc);
+    Inner.top += menus::BarHeight;
   }
   if (Ex & WS_EX_CLIENTEDGE)
     DrawEdge(Dc, &Inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if (Ex & WS_EX_STATICEDGE)
     DrawEdge(Dc, &Inner, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-  // Scroll bars: the track in its colour with an arrow button at each end.
-  if (Style & WS_VSCROLL) {
-    RECT Bar{Inner.right - 16, Inner.top, Inner.right,
-             Inner.bottom - ((Style & WS_HSCROLL) ? 16 : 0)};
-    fillColour(Dc, Bar, COLOR_SCROLLBAR);
-    RECT Up{Bar.left, Bar.top, Bar.right, Bar.top + 16};
-    RECT Down{Bar.left, Bar.bottom - 16, Bar.right, Bar.bottom};
-    DrawFrameControl(Dc, &Up, DFC_SCROLL, DFCS_SCROLLUP);
-    DrawFrameControl(Dc, &Down, DFC_SCROLL, DFCS_SCROLLDOWN);
-  }
-  if (Style & WS_HSCROLL) {
-    RECT Bar{Inner.left, Inner.bottom - 16, Inner.right - ((Style & WS_VSCROLL) ? 16 : 0),
-             Inner.bottom};
-    fillColour(Dc, Bar, COLOR_SCROLLBAR);
-    RECT Left{Bar.left, Bar.top, Bar.left + 16, Bar.bottom};
-    RECT Right{Bar.right - 16, Bar.top, Bar.right, Bar.bottom};
-    DrawFrameControl(Dc, &Left, DFC_SCROLL, DFCS_SCROLLLEFT);
-    DrawFrameControl(Dc, &Right, DFC_SCROLL, DFCS_SCROLLRIGHT);
-    if (Style & WS_VSCROLL)
-      fillColour(Dc, RECT{Bar.right, Bar.top, Inner.right, Bar.bottom}, COLOR_3DFACE);
-  }
+  scroll::paintWindowBars(Handle, Dc);
 }
 
 } // namespace tavisk::user

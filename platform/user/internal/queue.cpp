@@ -5,6 +5,7 @@
 #include "platform/kernel/internal/clock.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/transport.h"
+#include "platform/user/control_messages.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -102,6 +103,28 @@ static void handleSent(SentMessage &M) {
         callWindow(W, M.Message, static_cast<WPARAM>(Size), reinterpret_cast<LPARAM>(Buffer.data()));
     size_t Copied = Size ? std::min(Size - 1, static_cast<size_t>(std::max<LRESULT>(Result, 0))) : 0;
     replySent(M, static_cast<LRESULT>(Copied), Buffer.data(), Size ? Copied + 1 : 0);
+    return;
+  }
+  case wire::PayloadKind::ItemTextOut: {
+    // An item's text (or a list's item value), cut to the size the sender
+    // learned first; the buffer is sized by the list itself, so a text that
+    // grew in between cannot overrun it. The answer is the list's own (a
+    // length, or LB_ERR).
+    if (M.Message != LB_GETTEXT && M.Message != CB_GETLBTEXT) {
+      replySent(M, 0);
+      return;
+    }
+    const LRESULT Need =
+        callWindow(W, M.Message == LB_GETTEXT ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, M.W, 0);
+    if (Need < 0 || static_cast<size_t>(Need) > MaxTextOut) {
+      replySent(M, Need < 0 ? Need : 0);
+      return;
+    }
+    std::vector<char> Buffer(static_cast<size_t>(Need) + sizeof(ULONG_PTR) + 1, '\0');
+    const LRESULT Result = callWindow(W, M.Message, M.W, reinterpret_cast<LPARAM>(Buffer.data()));
+    const size_t Size = std::min<size_t>(static_cast<size_t>(std::max<LPARAM>(M.L, 0)), Buffer.size());
+    const size_t Filled = Result > 0 ? std::min(Size, static_cast<size_t>(Result)) : 0;
+    replySent(M, Result, Buffer.data(), Filled);
     return;
   }
   }

@@ -26,6 +26,7 @@ const SystemClass Classes[] = {
     {"Edit", editProc, 0, IDC_IBEAM, -1, CS_DBLCLKS | CS_PARENTDC},
     {"ListBox", listBoxProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
     {"ComboBox", comboBoxProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
+    {"ScrollBar", scrollBarProc, 0, IDC_ARROW, -1, CS_DBLCLKS | CS_PARENTDC},
 };
 
 } // namespace

@@ -68,6 +68,8 @@ enum class PayloadKind : uint16_t {
   CopyData = 1, // payload = COPYDATASTRUCT.lpData bytes; Value2 = dwData
   Text = 2,     // payload = text with its terminating NUL (WM_SETTEXT)
   TextOut = 3,  // no payload out; the reply carries up to wParam bytes back (WM_GETTEXT)
+  ItemTextOut = 4, // no payload out; lParam is a buffer of Value2 bytes whose filled part
+                   // the reply carries back (LB_GETTEXT, CB_GETLBTEXT: wParam is the index)
 };
 
 // Flags of a Send frame.

@@ -4,10 +4,15 @@
 //                            property "Vidmora 1.0" = 1, and pumps messages
 //                            until WM_QUIT or WM_CLOSE (see peer_protocol.h)
 //   user_peer serve TITLE controls   the same window with a ListBox (id 1,
-//                            sorted) and an Edit (id 2) in it
+//                            sorted), an Edit (id 2) and a drop-down list
+//                            ComboBox (id 3) in it
 //   user_peer atom NAME...   prints RegisterWindowMessage(NAME) for each name
 //   user_peer ping TITLE     finds the peer window titled TITLE and sends it
 //                            PeerAdd(2, 3); exit code 0 when the answer is 5
+//   user_peer dialog LIBRARY shows the dialog "Every control" (template 100
+//                            of LIBRARY) with no owner; on OK asks the message
+//                            box "Keep" (yes or no) and prints the name typed
+//                            and the answer: "name=TEXT answer=N"
 //   user_peer flood TITLE N  writes N notifications to the router of the peer
 //                            window titled TITLE through a raw socket, never
 //                            reads the answers, sets the event "flooded" and
@@ -143,7 +148,10 @@ static int serve(const char *Title, bool Controls) {
     return 3;
   SetFocus(Window);
   if (Controls) {
-    // A list and a field, for the tests of the controls' texts between processes.
+    // A list, a field and a combo box, for the tests of the controls' texts
+    // between processes.
+    CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 70, 80, 60, Window,
+                 reinterpret_cast<HMENU>(3), nullptr, nullptr);
     CreateWindow("ListBox", "", WS_CHILD | WS_VISIBLE | LBS_SORT, 0, 0, 80, 60, Window,
                  reinterpret_cast<HMENU>(1), nullptr, nullptr);
     CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE, 0, 60, 80, 20, Window,
@@ -211,7 +219,39 @@ static int flood(const char *Title, int Count) {
     ::pause();
 }
 
+static std::string TypedName;
+
+static INT_PTR CALLBACK everyControlProc(HWND Dialog, UINT Message, WPARAM W, LPARAM) {
+  if (Message == WM_INITDIALOG)
+    return TRUE;
+  if (Message == WM_COMMAND && (LOWORD(W) == IDOK || LOWORD(W) == IDCANCEL)) {
+    char Text[64] = {};
+    GetDlgItemText(Dialog, 1001, Text, sizeof Text);
+    TypedName = Text;
+    EndDialog(Dialog, LOWORD(W));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A program's main dialog and the question it asks after: what a user at
+// the desktop answers (TAVISK_UI=driven).
+static int dialog(const char *Library) {
+  HMODULE Module = LoadLibrary(Library);
+  if (!Module)
+    return 8;
+  const INT_PTR Result = DialogBoxParam(Module, MAKEINTRESOURCE(100), nullptr, everyControlProc, 0);
+  if (Result != IDOK)
+    return 9;
+  const int Answer = MessageBox(nullptr, ("Keep " + TypedName + "?").c_str(), "Keep", MB_YESNO);
+  std::printf("name=%s answer=%d\n", TypedName.c_str(), Answer);
+  std::fflush(stdout);
+  return 0;
+}
+
 int main(int Argc, char **Argv) {
+  if (Argc >= 3 && std::strcmp(Argv[1], "dialog") == 0)
+    return dialog(Argv[2]);
   if (Argc >= 4 && std::strcmp(Argv[1], "flood") == 0)
     return flood(Argv[2], std::atoi(Argv[3]));
   if (Argc >= 3 && std::strcmp(Argv[1], "serve") == 0)

@@ -623,10 +623,29 @@ TEST_F(CrossProcessTest, TheControlsTextsTravelToAnotherProcess) {
   EXPECT_EQ(SendMessage(List, LB_GETTEXTLEN, 1, 0), 5);
   EXPECT_EQ(SendMessage(List, LB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>("ZEBRA")), 1);
   EXPECT_EQ(SendMessage(List, LB_SELECTSTRING, -1, reinterpret_cast<LPARAM>("ant")), 0);
+  // Item texts come back, as WM_GETTEXT's does.
+  char Item[16] = {};
+  EXPECT_EQ(SendMessage(List, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(Item)), 5);
+  EXPECT_STREQ(Item, "zebra");
+  EXPECT_EQ(SendMessage(List, LB_GETTEXT, 7, reinterpret_cast<LPARAM>(Item)), LB_ERR);
+  HWND Combo = FindWindowEx(W, nullptr, "ComboBox", nullptr);
+  ASSERT_TRUE(Combo);
+  EXPECT_EQ(SendMessage(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("\xC3\xA9lan")), 0);
+  EXPECT_EQ(SendMessage(Combo, CB_GETLBTEXTLEN, 0, 0), 5);
+  EXPECT_EQ(SendMessage(Combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(Item)), 5);
+  EXPECT_STREQ(Item, "\xC3\xA9lan");
+  EXPECT_EQ(SendMessage(Combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(Item)), CB_ERR);
   SendMessage(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("typed \xC3\xA9lsewhere"));
   char Text[64] = {};
   EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 16);
   EXPECT_STREQ(Text, "typed \xC3\xA9lsewhere");
+  // A masked field's text stays with its program.
+  SendMessage(Edit, EM_SETPASSWORDCHAR, '*', 0);
+  EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 0);
+  EXPECT_EQ(SendMessage(Edit, WM_GETTEXT, sizeof Text, reinterpret_cast<LPARAM>(Text)), 0);
+  EXPECT_EQ(SendMessage(Edit, WM_GETTEXTLENGTH, 0, 0), 0);
+  SendMessage(Edit, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_EQ(GetWindowText(Edit, Text, sizeof Text), 16) << "shown again once unmasked";
   PostMessage(W, WM_CLOSE, 0, 0);
   EXPECT_GE(Peer->wait(10000), 0);
 }
