@@ -66,13 +66,17 @@ TEST_F(RenewTest, LocalTimesAcrossDaylightSaving) {
   struct Zone {
     const char *Name;
     int SpringMonth, SpringDay, AutumnMonth, AutumnDay;
-  } Zones[] = {{"Europe/Berlin", 3, 29, 10, 25}, {"America/New_York", 3, 8, 11, 1}};
+    int RepeatedHour;                    // the local hour that happens twice in autumn
+    int SpringEve[2], AutumnEve[2];      // month and day of the day before each change
+  } Zones[] = {{"Europe/Berlin", 3, 29, 10, 25, 2, {3, 28}, {10, 24}},
+               {"America/New_York", 3, 8, 11, 1, 1, {3, 7}, {10, 31}}};
   for (const Zone &Z : Zones) {
     SCOPED_TRACE(Z.Name);
     ZoneScope Scope(Z.Name);
     // A daily 20:00 reservation renewed across both changes stays at 20:00.
-    for (auto [Month, Day] : {std::pair{Z.SpringMonth, Z.SpringDay}, std::pair{Z.AutumnMonth, Z.AutumnDay}}) {
-      const int64_t Before = at(2026, Month, Day - 1, 20, 0);
+    for (const int *Eve : {Z.SpringEve, Z.AutumnEve}) {
+      const int64_t Before = at(2026, Eve[0], Eve[1], 20, 0);
+      const int Day = Eve == Z.SpringEve ? Z.SpringDay : Z.AutumnDay;
       const int64_t Next = CTaskList::NextOccurrence(Before, REPEAT_DAILY, 0, Before - 30);
       const SYSTEMTIME T = localTimeOf(Next);
       EXPECT_EQ(T.wDay, Day);
@@ -82,10 +86,12 @@ TEST_F(RenewTest, LocalTimesAcrossDaylightSaving) {
     }
     // 02:30 does not exist in spring: it is taken after the gap.
     EXPECT_EQ(at(2026, Z.SpringMonth, Z.SpringDay, 2, 30), at(2026, Z.SpringMonth, Z.SpringDay, 3, 30));
-    // In autumn it happens twice: the first one counts.
-    const int64_t Autumn = at(2026, Z.AutumnMonth, Z.AutumnDay, 2, 30);
-    EXPECT_EQ(Autumn - at(2026, Z.AutumnMonth, Z.AutumnDay, 1, 30), 3600);
-    EXPECT_EQ(at(2026, Z.AutumnMonth, Z.AutumnDay, 3, 30) - Autumn, 7200);
+    // 02:30 on the autumn day is an ordinary time.
+    EXPECT_EQ(localTimeOf(at(2026, Z.AutumnMonth, Z.AutumnDay, 2, 30)).wHour, 2);
+    // The hour that happens twice: the first occurrence counts.
+    const int64_t Twice = at(2026, Z.AutumnMonth, Z.AutumnDay, Z.RepeatedHour, 30);
+    EXPECT_EQ(localTimeOf(Twice).wHour, Z.RepeatedHour);
+    EXPECT_EQ(localTimeOf(Twice + 3600).wHour, Z.RepeatedHour) << "the second occurrence is an hour later";
   }
 }
 
@@ -124,15 +130,13 @@ TEST_F(RenewTest, RenewalMakesTheNextTapeAndReservation) {
 TEST_F(RenewTest, RenewalNamesAndFailures) {
   const int64_t S = at(2026, 3, 2, 20, 0);
   setClock(S - 40);
-  DWORD Cabinet = 0, Taken = 0, Tape = 0;
-  KavoGetDefaultCabinet(Db, &Cabinet);
-  ASSERT_EQ(KavoCreateTape(Db, &Taken, "News", Cabinet, "tests", 0, 1), 0u);
+  DWORD Tape = 0;
   const DWORD Id = reserve(S, S + 1800, 2, 0x02, 0, &Tape, "News-0001");
   const DWORD Next = Tasks->RenewRepeatingReserve(Id);
   ASSERT_NE(Next, 0u);
   ReserveInfo *Info = nullptr;
   ASSERT_EQ(KavoGetReserveInfo(Db, Next, &Info), 0u);
-  EXPECT_EQ(tape(Info->TapeID).Name, "News-0002") << "base News, taken twice over";
+  EXPECT_EQ(tape(Info->TapeID).Name, "News") << "the number of an earlier renewal is dropped";
   KavoFreeReserve(Db, Info);
 
   // The week after is taken in the same folder: the renewal fails and

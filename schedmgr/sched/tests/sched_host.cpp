@@ -34,12 +34,13 @@ void FakeRecorder::NoticeReserveSoon() {
 
 void FakeRecorder::WarnReserveSoon() {
   Calls.push_back("WarnReserveSoon");
-  State = 0x22;
+  if (!IsRecording())
+    State = 0x22;
 }
 
 void FakeRecorder::StopRecording() {
   Calls.push_back("StopRecording");
-  if (IsRecording())
+  if (IsRecording() && Stoppable)
     State = 0;
 }
 

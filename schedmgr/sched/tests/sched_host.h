@@ -39,6 +39,8 @@ public:
   int Ready = 1;
   int ChannelFree = 1;
   int StartAnswer = 1;
+  // Whether StopRecording ends a running recording.
+  bool Stoppable = true;
   DWORD ElapsedMs = 0;
 };
 

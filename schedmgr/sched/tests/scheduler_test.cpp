@@ -22,6 +22,15 @@ protected:
     const CReserve *R = Tasks->findReserve(Id);
     return R ? R->NowStatus : 0xFFFF;
   }
+  // A cancelled reservation whose database entry was deleted.
+  bool cancelledAndDeleted(DWORD Id) {
+    const std::vector<DWORD> Left = reservationIDs();
+    bool Cancelled = false;
+    for (const CReserve &R : Tasks->reserves())
+      Cancelled |= R.dwReserveID == ReserveDeletedID && R.NowStatus == ReserveCancelled;
+    return Cancelled && !Tasks->findReserve(Id) && tasksOf(Id).empty() &&
+           std::count(Left.begin(), Left.end(), Id) == 0;
+  }
   std::vector<std::string> takeCalls() {
     std::vector<std::string> Calls;
     Calls.swap(Rec.Calls);
@@ -77,7 +86,7 @@ TEST_F(SchedulerTest, StartedTwoMinutesBeforeAReservation) {
 }
 
 TEST_F(SchedulerTest, ALateReadRunsTheOverdueTasksOnePerTickInOrder) {
-  const int64_t S = clock() + 400;
+  const int64_t S = clock() + 420;
   const DWORD Id = reserve(S, S + 1800);
   start();
   setClock(S - 6); // kinds 1, 2, 4 and 5 are due
@@ -136,39 +145,36 @@ TEST_F(SchedulerTest, AStartWhileTheViewerRecordsWaitsAndItsEndIsRetired) {
   const DWORD Later = reserve(S + 1200, S + 1800);
   start();
   tick();
-  Rec.State = 0x18; // the viewer's recording, which the fake does not stop
+  Rec.State = 0x18; // the viewer's recording, which does not stop
+  Rec.Stoppable = false;
   for (int64_t T : {S - 300, S - 180, S - 15, S - 10}) {
     setClock(T);
     tick();
   }
   EXPECT_EQ(Services.ErrorNotices, std::vector<UINT>{1016}) << "the prepare step finds the recording";
-  EXPECT_EQ(statusOf(Id), 255u);
+  EXPECT_TRUE(cancelledAndDeleted(Id));
   EXPECT_EQ(tape(Tape).Status, 9u);
 
   // Again, with the prepare step passing: kind 6 finds the recording.
   const int64_t S3 = S + 3600;
   const DWORD Third = reserve(S3, S3 + 600);
   Sched->requestRebuild();
+  Rec.State = 0;
   setClock(S3 - 16);
-  tick();
-  Rec.State = 0x18;
+  tick(3); // the rebuild, kinds 1 and 2
   for (int64_t T : {S3 - 15, S3 - 10, S3 - 5}) {
     setClock(T);
-    if (T == S3 - 10)
-      Rec.State = 0;
+    if (T == S3 - 5)
+      Rec.State = 0x18; // the viewer started recording meanwhile
     tick();
-    if (T == S3 - 10)
-      Rec.State = 0x18;
   }
   EXPECT_EQ(statusOf(Third), 6u);
   EXPECT_FALSE(Rec.called("StartReserveRecording"));
   // Its end is retired as a failed end; it does not hold back what follows.
   setClock(S3 + 600);
   tick();
-  EXPECT_EQ(statusOf(Third), 255u);
-  EXPECT_TRUE(tasksOf(Third).empty());
-  const std::vector<DWORD> Left = reservationIDs();
-  EXPECT_EQ(std::count(Left.begin(), Left.end(), Third), 0);
+  EXPECT_TRUE(cancelledAndDeleted(Third));
+  EXPECT_EQ(std::count(Rec.Calls.begin(), Rec.Calls.end(), "StopRecording"), 2) << "the viewer's recording goes on";
   (void)Later;
 }
 
@@ -180,13 +186,11 @@ TEST_F(SchedulerTest, TheClockJumpsOverAWholeReservation) {
   tick();
   setClock(S + 900);
   tick();
-  EXPECT_EQ(statusOf(Id), 255u);
+  EXPECT_TRUE(cancelledAndDeleted(Id));
   EXPECT_FALSE(Rec.called("NoticeReserveSoon"));
   EXPECT_FALSE(Rec.called("StartReserveRecording"));
   EXPECT_EQ(tape(Tape).Status, 9u);
   EXPECT_EQ(tape(Tape).Memo.rfind(resText(2005), 0), 0u);
-  EXPECT_TRUE(reservationIDs().empty());
-  EXPECT_TRUE(tasksOf(Id).empty());
 }
 
 TEST_F(SchedulerTest, TheClockJumpsIntoAReservationWhichStartsLate) {
