@@ -110,6 +110,13 @@ bool CTaskList::ReserveToCReserve(const ReserveInfo &Info, CReserve &Out) {
   Out = CReserve{};
   Out.Start = minuteOf(Info.StartDate);
   Out.End = minuteOf(Info.EndDate);
+  // A date that is no calendar date (a damaged record) would make every
+  // task due at once, and the over-dub check would take it for a
+  // reservation overlapping the others.
+  if (Out.Start < 0 || Out.End <= Out.Start) {
+    Log.LogText(formatText("reservation %u has no valid times", {int64_t(Info.YoyakuID)}));
+    return false;
+  }
   Out.Repeat = Info.ReserveType == 2 ? REPEAT_WEEKDAYS : REPEAT_ONCE;
   if (Out.Repeat == REPEAT_WEEKDAYS) {
     Out.WeekdayMask = weekdayMaskOf(Info.DayField);

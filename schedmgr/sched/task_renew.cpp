@@ -370,7 +370,8 @@ void CTaskList::CheckOldReserveAndRemove(DWORD RecordingReserveID) {
     }
     ReservePtr Info(Raw, ReserveFree{Db});
     const int64_t Start = localPartsToSeconds(Info->StartDate);
-    if (Id != RecordingReserveID && Start < Now) {
+    // A start that is no date is not known to be past: it is left alone.
+    if (Id != RecordingReserveID && Start >= 0 && Start < Now) {
       if (Info->ReserveType != 0) {
         Log.LogId(6091);
         RenameRecordedTape(Id);

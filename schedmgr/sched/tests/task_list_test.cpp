@@ -134,6 +134,57 @@ TEST_F(TaskListTest, BackToBackRecordingsEndBeforeTheNextStarts) {
   EXPECT_EQ(tasksOf(First).back(), std::make_pair(DWORD(7), S + 3600 - W->Lead));
 }
 
+// Overwrites Length bytes of a file at Offset, or cuts it there (Text empty).
+void damageFile(const std::string &Path, long Offset, const std::string &Text) {
+  HANDLE File = CreateFile(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(File, INVALID_HANDLE_VALUE) << Path;
+  SetFilePointer(File, Offset, nullptr, FILE_BEGIN);
+  if (Text.empty()) {
+    SetEndOfFile(File);
+  } else {
+    DWORD Written = 0;
+    WriteFile(File, Text.data(), DWORD(Text.size()), &Written, nullptr);
+  }
+  CloseHandle(File);
+}
+
+TEST_F(TaskListTest, DamagedReservationFilesLeaveTheOthersScheduled) {
+  const DWORD Other = secondCabinet("C:\\Second");
+  DWORD Folder = 0;
+  ASSERT_EQ(KavoTapelibID2FolderID(Db, Other, &Folder), 0u);
+  const int64_t S = clock() + 3600;
+  const DWORD Kept = reserve(S, S + 600);
+  for (int I = 1; I <= 3; ++I)
+    ASSERT_NE(reserve(S + I * 3600, S + I * 3600 + 600, 0, 0, Other), 0u);
+  const std::string File = "C:\\Second\\VAULTDB\\VAULTDBReserve.SVD";
+  auto record = [](int N) { return 4096L + (N - 1) * 1024L; };
+
+  // Record 2 garbled, record 3 naming a tape that is gone.
+  ASSERT_EQ(KavoRemoveFolder(Db, Folder), 0u);
+  damageFile(File, record(2) + 22, std::string(17, 'x'));
+  damageFile(File, record(3) + 58, "9999");
+  DWORD Back = 0;
+  ASSERT_EQ(KavoAddFolder(Db, "C:\\Second", "Second", &Back), 0u);
+  ASSERT_EQ(Tasks->RebuildTaskList(true), 0);
+  EXPECT_EQ(tasksOf(Kept).size(), 6u);
+  size_t Scheduled = 0;
+  for (const CReserve &R : Tasks->reserves()) {
+    ++Scheduled;
+    EXPECT_EQ(tasksOf(R.dwReserveID).size(), 6u) << R.dwReserveID;
+    EXPECT_GE(R.Start, S);
+  }
+  EXPECT_EQ(Scheduled, 2u) << "the sound record of the folder is scheduled, the others not";
+  EXPECT_EQ(Services.ErrorNotices, std::vector<UINT>{3000}) << "the garbled record is shown and skipped";
+
+  // A file cut inside a record.
+  ASSERT_EQ(KavoRemoveFolder(Db, Back), 0u);
+  damageFile(File, record(2) + 500, "");
+  DWORD Again = 0;
+  KavoAddFolder(Db, "C:\\Second", "Second", &Again);
+  ASSERT_GE(Tasks->RebuildTaskList(true), 0);
+  EXPECT_EQ(tasksOf(Kept).size(), 6u);
+}
+
 TEST_F(TaskListTest, TheReasonComesFirstAndTheMemoIsCut) {
   DWORD Cabinet = 0, Tape = 0;
   KavoGetDefaultCabinet(Db, &Cabinet);
