@@ -10,6 +10,12 @@
 
 #include <atomic>
 
+// The key the start task presses, which other programs of the maker watch
+// for; the input layer names keys only up to F12.
+#ifndef VK_F13
+#define VK_F13 0x7C
+#endif
+
 namespace schedmgr {
 
 namespace {

@@ -95,6 +95,33 @@ TEST_F(RenewTest, LocalTimesAcrossDaylightSaving) {
   }
 }
 
+TEST_F(RenewTest, ADailyRenewalKeepsItsLocalHourAcrossTheChange) {
+  for (const char *Zone : {"Europe/Berlin", "America/New_York"}) {
+    SCOPED_TRACE(Zone);
+    ZoneScope Scope(Zone);
+    const bool Berlin = Zone[0] == 'E';
+    for (auto [Month, Day] : Berlin ? std::vector<std::pair<int, int>>{{3, 28}, {10, 24}}
+                                    : std::vector<std::pair<int, int>>{{3, 7}, {10, 31}}) {
+      const int64_t S = at(2026, Month, Day, 20, 0);
+      setClock(S - 40);
+      const DWORD Id = reserve(S, S + 1800, 2, 0x7F);
+      ASSERT_NE(Id, 0u);
+      const DWORD Next = Tasks->RenewRepeatingReserve(Id);
+      ASSERT_NE(Next, 0u);
+      ReserveInfo *Info = nullptr;
+      ASSERT_EQ(KavoGetReserveInfo(Db, Next, &Info), 0u);
+      EXPECT_EQ(Info->StartDate.Hour, 20);
+      EXPECT_EQ(Info->StartDate.Minute, 0);
+      EXPECT_EQ(localTimeOf(localPartsToSeconds(Info->StartDate)).wDay, localTimeOf(S + 86400 + 7200).wDay);
+      EXPECT_EQ(Info->EndDate.Hour, 20);
+      EXPECT_EQ(Info->EndDate.Minute, 30);
+      KavoFreeReserve(Db, Info);
+      KavoDeleteReserve(Db, Id, 1);
+      KavoDeleteReserve(Db, Next, 1);
+    }
+  }
+}
+
 TEST_F(RenewTest, RenewalMakesTheNextTapeAndReservation) {
   const int64_t S = at(2026, 3, 2, 20, 0);
   DWORD Tape = 0;

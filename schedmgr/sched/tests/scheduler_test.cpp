@@ -4,6 +4,7 @@
 #include "schedmgr/res_text.h"
 #include "schedmgr/sched/tests/sched_host.h"
 
+#include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,28 @@ TEST_F(SchedulerTest, ALateReadRunsTheOverdueTasksOnePerTickInOrder) {
   EXPECT_EQ(Seen, (std::vector<DWORD>{1, 2, 4, 5, 5, 5}));
 }
 
+UINT DvdTold = 0;
+LRESULT CALLBACK dvdProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == RegisterWindowMessage("QvxRecordingStartMessage"))
+    ++DvdTold;
+  return DefWindowProc(Window, Message, W, L);
+}
+
 TEST_F(SchedulerTest, TheNoticeIsShownOnlyWhenNotTooLate) {
+  // The outside DVD program's window, where it leaves it.
+  WNDCLASS C{};
+  C.lpfnWndProc = dvdProc;
+  C.lpszClassName = "DvdStandIn";
+  RegisterClass(&C);
+  HWND Dvd = CreateWindowEx(0, C.lpszClassName, "dvd", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane Corporation\\Pixgrove\\DVD", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD Handle = DWORD(reinterpret_cast<uintptr_t>(Dvd));
+  RegSetValueEx(Key, "hwnd", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Handle), sizeof Handle);
+  RegCloseKey(Key);
+
   const int64_t S = clock() + 600;
   reserve(S, S + 1800);
   start();
@@ -108,6 +130,11 @@ TEST_F(SchedulerTest, TheNoticeIsShownOnlyWhenNotTooLate) {
   EXPECT_TRUE(Rec.called("NoticeReserveSoon"));
   EXPECT_EQ(Rec.State, 0x21u);
   EXPECT_TRUE(Services.SoonShown.empty());
+  MSG M;
+  while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessage(&M);
+  EXPECT_EQ(DvdTold, 1u) << "the DVD program is told all the same";
+  DestroyWindow(Dvd);
 
   const int64_t S2 = S + 7200;
   reserve(S2, S2 + 600);
