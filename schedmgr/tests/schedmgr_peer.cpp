@@ -2,6 +2,10 @@
 //   schedmgr_peer log <count> <tag>   appends count log lines "<tag> <n> ..."
 //   schedmgr_peer signals              exits 0 when the recording mutex and
 //                                      both start events exist and are set
+//   schedmgr_peer hold <mutex> <ms> <event>
+//                                      owns the named mutex for ms
+//                                      milliseconds; sets the named event
+//                                      once it owns it
 #include "schedmgr/log_file.h"
 
 #include "platform/kernel/kernel.h"
@@ -38,6 +42,20 @@ int checkSignals() {
   return Missing;
 }
 
+// Another process that keeps a database table busy.
+int holdMutex(const char *Name, DWORD Milliseconds, const char *Ready) {
+  HANDLE Mutex = CreateMutex(nullptr, FALSE, Name);
+  HANDLE Event = CreateEvent(nullptr, TRUE, FALSE, Ready);
+  if (!Mutex || !Event || WaitForSingleObject(Mutex, 10000) != WAIT_OBJECT_0)
+    return 1;
+  SetEvent(Event);
+  Sleep(Milliseconds);
+  ReleaseMutex(Mutex);
+  CloseHandle(Event);
+  CloseHandle(Mutex);
+  return 0;
+}
+
 } // namespace
 
 int main(int Argc, char **Argv) {
@@ -47,5 +65,7 @@ int main(int Argc, char **Argv) {
     return writeLines(std::atoi(Argv[2]), Argv[3]);
   if (Mode == "signals")
     return checkSignals();
+  if (Mode == "hold" && Argc > 4)
+    return holdMutex(Argv[2], DWORD(std::atoi(Argv[3])), Argv[4]);
   return 64;
 }

@@ -187,6 +187,16 @@ bool installAreaSetup(const Installation &Where, std::string *Error) {
          setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "StationDB", Where.InstallFolder + "\\STATION.SDB", Error);
 }
 
+// The maker's wake-up library (here its stand-in), where the manager looks
+// it up; a build without it leaves the manager without hardware wake-up.
+bool installWakeClock(const Installation &Where, std::string *Error) {
+  const std::string Path = Where.ProgramFolder + "\\wakeclock.dll";
+  if (GetFileAttributes((Where.ProgramFolder + "\\wakeclock.so").c_str()) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  return setRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane Corporation\\OrvoQuill\\Shared DLLs", "wakeclock.dll",
+                      Path, Error);
+}
+
 const Component Components[] = {
     {"suite", installSuite},
     {"capture driver", installCaptureDriver},
@@ -196,6 +206,7 @@ const Component Components[] = {
     {"TV card", installTvCardComponent},
     {"capture component", installCapgraph},
     {"area set-up", installAreaSetup},
+    {"wake-up library", installWakeClock},
 };
 
 } // namespace
