@@ -237,8 +237,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT Id = LOWORD(wParam);
-  const UINT Code = HIWORD(wParam);
   HWND Control = reinterpret_cast<HWND>(lParam);
+  // A menu item (code 0) and an accelerator (code 1) are both commands.
+  const UINT Code = Control ? HIWORD(wParam) : CN_COMMAND;
   if (!Control) {
     // A menu item or accelerator: its command runs only while enabled, as
     // the update handlers decide now (a key can outrun the menu's state).
@@ -284,6 +285,15 @@ BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHand
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_pfnSuper)
     return ::CallWindowProc(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  // The user family keeps no window icons; the library's windows keep
+  // theirs as properties, which other processes can read too.
+  if (message == WM_SETICON || message == WM_GETICON) {
+    const char *Name = wParam == ICON_BIG ? "TaviskIconBig" : "TaviskIconSmall";
+    HANDLE Old = ::GetProp(m_hWnd, Name);
+    if (message == WM_SETICON)
+      ::SetProp(m_hWnd, Name, reinterpret_cast<HANDLE>(lParam));
+    return reinterpret_cast<LRESULT>(Old);
+  }
   return ::DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
