@@ -3,6 +3,7 @@
 #include "platform/user/user.h"
 
 #include "platform/kernel/resource.h"
+#include "platform/user/internal/menu.h"
 
 #include <algorithm>
 #include <map>
@@ -146,6 +147,9 @@ int TranslateAccelerator(HWND Window, HACCEL Handle, LPMSG Msg) {
                          [&](const ACCEL &A) { return matches(A, *Msg); });
   if (It == Entries.end())
     return 0;
+  // A disabled or grayed menu item's key does nothing, but is taken.
+  if (!tavisk::user::menus::acceleratorAllowed(Window, It->cmd))
+    return 1;
   if (It->cmd >= FirstSystemCommand)
     SendMessage(Window, WM_SYSCOMMAND, It->cmd, 0);
   else

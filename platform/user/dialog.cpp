@@ -351,8 +351,12 @@ HWND createDialog(HINSTANCE Instance, const TaviskDialogTemplate *T, WORD Templa
   dialogBaseUnits(T->FontSize ? T->FontSize : 0, D->BaseX, D->BaseY);
   const RECT R = dialogRect(*T, Owner, D->BaseX, D->BaseY);
   const DWORD Style = T->Style & ~WS_VISIBLE;
+  // The template's menu bar, from the same module; the dialog owns it.
+  HMENU Menu = T->Menu && !(Style & WS_CHILD) ? LoadMenu(Instance, MAKEINTRESOURCE(T->Menu)) : nullptr;
   HWND Dialog = CreateWindowEx(T->ExStyle, DialogClassName, D->Title.c_str(), Style, R.left, R.top,
-                               R.right - R.left, R.bottom - R.top, Owner, nullptr, Instance, nullptr);
+                               R.right - R.left, R.bottom - R.top, Owner, Menu, Instance, nullptr);
+  if (!Dialog && Menu)
+    DestroyMenu(Menu);
   if (!Dialog)
     return nullptr;
   {

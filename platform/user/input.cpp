@@ -132,7 +132,8 @@ void routeKey(const INPUT &In, bool Forwarded) {
   HWND Target = keyTarget(Foreground);
   if (!takesInput(Target))
     return; // a disabled window, or one behind a modal dialog, takes no keys
-  const bool System = (Alt && !Control) || Key == VK_MENU;
+  // F10 is the menu key, a system key as Alt is.
+  const bool System = (Alt && !Control) || Key == VK_MENU || Key == VK_F10;
   UINT Message = Up ? (System ? WM_SYSKEYUP : WM_KEYUP) : (System ? WM_SYSKEYDOWN : WM_KEYDOWN);
   LPARAM Flags = 1 | (static_cast<LPARAM>(K.wScan & 0xFF) << 16) |
                  ((K.dwFlags & KEYEVENTF_EXTENDEDKEY) ? (1L << 24) : 0) | (Alt ? (1L << 29) : 0) |

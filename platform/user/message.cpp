@@ -11,6 +11,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/menu_session.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
@@ -557,6 +558,9 @@ LRESULT DispatchMessage(const MSG *Msg) {
                                              static_cast<DWORD>(tickMs()));
     return 0;
   }
+  // While a menu shows, the thread's keys and clicks elsewhere are its own.
+  if (menus::menuTakesMessage(*Msg))
+    return 0;
   if (!Msg->hwnd)
     return 0;
   std::shared_ptr<Window> W = localWindow(Msg->hwnd);

@@ -34,4 +34,25 @@ struct ShownDialog {
 // The modal dialogs shown since the last call, oldest first.
 TAVISK_PLATFORM_API std::vector<ShownDialog> takeShownDialogs();
 
+// What the next menu this process shows chooses, as a user would: an item
+// by command id, or by the labels on the way separated by '>' ("File>Open";
+// mnemonic marks, accelerator texts and a trailing "..." left out, case
+// ignored). A choice
+// that cannot be made (no such item, or one disabled on the way once the
+// init messages were heard) chooses nothing.
+TAVISK_PLATFORM_API void queueMenuChoice(UINT Id);
+TAVISK_PLATFORM_API void queueMenuChoice(const std::string &Path);
+// Or: shows the next menu in real popup windows (in any TAVISK_UI mode) and
+// runs Driver once they are painted and the thread is idle, with the
+// deepest popup's window; the driver acts as a user (clicks, keys). A menu
+// its driver leaves open chooses nothing.
+TAVISK_PLATFORM_API void queueMenuDriver(std::function<void(HWND MenuWindow)> Driver);
+
+// Chooses an item of Window's menu bar (a system command: of its system
+// menu) through the menus: WM_INITMENU, WM_INITMENUPOPUP and WM_MENUSELECT
+// on the way, then the command, dispatched before this returns. False, with
+// nothing sent, for a missing or disabled item. Call it on Window's thread.
+TAVISK_PLATFORM_API bool chooseMenu(HWND Window, UINT Id);
+TAVISK_PLATFORM_API bool chooseMenu(HWND Window, const std::string &Path);
+
 } // namespace tavisk::user::testing

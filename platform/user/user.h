@@ -19,6 +19,7 @@
 #include "platform/user/windef.h"
 #include "platform/user/control_types.h"
 #include "platform/user/menu_types.h"
+#include "platform/user/menu_calls.h"
 #include "platform/user/resource_calls.h"
 #include "platform/user/dialog_types.h"
 #include "platform/user/control_messages.h"

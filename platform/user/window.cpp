@@ -7,6 +7,7 @@
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/icon.h"
+#include "platform/user/internal/menu.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/own_window.h"
@@ -109,6 +110,8 @@ void destroyTree(const std::shared_ptr<Window> &W) {
       destroyTree(Child);
   }
   callWindow(W, WM_NCDESTROY, 0, 0);
+  // A window's menu bar and system menu go with it.
+  menus::windowDestroyed(W->Handle, W->Child ? nullptr : W->Menu);
   forgetWindow(W);
 }
 
@@ -173,6 +176,9 @@ static LRESULT hitTestFrame(HWND Handle, POINT P) {
       return Sizing;
   }
   const LONG Caption = (R->ExStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+  const RECT Bar = menus::barRect(Handle);
+  if (X >= Bar.left && X < Bar.right && Y >= Bar.top && Y < Bar.bottom)
+    return HTMENU;
   if ((R->Style & WS_CAPTION) == WS_CAPTION && X >= Frame.left &&
       X < Width - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
     return HTCAPTION;
@@ -371,7 +377,12 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
   W->Id = Record.Id;
   W->Rect = Record.Rect;
   W->Normal = Record.Rect;
+  // A top-level window without a menu of its own gets its class's.
+  if (!Child && !MessageOnly && !Menu && Class->MenuName)
+    Menu = LoadMenu(Class->Instance, Class->MenuName);
   W->Menu = Child ? nullptr : Menu;
+  if (W->Menu)
+    menus::setWindowOf(W->Menu, W->Handle);
   {
     ProcessState &P = processState();
     std::lock_guard<std::mutex> Guard(P.Lock);
@@ -466,6 +477,8 @@ LRESULT CallWindowProc(WNDPROC Proc, HWND Window, UINT Message, WPARAM W, LPARAM
 }
 
 LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
+  if (LRESULT Result; menus::defaultMessage(Handle, Message, W, L, Result))
+    return Result;
   switch (Message) {
   case WM_NCCREATE:
     return TRUE;

@@ -1,5 +1,6 @@
 // The classic frame that DefWindowProc paints on WM_NCPAINT: border, caption
 // bar with title and buttons, menu bar line and scroll bar areas.
+#include "platform/user/internal/menu.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 
@@ -97,8 +98,8 @@ void drawClassicFrame(HWND Handle, HDC Dc) {
     Inner.top += Height;
   }
   if (HasMenu) {
-    fillColour(Dc, RECT{Inner.left, Inner.top, Inner.right, Inner.top + 19}, COLOR_MENU);
-    Inner.top += 19;
+    menus::paintBar(Handle, Dc);
+    Inner.top += menus::BarHeight;
   }
   if (Ex & WS_EX_CLIENTEDGE)
     DrawEdge(Dc, &Inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);

@@ -8,6 +8,7 @@ namespace tavisk::user {
 namespace {
 
 thread_local std::array<uint8_t, 256> Keys{};
+thread_local int LastDown = 0;
 
 // The US layout's punctuation keys: unshifted and shifted characters.
 struct Punctuation {
@@ -32,6 +33,8 @@ void noteKeyMessage(const MSG &Msg) {
   if ((!Down && !Up) || Msg.wParam > 0xFF)
     return;
   const size_t Key = static_cast<size_t>(Msg.wParam);
+  if (Down)
+    LastDown = static_cast<int>(Key);
   // Caps Lock toggles on each press, not on the repeats of a held key.
   if (Down && !(Keys[Key] & 0x80))
     Keys[Key] ^= 0x01;
@@ -51,6 +54,8 @@ void noteKeyMessage(const MSG &Msg) {
   if (Key == VK_LMENU || Key == VK_RMENU)
     both(VK_MENU, VK_LMENU, VK_RMENU);
 }
+
+int lastKeyDown() { return LastDown; }
 
 uint8_t keyState(int Key) { return Key >= 0 && Key <= 0xFF ? Keys[static_cast<size_t>(Key)] : 0; }
 

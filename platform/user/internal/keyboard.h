@@ -11,6 +11,10 @@ namespace tavisk::user {
 // Updates the calling thread's key state with a key message it took.
 void noteKeyMessage(const MSG &Msg);
 
+// The last key the calling thread took a key-down message of (so a lone
+// Alt, pressed and let go with no key between, can be told apart).
+int lastKeyDown();
+
 // The calling thread's state of a key: 0x80 down, 0x01 toggled (Caps Lock).
 uint8_t keyState(int Key);
 
