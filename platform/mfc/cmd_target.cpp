@@ -104,6 +104,8 @@ CCmdUI::CCmdUI() = default;
 
 void CCmdUI::Enable(BOOL bOn) {
   m_bEnableChanged = TRUE;
+  if (menuItemEnable(bOn))
+    return;
   if (!m_pOther)
     return;
   HWND Other = m_pOther->GetSafeHwnd();
@@ -118,6 +120,8 @@ void CCmdUI::Enable(BOOL bOn) {
 }
 
 void CCmdUI::SetCheck(int nCheck) {
+  if (menuItemCheck(nCheck, false))
+    return;
   if (!m_pOther)
     return;
   HWND Other = m_pOther->GetSafeHwnd();
@@ -126,10 +130,14 @@ void CCmdUI::SetCheck(int nCheck) {
 }
 
 void CCmdUI::SetRadio(BOOL bOn) {
+  if (menuItemCheck(bOn, true))
+    return;
   SetCheck(bOn ? 1 : 0);
 }
 
 void CCmdUI::SetText(LPCSTR lpszText) {
+  if (menuItemText(lpszText))
+    return;
   if (m_pOther)
     ::SetWindowText(m_pOther->GetSafeHwnd(), lpszText);
 }

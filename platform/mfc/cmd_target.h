@@ -108,8 +108,8 @@ protected:
 };
 
 // The state of one command's user-interface item while its update handler
-// runs: a menu item (m_pMenu or m_hMenu set, m_nIndex its position) or a
-// window such as a control or a tool-bar button (m_pOther).
+// runs: a menu item (m_hMenu set, m_nIndex its position) or a window such as
+// a control or a tool-bar button (m_pOther).
 class TAVISK_PLATFORM_API CCmdUI {
 public:
   CCmdUI();
@@ -135,4 +135,10 @@ public:
   CWnd *m_pOther = nullptr;
   BOOL m_bEnableChanged = FALSE;
   BOOL m_bContinueRouting = FALSE;
+
+private:
+  // The menu item's side of the calls; false when the item is no menu item.
+  bool menuItemEnable(BOOL bOn);
+  bool menuItemCheck(int nCheck, bool Radio);
+  bool menuItemText(LPCSTR lpszText);
 };

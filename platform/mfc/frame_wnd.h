@@ -5,7 +5,10 @@
 // RecalcLayout keeps filling the client area.
 //
 // Commands reach the active view first, then the frame, then the
-// application. Accelerators are translated before a key is dispatched.
+// application. Accelerators are translated before a key is dispatched. When
+// a popup of the menu bar opens, the update handlers (ON_UPDATE_COMMAND_UI)
+// enable, check and name its items; an item no handler serves is disabled
+// while m_bAutoMenuEnable holds.
 #pragma once
 
 #include "platform/mfc/wnd.h"
@@ -53,11 +56,13 @@ public:
 protected:
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnSetFocus(CWnd *pOldWnd);
-  afx_msg void OnInitMenuPopup(CMenu *pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
   void OnNcDestroy() override;
 
   DECLARE_MESSAGE_MAP()
 
 private:
+  // Asks the update handlers about each item of a popup about to open.
+  void updateMenuPopup(HMENU Popup);
   CWnd *m_pViewActive = nullptr;
 };

@@ -222,7 +222,4 @@ private:
 #define ON_WM_CONTEXTMENU() TAVISK_WM_ENTRY(WM_CONTEXTMENU, contextMenu, &ThisClass::OnContextMenu)
 #define ON_WM_WTSSESSION_CHANGE()                                                               \
   TAVISK_WM_ENTRY(WM_WTSSESSION_CHANGE, session, &ThisClass::OnSessionChange)
-#define ON_WM_INITMENU() TAVISK_WM_ENTRY(WM_INITMENU, initMenu, &ThisClass::OnInitMenu)
-#define ON_WM_INITMENUPOPUP()                                                                   \
-  TAVISK_WM_ENTRY(WM_INITMENUPOPUP, initMenuPopup, &ThisClass::OnInitMenuPopup)
 #define ON_WM_MENUSELECT() TAVISK_WM_ENTRY(WM_MENUSELECT, menuSelect, &ThisClass::OnMenuSelect)

@@ -20,7 +20,6 @@ namespace tavisk::mfc {
 TAVISK_PLATFORM_API CWnd *windowArg(HWND Window);
 TAVISK_PLATFORM_API CScrollBar *scrollBarArg(HWND Window);
 TAVISK_PLATFORM_API CDC *dcArg(HDC Dc);
-TAVISK_PLATFORM_API CMenu *menuArg(HMENU Menu);
 
 namespace sig {
 
@@ -247,19 +246,6 @@ template <class T, auto F> bool hitTest(CCmdTarget *Target, const MessageCall &C
 // void OnSessionChange(UINT nSessionState, UINT nId)
 template <class T, auto F> bool session(CCmdTarget *Target, const MessageCall &C, LRESULT &R) {
   (self<T>(Target)->*F)(static_cast<UINT>(C.W), static_cast<UINT>(C.L));
-  R = 0;
-  return true;
-}
-// void OnInitMenuPopup(CMenu *pPopupMenu, UINT nIndex, BOOL bSysMenu)
-template <class T, auto F> bool initMenuPopup(CCmdTarget *Target, const MessageCall &C,
-                                              LRESULT &R) {
-  (self<T>(Target)->*F)(menuArg(reinterpret_cast<HMENU>(C.W)), LOWORD(C.L), HIWORD(C.L) != 0);
-  R = 0;
-  return true;
-}
-// void OnInitMenu(CMenu *pMenu)
-template <class T, auto F> bool initMenu(CCmdTarget *Target, const MessageCall &C, LRESULT &R) {
-  (self<T>(Target)->*F)(menuArg(reinterpret_cast<HMENU>(C.W)));
   R = 0;
   return true;
 }

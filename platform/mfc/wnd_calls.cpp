@@ -379,6 +379,4 @@ void CWnd::OnVScroll(UINT, UINT, CScrollBar *) { Default(); }
 BOOL CWnd::OnCopyData(CWnd *, COPYDATASTRUCT *) { return static_cast<BOOL>(Default()); }
 void CWnd::OnContextMenu(CWnd *, CPoint) { Default(); }
 void CWnd::OnSessionChange(UINT, UINT) { Default(); }
-void CWnd::OnInitMenu(CMenu *) { Default(); }
-void CWnd::OnInitMenuPopup(CMenu *, UINT, BOOL) { Default(); }
 void CWnd::OnMenuSelect(UINT, UINT, HMENU) { Default(); }

@@ -2,6 +2,7 @@
 // then application; update handlers deciding what runs; accelerators.
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/mfc_res.h"
+#include "platform/user/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,10 @@ protected:
   afx_msg void OnFrameCmd() { Log.push_back("frame"); }
   afx_msg void OnUpdateFrameCmd(CCmdUI *Ui) { Ui->Enable(FrameCmdEnabled); }
   afx_msg void OnDisabledCmd() { Log.push_back("disabled ran"); }
+  afx_msg void OnSysCommand(UINT Id, LPARAM L) {
+    Log.push_back("syscommand " + std::to_string(Id));
+    CFrameWnd::OnSysCommand(Id, L);
+  }
   afx_msg void OnUpdateDisabledCmd(CCmdUI *Ui) { Ui->Enable(FALSE); }
   DECLARE_MESSAGE_MAP()
 };
@@ -69,6 +74,7 @@ BEGIN_MESSAGE_MAP(RoutingFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_FRAME_CMD, &RoutingFrame::OnUpdateFrameCmd)
   ON_COMMAND(ID_DISABLED_CMD, &RoutingFrame::OnDisabledCmd)
   ON_UPDATE_COMMAND_UI(ID_DISABLED_CMD, &RoutingFrame::OnUpdateDisabledCmd)
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 // Records what update handlers ask of an item.
@@ -114,7 +120,10 @@ protected:
   RoutingFrame Frame;
 };
 
-TEST_F(CommandRoutingTest, LoadFrameTakesTitleIconAndAcceleratorsFromOneId) {
+TEST_F(CommandRoutingTest, LoadFrameTakesTitleIconMenuAndAcceleratorsFromOneId) {
+  HMENU Bar = GetMenu(Frame.m_hWnd);
+  ASSERT_NE(Bar, nullptr);
+  EXPECT_EQ(GetMenuItemCount(Bar), 1);
   CString Title;
   Frame.GetWindowText(Title);
   EXPECT_EQ(Title, "Main Frame") << "the string's first line";
@@ -178,6 +187,43 @@ TEST_F(CommandRoutingTest, AcceleratorsOfTheFrameRunTheirCommands) {
   keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
   pump();
   EXPECT_EQ(Log, (std::vector<std::string>{"view"}));
+}
+
+namespace uit = tavisk::user::testing;
+
+TEST_F(CommandRoutingTest, UpdateHandlersSetTheMenuItemsWhenTheirPopupOpens) {
+  Frame.View.Checked = TRUE;
+  Frame.FrameCmdEnabled = FALSE;
+  HMENU Popup = GetSubMenu(GetMenu(Frame.m_hWnd), 0);
+  ASSERT_NE(Popup, nullptr);
+  // Opening the popup asks the handlers; a choice of a disabled item fails.
+  EXPECT_FALSE(uit::chooseMenu(Frame.m_hWnd, ID_FRAME_CMD));
+  EXPECT_EQ(GetMenuState(Popup, ID_VIEW_CMD, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+  EXPECT_TRUE(GetMenuState(Popup, ID_FRAME_CMD, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(Popup, ID_NO_HANDLER, MF_BYCOMMAND) & MF_GRAYED)
+      << "no handler anywhere";
+  EXPECT_TRUE(GetMenuState(Popup, ID_DISABLED_CMD, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(Popup, ID_APP_CMD, MF_BYCOMMAND) & MF_GRAYED);
+
+  Frame.View.Checked = FALSE;
+  Frame.FrameCmdEnabled = TRUE;
+  EXPECT_TRUE(uit::chooseMenu(Frame.m_hWnd, "Commands>Frame command"));
+  EXPECT_TRUE(uit::chooseMenu(Frame.m_hWnd, ID_VIEW_CMD));
+  EXPECT_EQ(GetMenuState(Popup, ID_VIEW_CMD, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_FALSE(GetMenuState(Popup, ID_FRAME_CMD, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(Log, (std::vector<std::string>{"frame", "view"}));
+}
+
+TEST_F(CommandRoutingTest, SystemMenuItemsAndPopupChoicesReachTheirHandlers) {
+  EXPECT_TRUE(uit::chooseMenu(Frame.m_hWnd, SC_MINIMIZE));
+  HMENU Context = CreatePopupMenu();
+  AppendMenu(Context, MF_STRING, ID_APP_CMD, "&Application command");
+  AppendMenu(Context, MF_STRING, ID_VIEW_CMD, "&View command");
+  uit::queueMenuChoice(ID_APP_CMD);
+  EXPECT_TRUE(TrackPopupMenu(Context, TPM_LEFTALIGN, 20, 20, 0, Frame.m_hWnd, nullptr));
+  pump();
+  DestroyMenu(Context);
+  EXPECT_EQ(Log, (std::vector<std::string>{"syscommand " + std::to_string(SC_MINIMIZE), "app"}));
 }
 
 } // namespace
