@@ -97,6 +97,11 @@ int AfxWinMain(int argc, char **argv) {
     return 1;
   }
   App->makeCurrentThread();
+  // The thread's object is the application only while it runs.
+  struct CurrentScope {
+    CWinApp *App;
+    ~CurrentScope() { App->leaveCurrentThread(); }
+  } Scope{App};
   App->m_hInstance = GetModuleHandle(nullptr);
   App->m_CmdLine = argumentsOf(GetCommandLine());
   App->m_lpCmdLine = App->m_CmdLine.data();

@@ -75,6 +75,11 @@ void CWinThread::makeCurrentThread() {
   m_nThreadID = GetCurrentThreadId();
 }
 
+void CWinThread::leaveCurrentThread() {
+  if (CurrentThread == this)
+    CurrentThread = nullptr;
+}
+
 int CWinThread::Run() {
   MSG Message;
   for (;;) {

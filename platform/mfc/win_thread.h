@@ -69,6 +69,7 @@ protected:
   // Makes this the CWinThread of the calling thread (the program's first
   // thread, which no CreateThread started).
   void makeCurrentThread();
+  void leaveCurrentThread();
 
 private:
   static DWORD WINAPI threadEntry(LPVOID Parameter);

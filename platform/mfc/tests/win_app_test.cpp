@@ -104,4 +104,52 @@ TEST(WinAppTest, WaitCursorsNestAndRestoreTheCursorBefore) {
   EXPECT_EQ(GetCursor(), Arrow);
 }
 
+// A program's application: InitInstance makes the main frame, the loop runs
+// until it is gone, ExitInstance's result is the program's.
+class RunningApp : public CWinApp {
+public:
+  CFrameWnd Frame;
+  BOOL Succeed = TRUE;
+  std::string CommandLine;
+  LONG IdleCalls = 0;
+
+  BOOL InitInstance() override {
+    CommandLine = m_lpCmdLine;
+    if (!Succeed)
+      return FALSE;
+    if (!Frame.LoadFrame(IDR_MAINFRAME))
+      return FALSE;
+    m_pMainWnd = &Frame;
+    return TRUE;
+  }
+  // The user closes the window once the program has nothing else to do.
+  BOOL OnIdle(LONG Count) override {
+    if (++IdleCalls == 1)
+      Frame.PostMessage(WM_CLOSE);
+    return CWinApp::OnIdle(Count);
+  }
+  int ExitInstance() override { return CWinApp::ExitInstance() + 40; }
+};
+
+TEST(WinAppTest, AfxWinMainRunsTheApplicationUntilItsMainWindowIsGone) {
+  char Program[] = "mfc_unit_tests";
+  char *Argv[] = {Program, nullptr};
+  {
+    RunningApp App;
+    EXPECT_EQ(AfxGetApp(), &App);
+    EXPECT_EQ(AfxWinMain(1, Argv), 40);
+    EXPECT_STREQ(App.m_pszAppName, "Class Library Tests") << "the title string of the program";
+    EXPECT_STREQ(App.m_pszExeName, "mfc_unit_tests");
+    EXPECT_EQ(App.m_hInstance, GetModuleHandle(nullptr));
+    EXPECT_EQ(App.Frame.m_hWnd, nullptr);
+    EXPECT_EQ(AfxGetThread(), nullptr) << "the thread is no longer the application's";
+  }
+  EXPECT_EQ(AfxGetApp(), nullptr);
+  {
+    RunningApp Failing;
+    Failing.Succeed = FALSE;
+    EXPECT_EQ(AfxWinMain(1, Argv), 40) << "a failed start still exits through ExitInstance";
+  }
+}
+
 } // namespace
