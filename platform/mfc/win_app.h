@@ -147,8 +147,9 @@ TAVISK_PLATFORM_API int AfxWinMain(int argc, char **argv);
 #define TAVISK_APP_MAIN()                                                                       \
   int main(int argc, char **argv) { return AfxWinMain(argc, argv); }
 
-// Message boxes owned by the main window, captioned with the application's
-// name. nIDHelp is the help context (0: the text's own, or none).
+// Message boxes owned by the main window (or the dialog open over it),
+// captioned with the application's name. nIDHelp is accepted for its form:
+// the platform's message boxes carry no help context.
 TAVISK_PLATFORM_API int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // The text is the resource string nIDPrompt.
 TAVISK_PLATFORM_API int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);

@@ -103,7 +103,6 @@ public:
   virtual BOOL PreTranslateMessage(MSG *pMsg);
 
   // ---- State, text and styles -------------------------------------------------------
-  BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
   BOOL ShowWindow(int nCmdShow);
   BOOL IsWindowVisible() const;
   BOOL EnableWindow(BOOL bEnable = TRUE);
