@@ -70,20 +70,63 @@ BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWinThread::InitInstance() { return FALSE; }
 
+void CWinThread::makeCurrentThread() {
+  CurrentThread = this;
+  m_nThreadID = GetCurrentThreadId();
+}
+
+void CWinThread::leaveCurrentThread() {
+  if (CurrentThread == this)
+    CurrentThread = nullptr;
+}
+
 int CWinThread::Run() {
   MSG Message;
   for (;;) {
-    BOOL Got = GetMessage(&Message, nullptr, 0, 0);
-    if (Got == 0) {
-      m_nExitCode = static_cast<int>(Message.wParam);
-      break;
+    LONG IdleCount = 0;
+    while (!PeekMessage(&Message, nullptr, 0, 0, PM_NOREMOVE) && OnIdle(IdleCount++)) {
     }
-    if (Got == -1)
+    if (!PumpMessage())
       break;
+  }
+  return ExitInstance();
+}
+
+BOOL CWinThread::PumpMessage() {
+  MSG Message;
+  const BOOL Got = GetMessage(&Message, nullptr, 0, 0);
+  if (Got == 0) {
+    m_nExitCode = static_cast<int>(Message.wParam);
+    return FALSE;
+  }
+  if (Got == -1)
+    return FALSE;
+  if (!PreTranslateMessage(&Message)) {
     TranslateMessage(&Message);
     DispatchMessage(&Message);
   }
-  return ExitInstance();
+  return TRUE;
+}
+
+BOOL CWinThread::PreTranslateMessage(MSG *pMsg) {
+  // From the target window up through its parents, then the main window:
+  // the first object that takes the message (a dialog's keys, a frame's
+  // accelerators) ends the walk.
+  HWND Stop = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  for (HWND Window = pMsg->hwnd; Window; Window = GetParent(Window)) {
+    if (CWnd *Object = CWnd::FromHandlePermanent(Window))
+      if (Object->PreTranslateMessage(pMsg))
+        return TRUE;
+    if (Window == Stop)
+      return FALSE;
+  }
+  return m_pMainWnd && m_pMainWnd->m_hWnd && m_pMainWnd->PreTranslateMessage(pMsg);
+}
+
+BOOL CWinThread::OnIdle(LONG lCount) {
+  if (lCount == 0)
+    AfxDeleteTempObjects();
+  return FALSE;
 }
 
 int CWinThread::ExitInstance() { return m_nExitCode; }

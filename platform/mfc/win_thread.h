@@ -1,7 +1,10 @@
 // CWinThread: a user-interface thread. The object is made first, then its
 // thread: InitInstance runs on the new thread; when it succeeds the thread
 // runs its message loop until WM_QUIT (posted when its main window is
-// destroyed, or by PostQuitMessage), then ExitInstance. With m_bAutoDelete
+// destroyed, or by PostQuitMessage), then ExitInstance. The loop offers
+// each message to the windows it is for (PreTranslateMessage, for
+// accelerators and dialog keys) before dispatching it, and calls OnIdle
+// whenever the queue runs empty. With m_bAutoDelete
 // (the default) the object deletes itself when its thread ends.
 //
 //   class CWorker : public CWinThread { BOOL InitInstance() override; ... };
@@ -11,6 +14,7 @@
 #pragma once
 
 #include "platform/kernel/kernel.h"
+#include "platform/mfc/cmd_target.h"
 
 class CWnd;
 
@@ -23,12 +27,10 @@ class CWnd;
 #define THREAD_PRIORITY_HIGHEST 2
 #endif
 
-class TAVISK_PLATFORM_API CWinThread {
+class TAVISK_PLATFORM_API CWinThread : public CCmdTarget {
 public:
   CWinThread();
-  virtual ~CWinThread();
-  CWinThread(const CWinThread &) = delete;
-  CWinThread &operator=(const CWinThread &) = delete;
+  ~CWinThread() override;
 
   // Starts the thread (held until ResumeThread with CREATE_SUSPENDED).
   // StackSize 0 takes the default.
@@ -47,6 +49,15 @@ public:
   virtual int Run();
   // On the new thread after the loop; the result is the thread's exit code.
   virtual int ExitInstance();
+  // Called while the queue is empty, with 0 after each message and then
+  // rising; TRUE asks for another call before waiting. The default drops
+  // the thread's temporary wrappers at count 0.
+  virtual BOOL OnIdle(LONG lCount);
+  // Offers a message to the windows from its target up to the main window;
+  // TRUE when one of them took it.
+  virtual BOOL PreTranslateMessage(MSG *pMsg);
+  // Takes one message and dispatches it; FALSE on WM_QUIT.
+  virtual BOOL PumpMessage();
 
   HANDLE m_hThread = nullptr;
   DWORD m_nThreadID = 0;
@@ -54,9 +65,17 @@ public:
   CWnd *m_pMainWnd = nullptr;
   BOOL m_bAutoDelete = TRUE;
 
+protected:
+  // Makes this the CWinThread of the calling thread (the program's first
+  // thread, which no CreateThread started).
+  void makeCurrentThread();
+  void leaveCurrentThread();
+
 private:
   static DWORD WINAPI threadEntry(LPVOID Parameter);
   int m_nPriority = THREAD_PRIORITY_NORMAL;
+
+protected:
   int m_nExitCode = 0;
 };
 

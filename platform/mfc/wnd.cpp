@@ -1,5 +1,6 @@
 #include "platform/mfc/wnd.h"
 
+#include "platform/mfc/temp_objects.h"
 #include "platform/mfc/win_thread.h"
 
 #include <mutex>
@@ -25,10 +26,21 @@ HandleMap &handleMap() {
 // by the first message the new window gets.
 thread_local CWnd *Creating = nullptr;
 
+// The message each window procedure of this thread is handling now, for
+// Default(); nested sends save and restore it.
+struct CurrentMessage {
+  UINT Message = 0;
+  WPARAM W = 0;
+  LPARAM L = 0;
+};
+thread_local CurrentMessage Current;
+
 bool registerLibraryClass() {
   static const bool Registered = [] {
     WNDCLASS Class{};
+    Class.style = CS_DBLCLKS;
     Class.lpfnWndProc = AfxWndProc;
+    Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
     Class.lpszClassName = LibraryClass;
     return RegisterClass(&Class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
@@ -42,14 +54,15 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
   if (!Object && Creating) {
     Object = Creating;
     Creating = nullptr;
-    Object->m_hWnd = hWnd;
-    HandleMap &Map = handleMap();
-    std::lock_guard<std::mutex> Guard(Map.Lock);
-    Map.Objects[hWnd] = Object;
+    Object->bind(hWnd);
   }
   if (!Object)
     return DefWindowProc(hWnd, message, wParam, lParam);
-  return Object->WindowProc(message, wParam, lParam);
+  const CurrentMessage Saved = Current;
+  Current = {message, wParam, lParam};
+  const LRESULT Result = Object->WindowProc(message, wParam, lParam);
+  Current = Saved;
+  return Result;
 }
 
 CWnd::CWnd() = default;
@@ -57,9 +70,16 @@ CWnd::CWnd() = default;
 CWnd::~CWnd() {
   // The window must not outlive its object; destroying it here runs this
   // class's handlers only, as the derived part is already gone.
-  if (m_hWnd && IsWindow(m_hWnd))
+  if (m_hWnd && !m_bAttachedOnly && ::IsWindow(m_hWnd))
     ::DestroyWindow(m_hWnd);
   detach();
+}
+
+void CWnd::bind(HWND hWnd) {
+  m_hWnd = hWnd;
+  HandleMap &Map = handleMap();
+  std::lock_guard<std::mutex> Guard(Map.Lock);
+  Map.Objects[hWnd] = this;
 }
 
 CWnd *CWnd::FromHandlePermanent(HWND hWnd) {
@@ -71,6 +91,10 @@ CWnd *CWnd::FromHandlePermanent(HWND hWnd) {
   return It == Map.Objects.end() ? nullptr : It->second;
 }
 
+CWnd *CWnd::FromHandle(HWND hWnd) { return tavisk::mfc::tempWindow<CWnd>(hWnd); }
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT &) { return TRUE; }
+
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName,
                     DWORD dwStyle, int x, int y, int nWidth, int nHeight, HWND hWndParent,
                     HMENU nIDorHMenu, LPVOID lpParam) {
@@ -78,18 +102,48 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!lpszClassName) {
+  CREATESTRUCT Cs{};
+  Cs.dwExStyle = dwExStyle;
+  Cs.lpszClass = lpszClassName;
+  Cs.lpszName = lpszWindowName;
+  Cs.style = static_cast<LONG>(dwStyle);
+  Cs.x = x, Cs.y = y, Cs.cx = nWidth, Cs.cy = nHeight;
+  Cs.hwndParent = hWndParent;
+  Cs.hMenu = nIDorHMenu;
+  Cs.lpCreateParams = lpParam;
+  if (!PreCreateWindow(Cs))
+    return FALSE;
+  if (!Cs.lpszClass) {
     if (!registerLibraryClass())
       return FALSE;
-    lpszClassName = LibraryClass;
+    Cs.lpszClass = LibraryClass;
   }
   CWnd *Outer = Creating; // a window made from another one's creation handler
   Creating = this;
-  HWND Made = CreateWindowEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth,
-                             nHeight, hWndParent, nIDorHMenu, nullptr, lpParam);
-  if (Creating == this)
-    Creating = Outer; // the class's procedure never bound us
-  return Made != nullptr;
+  HWND Made = CreateWindowEx(Cs.dwExStyle, Cs.lpszClass, Cs.lpszName, static_cast<DWORD>(Cs.style),
+                             Cs.x, Cs.y, Cs.cx, Cs.cy, Cs.hwndParent, Cs.hMenu, Cs.hInstance,
+                             Cs.lpCreateParams);
+  const bool BoundByProcedure = Creating != this;
+  Creating = Outer;
+  if (!Made)
+    return FALSE;
+  // A window of another class (a standard control) is bound once made.
+  if (!BoundByProcedure && !SubclassWindow(Made))
+    return FALSE;
+  return TRUE;
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
+                    const RECT &rect, CWnd *pParentWnd, UINT nID, LPVOID lpParam) {
+  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
+                  rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
+}
+
+BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
+                  CWnd *pParentWnd, UINT nID, CCreateContext *pContext) {
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID,
+                  pContext);
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -98,69 +152,192 @@ BOOL CWnd::DestroyWindow() {
   return ::DestroyWindow(m_hWnd);
 }
 
-UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer) {
-  return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
+BOOL CWnd::Attach(HWND hWndNew) {
+  if (m_hWnd || !hWndNew || !::IsWindow(hWndNew))
+    return FALSE;
+  m_hWnd = hWndNew;
+  m_bAttachedOnly = true;
+  return TRUE;
 }
 
-BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
-
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ::PostMessage(m_hWnd, message, wParam, lParam);
+HWND CWnd::Detach() {
+  HWND Old = m_hWnd;
+  if (m_bAttachedOnly)
+    m_hWnd = nullptr;
+  else
+    detach();
+  m_bAttachedOnly = false;
+  return Old;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ::SendMessage(m_hWnd, message, wParam, lParam);
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+  if (m_hWnd || !hWnd || FromHandlePermanent(hWnd)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD Process = 0;
+  if (GetWindowThreadProcessId(hWnd, &Process) != GetCurrentThreadId()) {
+    SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return FALSE;
+  }
+  bind(hWnd);
+  auto Old = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+  if (Old != &AfxWndProc)
+    m_pfnSuper = Old;
+  PreSubclassWindow();
+  return TRUE;
 }
 
-BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd *pParent) {
+  if (!pParent)
+    return FALSE;
+  HWND Item = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
+  return Item && SubclassWindow(Item);
+}
 
-BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+HWND CWnd::UnsubclassWindow() {
+  HWND Old = m_hWnd;
+  if (!Old)
+    return nullptr;
+  if (m_pfnSuper)
+    SetWindowLongPtr(Old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+  m_pfnSuper = nullptr;
+  detach();
+  return Old;
+}
 
-void CWnd::SetWindowText(LPCSTR lpszString) { ::SetWindowText(m_hWnd, lpszString); }
+void CWnd::PreSubclassWindow() {}
+
+// ---- Dispatch -----------------------------------------------------------------------
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-  case WM_CREATE:
-    return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
-  case WM_TIMER:
-    OnTimer(static_cast<UINT_PTR>(wParam));
-    return 0;
-  case WM_CLOSE:
-    OnClose();
-    return 0;
-  case WM_DESTROY:
-    OnDestroy();
-    return 0;
-  case WM_NCDESTROY:
-    OnNcDestroy();
-    return 0;
-  default:
-    return Default(message, wParam, lParam);
-  }
+  LRESULT Result = 0;
+  if (!OnWndMsg(message, wParam, lParam, &Result))
+    Result = DefWindowProc(message, wParam, lParam);
+  return Result;
 }
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
+  LRESULT Result = 0;
+  BOOL Handled = FALSE;
+  if (message == WM_COMMAND) {
+    Handled = OnCommand(wParam, lParam);
+    Result = 0;
+  } else if (message == WM_NOTIFY) {
+    Handled = OnNotify(wParam, lParam, &Result);
+  } else if (const AFX_MSGMAP_ENTRY *Entry = findMessageEntry(message)) {
+    tavisk::mfc::MessageCall Call{message, wParam, lParam, 0, nullptr};
+    Handled = Entry->pfn(this, Call, Result) ? TRUE : FALSE;
+  }
+  if (pResult)
+    *pResult = Result;
+  return Handled;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT Id = LOWORD(wParam);
+  HWND Control = reinterpret_cast<HWND>(lParam);
+  // A menu item (code 0) and an accelerator (code 1) are both commands.
+  const UINT Code = Control ? HIWORD(wParam) : CN_COMMAND;
+  if (!Control) {
+    // A menu item or accelerator: its command runs only while enabled, as
+    // the update handlers decide now (a key can outrun the menu's state).
+    struct TestCmdUI : CCmdUI {
+      BOOL Enabled = TRUE;
+      void Enable(BOOL bOn) override { Enabled = bOn, m_bEnableChanged = TRUE; }
+      void SetCheck(int) override {}
+      void SetRadio(BOOL) override {}
+      void SetText(LPCSTR) override {}
+    } Test;
+    Test.m_nID = Id;
+    OnCmdMsg(Id, static_cast<int>(CN_UPDATE_COMMAND_UI), &Test, nullptr);
+    if (!Test.Enabled)
+      return TRUE; // a disabled command is swallowed
+  }
+  return OnCmdMsg(Id, static_cast<int>(Code), nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT *pResult) {
+  // The notification header's leading fields: sender, its id, the code.
+  struct Header {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+  };
+  const auto *H = reinterpret_cast<const Header *>(lParam);
+  if (!H)
+    return FALSE;
+  LRESULT Answer = 0;
+  AFX_NOTIFY Notify{&Answer, reinterpret_cast<NMHDR *>(lParam)};
+  const UINT Code = CN_NOTIFY_FLAG | LOWORD(H->code);
+  if (!OnCmdMsg(static_cast<UINT>(H->idFrom), static_cast<int>(Code), &Notify, nullptr))
+    return FALSE;
+  if (pResult)
+    *pResult = Answer;
+  return TRUE;
+}
+
+BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
+  return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pfnSuper)
+    return ::CallWindowProc(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  // The user family keeps no window icons; the library's windows keep
+  // theirs as properties, which other processes can read too.
+  if (message == WM_SETICON || message == WM_GETICON) {
+    const char *Name = wParam == ICON_BIG ? "TaviskIconBig" : "TaviskIconSmall";
+    HANDLE Old = ::GetProp(m_hWnd, Name);
+    if (message == WM_SETICON)
+      ::SetProp(m_hWnd, Name, reinterpret_cast<HANDLE>(lParam));
+    return reinterpret_cast<LRESULT>(Old);
+  }
+  return ::DefWindowProc(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() { return DefWindowProc(Current.Message, Current.W, Current.L); }
 
 LRESULT CWnd::Default(UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(m_hWnd, message, wParam, lParam);
+  return DefWindowProc(message, wParam, lParam);
 }
 
-int CWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  return static_cast<int>(Default(WM_CREATE, 0, reinterpret_cast<LPARAM>(lpCreateStruct)));
-}
+BOOL CWnd::PreTranslateMessage(MSG *) { return FALSE; }
 
-void CWnd::OnTimer(UINT_PTR nIDEvent) { Default(WM_TIMER, nIDEvent, 0); }
+void CWnd::DoDataExchange(CDataExchange *) {}
 
-void CWnd::OnClose() { Default(WM_CLOSE, 0, 0); }
+// ---- The handlers CWnd maps itself ----------------------------------------------------
 
-void CWnd::OnDestroy() { Default(WM_DESTROY, 0, 0); }
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+  ON_WM_CREATE()
+  ON_WM_TIMER()
+  ON_WM_CLOSE()
+  ON_WM_DESTROY()
+  ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+
+void CWnd::OnClose() { Default(); }
+
+void CWnd::OnDestroy() { Default(); }
 
 void CWnd::OnNcDestroy() {
-  Default(WM_NCDESTROY, 0, 0);
-  detach();
-  CWinThread *Thread = AfxGetThread();
-  if (Thread && Thread->m_pMainWnd == this) {
+  Default();
+  const bool WasMain = [this] {
+    CWinThread *Thread = AfxGetThread();
+    if (!Thread || Thread->m_pMainWnd != this)
+      return false;
     Thread->m_pMainWnd = nullptr;
+    return true;
+  }();
+  detach();
+  m_pfnSuper = nullptr;
+  if (WasMain)
     PostQuitMessage(0);
-  }
   PostNcDestroy();
 }
 
@@ -169,10 +346,12 @@ void CWnd::PostNcDestroy() {}
 void CWnd::detach() {
   if (!m_hWnd)
     return;
-  HandleMap &Map = handleMap();
-  std::lock_guard<std::mutex> Guard(Map.Lock);
-  auto It = Map.Objects.find(m_hWnd);
-  if (It != Map.Objects.end() && It->second == this)
-    Map.Objects.erase(It);
+  if (!m_bAttachedOnly) {
+    HandleMap &Map = handleMap();
+    std::lock_guard<std::mutex> Guard(Map.Lock);
+    auto It = Map.Objects.find(m_hWnd);
+    if (It != Map.Objects.end() && It->second == this)
+      Map.Objects.erase(It);
+  }
   m_hWnd = nullptr;
 }

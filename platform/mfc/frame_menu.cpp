@@ -1,0 +1,74 @@
+// The frame's menu bar: loading it, and asking the update handlers about a
+// popup's items each time it opens.
+#include "platform/mfc/frame_menu.h"
+
+#include "platform/mfc/frame_wnd.h"
+
+namespace tavisk::mfc {
+
+HMENU loadFrameMenu(HINSTANCE Resources, LPCSTR Name) {
+  HMENU Menu = LoadMenu(Resources, Name);
+  if (!Menu)
+    SetLastError(ERROR_SUCCESS); // a frame without a menu bar is an ordinary frame
+  return Menu;
+}
+
+void destroyFrameMenu(HMENU Menu) {
+  if (Menu)
+    DestroyMenu(Menu);
+}
+
+} // namespace tavisk::mfc
+
+BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
+  // The items are brought up to date before any handler of the program
+  // sees the popup; the system menu is the platform's.
+  if (message == WM_INITMENUPOPUP && !HIWORD(lParam))
+    updateMenuPopup(reinterpret_cast<HMENU>(wParam));
+  return CWnd::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+void CFrameWnd::updateMenuPopup(HMENU Popup) {
+  CCmdUI State;
+  State.m_hMenu = Popup;
+  for (int Index = 0; Index < GetMenuItemCount(Popup); ++Index) {
+    const UINT Id = GetMenuItemID(Popup, Index);
+    // Separators have no command, and a cascading popup is updated when it
+    // opens in turn.
+    if (Id == 0 || Id == static_cast<UINT>(-1))
+      continue;
+    State.m_nIndex = static_cast<UINT>(Index);
+    State.m_nIndexMax = static_cast<UINT>(GetMenuItemCount(Popup));
+    State.m_nID = Id;
+    // System commands have no handlers to look for.
+    State.DoUpdate(this, m_bAutoMenuEnable && Id < 0xF000);
+  }
+}
+
+// ---- A CCmdUI for a menu item ------------------------------------------------------------
+
+bool CCmdUI::menuItemEnable(BOOL bOn) {
+  if (!m_hMenu)
+    return false;
+  EnableMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
+  return true;
+}
+
+bool CCmdUI::menuItemCheck(int nCheck, bool Radio) {
+  if (!m_hMenu)
+    return false;
+  if (Radio && nCheck)
+    CheckMenuRadioItem(m_hMenu, m_nIndex, m_nIndex, m_nIndex, MF_BYPOSITION);
+  else
+    CheckMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
+  return true;
+}
+
+bool CCmdUI::menuItemText(LPCSTR lpszText) {
+  if (!m_hMenu)
+    return false;
+  const UINT Keep = GetMenuState(m_hMenu, m_nIndex, MF_BYPOSITION) &
+                    (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  ModifyMenu(m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING | Keep, m_nID, lpszText);
+  return true;
+}
