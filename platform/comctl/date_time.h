@@ -42,10 +42,10 @@ typedef struct tagNMDATETIMECHANGE {
 } NMDATETIMECHANGE, *LPNMDATETIMECHANGE;
 
 #define DateTime_GetSystemtime(hdp, pst) \
-  (DWORD) SendMessage((hdp), DTM_GETSYSTEMTIME, 0, (LPARAM)(pst))
+  ((DWORD)SendMessage((hdp), DTM_GETSYSTEMTIME, 0, (LPARAM)(pst)))
 #define DateTime_SetSystemtime(hdp, gd, pst) \
-  (BOOL) SendMessage((hdp), DTM_SETSYSTEMTIME, (WPARAM)(gd), (LPARAM)(pst))
+  ((BOOL)SendMessage((hdp), DTM_SETSYSTEMTIME, (WPARAM)(gd), (LPARAM)(pst)))
 #define DateTime_SetRange(hdp, gd, rgst) \
-  (BOOL) SendMessage((hdp), DTM_SETRANGE, (WPARAM)(gd), (LPARAM)(rgst))
-#define DateTime_GetRange(hdp, rgst) (DWORD) SendMessage((hdp), DTM_GETRANGE, 0, (LPARAM)(rgst))
-#define DateTime_SetFormat(hdp, sz) (BOOL) SendMessage((hdp), DTM_SETFORMAT, 0, (LPARAM)(sz))
+  ((BOOL)SendMessage((hdp), DTM_SETRANGE, (WPARAM)(gd), (LPARAM)(rgst)))
+#define DateTime_GetRange(hdp, rgst) ((DWORD)SendMessage((hdp), DTM_GETRANGE, 0, (LPARAM)(rgst)))
+#define DateTime_SetFormat(hdp, sz) ((BOOL)SendMessage((hdp), DTM_SETFORMAT, 0, (LPARAM)(sz)))

@@ -176,11 +176,14 @@ int showMessageBox(HWND Owner, const char *Text, const char *Caption, UINT Type)
 }
 
 // Installed when the user family is loaded: every process that can show
-// windows shows its message boxes as dialogs.
-[[maybe_unused]] const bool Installed = [] {
-  kernel::setMessageBoxBackend(showMessageBox);
-  return true;
-}();
+// windows shows its message boxes as dialogs. A module that brought this
+// library in may free it again; the kernel must then forget the back end,
+// whose code goes with the library.
+struct BackendInstallation {
+  BackendInstallation() { kernel::setMessageBoxBackend(showMessageBox); }
+  ~BackendInstallation() { kernel::setMessageBoxBackend({}); }
+};
+[[maybe_unused]] const BackendInstallation Installed;
 
 } // namespace
 

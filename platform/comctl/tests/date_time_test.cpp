@@ -123,8 +123,9 @@ TEST_F(DateTimeTest, StylesAndPicturesFormatTheShownText) {
   for (const Case &C : Cases) {
     HWND D = make(C.Style);
     ASSERT_TRUE(DateTime_SetSystemtime(D, GDT_VALID, &T));
-    if (C.Picture)
+    if (C.Picture) {
       EXPECT_TRUE(DateTime_SetFormat(D, C.Picture));
+    }
     EXPECT_EQ(text(D), C.Text) << (C.Picture ? C.Picture : "by style");
     EXPECT_EQ(GetWindowTextLength(D), static_cast<int>(strlen(C.Text)));
     DestroyWindow(D);
