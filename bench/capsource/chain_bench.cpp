@@ -2,8 +2,9 @@
 //   capsource_chain_bench [SECONDS]
 // ffmpeg writes SECONDS (default 20) of a 720x480 MPEG-2 program of about
 // 8 Mbit/s (a moving test picture with noise, so that the pictures carry what
-// a broadcast's would) with Layer II sound; the same bytes are stored as a capsule and as a file in
-// the benchmark's machine root. Then five runs each, taking turns, of: the
+// a broadcast's would) with Layer II sound; the same bytes are stored as a
+// capsule and as a file in the benchmark's machine root. A first play from
+// the file counts the pictures. Then five runs each, taking turns, of: the
 // capsule source, the MPEG-2 splitter, the playback decoders and two null
 // renderers, without a clock; and "File Source (Async.)" in the capsule
 // source's place. Prints min/median/max and the ratio of the medians, file
@@ -212,7 +213,7 @@ int main(int argc, char **argv) {
     File.push_back(fromFile(Path, Pictures));
   }
   const Spread C = spread(Capsule), F = spread(File);
-  std::printf("%d s of 720x480 MPEG-2 at 8 Mbit/s with Layer II sound, %.1f MB, %ld pictures, no clock\n", Seconds,
+  std::printf("%d s of 720x480 MPEG-2 at about 8 Mbit/s with Layer II sound, %.1f MB, %ld pictures, no clock\n", Seconds,
               double(Program.size()) / 1e6, long(Pictures));
   std::printf("  (seconds: min / median / max of five runs)\n");
   std::printf("  capsule source:        %.3f / %.3f / %.3f\n", C.Min, C.Median, C.Max);
