@@ -213,8 +213,8 @@ int main(int argc, char **argv) {
     File.push_back(fromFile(Path, Pictures));
   }
   const Spread C = spread(Capsule), F = spread(File);
-  std::printf("%d s of 720x480 MPEG-2 at about 8 Mbit/s with Layer II sound, %.1f MB, %ld pictures, no clock\n", Seconds,
-              double(Program.size()) / 1e6, long(Pictures));
+  std::printf("%d s of 720x480 MPEG-2 at about 8 Mbit/s with Layer II sound, %.1f MB, %ld pictures, no clock\n",
+              Seconds, double(Program.size()) / 1e6, long(Pictures));
   std::printf("  (seconds: min / median / max of five runs)\n");
   std::printf("  capsule source:        %.3f / %.3f / %.3f\n", C.Min, C.Median, C.Max);
   std::printf("  File Source (Async.):  %.3f / %.3f / %.3f\n", F.Min, F.Median, F.Max);

@@ -140,7 +140,8 @@ double throughFilter(const std::string &Name, uint64_t Total, const std::vector<
         Done->GetTime(&From, &To);
         Done->GetPointer(&Data);
         const size_t At = size_t(From / UNITS);
-        Intact &= At + size_t(Length) <= Expected->size() && std::memcmp(Data, Expected->data() + At, size_t(Length)) == 0;
+        Intact &= At + size_t(Length) <= Expected->size() &&
+                  std::memcmp(Data, Expected->data() + At, size_t(Length)) == 0;
       }
       Arrived += uint64_t(Length);
     }
