@@ -276,6 +276,47 @@ TEST_F(CapsulePlayback, APsmuxCapsulePlaysEveryPicture) {
   EXPECT_NEAR(audioSeconds(), kMade * 1001.0 / 30000, kAudioFrameSeconds);
 }
 
+// A VideoCD program as the transcoder keeps it: ffmpeg's "vcd" format packs
+// MPEG-1 into 2324-byte sectors (the 2352-byte sector less its header and
+// error codes), 44.1 kHz sound. The source presents the capsule in whole
+// 2352-byte sectors; read front to back, the splitter still gets every
+// stored byte in order, and the play ends where the stored bytes end.
+TEST_F(CapsulePlayback, AVideoCdCapsulePlaysEveryPictureWithItsSound) {
+  const std::string Host = *tavisk::kernel::hostPathFromSuitePath("C:\\peer.mpg");
+  const std::string Command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 "
+                              "-f lavfi -i sine=frequency=1000:sample_rate=44100 -t 2 -target pal-vcd -g 12 '" +
+                              Host + "'";
+  ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+  std::ifstream In(Host, std::ios::binary);
+  const Bytes Program(std::istreambuf_iterator<char>(In), {});
+  ASSERT_EQ(Program.size() % 2324, 0u) << "not a sector-packed program";
+  const DWORD TapeID = storeCapsule(Program);
+  ASSERT_NE(TapeID, 0u);
+  buildGraph(TapeID);
+  DWORD Mpeg1 = 0;
+  EXPECT_EQ(Source->get_MpegType(&Mpeg1), S_OK);
+  EXPECT_EQ(Mpeg1, 1u);
+  IAsyncReader *Reader = nullptr;
+  ASSERT_EQ(Source->GetPin(0)->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&Reader)), S_OK);
+  LONGLONG Total = 0, Available = 0;
+  EXPECT_EQ(Reader->Length(&Total, &Available), S_OK);
+  Reader->Release();
+  EXPECT_EQ(Total, LONGLONG(Program.size() / 2324 * 2352));
+
+  EXPECT_EQ(runToEnd(), EC_COMPLETE);
+  const std::vector<Kept> Pictures = Video->samples();
+  ASSERT_EQ(Pictures.size(), size_t(kPictures));
+  for (size_t N = 0; N < Pictures.size(); ++N) {
+    EXPECT_NEAR(double(Pictures[N].Start - Pictures[0].Start), double(N * kPicture), double(MILLISECONDS)) << N;
+    EXPECT_EQ(Pictures[N].Bytes.size(), size_t(352 * 288 * 2)) << N;
+  }
+  EXPECT_NE(Pictures.front().Bytes, Pictures.back().Bytes);
+  const auto *Format = reinterpret_cast<const WAVEFORMATEX *>(Audio->type().Format());
+  ASSERT_NE(Format, nullptr);
+  EXPECT_EQ(Format->nSamplesPerSec, 44100u);
+  EXPECT_NEAR(audioSeconds(), kAudioSeconds, 1152.0 / 44100);
+}
+
 // A capsule played while another process records it at its own rate.
 class CapsuleChasing : public CapsulePlayback {
 protected:
