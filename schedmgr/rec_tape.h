@@ -13,6 +13,7 @@
 #include "schedmgr/log_file.h"
 #include "schedmgr/rec_app.h"
 #include "schedmgr/rec_signals.h"
+#include "schedmgr/rec_tape_db.h"
 
 #include "capgraph/capgraph.h"
 
@@ -95,6 +96,9 @@ public:
   std::optional<int64_t> requestedEnd() const { return RequestedEnd; }
   const CRecStartEvents &startEvents() const { return Events; }
   bool recordingMutexHeld() const { return RecordingMutex.held(); }
+  // The database of the start steps (tests script failures through it); it
+  // must outlive this object or be replaced first.
+  void setStartDatabase(IRecTapeDatabase &Database) { Db = &Database; }
 
   // Memo texts are cut to this many bytes.
   static constexpr size_t MemoLimit = 4096;
@@ -138,6 +142,7 @@ private:
   }
 
   IRecApp &App;
+  IRecTapeDatabase *Db = &vaultRecTapeDatabase();
   CLogFile Log;
   CRecStartEvents Events;
   CRecordingMutex RecordingMutex{Log};

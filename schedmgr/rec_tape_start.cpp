@@ -107,7 +107,7 @@ DWORD CRecTape::CreateRecordingTape(DWORD &NewTape) {
     const std::string Candidate = Form == 1 ? Base : formatText("%s(%d)", {Base, int64_t(Form)});
     DWORD Found = 0;
     const DWORD Code =
-        retryOnLock([&] { return KavoQueryTapeName(ClientWindow, &Found, Candidate.c_str(), NewTapeCabinet); });
+        retryOnLock([&] { return Db->QueryTapeName(ClientWindow, &Found, Candidate.c_str(), NewTapeCabinet); });
     if (Code != 0) {
       ReportDatabaseError(Code);
       AbortGraph();
@@ -120,21 +120,21 @@ DWORD CRecTape::CreateRecordingTape(DWORD &NewTape) {
   }
 
   DWORD Quality = 0;
-  if (DWORD Code = retryOnLock([&] { return KavoGetTapeStandardInfo(ClientWindow, &Quality); })) {
+  if (DWORD Code = retryOnLock([&] { return Db->GetTapeStandardInfo(ClientWindow, &Quality); })) {
     ReportDatabaseError(Code);
     AbortGraph();
     return START_NO_QUALITY;
   }
   DWORD Tape = 0;
   if (DWORD Code = retryOnLock(
-          [&] { return KavoCreateTape(ClientWindow, &Tape, Name.c_str(), NewTapeCabinet, Creator, 0, Quality); })) {
+          [&] { return Db->CreateTape(ClientWindow, &Tape, Name.c_str(), NewTapeCabinet, Creator, 0, Quality); })) {
     ReportDatabaseError(Code);
     if (Tape != 0)
       KavoSetTapeStatus(ClientWindow, Tape, 9);
     AbortGraph();
     return START_CREATE_TAPE;
   }
-  if (DWORD Code = retryOnLock([&] { return KavoSetTapeSource(ClientWindow, Tape, Channel, Caption.c_str()); })) {
+  if (DWORD Code = retryOnLock([&] { return Db->SetTapeSource(ClientWindow, Tape, Channel, Caption.c_str()); })) {
     ReportDatabaseError(Code);
     KavoSetTapeStatus(ClientWindow, Tape, 9);
     KavoDeleteTape(ClientWindow, Tape, 0);
@@ -169,7 +169,7 @@ DWORD CRecTape::StartRecordingGraph() {
 
 DWORD CRecTape::TuneForTape() {
   TapeInfo *Info = nullptr;
-  if (DWORD Code = retryOnLock([&] { return KavoGetTapeInfoLight(ClientWindow, TapeID, &Info); })) {
+  if (DWORD Code = retryOnLock([&] { return Db->GetTapeInfoLight(ClientWindow, TapeID, &Info); })) {
     Log.LogId(6061);
     ReportDatabaseError(Code);
     AbortGraph();
