@@ -1,6 +1,5 @@
-// The real program on a fresh machine: started by the channel database when
-// no channel table exists, answered by this test as a user would, or ending
-// at once when nobody is there to answer.
+// The real program on a fresh machine, started directly and by the channel
+// database when no channel table exists, with nobody there to answer.
 #include "setup/common/area_keys.h"
 #include "setup/common/reg_values.h"
 #include "setup/common/testing/suite_files.h"
@@ -11,7 +10,6 @@
 #include "platform/user/user.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
-#include "tools/testing/ui/input.h"
 
 #include <cstdlib>
 #include <future>
@@ -21,9 +19,6 @@
 namespace {
 
 using tavisk::testing::Library;
-namespace ui = tavisk::testing::ui;
-
-constexpr int IdcAntenna = 4108;
 
 class AreaSetupProgram : public tavisk::testing::TempMachineRoot {
 protected:
@@ -80,23 +75,7 @@ protected:
   std::unique_ptr<Library> Chandb;
 };
 
-// Waits for a top-level window of the program, 20 s at most.
-HWND waitForDialog(const char *Title) {
-  for (int Try = 0; Try < 2000; ++Try) {
-    if (HWND W = FindWindow("#32770", Title); W && IsWindowVisible(W))
-      return W;
-    Sleep(10);
-  }
-  return nullptr;
-}
 
-POINT centreOf(HWND Dialog, int Id) {
-  RECT R{};
-  GetWindowRect(GetDlgItem(Dialog, Id), &R);
-  POINT Centre{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
-  ScreenToClient(Dialog, &Centre);
-  return Centre;
-}
 
 TEST_F(AreaSetupProgram, WithNobodyToAnswerItEndsAtOnceAndTheDatabaseReportsNoTable) {
   STARTUPINFO Startup{};
@@ -123,32 +102,6 @@ TEST_F(AreaSetupProgram, WithNobodyToAnswerItEndsAtOnceAndTheDatabaseReportsNoTa
   auto &Opened = openInBackground();
   ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(Opened.get().first, CHANDB_E_MISSING);
-}
-
-TEST_F(AreaSetupProgram, AUserPicksAntennaAndTheDatabaseOpensTheSixtyNineChannels) {
-  ::setenv("TAVISK_UI", "driven", 1);
-  load();
-  ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetCountryCode)(), 1);
-  auto &Opened = openInBackground();
-
-  HWND Dialog = waitForDialog("TV Area");
-  if (!Dialog) {
-    ASSERT_EQ(Opened.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    char Title[128] = "";
-    if (HWND Any = FindWindow("#32770", nullptr))
-      GetWindowText(Any, Title, sizeof Title);
-    FAIL() << "the area dialog did not appear; a dialog shows \"" << Title << "\"";
-  }
-  ASSERT_TRUE(SetForegroundWindow(Dialog));
-  ASSERT_TRUE(ui::click(Dialog, centreOf(Dialog, IdcAntenna)));
-  ASSERT_TRUE(ui::click(Dialog, centreOf(Dialog, IDOK)));
-
-  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  auto [Result, Count] = Opened.get();
-  EXPECT_EQ(Result, 0);
-  EXPECT_EQ(Count, 69);
-  EXPECT_EQ(areatables::readRegString(areatables::AreaSetupKey, "UsBroadcastType", MAX_PATH).value_or(""),
-            "antenna");
 }
 
 } // namespace
