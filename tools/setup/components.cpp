@@ -178,9 +178,14 @@ bool installCapgraph(const Installation &, std::string *Error) {
   return true;
 }
 
-// The station table of region 81 that the area set-up reads, when this
-// build has the area set-up.
+// The area set-up program, which the channel database starts when no
+// channel table exists yet, and the station table of region 81 it reads,
+// when this build has them.
 bool installAreaSetup(const Installation &Where, std::string *Error) {
+  const std::string Program = Where.ProgramFolder + "\\areasetup";
+  if (GetFileAttributes(Program.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      !setRegString(HKEY_LOCAL_MACHINE, std::string(SuiteKey) + "\\AreaSetup", "ApplicationName", Program, Error))
+    return false;
   if (GetFileAttributes((Where.ProgramFolder + "\\STATION.SDB").c_str()) == INVALID_FILE_ATTRIBUTES)
     return true;
   return installFile(Where, "STATION.SDB", Error) &&

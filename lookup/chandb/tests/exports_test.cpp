@@ -116,6 +116,8 @@ protected:
 #define CALL(Name) TAVISK_EXPORT_OF(*Lib, Name)
 
 TEST_F(Chandb, OpenWithoutTableOrAreaSetupProgramFails) {
+  // Set-up registers the area set-up program when the build has it.
+  setString(AreaSetupKey, "ApplicationName", "");
   load();
   ChandbHandle H = nullptr;
   EXPECT_EQ(CALL(CHANDB_Open)(&H), CHANDB_E_NOT_SET_UP);

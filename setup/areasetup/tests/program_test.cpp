@@ -1,0 +1,107 @@
+// The real program on a fresh machine, started directly and by the channel
+// database when no channel table exists, with nobody there to answer.
+#include "setup/common/area_keys.h"
+#include "setup/common/reg_values.h"
+#include "setup/common/testing/suite_files.h"
+
+#include "lookup/chandb/chandb.h"
+#include "lookup/qualtab/qualtab.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "tools/testing/library.h"
+#include "tools/testing/temp_machine_root.h"
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+
+namespace {
+
+using tavisk::testing::Library;
+
+class AreaSetupProgram : public tavisk::testing::TempMachineRoot {
+protected:
+  void SetUp() override {
+    TempMachineRoot::SetUp();
+    if (HasFatalFailure())
+      return;
+    ::unsetenv("TAVISK_UI");
+    Program = areatables::readRegString(areatables::AreaSetupKey, "ApplicationName", MAX_PATH).value_or("");
+    ASSERT_FALSE(Program.empty()) << "set-up did not register the program";
+  }
+  void TearDown() override {
+    // A dialog a failed test left open would keep the database waiting.
+    // Cancel is disabled during a first set-up; the command itself still
+    // ends the dialog.
+    if (HWND Left = FindWindow("#32770", "TV Area"))
+      PostMessage(Left, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (Pending.valid())
+      Pending.wait();
+    Chandb.reset();
+    Qualtab.reset();
+    ::unsetenv("TAVISK_UI");
+    TempMachineRoot::TearDown();
+  }
+  void load() {
+    Qualtab = std::make_unique<Library>("qualtab.dll");
+    Chandb = std::make_unique<Library>("chandb.dll");
+    ASSERT_TRUE(Chandb->loaded()) << Chandb->loadError();
+  }
+  // Opens the channel table on a thread of its own (the database waits for
+  // the program it starts): the result and, on success, the channel count.
+  // The future is the fixture's, so a test that fails while the program
+  // waits still reaches TearDown, which ends the program, before it is let go.
+  std::future<std::pair<ChandbResult, int>> &openInBackground() {
+    auto Open = TAVISK_EXPORT_OF(*Chandb, CHANDB_Open);
+    auto Size = TAVISK_EXPORT_OF(*Chandb, CHANDB_GetChannelSize);
+    auto Close = TAVISK_EXPORT_OF(*Chandb, CHANDB_Close);
+    Pending = std::async(std::launch::async, [=] {
+      ChandbHandle H = nullptr;
+      ChandbResult R = Open(&H);
+      int Count = -1;
+      if (R == 0) {
+        Size(H, &Count);
+        Close(H);
+      }
+      return std::make_pair(R, Count);
+    });
+    return Pending;
+  }
+
+  std::string Program;
+  std::future<std::pair<ChandbResult, int>> Pending;
+  std::unique_ptr<Library> Qualtab;
+  std::unique_ptr<Library> Chandb;
+};
+
+
+
+TEST_F(AreaSetupProgram, WithNobodyToAnswerItEndsAtOnceAndTheDatabaseReportsNoTable) {
+  STARTUPINFO Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION P{};
+  std::string Line = "\"" + Program + "\"";
+  ASSERT_TRUE(CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &P));
+  CloseHandle(P.hThread);
+  DWORD Waited = WaitForSingleObject(P.hProcess, 30000);
+  if (Waited != WAIT_OBJECT_0)
+    TerminateProcess(P.hProcess, 1);
+  CloseHandle(P.hProcess);
+  ASSERT_EQ(Waited, WAIT_OBJECT_0) << "the program waited for an answer";
+
+  // Nothing was written, and the program let go of its instance mutex.
+  const std::string Table = areatables::readRegString(areatables::SuiteKey, "ChannelDB", MAX_PATH).value_or("");
+  EXPECT_TRUE(Table.empty() || GetFileAttributes(Table.c_str()) == INVALID_FILE_ATTRIBUTES) << Table;
+  HANDLE Instance = CreateMutex(nullptr, FALSE, "AREASETUP");
+  EXPECT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  CloseHandle(Instance);
+
+  load();
+  // The database starts it in turn, and reports that no table was made.
+  auto &Opened = openInBackground();
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(Opened.get().first, CHANDB_E_MISSING);
+}
+
+} // namespace
