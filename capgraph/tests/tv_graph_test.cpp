@@ -18,6 +18,7 @@
 #include "tools/testing/ui/image_compare.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <utility>
 
@@ -340,6 +341,60 @@ TEST_F(TvGraph, TvSoundModesOnThePlainPath) {
   EXPECT_EQ(Tuner->SetTVAudioMode(65), S_OK); // language C with mono
   EXPECT_EQ(Tuner->SetTVAudioMode(3), E_FAIL);
   EXPECT_EQ(Tuner->SetTVAudioMode(2), S_OK);
+}
+
+// A filter of no pins that counts what the graph asks of it and takes a few
+// looks to settle into a new state, as a capture driver may.
+class CountingFilter : public CBaseFilter {
+public:
+  explicit CountingFilter(HRESULT *Result) : CBaseFilter("Counting", nullptr, &Lock, CLSID_NULL, Result) {}
+  int GetPinCount() override { return 0; }
+  CBasePin *GetPin(int) override { return nullptr; }
+  STDMETHODIMP Run(REFERENCE_TIME Start) override {
+    ++Runs;
+    Settling = 3;
+    return CBaseFilter::Run(Start);
+  }
+  STDMETHODIMP Stop() override {
+    ++Stops;
+    Settling = 3;
+    return CBaseFilter::Stop();
+  }
+  STDMETHODIMP GetState(DWORD Ms, FILTER_STATE *State) override {
+    HRESULT Result = CBaseFilter::GetState(Ms, State);
+    if (SUCCEEDED(Result) && Settling > 0) {
+      --Settling;
+      return VFW_S_STATE_INTERMEDIATE;
+    }
+    return Result;
+  }
+  std::atomic<int> Runs{0}, Stops{0}, Settling{0};
+
+private:
+  CCritSec Lock;
+};
+
+// The graph is asked to run or stop once, however long it takes to get
+// there, and not at all when it is there already.
+TEST_F(TvGraph, RunAndStopAreAskedOnce) {
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  Ref<IFilterGraph> Graph;
+  graph(Graph);
+  ASSERT_NE(Graph.P, nullptr);
+  HRESULT Made = S_OK;
+  auto *Counter = new CountingFilter(&Made);
+  Counter->NonDelegatingAddRef();
+  ASSERT_EQ(Graph->AddFilter(Counter, "Counting"), S_OK);
+  ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
+  EXPECT_EQ(Counter->Runs, 1);
+  EXPECT_EQ(Counter->Stops, 0);
+  EXPECT_EQ(Tuner->StopPreview(), S_OK);
+  EXPECT_EQ(Counter->Stops, 1);
+  EXPECT_EQ(Tuner->StopPreview(), S_OK);
+  EXPECT_EQ(Counter->Stops, 1) << "a stopped graph is not stopped again";
+  EXPECT_EQ(Counter->Runs, 1);
+  Graph->RemoveFilter(Counter);
+  Counter->NonDelegatingRelease();
 }
 
 // The viewer's preview: the renderer draws the tuned station, a channel

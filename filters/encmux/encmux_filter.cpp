@@ -254,9 +254,15 @@ STDMETHODIMP EncmuxFilter::StartEncode(IAMTVAudio *TvAudio, IUnknown *Held) {
 }
 
 STDMETHODIMP EncmuxFilter::StopEncode() {
-  // A run still waiting for the graph ends here: no picture will come to
-  // make the stop request, and the next StartEncode needs the worker idle.
-  if (Worker->cancelWaitingRun()) {
+  // A run waiting for a graph that does not run ends here: no picture will
+  // come to make the stop request, and the next StartEncode needs the worker
+  // idle. Once the graph runs, the client has been told the run is set up
+  // and waits for its end: the inputs stop in turn as always, and the worker
+  // ends the run with its notice even if it has not begun encoding yet.
+  bool GraphRuns = false;
+  if (FAILED(isRunning(GraphRuns)))
+    GraphRuns = false;
+  if (!GraphRuns && Worker->cancelWaitingRun()) {
     stopInputs();
     Audio->releaseTvAudio();
     return S_OK;

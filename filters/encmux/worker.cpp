@@ -90,7 +90,16 @@ EncmuxState EncmuxWorker::state() {
 
 void EncmuxWorker::request(WorkerRequest Request) {
   CAutoLock Hold(&StateLock);
+  // The inputs can finish their stop while the worker has yet to see the
+  // graph run; the table would drop that stop and the run would never end.
+  // It is kept, and the run stops as soon as it starts encoding.
+  if (Request == WorkerRequest::Stop && State == EncmuxState::StartRequested) {
+    StopBeforeEncoding = true;
+    return;
+  }
   State = nextState(State, Request);
+  if (Request == WorkerRequest::Encoding && StopBeforeEncoding)
+    State = nextState(State, WorkerRequest::Stop);
 }
 
 void EncmuxWorker::fail(DWORD Word) {
@@ -109,6 +118,7 @@ void EncmuxWorker::goIdle() {
   {
     CAutoLock Hold(&StateLock);
     State = EncmuxState::Idle;
+    StopBeforeEncoding = false;
   }
   if (Held) {
     Held->Release();
@@ -157,6 +167,7 @@ bool EncmuxWorker::cancelWaitingRun() {
   if (State != EncmuxState::StartRequested)
     return false;
   State = EncmuxState::Idle;
+  StopBeforeEncoding = false;
   return true;
 }
 
@@ -293,6 +304,11 @@ bool EncmuxWorker::endStreams() {
   Audio.dwSampleRate = Setup->ppAudioParam[0]->dwInputRate;
   Audio.dwChannels = Setup->ppAudioParam[0]->dwChannels;
   Audio.dwLast = 1;
+  // A run stopped before a whole frame of sound came has encoded no picture
+  // yet: the one still queued ends the video stream, which cannot end
+  // without any.
+  if (!LastPicture.Data && Video.size() > 0)
+    LastPicture = Video.hold(0);
   if (LastPicture.Data) {
     PsmuxVideoData Picture{};
     Picture.dwFrameNumber = DWORD(Planner.framesEncoded());

@@ -50,8 +50,9 @@ public:
   // psmux keeps), and makes the start request. E_FAIL with the psmux word
   // noted as the error word.
   HRESULT setUpRun(PsmuxSetup &Setup, IUnknown *Held);
-  // A run set up but still waiting for the graph ends quietly (psmux
-  // ended, queues emptied, idle); true when there was one to cancel.
+  // A run set up but still waiting for a graph that does not run ends
+  // quietly (psmux ended, queues emptied, idle); true when there was one to
+  // cancel.
   bool cancelWaitingRun();
   void request(WorkerRequest Request);
   EncmuxState state();
@@ -100,6 +101,8 @@ private:
 
   CCritSec StateLock;
   EncmuxState State = EncmuxState::Idle;
+  // The stop request came before encoding began (under StateLock).
+  bool StopBeforeEncoding = false;
   std::atomic<DWORD> ErrorWord{0xFFFFFFFF};
   std::atomic<DWORD> VideoGiveup;
   std::atomic<DWORD> AudioGiveup;

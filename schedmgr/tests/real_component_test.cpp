@@ -384,7 +384,7 @@ TEST_F(RealComponentTest, AMissingTunerFailsTheStartAndLeavesTheComponentUsable)
   tavisk::kernel::setMonotonicClockRate(ClockRate);
   ASSERT_EQ(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0), 0);
   ASSERT_TRUE(waitForStatus(REC_REQUESTED_RUNNING));
-  serveFor(1500);
+  // Stopped at once: the encoder may not have seen the graph run yet.
   send(WM_REC_CONTROL, REC_CONTROL_STOP, 0);
   ASSERT_TRUE(waitForStatus(REC_IDLE));
 }
@@ -422,7 +422,7 @@ TEST_F(RealComponentTest, ATapeTableHeldElsewhereFailsTheNameLookup) {
 
   ASSERT_EQ(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0), 0);
   ASSERT_TRUE(waitForStatus(REC_REQUESTED_RUNNING));
-  serveFor(1500);
+  // Stopped at once: the encoder may not have seen the graph run yet.
   send(WM_REC_CONTROL, REC_CONTROL_STOP, 0);
   ASSERT_TRUE(waitForStatus(REC_IDLE));
 }

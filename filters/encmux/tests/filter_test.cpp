@@ -341,6 +341,23 @@ TEST_F(RunningFixture, StopEncodeBeforeTheGraphRunsLeavesTheFilterReadyForTheNex
   EXPECT_EQ(Filter->worker().state(), EncmuxState::StartRequested);
 }
 
+// Once the graph runs, the client waits for the run's end notice: a stop
+// that comes before the worker has seen the graph run is not cancelled
+// silently but goes through the inputs, and the worker keeps it.
+TEST_F(RunningFixture, StopEncodeRightAfterTheGraphRunsIsKeptForTheRun) {
+  ASSERT_EQ(Filter->Run(0), S_OK);
+  ASSERT_EQ(Filter->StopEncode(), S_OK);
+  EXPECT_EQ(Filter->worker().state(), EncmuxState::StartRequested);
+  EXPECT_EQ(Filter->audioPin().Stop, PIN_STOP_AFTER_NEXT);
+  give(Filter->audioPin(), 0, 10000);
+  give(Filter->videoPin(), 0, Frame);
+  give(Filter->videoPin(), Frame, 2 * Frame);
+  EXPECT_EQ(Filter->videoPin().Stop, PIN_STOPPED);
+  EXPECT_EQ(Filter->worker().state(), EncmuxState::StartRequested);
+  Filter->worker().request(WorkerRequest::Encoding);
+  EXPECT_EQ(Filter->worker().state(), EncmuxState::Idle) << "the run stops as soon as it begins";
+}
+
 TEST_F(RunningFixture, StopEncodeStopsTheInputsInTurn) {
   Filter->worker().request(WorkerRequest::Encoding);
   EXPECT_EQ(Filter->StopEncode(), S_OK);

@@ -389,4 +389,40 @@ TEST_F(RunFixture, StopBeforeTheGraphRunsCancelsTheRunQuietly) {
   EXPECT_TRUE(Worker->beginRun([] { return true; }));
 }
 
+// The video input's last picture can ask for the stop while the worker is
+// still waiting to see the graph run: the run begins, stops at once, and
+// ends with its stream whole and notice 2, like any other. The sound that
+// came is less than a frame, so the one queued picture ends the video.
+TEST_F(RunFixture, AStopBeforeEncodingBeganEndsTheRunAsSoonAsItBegins) {
+  make();
+  TheHost.Running = false;
+  ASSERT_EQ(Worker->setUpRun(Params.setup(), nullptr), S_OK);
+  ASSERT_TRUE(Worker->beginRun([&] {
+    // The graph runs and the inputs stop before the worker looks again.
+    picture(0);
+    sound(0, 1601);
+    Worker->request(WorkerRequest::Stop);
+    EXPECT_EQ(Worker->state(), EncmuxState::StartRequested);
+    TheHost.Running = true;
+    return false;
+  }));
+  EXPECT_EQ(Worker->state(), EncmuxState::Idle) << "stopped as soon as it began";
+  Worker->drainRun();
+  EXPECT_EQ(Worker->state(), EncmuxState::Idle) << std::hex << Worker->errorWord();
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {2, 0}}), TheHost.Notices);
+  ASSERT_GE(TheHost.Delivered.size(), 3u);
+  EXPECT_EQ(TheHost.Delivered[0].Tag, 0);
+  EXPECT_EQ(TheHost.Delivered.back().Tag, 1);
+  EXPECT_EQ(TheHost.Delivered.back().Length, 4u) << "the stream's end";
+  ASSERT_EQ(Fake.Pictures.size(), 1u);
+  EXPECT_EQ(Fake.Pictures[0].Last, 1u);
+  EXPECT_EQ(Fake.Exits, 1);
+
+  // The stop belonged to that run: the next one encodes until its own.
+  Worker->goIdle();
+  ASSERT_EQ(Worker->setUpRun(Params.setup(), nullptr), S_OK);
+  ASSERT_TRUE(Worker->beginRun([] { return true; }));
+  EXPECT_EQ(Worker->state(), EncmuxState::Encoding);
+}
+
 } // namespace
