@@ -101,6 +101,30 @@ void CComboBox::GetLBText(int nIndex, CString &rString) const {
   itemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, nIndex, rString);
 }
 
+BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw) {
+  if (!lpScrollInfo)
+    return FALSE;
+  lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+  ::SendMessage(m_hWnd, SBM_SETSCROLLINFO, bRedraw, reinterpret_cast<LPARAM>(lpScrollInfo));
+  return TRUE;
+}
+
+BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask) {
+  if (!lpScrollInfo)
+    return FALSE;
+  lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+  lpScrollInfo->fMask = nMask;
+  return ::SendMessage(m_hWnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpScrollInfo)) != 0;
+}
+
+int CScrollBar::GetScrollLimit() {
+  SCROLLINFO Info{};
+  if (!GetScrollInfo(&Info, SIF_RANGE | SIF_PAGE))
+    return 0;
+  const int Page = Info.nPage ? static_cast<int>(Info.nPage) - 1 : 0;
+  return Info.nMax - Page > Info.nMin ? Info.nMax - Page : Info.nMin;
+}
+
 BOOL CScrollBar::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
   return CWnd::Create("ScrollBar", nullptr, dwStyle, rect, pParentWnd, nID);
 }

@@ -209,4 +209,9 @@ public:
   void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE) {
     ::SendMessage(m_hWnd, bRedraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
   }
+  // Range, page and position at once; lpScrollInfo->fMask says which.
+  BOOL SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL);
+  // The highest position the thumb reaches: the range's top less the page.
+  int GetScrollLimit();
 };

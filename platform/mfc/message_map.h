@@ -219,6 +219,8 @@ private:
 #define ON_WM_HSCROLL() TAVISK_WM_ENTRY(WM_HSCROLL, scroll, &ThisClass::OnHScroll)
 #define ON_WM_VSCROLL() TAVISK_WM_ENTRY(WM_VSCROLL, scroll, &ThisClass::OnVScroll)
 #define ON_WM_COPYDATA() TAVISK_WM_ENTRY(WM_COPYDATA, copyData, &ThisClass::OnCopyData)
+#define ON_WM_INITMENU() TAVISK_WM_ENTRY(WM_INITMENU, initMenu, &ThisClass::OnInitMenu)
+#define ON_WM_INITMENUPOPUP() TAVISK_WM_ENTRY(WM_INITMENUPOPUP, initMenuPopup, &ThisClass::OnInitMenuPopup)
 #define ON_WM_CONTEXTMENU() TAVISK_WM_ENTRY(WM_CONTEXTMENU, contextMenu, &ThisClass::OnContextMenu)
 #define ON_WM_WTSSESSION_CHANGE()                                                               \
   TAVISK_WM_ENTRY(WM_WTSSESSION_CHANGE, session, &ThisClass::OnSessionChange)

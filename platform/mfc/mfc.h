@@ -16,6 +16,8 @@
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/message_map.h"
+#include "platform/mfc/property_sheet.h"
+#include "platform/mfc/range_controls.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/win_thread.h"
 #include "platform/mfc/wnd.h"

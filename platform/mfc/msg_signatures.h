@@ -13,6 +13,7 @@
 #include "platform/mfc/geometry.h"
 
 class CDC;
+class CMenu;
 class CScrollBar;
 
 namespace tavisk::mfc {
@@ -20,6 +21,7 @@ namespace tavisk::mfc {
 TAVISK_PLATFORM_API CWnd *windowArg(HWND Window);
 TAVISK_PLATFORM_API CScrollBar *scrollBarArg(HWND Window);
 TAVISK_PLATFORM_API CDC *dcArg(HDC Dc);
+TAVISK_PLATFORM_API CMenu *menuArg(HMENU Menu);
 
 namespace sig {
 
@@ -224,6 +226,18 @@ template <class T, auto F> bool setCursor(CCmdTarget *Target, const MessageCall 
 // void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar *pScrollBar)
 template <class T, auto F> bool scroll(CCmdTarget *Target, const MessageCall &C, LRESULT &R) {
   (self<T>(Target)->*F)(LOWORD(C.W), HIWORD(C.W), scrollBarArg(hwndOf(C.L)));
+  R = 0;
+  return true;
+}
+// void OnInitMenu(CMenu *pMenu)
+template <class T, auto F> bool initMenu(CCmdTarget *Target, const MessageCall &C, LRESULT &R) {
+  (self<T>(Target)->*F)(menuArg(reinterpret_cast<HMENU>(C.W)));
+  R = 0;
+  return true;
+}
+// void OnInitMenuPopup(CMenu *pPopupMenu, UINT nIndex, BOOL bSysMenu)
+template <class T, auto F> bool initMenuPopup(CCmdTarget *Target, const MessageCall &C, LRESULT &R) {
+  (self<T>(Target)->*F)(menuArg(reinterpret_cast<HMENU>(C.W)), LOWORD(C.L), HIWORD(C.L) ? TRUE : FALSE);
   R = 0;
   return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/gdi_objects.h"
+#include "platform/mfc/menu.h"
 
 #include <vector>
 
@@ -63,6 +64,8 @@ CWnd *windowArg(HWND Window) { return CWnd::FromHandle(Window); }
 CScrollBar *scrollBarArg(HWND Window) { return tempWindow<CScrollBar>(Window); }
 
 CDC *dcArg(HDC Dc) { return CDC::FromHandle(Dc); }
+
+CMenu *menuArg(HMENU Menu) { return CMenu::FromHandle(Menu); }
 
 } // namespace tavisk::mfc
 

@@ -288,6 +288,8 @@ protected:
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar *pScrollBar);
   afx_msg BOOL OnCopyData(CWnd *pWnd, COPYDATASTRUCT *pCopyDataStruct);
   afx_msg void OnContextMenu(CWnd *pWnd, CPoint pos);
+  afx_msg void OnInitMenu(CMenu *pMenu);
+  afx_msg void OnInitMenuPopup(CMenu *pPopupMenu, UINT nIndex, BOOL bSysMenu);
   afx_msg void OnSessionChange(UINT nSessionState, UINT nId);
   afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
 

@@ -378,5 +378,7 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar *) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CScrollBar *) { Default(); }
 BOOL CWnd::OnCopyData(CWnd *, COPYDATASTRUCT *) { return static_cast<BOOL>(Default()); }
 void CWnd::OnContextMenu(CWnd *, CPoint) { Default(); }
+void CWnd::OnInitMenu(CMenu *) { Default(); }
+void CWnd::OnInitMenuPopup(CMenu *, UINT, BOOL) { Default(); }
 void CWnd::OnSessionChange(UINT, UINT) { Default(); }
 void CWnd::OnMenuSelect(UINT, UINT, HMENU) { Default(); }

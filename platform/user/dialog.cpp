@@ -66,10 +66,38 @@ std::vector<HWND> children(HWND Dialog) {
 // (the dialog itself may still be hidden while it is made).
 bool usable(HWND W) { return (styleOf(W) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
-// The direct child of Dialog that Window is or lies in.
+// A child that holds controls of its own (a property page): the keyboard
+// steps into it rather than stopping on it, while it is shown and enabled.
+bool isControlParent(HWND W) {
+  return (GetWindowLong(W, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && usable(W);
+}
+
+// The controls the keyboard visits, in order: Dialog's children, with the
+// controls of every shown control parent in place of that parent.
+void addTabItems(HWND Parent, std::vector<HWND> &Out) {
+  for (HWND C = GetWindow(Parent, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT)) {
+    if (isControlParent(C))
+      addTabItems(C, Out);
+    else
+      Out.push_back(C);
+  }
+}
+
+std::vector<HWND> tabItems(HWND Dialog) {
+  std::vector<HWND> Out;
+  addTabItems(Dialog, Out);
+  return Out;
+}
+
+// The item of Dialog's keyboard order that Window is or lies in: the
+// highest ancestor below Dialog that is not a control parent stepped into.
 HWND controlOf(HWND Dialog, HWND Window) {
-  while (Window && GetParent(Window) != Dialog)
-    Window = GetParent(Window);
+  std::vector<HWND> Chain;
+  for (HWND W = Window; W && W != Dialog; W = GetParent(W))
+    Chain.push_back(W);
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
+    if (!isControlParent(*It))
+      return *It;
   return Window;
 }
 
@@ -779,7 +807,7 @@ BOOL CheckRadioButton(HWND Dialog, int First, int Last, int Check) {
 }
 
 HWND GetNextDlgTabItem(HWND Dialog, HWND Control, BOOL Previous) {
-  const std::vector<HWND> All = children(Dialog);
+  const std::vector<HWND> All = tabItems(Dialog);
   if (All.empty())
     return nullptr;
   const auto At = std::find(All.begin(), All.end(), Control);
@@ -794,7 +822,10 @@ HWND GetNextDlgTabItem(HWND Dialog, HWND Control, BOOL Previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND Dialog, HWND Control, BOOL Previous) {
-  const std::vector<HWND> All = children(Dialog);
+  // A group never spans windows: a control inside a page groups with its
+  // siblings there.
+  HWND Parent = Control && IsChild(Dialog, Control) ? GetParent(Control) : Dialog;
+  const std::vector<HWND> All = children(Parent);
   const auto At = std::find(All.begin(), All.end(), Control);
   if (At == All.end())
     return GetNextDlgTabItem(Dialog, nullptr, FALSE);

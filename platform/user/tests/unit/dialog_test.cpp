@@ -232,6 +232,39 @@ TEST_F(DialogTest, EscapeMnemonicsAndF1) {
   EXPECT_EQ(DialogBoxParam(Module, MAKEINTRESOURCE(IDD_ALL), Owner, allProc, 0), IDCANCEL);
 }
 
+// A child holding controls of its own (a property page in its sheet): Tab
+// steps through its controls in place of stopping on it, and passes it by
+// while it is hidden.
+TEST_F(DialogTest, TabStepsIntoAShownControlParent) {
+  std::vector<int> Forward, Backward, Hidden;
+  uit::queueDialogDriver(IDD_ALL, [&](HWND Dialog) {
+    HWND Page = CreateWindowEx(WS_EX_CONTROLPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 150, 300,
+                               40, Dialog, nullptr, nullptr, nullptr);
+    // A new window goes on top of its siblings: made last, it comes first.
+    for (int Id : {2002, 2001})
+      CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, (Id - 2001) * 100, 0, 90, 20,
+                     Page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), nullptr, nullptr);
+    SetFocus(GetDlgItem(Dialog, IDCANCEL));
+    for (int I = 0; I < 3; ++I) {
+      ui::pressKey(VK_TAB);
+      Forward.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    for (int I = 0; I < 3; ++I) {
+      ui::pressKey(VK_TAB, ui::Shift);
+      Backward.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    ShowWindow(Page, SW_HIDE);
+    SetFocus(GetDlgItem(Dialog, IDCANCEL));
+    ui::pressKey(VK_TAB);
+    Hidden.push_back(GetDlgCtrlID(GetFocus()));
+    EndDialog(Dialog, IDCANCEL);
+  });
+  DialogBoxParam(Module, MAKEINTRESOURCE(IDD_ALL), Owner, allProc, 0);
+  EXPECT_EQ(Forward, (std::vector<int>{2001, 2002, IDC_NAME})) << "on from the last control, round";
+  EXPECT_EQ(Backward, (std::vector<int>{2002, 2001, IDCANCEL}));
+  EXPECT_EQ(Hidden, (std::vector<int>{IDC_NAME}));
+}
+
 TEST_F(DialogTest, WithoutADriverAnOwnedDialogIsCancelledAndALeftOneAborted) {
   EXPECT_EQ(DialogBoxParam(Module, MAKEINTRESOURCE(IDD_ALL), Owner, allProc, 0), IDCANCEL);
   EXPECT_NE(Log.InitFocus, nullptr) << "WM_INITDIALOG ran first";
