@@ -1,6 +1,7 @@
 #include "tvserver/app/about_box.h"
 
 #include "tvserver/app/app_state.h"
+#include "tvserver/app/registry_value.h"
 #include "tvserver/res/resource_ids.h"
 
 #include "platform/kernel/kernel.h"
@@ -77,6 +78,17 @@ std::string fileVersionText(const std::string &Path) {
            int(LOWORD(Info->dwFileVersionMS)), int(HIWORD(Info->dwFileVersionLS)),
            int(LOWORD(Info->dwFileVersionLS)));
   return Text;
+}
+
+std::string readPlayerVersion() {
+  auto Folder = readRegText(HKEY_LOCAL_MACHINE, SuiteKey, "InstalledPath", 259);
+  auto Player = readRegText(HKEY_LOCAL_MACHINE, SuiteKey, "NimbelPlayerPath", 0);
+  if (!Folder || !Player)
+    return {};
+  std::string File = Player->substr(0, Player->find(';'));
+  if (File.empty())
+    return {};
+  return fileVersionText(*Folder + File);
 }
 
 void centreInWorkArea(HWND Window) {

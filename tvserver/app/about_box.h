@@ -17,6 +17,10 @@ void runAboutBox(HWND Owner, HWND *Open);
 // version block.
 std::string fileVersionText(const std::string &Path);
 
+// The network player's file version: the player is the first
+// ";"-separated item of "NimbelPlayerPath" below "InstalledPath".
+std::string readPlayerVersion();
+
 // Centres Window in the work area of the screen.
 void centreInWorkArea(HWND Window);
 

@@ -120,12 +120,15 @@ void CSrvDlg::initialise() {
     AppendMenu(System, MF_STRING, CommandAbout, "&About...");
   }
 
-  SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
   m_Log = LogList(profileSetting("MaxLogCount", 1000));
   setMainWindow(m_hWnd);
 
   std::string Error;
-  if (!startCommandListener(&Error))
+  const bool Listening = startCommandListener(&Error);
+  // Marked once it listens: whoever finds the mark (a second start, the
+  // restart that waits for the new instance) finds a server that serves.
+  SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
+  if (!Listening)
     MessageBox(m_hWnd, Error.c_str(), applicationName().c_str(), MB_OK | MB_ICONWARNING);
 
   if (readServerKey().empty() &&

@@ -64,19 +64,6 @@ std::string ownPath() {
   return Length > 0 && Length < sizeof Path ? std::string(Path, Length) : std::string();
 }
 
-// The network player's file version: its path is the first item of
-// "NimbelPlayerPath" below the installation folder.
-std::string readPlayerVersion() {
-  auto Folder = readRegText(HKEY_LOCAL_MACHINE, SuiteKey, "InstalledPath", 259);
-  auto Player = readRegText(HKEY_LOCAL_MACHINE, SuiteKey, "NimbelPlayerPath", 0);
-  if (!Folder || !Player)
-    return {};
-  std::string File = Player->substr(0, Player->find(';'));
-  if (File.empty())
-    return {};
-  return fileVersionText(*Folder + File);
-}
-
 } // namespace
 
 void CSrvApp::InitInstance(std::string_view CommandLine, bool SecondInstance) {

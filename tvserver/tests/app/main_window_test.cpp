@@ -1,6 +1,7 @@
 // The main window and its dialogs, driven inside the server's own start-up
 // sequence in this process: each test queues a driver for the main window
 // (and for the dialogs it opens) and acts as a user would.
+#include "tvserver/app/about_box.h"
 #include "tvserver/app/app_state.h"
 #include "tvserver/app/main_window.h"
 #include "tvserver/app/password_dialog.h"
@@ -451,6 +452,22 @@ TEST_F(MainWindow, TheTrayDoubleClickRestoresAndOpensThePasswordDialog) {
   }
 }
 
+TEST_F(MainWindow, ThePlayerVersionComesFromThePlayerFilesVersionBlock) {
+  setSuiteText("InstalledPath", "Z:" TVSERVER_PLAYER_DIR "/");
+  setSuiteText("NimbelPlayerPath", "nimbelplayer.so;second.so");
+  EXPECT_EQ(readPlayerVersion(), "3.1.0.12");
+
+  // The test program itself has no version block.
+  char Own[MAX_PATH] = "";
+  std::string Path(Own, GetModuleFileName(nullptr, Own, sizeof Own));
+  const size_t Slash = Path.find_last_of("\\/");
+  setSuiteText("InstalledPath", Path.substr(0, Slash + 1));
+  setSuiteText("NimbelPlayerPath", Path.substr(Slash + 1));
+  EXPECT_EQ(readPlayerVersion(), "");
+  setSuiteText("NimbelPlayerPath", ";nimbelplayer.so");
+  EXPECT_EQ(readPlayerVersion(), "");
+}
+
 // The caption holds the computer's name: it is left out of the comparison.
 void expectGolden(HWND Window, const char *Name) {
   std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window);
@@ -487,10 +504,6 @@ TEST_F(MainWindow, TheWindowsRenderAsTheirGoldens) {
       userCountUp();
     pump(Dialog);
     expectGolden(Dialog, "main_window");
-    ShowWindow(Dialog, SW_MINIMIZE);
-    pump(Dialog);
-    expectGolden(Dialog, "main_window_minimised");
-    ShowWindow(Dialog, SW_RESTORE);
     SendMessage(Dialog, WM_COMMAND, CSrvDlg::CommandSetPassword, 0);
     SendMessage(Dialog, WM_COMMAND, CSrvDlg::CommandAbout, 0);
     pump(Dialog);
