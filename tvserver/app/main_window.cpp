@@ -37,6 +37,7 @@ constexpr const char *UserIconClass = "TvserverUserIcon";
 // The double click on a notification-area icon that another component owns.
 constexpr LPARAM LeftButtonDoubleClick = 515;
 constexpr UINT WindowIconId = 128;
+constexpr UINT MarkRunning = WM_APP + 1;
 
 bool registerClasses(HINSTANCE Instance, WNDPROC Proc) {
   WNDCLASS Class{};
@@ -125,9 +126,6 @@ void CSrvDlg::initialise() {
 
   std::string Error;
   const bool Listening = startCommandListener(&Error);
-  // Marked once it listens: whoever finds the mark (a second start, the
-  // restart that waits for the new instance) finds a server that serves.
-  SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
   if (!Listening)
     MessageBox(m_hWnd, Error.c_str(), applicationName().c_str(), MB_OK | MB_ICONWARNING);
 
@@ -154,6 +152,11 @@ void CSrvDlg::initialise() {
 
   m_Responder.start(m_hWnd);
   showUserIcons();
+
+  // Marked once it serves and a hidden start has hidden it (the posted OK
+  // comes first): whoever finds the mark (a second start, the restart that
+  // waits for the new instance) finds a server that serves, as it will stay.
+  PostMessage(m_hWnd, MarkRunning, 0, 0);
 }
 
 bool CSrvDlg::runModal() {
@@ -253,6 +256,9 @@ bool CSrvDlg::handle(UINT Message, WPARAM W, LPARAM L, LRESULT *Result) {
   }
 
   switch (Message) {
+  case MarkRunning:
+    SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
+    return true;
   case WM_COMMAND:
     onCommand(LOWORD(W));
     return true;
