@@ -1,10 +1,16 @@
 #include "tvserver/app/main_window.h"
 
+#include "tvserver/app/about_box.h"
 #include "tvserver/app/app_state.h"
+#include "tvserver/app/help_file.h"
+#include "tvserver/app/password_dialog.h"
 #include "tvserver/protocol/server_connections.h"
 #include "tvserver/res/resource_ids.h"
 
+#include "platform/gdi/gdi.h"
+
 #include <algorithm>
+#include <cstdio>
 
 // Power broadcast: the suspend query and the answer that refuses it.
 #ifndef PBT_APMQUERYSUSPEND
@@ -12,6 +18,14 @@
 #endif
 #ifndef BROADCAST_QUERY_DENY
 #define BROADCAST_QUERY_DENY 0x424D5144
+#endif
+#ifndef WM_SETICON
+#define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#endif
+#ifndef WM_QUERYDRAGICON
+#define WM_QUERYDRAGICON 0x0037
 #endif
 
 namespace tvserver {
@@ -22,6 +36,8 @@ constexpr const char *WindowClass = "TvserverMainWindow";
 constexpr const char *UserIconClass = "TvserverUserIcon";
 // The double click on a notification-area icon that another component owns.
 constexpr LPARAM LeftButtonDoubleClick = 515;
+constexpr UINT WindowIconId = 128;
+constexpr UINT MarkRunning = WM_APP + 1;
 
 bool registerClasses(HINSTANCE Instance, WNDPROC Proc) {
   WNDCLASS Class{};
@@ -44,6 +60,21 @@ bool registerClasses(HINSTANCE Instance, WNDPROC Proc) {
   return true;
 }
 
+// The width of Text in the list's own font.
+int textWidth(HWND List, const std::string &Text) {
+  HDC Dc = GetDC(List);
+  if (!Dc)
+    return 0;
+  auto Font = reinterpret_cast<HGDIOBJ>(SendMessage(List, WM_GETFONT, 0, 0));
+  HGDIOBJ Old = Font ? SelectObject(Dc, Font) : nullptr;
+  SIZE Size{};
+  GetTextExtentPoint32(Dc, Text.c_str(), int(Text.size()), &Size);
+  if (Old)
+    SelectObject(Dc, Old);
+  ReleaseDC(List, Dc);
+  return Size.cx;
+}
+
 } // namespace
 
 CSrvDlg::CSrvDlg(bool Hide)
@@ -56,17 +87,15 @@ CSrvDlg::CSrvDlg(bool Hide)
 CSrvDlg::~CSrvDlg() {
   if (m_hWnd)
     DestroyWindow(m_hWnd);
+  if (m_hIcon)
+    DestroyIcon(m_hIcon);
 }
 
-bool CSrvDlg::create() {
+bool CSrvDlg::createPlainWindow() {
   HINSTANCE Instance = GetModuleHandle(nullptr);
   if (!registerClasses(Instance, windowProc))
     return false;
-  // Shown as the dialog would be, unless started hidden; without a display
-  // "shown" is only the window's state, which a second start changes.
   DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  if (!m_bHide)
-    Style |= WS_VISIBLE;
   m_hWnd = CreateWindowEx(0, WindowClass, applicationName().c_str(), Style, CW_USEDEFAULT,
                           CW_USEDEFAULT, 480, 320, nullptr, nullptr, Instance, this);
   if (!m_hWnd)
@@ -81,31 +110,70 @@ bool CSrvDlg::create() {
 
 // What the dialog does when it starts.
 void CSrvDlg::initialise() {
-  SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
+  m_Hook.connect(m_hWnd);
+  m_hIcon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(WindowIconId));
+  if (m_hIcon) {
+    SendMessage(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  }
+  if (HMENU System = GetSystemMenu(m_hWnd, FALSE)) {
+    AppendMenu(System, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(System, MF_STRING, CommandAbout, "&About...");
+  }
+
   m_Log = LogList(profileSetting("MaxLogCount", 1000));
   setMainWindow(m_hWnd);
 
   std::string Error;
-  if (!startCommandListener(&Error))
+  const bool Listening = startCommandListener(&Error);
+  if (!Listening)
     MessageBox(m_hWnd, Error.c_str(), applicationName().c_str(), MB_OK | MB_ICONWARNING);
+
+  if (readServerKey().empty() &&
+      CSrvPasswordNoticeDlg::DoModal(m_hWnd, &m_hOpenDialog) == IDOK)
+    setPassword();
 
   if (m_bHide) {
     ShowWindow(m_hWnd, SW_MINIMIZE);
     PostMessage(m_hWnd, WM_COMMAND, IDOK, 0);
   }
 
+  SetWindowContextHelpId(m_hWnd, HelpContext);
+
+  // The title the template gives (the program's name without one) followed
+  // by the computer's name.
+  char Title[256] = "";
+  if (!m_bDialog || GetWindowText(m_hWnd, Title, sizeof Title) <= 0)
+    snprintf(Title, sizeof Title, "%s", applicationName().c_str());
   char Name[MAX_COMPUTERNAME_LENGTH + 1] = "";
   DWORD Size = sizeof Name;
   if (GetComputerName(Name, &Size))
-    SetWindowText(m_hWnd, (applicationName() + " (" + std::string(Name, Size) + ")").c_str());
+    SetWindowText(m_hWnd, (std::string(Title) + " (" + std::string(Name, Size) + ")").c_str());
 
   m_Responder.start(m_hWnd);
   showUserIcons();
+
+  // Marked once it serves and a hidden start has hidden it (the posted OK
+  // comes first): whoever finds the mark (a second start, the restart that
+  // waits for the new instance) finds a server that serves, as it will stay.
+  PostMessage(m_hWnd, MarkRunning, 0, 0);
 }
 
 bool CSrvDlg::runModal() {
-  if (!create())
+  HMODULE Library = resourceLibrary();
+  if (Library && DialogBoxParam(Library, MAKEINTRESOURCE(ids::MainDialog), nullptr, dialogProc,
+                                reinterpret_cast<LPARAM>(this)) != -1)
+    return true;
+
+  // The server runs on without its window's template: the plain window
+  // does the same work, unseen.
+  fputs("tvserver: the main window's template (102) cannot be made; running with a plain "
+        "window\n",
+        stderr);
+  if (!createPlainWindow())
     return false;
+  if (!m_bHide)
+    ShowWindow(m_hWnd, SW_SHOW);
   initialise();
   MSG Msg;
   while (GetMessage(&Msg, nullptr, 0, 0) > 0) {
@@ -119,6 +187,31 @@ bool CSrvDlg::runModal() {
   return true;
 }
 
+INT_PTR CALLBACK CSrvDlg::dialogProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == WM_INITDIALOG) {
+    auto *Self = reinterpret_cast<CSrvDlg *>(L);
+    Self->m_hWnd = Window;
+    Self->m_bDialog = true;
+    SetWindowLongPtr(Window, GWLP_USERDATA, L);
+    Self->m_hLogList = GetDlgItem(Window, int(LogListId));
+    for (int I = 0; I < UserIconCount; ++I)
+      Self->m_UserIcons[I] = GetDlgItem(Window, int(FirstUserIconId) + I);
+    Self->initialise();
+    return TRUE;
+  }
+  auto *Self = reinterpret_cast<CSrvDlg *>(GetWindowLongPtr(Window, GWLP_USERDATA));
+  LRESULT Result = 0;
+  if (!Self || !Self->handle(Message, W, L, &Result))
+    return FALSE;
+  // The drag-icon query answers through the return value itself; the
+  // other answers go through the dialog's result slot.
+  if (Message == WM_QUERYDRAGICON)
+    return INT_PTR(Result);
+  if (Message != WM_DESTROY)
+    SetWindowLongPtr(Window, DWLP_MSGRESULT, Result);
+  return TRUE;
+}
+
 LRESULT CALLBACK CSrvDlg::windowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   if (Message == WM_NCCREATE) {
     auto *Create = reinterpret_cast<CREATESTRUCT *>(L);
@@ -127,26 +220,26 @@ LRESULT CALLBACK CSrvDlg::windowProc(HWND Window, UINT Message, WPARAM W, LPARAM
     SetWindowLongPtr(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
   }
   auto *Self = reinterpret_cast<CSrvDlg *>(GetWindowLongPtr(Window, GWLP_USERDATA));
-  if (!Self)
-    return DefWindowProc(Window, Message, W, L);
-  return Self->handle(Message, W, L);
+  LRESULT Result = 0;
+  if (Self && Self->handle(Message, W, L, &Result))
+    return Result;
+  return DefWindowProc(Window, Message, W, L);
 }
 
-LRESULT CSrvDlg::handle(UINT Message, WPARAM W, LPARAM L) {
+bool CSrvDlg::handle(UINT Message, WPARAM W, LPARAM L, LRESULT *Result) {
+  *Result = 0;
   if (Message == m_UpdateMessages) {
     moveLogLines();
-    return 0;
+    return true;
   }
   if (Message == m_ModifyConnectingUser) {
     showUserIcons();
-    return 0;
+    return true;
   }
   if (Message == m_TrayIconNotify) {
-    if (L == LeftButtonDoubleClick) {
-      ShowWindow(m_hWnd, SW_RESTORE);
-      ShowWindow(m_hWnd, SW_SHOW);
-    }
-    return 0;
+    if (L == LeftButtonDoubleClick)
+      restoreFromTray();
+    return true;
   }
   if (Message == m_DenySuspend) {
     // One notice at a time: a second suspend query while it is open adds none.
@@ -155,58 +248,91 @@ LRESULT CSrvDlg::handle(UINT Message, WPARAM W, LPARAM L) {
       showNotice(ids::SuspendRefused);
       m_bSuspendNoticeShown = false;
     }
-    return 0;
+    return true;
   }
   if (Message == m_DenyQueryEndSession) {
     showNotice(ids::LogOffRefused);
-    return 0;
+    return true;
   }
 
   switch (Message) {
+  case MarkRunning:
+    SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
+    return true;
   case WM_COMMAND:
     onCommand(LOWORD(W));
-    return 0;
+    return true;
+  case WM_HELP:
+    showHelp(m_hWnd, HelpContext);
+    *Result = TRUE;
+    return true;
+  case WM_SYSCOMMAND:
+    if ((W & 0xFFF0) != CommandAbout)
+      return false;
+    showAbout();
+    return true;
   case WM_CLOSE:
     quit();
-    return 0;
+    return true;
   case WM_TIMER:
     if (W == QuitTimer) {
       KillTimer(m_hWnd, QuitTimer);
-      DestroyWindow(m_hWnd);
+      if (m_bDialog)
+        EndDialog(m_hWnd, IDCANCEL);
+      else
+        DestroyWindow(m_hWnd);
     }
-    return 0;
+    return true;
+  case WM_PAINT:
+    if (!IsIconic(m_hWnd))
+      return false;
+    paintMinimised();
+    return true;
+  case WM_QUERYDRAGICON:
+    *Result = reinterpret_cast<LRESULT>(m_hIcon);
+    return true;
   case BrowseSocketMessage:
     m_Responder.onDatagram();
-    return 0;
+    return true;
   case WM_POWERBROADCAST:
-    if (openConnectionCount() == 0)
-      return TRUE;
+    if (openConnectionCount() == 0) {
+      *Result = TRUE;
+      return true;
+    }
     // Posted, so that the answer goes back at once.
     if (W == PBT_APMQUERYSUSPEND)
       PostMessage(m_hWnd, m_DenySuspend, 0, 0);
-    return BROADCAST_QUERY_DENY;
+    *Result = BROADCAST_QUERY_DENY;
+    return true;
   case WM_QUERYENDSESSION:
     if (!DefWindowProc(m_hWnd, Message, W, L))
-      return FALSE;
-    if (openConnectionCount() == 0)
-      return TRUE;
+      return true;
+    if (openConnectionCount() == 0) {
+      *Result = TRUE;
+      return true;
+    }
     PostMessage(m_hWnd, m_DenyQueryEndSession, 0, 0);
-    return FALSE;
+    return true;
   case WM_ENDSESSION:
     if (W)
       writeLogFile();
-    return 0;
+    return true;
   case WM_DESTROY:
+    m_Hook.release();
     m_Responder.stop();
     stopCommandListener();
     RemoveProp(m_hWnd, InstanceKey);
     setMainWindow(nullptr);
     SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
     m_hWnd = nullptr;
-    PostQuitMessage(0);
-    return 0;
+    m_hLogList = nullptr;
+    std::fill(std::begin(m_UserIcons), std::end(m_UserIcons), nullptr);
+    // The plain window's own loop ends with it; a dialog's ends by itself.
+    if (!m_bDialog)
+      PostQuitMessage(0);
+    return true;
   default:
-    return DefWindowProc(m_hWnd, Message, W, L);
+    return false;
   }
 }
 
@@ -214,12 +340,19 @@ void CSrvDlg::onCommand(UINT Id) {
   switch (Id) {
   case IDOK:
     ShowWindow(m_hWnd, SW_HIDE);
+    closeHelp();
     break;
   case IDCANCEL:
     quit();
     break;
   case CommandClearLog:
-    m_Log.clear();
+    clearLog();
+    break;
+  case CommandAbout:
+    showAbout();
+    break;
+  case CommandSetPassword:
+    setPassword();
     break;
   default:
     break;
@@ -250,8 +383,40 @@ void CSrvDlg::moveLogLines() {
   while (PeekMessage(&Pending, m_hWnd, m_UpdateMessages, m_UpdateMessages, PM_REMOVE)) {
   }
   std::string Line;
-  while (takeLogLine(&Line))
-    m_Log.add(Line);
+  bool Added = false;
+  while (takeLogLine(&Line)) {
+    addLogLine(Line);
+    Added = true;
+  }
+  // The newest line is the top visible one.
+  if (Added && m_hLogList) {
+    LRESULT Count = SendMessage(m_hLogList, LB_GETCOUNT, 0, 0);
+    if (Count > 0)
+      SendMessage(m_hLogList, LB_SETTOPINDEX, WPARAM(Count - 1), 0);
+  }
+}
+
+void CSrvDlg::addLogLine(const std::string &Text) {
+  const size_t Before = m_Log.lines().size();
+  m_Log.add(Text);
+  if (!m_hLogList)
+    return;
+  if (m_Log.lines().size() <= Before)
+    SendMessage(m_hLogList, LB_DELETESTRING, 0, 0);
+  const std::string &Shown = m_Log.lines().back();
+  SendMessage(m_hLogList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Shown.c_str()));
+  int Width = textWidth(m_hLogList, Shown);
+  if (Width > m_nWidestLine) {
+    m_nWidestLine = Width;
+    SendMessage(m_hLogList, LB_SETHORIZONTALEXTENT, WPARAM(Width), 0);
+  }
+}
+
+// The widest line stays: the scroll extent is kept for lines to come.
+void CSrvDlg::clearLog() {
+  m_Log.clear();
+  if (m_hLogList)
+    SendMessage(m_hLogList, LB_RESETCONTENT, 0, 0);
 }
 
 void CSrvDlg::showUserIcons() {
@@ -259,6 +424,58 @@ void CSrvDlg::showUserIcons() {
   for (int I = 0; I < UserIconCount; ++I)
     if (m_UserIcons[I])
       ShowWindow(m_UserIcons[I], I < m_nShownIcons ? SW_SHOW : SW_HIDE);
+}
+
+void CSrvDlg::paintMinimised() {
+  PAINTSTRUCT Paint;
+  HDC Dc = BeginPaint(m_hWnd, &Paint);
+  if (Dc && m_hIcon) {
+    RECT Client{};
+    GetClientRect(m_hWnd, &Client);
+    int X = (Client.right - Client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int Y = (Client.bottom - Client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(Dc, X, Y, m_hIcon);
+  }
+  EndPaint(m_hWnd, &Paint);
+}
+
+// Restores and centres a minimised window, shows it, brings it forward and
+// then asks for a password.
+void CSrvDlg::restoreFromTray() {
+  if (IsIconic(m_hWnd)) {
+    ShowWindow(m_hWnd, SW_RESTORE);
+    centreInWorkArea(m_hWnd);
+  }
+  ShowWindow(m_hWnd, SW_SHOW);
+  SetForegroundWindow(m_hWnd);
+  PostMessage(m_hWnd, WM_COMMAND, CommandSetPassword, 0);
+}
+
+void CSrvDlg::showAbout() {
+  if (m_hOpenDialog) {
+    SetForegroundWindow(m_hOpenDialog);
+    return;
+  }
+  runAboutBox(m_hWnd, &m_hOpenDialog);
+}
+
+// The password dialog, then the listener and responder by the new password.
+// A changed password restarts the whole program instead.
+void CSrvDlg::setPassword() {
+  if (m_hOpenDialog) {
+    SetForegroundWindow(m_hOpenDialog);
+    return;
+  }
+  const bool ResponderRan = m_Responder.running();
+  if (CSrvPasswordDlg::DoModal(m_hWnd, &m_hOpenDialog) != IDOK || restartFlag() || !m_hWnd)
+    return;
+  std::string Error;
+  if (!startCommandListener(&Error))
+    MessageBox(m_hWnd, Error.c_str(), applicationName().c_str(), MB_OK | MB_ICONWARNING);
+  if (ResponderRan) {
+    m_Responder.stop();
+    m_Responder.start(m_hWnd);
+  }
 }
 
 std::string CSrvDlg::logFilePath() {

@@ -43,6 +43,7 @@ void freeResourceLibrary() {
   if (Library)
     FreeLibrary(Library);
   Library = nullptr;
+  LibraryTried = false;
 }
 
 std::string resourceText(UINT Id) {

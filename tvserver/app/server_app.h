@@ -41,6 +41,7 @@ DWORD clientTimeoutSeconds();
 // A value of the profile section "Settings" ("MessageLevel", "MaxLogCount",
 // "ConnectionBacklog", "SetPasswordMessage").
 int profileSetting(const char *Name, int Default);
+bool writeProfileSetting(const char *Name, int Value);
 
 // The platform security check of a peer; false without the outside library.
 bool platformSecurityCheck(const std::string &DottedPeer);

@@ -105,4 +105,16 @@ int profileSetting(const char *Name, int Default) {
   return Value ? int(*Value) : Default;
 }
 
+bool writeProfileSetting(const char *Name, int Value) {
+  HKEY Key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, profileKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                     KEY_SET_VALUE, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const DWORD Number = DWORD(Value);
+  LONG Stored = RegSetValueEx(Key, Name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Number),
+                              sizeof Number);
+  RegCloseKey(Key);
+  return Stored == ERROR_SUCCESS;
+}
+
 } // namespace tvserver

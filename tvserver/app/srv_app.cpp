@@ -1,5 +1,6 @@
 #include "tvserver/app/srv_app.h"
 
+#include "tvserver/app/about_box.h"
 #include "tvserver/app/app_state.h"
 #include "tvserver/app/command_line.h"
 #include "tvserver/app/main_window.h"
@@ -7,6 +8,7 @@
 #include "tvserver/app/registry_value.h"
 #include "tvserver/res/resource_ids.h"
 
+#include "platform/com/com.h"
 #include "platform/net/net.h"
 
 #include <vector>
@@ -47,7 +49,12 @@ void wakeRunningServer(bool Exit) {
   for (HWND Window : Servers) {
     if (GetWindowLong(Window, GWL_STYLE) & WS_MINIMIZE)
       ShowWindow(Window, SW_RESTORE);
+    centreInWorkArea(Window);
     ShowWindow(Window, SW_SHOW);
+    SetForegroundWindow(Window);
+    // An open password dialog or about box comes forward over it.
+    if (HWND Popup = GetLastActivePopup(Window); Popup && Popup != Window)
+      SetForegroundWindow(Popup);
   }
 }
 
@@ -87,13 +94,19 @@ void CSrvApp::InitInstance(std::string_view CommandLine, bool SecondInstance) {
     return;
   }
 
-  setRecordingQualities(readRecordingQualities());
-  // The network player's version comes from its file version resource,
-  // which this platform does not keep: the text stays empty.
-  setPlayerVersionText({});
+  if (FAILED(CoInitialize(nullptr))) {
+    showMessage(ids::ComCannotStart);
+    return;
+  }
 
-  CSrvDlg Dialog(Options.Hide);
-  Dialog.runModal();
+  setRecordingQualities(readRecordingQualities());
+  setPlayerVersionText(readPlayerVersion());
+
+  {
+    CSrvDlg Dialog(Options.Hide);
+    Dialog.runModal();
+  }
+  CoUninitialize();
 
   if (restartFlag()) {
     m_bRestartAtExit = true;

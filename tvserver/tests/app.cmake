@@ -38,3 +38,27 @@ tavisk_test(NAME tvserver_app_restart_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/restart_test.cpp
   LIBS tvserver_core tavisk_testroot LABELS unit TIMEOUT 60)
 add_dependencies(tvserver_app_restart_tests tvserverres)
+
+# The main window and its dialogs, driven inside the start-up sequence.
+tavisk_test(NAME tvserver_main_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/main_window_test.cpp
+          ${CMAKE_SOURCE_DIR}/tools/testing/ui/image_compare.cpp
+  LIBS tvserver_core tavisk_testroot tavisk_shell tavisk_gdi LABELS unit TIMEOUT 60)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TVSERVER_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_link_libraries(tvserver_main_window_tests PRIVATE PkgConfig::TVSERVER_TEST_CAIRO)
+target_compile_definitions(tvserver_main_window_tests PRIVATE
+  TVSERVER_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+# A player file with a version block, for the player version text.
+add_library(tvserver_test_player MODULE)
+tavisk_resources(TARGET tvserver_test_player SCRIPT ${CMAKE_CURRENT_LIST_DIR}/app/player_version.tvrc)
+set_target_properties(tvserver_test_player PROPERTIES
+  OUTPUT_NAME nimbelplayer PREFIX "" SUFFIX ".so"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/tvserver_helpers)
+target_compile_definitions(tvserver_main_window_tests PRIVATE
+  TVSERVER_PLAYER_DIR="${CMAKE_BINARY_DIR}/tests/tvserver_helpers")
+add_dependencies(tvserver_main_window_tests tvserverres tvserver_test_player)
+
+tavisk_test(NAME tvserver_event_hook_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/event_hook_test.cpp
+  LIBS tvserver_core tavisk_testroot LABELS unit)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace tvserver::test {
@@ -100,6 +101,13 @@ TEST_F(ServerProgram, ASecondStartShowsOrStopsTheRunningServer) {
   ASSERT_TRUE(ended(ByUser, EndMs));
   EXPECT_TRUE(IsWindowVisible(Window));
   EXPECT_FALSE(ended(First, 0));
+  // Centred in the work area and in front.
+  RECT Work{}, Frame{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+  GetWindowRect(Window, &Frame);
+  EXPECT_LE(std::abs((Frame.left + Frame.right) - (Work.left + Work.right)), 2);
+  EXPECT_LE(std::abs((Frame.top + Frame.bottom) - (Work.top + Work.bottom)), 2);
+  EXPECT_EQ(GetForegroundWindow(), Window);
 
   // "-exit" ends the running server at once: no question, no log file.
   HANDLE Stop = start("-exit");
@@ -117,6 +125,21 @@ TEST_F(ServerProgram, WithoutAPasswordBrowseQuestionsAreLoggedButNotAnswered) {
   EXPECT_FALSE(ask(Question1).has_value());
   EXPECT_FALSE(ask(Question2).has_value());
   EXPECT_FALSE(ask("Vidmora message3: What is your name?").has_value());
+
+  // Another process reads the window's log list.
+  HWND List = GetDlgItem(Window, 1000);
+  ASSERT_NE(List, nullptr);
+  std::vector<std::string> Shown;
+  for (int Try = 0; Try < 250 && countEnding(Shown, BrowseLogText) < 3; ++Try, Sleep(20)) {
+    Shown.clear();
+    const int Count = int(SendMessage(List, LB_GETCOUNT, 0, 0));
+    for (int I = 0; I < Count; ++I) {
+      char Text[512] = "";
+      SendMessage(List, LB_GETTEXT, WPARAM(I), reinterpret_cast<LPARAM>(Text));
+      Shown.push_back(Text);
+    }
+  }
+  EXPECT_EQ(countEnding(Shown, BrowseLogText), 3u);
 
   quit(Window);
   ASSERT_TRUE(ended(Server, EndMs));
