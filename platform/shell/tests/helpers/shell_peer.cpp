@@ -144,8 +144,14 @@ int main(int Argc, char **Argv) {
   if (Command == "clip-get" && Argc == 3)
     return clipGet(Argv[2]);
   if (Command == "clip-hold") {
-    if (!OpenClipboard(nullptr))
-      return 2;
+    // The test polls the clipboard meanwhile, so the first tries may find it
+    // open there; keep trying for a while.
+    int Tries = 0;
+    while (!OpenClipboard(nullptr)) {
+      if (++Tries == 2000)
+        return 2;
+      Sleep(10);
+    }
     std::printf("open\n");
     std::fflush(stdout);
     ::pause();
