@@ -495,14 +495,20 @@ void CSrvDlg::writeLogFile() const {
   std::string Path = logFilePath();
   if (Path.empty())
     return;
-  HANDLE File = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // Written beside and moved over the old log, so a kill while writing
+  // leaves the previous log whole rather than a cut one.
+  const std::string Temporary = Path + ".new";
+  HANDLE File = CreateFile(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE)
     return;
   std::string Text = m_Log.fileText();
   DWORD Written = 0;
-  WriteFile(File, Text.data(), DWORD(Text.size()), &Written, nullptr);
+  const bool Whole = WriteFile(File, Text.data(), DWORD(Text.size()), &Written, nullptr) &&
+                     Written == Text.size();
   CloseHandle(File);
+  if (!Whole || !MoveFileEx(Temporary.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    DeleteFile(Temporary.c_str());
 }
 
 void CSrvDlg::showNotice(UINT TextId) {
