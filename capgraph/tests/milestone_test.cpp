@@ -310,9 +310,9 @@ TEST_F(Milestone, ASecondProcessChasesTheRecordingToItsEnd) {
   ASSERT_NE(TapeID, 0u);
   PROCESS_INFORMATION Player{};
   record(TapeID, Quality, 4, 1.0, [&] {
-    // Some data first: the source's Load needs the tape's first pictures
-    // readable (1.5 s into the recording it still failed now and then).
-    pumpUntil(3000, [] { return false; });
+    // Early in the recording, before the writer has vouched for its first
+    // pictures: the source's Load waits for them.
+    pumpUntil(1000, [] { return false; });
     std::string Program = std::string("Z:") + TAVISK_TEST_DIR + "/capgraph_player";
     std::string Line = "capgraph_player " + std::to_string(TapeID);
     STARTUPINFO Startup{};

@@ -90,14 +90,36 @@ STDMETHODIMP CapsourceFilter::Load(LPCOLESTR Name, const AM_MEDIA_TYPE *) {
 }
 
 HRESULT CapsourceFilter::loadOpenTape() {
+  // A viewer may open a recording in its first seconds, before the writer
+  // has vouched for any picture: wait for them as a chasing read would.
+  const bool Recording = m_Tape->openedFacts().Status == kStatusRecording;
+  for (int Try = 0;; ++Try) {
+    bool RanOut = false;
+    const HRESULT Result = loadOnce(&RanOut);
+    if (Result == S_OK || !RanOut || !Recording || Try == kLoadWaitTries)
+      return Result;
+    Sleep(kChaseRetryMs);
+    m_Tape->reload();
+    // Once the recording has ended, what is there is all there will be:
+    // one more look decides.
+    TapeFacts Now;
+    if (m_Tape->queryFacts(Now) != 0 || Now.Status != kStatusRecording)
+      Try = kLoadWaitTries - 1;
+  }
+}
+
+HRESULT CapsourceFilter::loadOnce(bool *RanOut) {
   if (m_Tape->seek(0) != 0)
     return E_FAIL;
   uint8_t First[kFirstPackBytes];
   uint64_t Got = 0;
-  if (m_Tape->read(First, sizeof First, &Got) != 0 || Got != sizeof First)
+  const DWORD Code = m_Tape->read(First, sizeof First, &Got);
+  if (Code != 0 || Got != sizeof First) {
+    *RanOut = Code == kEndOfData || (Code == 0 && Got < sizeof First);
     return E_FAIL;
+  }
   const bool Mpeg2 = isMpeg2Pack(First);
-  if (Mpeg2 && findSequenceHeader() != S_OK)
+  if (Mpeg2 && findSequenceHeader(RanOut) != S_OK)
     return E_FAIL;
   const uint64_t MuxRate = muxRateOf(First, Mpeg2);
 
@@ -128,7 +150,7 @@ HRESULT CapsourceFilter::loadOpenTape() {
 
 // An MPEG-2 capsule must carry a video sequence header at the start of a
 // video packet's payload somewhere, or there is no picture to show.
-HRESULT CapsourceFilter::findSequenceHeader() {
+HRESULT CapsourceFilter::findSequenceHeader(bool *RanOut) {
   if (m_Tape->seek(0) != 0)
     return E_FAIL;
   std::vector<uint8_t> Block(kScanBlockBytes);
@@ -139,8 +161,10 @@ HRESULT CapsourceFilter::findSequenceHeader() {
       return E_FAIL;
     if (packsHoldSequenceHeader(Block.data(), size_t(Got)))
       return S_OK;
-    if (Code != 0 || Got < Block.size())
+    if (Code != 0 || Got < Block.size()) {
+      *RanOut = Code == kEndOfData || Code == 0;
       return E_FAIL;  // the data ended without one
+    }
   }
 }
 

@@ -17,6 +17,9 @@ extern const AMOVIESETUP_FILTER g_CapsourceSetup;
 inline constexpr size_t kScanBlockBytes = 524288;
 // A capsule being recorded is presented as this many seconds of stream.
 inline constexpr uint64_t kChasingSeconds = 46800;
+// A tape being recorded may not yet show its first pictures to a reader:
+// Load waits for them this many times kChaseRetryMs (about 10 s).
+inline constexpr int kLoadWaitTries = 20;
 
 // The stream must exist before the reader's I/O queue is made: it is held
 // in a base that comes first.
@@ -61,7 +64,8 @@ public:
 
 private:
   HRESULT loadOpenTape();
-  HRESULT findSequenceHeader();
+  HRESULT loadOnce(bool *RanOut);
+  HRESULT findSequenceHeader(bool *RanOut);
 
   std::unique_ptr<TapeAccess> m_Tape;
   DWORD m_Window = 0;

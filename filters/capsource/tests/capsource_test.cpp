@@ -5,6 +5,7 @@
 #include "filters/capsource/pack_scan.h"
 #include "fake_tape.h"
 
+#include "platform/kernel/testing.h"
 #include "platform/kernel/testing/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,39 @@ TEST_F(CapsourceTest, ChaseOfADeletedTapeEndsWhereTheReadingIs) {
 }
 
 // Real waits: a chasing read waits for the writer in 500 ms steps.
+// A viewer may open a recording before the writer has vouched for its
+// first pictures: Load waits for them (on the kernel's clock, sped up here)
+// rather than failing, and gives up after about ten seconds of nothing.
+TEST_F(CapsourceTest, LoadOfAFreshRecordingWaitsForItsFirstPictures) {
+  tavisk::kernel::setMonotonicClockRate(1000.0);
+  S.Status = 2;
+  ASSERT_EQ(Filter->put_KavoParam(0x1234, 7, 2), S_OK);
+  auto Loading = std::async(std::launch::async, [&] { return Filter->Load("capsule", nullptr); });
+  // Let it find nothing a few times, then write the first packs.
+  while ([&] { std::lock_guard<std::mutex> Guard(S.Lock); return S.Reads < 3; }() &&
+         Loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    std::this_thread::yield();
+  store(4, [](int I) { return mpeg2Pack(4000000, I == 1); });
+  EXPECT_EQ(Loading.get(), S_OK);
+  DWORD Type = 9;
+  Filter->get_MpegType(&Type);
+  EXPECT_EQ(Type, 0u);
+
+  // Nothing ever comes: the wait is bounded.
+  Filter->CloseTape();
+  S.Data.clear();
+  const int ReadsBefore = S.Reads;
+  EXPECT_EQ(openAndLoad(2), E_FAIL);
+  EXPECT_EQ(S.Reads - ReadsBefore, kLoadWaitTries + 1);
+  // A finished tape without pictures fails at once.
+  Filter->CloseTape();
+  S.Status = 0;
+  const int ReadsFinished = S.Reads;
+  EXPECT_EQ(openAndLoad(1), E_FAIL);
+  EXPECT_EQ(S.Reads - ReadsFinished, 1);
+  tavisk::kernel::clearTestMonotonicClock();
+}
+
 TEST_F(CapsourceTest, ChasingReadWaitsForTheWriter) {
   store(1, [](int) { return mpeg2Pack(4000000, true); });
   S.Status = 2;
