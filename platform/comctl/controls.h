@@ -8,24 +8,8 @@
 // The notification header (NMHDR) and the NM_* codes come with the user
 // family (platform/user/notify_types.h).
 
-// Scroll codes of WM_HSCROLL and WM_VSCROLL, shared with the scroll bars.
-#ifndef SB_LINEUP
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-#endif
+// The scroll codes (SB_*) the bars send come with the user family
+// (platform/user/scroll_calls.h).
 
 // Placement styles of the bars (status bar, toolbar).
 #ifndef CCS_TOP
