@@ -5,6 +5,7 @@
 #include "platform/comctl/comctl.h"
 #include "platform/user/render.h"
 #include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/input.h"
 
 #include <chrono>
 #include <thread>
@@ -52,6 +53,8 @@ void dragSlider(HWND Dialog, int Id, int Pos) {
   SendDlgItemMessage(Dialog, Id, TBM_SETPOS, TRUE, Pos);
   SendMessage(Dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, Pos), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
 }
+
+bool pressAltKey(WORD Key) { return tavisk::testing::ui::pressKey(Key, tavisk::testing::ui::Alt); }
 
 bool pumpUntil(HWND Dialog, const std::function<bool()> &Done) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -21,6 +21,8 @@ void selectRow(HWND Dialog, int Row);
 int sliderMax(HWND Dialog, int Id);
 int sliderPos(HWND Dialog, int Id);
 void dragSlider(HWND Dialog, int Id, int Pos);
+// A key pressed with Alt held, as from the keyboard.
+bool pressAltKey(WORD Key);
 // Handles this thread's messages until Done says so or 10 s have passed.
 bool pumpUntil(HWND Dialog, const std::function<bool()> &Done);
 // Compares the dialog's picture with the golden of that name.

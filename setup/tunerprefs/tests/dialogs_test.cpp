@@ -206,7 +206,7 @@ TEST_F(Dialogs, VideoDialogKeysSlidersAndOk) {
     EXPECT_EQ(sliderMax(D, IdcBrightness), 255);
     EXPECT_EQ(sliderPos(D, IdcSaturation), 40);
     // Alt+B from the focused OK button moves to the brightness slider.
-    SendMessage(GetFocus(), WM_SYSKEYDOWN, 'B', 1 << 29);
+    ASSERT_TRUE(pressAltKey('B'));
     EXPECT_EQ(GetFocus(), GetDlgItem(D, IdcBrightness));
     dragSlider(D, IdcBrightness, 77);
     command(D, IDOK);
@@ -217,6 +217,47 @@ TEST_F(Dialogs, VideoDialogKeysSlidersAndOk) {
     if (Call.rfind("SetBri", 0) == 0 || Call.rfind("Write", 0) == 0)
       Writes.push_back(Call);
   EXPECT_EQ(Writes, (std::vector<std::string>{"SetBri 77", "WriteRegVidProcAmpParam 1 77 20 30 40"}));
+}
+
+TEST_F(Dialogs, TheDialogsLookAsTheirGoldens) {
+  table("21,0,0,0,21,Erste,\n22,0,0,0,22,Zweite,\n0,0,0,100,0,Video,\n");
+  setDword(test::CapgraphKey, "Input Num", 2);
+  input(1, "TV", 0);
+  country(49);
+  Capture.CurrentChannel = 21;
+  queueDialogDriver(IddChannelList, [](HWND D) {
+    EXPECT_TRUE(matchesGolden(D, "channel_list.png"));
+    queueDialogDriver(IddChannelEntry, [](HWND E) {
+      SetDlgItemText(E, IdcCaption, "Dritte");
+      EXPECT_TRUE(matchesGolden(E, "channel_entry.png"));
+      command(E, IDCANCEL);
+    });
+    command(D, IdcAdd);
+    command(D, IDCANCEL);
+  });
+  EXPECT_EQ(channels(), 0);
+
+  table("3,1,0,0,4,NHK,\n0,1,0,1,13,Cable,\n");
+  irReceiver(1);
+  country(81);
+  Capture.CurrentChannel = 4;
+  queueDialogDriver(IddChannelList, [](HWND D) {
+    EXPECT_TRUE(matchesGolden(D, "channel_list_buttons.png"));
+    queueDialogDriver(IddChannelEntryWithButton, [](HWND E) {
+      EXPECT_TRUE(matchesGolden(E, "channel_entry_buttons.png"));
+      command(E, IDCANCEL);
+    });
+    command(D, IdcEdit);
+    command(D, IDCANCEL);
+  });
+  EXPECT_EQ(channels(), 0);
+
+  Capture.StoredPictures[1] = {1, 64, 128, 192, 255};
+  queueDialogDriver(IddVideoConfig, [](HWND D) {
+    EXPECT_TRUE(matchesGolden(D, "video_config.png"));
+    command(D, IDCANCEL);
+  });
+  EXPECT_EQ(video(), 0);
 }
 
 TEST_F(Dialogs, WithNoOneToAnswerBothEntriesEndAtOnceAndSaveNothing) {
