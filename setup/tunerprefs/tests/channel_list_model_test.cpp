@@ -268,3 +268,36 @@ TEST_F(ChannelList, OkRefusesEmptyListsDuplicateChannelsAndJapansDuplicateButton
 
 } // namespace
 } // namespace tunerprefs
+
+namespace tunerprefs {
+namespace {
+
+class ChannelListBadInput : public test::PrefsFixture {};
+
+TEST_F(ChannelListBadInput, AFullTableRefusesAddAndSavesEveryLine) {
+  std::string Lines;
+  for (int C = 1; C <= 128; ++C)
+    Lines += "0,1,0," + std::string(C <= 62 ? "0," + std::to_string(C) : "1," + std::to_string(C - 49)) + ",Ch,\n";
+  table(Lines);
+  loadCall(81);
+  ASSERT_EQ(App.channels().size(), 128u);
+  ChannelListModel Model(App);
+  EXPECT_FALSE(Model.addEnabled());
+  App.SaveChannelList();
+  ASSERT_EQ(App.LoadChannelList(), S_OK);
+  EXPECT_EQ(App.channels().size(), 128u);
+}
+
+TEST_F(ChannelListBadInput, FineTunesOfTheWrongTypeReadAsTheLowestFrequency) {
+  table("21,0,0,0,21,A,\n22,0,0,0,22,B,\n");
+  areatables::RegKey Fine;
+  ASSERT_TRUE(Fine.create(areatables::fineTuneSubkey(49, 0)));
+  ASSERT_TRUE(Fine.setString("21", "471250000"));
+  ASSERT_TRUE(Fine.setDword("22", 479250000));
+  loadCall(49);
+  EXPECT_EQ(App.channels()[0].FineTune, 48250000u);
+  EXPECT_EQ(App.channels()[1].FineTune, 479250000u);
+}
+
+} // namespace
+} // namespace tunerprefs
