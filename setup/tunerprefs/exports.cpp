@@ -8,6 +8,7 @@
 #include "setup/tunerprefs/outside_hook.h"
 #include "setup/tunerprefs/video_config_dlg.h"
 
+#include "lookup/qualtab/qualtab.h"
 #include "platform/comctl/comctl.h"
 
 namespace tunerprefs {
@@ -60,7 +61,7 @@ template <typename Run> LONG runCall(HWND Parent, IQvxlTVTuner *Tuner, ICapgraph
   INITCOMMONCONTROLSEX Controls{sizeof(INITCOMMONCONTROLSEX),
                                 ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&Controls);
-  registerOutsideHookForModel(libraryInstance(), resourceModule(), loadThreadId());
+  registerOutsideHook(QualtabGetHardwareNameCodeFromModel(), libraryInstance(), resourceModule(), loadThreadId());
   closeHelpWindows();
   TunerPrefsApp App;
   App.SetCall(Parent, Tuner, Capgraph, Hardware);

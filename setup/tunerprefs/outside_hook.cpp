@@ -2,7 +2,6 @@
 
 #include "setup/tunerprefs/resource_ids.h"
 
-#include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
 #include "platform/user/user.h"
 
@@ -64,9 +63,8 @@ int outsideHookState() {
   return State;
 }
 
-void registerOutsideHookForModel(HINSTANCE Library, HMODULE Resources, DWORD LoadThreadId) {
-  const int Code = QualtabGetHardwareNameCodeFromModel();
-  if (Code != 6 && Code != 7)
+void registerOutsideHook(int HardwareCode, HINSTANCE Library, HMODULE Resources, DWORD LoadThreadId) {
+  if (HardwareCode != 6 && HardwareCode != 7)
     return;
   std::lock_guard<std::mutex> Guard(Lock);
   if (State != 0)

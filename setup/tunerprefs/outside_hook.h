@@ -11,9 +11,9 @@ namespace tunerprefs {
 
 // 0 not registered, 1 with the older hook object, 2 with the current one.
 int outsideHookState();
-// Registers when the model's hardware code asks for it and nothing is
-// registered yet; Resources holds the message shown when OLE cannot start.
-void registerOutsideHookForModel(HINSTANCE Library, HMODULE Resources, DWORD LoadThreadId);
+// Registers when the model's hardware code (6 or 7) asks for it and nothing
+// is registered yet; Resources holds the message shown when OLE cannot start.
+void registerOutsideHook(int HardwareCode, HINSTANCE Library, HMODULE Resources, DWORD LoadThreadId);
 void unregisterOutsideHook();
 
 } // namespace tunerprefs
