@@ -105,6 +105,26 @@ TEST_F(Dialogs, ChannelListShowsTheTableAndOkStoresIt) {
   EXPECT_EQ(stored().size(), 1u);
 }
 
+TEST_F(Dialogs, ARecordingStartedMeanwhileKeepsTheListFromTuning) {
+  table("21,0,0,0,21,Erste,\n22,0,0,0,22,Zweite,\n");
+  country(49);
+  Capture.CurrentChannel = 21;
+  queueDialogDriver(IddChannelList, [this](HWND D) {
+    Capture.RecordingStatus = 1;
+    Capture.Log.clear();
+    selectRow(D, 1);
+    NMHDR Click{GetDlgItem(D, IdcChannelList), UINT_PTR(IdcChannelList), UINT(NM_CLICK)};
+    SendMessage(D, WM_NOTIFY, IdcChannelList, reinterpret_cast<LPARAM>(&Click));
+    command(D, IdcUp);
+    EXPECT_TRUE(Capture.Log.empty());
+    command(D, IDOK);
+  });
+  EXPECT_EQ(channels(), 0);
+  // The list itself is the table's, not the tuner's: it is saved.
+  Capture.RecordingStatus = 0;
+  EXPECT_EQ(stored(), (std::vector<std::string>{"21 Zweite 48250000", "22 Erste 48250000"}));
+}
+
 TEST_F(Dialogs, AddTakesTheEntryDialogsChannelFrequencyAndName) {
   table("21,0,0,0,21,Erste,\n");
   country(49);

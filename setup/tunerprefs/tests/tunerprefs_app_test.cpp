@@ -231,8 +231,9 @@ TEST_F(TunerPrefsCore, TuneChannelChecksRecordingAvailabilityAndCountry) {
     EXPECT_EQ(Heard, C.Notes);
     std::vector<std::string> Texts = shownTexts();
     ASSERT_EQ(Texts.size(), C.Message ? 1u : 0u);
-    if (C.Message)
+    if (C.Message) {
       EXPECT_EQ(Texts[0].rfind("Error : put_TVChannel()", 0), 0u);
+    }
   }
 }
 
