@@ -3,6 +3,7 @@
 #include "setup/tunerprefs/resource_ids.h"
 
 #include "platform/comctl/comctl.h"
+#include "platform/shell/testing.h"
 #include "platform/user/render.h"
 #include "tools/testing/ui/image_compare.h"
 #include "tools/testing/ui/input.h"
@@ -55,6 +56,21 @@ void dragSlider(HWND Dialog, int Id, int Pos) {
 }
 
 bool pressAltKey(WORD Key) { return tavisk::testing::ui::pressKey(Key, tavisk::testing::ui::Alt); }
+
+void askHelp(HWND Dialog) {
+  HELPINFO Info{};
+  Info.cbSize = sizeof Info;
+  Info.iContextType = HELPINFO_WINDOW;
+  Info.hItemHandle = GetFocus();
+  SendMessage(Dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&Info));
+}
+
+std::vector<std::string> helpCalls() {
+  std::vector<std::string> Calls;
+  for (const auto &Call : tavisk::shell::testing::takeHelpCalls())
+    Calls.push_back(std::to_string(Call.Command) + " " + Call.File + " " + std::to_string(Call.Context));
+  return Calls;
+}
 
 bool pumpUntil(HWND Dialog, const std::function<bool()> &Done) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);

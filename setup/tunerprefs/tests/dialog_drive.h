@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tunerprefs::test {
 
@@ -23,6 +24,10 @@ int sliderPos(HWND Dialog, int Id);
 void dragSlider(HWND Dialog, int Id, int Pos);
 // A key pressed with Alt held, as from the keyboard.
 bool pressAltKey(WORD Key);
+// Asks the dialog for help as F1 would.
+void askHelp(HWND Dialog);
+// The help calls since the last look: "command file context" each.
+std::vector<std::string> helpCalls();
 // Handles this thread's messages until Done says so or 10 s have passed.
 bool pumpUntil(HWND Dialog, const std::function<bool()> &Done);
 // Compares the dialog's picture with the golden of that name.

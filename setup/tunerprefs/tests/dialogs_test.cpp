@@ -280,6 +280,33 @@ TEST_F(Dialogs, TheDialogsLookAsTheirGoldens) {
   EXPECT_EQ(video(), 0);
 }
 
+TEST_F(Dialogs, HelpClosesBeforeEachCallAndOpensAtEachDialogsContext) {
+  areatables::RegKey Suite;
+  ASSERT_TRUE(Suite.create(areatables::SuiteKey));
+  ASSERT_TRUE(Suite.setString("HelpPath", "C:\\Tavisk\\tavisk.chm"));
+  table("21,0,0,0,21,Erste,\n");
+  setDword(test::CapgraphKey, "Input Num", 2);
+  input(1, "TV", 0);
+  country(49);
+  Capture.CurrentChannel = 21;
+  helpCalls();
+  std::vector<std::string> Seen;
+  queueDialogDriver(IddChannelList, [&](HWND D) {
+    Seen = helpCalls();
+    askHelp(D);
+    command(D, IDCANCEL);
+  });
+  EXPECT_EQ(channels(), 0);
+  queueDialogDriver(IddVideoConfig, [&](HWND D) {
+    askHelp(D);
+    command(D, IDCANCEL);
+  });
+  EXPECT_EQ(video(), 0);
+  const std::string File = "C:\\Tavisk\\tavisk.chm";
+  EXPECT_EQ(Seen, std::vector<std::string>{"18 " + File + " 0"});
+  EXPECT_EQ(helpCalls(), (std::vector<std::string>{"15 " + File + " 2401", "18 " + File + " 0", "15 " + File + " 2402"}));
+}
+
 TEST_F(Dialogs, WithNoOneToAnswerBothEntriesEndAtOnceAndSaveNothing) {
   table("21,0,0,0,21,Erste,\n");
   country(49);
