@@ -490,15 +490,20 @@ TEST_F(TvGraph, TheConfigurationDialogsWorkOnThePreview) {
       Table, "# version: 2\n# Channels: button,functions,reserved,band,channel,caption,caption 2\n"
              "2,0,0,0,2,Tavisk 1,\n4,0,0,0,4,Tavisk 2,\n"));
 
-  ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
-  ASSERT_EQ(Tuner->SetTVChannel(antennaChannel(2)), S_OK);
-  ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
-  Ref<IFilterGraph> Graph;
-  graph(Graph);
-  Ref<IBaseFilter> Renderer;
-  ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
+  // A viewer's graph showing channel 2, and its renderer's last picture.
+  auto preview = [&](Ref<ITaviskRenderProbe> &Drawn) {
+    ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
+    ASSERT_EQ(Tuner->SetTVChannel(antennaChannel(2)), S_OK);
+    ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
+    Ref<IFilterGraph> Graph;
+    graph(Graph);
+    Ref<IBaseFilter> Renderer;
+    ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
+    ASSERT_EQ(Renderer->QueryInterface(IID_ITaviskRenderProbe, Drawn.out()), S_OK);
+  };
   Ref<ITaviskRenderProbe> Drawn;
-  ASSERT_EQ(Renderer->QueryInterface(IID_ITaviskRenderProbe, Drawn.out()), S_OK);
+  preview(Drawn);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 1; }));
 
   queueDialogDriver(IddChannelList, [&](HWND D) {
@@ -538,15 +543,9 @@ TEST_F(TvGraph, TheConfigurationDialogsWorkOnThePreview) {
   ASSERT_EQ(Tuner->StopPreview(), S_OK);
   Tuner->ExitGraph(clientWindow());
   Capgraph->ExitCapgraph(Client);
-  ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
-  ASSERT_EQ(Tuner->SetTVChannel(antennaChannel(2)), S_OK);
-  ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
-  Ref<IFilterGraph> Again;
-  graph(Again);
-  Ref<IBaseFilter> NewRenderer;
-  ASSERT_EQ(Again->FindFilterByName("Video Renderer", &NewRenderer.P), S_OK);
   Ref<ITaviskRenderProbe> NewDrawn;
-  ASSERT_EQ(NewRenderer->QueryInterface(IID_ITaviskRenderProbe, NewDrawn.out()), S_OK);
+  preview(NewDrawn);
+  ASSERT_FALSE(HasFatalFailure());
   int Shown = -1;
   EXPECT_TRUE(pumpUntil(5000, [&] { return (Shown = shownMeanLuma(NewDrawn.P)) > Before + 20; }))
       << Shown << " after " << Before;
