@@ -101,7 +101,7 @@ TEST_F(CapgraphCom, TheModelsClassIsTheComponentWithItsSixInterfaces) {
   EXPECT_EQ(Tuner->GetWindowHandle(&Window), E_POINTER); // the windowless renderer has none
   EXPECT_EQ(Window, nullptr);
   EXPECT_EQ(Tuner->GetWindowHandle(nullptr), E_POINTER);
-  EXPECT_EQ(Tuner->ChannelConfig(nullptr), E_NOTIMPL); // what the export answers
+  EXPECT_EQ(Tuner->ChannelConfig(nullptr), E_FAIL); // the export's answer without a channel table
   DWORD Seconds = 0;
   EXPECT_EQ(Capgraph->get_MAXRecordingTime(&Seconds), S_OK);
   EXPECT_EQ(Seconds, 43200u);

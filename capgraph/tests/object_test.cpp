@@ -330,8 +330,9 @@ TEST_F(CapgraphObject, ColourKeyWindowAndConstantAnswers) {
 }
 
 TEST_F(CapgraphObject, TheDialogsGetTheThreeInterfacesAndAnswerAsTheExports) {
-  EXPECT_EQ(Tuner->ChannelConfig(nullptr), E_NOTIMPL);
-  EXPECT_EQ(Tuner->VideoProcAmpConfig(nullptr), E_NOTIMPL);
+  // No channel table; no graph, so no channel to start from (shown in a message).
+  EXPECT_EQ(Tuner->ChannelConfig(nullptr), E_FAIL);
+  EXPECT_EQ(Tuner->VideoProcAmpConfig(nullptr), E_POINTER);
 }
 
 TEST_F(CapgraphObject, TracesOnlyWhileTheSwitchFileExists) {

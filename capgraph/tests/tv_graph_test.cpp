@@ -16,6 +16,10 @@
 #include "platform/mm/mm.h"
 #include "tools/setup/setup.h"
 #include "tools/testing/ui/image_compare.h"
+#include "setup/common/testing/suite_files.h"
+#include "setup/tunerprefs/resource_ids.h"
+#include "setup/tunerprefs/tests/dialog_drive.h"
+#include "platform/user/testing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -117,6 +121,24 @@ protected:
             uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
       }
     return int(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16) >> 16);
+  }
+
+  // The mean luma of the renderer's last picture below the code strip, or
+  // -1 before one was drawn.
+  int shownMeanLuma(ITaviskRenderProbe *Drawn) {
+    const std::string Png = rootHostPath() + "/luma.png";
+    if (Drawn->WriteLastFrame(("Z:" + Png).c_str()) != S_OK)
+      return -1;
+    auto Picture = tavisk::testing::ui::loadPng(Png);
+    if (!Picture || Picture->Height <= 32)
+      return -1;
+    uint64_t Sum = 0, Count = 0;
+    for (int Y = 32; Y < Picture->Height; ++Y)
+      for (int X = 0; X < Picture->Width; ++X, ++Count) {
+        uint32_t P = Picture->at(X, Y);
+        Sum += (((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8;
+      }
+    return int(Sum / Count);
   }
 
   // The registry key of a device's instance in its category.
@@ -449,6 +471,85 @@ TEST_F(TvGraph, PreviewFollowsTheChannelAndTheSignal) {
   EXPECT_EQ(Tuner->StopPreview(), S_OK);
   EXPECT_EQ(Tuner->GetGraphState(&State), S_OK);
   EXPECT_EQ(State, State_Stopped);
+}
+
+// The tuner preferences dialogs over a running preview, as the viewer opens
+// them: the channel list shows the machine's channel table, and a brightness
+// change shows at once, is stored by OK and is what the next graph shows.
+TEST_F(TvGraph, TheConfigurationDialogsWorkOnThePreview) {
+  using namespace tunerprefs;
+  using namespace tunerprefs::test;
+  using tavisk::user::testing::queueDialogDriver;
+  const std::string Table = "C:\\Tavisk\\CHANNEL.SDB";
+  ASSERT_TRUE(CreateDirectory("C:\\Tavisk", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  HKEY Suite = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, tavisk::setup::SuiteKey, 0, KEY_ALL_ACCESS, &Suite), ERROR_SUCCESS);
+  RegSetValueEx(Suite, "ChannelDB", 0, REG_SZ, reinterpret_cast<const BYTE *>(Table.c_str()), DWORD(Table.size() + 1));
+  RegCloseKey(Suite);
+  ASSERT_TRUE(areatables::testing::writeSuiteFile(
+      Table, "# version: 2\n# Channels: button,functions,reserved,band,channel,caption,caption 2\n"
+             "2,0,0,0,2,Tavisk 1,\n4,0,0,0,4,Tavisk 2,\n"));
+
+  // A viewer's graph showing channel 2, and its renderer's last picture.
+  auto preview = [&](Ref<ITaviskRenderProbe> &Drawn) {
+    ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
+    ASSERT_EQ(Tuner->SetTVChannel(antennaChannel(2)), S_OK);
+    ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
+    Ref<IFilterGraph> Graph;
+    graph(Graph);
+    Ref<IBaseFilter> Renderer;
+    ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
+    ASSERT_EQ(Renderer->QueryInterface(IID_ITaviskRenderProbe, Drawn.out()), S_OK);
+  };
+  Ref<ITaviskRenderProbe> Drawn;
+  preview(Drawn);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 1; }));
+
+  queueDialogDriver(IddChannelList, [&](HWND D) {
+    EXPECT_EQ(rowCount(D), 2);
+    EXPECT_EQ(rowText(D, 0, 0), "2");
+    EXPECT_EQ(rowText(D, 1, 1), "Tavisk 2");
+    // A click on the second row shows its station.
+    selectRow(D, 1);
+    NMHDR Click{GetDlgItem(D, IdcChannelList), UINT_PTR(IdcChannelList), UINT(NM_CLICK)};
+    SendMessage(D, WM_NOTIFY, IdcChannelList, reinterpret_cast<LPARAM>(&Click));
+    EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
+    command(D, IDOK);
+  });
+  EXPECT_EQ(Tuner->ChannelConfig(clientWindow()), S_OK);
+
+  const int Before = [&] {
+    int Luma = -1;
+    pumpUntil(5000, [&] { return (Luma = shownMeanLuma(Drawn.P)) >= 0; });
+    return Luma;
+  }();
+  ASSERT_GE(Before, 0);
+  int Brighter = -1, Moved = -1;
+  queueDialogDriver(IddVideoConfig, [&](HWND D) {
+    Moved = std::min(sliderPos(D, IdcBrightness) + 60, sliderMax(D, IdcBrightness));
+    dragSlider(D, IdcBrightness, Moved);
+    EXPECT_TRUE(pumpUntil(5000, [&] { return (Brighter = shownMeanLuma(Drawn.P)) > Before + 20; }));
+    command(D, IDOK);
+  });
+  EXPECT_EQ(Tuner->VideoProcAmpConfig(clientWindow()), S_OK);
+  EXPECT_GT(Brighter, Before + 20);
+  DWORD Init = 0, Bri = 0, Con = 0, Hue = 0, Sat = 0;
+  ASSERT_EQ(Tuner->ReadRegVidProcAmpParam(1, &Init, &Bri, &Con, &Hue, &Sat), S_OK);
+  EXPECT_EQ(Init, 1u);
+  EXPECT_EQ(int(Bri), Moved);
+
+  // A new graph starts with the stored picture.
+  ASSERT_EQ(Tuner->StopPreview(), S_OK);
+  Tuner->ExitGraph(clientWindow());
+  Capgraph->ExitCapgraph(Client);
+  Ref<ITaviskRenderProbe> NewDrawn;
+  preview(NewDrawn);
+  ASSERT_FALSE(HasFatalFailure());
+  int Shown = -1;
+  EXPECT_TRUE(pumpUntil(5000, [&] { return (Shown = shownMeanLuma(NewDrawn.P)) > Before + 20; }))
+      << Shown << " after " << Before;
+  EXPECT_EQ(Tuner->StopPreview(), S_OK);
 }
 
 } // namespace

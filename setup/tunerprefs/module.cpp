@@ -3,6 +3,8 @@
 // that links it.
 #include "setup/tunerprefs/module_state.h"
 
+#include "setup/tunerprefs/outside_hook.h"
+
 #include "platform/kernel/kernel.h"
 
 #include <atomic>
@@ -15,6 +17,8 @@ namespace {
 constexpr const char *SuiteKey = "Software\\Corvane Corporation\\Tavisk";
 
 std::atomic<HMODULE> ResourceModule{nullptr};
+HINSTANCE Library = nullptr;
+DWORD LoadThread = 0;
 
 // The "RESOURCEPATH" value; false when the key or the value is missing.
 bool readResourcePath(std::string *Path) {
@@ -42,6 +46,7 @@ bool start() {
 }
 
 void stop() {
+  unregisterOutsideHook();
   if (HMODULE Module = ResourceModule.exchange(nullptr))
     FreeLibrary(Module);
 }
@@ -49,12 +54,17 @@ void stop() {
 } // namespace
 
 HMODULE resourceModule() { return ResourceModule; }
+HINSTANCE libraryInstance() { return Library; }
+DWORD loadThreadId() { return LoadThread; }
 
 } // namespace tunerprefs
 
-TAVISK_EXPORT BOOL DllMain(HINSTANCE, DWORD Reason, LPVOID) {
-  if (Reason == DLL_PROCESS_ATTACH)
+TAVISK_EXPORT BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID) {
+  if (Reason == DLL_PROCESS_ATTACH) {
+    tunerprefs::Library = Instance;
+    tunerprefs::LoadThread = GetCurrentThreadId();
     return tunerprefs::start() ? TRUE : FALSE;
+  }
   if (Reason == DLL_PROCESS_DETACH)
     tunerprefs::stop();
   return TRUE;

@@ -9,6 +9,9 @@ namespace tunerprefs {
 // The suite's resource library, loaded at module start (null when the named
 // file did not load: resources then come from this library itself).
 HMODULE resourceModule();
+// This library, and the thread that loaded it.
+HINSTANCE libraryInstance();
+DWORD loadThreadId();
 
 // The window and the three interfaces that the caller lends for one call;
 // no reference is taken, they are valid until the export returns.

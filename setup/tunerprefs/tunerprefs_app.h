@@ -76,13 +76,17 @@ public:
   DWORD frequencyStep() const { return FrequencyStep; }
   bool hasIrReceiver() const { return IrReceiver; }
   uint16_t channelOfBefore() const { return ChannelOfBefore; }
+  void setChannelOfBefore(uint16_t Channel) { ChannelOfBefore = Channel; }
   HWND parent() const { return Parent; }
+  IQvxlTVTuner *tuner() const { return Tuner; }
   bool editing() const { return Editing; }
   void setEditing(bool On) { Editing = On; }
 
   std::vector<InputEntry> &inputs() { return Inputs; }
   std::vector<ChannelEntry> &channels() { return Channels; }
   std::vector<PictureSettings> &pictures() { return Pictures; }
+  const std::vector<InputEntry> &inputs() const { return Inputs; }
+  const std::vector<ChannelEntry> &channels() const { return Channels; }
   PictureSettings *picture(size_t Index) { return Index < Pictures.size() ? &Pictures[Index] : nullptr; }
 
 private:

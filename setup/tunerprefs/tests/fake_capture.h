@@ -29,6 +29,12 @@ struct FakeCapture {
   // Per input number: init flag and picture, or a failure.
   std::map<DWORD, std::vector<DWORD>> StoredPictures;
   std::map<DWORD, HRESULT> PictureFailures;
+  // Picture ranges (brightness, contrast, hue, saturation), the first one
+  // that fails (4: none), the defaults and the setters' answers.
+  DWORD RangeMin = 0, RangeMax = 255;
+  int FailingRange = 4;
+  std::vector<DWORD> Defaults{100, 110, 120, 130};
+  HRESULT DefaultResult = S_OK, SetAllResult = S_OK;
 
   std::vector<std::string> Log;
 
@@ -84,6 +90,50 @@ struct FakeCapture {
       std::vector<DWORD> P = Owner->StoredPictures.count(Input) ? Owner->StoredPictures[Input]
                                                                   : std::vector<DWORD>{0, 128, 128, 128, 128};
       *Init = P[0], *Bri = P[1], *Con = P[2], *Hue = P[3], *Sat = P[4];
+      return S_OK;
+    }
+    HRESULT range(int Which, DWORD *Min, DWORD *Max, DWORD *Step, DWORD *Default, DWORD *Flags) {
+      Owner->Log.push_back("GetVidProcAmpRange " + std::to_string(Which));
+      if (Which >= Owner->FailingRange)
+        return E_FAIL;
+      *Min = Owner->RangeMin, *Max = Owner->RangeMax, *Step = 1, *Default = 128, *Flags = 0;
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeBri(DWORD *A, DWORD *B, DWORD *C, DWORD *D, DWORD *E) override {
+      return range(0, A, B, C, D, E);
+    }
+    HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeCon(DWORD *A, DWORD *B, DWORD *C, DWORD *D, DWORD *E) override {
+      return range(1, A, B, C, D, E);
+    }
+    HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeHue(DWORD *A, DWORD *B, DWORD *C, DWORD *D, DWORD *E) override {
+      return range(2, A, B, C, D, E);
+    }
+    HRESULT STDMETHODCALLTYPE GetVidProcAmpRangeSat(DWORD *A, DWORD *B, DWORD *C, DWORD *D, DWORD *E) override {
+      return range(3, A, B, C, D, E);
+    }
+    HRESULT set(const char *Name, DWORD Value) {
+      Owner->Log.push_back(std::string(Name) + " " + std::to_string(Value));
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVidProcAmpParamBri(DWORD V) override { return set("SetBri", V); }
+    HRESULT STDMETHODCALLTYPE SetVidProcAmpParamCon(DWORD V) override { return set("SetCon", V); }
+    HRESULT STDMETHODCALLTYPE SetVidProcAmpParamHue(DWORD V) override { return set("SetHue", V); }
+    HRESULT STDMETHODCALLTYPE SetVidProcAmpParamSat(DWORD V) override { return set("SetSat", V); }
+    HRESULT STDMETHODCALLTYPE GetVidProcAmpParamDefault(DWORD *Bri, DWORD *Con, DWORD *Hue, DWORD *Sat) override {
+      if (FAILED(Owner->DefaultResult))
+        return Owner->DefaultResult;
+      *Bri = Owner->Defaults[0], *Con = Owner->Defaults[1], *Hue = Owner->Defaults[2], *Sat = Owner->Defaults[3];
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVidProcAmpParam(DWORD Bri, DWORD Con, DWORD Hue, DWORD Sat) override {
+      Owner->Log.push_back("SetVidProcAmpParam " + std::to_string(Bri) + " " + std::to_string(Con) + " " +
+                           std::to_string(Hue) + " " + std::to_string(Sat));
+      return Owner->SetAllResult;
+    }
+    HRESULT STDMETHODCALLTYPE WriteRegVidProcAmpParam(DWORD Input, DWORD Bri, DWORD Con, DWORD Hue,
+                                                      DWORD Sat) override {
+      Owner->Log.push_back("WriteRegVidProcAmpParam " + std::to_string(Input) + " " + std::to_string(Bri) + " " +
+                           std::to_string(Con) + " " + std::to_string(Hue) + " " + std::to_string(Sat));
       return S_OK;
     }
   } Tuner{this};

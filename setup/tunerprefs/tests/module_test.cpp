@@ -1,5 +1,5 @@
 // The library's start: it loads only while "RESOURCEPATH" names the
-// resource library, and its entries keep the caller's interfaces for the call.
+// resource library; an entry that cannot show its dialog says why at once.
 #include "platform/com/com.h"
 #include "setup/tunerprefs/tunerprefs.h"
 #include "tools/testing/library.h"
@@ -13,8 +13,9 @@ TEST_F(TunerPrefsModule, LoadsWithTheResourcePathAndRefusesWithoutIt) {
   {
     tavisk::testing::Library Prefs("tunerprefs.dll");
     ASSERT_TRUE(Prefs.loaded()) << Prefs.loadError();
-    EXPECT_EQ(TAVISK_EXPORT_OF(Prefs, TunerPrefs)(nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
-    EXPECT_EQ(TAVISK_EXPORT_OF(Prefs, VideoConfig)(nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+    // Without a channel table, or without a tuner, nothing is shown.
+    EXPECT_EQ(TAVISK_EXPORT_OF(Prefs, TunerPrefs)(nullptr, nullptr, nullptr, nullptr), E_FAIL);
+    EXPECT_EQ(TAVISK_EXPORT_OF(Prefs, VideoConfig)(nullptr, nullptr, nullptr, nullptr), E_POINTER);
   }
   HKEY Suite;
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, tavisk::setup::SuiteKey, 0, KEY_ALL_ACCESS, &Suite), ERROR_SUCCESS);

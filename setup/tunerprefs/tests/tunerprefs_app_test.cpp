@@ -7,7 +7,7 @@
 #include "setup/common/fine_tune_table.h"
 #include "setup/common/reg_values.h"
 #include "setup/common/testing/suite_files.h"
-#include "setup/tunerprefs/tests/fake_capture.h"
+#include "setup/tunerprefs/tests/prefs_fixture.h"
 
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
@@ -23,68 +23,10 @@
 namespace tunerprefs {
 namespace {
 
-const std::string TablePath = "C:\\Tavisk\\CHANNEL.SDB";
-constexpr const char *CapgraphKey = "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH";
-
-std::vector<LPARAM> Heard; // lParams of the tuning-state messages
-
-LRESULT CALLBACK parentProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  if (Message == WM_TUNING_STATE && W == TuningStateWParam)
-    Heard.push_back(L);
-  return DefWindowProc(Window, Message, W, L);
-}
-
-class TunerPrefsCore : public tavisk::testing::TempMachineRoot {
-protected:
-  void SetUp() override {
-    TempMachineRoot::SetUp();
-    if (HasFatalFailure())
-      return;
-    areatables::RegKey Suite;
-    ASSERT_TRUE(Suite.create(areatables::SuiteKey));
-    ASSERT_TRUE(Suite.setString("ChannelDB", TablePath));
-    ASSERT_TRUE(CreateDirectory("C:\\Tavisk", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    WNDCLASS Class{};
-    Class.lpfnWndProc = parentProc;
-    Class.hInstance = GetModuleHandle(nullptr);
-    Class.lpszClassName = "TunerPrefsParent";
-    RegisterClass(&Class);
-    Parent = CreateWindowEx(0, "TunerPrefsParent", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(Parent, nullptr);
-    Heard.clear();
-    tavisk::kernel::resetMessageBoxes();
-    App.SetCall(Parent, &Capture.Tuner, &Capture.Capgraph, &Capture.Hardware);
-  }
-  void TearDown() override {
-    if (Parent)
-      DestroyWindow(Parent);
-    TempMachineRoot::TearDown();
-  }
-
-  void country(int Code) {
-    ASSERT_EQ(QualtabSetCountryCode(Code), 0);
-    ASSERT_EQ(QualtabGetCountryCode(), Code);
-  }
-  static void table(const std::string &Lines) {
-    ASSERT_TRUE(areatables::testing::writeSuiteFile(
-        TablePath, "# version: 2\n# Channels: button,functions,reserved,band,channel,caption,caption 2\n" + Lines));
-  }
-  static std::vector<std::string> shownTexts() {
-    std::vector<std::string> Texts;
-    for (const auto &Box : tavisk::kernel::takeShownMessageBoxes())
-      Texts.push_back(Box.Text);
-    return Texts;
-  }
-  static void setDword(const std::string &Key, const char *Name, DWORD Value) {
-    areatables::RegKey K;
-    ASSERT_TRUE(K.create(Key));
-    ASSERT_TRUE(K.setDword(Name, Value));
-  }
-
-  HWND Parent = nullptr;
-  test::FakeCapture Capture;
-  TunerPrefsApp App;
-};
+using test::CapgraphKey;
+using test::Heard;
+using test::TablePath;
+using TunerPrefsCore = test::PrefsFixture;
 
 TEST_F(TunerPrefsCore, CountryClassesLoadTheirRanges) {
   setDword(areatables::AreaSetupKey, "Band", 1);
@@ -289,8 +231,9 @@ TEST_F(TunerPrefsCore, TuneChannelChecksRecordingAvailabilityAndCountry) {
     EXPECT_EQ(Heard, C.Notes);
     std::vector<std::string> Texts = shownTexts();
     ASSERT_EQ(Texts.size(), C.Message ? 1u : 0u);
-    if (C.Message)
+    if (C.Message) {
       EXPECT_EQ(Texts[0].rfind("Error : put_TVChannel()", 0), 0u);
+    }
   }
 }
 
