@@ -33,7 +33,9 @@ BOOL CTrayIconWnd::NotifyIcon(DWORD Action, HICON Icon, const std::string &Tip) 
   Data.uID = TrayIconId;
   Data.uFlags = NIF_MESSAGE | NIF_TIP;
   Data.uCallbackMessage = WM_TRAY_NOTIFY;
-  if (Icon && Icon != LastIcon) {
+  // An added icon always carries its image: after the tray host restarts
+  // the shell has forgotten the one given last.
+  if (Icon && (Icon != LastIcon || Action == NIM_ADD)) {
     Data.uFlags |= NIF_ICON;
     Data.hIcon = Icon;
     LastIcon = Icon;
