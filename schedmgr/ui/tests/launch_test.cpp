@@ -1,6 +1,7 @@
 // The outside programs of the reservation list as they really start: the
 // wizard's library bound by name, the viewer as a program with an argument
 // vector, and a message box when either is missing.
+#include "schedmgr/app/area_setup.h"
 #include "schedmgr/res_text.h"
 #include "schedmgr/ui/main_dlg.h"
 #include "schedmgr/ui/tests/fake_host.h"
@@ -26,17 +27,19 @@ public:
     return RostrelHost::startWizard(Dialog, Mode, Arg);
   }
   bool startViewer(HWND Dialog, DWORD TapeID) override { return RostrelHost::startViewer(Dialog, TapeID); }
+  void ensureChannelTable() override { RostrelHost::ensureChannelTable(); }
 };
 
 class LaunchTest : public DialogTest {
 protected:
-  void setZqrPath(const std::string &Path) {
+  void setString(const char *SubKey, const char *Name, const std::string &Value) {
     HKEY Key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, SuiteKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, SubKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueEx(Key, "ZqrPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Path.c_str()), DWORD(Path.size() + 1));
+    RegSetValueEx(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()), DWORD(Value.size() + 1));
     RegCloseKey(Key);
   }
+  void setZqrPath(const std::string &Path) { setString(SuiteKey, "ZqrPath", Path); }
   std::string hostPath(const std::string &SuitePath) {
     return tavisk::kernel::hostPathFromSuitePath(SuitePath).value_or("");
   }
@@ -88,6 +91,27 @@ TEST_F(LaunchTest, TheWizardIsBoundByNameAndGetsTheDialogModeAndReservation) {
   std::getline(In, Line);
   EXPECT_EQ(Line, std::to_string(uintptr_t(Dialog)) + " C 17");
   EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+}
+
+TEST_F(LaunchTest, ANewReservationWithoutAChannelTableRunsAreaSetupFirst) {
+  const std::string Log = rootHostPath() + "/wizard.log";
+  setenv("SCHEDWIZ_STANDIN_LOG", Log.c_str(), 1);
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, SuiteKey, 0, KEY_ALL_ACCESS, &Key), ERROR_SUCCESS);
+  RegDeleteValue(Key, "ChannelDB");
+  RegCloseKey(Key);
+  setString("Software\\Corvane Corporation\\Tavisk\\AreaSetup", "ApplicationName",
+            tavisk::kernel::suitePathFromHostPath(AREASETUP_STANDIN));
+  HWND Dialog = open();
+  setenv("TAVISK_LIBRARY_PATH", SCHEDWIZ_STANDIN_DIR, 1);
+  SendMessage(Dialog, WM_COMMAND, ID_RM_NEW, 0);
+  unsetenv("TAVISK_LIBRARY_PATH");
+  // The area set-up ran to its end (its table is there) before the wizard.
+  EXPECT_EQ(ChannelTableExists(), 1);
+  std::ifstream In(Log);
+  std::string Line;
+  std::getline(In, Line);
+  EXPECT_EQ(Line, std::to_string(uintptr_t(Dialog)) + " N (null)");
 }
 
 TEST_F(LaunchTest, TheViewerGetsPlayAndTheTapeAsItsArguments) {

@@ -280,13 +280,22 @@ TEST_F(MainDialogTest, ARightClickOffersThePlayMenu) {
   EXPECT_TRUE(Host.Wizard.empty());
 }
 
-TEST_F(MainDialogTest, HelpGoesToTheWindowAndTheTestCommandShowsItsText) {
+TEST_F(MainDialogTest, HelpAboutAndTheTestCommand) {
   Host.Reserves = {reservation(17, 0, Evening, "News")};
   open();
   HELPINFO Info{};
   Info.cbSize = sizeof Info;
   SendMessage(Dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&Info));
   EXPECT_EQ(Host.takeCommands(), std::vector<UINT>{ID_RM_HELP});
+
+  // The about box is a plain modal dialog.
+  bool AboutShown = false;
+  tavisk::user::testing::queueDialogDriver(res::AboutDialog, [&](HWND About) {
+    AboutShown = true;
+    SendMessage(About, WM_COMMAND, IDOK, 0);
+  });
+  command(ID_RM_ABOUT);
+  EXPECT_TRUE(AboutShown);
 
   command(ID_RM_TEST2); // nothing selected: refused
   select(0);
