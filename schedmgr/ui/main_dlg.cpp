@@ -379,6 +379,9 @@ void CRWMainDlg::contextMenu() {
 
 void CRWMainDlg::OnDestroy() {
   KillTimer(RefreshTimer);
+  if (ToolTip)
+    ::DestroyWindow(ToolTip);
+  ToolTip = nullptr;
   CDialog::OnDestroy();
 }
 
