@@ -75,7 +75,6 @@ int ServerTapeSource::Open(const char *Name) {
   m_Stored = m_LastAsked = m_NetPosition = m_KnownLength = m_PresentedLength = 0;
   m_Sectors = SectorScaling();
   m_Cache = std::make_unique<CChunkCache>();
-  m_Incoming = std::make_unique<uint8_t[]>(CChunkCache::ChunkBytes);
 
   if (!connectTo(m_Command, netServerPort()))
     return Close(), 1;
@@ -132,11 +131,16 @@ size_t ServerTapeSource::fillChunk(bool Wait) {
   const int64_t End = limit();
   if (m_NetPosition < 0 || m_NetPosition >= End)
     return 0;
+  // Received straight into the ring: the bytes are copied once more only
+  // into the reader's buffer.
+  uint8_t *Space = m_Cache->WriteSpace();
+  if (!Space)
+    return 0;
   const size_t Want = size_t(std::min<int64_t>(CChunkCache::ChunkBytes, End - m_NetPosition));
   size_t Got = 0;
   const DWORD Start = GetTickCount();
   while (Got < Want && !holding()) {
-    const int N = m_Data.Receive(m_Incoming.get() + Got, int(Want - Got), sourceWaits().SilenceMs);
+    const int N = m_Data.Receive(Space + Got, int(Want - Got), sourceWaits().SilenceMs);
     if (N > 0) {
       Got += size_t(N);
       continue;
@@ -152,7 +156,7 @@ size_t ServerTapeSource::fillChunk(bool Wait) {
   }
   // What arrived is kept even when the chunk is not full: those bytes left
   // the socket and would otherwise be lost to every later read.
-  if (Got == 0 || !m_Cache->Put(m_NetPosition, Got, m_Incoming.get()))
+  if (Got == 0 || !m_Cache->Commit(m_NetPosition, Got))
     return 0;
   m_NetPosition += int64_t(Got);
   return Got;

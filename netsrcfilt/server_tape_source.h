@@ -98,7 +98,6 @@ private:
   CSocketHelper m_Command;
   CSocketHelper m_Data;
   std::unique_ptr<CChunkCache> m_Cache;
-  std::unique_ptr<uint8_t[]> m_Incoming;
   std::thread m_ReplyThread;
   std::atomic<bool> m_bRun{false};
 };
