@@ -325,6 +325,27 @@ TEST_F(ServerProgram, TheNimbelVersionComesFromThePlayerFile) {
   }
 }
 
+// Without its resource library (no templates, no texts) the server still
+// serves, from a plain hidden window; the commands whose dialogs are
+// missing show nothing.
+TEST_F(ServerProgram, WithoutItsResourceLibraryTheServerServesFromAPlainWindow) {
+  setSuiteText("RESOURCEPATH", "C:\\Nowhere\\tavres.dll");
+  HANDLE Server = start("");
+  HWND Window = waitForServerWindow(StartMs);
+  ASSERT_NE(Window, nullptr);
+  char Class[64] = "";
+  GetClassName(Window, Class, sizeof Class);
+  EXPECT_STRNE(Class, "#32770");
+  for (UINT Command : {32771u, 16u})
+    SendMessage(Window, WM_COMMAND, Command, 0);
+  EXPECT_FALSE(IsWindowVisible(Window));
+  CommandClient Client;
+  EXPECT_TRUE(Client.connect(uint16_t(port())));
+  EXPECT_FALSE(ended(Server, 0));
+  ASSERT_TRUE(ended(start("-exit"), EndMs));
+  EXPECT_TRUE(ended(Server, EndMs));
+}
+
 TEST_F(ServerProgram, ATakenBrowsePortLeavesTheServerRunningWithoutResponder) {
   SOCKET Squatter = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in Address{};
