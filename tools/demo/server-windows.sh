@@ -12,6 +12,10 @@
 # NAME.txt (what the window holds) into FOLDER:
 #   password-notice, password-dialog-empty, main-window, about-box,
 #   password-dialog-set, main-window-minimised
+# and the server's standard output and error into tvserver-output.txt.
+# Windows here draw no minimised frame: main-window-minimised.png shows the
+# window at its restored size, and its description the minimised state (the
+# WS_MINIMIZE style and the parked rectangle).
 #
 # Every wait is bounded and the whole run ends within two minutes; every
 # process it started (the restarted server included) is stopped at the end,
@@ -27,7 +31,7 @@ fi
 # exit trap stops what it started.
 if [[ -z ${SERVER_WINDOWS_BOUNDED:-} ]]; then
   export SERVER_WINDOWS_BOUNDED=1
-  exec timeout -k 30 120 "$0" "$@"
+  exec timeout -k 30 120 bash "$0" "$@"
 fi
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=${TAVISK_BIN:-$HERE/../../build/bin}
@@ -97,7 +101,7 @@ TAVISK_SERVER_PORT=$(peer free-port)
 export TAVISK_SERVER_PORT
 
 step "starting tvserver on port $TAVISK_SERVER_PORT"
-"$PROG" >"$OUT/tvserver.log.txt" 2>&1 &
+"$PROG" >"$OUT/tvserver-output.txt" 2>&1 &
 SERVER_PID=$!
 
 # No password yet: the notice comes first, and its OK opens the dialog.
