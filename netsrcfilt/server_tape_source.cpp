@@ -240,6 +240,30 @@ int ServerTapeSource::SetPosition(int64_t Position) {
   return 0;
 }
 
+// Sequential reading while the server's bytes keep arriving: setting the
+// position tops the ring up (one whole chunk per receive, PositionFill or
+// the ring's free room at most, up to the tape's end) and the read takes
+// from the ring, then whole chunks more while it falls short. All of that
+// must be in the socket already. Anything else (a seek, a tape being
+// recorded, MPEG-1 sector scaling, the head read by key, too few bytes
+// arrived) may wait and is left to the queue's thread.
+bool ServerTapeSource::ServesAtOnce(int64_t Position, DWORD Length) {
+  // Answered from the synthetic stream, or refused at once.
+  if (m_Tape == 0 || m_ConnectPhase || holding())
+    return true;
+  if (m_Scaled || m_Growing || Position <= HeadBytes || Position > m_KnownLength || m_NetPosition < 0)
+    return false;
+  if (m_Cache->CurrentPosition() != Position && Position != m_NetPosition)
+    return false;
+  const int64_t Chunk = int64_t(CChunkCache::ChunkBytes);
+  const int64_t Left = m_KnownLength - m_NetPosition;
+  const int64_t Fill = std::min({int64_t(PositionFill), int64_t(m_Cache->FreeBytes()), Left});
+  const int64_t Ahead = m_NetPosition + Fill - Position;
+  const int64_t Short = std::min<int64_t>(Length, m_KnownLength - Position) - Ahead;
+  const int64_t More = Short > 0 ? std::min((Short + Chunk - 1) / Chunk * Chunk, Left - Fill) : 0;
+  return int64_t(m_Data.Pending()) >= Fill + More;
+}
+
 size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {
   size_t Done = 0;
   bool Restarted = false;

@@ -38,6 +38,7 @@ public:
   int64_t Size() override;
   void Close() override;
   void SetConnectPhase(int InPhase) override { m_ConnectPhase = InPhase; }
+  bool ServesAtOnce(int64_t Position, DWORD Length) override;
 
   // Source control.
   void SetHold(int On) { m_Hold = On; }
