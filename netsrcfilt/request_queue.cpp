@@ -92,9 +92,12 @@ bool CAsyncRequestQueue::serveHere(std::unique_lock<std::mutex> &Guard, ReadRequ
     m_bWaitingForAllDone = false;
     m_evAllDone.Set();
   }
-  // A caller that began to wait meanwhile found this read under way.
+  // A caller that began to wait meanwhile found this read under way; a
+  // request handed on before it is still the worker's to read.
   if (m_Waiting > 0)
     handOn();
+  else if (m_Handed > 0 && !m_Work.empty())
+    m_evWork.Set();
   return AtOnce;
 }
 
