@@ -68,8 +68,9 @@ HRESULT CSourceSwitch::Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Re
 
 bool CSourceSwitch::ServesAtOnce(LONGLONG Position, LONG Length) {
   netsrc::StreamSource *Source = active();
-  // An unknown mode refuses at once.
-  return !Source || Length <= 0 || Source->ServesAtOnce(Position, DWORD(Length));
+  // An unknown mode refuses at once. Even a read of nothing sets the
+  // position, which may wait.
+  return !Source || (Length >= 0 && Source->ServesAtOnce(Position, DWORD(Length)));
 }
 
 LONGLONG CSourceSwitch::Size(LONGLONG *Available) {
