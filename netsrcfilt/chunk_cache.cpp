@@ -8,10 +8,19 @@ namespace netsrc {
 CChunkCache::CChunkCache() : m_Bytes(new uint8_t[ChunkBytes * ChunkCount]) {}
 
 bool CChunkCache::Put(int64_t Key, size_t Count, const uint8_t *Bytes) {
+  uint8_t *Space = WriteSpace();
+  if (!Space || Count == 0 || Count > ChunkBytes)
+    return false;
+  std::memcpy(Space, Bytes, Count);
+  return Commit(Key, Count);
+}
+
+uint8_t *CChunkCache::WriteSpace() { return m_Chunks[m_Write].Status == Filled ? nullptr : data(m_Write); }
+
+bool CChunkCache::Commit(int64_t Key, size_t Count) {
   Chunk &C = m_Chunks[m_Write];
   if (C.Status == Filled || Count == 0 || Count > ChunkBytes)
     return false;
-  std::memcpy(data(m_Write), Bytes, Count);
   C.Key = Key;
   C.Count = uint32_t(Count);
   C.Status = Filled;

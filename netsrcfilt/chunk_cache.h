@@ -23,6 +23,14 @@ public:
   // False when the write chunk still holds unread bytes; otherwise stores
   // Count (1 to 32,768) bytes with Key and moves the write chunk on.
   bool Put(int64_t Key, size_t Count, const uint8_t *Bytes);
+  // The write chunk's bytes, for a receive straight into the ring (32,768
+  // of them); null while it still holds unread bytes. A read chunk's old
+  // bytes stay reachable by key until a receive writes over them, so
+  // whatever arrived is committed before the next read.
+  uint8_t *WriteSpace();
+  // Stores the Count (1 to 32,768) bytes received into WriteSpace with Key
+  // and moves the write chunk on; false as Put is.
+  bool Commit(int64_t Key, size_t Count);
   // 32,768 times the chunks that Put may fill before it meets unread ones.
   size_t FreeBytes() const;
   // Unread bytes at Position (in the read chunk or a filled one after it).

@@ -11,16 +11,20 @@ CAsyncRequestQueue::~CAsyncRequestQueue() {
 
 void CAsyncRequestQueue::complete(ReadRequest &R) {
   m_pStream->Lock();
+  completeLocked(R);
+  m_pStream->Unlock();
+}
+
+void CAsyncRequestQueue::completeLocked(ReadRequest &R) {
   if (m_pStream->SetPointer(R.Start) != S_OK) {
     R.Length = 0;
     R.Result = S_FALSE;
-  } else {
-    DWORD Got = 0;
-    m_pStream->Read(R.Buffer, DWORD(R.Length), R.Aligned, &Got);
-    R.Result = LONG(Got) == R.Length ? S_OK : S_FALSE;
-    R.Length = LONG(Got);
+    return;
   }
-  m_pStream->Unlock();
+  DWORD Got = 0;
+  m_pStream->Read(R.Buffer, DWORD(R.Length), R.Aligned, &Got);
+  R.Result = LONG(Got) == R.Length ? S_OK : S_FALSE;
+  R.Length = LONG(Got);
 }
 
 void CAsyncRequestQueue::serve() {
@@ -29,11 +33,12 @@ void CAsyncRequestQueue::serve() {
     if (WaitForMultipleObjects(2, Events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
       return;
     std::unique_lock<std::mutex> Guard(m_Lock);
-    while (!m_Work.empty()) {
+    // Only what was handed on, one request at a time: the others are read
+    // by the callers waiting for them.
+    while (m_Handed > 0 && !m_Work.empty() && m_InProgress == 0) {
+      --m_Handed;
       ReadRequest R = m_Work.front();
       m_Work.pop_front();
-      if (m_Work.empty())
-        m_evWork.Reset();
       ++m_InProgress;
       Guard.unlock();
       complete(R);
@@ -47,6 +52,67 @@ void CAsyncRequestQueue::serve() {
     }
     m_evWork.Reset();
   }
+}
+
+void CAsyncRequestQueue::handOn() {
+  // Nothing finished and nothing being read: the oldest request is the one
+  // a waiting caller needs next.
+  if (m_Done.empty() && m_InProgress == 0 && !m_Work.empty() && m_Handed == 0)
+    m_Handed = 1;
+  if (m_Handed > 0 && !m_Work.empty())
+    m_evWork.Set();
+}
+
+bool CAsyncRequestQueue::serveHere(std::unique_lock<std::mutex> &Guard, ReadRequest *R) {
+  // Only the oldest request, and only while nothing else is read, so that
+  // requests are read in the order they were made.
+  if (!m_AtOnce || !m_Done.empty() || m_bFlushing || m_InProgress != 0 || m_Work.empty())
+    return false;
+  *R = m_Work.front();
+  m_Work.pop_front();
+  ++m_InProgress;
+  Guard.unlock();
+  m_pStream->Lock();
+  const bool AtOnce = m_AtOnce(R->Start, R->Length);
+  if (AtOnce)
+    completeLocked(*R);
+  m_pStream->Unlock();
+  Guard.lock();
+  if (!AtOnce) {
+    // Back where it was; a flush begun meanwhile hands it back unread
+    // before the requests it flushed, which are all younger.
+    if (m_bFlushing) {
+      m_Done.push_front(*R);
+      m_evDone.Set();
+    } else {
+      m_Work.push_front(*R);
+    }
+  }
+  if (--m_InProgress == 0 && m_bWaitingForAllDone) {
+    m_bWaitingForAllDone = false;
+    m_evAllDone.Set();
+  }
+  // A caller that began to wait meanwhile found this read under way; a
+  // request handed on before it is still the worker's to read.
+  if (m_Waiting > 0)
+    handOn();
+  else if (m_Handed > 0 && !m_Work.empty())
+    m_evWork.Set();
+  return AtOnce;
+}
+
+HRESULT CAsyncRequestQueue::answer(const ReadRequest &R, LPVOID *Context, DWORD_PTR *User, LONG *Actual) {
+  HRESULT Result = R.Result;
+  if (Result == S_FALSE) {
+    // Only a read cut by the stream's end is whole.
+    LONGLONG Total = 0, Available = 0;
+    Length(&Total, &Available);
+    Result = R.Start + R.Length == Total ? S_OK : E_FAIL;
+  }
+  *Context = R.Context;
+  *User = R.User;
+  *Actual = R.Length;
+  return Result;
 }
 
 HRESULT CAsyncRequestQueue::Request(LONGLONG Position, LONG Length, BOOL Aligned, BYTE *Buffer, LPVOID Context,
@@ -63,7 +129,14 @@ HRESULT CAsyncRequestQueue::Request(LONGLONG Position, LONG Length, BOOL Aligned
   } catch (const std::bad_alloc &) {
     return E_OUTOFMEMORY;
   }
-  m_evWork.Set();
+  // Without the check every request goes to the worker at once. With it,
+  // the caller of WaitForNext reads the request itself or hands it on: the
+  // stream keeps receiving meanwhile, and waking the worker for a request it
+  // then finds read would only cost two switches.
+  if (!m_AtOnce) {
+    ++m_Handed;
+    m_evWork.Set();
+  }
   if (!m_Worker.joinable()) {
     try {
       m_Worker = std::thread([this] { serve(); });
@@ -79,34 +152,44 @@ HRESULT CAsyncRequestQueue::WaitForNext(DWORD Timeout, LPVOID *Context, DWORD_PT
   *Context = nullptr;
   *User = 0;
   *Actual = 0;
-  for (;;) {
-    if (!m_evDone.Wait(Timeout))
-      return VFW_E_TIMEOUT;
-    std::unique_lock<std::mutex> Guard(m_Lock);
+  std::unique_lock<std::mutex> Guard(m_Lock);
+  ReadRequest Here;
+  if (serveHere(Guard, &Here)) {
+    Guard.unlock();
+    return answer(Here, Context, User, Actual);
+  }
+  ++m_Waiting;
+  handOn();
+  Guard.unlock();
+  HRESULT Result = VFW_E_TIMEOUT;
+  bool Answered = false;
+  ReadRequest R;
+  while (m_evDone.Wait(Timeout)) {
+    Guard.lock();
     const bool FlushedOut = m_bFlushing && m_InProgress == 0;
     if (m_Done.empty()) {
-      if (FlushedOut)
-        return VFW_E_WRONG_STATE;
+      if (FlushedOut) {
+        Result = VFW_E_WRONG_STATE;
+        Guard.unlock();
+        break;
+      }
       m_evDone.Reset();
+      handOn();
+      Guard.unlock();
       continue;
     }
-    ReadRequest R = m_Done.front();
+    R = m_Done.front();
     m_Done.pop_front();
     if (m_Done.empty() && !FlushedOut)
       m_evDone.Reset();
+    Answered = true;
     Guard.unlock();
-    HRESULT Result = R.Result;
-    if (Result == S_FALSE) {
-      // Only a read cut by the stream's end is whole.
-      LONGLONG Total = 0, Available = 0;
-      Length(&Total, &Available);
-      Result = R.Start + R.Length == Total ? S_OK : E_FAIL;
-    }
-    *Context = R.Context;
-    *User = R.User;
-    *Actual = R.Length;
-    return Result;
+    break;
   }
+  Guard.lock();
+  --m_Waiting;
+  Guard.unlock();
+  return Answered ? answer(R, Context, User, Actual) : Result;
 }
 
 HRESULT CAsyncRequestQueue::SyncReadAligned(LONGLONG Position, LONG Length, BYTE *Buffer, LONG *Actual) {
@@ -142,6 +225,7 @@ HRESULT CAsyncRequestQueue::BeginFlush() {
     m_FlushNotice();
   std::unique_lock<std::mutex> Guard(m_Lock);
   m_bFlushing = true;
+  m_Handed = 0;
   while (!m_Work.empty()) {
     m_Done.push_back(m_Work.front());
     m_Work.pop_front();

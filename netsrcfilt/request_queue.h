@@ -1,8 +1,12 @@
 // CAsyncRequestQueue: the output pin's asynchronous reads, carried out one
-// at a time by a worker thread against the stream (the source switch).
-// Requests finished or flushed wait in a done list for WaitForNext; a flush
-// hands back every queued request unread with VFW_E_TIMEOUT, so the puller
-// can release its samples, after the request being read has finished.
+// at a time, in the order they were made, against the stream (the source
+// switch), by a worker thread. With an at-once check installed, a request
+// the stream answers at once is read by the caller of WaitForNext itself,
+// and the worker reads the others while a caller waits for them (so a timed
+// wait stays timed). Requests finished or
+// flushed wait in a done list for WaitForNext; a flush hands back every
+// queued request unread with VFW_E_TIMEOUT, so the puller can release its
+// samples, after the request being read has finished.
 #pragma once
 
 #include "platform/dshow/base/base.h"
@@ -18,6 +22,12 @@ public:
   // Called as a flush begins, before it waits for the request being read:
   // a stream whose read may wait for data ends that wait.
   void SetFlushNotice(std::function<void()> Notice) { m_FlushNotice = std::move(Notice); }
+  // Asked, under the stream's lock, whether a read of Length bytes at
+  // Position would be answered without waiting. Without it every request
+  // goes to the worker as soon as it is made.
+  void SetAtOnceCheck(std::function<bool(LONGLONG Position, LONG Length)> Check) {
+    m_AtOnce = std::move(Check);
+  }
   ~CAsyncRequestQueue();
   CAsyncRequestQueue(const CAsyncRequestQueue &) = delete;
   CAsyncRequestQueue &operator=(const CAsyncRequestQueue &) = delete;
@@ -46,10 +56,20 @@ private:
   bool isAligned(LONGLONG Value) const { return Value % m_pStream->Alignment() == 0; }
   // Positions and reads under the stream's lock.
   void complete(ReadRequest &R);
+  void completeLocked(ReadRequest &R);
+  // Under m_Lock: the oldest request read here when the stream answers it at
+  // once; false (the request queued again) otherwise.
+  bool serveHere(std::unique_lock<std::mutex> &Guard, ReadRequest *R);
+  // Under m_Lock: gives the oldest queued request to the worker when nothing
+  // else will finish for a caller about to wait.
+  void handOn();
+  // The caller's view of a finished request.
+  HRESULT answer(const ReadRequest &R, LPVOID *Context, DWORD_PTR *User, LONG *Actual);
   void serve();
 
   CAsyncStream *m_pStream;
   std::function<void()> m_FlushNotice;
+  std::function<bool(LONGLONG, LONG)> m_AtOnce;
   std::mutex m_Lock;
   std::deque<ReadRequest> m_Work;
   std::deque<ReadRequest> m_Done;
@@ -60,5 +80,9 @@ private:
   bool m_bFlushing = false;
   bool m_bWaitingForAllDone = false;
   int m_InProgress = 0;
+  // Callers blocked in WaitForNext, and the queued requests the worker is to
+  // read for them.
+  int m_Waiting = 0;
+  size_t m_Handed = 0;
   std::thread m_Worker;
 };

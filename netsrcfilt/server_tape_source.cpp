@@ -75,7 +75,6 @@ int ServerTapeSource::Open(const char *Name) {
   m_Stored = m_LastAsked = m_NetPosition = m_KnownLength = m_PresentedLength = 0;
   m_Sectors = SectorScaling();
   m_Cache = std::make_unique<CChunkCache>();
-  m_Incoming = std::make_unique<uint8_t[]>(CChunkCache::ChunkBytes);
 
   if (!connectTo(m_Command, netServerPort()))
     return Close(), 1;
@@ -132,11 +131,16 @@ size_t ServerTapeSource::fillChunk(bool Wait) {
   const int64_t End = limit();
   if (m_NetPosition < 0 || m_NetPosition >= End)
     return 0;
+  // Received straight into the ring: the bytes are copied once more only
+  // into the reader's buffer.
+  uint8_t *Space = m_Cache->WriteSpace();
+  if (!Space)
+    return 0;
   const size_t Want = size_t(std::min<int64_t>(CChunkCache::ChunkBytes, End - m_NetPosition));
   size_t Got = 0;
   const DWORD Start = GetTickCount();
   while (Got < Want && !holding()) {
-    const int N = m_Data.Receive(m_Incoming.get() + Got, int(Want - Got), sourceWaits().SilenceMs);
+    const int N = m_Data.Receive(Space + Got, int(Want - Got), sourceWaits().SilenceMs);
     if (N > 0) {
       Got += size_t(N);
       continue;
@@ -152,7 +156,7 @@ size_t ServerTapeSource::fillChunk(bool Wait) {
   }
   // What arrived is kept even when the chunk is not full: those bytes left
   // the socket and would otherwise be lost to every later read.
-  if (Got == 0 || !m_Cache->Put(m_NetPosition, Got, m_Incoming.get()))
+  if (Got == 0 || !m_Cache->Commit(m_NetPosition, Got))
     return 0;
   m_NetPosition += int64_t(Got);
   return Got;
@@ -234,6 +238,30 @@ int ServerTapeSource::SetPosition(int64_t Position) {
   }
   fill(PositionFill);
   return 0;
+}
+
+// Sequential reading while the server's bytes keep arriving: setting the
+// position tops the ring up (one whole chunk per receive, PositionFill or
+// the ring's free room at most, up to the tape's end) and the read takes
+// from the ring, then whole chunks more while it falls short. All of that
+// must be in the socket already. Anything else (a seek, a tape being
+// recorded, MPEG-1 sector scaling, the head read by key, too few bytes
+// arrived) may wait and is left to the queue's thread.
+bool ServerTapeSource::ServesAtOnce(int64_t Position, DWORD Length) {
+  // Answered from the synthetic stream, or refused at once.
+  if (m_Tape == 0 || m_ConnectPhase || holding())
+    return true;
+  if (m_Scaled || m_Growing || Position <= HeadBytes || Position > m_KnownLength || m_NetPosition < 0)
+    return false;
+  if (m_Cache->CurrentPosition() != Position && Position != m_NetPosition)
+    return false;
+  const int64_t Chunk = int64_t(CChunkCache::ChunkBytes);
+  const int64_t Left = m_KnownLength - m_NetPosition;
+  const int64_t Fill = std::min({int64_t(PositionFill), int64_t(m_Cache->FreeBytes()), Left});
+  const int64_t Ahead = m_NetPosition + Fill - Position;
+  const int64_t Short = std::min<int64_t>(Length, m_KnownLength - Position) - Ahead;
+  const int64_t More = Short > 0 ? std::min((Short + Chunk - 1) / Chunk * Chunk, Left - Fill) : 0;
+  return int64_t(m_Data.Pending()) >= Fill + More;
 }
 
 size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {

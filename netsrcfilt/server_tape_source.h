@@ -38,6 +38,7 @@ public:
   int64_t Size() override;
   void Close() override;
   void SetConnectPhase(int InPhase) override { m_ConnectPhase = InPhase; }
+  bool ServesAtOnce(int64_t Position, DWORD Length) override;
 
   // Source control.
   void SetHold(int On) { m_Hold = On; }
@@ -98,7 +99,6 @@ private:
   CSocketHelper m_Command;
   CSocketHelper m_Data;
   std::unique_ptr<CChunkCache> m_Cache;
-  std::unique_ptr<uint8_t[]> m_Incoming;
   std::thread m_ReplyThread;
   std::atomic<bool> m_bRun{false};
 };

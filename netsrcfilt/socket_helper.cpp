@@ -81,6 +81,14 @@ int CSocketHelper::Receive(void *Buffer, int Size, DWORD Milliseconds) {
   return 0;
 }
 
+size_t CSocketHelper::Pending() const {
+  const SOCKET S = m_Socket.load();
+  u_long Waiting = 0;
+  if (S == INVALID_SOCKET || ioctlsocket(S, FIONREAD, &Waiting) != 0)
+    return 0;
+  return size_t(Waiting);
+}
+
 bool CSocketHelper::Drain(DWORD SilenceMs) {
   if (!isOpen())
     return false;

@@ -32,6 +32,9 @@ public:
   // Receives and drops bytes until SilenceMs pass without any; false
   // without a socket.
   bool Drain(DWORD SilenceMs);
+  // The bytes that have arrived and wait to be received: receives of that
+  // many return at once. 0 without a socket or on error.
+  size_t Pending() const;
   bool isOpen() const { return m_Socket.load() != INVALID_SOCKET; }
   // The peer closed its side, or the connection broke: nothing more comes.
   bool peerClosed() const { return m_bClosed.load(); }

@@ -66,6 +66,13 @@ HRESULT CSourceSwitch::Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Re
   return Source->Read(Buffer, Length, Aligned, Read) == 0 ? S_OK : S_FALSE;
 }
 
+bool CSourceSwitch::ServesAtOnce(LONGLONG Position, LONG Length) {
+  netsrc::StreamSource *Source = active();
+  // An unknown mode refuses at once. Even a read of nothing sets the
+  // position, which may wait.
+  return !Source || (Length >= 0 && Source->ServesAtOnce(Position, DWORD(Length)));
+}
+
 LONGLONG CSourceSwitch::Size(LONGLONG *Available) {
   if (Available)
     *Available = 0;

@@ -42,6 +42,8 @@ public:
   DWORD Alignment() override { return 1; }
   void Lock() override { m_Lock.Lock(); }
   void Unlock() override { m_Lock.Unlock(); }
+  // The active source's answer (StreamSource::ServesAtOnce), under the lock.
+  bool ServesAtOnce(LONGLONG Position, LONG Length);
   // Held by whoever changes a source while requests may be read.
   CCritSec *SourceLock() { return &m_Lock; }
 

@@ -20,6 +20,12 @@ public:
   virtual void Close() = 0;
   // Sources that answer the connect phase from the synthetic stream.
   virtual void SetConnectPhase(int InPhase) {}
+  // True when setting Position and reading Length bytes there would be
+  // answered without waiting for anything (data still to arrive, a reply):
+  // such a request may be served on the thread that waits for it, which
+  // saves two thread switches. Called under the stream's lock; false when
+  // in doubt.
+  virtual bool ServesAtOnce(int64_t Position, DWORD Length) { return false; }
 };
 
 } // namespace netsrc

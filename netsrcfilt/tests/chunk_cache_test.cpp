@@ -84,6 +84,8 @@ TEST(ChunkCacheTest, TheRingFillsUpAndReusesReadChunks) {
   EXPECT_EQ(Cache.FreeBytes(), 0u);
   std::vector<uint8_t> Bytes(Chunk);
   EXPECT_FALSE(Cache.Put(int64_t(CChunkCache::ChunkCount * Chunk), Chunk, Bytes.data()));
+  EXPECT_EQ(Cache.WriteSpace(), nullptr);
+  EXPECT_FALSE(Cache.Commit(int64_t(CChunkCache::ChunkCount * Chunk), Chunk));
   // Reading two chunks frees them for the next two.
   std::vector<uint8_t> Got(2 * Chunk);
   ASSERT_EQ(Cache.ReadSequential(Got.data(), Got.size()), Got.size());
@@ -95,6 +97,25 @@ TEST(ChunkCacheTest, TheRingFillsUpAndReusesReadChunks) {
   Cache.AdvanceTo(int64_t((CChunkCache::ChunkCount + 1) * Chunk + 3));
   ASSERT_EQ(Cache.ReadSequential(Got.data(), 10), 10u);
   expectStream({Got.begin(), Got.begin() + 10}, int64_t((CChunkCache::ChunkCount + 1) * Chunk + 3));
+}
+
+TEST(ChunkCacheTest, BytesReceivedIntoTheWriteChunkAreReadAfterTheirCommit) {
+  CChunkCache Cache;
+  putStream(Cache, 0, 1);
+  // A short receive, then the next one after it, as a socket delivers them.
+  int64_t Key = int64_t(Chunk);
+  for (const size_t Size : {size_t(1000), Chunk}) {
+    uint8_t *Space = Cache.WriteSpace();
+    ASSERT_NE(Space, nullptr);
+    for (size_t I = 0; I < Size; ++I)
+      Space[I] = byteAt(Key + int64_t(I));
+    ASSERT_TRUE(Cache.Commit(Key, Size));
+    Key += int64_t(Size);
+  }
+  std::vector<uint8_t> Got(2 * Chunk + 1000);
+  ASSERT_EQ(Cache.ReadSequential(Got.data(), Got.size()), Got.size());
+  expectStream(Got, 0);
+  EXPECT_FALSE(Cache.Commit(0, 0));
 }
 
 TEST(ChunkCacheTest, ShortChunksAndResetKeepPositionsExact) {

@@ -91,6 +91,40 @@ TEST_F(RealServerTapeTest, AFinishedTapeReadsBackWholeAndAfterSeeks) {
   Source.Close();
 }
 
+// Which reads may be served on the thread that waits for them: only those
+// that wait for nothing (bytes arrived in the ring or the socket, answers
+// from the synthetic stream, refusals).
+TEST_F(RealServerTapeTest, OnlyReadsThatWaitForNothingAreAnsweredAtOnce) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 4 * 1024 * 1024 + 777);
+  const unsigned Tape = makeTape("at once", Content);
+  ASSERT_TRUE(startServer());
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name(Tape).c_str()), 0);
+  EXPECT_TRUE(Source.ServesAtOnce(0, 32768)) << "the connect phase";
+  Source.SetConnectPhase(0);
+  EXPECT_FALSE(Source.ServesAtOnce(0, 32768)) << "the head, read by key";
+  EXPECT_FALSE(Source.ServesAtOnce(int64_t(Content.size()) - 32768, 32768)) << "ahead of what arrived";
+
+  // Each read keeps at least a chunk in the ring beyond it, so by the last
+  // read the whole tape has arrived and it waits for nothing.
+  int64_t Position = 0;
+  bool LastAtOnce = false;
+  for (; Position < int64_t(Content.size()); Position += 32768) {
+    LastAtOnce = Source.ServesAtOnce(Position, 32768);
+    expectRead(Source, Content, Position, 32768);
+    if (HasFatalFailure())
+      return;
+  }
+  EXPECT_TRUE(LastAtOnce);
+
+  Source.SetFilterState(FilterRunState::Paused);
+  Source.SetHold(1);
+  EXPECT_TRUE(Source.ServesAtOnce(1000000, 32768)) << "refused at once while held";
+  Source.SetHold(0);
+  Source.SetFilterState(FilterRunState::Stopped);
+  Source.Close();
+}
+
 TEST_F(RealServerTapeTest, ATapeBeingRecordedGrowsWhileItPlays) {
   const size_t Piece = 65536, Pieces = 100;
   const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, Pieces * Piece);

@@ -1,10 +1,12 @@
 // The request queue over a stream in memory: results of cut, short and
-// refused reads, time-outs, alignment, and flushes with requests queued and
-// one being read.
+// refused reads, time-outs, alignment, flushes with requests queued and one
+// being read, and which thread reads a request when the stream can say it
+// answers at once.
 #include "netsrcfilt/request_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@ public:
     const LONGLONG End = std::min<LONGLONG>({Position + Length, LONGLONG(Bytes.size()), ShortAt});
     *Read = DWORD(std::max<LONGLONG>(0, End - Position));
     std::copy_n(Bytes.begin() + Position, *Read, Buffer);
+    ReadBy.push_back(std::this_thread::get_id());
     ++Reads;
     return *Read == Length ? S_OK : S_FALSE;
   }
@@ -53,6 +56,7 @@ public:
   CAMEvent Entered{FALSE};
   CAMEvent Release{TRUE};
   std::atomic<int> Reads{0};
+  std::vector<std::thread::id> ReadBy; // under Mutex
   CCritSec Mutex;
 };
 
@@ -221,6 +225,57 @@ TEST(RequestQueue, AlignedRequestsMustBeAligned) {
   EXPECT_EQ(Queue.SyncReadAligned(100, 512, Buffer, &Actual), VFW_E_BADALIGN);
   // An unaligned plain read is served at once anyway.
   EXPECT_EQ(Queue.SyncRead(100, 7, Buffer + 3), S_OK);
+}
+
+// With the at-once check, the requests the stream answers at once are read
+// by the thread that waits for them, the others by the worker, and all of
+// them in the order they were made.
+TEST(RequestQueue, RequestsAnsweredAtOnceAreReadByTheWaitingThreadInOrder) {
+  MemoryStream Stream(1 << 16);
+  CAsyncRequestQueue Queue(&Stream);
+  int Checked = 0;
+  // Every other request "may wait".
+  Queue.SetAtOnceCheck([&](LONGLONG Position, LONG) {
+    ++Checked;
+    return Position % 2048 == 0;
+  });
+  constexpr int Count = 6;
+  std::vector<uint8_t> Buffer(Count * 1024);
+  int Contexts[Count];
+  for (int I = 0; I < Count; ++I)
+    ASSERT_EQ(Queue.Request(I * 1024, 1024, TRUE, Buffer.data() + I * 1024, &Contexts[I], I), S_OK);
+  for (int I = 0; I < Count; ++I) {
+    const Finished F = next(Queue);
+    ASSERT_EQ(F.Result, S_OK);
+    EXPECT_EQ(F.User, DWORD_PTR(I));
+    EXPECT_EQ(F.Context, &Contexts[I]);
+  }
+  EXPECT_TRUE(std::equal(Buffer.begin(), Buffer.end(), Stream.Bytes.begin()));
+  ASSERT_EQ(Stream.Reads, Count) << "each request is read once";
+  EXPECT_GE(Checked, Count);
+  for (int I = 0; I < Count; ++I)
+    EXPECT_EQ(Stream.ReadBy[I] == std::this_thread::get_id(), I % 2 == 0) << I;
+}
+
+// A request that may wait goes to the worker only once a caller waits for
+// it, and a timed wait for it ends on time; the read finishes for a later
+// wait.
+TEST(RequestQueue, ATimedWaitForARequestThatMayWaitStaysTimed) {
+  MemoryStream Stream(1 << 12);
+  Stream.Hold = true;
+  CAsyncRequestQueue Queue(&Stream);
+  Queue.SetAtOnceCheck([](LONGLONG, LONG) { return false; });
+  std::vector<uint8_t> Buffer(512);
+  ASSERT_EQ(Queue.Request(100, 512, TRUE, Buffer.data(), nullptr, 5), S_OK);
+  EXPECT_EQ(Stream.Reads, 0);
+  EXPECT_EQ(next(Queue, 0).Result, VFW_E_TIMEOUT);
+  ASSERT_TRUE(Stream.Entered.Wait());
+  Stream.Release.Set();
+  const Finished F = next(Queue);
+  EXPECT_EQ(F.Result, S_OK);
+  EXPECT_EQ(F.User, 5u);
+  EXPECT_EQ(Buffer[0], Stream.Bytes[100]);
+  EXPECT_NE(Stream.ReadBy.at(0), std::this_thread::get_id());
 }
 
 } // namespace

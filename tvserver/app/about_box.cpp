@@ -88,7 +88,11 @@ std::string readPlayerVersion() {
   std::string File = Player->substr(0, Player->find(';'));
   if (File.empty())
     return {};
-  return fileVersionText(*Folder + File);
+  // The set-up stores the folder without a closing backslash.
+  std::string Path = *Folder;
+  if (!Path.empty() && Path.back() != '\\' && Path.back() != '/')
+    Path += '\\';
+  return fileVersionText(Path + File);
 }
 
 void centreInWorkArea(HWND Window) {

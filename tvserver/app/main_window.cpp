@@ -172,8 +172,6 @@ bool CSrvDlg::runModal() {
         stderr);
   if (!createPlainWindow())
     return false;
-  if (!m_bHide)
-    ShowWindow(m_hWnd, SW_SHOW);
   initialise();
   MSG Msg;
   while (GetMessage(&Msg, nullptr, 0, 0) > 0) {

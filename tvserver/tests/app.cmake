@@ -26,12 +26,14 @@ add_dependencies(tvserver_app_settings_tests tvserverres)
 tavisk_test(NAME tvserver_app_process_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/server_process_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app/server_users_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app/server_driven_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app/server_process.cpp
   LIBS tvserver_test_support tavisk_testroot tavisk_kernel tavisk_user tavisk_net
   LABELS process TIMEOUT 120)
 target_compile_definitions(tvserver_app_process_tests PRIVATE
-  TVSERVER_PROGRAM="$<TARGET_FILE:tvserver>")
-add_dependencies(tvserver_app_process_tests tvserver tvserverres)
+  TVSERVER_PROGRAM="$<TARGET_FILE:tvserver>"
+  TVSERVER_PLAYER_DIR="${CMAKE_BINARY_DIR}/tests/tvserver_helpers")
+add_dependencies(tvserver_app_process_tests tvserver tvserverres tvserver_test_player)
 
 # The whole start-up sequence in the test's process.
 tavisk_test(NAME tvserver_app_restart_tests

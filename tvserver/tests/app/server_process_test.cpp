@@ -2,7 +2,9 @@
 // second start, the browse answers over real datagrams, the log file it
 // writes when it quits.
 #include "server_process.h"
+#include "tvserver/tests/support/command_client.h"
 
+#include "common/secret_digest.h"
 #include "tvserver/app/srv_app.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +273,76 @@ TEST_F(ServerProgram, ADoubleClickOnANotificationIconShowsTheWindow) {
   SendMessage(Window, TrayIconNotify, 0, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(IsWindowVisible(Window));
   quit(Window);
+  EXPECT_TRUE(ended(Server, EndMs));
+}
+
+// The player's version as a client asks for it: from the version block of
+// the player file the suite's settings name, or nothing without one.
+TEST_F(ServerProgram, TheNimbelVersionComesFromThePlayerFile) {
+  struct Case {
+    const char *PlayerPath; // nullptr: no setting
+    const char *Answer;
+  };
+  const Case Cases[] = {
+      {"nimbelplayer.so;second.so", "NimbelVersion:3.1.0.12"},
+      {nullptr, "NimbelVersion:"},
+  };
+  setProgramText("PassWord", "secret");
+  // The player file goes into the installation folder, where the lookup
+  // tables the server loads lie too.
+  char Installed[MAX_PATH] = "";
+  DWORD Size = sizeof Installed;
+  HKEY Suite = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, KEY_READ,
+                         &Suite),
+            ERROR_SUCCESS);
+  const LONG Read = RegQueryValueEx(Suite, "InstalledPath", nullptr, nullptr,
+                                    reinterpret_cast<BYTE *>(Installed), &Size);
+  RegCloseKey(Suite);
+  ASSERT_EQ(Read, ERROR_SUCCESS);
+  std::string Folder = Installed;
+  if (Folder.empty() || Folder.back() != '\\')
+    Folder += '\\';
+  ASSERT_TRUE(CopyFile("Z:" TVSERVER_PLAYER_DIR "/nimbelplayer.so", (Folder + "nimbelplayer.so").c_str(),
+                       FALSE));
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Answer);
+    if (C.PlayerPath)
+      setSuiteText("NimbelPlayerPath", C.PlayerPath);
+    else
+      deleteSuiteValue("NimbelPlayerPath");
+    HANDLE Server = start("-hide");
+    HWND Window = waitForServerWindow(StartMs);
+    ASSERT_NE(Window, nullptr);
+    CommandClient Client;
+    ASSERT_TRUE(Client.connect(uint16_t(port()), "127.0.0.2"));
+    ASSERT_TRUE(Client.login(tavisk::deriveServerKey("secret")));
+    ASSERT_TRUE(Client.sendLine("GetNimbelVersion"));
+    EXPECT_EQ(Client.readLine().value_or("(none)"), C.Answer);
+    Client.close();
+    ASSERT_TRUE(ended(start("-exit"), EndMs));
+    ASSERT_TRUE(ended(Server, EndMs));
+  }
+}
+
+// Without its resource library (no templates, no texts) the server still
+// serves, from a plain hidden window; the commands whose dialogs are
+// missing show nothing.
+TEST_F(ServerProgram, WithoutItsResourceLibraryTheServerServesFromAPlainWindow) {
+  setSuiteText("RESOURCEPATH", "C:\\Nowhere\\tavres.dll");
+  HANDLE Server = start("");
+  HWND Window = waitForServerWindow(StartMs);
+  ASSERT_NE(Window, nullptr);
+  char Class[64] = "";
+  GetClassName(Window, Class, sizeof Class);
+  EXPECT_STRNE(Class, "#32770");
+  for (UINT Command : {32771u, 16u})
+    SendMessage(Window, WM_COMMAND, Command, 0);
+  EXPECT_FALSE(IsWindowVisible(Window));
+  CommandClient Client;
+  EXPECT_TRUE(Client.connect(uint16_t(port())));
+  EXPECT_FALSE(ended(Server, 0));
+  ASSERT_TRUE(ended(start("-exit"), EndMs));
   EXPECT_TRUE(ended(Server, EndMs));
 }
 
