@@ -104,4 +104,25 @@ TEST_F(AreaSetupProgram, WithNobodyToAnswerItEndsAtOnceAndTheDatabaseReportsNoTa
   EXPECT_EQ(Opened.get().first, CHANDB_E_MISSING);
 }
 
+// What a user does on a fresh machine: the database starts the program, the
+// area dialog asks, antenna and OK make the table the database then reads.
+TEST_F(AreaSetupProgram, DrivenTheDatabaseGetsTheTableTheUserChose) {
+  ::setenv("TAVISK_UI", "driven", 1);
+  load();
+  auto &Opened = openInBackground();
+  HWND Dialog = nullptr;
+  for (int Tries = 0; Tries < 600 && !(Dialog = FindWindow("#32770", "TV Area")); ++Tries)
+    Sleep(50);
+  ASSERT_NE(Dialog, nullptr) << "the area dialog did not show";
+  PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(4108, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, 4108)));
+  PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, IDOK)));
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto [Result, Count] = Opened.get();
+  EXPECT_EQ(Result, 0);
+  EXPECT_EQ(Count, 69);
+  // The table is this machine's own.
+  const std::string Table = areatables::readRegString(areatables::SuiteKey, "ChannelDB", MAX_PATH).value_or("");
+  EXPECT_EQ(Table, installation().InstallFolder + "\\CHANNEL.SDB");
+}
+
 } // namespace
