@@ -38,7 +38,8 @@ struct ScanSession::Parts : SweepListener {
   IQvxlTVTuner *Tuner = nullptr;
   bool CapgraphOpen = false;
   bool GraphOpen = false;
-  // What the engine borrows.
+  // What the engine borrows: the tuning interface is held, the others are
+  // the component's own pointers, lent while its graph exists.
   IZezuTVFrequencyTuning *Tuning = nullptr;
   IMediaControl *Control = nullptr;
   IAMTVTuner *TvTuner = nullptr;
@@ -63,12 +64,12 @@ WPARAM ScanSession::Parts::open(HWND Window) {
   if (FAILED(Tuner->InitGraph(Window, CAPGRAPH_CLIENT_AREASETUP, &Holder)))
     return ScanInitGraph;
   GraphOpen = true;
+  // The component lends the four parts for the graph's life, without a
+  // reference; only the tuning interface asked for here is ours to release.
   IUnknown *TuningObject = nullptr;
-  if (FAILED(Tuner->GetFrequencyTuning(&TuningObject)) || !TuningObject)
-    return ScanNoTuningParts;
-  HRESULT R = TuningObject->QueryInterface(IID_IZezuTVFrequencyTuning, reinterpret_cast<void **>(&Tuning));
-  TuningObject->Release();
-  if (FAILED(R) || FAILED(Tuner->GetIMediaControl(&Control)) || FAILED(Tuner->GetIAMTVTuner(&TvTuner)) ||
+  if (FAILED(Tuner->GetFrequencyTuning(&TuningObject)) || !TuningObject ||
+      FAILED(TuningObject->QueryInterface(IID_IZezuTVFrequencyTuning, reinterpret_cast<void **>(&Tuning))) ||
+      FAILED(Tuner->GetIMediaControl(&Control)) || FAILED(Tuner->GetIAMTVTuner(&TvTuner)) ||
       FAILED(Tuner->GetIAMAnalogVideoDecoder(&Decoder)))
     return ScanNoTuningParts;
   return ScanStarted;
@@ -112,9 +113,9 @@ void ScanSession::tuneFirstChannel(uint32_t Channel, int Band) {
 void ScanSession::end(HWND Page) {
   P->Engine.Bind(nullptr, nullptr, nullptr, nullptr, nullptr);
   release(P->Tuning);
-  release(P->Control);
-  release(P->TvTuner);
-  release(P->Decoder);
+  P->Control = nullptr;
+  P->TvTuner = nullptr;
+  P->Decoder = nullptr;
   if (P->Tuner && P->GraphOpen)
     P->Tuner->ExitGraph(Page);
   P->GraphOpen = false;
