@@ -4,6 +4,7 @@
 #include "setup/areasetup/app/area_dlg.h"
 #include "setup/areasetup/app/setup_sheet.h"
 #include "setup/areasetup/auto_tune_messages.h"
+#include "setup/areasetup/tests/ui_fixture.h"
 
 #include "setup/common/area_keys.h"
 #include "setup/common/reg_values.h"
@@ -12,7 +13,6 @@
 #include "platform/com/com.h"
 #include "platform/user/render.h"
 #include "platform/user/testing.h"
-#include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/image_compare.h"
 #include "tools/testing/ui/input.h"
 
@@ -26,39 +26,14 @@ namespace uit = tavisk::user::testing;
 
 const ui::Tolerance Allowed{8, 40};
 
-class AreaSetupGolden : public tavisk::testing::TempMachineRoot {
+class AreaSetupGolden : public test::AreaSetupUi {
 protected:
-  void SetUp() override {
-    TempMachineRoot::SetUp();
-    if (HasFatalFailure())
-      return;
-    const std::string ResourcePath = areatables::readRegString(areatables::SuiteKey, "RESOURCEPATH", MAX_PATH).value_or("");
-    Resources = LoadLibrary(ResourcePath.c_str());
-    ASSERT_NE(Resources, nullptr) << ResourcePath;
-    AfxSetResourceHandle(Resources);
-    INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&Controls);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-  }
-  void TearDown() override {
-    CoUninitialize();
-    AfxSetResourceHandle(nullptr);
-    if (Resources)
-      FreeLibrary(Resources);
-    TempMachineRoot::TearDown();
-  }
   static ::testing::AssertionResult looksLike(HWND Window, const char *Golden) {
     std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window);
     if (!Shot)
       return ::testing::AssertionFailure() << "no render of " << Golden;
     return ui::matchesGolden(*Shot, std::string(AREASETUP_GOLDEN_DIR "/") + Golden, Allowed);
   }
-  static HWND page(HWND Sheet) { return reinterpret_cast<HWND>(SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  static void click(HWND Dialog, int Id) {
-    SendMessage(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
-  }
-
-  HMODULE Resources = nullptr;
 };
 
 TEST_F(AreaSetupGolden, TheStartUpWindow) {
@@ -85,11 +60,7 @@ TEST_F(AreaSetupGolden, TheScanWizardsPages) {
   ASSERT_EQ(QualtabSetCountryCode(44), 0);
   // The scan cannot open a capture component here; the test plays the
   // sweep's messages itself before that failure is let in.
-  GUID Class{};
-  ASSERT_EQ(QualtabGetQvxcomGUID(&Class), 0);
-  char Braced[40];
-  StringFromGUID2(Class, Braced, sizeof Braced);
-  RegDeleteKey(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + Braced + "\\InprocServer32").c_str());
+  removeCaptureComponent();
   uit::queueDialogDriver("TV Area Set-up", [&](HWND Sheet) {
     EXPECT_TRUE(looksLike(Sheet, "wizard_4151.png"));
     click(Sheet, ID_WIZNEXT);

@@ -3,6 +3,7 @@
 // scan that cannot open the capture component, and a region-49 scan through
 // the capture component on the stand-in card.
 #include "setup/areasetup/app/setup_sheet.h"
+#include "setup/areasetup/tests/ui_fixture.h"
 
 #include "setup/common/area_keys.h"
 #include "setup/common/area_settings.h"
@@ -14,7 +15,6 @@
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
 #include "platform/user/testing.h"
-#include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/input.h"
 
 #include <string>
@@ -27,27 +27,11 @@ namespace uit = tavisk::user::testing;
 
 constexpr const char *SheetTitle = "TV Area Set-up";
 
-class ScanWizardSheet : public tavisk::testing::TempMachineRoot {
+class ScanWizardSheet : public test::AreaSetupUi {
 protected:
   void SetUp() override {
-    TempMachineRoot::SetUp();
-    if (HasFatalFailure())
-      return;
-    const std::string ResourcePath = areatables::readRegString(areatables::SuiteKey, "RESOURCEPATH", MAX_PATH).value_or("");
-    Resources = LoadLibrary(ResourcePath.c_str());
-    ASSERT_NE(Resources, nullptr) << ResourcePath;
-    AfxSetResourceHandle(Resources);
-    INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&Controls);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    AreaSetupUi::SetUp();
     uit::takeShownDialogs();
-  }
-  void TearDown() override {
-    CoUninitialize();
-    AfxSetResourceHandle(nullptr);
-    if (Resources)
-      FreeLibrary(Resources);
-    TempMachineRoot::TearDown();
   }
 
   static std::string text(HWND Window, int Id) {
@@ -56,11 +40,6 @@ protected:
     return Buffer;
   }
   static bool enabled(HWND Window, int Id) { return IsWindowEnabled(GetDlgItem(Window, Id)); }
-  static bool visible(HWND Window, int Id) { return IsWindowVisible(GetDlgItem(Window, Id)); }
-  static HWND page(HWND Sheet) { return reinterpret_cast<HWND>(SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  static void click(HWND Dialog, int Id) {
-    SendMessage(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
-  }
   static void choose(HWND Page, int Combo, int Index) {
     SendDlgItemMessage(Page, Combo, CB_SETCURSEL, Index, 0);
     SendMessage(Page, WM_COMMAND, MAKEWPARAM(Combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(Page, Combo)));
@@ -81,8 +60,6 @@ protected:
     }
     return false;
   }
-
-  HMODULE Resources = nullptr;
 };
 
 TEST_F(ScanWizardSheet, AFirstSetUpCannotBeCancelledOrClosedAndOffersNoShortWay) {
@@ -166,12 +143,7 @@ TEST_F(ScanWizardSheet, TheShortWayAppliesTheNewCountryWithoutAScan) {
 
 TEST_F(ScanWizardSheet, AScanThatCannotOpenTheCaptureComponentReturnsToIdle) {
   ASSERT_EQ(QualtabSetCountryCode(44), 0);
-  // No capture component on this machine.
-  GUID Class{};
-  ASSERT_EQ(QualtabGetQvxcomGUID(&Class), 0);
-  char Braced[40];
-  StringFromGUID2(Class, Braced, sizeof Braced);
-  RegDeleteKey(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + Braced + "\\InprocServer32").c_str());
+  removeCaptureComponent();
   uit::queueDialogDriver(SheetTitle, [&](HWND Sheet) {
     click(Sheet, ID_WIZNEXT);
     HWND Page2 = page(Sheet);
