@@ -1,7 +1,8 @@
 // tavisk-demo: sets up (or reuses) the machine root and shows what the
 // lookup libraries know: the recording qualities of the model and the
 // channel table. On a machine whose area was never set up the channel
-// database starts the area set-up program, which the demo answers (antenna).
+// database starts the area set-up program, whose area dialog (regions 1 and
+// 81) the demo answers: antenna.
 // Then it
 // records 10 s of TV from the stand-in card through the capture component
 // and plays the tape back.
@@ -162,7 +163,12 @@ int main() {
     std::fprintf(stderr, "tavisk-demo: chandb does not load (error %u)\n", GetLastError());
     return 1;
   }
-  if (!channelTableRegistered()) {
+  const int Region = EXPORT_OF(Qualtab, QualtabGetCountryCode)();
+  if (!channelTableRegistered() && Region != 1 && Region != 81) {
+    // Elsewhere the area set-up scans the card in its wizard, which is a
+    // user's to run: nobody answers it here, and the program ends at once.
+    std::printf("The area was never set up: the area set-up's channel scan is for a user to run.\n");
+  } else if (!channelTableRegistered()) {
     // The area set-up program is shown to this demo only: the rest of the
     // run answers nothing.
     std::printf("The area was never set up: the channel database starts the area set-up.\n");
