@@ -20,6 +20,7 @@
 #include "setup/tunerprefs/resource_ids.h"
 #include "setup/tunerprefs/tests/dialog_drive.h"
 #include "platform/user/testing.h"
+#include "tools/testing/ui/shown_station.h"
 
 #include <algorithm>
 #include <atomic>
@@ -107,20 +108,7 @@ protected:
   // The station named by the code strip of the renderer's last picture, or
   // -1 before one was drawn.
   int shownStation(ITaviskRenderProbe *Drawn) {
-    const std::string Png = rootHostPath() + "/shown.png";
-    if (Drawn->WriteLastFrame(("Z:" + Png).c_str()) != S_OK)
-      return -1;
-    auto Picture = tavisk::testing::ui::loadPng(Png);
-    if (!Picture)
-      return -1;
-    std::vector<uint8_t> Luma(size_t(Picture->Width) * 16);
-    for (int Y = 0; Y < 16; ++Y)
-      for (int X = 0; X < Picture->Width; ++X) {
-        uint32_t P = Picture->at(X, Y);
-        Luma[size_t(Y) * Picture->Width + X] =
-            uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
-      }
-    return int(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16) >> 16);
+    return tavisk::testing::ui::shownStation(Drawn, rootHostPath() + "/shown.png");
   }
 
   // The mean luma of the renderer's last picture below the code strip, or

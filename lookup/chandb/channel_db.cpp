@@ -2,6 +2,7 @@
 
 #include "lookup/chandb/suite_strings.h"
 #include "lookup/regvalue.h"
+#include "lookup/table_folder.h"
 #include "platform/kernel/kernel.h"
 
 #include <cstring>
@@ -95,11 +96,7 @@ bool writeWholeFile(const std::string &Path, const std::string &Text) {
 std::string channelDbPath() {
   if (std::optional<std::string> Path = registeredPath())
     return *Path;
-  char Module[MAX_PATH] = "";
-  DWORD N = GetModuleFileName(GetModuleHandle("VAULTDB.DLL"), Module, MAX_PATH);
-  std::string Path(Module, N);
-  size_t Slash = Path.rfind('\\');
-  Path = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + "CHANNEL.SDB";
+  std::string Path = lookup::defaultTableFolder() + "CHANNEL.SDB";
 
   HKEY Key;
   if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, lookup::SuiteKey, 0, nullptr, REG_OPTION_NON_VOLATILE,

@@ -31,8 +31,8 @@ ChandbResult writeChannelDb(const ChandbHandleData &Data);
 void freeHandle(ChandbHandleData *Data);
 
 // The path of CHANNEL.SDB: the registry value "ChannelDB", or, when unset,
-// CHANNEL.SDB in the folder of the recordings database library, which is then
-// registered.
+// CHANNEL.SDB in the machine's table folder (lookup/table_folder.h), which is
+// then registered.
 std::string channelDbPath();
 
 } // namespace chandb

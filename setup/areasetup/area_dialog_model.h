@@ -19,6 +19,8 @@ namespace areasetup {
 enum AreaDialogControl : int {
   IdcPrefecture = 4103,
   IdcArea = 4104,
+  IdcPrefectureLabel = 4105,
+  IdcAreaLabel = 4106,
   IdcCable = 4107,
   IdcAntenna = 4108,
   IdcCablePlan = 4109,

@@ -3,6 +3,7 @@
 #include "setup/common/area_keys.h"
 #include "setup/common/reg_values.h"
 
+#include "lookup/table_folder.h"
 #include "platform/kernel/kernel.h"
 
 namespace areatables {
@@ -15,12 +16,7 @@ std::string resolve(const char *ValueName, const char *FileName) {
   // An empty value (shorter than two bytes with its terminator) is unset.
   if (std::optional<std::string> Path = readRegString(SuiteKey, ValueName, MAX_PATH); Path && !Path->empty())
     return *Path;
-  char Module[MAX_PATH] = "";
-  HMODULE Library = GetModuleHandle("VAULTDB.DLL");
-  DWORD N = GetModuleFileName(Library, Module, MAX_PATH);
-  std::string Path(Module, N < MAX_PATH ? N : 0);
-  size_t Slash = Path.rfind('\\');
-  Path = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + FileName;
+  std::string Path = lookup::defaultTableFolder() + FileName;
   Key.setString(ValueName, Path);
   return Path;
 }

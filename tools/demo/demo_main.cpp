@@ -1,7 +1,9 @@
 // tavisk-demo: sets up (or reuses) the machine root and shows what the
 // lookup libraries know: the recording qualities of the model and the
-// channel table. On a machine whose area was never set up it first makes the
-// channel table an area set-up would make for the model's region. Then it
+// channel table. On a machine whose area was never set up the channel
+// database starts the area set-up program, whose area dialog (regions 1 and
+// 81) the demo answers: antenna.
+// Then it
 // records 10 s of TV from the stand-in card through the capture component
 // and plays the tape back.
 #include "lookup/chandb/chandb.h"
@@ -11,6 +13,7 @@
 #include "tools/setup/setup.h"
 
 #include "platform/kernel/machine.h"
+#include "platform/user/user.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,36 +53,53 @@ void showQualities(HMODULE Q) {
   std::printf("\n");
 }
 
-// The entries an area set-up makes on a machine without other choices: the
-// VHF channels of the terrestrial band and the two analog video inputs.
-bool makeDefaultChannelTable(const tavisk::setup::Installation &Where, std::string *Error) {
-  std::string Path = Where.DataFolder + "\\CHANNEL.SDB";
-  std::string Text = "# version: 2\r\n# Channels made by tavisk-demo\r\n";
-  for (int Ch = 2; Ch <= 13; ++Ch)
-    Text += std::to_string(Ch - 1) + ",3,0,0," + std::to_string(Ch) + ",Channel " +
-            std::to_string(Ch) + ",Channel " + std::to_string(Ch) + "\r\n";
-  Text += "0,3,0,100,0,Video (rear),Video (rear)\r\n0,3,0,101,0,Video (front),Video (front)\r\n";
-
-  HANDLE File = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD Written = 0;
-  bool Ok = File != INVALID_HANDLE_VALUE &&
-            WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr) &&
-            Written == Text.size();
-  if (File != INVALID_HANDLE_VALUE)
-    CloseHandle(File);
-  if (!Ok) {
-    *Error = "cannot write " + Path;
-    return false;
+// The area set-up answered as a user of region 1 would: the signal arrives
+// by antenna. The channel database starts the program when the machine has
+// no table and waits for it; this thread clicks the area dialog's antenna
+// button and OK meanwhile, so the table is the one the program makes.
+class AreaSetupAnswerer {
+public:
+  AreaSetupAnswerer() {
+    Stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (Stop)
+      Thread = CreateThread(nullptr, 0, answer, this, 0, nullptr);
   }
-  const std::string AreaKey = std::string(tavisk::setup::SuiteKey) + "\\AreaSetup";
-  return tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, AreaKey, "UsBroadcastType", "antenna",
-                                     Error) &&
-         tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, AreaKey, "FixedChNum", 69, Error) &&
-         tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, AreaKey, "FixedChBand", 0, Error) &&
-         tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, tavisk::setup::SuiteKey, "ChannelDB", Path,
-                                     Error);
-}
+  ~AreaSetupAnswerer() {
+    if (Thread) {
+      SetEvent(Stop);
+      WaitForSingleObject(Thread, INFINITE);
+      CloseHandle(Thread);
+    }
+    if (Stop)
+      CloseHandle(Stop);
+  }
+  AreaSetupAnswerer(const AreaSetupAnswerer &) = delete;
+  AreaSetupAnswerer &operator=(const AreaSetupAnswerer &) = delete;
+
+private:
+  static constexpr int AntennaButton = 4108;
+
+  static DWORD WINAPI answer(LPVOID Parameter) {
+    auto *Self = static_cast<AreaSetupAnswerer *>(Parameter);
+    // The program shows its dialog within a few seconds of starting.
+    for (int Tries = 0; Tries < 1200; ++Tries) {
+      if (HWND Dialog = FindWindow("#32770", "TV Area")) {
+        std::printf("The area set-up asks how the signal arrives: antenna.\n");
+        PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(AntennaButton, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(Dialog, AntennaButton)));
+        PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(Dialog, IDOK)));
+        return 0;
+      }
+      if (WaitForSingleObject(Self->Stop, 50) == WAIT_OBJECT_0)
+        return 0;
+    }
+    return 0;
+  }
+
+  HANDLE Stop = nullptr;
+  HANDLE Thread = nullptr;
+};
 
 bool channelTableRegistered() {
   HKEY Key;
@@ -138,17 +158,34 @@ int main() {
   }
   showQualities(Qualtab);
 
-  if (!channelTableRegistered()) {
-    std::printf("The area was never set up: making the default channel table.\n\n");
-    if (!makeDefaultChannelTable(Where, &Error)) {
-      std::fprintf(stderr, "tavisk-demo: %s\n", Error.c_str());
-      return 1;
-    }
-  }
   HMODULE Chandb = LoadLibrary("chandb.dll");
   if (!Chandb) {
     std::fprintf(stderr, "tavisk-demo: chandb does not load (error %u)\n", GetLastError());
     return 1;
+  }
+  const int Region = EXPORT_OF(Qualtab, QualtabGetCountryCode)();
+  if (!channelTableRegistered() && Region != 1 && Region != 81) {
+    // Elsewhere the area set-up scans the card in its wizard, which is a
+    // user's to run: nobody answers it here, and the program ends at once.
+    std::printf("The area was never set up: the area set-up's channel scan is for a user to run.\n");
+  } else if (!channelTableRegistered()) {
+    // The area set-up program is shown to this demo only: the rest of the
+    // run answers nothing.
+    std::printf("The area was never set up: the channel database starts the area set-up.\n");
+    const char *Before = std::getenv("TAVISK_UI");
+    const std::string Mode = Before ? Before : "";
+    ::setenv("TAVISK_UI", "driven", 1);
+    {
+      AreaSetupAnswerer Answerer;
+      ChandbHandle Handle = nullptr;
+      if (EXPORT_OF(Chandb, CHANDB_Open)(&Handle) == 0)
+        EXPORT_OF(Chandb, CHANDB_Close)(Handle);
+    }
+    if (Before)
+      ::setenv("TAVISK_UI", Mode.c_str(), 1);
+    else
+      ::unsetenv("TAVISK_UI");
+    std::printf("\n");
   }
   showChannels(Chandb);
   bool Recorded = true;

@@ -37,7 +37,8 @@ TEST_F(TaviskDemo, SetsUpAFreshMachineAndShowsItsTables) {
   EXPECT_EQ(runDemo(), 0u); // and reuses it
   ::setenv("TAVISK_ROOT", rootHostPath().c_str(), 1);
 
-  std::string Table = tavisk::kernel::suitePathFromHostPath(Fresh + "/drives/C/Tavisk/CHANNEL.SDB");
+  // The area set-up made the table, in the machine's installation.
+  std::string Table = tavisk::kernel::suitePathFromHostPath(Fresh + "/drives/C/Program Files/Tavisk/CHANNEL.SDB");
   EXPECT_NE(GetFileAttributes(Table.c_str()), INVALID_FILE_ATTRIBUTES);
   // The played picture the recording and playback left.
   std::string Frame = tavisk::kernel::suitePathFromHostPath(Fresh + "/drives/C/Tavisk/tavisk-demo-frame.png");

@@ -142,14 +142,23 @@ TEST_F(Chandb, OpenRunsTheAreaSetupProgramAndReadsWhatItMade) {
   EXPECT_EQ(CALL(CHANDB_Close)(H), 0);
 }
 
-TEST_F(Chandb, AreaSetupThatRegistersNothingLeavesThePathBesideTheDatabaseLibrary) {
+TEST_F(Chandb, AreaSetupThatRegistersNothingLeavesThePathInTheMachinesInstallation) {
   load();
   setString(AreaSetupKey, "ApplicationName", tavisk::kernel::suitePathFromHostPath(AREASETUP_STANDIN));
   ::setenv("AREASETUP_STANDIN", "nothing", 1);
   ChandbHandle H = nullptr;
   EXPECT_EQ(CALL(CHANDB_Open)(&H), CHANDB_E_MISSING);
+  EXPECT_EQ(getString(SuiteKey, "ChannelDB"), installation().InstallFolder + "\\CHANNEL.SDB");
+
+  // Without an installation folder: beside the database library, or, as
+  // here where it is not loaded, beside the program.
+  HKEY Suite;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, SuiteKey.c_str(), 0, KEY_ALL_ACCESS, &Suite), ERROR_SUCCESS);
+  RegDeleteValue(Suite, "INSTALLEDPATH");
+  RegDeleteValue(Suite, "ChannelDB");
+  RegCloseKey(Suite);
+  EXPECT_EQ(CALL(CHANDB_Open)(&H), CHANDB_E_MISSING);
   ::unsetenv("AREASETUP_STANDIN");
-  // The database library is not loaded here: its folder is the program's.
   char Program[MAX_PATH];
   std::string Folder(Program, GetModuleFileName(nullptr, Program, MAX_PATH));
   Folder.resize(Folder.rfind('\\') + 1);

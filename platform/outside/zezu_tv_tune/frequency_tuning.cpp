@@ -87,13 +87,13 @@ public:
       if (FAILED(measure(ULONG(Frequency), &Offset, &Locked, &Signal)) || !Signal)
         continue;
       ULONG Tuned = ULONG(Frequency);
-      for (int Move = 0; Move < FineTuneMoves && !Locked && Signal; ++Move) {
+      for (int Move = 0; Move < FineTuneMoves && Offset != 0 && Signal; ++Move) {
         Tuned = ULONG(int64_t(Tuned) + int64_t(Offset) * StepHz);
         if (FAILED(measure(Tuned, &Offset, &Locked, &Signal)))
           break;
       }
       // A station at or below the start was found by an earlier scan.
-      if (Locked && Tuned > From) {
+      if (Locked && Offset == 0 && Tuned > From) {
         *Found = Tuned;
         return 1;
       }
@@ -131,7 +131,10 @@ private:
       return Result;
     *Offset = LONG(Status.PLLOffset);
     *Signal = Status.SignalStrength != 0;
-    *Locked = *Signal && *Offset == 0;
+    // The picture locks wherever the tuner sees the station, well before
+    // the PLL is centred on its carrier: the offset says where the carrier
+    // is, the lock that there is one.
+    *Locked = *Signal;
     return S_OK;
   }
 

@@ -30,6 +30,7 @@ struct IZezuTVFrequencyTuning : IUnknown {
   // (*Found is then the last frequency tried).
   virtual DWORD STDMETHODCALLTYPE ScanVideoFrequency(ULONG From, ULONG Step, ULONG *Found) = 0;
   // 7: tunes FrequencyHz and measures it: the PLL offset in steps towards
-  // the station and whether the tuner locks there (offset 0 with a signal).
+  // the station and whether the picture locks there (a station within the
+  // tuner's capture range, centred or not).
   virtual HRESULT STDMETHODCALLTYPE MeasureVideoFrequency(ULONG FrequencyHz, LONG *PllOffset, BOOL *Locked) = 0;
 };

@@ -41,7 +41,7 @@ BOOL CAreaDlg::OnInitDialog() {
   for (int Id : {IdcCable, IdcAntenna, IdcCablePlan, IdcSetTopBox, IdcSetTopBoxSource})
     if (CWnd *C = GetDlgItem(Id))
       C->ShowWindow(Region == 81 ? SW_HIDE : SW_SHOW);
-  for (int Id : {IdcPrefecture, IdcArea})
+  for (int Id : {IdcPrefecture, IdcArea, IdcPrefectureLabel, IdcAreaLabel})
     if (CWnd *C = GetDlgItem(Id))
       C->ShowWindow(Region == 81 ? SW_SHOW : SW_HIDE);
   fill(IdcCablePlan, Model->cablePlan());

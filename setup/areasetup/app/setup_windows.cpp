@@ -1,6 +1,7 @@
 #include "setup/areasetup/app/setup_windows.h"
 
 #include "setup/areasetup/app/area_dlg.h"
+#include "setup/areasetup/app/setup_sheet.h"
 
 #include "lookup/qualtab/qualtab.h"
 
@@ -28,8 +29,11 @@ INT_PTR runSetupWindow(SetupWindow Window, bool FirstSetup) {
     CAreaDlg Dialog(QualtabGetCountryCode(), FirstSetup);
     return Dialog.DoModal();
   }
-  std::fprintf(stderr, "areasetup: the scan wizard is not available: cancelled\n");
-  return IDCANCEL;
+  // The scan page's progress bar.
+  INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&Controls);
+  CTVSetupSheet Sheet(FirstSetup);
+  return Sheet.Run();
 }
 
 } // namespace areasetup

@@ -7,6 +7,7 @@
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/kernel.h"
+#include "platform/comctl/property_sheet.h"
 #include "platform/user/user.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
@@ -36,6 +37,8 @@ protected:
     // ends the dialog.
     if (HWND Left = FindWindow("#32770", "TV Area"))
       PostMessage(Left, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (HWND Left = FindWindow("#32770", "TV Area Set-up"))
+      PostMessage(Left, WM_CLOSE, 0, 0);
     if (Pending.valid())
       Pending.wait();
     Chandb.reset();
@@ -102,6 +105,69 @@ TEST_F(AreaSetupProgram, WithNobodyToAnswerItEndsAtOnceAndTheDatabaseReportsNoTa
   auto &Opened = openInBackground();
   ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(Opened.get().first, CHANDB_E_MISSING);
+}
+
+// What a user does on a fresh machine: the database starts the program, the
+// area dialog asks, antenna and OK make the table the database then reads.
+TEST_F(AreaSetupProgram, DrivenTheDatabaseGetsTheTableTheUserChose) {
+  ::setenv("TAVISK_UI", "driven", 1);
+  load();
+  auto &Opened = openInBackground();
+  HWND Dialog = nullptr;
+  for (int Tries = 0; Tries < 600 && !(Dialog = FindWindow("#32770", "TV Area")); ++Tries)
+    Sleep(50);
+  ASSERT_NE(Dialog, nullptr) << "the area dialog did not show";
+  PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(4108, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, 4108)));
+  PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, IDOK)));
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto [Result, Count] = Opened.get();
+  EXPECT_EQ(Result, 0);
+  EXPECT_EQ(Count, 69);
+  // The table is this machine's own.
+  const std::string Table = areatables::readRegString(areatables::SuiteKey, "ChannelDB", MAX_PATH).value_or("");
+  EXPECT_EQ(Table, installation().InstallFolder + "\\CHANNEL.SDB");
+}
+
+// Elsewhere than regions 1 and 81 the program shows the scan wizard: Next,
+// Start, and after the sweep Close; the database then reads a channel for
+// every station on the air.
+TEST_F(AreaSetupProgram, DrivenTheScanWizardMakesTheTableFromTheStationsOnTheAir) {
+  // A card model whose capture component hands out the tuning component.
+  const std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
+  ASSERT_TRUE(WritePrivateProfileString("HW", "Hardware", "3", ModelFile.c_str()));
+  areatables::RegKey Card;
+  ASSERT_TRUE(Card.create("Software\\Tavisk Platform\\TV Cards\\0"));
+  ASSERT_TRUE(Card.setDword("Variant", 3));
+  ::setenv("TAVISK_UI", "driven", 1);
+  load();
+  ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabSetCountryCode)(49), 0);
+  auto &Opened = openInBackground();
+  HWND Sheet = nullptr;
+  for (int Tries = 0; Tries < 600 && !(Sheet = FindWindow("#32770", "TV Area Set-up")); ++Tries)
+    Sleep(50);
+  ASSERT_NE(Sheet, nullptr) << "the scan wizard did not show";
+  auto text = [&](int Id) {
+    char Text[64] = "";
+    GetWindowText(GetDlgItem(Sheet, Id), Text, sizeof Text);
+    return std::string(Text);
+  };
+  auto waitFor = [&](int Id, const std::string &Want) {
+    for (int Tries = 0; Tries < 600; ++Tries, Sleep(50))
+      if (text(Id) == Want)
+        return true;
+    return false;
+  };
+  constexpr int ExtraButton = 4150;
+  ASSERT_TRUE(waitFor(ExtraButton, "&Apply"));
+  PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, ID_WIZNEXT)));
+  ASSERT_TRUE(waitFor(ExtraButton, "&Start"));
+  PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(ExtraButton, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, ExtraButton)));
+  ASSERT_TRUE(waitFor(ExtraButton, "&Close")) << "the scan did not finish: " << text(ExtraButton);
+  PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(ExtraButton, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, ExtraButton)));
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto [Result, Count] = Opened.get();
+  EXPECT_EQ(Result, 0);
+  EXPECT_EQ(Count, 6) << "the machine set-up puts six stations on the air";
 }
 
 } // namespace

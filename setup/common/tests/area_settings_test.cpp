@@ -5,8 +5,11 @@
 #include "setup/common/fine_tune_table.h"
 #include "setup/common/reg_values.h"
 #include "setup/common/table_paths.h"
+#include "setup/common/testing/suite_files.h"
 
 #include "lookup/qualtab/qualtab.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing/temp_root.h"
 #include "tools/testing/temp_machine_root.h"
 
 #include <string>
@@ -178,6 +181,40 @@ TEST_F(AreaTables, TablePathsStoreTheirDefaultOnce) {
   EXPECT_EQ(StationDbPath(), "C:\\Elsewhere\\S.SDB");
   setString(SuiteKey, "StationDB", "");
   EXPECT_NE(StationDbPath(), "");
+}
+
+// The programs and libraries of one build serve every machine root, so a
+// default beside them would be one table for all machines.
+TEST_F(AreaTables, DefaultTablesLiveInTheMachinesInstallationSoTwoRootsNeverShareOne) {
+  using areatables::testing::readSuiteFile;
+  using areatables::testing::writeSuiteFile;
+  const std::string Expected = installation().InstallFolder + "\\CHANNEL.SDB";
+  ASSERT_EQ(ChannelDbPath(), Expected);
+  EXPECT_EQ(StationDbPath(), installation().InstallFolder + "\\STATION.SDB");
+  ASSERT_TRUE(writeSuiteFile(ChannelDbPath(), "first machine"));
+  const std::optional<std::string> FirstHost = tavisk::kernel::hostPathFromSuitePath(Expected);
+  ASSERT_TRUE(FirstHost);
+  {
+    tavisk::kernel::test::TempRoot Second("tavisk-test");
+    std::string Error;
+    ASSERT_TRUE(tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) << Error;
+    const std::string Path = ChannelDbPath();
+    EXPECT_EQ(readSuiteFile(Path), "<missing>") << "the first machine's table is seen from the second";
+    ASSERT_TRUE(writeSuiteFile(Path, "second machine"));
+    EXPECT_NE(tavisk::kernel::hostPathFromSuitePath(Path), FirstHost);
+  }
+  EXPECT_EQ(readSuiteFile(ChannelDbPath()), "first machine");
+
+  // A machine without an installation folder falls back on the running
+  // program's folder.
+  RegKey Suite;
+  ASSERT_TRUE(Suite.create(SuiteKey));
+  ASSERT_EQ(RegDeleteValue(Suite.get(), "INSTALLEDPATH"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValue(Suite.get(), "ChannelDB"), ERROR_SUCCESS);
+  char Program[MAX_PATH];
+  std::string Folder(Program, GetModuleFileName(nullptr, Program, MAX_PATH));
+  Folder.resize(Folder.rfind('\\') + 1);
+  EXPECT_EQ(ChannelDbPath(), Folder + "CHANNEL.SDB");
 }
 
 } // namespace

@@ -60,7 +60,8 @@ TEST_F(TuningComponent, SetsAndMeasuresFrequenciesThroughTheTuner) {
     LONG Offset;
     BOOL Locked;
   };
-  const Case Cases[] = {{55250000, 0, TRUE}, {55187500, 1, FALSE}, {55500000, -2, FALSE}, {58000000, 0, FALSE}};
+  // The picture locks within the capture range, off the carrier too.
+  const Case Cases[] = {{55250000, 0, TRUE}, {55187500, 1, TRUE}, {55500000, -2, TRUE}, {58000000, 0, FALSE}};
   for (const Case &C : Cases) {
     LONG Offset = 9;
     BOOL Locked = 9;

@@ -1,0 +1,85 @@
+// The area set-up's windows rendered and compared with their goldens: the
+// start-up window, the area dialog of regions 1 and 81, and the scan
+// wizard's two pages, the second idle, scanning and finished.
+#include "setup/areasetup/app/area_dlg.h"
+#include "setup/areasetup/app/setup_sheet.h"
+#include "setup/areasetup/auto_tune_messages.h"
+#include "setup/areasetup/tests/ui_fixture.h"
+
+#include "setup/common/area_keys.h"
+#include "setup/common/reg_values.h"
+
+#include "lookup/qualtab/qualtab.h"
+#include "platform/com/com.h"
+#include "platform/user/render.h"
+#include "platform/user/testing.h"
+#include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/input.h"
+
+#include <string>
+
+namespace areasetup {
+namespace {
+
+namespace ui = tavisk::testing::ui;
+namespace uit = tavisk::user::testing;
+
+const ui::Tolerance Allowed{8, 40};
+
+class AreaSetupGolden : public test::AreaSetupUi {
+protected:
+  static ::testing::AssertionResult looksLike(HWND Window, const char *Golden) {
+    std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window);
+    if (!Shot)
+      return ::testing::AssertionFailure() << "no render of " << Golden;
+    return ui::matchesGolden(*Shot, std::string(AREASETUP_GOLDEN_DIR "/") + Golden, Allowed);
+  }
+};
+
+TEST_F(AreaSetupGolden, TheStartUpWindow) {
+  HWND Window = CreateDialogParam(Resources, MAKEINTRESOURCE(4100), nullptr, nullptr, 0);
+  ASSERT_NE(Window, nullptr);
+  EXPECT_TRUE(looksLike(Window, "startup_4100.png"));
+  DestroyWindow(Window);
+}
+
+TEST_F(AreaSetupGolden, TheAreaDialogOfRegionsOneAndEightyOne) {
+  for (int Region : {1, 81}) {
+    SCOPED_TRACE(Region);
+    ASSERT_EQ(QualtabSetCountryCode(Region), 0);
+    uit::queueDialogDriver("TV Area", [&](HWND Dialog) {
+      EXPECT_TRUE(looksLike(Dialog, Region == 1 ? "area_4102_region1.png" : "area_4102_region81.png"));
+      EndDialog(Dialog, IDCANCEL);
+    });
+    CAreaDlg Dialog(Region, true);
+    Dialog.DoModal();
+  }
+}
+
+TEST_F(AreaSetupGolden, TheScanWizardsPages) {
+  ASSERT_EQ(QualtabSetCountryCode(44), 0);
+  // The scan cannot open a capture component here; the test plays the
+  // sweep's messages itself before that failure is let in.
+  removeCaptureComponent();
+  uit::queueDialogDriver("TV Area Set-up", [&](HWND Sheet) {
+    EXPECT_TRUE(looksLike(Sheet, "wizard_4151.png"));
+    click(Sheet, ID_WIZNEXT);
+    HWND Page2 = page(Sheet);
+    EXPECT_TRUE(looksLike(Sheet, "wizard_4152_idle.png"));
+    click(Sheet, IdcExtraButton);
+    SendMessage(Page2, WM_AUTOTUNE_FREQUENCY, 503250000, 0);
+    SendMessage(Page2, WM_AUTOTUNE_PROGRESS, 40, 0);
+    EXPECT_TRUE(looksLike(Sheet, "wizard_4152_scanning.png"));
+    MSG Failed;
+    while (PeekMessage(&Failed, Page2, WM_AUTOTUNE_FAILED, WM_AUTOTUNE_FAILED, PM_REMOVE)) {
+    }
+    SendMessage(Page2, WM_AUTOTUNE_DONE, 0, 0);
+    EXPECT_TRUE(looksLike(Sheet, "wizard_4152_finished.png"));
+    click(Sheet, IdcExtraButton);
+  });
+  CTVSetupSheet Sheet(false);
+  EXPECT_EQ(Sheet.Run(), IDOK);
+}
+
+} // namespace
+} // namespace areasetup
