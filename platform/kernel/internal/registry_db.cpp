@@ -4,6 +4,7 @@
 #include "platform/kernel/internal/root.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <unistd.h>
@@ -92,11 +93,45 @@ static int openOnce(const std::string &Path, sqlite3 *&Handle) {
              : SQLITE_ERROR;
 }
 
+namespace {
+
+// Statements are prepared once per connection and kept: a value read then
+// costs a bind and a step, not a parse of its SQL (a key path of several
+// parts parses several statements). Users hold the store's lock, so the
+// cache needs none of its own; a statement already in use by an enclosing
+// step gets a fresh twin.
+struct CachedStatement {
+  sqlite3_stmt *Stmt = nullptr;
+  bool InUse = false;
+};
+
+std::map<std::pair<sqlite3 *, std::string>, CachedStatement> &statementCache() {
+  static auto *Cache = new std::map<std::pair<sqlite3 *, std::string>, CachedStatement>;
+  return *Cache;
+}
+
+// Finalises the kept statements of a connection about to close.
+void forgetStatements(sqlite3 *Db) {
+  auto &Cache = statementCache();
+  for (auto It = Cache.begin(); It != Cache.end();) {
+    if (It->first.first != Db) {
+      ++It;
+      continue;
+    }
+    sqlite3_finalize(It->second.Stmt);
+    It = Cache.erase(It);
+  }
+}
+
+} // namespace
+
 LONG RegistryDb::open() {
   // A forked child leaves its parent's connection alone (closing it would
-  // drop locks the parent holds); it is leaked, once.
-  if (Db && Pid == ::getpid())
+  // drop locks the parent holds); it is leaked, once, with its statements.
+  if (Db && Pid == ::getpid()) {
+    forgetStatements(Db);
     sqlite3_close_v2(Db);
+  }
   Db = nullptr;
   std::string Path = machineRoot() + "/registry.sqlite";
   // While another process opens the store, SQLite can answer "busy" at once,
@@ -130,11 +165,29 @@ sqlite3 *RegistryDb::acquire(std::unique_lock<std::mutex> &Guard, LONG &Error) {
 }
 
 Statement::Statement(sqlite3 *Db, const char *Sql) {
+  CachedStatement &Entry = statementCache()[{Db, Sql}];
+  if (!Entry.Stmt &&
+      sqlite3_prepare_v3(Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &Entry.Stmt, nullptr) != SQLITE_OK)
+    Entry.Stmt = nullptr;
+  if (Entry.Stmt && !Entry.InUse) {
+    Entry.InUse = true;
+    Cached = &Entry.InUse;
+    Stmt = Entry.Stmt;
+    return;
+  }
   if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
     Stmt = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(Stmt); }
+Statement::~Statement() {
+  if (!Cached) {
+    sqlite3_finalize(Stmt);
+    return;
+  }
+  sqlite3_reset(Stmt);
+  sqlite3_clear_bindings(Stmt);
+  *Cached = false;
+}
 
 Statement &Statement::bind(int Index, int64_t Value) {
   sqlite3_bind_int64(Stmt, Index, Value);
@@ -169,19 +222,27 @@ std::string Statement::blob(int Column) const {
            : std::string();
 }
 
+// Begin, commit and rollback run as kept statements too: a read of one
+// value is a transaction of its own, so their parse would cost as much as
+// the read.
+static int runKept(sqlite3 *Db, const char *Sql) {
+  Statement S(Db, Sql);
+  return S.step();
+}
+
 Transaction::Transaction(sqlite3 *Db, bool Write) : Db(Db) {
-  Began = sqlite3_exec(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  Began = runKept(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN") == SQLITE_DONE;
 }
 
 Transaction::~Transaction() {
   if (Began && !Done)
-    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    runKept(Db, "ROLLBACK");
 }
 
 bool Transaction::commit() {
   if (!Began)
     return false;
-  Done = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  Done = runKept(Db, "COMMIT") == SQLITE_DONE;
   return Done;
 }
 

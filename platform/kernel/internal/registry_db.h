@@ -46,7 +46,8 @@ private:
   int Pid = 0;
 };
 
-// A prepared statement, finalised by the destructor.
+// A prepared statement, kept per connection for the next use of the same
+// SQL (reset by the destructor). Use it only while holding the store's lock.
 class Statement {
 public:
   Statement(sqlite3 *Db, const char *Sql);
@@ -65,6 +66,7 @@ public:
 
 private:
   sqlite3_stmt *Stmt = nullptr;
+  bool *Cached = nullptr; // the kept statement's in-use flag, or null for a twin
 };
 
 // A transaction: BEGIN IMMEDIATE (writers) or BEGIN (readers); rolled back
