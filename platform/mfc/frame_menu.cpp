@@ -2,6 +2,7 @@
 // popup's items each time it opens.
 #include "platform/mfc/frame_menu.h"
 
+#include "platform/mfc/control_bars.h"
 #include "platform/mfc/frame_wnd.h"
 
 namespace tavisk::mfc {
@@ -25,6 +26,11 @@ BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pR
   // sees the popup; the system menu is the platform's.
   if (message == WM_INITMENUPOPUP && !HIWORD(lParam))
     updateMenuPopup(reinterpret_cast<HMENU>(wParam));
+  if (message == WM_MENUSELECT)
+    showMenuPrompt(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+  // The idle update reaches the bars, which ask the frame's handlers.
+  if (message == WM_IDLEUPDATECMDUI)
+    SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, 0, TRUE);
   return CWnd::OnWndMsg(message, wParam, lParam, pResult);
 }
 
