@@ -1,22 +1,14 @@
 #include "platform/mfc/common_controls.h"
 
+#include "platform/mfc/control_classes.h"
 #include "platform/mfc/win_app.h"
 
-namespace {
-
-void registerClasses(DWORD Classes) {
-  INITCOMMONCONTROLSEX Init{};
-  Init.dwSize = sizeof Init;
-  Init.dwICC = Classes;
-  InitCommonControlsEx(&Init);
-}
-
-} // namespace
+using tavisk::mfc::registerControlClasses;
 
 // ---- CTabCtrl -----------------------------------------------------------------------------
 
 BOOL CTabCtrl::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
-  registerClasses(ICC_TAB_CLASSES);
+  registerControlClasses(ICC_TAB_CLASSES);
   return CWnd::Create(WC_TABCONTROL, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
@@ -47,7 +39,7 @@ CImageList *CTabCtrl::SetImageList(CImageList *pImageList) {
 // ---- CDateTimeCtrl ------------------------------------------------------------------------
 
 BOOL CDateTimeCtrl::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
-  registerClasses(ICC_DATE_CLASSES);
+  registerControlClasses(ICC_DATE_CLASSES);
   return CWnd::Create(DATETIMEPICK_CLASS, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
@@ -83,7 +75,7 @@ BOOL CDateTimeCtrl::SetRange(const CTime *pMinRange, const CTime *pMaxRange) {
 // ---- CToolTipCtrl -------------------------------------------------------------------------
 
 BOOL CToolTipCtrl::Create(CWnd *pParentWnd, DWORD dwStyle) {
-  registerClasses(ICC_WIN95_CLASSES);
+  registerControlClasses(ICC_WIN95_CLASSES);
   return CWnd::CreateEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | dwStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr,
                         nullptr);
@@ -106,29 +98,24 @@ void CToolTipCtrl::fill(TOOLINFO &Info, CWnd *pWnd, UINT_PTR nIDTool) const {
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd *pWnd, LPCSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
-  if (!pWnd || (lpRectTool && nIDTool == 0))
-    return FALSE;
-  TOOLINFO Info;
-  fill(Info, pWnd, lpRectTool ? nIDTool : 0);
-  if (lpRectTool)
-    Info.rect = *lpRectTool;
-  else
-    Info.uFlags |= TTF_SUBCLASS;
-  Info.lpszText = const_cast<LPSTR>(lpszText);
-  return call(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&Info)) != 0;
+  return addTool(pWnd, nullptr, lpszText, lpRectTool, nIDTool);
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd *pWnd, UINT nIDText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
-  if (!pWnd || (lpRectTool && nIDTool == 0))
+  return addTool(pWnd, AfxGetResourceHandle(), MAKEINTRESOURCE(nIDText), lpRectTool, nIDTool);
+}
+
+BOOL CToolTipCtrl::addTool(CWnd *pWnd, HINSTANCE Strings, LPCSTR Text, LPCRECT Area, UINT_PTR nIDTool) {
+  if (!pWnd || (Area && nIDTool == 0))
     return FALSE;
   TOOLINFO Info;
-  fill(Info, pWnd, lpRectTool ? nIDTool : 0);
-  if (lpRectTool)
-    Info.rect = *lpRectTool;
+  fill(Info, pWnd, Area ? nIDTool : 0);
+  if (Area)
+    Info.rect = *Area;
   else
     Info.uFlags |= TTF_SUBCLASS;
-  Info.hinst = AfxGetResourceHandle();
-  Info.lpszText = MAKEINTRESOURCE(nIDText);
+  Info.hinst = Strings;
+  Info.lpszText = const_cast<LPSTR>(Text);
   return call(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&Info)) != 0;
 }
 

@@ -104,5 +104,7 @@ public:
 
 private:
   void fill(TOOLINFO &Info, CWnd *pWnd, UINT_PTR nIDTool) const;
+  // Text from Strings' string table when Strings is set.
+  BOOL addTool(CWnd *pWnd, HINSTANCE Strings, LPCSTR Text, LPCRECT Area, UINT_PTR nIDTool);
   LRESULT call(UINT Message, WPARAM W = 0, LPARAM L = 0) const { return ::SendMessage(m_hWnd, Message, W, L); }
 };

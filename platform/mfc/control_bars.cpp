@@ -2,19 +2,13 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/resource_types.h"
+#include "platform/mfc/control_classes.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_app.h"
 
 #include <algorithm>
 
 namespace {
-
-void registerBarClasses() {
-  INITCOMMONCONTROLSEX Init{};
-  Init.dwSize = sizeof Init;
-  Init.dwICC = ICC_BAR_CLASSES;
-  InitCommonControlsEx(&Init);
-}
 
 // The string of Id in the program's resources; empty when it has none.
 std::string resourceString(UINT Id) {
@@ -29,7 +23,7 @@ std::string resourceString(UINT Id) {
 
 BOOL CControlBar::createBar(LPCSTR ClassName, DWORD dwCtrlStyle, DWORD dwStyle, CWnd *pParentWnd,
                             UINT nID) {
-  registerBarClasses();
+  tavisk::mfc::registerControlClasses(ICC_BAR_CLASSES);
   m_dwStyle = dwStyle & (CBRS_ALIGN_ANY | CBRS_BORDER_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS |
                          CBRS_FLYBY | CBRS_SIZE_DYNAMIC | CBRS_GRIPPER);
   // The frame places the bar; the control only sizes itself.

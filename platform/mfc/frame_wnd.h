@@ -82,5 +82,7 @@ private:
   // WM_MENUSELECT: the prompt of the item, nothing for a popup or a
   // separator, the idle message when the menu closes.
   void showMenuPrompt(UINT Item, UINT Flags, HMENU Menu);
+  // A toolbar button's tip from its command's string (TTN_GETDISPINFO).
+  void tipOfCommand(struct tagNMTTDISPINFOA &Info);
   CWnd *m_pViewActive = nullptr;
 };

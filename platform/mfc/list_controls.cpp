@@ -1,21 +1,11 @@
 #include "platform/mfc/list_controls.h"
 
+#include "platform/mfc/control_classes.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/temp_objects.h"
 #include "platform/mfc/win_app.h"
 
 #include <vector>
-
-namespace {
-
-void registerListClasses() {
-  INITCOMMONCONTROLSEX Init{};
-  Init.dwSize = sizeof Init;
-  Init.dwICC = ICC_LISTVIEW_CLASSES;
-  InitCommonControlsEx(&Init);
-}
-
-} // namespace
 
 // ---- CImageList ---------------------------------------------------------------------------
 
@@ -69,7 +59,7 @@ BOOL CImageList::DrawIndirect(CDC *pDC, int nImage, POINT pt, SIZE sz, POINT ptO
 // ---- CHeaderCtrl --------------------------------------------------------------------------
 
 BOOL CHeaderCtrl::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
-  registerListClasses();
+  tavisk::mfc::registerControlClasses(ICC_LISTVIEW_CLASSES);
   return CWnd::Create(WC_HEADER, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
@@ -85,21 +75,27 @@ CImageList *CHeaderCtrl::GetImageList() const {
 // ---- CListCtrl ----------------------------------------------------------------------------
 
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
-  registerListClasses();
+  tavisk::mfc::registerControlClasses(ICC_LISTVIEW_CLASSES);
   return CWnd::Create(WC_LISTVIEW, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+static LVITEM itemOf(UINT Mask, int Index, int SubItem, LPCSTR Text, int Image, UINT State,
+                     UINT StateMask, LPARAM Param) {
+  LVITEM Item{};
+  Item.mask = Mask;
+  Item.iItem = Index;
+  Item.iSubItem = SubItem;
+  Item.pszText = const_cast<LPSTR>(Text);
+  Item.iImage = Image;
+  Item.state = State;
+  Item.stateMask = StateMask;
+  Item.lParam = Param;
+  return Item;
 }
 
 BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCSTR lpszItem, int nImage, UINT nState,
                         UINT nStateMask, LPARAM lParam) {
-  LVITEM Item{};
-  Item.mask = nMask;
-  Item.iItem = nItem;
-  Item.iSubItem = nSubItem;
-  Item.pszText = const_cast<LPSTR>(lpszItem);
-  Item.iImage = nImage;
-  Item.state = nState;
-  Item.stateMask = nStateMask;
-  Item.lParam = lParam;
+  const LVITEM Item = itemOf(nMask, nItem, nSubItem, lpszItem, nImage, nState, nStateMask, lParam);
   return SetItem(&Item);
 }
 
@@ -113,14 +109,7 @@ int CListCtrl::InsertItem(int nItem, LPCSTR lpszItem, int nImage) {
 
 int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask,
                           int nImage, LPARAM lParam) {
-  LVITEM Item{};
-  Item.mask = nMask;
-  Item.iItem = nItem;
-  Item.pszText = const_cast<LPSTR>(lpszItem);
-  Item.state = nState;
-  Item.stateMask = nStateMask;
-  Item.iImage = nImage;
-  Item.lParam = lParam;
+  const LVITEM Item = itemOf(nMask, nItem, 0, lpszItem, nImage, nState, nStateMask, lParam);
   return InsertItem(&Item);
 }
 

@@ -140,6 +140,20 @@ TEST_F(ControlBarsTest, TheStatusBarShowsTheSelectedItemsPrompt) {
   EXPECT_EQ(shownText(0), "Ready");
 }
 
+TEST_F(ControlBarsTest, AButtonsTipIsTheSecondLineOfItsCommandsString) {
+  auto tipOf = [&](UINT Id) {
+    NMTTDISPINFOA Info{};
+    Info.hdr.hwndFrom = Frame.Tools.m_hWnd;
+    Info.hdr.idFrom = Id;
+    Info.hdr.code = TTN_GETDISPINFOA;
+    Frame.SendMessage(WM_NOTIFY, Id, reinterpret_cast<LPARAM>(&Info));
+    return std::string(Info.lpszText ? Info.lpszText : "<null>");
+  };
+  EXPECT_EQ(tipOf(ID_VIEW_CMD), "View command");
+  EXPECT_EQ(tipOf(ID_FRAME_CMD), "Frame command");
+  EXPECT_EQ(tipOf(ID_NO_HANDLER), "") << "no string, no tip";
+}
+
 TEST_F(ControlBarsTest, BarsFollowTheUpdateHandlersWhenTheProgramIdles) {
   ASSERT_EQ(Frame.Tools.GetCount(), 4);
   EXPECT_EQ(Frame.Tools.GetItemID(1), static_cast<UINT>(ID_SEPARATOR));
