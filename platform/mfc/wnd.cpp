@@ -1,5 +1,7 @@
 #include "platform/mfc/wnd.h"
 
+#include "platform/mfc/help_hook.h"
+
 #include "platform/mfc/temp_objects.h"
 #include "platform/mfc/win_thread.h"
 
@@ -229,6 +231,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
   } else if (const AFX_MSGMAP_ENTRY *Entry = findMessageEntry(message)) {
     tavisk::mfc::MessageCall Call{message, wParam, lParam, 0, nullptr};
     Handled = Entry->pfn(this, Call, Result) ? TRUE : FALSE;
+  } else if (message == WM_HELP && tavisk::mfc::showPromptHelp()) {
+    // F1 in a message box of AfxMessageBox that named its help.
+    Handled = TRUE;
+    Result = TRUE;
   }
   if (pResult)
     *pResult = Result;
