@@ -41,7 +41,9 @@ std::vector<HGLOBAL> &givenBlocks() {
 }
 } // namespace
 
-static std::unique_ptr<Store> openStore() { return Store::open("clipboard", "clipboard.sqlite", ClipboardSchema); }
+static std::unique_ptr<Store> openStore() {
+  return Store::open("clipboard", "clipboard.sqlite", ClipboardSchema);
+}
 
 static int64_t numberOf(HWND W) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(W)); }
 static HWND windowOf(int64_t N) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(N)); }
