@@ -413,9 +413,59 @@ LRESULT itemMessages(HWND List, ListViewState &S, UINT Message, WPARAM W, LPARAM
 
 } // namespace
 
+namespace {
+
+// The messages after which the content, the client area or the origin may
+// have changed, and with them the scroll bars.
+bool movesTheBars(UINT Message) {
+  switch (Message) {
+  case WM_CREATE:
+  case WM_SIZE:
+  case WM_STYLECHANGED:
+  case WM_SETFONT:
+  case WM_KEYDOWN:
+  case WM_CHAR:
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+  case WM_MOUSEWHEEL:
+  case WM_NOTIFY:
+  case WM_VSCROLL:
+  case WM_HSCROLL:
+  case LVM_SETIMAGELIST:
+  case LVM_INSERTITEM:
+  case LVM_DELETEITEM:
+  case LVM_DELETEALLITEMS:
+  case LVM_SETITEMCOUNT:
+  case LVM_ENSUREVISIBLE:
+  case LVM_SCROLL:
+  case LVM_ARRANGE:
+  case LVM_SETCOLUMN:
+  case LVM_INSERTCOLUMN:
+  case LVM_DELETECOLUMN:
+  case LVM_SETCOLUMNWIDTH:
+  case LVM_SETICONSPACING:
+  case LVM_SETEXTENDEDLISTVIEWSTYLE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+LRESULT listMessage(HWND List, ListViewState &S, UINT Message, WPARAM W, LPARAM L);
+
+} // namespace
+
 LRESULT CALLBACK listViewProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
   auto Held = listStates().get(List); // kept alive through notifications
-  ListViewState &S = *Held;
+  const LRESULT Result = listMessage(List, *Held, Message, W, L);
+  if (Message != WM_NCDESTROY && Message != WM_DESTROY && movesTheBars(Message))
+    syncScrollBars(List, *Held);
+  return Result;
+}
+
+namespace {
+
+LRESULT listMessage(HWND List, ListViewState &S, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
   case WM_CREATE:
     createHeader(List, S);
@@ -486,6 +536,9 @@ LRESULT CALLBACK listViewProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
   }
   case WM_NOTIFY:
     return headerNotice(List, S, reinterpret_cast<NMHDR *>(L));
+  case WM_VSCROLL:
+  case WM_HSCROLL:
+    return listScroll(List, S, Message == WM_VSCROLL, W);
   case WM_ERASEBKGND:
     return 1;
   case WM_PAINT: {
@@ -503,7 +556,6 @@ LRESULT CALLBACK listViewProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
   }
 }
 
-namespace {
 
 LRESULT itemMessages(HWND List, ListViewState &S, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {

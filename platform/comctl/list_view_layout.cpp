@@ -278,8 +278,10 @@ void clampOrigin(HWND List, ListViewState &S, const Metrics &M) {
     MaxY = Rows * M.RowHeight;
     S.Origin.y = (S.Origin.y / M.RowHeight) * M.RowHeight;
   }
+  // Whole columns, except at the far end, which shows the last column in
+  // full (so clamping an origin twice leaves it where it was).
   if (viewOf(List) == LVS_LIST)
-    S.Origin.x = (S.Origin.x / M.CellWidth) * M.CellWidth;
+    S.Origin.x = S.Origin.x >= MaxX ? MaxX : (S.Origin.x / M.CellWidth) * M.CellWidth;
   S.Origin.x = std::clamp(static_cast<int>(S.Origin.x), 0, MaxX);
   S.Origin.y = std::clamp(static_cast<int>(S.Origin.y), 0, MaxY);
   if (viewOf(List) == LVS_LIST)

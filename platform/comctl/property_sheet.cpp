@@ -127,8 +127,10 @@ bool ensureWindow(Sheet &S, int Index) {
   P.Window = createPageWindow(S.Window, *P.Handle);
   if (!P.Window)
     return false;
-  SetWindowPos(P.Window, HWND_TOP, S.PageArea.left, S.PageArea.top, S.PageArea.right - S.PageArea.left,
-               S.PageArea.bottom - S.PageArea.top, SWP_NOACTIVATE);
+  // Right after the tab control in the z-order, so Tab goes from the tabs
+  // into the page and on to the buttons.
+  SetWindowPos(P.Window, S.Tab ? S.Tab : HWND_TOP, S.PageArea.left, S.PageArea.top,
+               S.PageArea.right - S.PageArea.left, S.PageArea.bottom - S.PageArea.top, SWP_NOACTIVATE);
   return true;
 }
 

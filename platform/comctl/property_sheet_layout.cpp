@@ -25,8 +25,11 @@ HWND makeButton(HWND Sheet, int Id, const char *Text, bool Visible) {
   const DWORD Style = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON | (Visible ? WS_VISIBLE : 0);
   HWND Button = CreateWindowEx(0, "Button", Text, Style, 0, 0, 10, 10, Sheet,
                                reinterpret_cast<HMENU>(static_cast<intptr_t>(Id)), nullptr, nullptr);
-  if (Button)
-    SendMessage(Button, WM_SETFONT, SendMessage(Sheet, WM_GETFONT, 0, 0), FALSE);
+  if (!Button)
+    return nullptr;
+  SendMessage(Button, WM_SETFONT, SendMessage(Sheet, WM_GETFONT, 0, 0), FALSE);
+  // Each button after the ones before it, so Tab takes them in order.
+  SetWindowPos(Button, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return Button;
 }
 

@@ -148,9 +148,13 @@ void paint(HWND Tab, HDC Dc) {
   TabState &S = *stateOf(Tab);
   RECT Client;
   GetClientRect(Tab, &Client);
-  FillRect(Dc, &Client, GetSysColorBrush(COLOR_BTNFACE));
   int Row = 0;
   const std::vector<RECT> Rects = itemRects(Tab, S, &Row);
+  // The row of tabs and the panel's edge; the panel's inside is left to
+  // the parent's background and to what lies in it (a sheet's page sits
+  // under the control in the z-order, after it in Tab order).
+  const RECT Strip{Client.left, Client.top, Client.right, Client.top + Row};
+  FillRect(Dc, &Strip, GetSysColorBrush(COLOR_BTNFACE));
   RECT Panel{Client.left, Client.top + Row, Client.right, Client.bottom};
   DrawEdge(Dc, &Panel, EDGE_RAISED, BF_RECT);
 

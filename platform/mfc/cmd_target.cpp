@@ -47,6 +47,14 @@ const AFX_MSGMAP_ENTRY *CCmdTarget::findMessageEntry(UINT nMessage) const {
   return nullptr;
 }
 
+const AFX_MSGMAP_ENTRY *CCmdTarget::findReflectedEntry(UINT nMessage, UINT nCode) const {
+  for (const AFX_MSGMAP *Map = GetMessageMap(); Map; Map = baseOf(Map))
+    for (const AFX_MSGMAP_ENTRY *E = Map->lpEntries; E->pfn; ++E)
+      if (!E->pnRegistered && E->nMessage == nMessage && LOWORD(E->nCode) == LOWORD(nCode))
+        return E;
+  return nullptr;
+}
+
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
   UINT Code = static_cast<UINT>(nCode);
   UINT Message = WM_COMMAND;

@@ -104,6 +104,9 @@ protected:
 
   // Finds the entry for a window message (nID 0) in this object's chain.
   const AFX_MSGMAP_ENTRY *findMessageEntry(UINT nMessage) const;
+  // The entry of a reflected notification (nMessage WM_REFLECT_BASE plus
+  // WM_COMMAND or WM_NOTIFY) of the code, or null.
+  const AFX_MSGMAP_ENTRY *findReflectedEntry(UINT nMessage, UINT nCode) const;
 
 };
 

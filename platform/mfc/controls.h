@@ -6,13 +6,6 @@
 
 #include "platform/mfc/wnd.h"
 
-#ifndef WM_CUT
-#define WM_CUT 0x0300
-#define WM_COPY 0x0301
-#define WM_PASTE 0x0302
-#define WM_CLEAR 0x0303
-#define WM_UNDO 0x0304
-#endif
 #ifndef SBM_SETPOS
 #define SBM_SETPOS 0x00E0
 #define SBM_GETPOS 0x00E1

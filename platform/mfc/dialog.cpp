@@ -1,6 +1,7 @@
 #include "platform/mfc/dialog.h"
 
 #include "platform/mfc/win_app.h"
+#include "platform/mfc/win_thread.h"
 
 namespace {
 
@@ -121,6 +122,20 @@ void CDialog::GotoDlgCtrl(CWnd *pWndCtrl) {
 void CDialog::SetDefID(UINT nID) { ::SendMessage(m_hWnd, DM_SETDEFID, nID, 0); }
 
 DWORD CDialog::GetDefID() const { return static_cast<DWORD>(::SendMessage(m_hWnd, DM_GETDEFID, 0, 0)); }
+
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
+  const bool Command = nCode == static_cast<int>(CN_COMMAND) || nCode == static_cast<int>(CN_UPDATE_COMMAND_UI);
+  // Ids below 0x8000 are controls' and dialog ids (IDOK ...); 0xF000 and up
+  // are system commands.
+  if (!Command || nID < 0x8000 || nID >= 0xF000)
+    return FALSE;
+  CWinThread *Thread = AfxGetThread();
+  if (!Thread)
+    Thread = AfxGetApp(); // the program's main thread
+  return Thread && Thread->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
 
 BOOL CDialog::PreTranslateMessage(MSG *pMsg) {
   // A modal dialog's loop does this itself.

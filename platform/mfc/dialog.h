@@ -35,6 +35,10 @@ public:
 
   // The dialog's keys (Tab, arrows, Enter, Esc) for a modeless dialog.
   BOOL PreTranslateMessage(MSG *pMsg) override;
+  // A command (or its update request) the dialog does not handle goes on
+  // to the thread's application object, as a frame's would; system
+  // commands and control notifications stop here.
+  BOOL OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) override;
 
   // TRUE gives the focus to the first control; FALSE says the handler set it.
   virtual BOOL OnInitDialog();

@@ -1,8 +1,16 @@
 // The frame's menu bar: loading it, and asking the update handlers about a
-// popup's items each time it opens.
+// popup's items each time it opens; the prompts and tips of commands.
 #include "platform/mfc/frame_menu.h"
 
+#include "platform/comctl/tooltip.h"
+#include "platform/mfc/control_bars.h"
 #include "platform/mfc/frame_wnd.h"
+#include "platform/mfc/win_app.h"
+
+#include "platform/kernel/utf8.h"
+
+#include <cstring>
+#include <string>
 
 namespace tavisk::mfc {
 
@@ -25,6 +33,21 @@ BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pR
   // sees the popup; the system menu is the platform's.
   if (message == WM_INITMENUPOPUP && !HIWORD(lParam))
     updateMenuPopup(reinterpret_cast<HMENU>(wParam));
+  if (message == WM_MENUSELECT)
+    showMenuPrompt(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+  // A toolbar button's tip, unless the program answers it: the second line
+  // of its command's string.
+  if (message == WM_NOTIFY && lParam &&
+      reinterpret_cast<NMHDR *>(lParam)->code == static_cast<UINT>(TTN_GETDISPINFOA) &&
+      !CWnd::OnWndMsg(message, wParam, lParam, pResult)) {
+    tipOfCommand(*reinterpret_cast<NMTTDISPINFOA *>(lParam));
+    if (pResult)
+      *pResult = 0;
+    return TRUE;
+  }
+  // The idle update reaches the bars, which ask the frame's handlers.
+  if (message == WM_IDLEUPDATECMDUI)
+    SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, 0, TRUE);
   return CWnd::OnWndMsg(message, wParam, lParam, pResult);
 }
 
@@ -43,6 +66,21 @@ void CFrameWnd::updateMenuPopup(HMENU Popup) {
     // System commands have no handlers to look for.
     State.DoUpdate(this, m_bAutoMenuEnable && Id < 0xF000);
   }
+}
+
+void CFrameWnd::tipOfCommand(NMTTDISPINFOA &Info) {
+  Info.szText[0] = 0;
+  Info.lpszText = Info.szText;
+  char Buffer[512] = {};
+  const int N = ::LoadString(AfxGetResourceHandle(), static_cast<UINT>(Info.hdr.idFrom), Buffer, sizeof Buffer);
+  const std::string Text(Buffer, N > 0 ? static_cast<size_t>(N) : 0);
+  const size_t Break = Text.find('\n');
+  if (Break == std::string::npos)
+    return;
+  const std::string Tip = Text.substr(Break + 1);
+  const size_t Kept = tavisk::kernel::utf8PrefixLength(Tip, sizeof Info.szText - 1);
+  std::memcpy(Info.szText, Tip.data(), Kept);
+  Info.szText[Kept] = 0;
 }
 
 // ---- A CCmdUI for a menu item ------------------------------------------------------------

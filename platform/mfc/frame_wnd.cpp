@@ -1,9 +1,12 @@
 #include "platform/mfc/frame_wnd.h"
 
+#include "platform/mfc/control_bars.h"
 #include "platform/mfc/frame_menu.h"
 #include "platform/mfc/win_app.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 
@@ -76,13 +79,71 @@ CWnd *CFrameWnd::GetActiveView() const {
 void CFrameWnd::SetActiveView(CWnd *pViewNew, BOOL) { m_pViewActive = pViewNew; }
 
 void CFrameWnd::RecalcLayout(BOOL) {
+  RECT Client{};
+  ::GetClientRect(m_hWnd, &Client);
+  // Children are listed newest first; bars are laid out in the order they
+  // were made.
+  std::vector<CControlBar *> Bars;
+  for (HWND Child = ::GetWindow(m_hWnd, GW_CHILD); Child; Child = ::GetWindow(Child, GW_HWNDNEXT))
+    if (auto *Bar = dynamic_cast<CControlBar *>(CWnd::FromHandlePermanent(Child)))
+      if (Bar->IsVisible())
+        Bars.insert(Bars.begin(), Bar);
+  const int Width = Client.right - Client.left;
+  for (bool Top : {true, false})
+    for (CControlBar *Bar : Bars) {
+      if (Bar->alongTop() != Top)
+        continue;
+      ::MoveWindow(Bar->m_hWnd, Client.left, Top ? Client.top : Client.bottom, Width, 1, FALSE);
+      const int Height = std::min<int>(Bar->CalcFixedLayout(FALSE, TRUE).cy, Client.bottom - Client.top);
+      const int Y = Top ? Client.top : Client.bottom - Height;
+      ::MoveWindow(Bar->m_hWnd, Client.left, Y, Width, Height, TRUE);
+      (Top ? Client.top : Client.bottom) += Top ? Height : -Height;
+    }
   HWND Pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
   if (!Pane)
     return;
-  RECT Client{};
-  ::GetClientRect(m_hWnd, &Client);
   ::MoveWindow(Pane, Client.left, Client.top, Client.right - Client.left,
                Client.bottom - Client.top, TRUE);
+}
+
+CWnd *CFrameWnd::GetMessageBar() { return CWnd::FromHandle(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR)); }
+
+void CFrameWnd::SetMessageText(LPCSTR lpszText) {
+  CWnd *Bar = GetMessageBar();
+  if (!Bar)
+    return;
+  if (auto *Status = dynamic_cast<CStatusBar *>(Bar))
+    Status->SetPaneText(0, lpszText);
+  else
+    ::SendMessage(Bar->m_hWnd, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszText ? lpszText : ""));
+}
+
+void CFrameWnd::SetMessageText(UINT nID) {
+  CString Message;
+  GetMessageString(nID, Message);
+  SetMessageText(Message);
+}
+
+void CFrameWnd::GetMessageString(UINT nID, CString &rMessage) const {
+  char Buffer[512] = {};
+  const int N = ::LoadString(AfxGetResourceHandle(), nID, Buffer, sizeof Buffer);
+  std::string Text(Buffer, N > 0 ? static_cast<size_t>(N) : 0);
+  Text = Text.substr(0, Text.find('\n'));
+  if (Text.empty() && nID == AFX_IDS_IDLEMESSAGE)
+    Text = "Ready";
+  rMessage = Text.c_str();
+}
+
+void CFrameWnd::showMenuPrompt(UINT Item, UINT Flags, HMENU Menu) {
+  if (Flags == 0xFFFF && !Menu) {
+    SetMessageText(AFX_IDS_IDLEMESSAGE);
+    return;
+  }
+  if ((Flags & (MF_POPUP | MF_SEPARATOR)) || Item == 0) {
+    SetMessageText("");
+    return;
+  }
+  SetMessageText(Item);
 }
 
 void CFrameWnd::ActivateFrame(int nCmdShow) {

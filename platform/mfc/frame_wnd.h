@@ -9,6 +9,11 @@
 // a popup of the menu bar opens, the update handlers (ON_UPDATE_COMMAND_UI)
 // enable, check and name its items; an item no handler serves is disabled
 // while m_bAutoMenuEnable holds.
+//
+// Control bars (platform/mfc/control_bars.h) made as children of the frame
+// are laid out along its edges by RecalcLayout, the view taking what is
+// left; while a menu is open the status bar shows the selected item's
+// prompt.
 #pragma once
 
 #include "platform/mfc/wnd.h"
@@ -35,8 +40,18 @@ public:
                       CWnd *pParentWnd = nullptr, LPCSTR lpszMenuName = nullptr,
                       DWORD dwExStyle = 0, CCreateContext *pContext = nullptr);
 
-  // Places the view over the client area.
+  // Places the control bars along the edges (top bars first, in the order
+  // they were made) and the view over what is left.
   virtual void RecalcLayout(BOOL bNotify = TRUE);
+  // The status bar (the child AFX_IDW_STATUS_BAR), or null.
+  CWnd *GetMessageBar();
+  // Shows a text, or the first line of a command's string, in the status
+  // bar's first pane.
+  void SetMessageText(LPCSTR lpszText);
+  void SetMessageText(UINT nID);
+  // The string the status bar shows while no menu is open:
+  // AFX_IDS_IDLEMESSAGE of the program's resources, else "Ready".
+  virtual void GetMessageString(UINT nID, CString &rMessage) const;
   // Shows the frame (nCmdShow -1: as it was asked to show) and brings it forward.
   virtual void ActivateFrame(int nCmdShow = -1);
   CWnd *GetActiveView() const;
@@ -64,5 +79,10 @@ protected:
 private:
   // Asks the update handlers about each item of a popup about to open.
   void updateMenuPopup(HMENU Popup);
+  // WM_MENUSELECT: the prompt of the item, nothing for a popup or a
+  // separator, the idle message when the menu closes.
+  void showMenuPrompt(UINT Item, UINT Flags, HMENU Menu);
+  // A toolbar button's tip from its command's string (TTN_GETDISPINFO).
+  void tipOfCommand(struct tagNMTTDISPINFOA &Info);
   CWnd *m_pViewActive = nullptr;
 };

@@ -7,4 +7,7 @@
 namespace tavisk::mfc {
 bool showWinHelp(HWND Owner, LPCSTR File, UINT Command, ULONG_PTR Data);
 bool showHtmlHelp(HWND Owner, LPCSTR File, UINT Command, DWORD_PTR Data);
+// While AfxMessageBox shows a box with a help id: asks the application's
+// WinHelp for it (true), else false.
+bool showPromptHelp();
 } // namespace tavisk::mfc

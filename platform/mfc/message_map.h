@@ -138,6 +138,24 @@ private:
 #define ON_NOTIFY_EX_RANGE(code, first, last, fn)                                               \
   TAVISK_MSG_ENTRY(WM_NOTIFY, code, first, last, (&tavisk::mfc::sig::notifyEx<ThisClass, fn>))
 
+// ---- Reflected to the control that sent them ------------------------------------
+// A control's object may handle its own notifications: the parent offers
+// each WM_COMMAND and WM_NOTIFY of a control bound to an object to that
+// object first (OnChildNotify). A plain reflected handler takes the
+// notification from the parent; an _EX one that answers FALSE lets the
+// parent see it too.
+#define WM_REFLECT_BASE 0xBC00
+#define ON_NOTIFY_REFLECT(code, fn)                                                             \
+  TAVISK_MSG_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0, (&tavisk::mfc::sig::notify<ThisClass, fn>))
+#define ON_NOTIFY_REFLECT_EX(code, fn)                                                          \
+  TAVISK_MSG_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0,                                    \
+                   (&tavisk::mfc::sig::reflectNotifyEx<ThisClass, fn>))
+#define ON_CONTROL_REFLECT(code, fn)                                                            \
+  TAVISK_MSG_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, (&tavisk::mfc::sig::command<ThisClass, fn>))
+#define ON_CONTROL_REFLECT_EX(code, fn)                                                         \
+  TAVISK_MSG_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0,                                   \
+                   (&tavisk::mfc::sig::controlReflectEx<ThisClass, fn>))
+
 // ---- Any message: LRESULT OnX(WPARAM, LPARAM) ------------------------------------
 #define ON_MESSAGE(msg, fn) TAVISK_WM_ENTRY(msg, message, fn)
 // nMessageVariable: a UINT holding the number RegisterWindowMessage gave.

@@ -270,5 +270,16 @@ template <class T, auto F> bool menuSelect(CCmdTarget *Target, const MessageCall
   return true;
 }
 
+// Reflected to the control that sent them: void OnX(NMHDR *, LRESULT *)
+// (ON_NOTIFY_REFLECT, through notify above), BOOL OnX(NMHDR *, LRESULT *)
+// (ON_NOTIFY_REFLECT_EX: FALSE lets the parent see it too), and
+// BOOL OnX() (ON_CONTROL_REFLECT_EX).
+template <class T, auto F> bool reflectNotifyEx(CCmdTarget *Target, const MessageCall &C, LRESULT &) {
+  auto *N = static_cast<AFX_NOTIFY *>(C.Extra);
+  return (self<T>(Target)->*F)(N->pNMHDR, N->pResult) != FALSE;
+}
+template <class T, auto F> bool controlReflectEx(CCmdTarget *Target, const MessageCall &, LRESULT &) {
+  return (self<T>(Target)->*F)() != FALSE;
+}
 } // namespace sig
 } // namespace tavisk::mfc

@@ -18,13 +18,17 @@ struct SheetScope {
   SheetScope &operator=(const SheetScope &) = delete;
 };
 
-int CALLBACK sheetCallback(HWND Window, UINT Message, LPARAM) {
+int CALLBACK sheetCallback(HWND Window, UINT Message, LPARAM L) {
+  CPropertySheet *Sheet = CreatingSheet;
+  if (!Sheet && Window)
+    Sheet = dynamic_cast<CPropertySheet *>(CWnd::FromHandlePermanent(Window));
   if (Message == PSCB_INITIALIZED && Window && CreatingSheet && !CreatingSheet->m_hWnd) {
-    CPropertySheet *Sheet = CreatingSheet;
     CreatingSheet = nullptr;
     Sheet->SubclassWindow(Window);
   }
-  return 0;
+  // The program's own callback still hears every call, after the object
+  // is bound.
+  return Sheet ? Sheet->chainCallback(Window, Message, L) : 0;
 }
 
 // The dialog procedure of every page: the page object, carried in the
@@ -338,6 +342,9 @@ INT_PTR CPropertySheet::run(bool Modal) {
   }
   m_psh.ppsp = m_built.data();
   m_psh.nPages = static_cast<UINT>(m_built.size());
+  // A callback the program set is kept and called from ours.
+  if ((m_psh.dwFlags & PSH_USECALLBACK) && m_psh.pfnCallback != sheetCallback)
+    m_pfnProgramCallback = m_psh.pfnCallback;
   m_psh.dwFlags |= PSH_PROPSHEETPAGE | PSH_USECALLBACK;
   m_psh.dwFlags = Modal ? (m_psh.dwFlags & ~PSH_MODELESS) : (m_psh.dwFlags | PSH_MODELESS);
   m_psh.pfnCallback = sheetCallback;
@@ -347,6 +354,10 @@ INT_PTR CPropertySheet::run(bool Modal) {
   m_nEndedBy = 0;
   SheetScope Scope(this);
   return PropertySheet(&m_psh);
+}
+
+int CPropertySheet::chainCallback(HWND Window, UINT Message, LPARAM L) {
+  return m_pfnProgramCallback ? m_pfnProgramCallback(Window, Message, L) : 0;
 }
 
 INT_PTR CPropertySheet::DoModal() {

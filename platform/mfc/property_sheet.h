@@ -111,6 +111,10 @@ public:
 
   PROPSHEETHEADER m_psh{};
 
+  // Calls the callback the program set in m_psh (which the sheet replaces
+  // with its own); 0 without one.
+  int chainCallback(HWND Window, UINT Message, LPARAM L);
+
 private:
   friend class CPropertyPage;
   INT_PTR run(bool Modal);
@@ -122,4 +126,5 @@ private:
   CWnd *m_pParentWnd = nullptr;
   bool m_bModeless = false;
   int m_nEndedBy = 0; // the button that ended the sheet, once known
+  PFNPROPSHEETCALLBACK m_pfnProgramCallback = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/gdi_objects.h"
+#include "platform/mfc/list_controls.h"
 #include "platform/mfc/menu.h"
 
 #include <vector>
@@ -15,6 +16,7 @@ struct TempObjects {
   std::vector<std::unique_ptr<CWnd>> Windows;
   std::vector<std::unique_ptr<CDC>> Dcs;
   std::vector<std::unique_ptr<CGdiObject>> GdiObjects;
+  std::vector<std::unique_ptr<CImageList>> ImageLists;
 
   ~TempObjects() { clear(); }
   void clear() {
@@ -24,6 +26,9 @@ struct TempObjects {
       D->Detach();
     for (auto &G : GdiObjects)
       G->Detach();
+    for (auto &L : ImageLists)
+      L->Detach();
+    ImageLists.clear();
     Windows.clear();
     Dcs.clear();
     GdiObjects.clear();
@@ -89,3 +94,16 @@ CPen *CPen::FromHandle(HPEN hPen) { return tempGdiObject<CPen>(hPen); }
 CBrush *CBrush::FromHandle(HBRUSH hBrush) { return tempGdiObject<CBrush>(hBrush); }
 CFont *CFont::FromHandle(HFONT hFont) { return tempGdiObject<CFont>(hFont); }
 CBitmap *CBitmap::FromHandle(HBITMAP hBitmap) { return tempGdiObject<CBitmap>(hBitmap); }
+
+CImageList *CImageList::FromHandle(HIMAGELIST hImageList) {
+  if (!hImageList)
+    return nullptr;
+  for (auto &L : Temps.ImageLists)
+    if (L->m_hImageList == hImageList)
+      return L.get();
+  auto Made = std::make_unique<CImageList>();
+  Made->Attach(hImageList);
+  CImageList *List = Made.get();
+  Temps.ImageLists.push_back(std::move(Made));
+  return List;
+}

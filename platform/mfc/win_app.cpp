@@ -255,14 +255,35 @@ void CWinApp::OnHelpUsing() { WinHelp(0, HELP_HELPONHELP); }
 
 // ---- Message boxes ----------------------------------------------------------------------------
 
-int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
+int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
   // Owned by what the user sees last of the main window: a modal dialog
   // over it, or the window itself.
   HWND Owner = mainWindowHandle();
   if (Owner)
     Owner = GetLastActivePopup(Owner);
-  return MessageBox(Owner, lpszText ? lpszText : "", AfxGetAppName(), nType);
+  // F1 in the box reaches its owner as WM_HELP, which asks for this
+  // context while the box is up.
+  CWinApp *App = AfxGetApp();
+  const DWORD Outer = App ? App->m_dwPromptContext : 0;
+  if (App && nIDHelp)
+    App->m_dwPromptContext = HID_BASE_PROMPT + nIDHelp;
+  const int Answer = MessageBox(Owner, lpszText ? lpszText : "", AfxGetAppName(), nType);
+  if (App)
+    App->m_dwPromptContext = Outer;
+  return Answer;
 }
+
+namespace tavisk::mfc {
+
+bool showPromptHelp() {
+  CWinApp *App = AfxGetApp();
+  if (!App || !App->m_dwPromptContext)
+    return false;
+  App->WinHelp(App->m_dwPromptContext, HELP_CONTEXT);
+  return true;
+}
+
+} // namespace tavisk::mfc
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
   CString Text;

@@ -49,6 +49,8 @@
 // (a frame's or a dialog's) HID_BASE_RESOURCE + its id.
 #define HID_BASE_COMMAND 0x00010000UL
 #define HID_BASE_RESOURCE 0x00020000UL
+// A message box's: HID_BASE_PROMPT + the help id AfxMessageBox was given.
+#define HID_BASE_PROMPT 0x00030000UL
 
 // Arguments as the C runtime split them, set by AfxWinMain.
 extern TAVISK_PLATFORM_API int __argc;
@@ -110,6 +112,9 @@ public:
   LPCSTR m_pszHelpFilePath = nullptr;
   LPCSTR m_pszRegistryKey = nullptr;
   LPCSTR m_pszProfileName = nullptr;
+  // While AfxMessageBox shows a box with a help id: its help context, which
+  // F1 in the box asks WinHelp for; else 0.
+  DWORD m_dwPromptContext = 0;
 
 protected:
   // The standard commands: ID_APP_EXIT closes the main window; the help

@@ -1,5 +1,6 @@
 #include "platform/mfc/win_thread.h"
 
+#include "platform/mfc/control_bars.h"
 #include "platform/mfc/wnd.h"
 #include "platform/user/user.h"
 
@@ -124,8 +125,13 @@ BOOL CWinThread::PreTranslateMessage(MSG *pMsg) {
 }
 
 BOOL CWinThread::OnIdle(LONG lCount) {
-  if (lCount == 0)
+  if (lCount == 0) {
+    // The main window's bars catch up with the update handlers once per
+    // idle spell.
+    if (m_pMainWnd && m_pMainWnd->m_hWnd && (m_pMainWnd->GetStyle() & WS_VISIBLE))
+      m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
     AfxDeleteTempObjects();
+  }
   return FALSE;
 }
 

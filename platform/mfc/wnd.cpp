@@ -1,5 +1,7 @@
 #include "platform/mfc/wnd.h"
 
+#include "platform/mfc/help_hook.h"
+
 #include "platform/mfc/temp_objects.h"
 #include "platform/mfc/win_thread.h"
 
@@ -229,6 +231,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
   } else if (const AFX_MSGMAP_ENTRY *Entry = findMessageEntry(message)) {
     tavisk::mfc::MessageCall Call{message, wParam, lParam, 0, nullptr};
     Handled = Entry->pfn(this, Call, Result) ? TRUE : FALSE;
+  } else if (message == WM_HELP && tavisk::mfc::showPromptHelp()) {
+    // F1 in a message box of AfxMessageBox that named its help.
+    Handled = TRUE;
+    Result = TRUE;
   }
   if (pResult)
     *pResult = Result;
@@ -238,6 +244,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT Id = LOWORD(wParam);
   HWND Control = reinterpret_cast<HWND>(lParam);
+  if (Control && Control != m_hWnd)
+    if (CWnd *Child = FromHandlePermanent(Control))
+      if (Child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr))
+        return TRUE;
   // A menu item (code 0) and an accelerator (code 1) are both commands.
   const UINT Code = Control ? HIWORD(wParam) : CN_COMMAND;
   if (!Control) {
@@ -258,7 +268,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return OnCmdMsg(Id, static_cast<int>(Code), nullptr, nullptr);
 }
 
-BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT *pResult) {
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
   // The notification header's leading fields: sender, its id, the code.
   struct Header {
     HWND hwndFrom;
@@ -268,6 +278,10 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT *pResult) {
   const auto *H = reinterpret_cast<const Header *>(lParam);
   if (!H)
     return FALSE;
+  if (H->hwndFrom && H->hwndFrom != m_hWnd)
+    if (CWnd *Child = FromHandlePermanent(H->hwndFrom))
+      if (Child->OnChildNotify(WM_NOTIFY, wParam, lParam, pResult))
+        return TRUE;
   LRESULT Answer = 0;
   AFX_NOTIFY Notify{&Answer, reinterpret_cast<NMHDR *>(lParam)};
   const UINT Code = CN_NOTIFY_FLAG | LOWORD(H->code);
@@ -276,6 +290,26 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT *pResult) {
   if (pResult)
     *pResult = Answer;
   return TRUE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
+  return ReflectChildNotify(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
+  if (message != WM_COMMAND && message != WM_NOTIFY)
+    return FALSE;
+  auto *Header = reinterpret_cast<NMHDR *>(lParam);
+  const UINT Code = message == WM_COMMAND ? HIWORD(wParam) : Header ? Header->code : 0;
+  const AFX_MSGMAP_ENTRY *Entry = findReflectedEntry(WM_REFLECT_BASE + message, Code);
+  if (!Entry)
+    return FALSE;
+  LRESULT Answer = 0;
+  AFX_NOTIFY Notify{pResult ? pResult : &Answer, Header};
+  tavisk::mfc::MessageCall Call{WM_REFLECT_BASE + message, wParam, lParam, 0,
+                                message == WM_NOTIFY ? &Notify : nullptr};
+  LRESULT Ignored = 0;
+  return Entry->pfn(this, Call, Ignored) ? TRUE : FALSE;
 }
 
 BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {

@@ -213,6 +213,11 @@ protected:
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // WM_NOTIFY: routes the notification (TRUE when handled, *pResult its answer).
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult);
+  // A notification (WM_COMMAND or WM_NOTIFY) this control sent its parent,
+  // offered back to it first; TRUE takes it from the parent. The default
+  // runs the reflected entries of the message map (ReflectChildNotify).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
   // The window's default handling: its original procedure when subclassed.
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // The default handling of the message being handled now.

@@ -1,6 +1,6 @@
 // The shell family's umbrella header: the tray icon, shell verbs, special
-// folders and shortcuts, the file and folder dialogs, help calls and the
-// clipboard.
+// folders and shortcuts, the file and folder dialogs, help calls, drag and
+// drop and the OLE clipboard, and (from the user family) the clipboard.
 #pragma once
 
 #include "platform/shell/tray.h"

@@ -1,10 +1,13 @@
 #include "platform/shell/tray.h"
 
 #include "platform/kernel/errors.h"
-#include "platform/shell/internal/store.h"
+#include "platform/user/internal/root_store.h"
 #include "platform/shell/internal/text.h"
 
 namespace tavisk::shell {
+
+using user::Statement;
+using user::Store;
 
 static const char *const TraySchema =
     "CREATE TABLE IF NOT EXISTS icons("
@@ -124,7 +127,7 @@ extern "C" BOOL Shell_NotifyIcon(DWORD Message, PNOTIFYICONDATA Data) {
     return fail(ERROR_INVALID_PARAMETER);
   if (!IsWindow(Data->hWnd))
     return fail(ERROR_INVALID_WINDOW_HANDLE);
-  std::unique_ptr<Store> S = Store::open("tray.sqlite", TraySchema);
+  std::unique_ptr<Store> S = Store::open("shell", "tray.sqlite", TraySchema);
   if (!S || !S->begin())
     return fail(ERROR_GEN_FAILURE);
   sweepDeadOwners(*S);
@@ -171,7 +174,7 @@ namespace tavisk::shell {
 
 std::vector<TrayIcon> trayIcons() {
   std::vector<TrayIcon> Out;
-  std::unique_ptr<Store> S = Store::open("tray.sqlite", TraySchema);
+  std::unique_ptr<Store> S = Store::open("shell", "tray.sqlite", TraySchema);
   if (!S || !S->begin())
     return Out;
   sweepDeadOwners(*S);
@@ -190,7 +193,7 @@ std::vector<TrayIcon> trayIcons() {
 
 BOOL clickTrayIcon(HWND Owner, UINT Id, UINT Mouse, POINT At) {
   std::optional<TrayIcon> I;
-  if (std::unique_ptr<Store> S = Store::open("tray.sqlite", TraySchema))
+  if (std::unique_ptr<Store> S = Store::open("shell", "tray.sqlite", TraySchema))
     I = readIcon(*S, Owner, Id);
   if (!I)
     return fail(ERROR_NOT_FOUND);
@@ -202,7 +205,7 @@ BOOL clickTrayIcon(HWND Owner, UINT Id, UINT Mouse, POINT At) {
 }
 
 int restartTrayHost() {
-  if (std::unique_ptr<Store> S = Store::open("tray.sqlite", TraySchema))
+  if (std::unique_ptr<Store> S = Store::open("shell", "tray.sqlite", TraySchema))
     Statement(S->db(), "DELETE FROM icons").run();
   const UINT Created = RegisterWindowMessage("TaskbarCreated");
   if (!Created)

@@ -1,7 +1,7 @@
 // "Edit": single- and multi-line text fields. The text is the window's own
 // text (so another process reads it as any window's), a selection of byte
 // offsets on character boundaries, and a limit counted in UTF-8 bytes that
-// never cuts a character.
+// never cuts a character. Cut, copy and paste go through the clipboard.
 #include "platform/user/user.h"
 
 #include "platform/gdi/gdi.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,94 @@ void moveCaret(HWND Edit, WPARAM Key) {
   InvalidateRect(Edit, nullptr, FALSE);
 }
 
+// The clipboard moves. A masked field never gives its text away (cut and
+// copy do nothing), a read-only one takes nothing; the pasted text goes
+// through replaceSelection, so the limit cuts it at a character boundary
+// with EN_MAXTEXT. A number field takes pasted text as it comes: only typing
+// is filtered, as on the platform.
+void copySelection(HWND Edit) {
+  auto S = states().get(Edit);
+  if (masked(*S) || S->Start == S->End)
+    return;
+  const std::string Text = textOf(Edit);
+  const size_t From = std::min(S->Start, S->End), To = std::max(S->Start, S->End);
+  HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, To - From + 1);
+  if (!Block)
+    return;
+  auto *Bytes = static_cast<char *>(GlobalLock(Block));
+  std::memcpy(Bytes, Text.data() + From, To - From);
+  Bytes[To - From] = 0;
+  GlobalUnlock(Block);
+  if (!OpenClipboard(Edit)) {
+    GlobalFree(Block);
+    return;
+  }
+  EmptyClipboard();
+  if (!SetClipboardData(CF_TEXT, Block))
+    GlobalFree(Block);
+  CloseClipboard();
+}
+
+void cutSelection(HWND Edit) {
+  auto S = states().get(Edit);
+  if (masked(*S) || (styleOf(Edit) & ES_READONLY) || S->Start == S->End)
+    return;
+  copySelection(Edit);
+  replaceSelection(Edit, "");
+}
+
+void clearSelection(HWND Edit) {
+  if (!(styleOf(Edit) & ES_READONLY))
+    replaceSelection(Edit, "");
+}
+
+// The clipboard's text up to its terminator, or to the block's end when the
+// program that put it there left none.
+std::optional<std::string> clipboardText(HWND Edit) {
+  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(Edit))
+    return std::nullopt;
+  std::optional<std::string> Text;
+  if (HANDLE Block = GetClipboardData(CF_TEXT)) {
+    const SIZE_T Size = GlobalSize(Block);
+    if (const auto *Bytes = static_cast<const char *>(GlobalLock(Block))) {
+      Text = std::string(Bytes, strnlen(Bytes, Size));
+      GlobalUnlock(Block);
+    }
+  }
+  CloseClipboard();
+  return Text;
+}
+
+void paste(HWND Edit) {
+  const DWORD Style = styleOf(Edit);
+  if (Style & ES_READONLY)
+    return;
+  std::optional<std::string> Text = clipboardText(Edit);
+  if (!Text)
+    return;
+  // A single line takes the text up to its first line break.
+  if (!(Style & ES_MULTILINE))
+    Text->resize(std::min(Text->size(), Text->find_first_of("\r\n")));
+  for (char &C : *Text) {
+    if (Style & ES_UPPERCASE)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    else if (Style & ES_LOWERCASE)
+      C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  }
+  replaceSelection(Edit, *Text);
+  InvalidateRect(Edit, nullptr, FALSE);
+}
+
+void selectAll(HWND Edit) {
+  auto S = states().get(Edit);
+  S->Start = 0;
+  S->End = textOf(Edit).size();
+  InvalidateRect(Edit, nullptr, FALSE);
+}
+
+// Ctrl+letters arrive as control characters.
+constexpr unsigned CtrlA = 0x01, CtrlC = 0x03, CtrlV = 0x16, CtrlX = 0x18;
+
 std::string shownText(HWND Edit, const EditState &S) {
   std::string Text = textOf(Edit);
   if (!S.Password)
@@ -515,9 +604,49 @@ LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
     return Done;
   }
   case WM_CHAR:
-    typeCharacter(Edit, static_cast<unsigned>(W));
+    switch (W) {
+    case CtrlA:
+      selectAll(Edit);
+      return 0;
+    case CtrlC:
+      copySelection(Edit);
+      return 0;
+    case CtrlV:
+      paste(Edit);
+      return 0;
+    case CtrlX:
+      cutSelection(Edit);
+      return 0;
+    default:
+      typeCharacter(Edit, static_cast<unsigned>(W));
+      return 0;
+    }
+  case WM_CUT:
+    cutSelection(Edit);
     return 0;
-  case WM_KEYDOWN:
+  case WM_COPY:
+    copySelection(Edit);
+    return 0;
+  case WM_PASTE:
+    paste(Edit);
+    return 0;
+  case WM_CLEAR:
+    clearSelection(Edit);
+    return 0;
+  case WM_KEYDOWN: {
+    const bool Shift = GetKeyState(VK_SHIFT) & 0x8000;
+    const bool Control = GetKeyState(VK_CONTROL) & 0x8000;
+    if (W == VK_DELETE && Shift && !Control) {
+      cutSelection(Edit);
+      return 0;
+    }
+    if (W == VK_INSERT) {
+      if (Shift && !Control)
+        paste(Edit);
+      else if (Control && !Shift)
+        copySelection(Edit);
+      return 0;
+    }
     if (W == VK_DELETE) {
       if (styleOf(Edit) & ES_READONLY)
         return 0;
@@ -529,6 +658,7 @@ LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
     }
     moveCaret(Edit, W);
     return 0;
+  }
   case WM_LBUTTONDOWN: {
     SetFocus(Edit);
     auto S = states().get(Edit);

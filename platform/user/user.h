@@ -25,6 +25,7 @@
 #include "platform/user/dialog_types.h"
 #include "platform/user/control_messages.h"
 #include "platform/user/rect_calls.h"
+#include "platform/user/clipboard.h"
 
 extern "C" {
 

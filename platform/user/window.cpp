@@ -535,6 +535,13 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
     return defaultSetCursor(Handle, W, L);
   case WM_NCHITTEST:
     return hitTestFrame(Handle, POINT{GET_X_LPARAM(L), GET_Y_LPARAM(L)});
+  case WM_HELP: {
+    // Unhandled, help goes up: a child's to its parent, a top-level
+    // window's to its owner, within this process (HELPINFO is a pointer).
+    const bool Child = GetWindowLong(Handle, GWL_STYLE) & WS_CHILD;
+    HWND Up = Child ? GetParent(Handle) : GetWindow(Handle, GW_OWNER);
+    return Up && localWindow(Up) ? SendMessage(Up, WM_HELP, W, L) : 0;
+  }
   case WM_MOUSEWHEEL:
     // Unhandled, the wheel goes up to the parent.
     if (HWND Parent = GetParent(Handle); Parent && (GetWindowLong(Handle, GWL_STYLE) & WS_CHILD))

@@ -50,6 +50,7 @@ struct ListViewState {
   SIZE IconSpacing{0, 0};  // 0: the system's
   bool HasFocus = false;
   bool Sorting = false;
+  bool SyncingBars = false; // setting the scroll bars (which may resize the view)
   // A press on an item that may still become a drag.
   int DownItem = -1;
   POINT DownAt{0, 0};
@@ -116,6 +117,12 @@ int neighbour(HWND List, ListViewState &S, int Index, UINT Direction);
 void layoutHeader(HWND List, ListViewState &S);
 // The items that may show: [First, Last).
 std::pair<int, int> visibleRange(HWND List, ListViewState &S, const Metrics &M);
+
+// ---- Scroll bars (list_view_scroll.cpp) ----
+// Sets the window's bars from the content, the client area and the origin.
+void syncScrollBars(HWND List, ListViewState &S);
+// A WM_VSCROLL (Vertical) or WM_HSCROLL code.
+LRESULT listScroll(HWND List, ListViewState &S, bool Vertical, WPARAM W);
 
 // ---- Painting (list_view_paint.cpp) ----
 void paintList(HWND List, HDC Dc, ListViewState &S);

@@ -263,13 +263,17 @@ TEST_F(ListViewTest, GeometryHitTestsAndScrolling) {
   SendMessage(List, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&First));
   EXPECT_EQ(Next.left, First.left);
   EXPECT_EQ(Next.top, First.bottom);
-  const int Rows = 200 / (First.bottom - First.top);
+  // The horizontal bar takes its height from the view.
+  RECT ListClient;
+  GetClientRect(List, &ListClient);
+  EXPECT_LT(ListClient.bottom, 200);
+  const int Rows = ListClient.bottom / (First.bottom - First.top);
   EXPECT_EQ(SendMessage(List, LVM_GETNEXTITEM, 0, LVNI_TORIGHT), Rows);
   ASSERT_TRUE(SendMessage(List, LVM_ENSUREVISIBLE, 999, FALSE));
   RECT Last{LVIR_BOUNDS, 0, 0, 0};
   SendMessage(List, LVM_GETITEMRECT, 999, reinterpret_cast<LPARAM>(&Last));
   EXPECT_GE(Last.left, 0);
-  EXPECT_LE(Last.right, 300);
+  EXPECT_LE(Last.right, ListClient.right);
   EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0) % Rows, 0);
   SendMessage(List, LVM_SCROLL, static_cast<WPARAM>(-100000), 0);
   EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0), 0);
@@ -368,4 +372,75 @@ TEST_F(ListViewTest, TextsAndImagesFromTheParent) {
   EXPECT_EQ(Asked, 3);
   LVFINDINFO Find{LVFI_STRING, "CB 77.0", 0, {0, 0}, 0};
   EXPECT_EQ(SendMessage(List, LVM_FINDITEM, WPARAM(-1), reinterpret_cast<LPARAM>(&Find)), 0);
+}
+
+TEST_F(ListViewTest, TheWindowsScrollBarsFollowTheViewAndScrollIt) {
+  HWND List = makeList(LVS_REPORT, 300, 200);
+  addColumns(List);
+  auto info = [List](int Bar) {
+    SCROLLINFO Info{sizeof Info, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(List, Bar, &Info);
+    return Info;
+  };
+  EXPECT_FALSE(GetWindowLong(List, GWL_STYLE) & WS_VSCROLL) << "nothing to scroll yet";
+  RECT Empty;
+  GetClientRect(List, &Empty);
+  addItems(List, 100);
+  ASSERT_TRUE(GetWindowLong(List, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_FALSE(GetWindowLong(List, GWL_STYLE) & WS_HSCROLL) << "the columns fit";
+  RECT Client;
+  GetClientRect(List, &Client);
+  EXPECT_LT(Client.right, Empty.right) << "the bar takes its width from the view";
+  RECT Row{LVIR_BOUNDS, 0, 0, 0};
+  SendMessage(List, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&Row));
+  const int RowHeight = Row.bottom - Row.top, HeaderHeight = Row.top;
+  const int PerPage = static_cast<int>(SendMessage(List, LVM_GETCOUNTPERPAGE, 0, 0));
+  SCROLLINFO V = info(SB_VERT);
+  EXPECT_EQ(V.nMin, 0);
+  EXPECT_EQ(V.nMax, HeaderHeight + 100 * RowHeight - 1) << "the whole content";
+  EXPECT_EQ(V.nPage, static_cast<UINT>(HeaderHeight + PerPage * RowHeight)) << "the rows that show";
+  EXPECT_EQ(V.nPos, 0);
+
+  // The bar's codes scroll the view, by rows and pages, to the ends.
+  struct Step {
+    WORD Code;
+    int Top;
+  } Steps[] = {{SB_LINEDOWN, 1}, {SB_LINEDOWN, 2}, {SB_LINEUP, 1}, {SB_PAGEDOWN, 1 + PerPage},
+               {SB_BOTTOM, 100 - PerPage}, {SB_PAGEDOWN, 100 - PerPage}, {SB_TOP, 0}, {SB_LINEUP, 0}};
+  for (const Step &S : Steps) {
+    SendMessage(List, WM_VSCROLL, MAKEWPARAM(S.Code, 0), 0);
+    EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0), S.Top) << "code " << S.Code;
+    EXPECT_EQ(info(SB_VERT).nPos, S.Top * RowHeight) << "the thumb follows, code " << S.Code;
+  }
+  // A thumb dragged to a position between rows lands on the nearest row.
+  SCROLLINFO Track{sizeof Track, SIF_POS, 0, 0, 0, 10 * RowHeight + RowHeight / 3, 0};
+  SetScrollInfo(List, SB_VERT, &Track, FALSE);
+  SendMessage(List, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(SendMessage(List, LVM_GETTOPINDEX, 0, 0), 10);
+  // Scrolling by other means moves the thumb too.
+  SendMessage(List, LVM_ENSUREVISIBLE, 60, FALSE);
+  EXPECT_EQ(info(SB_VERT).nPos, static_cast<int>(SendMessage(List, LVM_GETTOPINDEX, 0, 0)) * RowHeight);
+
+  // Columns wider than the view bring the horizontal bar; its codes move
+  // the columns and the header with them.
+  SendMessage(List, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(500, 0));
+  ASSERT_TRUE(GetWindowLong(List, GWL_STYLE) & WS_HSCROLL);
+  GetClientRect(List, &Client);
+  SCROLLINFO H = info(SB_HORZ);
+  EXPECT_EQ(H.nMax, 579);
+  EXPECT_EQ(H.nPage, static_cast<UINT>(Client.right));
+  SendMessage(List, WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+  EXPECT_EQ(info(SB_HORZ).nPos, Client.right);
+  RECT Moved{LVIR_BOUNDS, 0, 0, 0};
+  SendMessage(List, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&Moved));
+  EXPECT_EQ(Moved.left, -Client.right) << "the rows moved with the thumb";
+  SendMessage(List, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+  EXPECT_EQ(info(SB_HORZ).nPos, 580 - Client.right);
+
+  // Emptied, the view needs no bars.
+  SendMessage(List, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(120, 0));
+  SendMessage(List, LVM_DELETEALLITEMS, 0, 0);
+  EXPECT_FALSE(GetWindowLong(List, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL));
+  GetClientRect(List, &Client);
+  EXPECT_EQ(Client.right, Empty.right);
 }

@@ -227,3 +227,19 @@ TEST_F(CommandRoutingTest, SystemMenuItemsAndPopupChoicesReachTheirHandlers) {
 }
 
 } // namespace
+
+TEST_F(CommandRoutingTest, ADialogPassesTheCommandsItDoesNotHandleToTheApplication) {
+  CDialog Dialog(IDD_DATA);
+  ASSERT_TRUE(Dialog.Create(IDD_DATA, &Frame));
+  Dialog.SendMessage(WM_COMMAND, ID_APP_CMD, 0);
+  Dialog.SendMessage(WM_COMMAND, ID_NO_HANDLER, 0);
+  EXPECT_EQ(Log, (std::vector<std::string>{"app"}));
+  RecordingCmdUI Ui;
+  Ui.m_nID = ID_APP_CMD;
+  Ui.DoUpdate(&Dialog, TRUE);
+  EXPECT_EQ(Ui.Enabled, TRUE) << "the application's handler counts";
+  Ui.m_nID = ID_NO_HANDLER;
+  Ui.DoUpdate(&Dialog, TRUE);
+  EXPECT_EQ(Ui.Enabled, FALSE);
+  Dialog.DestroyWindow();
+}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,53 @@ TEST_F(PropertySheetTest, TabMovesThroughThePageOfAModalSheet) {
   EXPECT_EQ(Sheet.DoModal(), IDCANCEL);
   EXPECT_EQ(Ids, (std::vector<int>{IDC_PAGE_LOUD, IDC_PAGE_LOUD, IDC_PAGE_NAME}));
   EXPECT_TRUE(LeftForTheSheet) << "past the page's last control, on to the sheet's";
+}
+
+std::vector<UINT> ProgramCallbacks;
+int CALLBACK programCallback(HWND, UINT Message, LPARAM) {
+  ProgramCallbacks.push_back(Message);
+  return 0;
+}
+
+TEST_F(PropertySheetTest, TheProgramsOwnCallbackIsKeptAndThePageFollowsTheTabs) {
+  ProgramCallbacks.clear();
+  CPropertySheet Sheet("Called");
+  Sheet.AddPage(&NamePage);
+  Sheet.m_psh.dwFlags |= PSH_USECALLBACK;
+  Sheet.m_psh.pfnCallback = programCallback;
+  ASSERT_TRUE(Sheet.Create());
+  EXPECT_NE(std::find(ProgramCallbacks.begin(), ProgramCallbacks.end(), static_cast<UINT>(PSCB_INITIALIZED)),
+            ProgramCallbacks.end());
+  EXPECT_EQ(CWnd::FromHandlePermanent(Sheet.m_hWnd), &Sheet) << "the object is bound all the same";
+
+  // Tab order: the tab control, the page, then the sheet's buttons.
+  HWND Tabs = Sheet.GetTabControlHandle();
+  ASSERT_NE(NamePage.m_hWnd, nullptr);
+  EXPECT_EQ(GetWindow(Tabs, GW_HWNDNEXT), NamePage.m_hWnd);
+  Sheet.DestroyWindow();
+
+  // Run again, the program's callback is still the one called.
+  ProgramCallbacks.clear();
+  ASSERT_TRUE(Sheet.Create());
+  EXPECT_FALSE(ProgramCallbacks.empty());
+  Sheet.DestroyWindow();
+}
+
+TEST_F(PropertySheetTest, TabGoesFromTheTabsIntoThePageAndOnToTheButtons) {
+  CPropertySheet Sheet("Order");
+  Sheet.AddPage(&NamePage);
+  std::vector<int> Reached;
+  uit::queueDialogDriver("Order", [&](HWND Window) {
+    ::SetFocus(Sheet.GetTabControlHandle());
+    ui::pressKey(VK_TAB);
+    Reached.push_back(GetDlgCtrlID(GetFocus()));
+    ::SetFocus(GetDlgItem(Window, IDOK));
+    ui::pressKey(VK_TAB, ui::Shift);
+    Reached.push_back(GetDlgCtrlID(GetFocus()));
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(Sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(Reached, (std::vector<int>{IDC_PAGE_NAME, IDC_PAGE_LOUD}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/kernel/testing.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/tests/mfc_res.h"
+#include "platform/user/testing.h"
+#include "tools/testing/ui/input.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,39 @@ TEST(WinAppTest, MessageBoxesCarryTheApplicationsNameAndResourceTexts) {
   EXPECT_EQ(Boxes[0].Caption, "Profile Test");
   EXPECT_EQ(Boxes[0].Type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
   EXPECT_EQ(Boxes[1].Text, "A prompt from the resources");
+}
+
+class HelpApp : public CWinApp {
+public:
+  HelpApp() : CWinApp("Help Test") {}
+  std::vector<DWORD_PTR> Asked;
+  void WinHelp(DWORD_PTR dwData, UINT) override { Asked.push_back(dwData); }
+};
+
+TEST(WinAppTest, F1InAMessageBoxAsksForTheHelpItWasGiven) {
+  HelpApp App;
+  CWnd Main;
+  ASSERT_TRUE(Main.CreateEx(0, nullptr, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  App.m_pMainWnd = &Main;
+  auto answerAfterF1 = [] {
+    tavisk::user::testing::queueDialogDriver(AfxGetAppName(), [](HWND) {
+      tavisk::testing::ui::pressKey(VK_F1);
+      tavisk::testing::ui::pressKey(VK_RETURN);
+    });
+  };
+  answerAfterF1();
+  AfxMessageBox("Delete the recording?", MB_OK, 42);
+  EXPECT_EQ(App.Asked, (std::vector<DWORD_PTR>{HID_BASE_PROMPT + 42}));
+  EXPECT_EQ(App.m_dwPromptContext, 0u) << "only while the box is up";
+
+  // Without a help id, F1 asks for nothing.
+  App.Asked.clear();
+  answerAfterF1();
+  AfxMessageBox("No help here", MB_OK, 0);
+  EXPECT_TRUE(App.Asked.empty());
+  App.m_pMainWnd = nullptr;
+  Main.DestroyWindow();
+  tavisk::user::testing::takeShownDialogs();
 }
 
 TEST(WinAppTest, WaitCursorsNestAndRestoreTheCursorBefore) {

@@ -649,3 +649,41 @@ TEST_F(CrossProcessTest, TheControlsTextsTravelToAnotherProcess) {
   PostMessage(W, WM_CLOSE, 0, 0);
   EXPECT_GE(Peer->wait(10000), 0);
 }
+
+TEST_F(CrossProcessTest, TwoProcessesShareCopiedText) {
+  auto Peer = std::make_unique<Child>("user_peer", std::vector<std::string>{"serve", "sharing", "controls"});
+  HWND W = waitForWindow(PeerClass, "sharing");
+  ASSERT_TRUE(W);
+  ASSERT_TRUE(pumpUntil([W] { return GetProp(W, "Vidmora 1.0") != nullptr; }));
+  HWND There = FindWindowEx(W, nullptr, "Edit", nullptr);
+  ASSERT_TRUE(There);
+
+  // The peer's field copies; this process reads the text off the clipboard.
+  SetWindowText(There, "channel \xC3\xA9t\xC3\xA9 21");
+  SendMessage(There, EM_SETSEL, 8, 13);
+  SendMessage(There, WM_COPY, 0, 0);
+  EXPECT_EQ(GetClipboardOwner(), There);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE Block = GetClipboardData(CF_TEXT);
+  ASSERT_NE(Block, nullptr);
+  EXPECT_STREQ(static_cast<const char *>(GlobalLock(Block)), "\xC3\xA9t\xC3\xA9");
+  GlobalUnlock(Block);
+  CloseClipboard();
+
+  // A field here cuts; the peer's field pastes it.
+  HWND Here = CreateWindow("Edit", "recorded tonight", WS_OVERLAPPEDWINDOW, 0, 0, 200, 30, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_TRUE(Here);
+  SendMessage(Here, EM_SETSEL, 0, 9);
+  SendMessage(Here, WM_CUT, 0, 0);
+  char Text[64] = {};
+  GetWindowText(Here, Text, sizeof Text);
+  EXPECT_STREQ(Text, "tonight");
+  SendMessage(There, EM_SETSEL, 0, -1);
+  SendMessage(There, WM_PASTE, 0, 0);
+  EXPECT_EQ(GetWindowText(There, Text, sizeof Text), 9);
+  EXPECT_STREQ(Text, "recorded ");
+  DestroyWindow(Here);
+  PostMessage(W, WM_CLOSE, 0, 0);
+  EXPECT_GE(Peer->wait(10000), 0);
+}

@@ -1,10 +1,13 @@
-// "Edit": the masked field's text kept private, and a multi-line field's
-// caret moved by the lines shown.
+// "Edit": the masked field's text kept private, a multi-line field's caret
+// moved by the lines shown, and cut, copy and paste through the clipboard.
 #include "support/fixture.h"
 #include "tools/testing/ui/input.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,6 +38,32 @@ protected:
     char Buffer[128] = {};
     GetWindowText(Edit, Buffer, sizeof Buffer);
     return Buffer;
+  }
+  static std::pair<DWORD, DWORD> selection(HWND Edit) {
+    DWORD From = 0, To = 0;
+    SendMessage(Edit, EM_GETSEL, reinterpret_cast<WPARAM>(&From), reinterpret_cast<LPARAM>(&To));
+    return {From, To};
+  }
+  // What the clipboard holds as text; nullopt when it holds none.
+  static std::optional<std::string> clipboardText() {
+    if (!OpenClipboard(nullptr))
+      return std::nullopt;
+    std::optional<std::string> Text;
+    if (HANDLE Block = GetClipboardData(CF_TEXT)) {
+      Text = static_cast<const char *>(GlobalLock(Block));
+      GlobalUnlock(Block);
+    }
+    CloseClipboard();
+    return Text;
+  }
+  static void putOnClipboard(const std::string &Text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
+    std::memcpy(GlobalLock(Block), Text.c_str(), Text.size() + 1);
+    GlobalUnlock(Block);
+    EXPECT_NE(SetClipboardData(CF_TEXT, Block), nullptr);
+    CloseClipboard();
   }
   static DWORD caret(HWND Edit) {
     DWORD From = 0, To = 0;
@@ -119,4 +148,120 @@ TEST_F(EditTest, AWrappedLineEndsBeforeItsBreak) {
   ASSERT_TRUE(ui::pressKey(VK_DOWN));
   ASSERT_TRUE(ui::pressKey(VK_HOME));
   EXPECT_EQ(caret(Edit), End + 1) << "the next line starts after the space";
+}
+
+TEST_F(EditTest, CutCopyAndPasteByKeysAndMessages) {
+  HWND Edit = make(ES_AUTOHSCROLL, "capture card");
+  // Ctrl+A selects everything, Ctrl+C copies it.
+  ASSERT_TRUE(ui::pressKey('A', ui::Control));
+  EXPECT_EQ(selection(Edit), std::make_pair(DWORD{0}, DWORD{12}));
+  ASSERT_TRUE(ui::pressKey('C', ui::Control));
+  EXPECT_EQ(clipboardText(), "capture card");
+  EXPECT_EQ(GetClipboardOwner(), Edit);
+
+  // Ctrl+X cuts "card", Ctrl+V puts it back at the start.
+  SendMessage(Edit, EM_SETSEL, 8, 12);
+  ASSERT_TRUE(ui::pressKey('X', ui::Control));
+  EXPECT_EQ(text(Edit), "capture ");
+  EXPECT_EQ(clipboardText(), "card");
+  EXPECT_TRUE(SendMessage(Edit, EM_GETMODIFY, 0, 0));
+  SendMessage(Edit, EM_SETSEL, 0, 0);
+  ASSERT_TRUE(ui::pressKey('V', ui::Control));
+  EXPECT_EQ(text(Edit), "cardcapture ");
+  EXPECT_EQ(selection(Edit), std::make_pair(DWORD{4}, DWORD{4})) << "the caret after the pasted text";
+
+  // The older keys: Ctrl+Ins copies, Shift+Del cuts, Shift+Ins pastes.
+  SendMessage(Edit, EM_SETSEL, 4, 11);
+  ASSERT_TRUE(ui::pressKey(VK_INSERT, ui::Control));
+  EXPECT_EQ(clipboardText(), "capture");
+  ASSERT_TRUE(ui::pressKey(VK_DELETE, ui::Shift));
+  EXPECT_EQ(text(Edit), "card ");
+  SendMessage(Edit, EM_SETSEL, 5, 5);
+  ASSERT_TRUE(ui::pressKey(VK_INSERT, ui::Shift));
+  EXPECT_EQ(text(Edit), "card capture");
+
+  // The messages do the same; WM_CLEAR deletes without touching the clipboard.
+  SendMessage(Edit, EM_SETSEL, 0, 4);
+  SendMessage(Edit, WM_COPY, 0, 0);
+  EXPECT_EQ(clipboardText(), "card");
+  SendMessage(Edit, WM_CLEAR, 0, 0);
+  EXPECT_EQ(text(Edit), " capture");
+  EXPECT_EQ(clipboardText(), "card");
+  SendMessage(Edit, EM_SETSEL, 1, 8);
+  SendMessage(Edit, WM_CUT, 0, 0);
+  EXPECT_EQ(text(Edit), " ");
+  SendMessage(Edit, WM_PASTE, 0, 0);
+  SendMessage(Edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(Edit), " capturecapture");
+
+  // An empty selection copies nothing (the clipboard keeps what it had).
+  SendMessage(Edit, EM_SETSEL, 3, 3);
+  SendMessage(Edit, WM_COPY, 0, 0);
+  EXPECT_EQ(clipboardText(), "capture");
+}
+
+TEST_F(EditTest, PastingFollowsTheFieldsRules) {
+  struct Case {
+    const char *Name;
+    DWORD Style;
+    const char *Before;
+    size_t Limit;
+    const char *Clipboard;
+    const char *After;
+    bool MaxText;
+  } Cases[] = {
+      {"plain", ES_AUTOHSCROLL, "ab", 0, "xyz", "abxyz", false},
+      {"one line takes the first line", ES_AUTOHSCROLL, "", 0, "first\r\nsecond", "first", false},
+      {"a bare line feed ends the line too", ES_AUTOHSCROLL, "", 0, "one\ntwo", "one", false},
+      {"multi-line takes every line", ES_MULTILINE, "", 0, "first\r\nsecond", "first\r\nsecond", false},
+      {"the limit cuts", ES_AUTOHSCROLL, "ab", 5, "xyzw", "abxyz", true},
+      {"never inside a character", ES_AUTOHSCROLL, "ab", 4, "x\xC3\xA9", "abx", true},
+      {"a full field takes nothing", ES_AUTOHSCROLL, "abcd", 4, "x", "abcd", true},
+      {"a number field takes pasted letters", ES_NUMBER, "1", 0, "2a", "12a", false},
+      {"upper case", ES_UPPERCASE, "", 0, "MiXed", "MIXED", false},
+      {"lower case", ES_LOWERCASE, "", 0, "MiXed", "mixed", false},
+      {"read-only takes nothing", ES_READONLY, "ab", 0, "xyz", "ab", false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    HWND Edit = make(C.Style, C.Before);
+    if (C.Limit)
+      SendMessage(Edit, EM_LIMITTEXT, C.Limit, 0);
+    SendMessage(Edit, EM_SETSEL, 0x7FFF, 0x7FFF);
+    putOnClipboard(C.Clipboard);
+    int MaxText = 0;
+    SetWindowLongPtr(Parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&MaxText));
+    auto Counting = [](HWND W, UINT M, WPARAM Wp, LPARAM Lp) -> LRESULT {
+      if (M == WM_COMMAND && HIWORD(Wp) == EN_MAXTEXT)
+        ++*reinterpret_cast<int *>(GetWindowLongPtr(W, GWLP_USERDATA));
+      return DefWindowProc(W, M, Wp, Lp);
+    };
+    const LONG_PTR Old = SetWindowLongPtr(Parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+Counting));
+    SendMessage(Edit, WM_PASTE, 0, 0);
+    SetWindowLongPtr(Parent, GWLP_WNDPROC, Old);
+    EXPECT_EQ(text(Edit), C.After);
+    EXPECT_EQ(MaxText > 0, C.MaxText);
+    DestroyWindow(Edit);
+  }
+}
+
+TEST_F(EditTest, AMaskedFieldNeverGivesItsTextToTheClipboard) {
+  putOnClipboard("before");
+  HWND Secret = make(ES_PASSWORD | ES_AUTOHSCROLL, "");
+  ASSERT_TRUE(ui::typeText("hunter2"));
+  SendMessage(Secret, EM_SETSEL, 0, -1);
+  ASSERT_TRUE(ui::pressKey('C', ui::Control));
+  ASSERT_TRUE(ui::pressKey('X', ui::Control));
+  ASSERT_TRUE(ui::pressKey(VK_INSERT, ui::Control));
+  ASSERT_TRUE(ui::pressKey(VK_DELETE, ui::Shift));
+  SendMessage(Secret, WM_COPY, 0, 0);
+  SendMessage(Secret, WM_CUT, 0, 0);
+  EXPECT_EQ(clipboardText(), "before");
+  EXPECT_EQ(text(Secret), "hunter2") << "a refused cut deletes nothing either";
+
+  // Pasting into it and clearing it still work.
+  SendMessage(Secret, WM_CLEAR, 0, 0);
+  EXPECT_EQ(text(Secret), "");
+  SendMessage(Secret, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(Secret), "before");
 }

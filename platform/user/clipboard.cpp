@@ -1,13 +1,14 @@
-#include "platform/shell/clipboard.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/user.h"
 
 #include "platform/kernel/errors.h"
-#include "platform/shell/internal/process_identity.h"
-#include "platform/shell/internal/store.h"
+#include "platform/user/internal/process_identity.h"
+#include "platform/user/internal/root_store.h"
 
 #include <cstring>
 #include <vector>
 
-namespace tavisk::shell {
+namespace tavisk::user {
 
 // One row of "opener" at most: the thread that has the clipboard open, and
 // the window it opened it for. "owner" is the window that last emptied it.
@@ -40,7 +41,9 @@ std::vector<HGLOBAL> &givenBlocks() {
 }
 } // namespace
 
-static std::unique_ptr<Store> openStore() { return Store::open("clipboard.sqlite", ClipboardSchema); }
+static std::unique_ptr<Store> openStore() {
+  return Store::open("clipboard", "clipboard.sqlite", ClipboardSchema);
+}
 
 static int64_t numberOf(HWND W) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(W)); }
 static HWND windowOf(int64_t N) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(N)); }
@@ -67,9 +70,9 @@ template <typename T> static T fail(DWORD Error, T Value) {
   return Value;
 }
 
-} // namespace tavisk::shell
+} // namespace tavisk::user
 
-using namespace tavisk::shell;
+using namespace tavisk::user;
 
 extern "C" {
 

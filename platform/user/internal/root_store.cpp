@@ -1,11 +1,11 @@
-#include "platform/shell/internal/store.h"
+#include "platform/user/internal/root_store.h"
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/machine.h"
 
 #include <sys/stat.h>
 
-namespace tavisk::shell {
+namespace tavisk::user {
 
 Statement::Statement(sqlite3 *Db, const char *Sql) {
   if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
@@ -41,8 +41,8 @@ std::vector<uint8_t> Statement::blob(int Column) const {
   return B ? std::vector<uint8_t>(B, B + N) : std::vector<uint8_t>();
 }
 
-std::unique_ptr<Store> Store::open(const char *Name, const char *Schema) {
-  const std::string Dir = kernel::machineRunDir() + "/shell";
+std::unique_ptr<Store> Store::open(const char *Folder, const char *Name, const char *Schema) {
+  const std::string Dir = kernel::machineRunDir() + "/" + Folder;
   ::mkdir(Dir.c_str(), 0700);
   sqlite3 *Db = nullptr;
   const std::string Path = Dir + "/" + Name;
@@ -80,4 +80,4 @@ bool Store::commit() {
   return sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-} // namespace tavisk::shell
+} // namespace tavisk::user

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tavisk::shell {
+namespace tavisk::user {
 
 struct Holder {
   int64_t Pid = 0;
@@ -16,4 +16,4 @@ Holder currentHolder();
 // True while the holder's process runs.
 bool holderAlive(const Holder &H);
 
-} // namespace tavisk::shell
+} // namespace tavisk::user

@@ -1,4 +1,4 @@
-#include "platform/shell/internal/process_identity.h"
+#include "platform/user/internal/process_identity.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace tavisk::shell {
+namespace tavisk::user {
 
 // Field 22 of /proc/<pid>/stat; 0 when the process is gone. The command
 // name (field 2) may hold spaces and parentheses, so fields are counted
@@ -39,4 +39,4 @@ bool holderAlive(const Holder &H) {
   return H.Pid > 0 && startTimeOf(H.Pid) == H.Start;
 }
 
-} // namespace tavisk::shell
+} // namespace tavisk::user

@@ -1,6 +1,6 @@
-// The shell family's state shared by the processes of a machine root (the
-// tray icons, the clipboard): one small SQLite file each under
-// <root>/run/shell/. SQLite because a process killed in the middle of a
+// Small state shared by the processes of a machine root (the clipboard here,
+// the shell family's tray icons): one SQLite file each under
+// <root>/run/<folder>/. SQLite because a process killed in the middle of a
 // change leaves the file as it was (its transaction rolls back) with no lock
 // to recover, and concurrent writers queue on the file lock. The files are
 // scratch state, like the window directory: no syncing.
@@ -9,6 +9,8 @@
 // so a process that forks or switches roots never holds a stale one.
 #pragma once
 
+#include "platform/kernel/types.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,9 +18,10 @@
 #include <string>
 #include <vector>
 
-namespace tavisk::shell {
+namespace tavisk::user {
 
-class Statement {
+// Exported for the shell family, which keeps its tray this way too.
+class TAVISK_PLATFORM_API Statement {
 public:
   Statement(sqlite3 *Db, const char *Sql);
   ~Statement() { sqlite3_finalize(Stmt); }
@@ -39,11 +42,11 @@ private:
   sqlite3_stmt *Stmt = nullptr;
 };
 
-class Store {
+class TAVISK_PLATFORM_API Store {
 public:
-  // Opens (creating) run/shell/<Name> and runs Schema on it; null with the
-  // last error ERROR_GEN_FAILURE when the file cannot be used.
-  static std::unique_ptr<Store> open(const char *Name, const char *Schema);
+  // Opens (creating) run/<Folder>/<Name> and runs Schema on it; null with
+  // the last error ERROR_GEN_FAILURE when the file cannot be used.
+  static std::unique_ptr<Store> open(const char *Folder, const char *Name, const char *Schema);
   ~Store();
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
@@ -59,4 +62,4 @@ private:
   bool InTransaction = false;
 };
 
-} // namespace tavisk::shell
+} // namespace tavisk::user
