@@ -15,8 +15,10 @@ namespace {
 class SliceDecoder {
 public:
   SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()) {
-    for (int I = 0; I < 64; ++I)
+    for (int I = 0; I < 64; ++I) {
+      Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
+    }
   }
 
   void run(BitCursor &C);
@@ -55,7 +57,10 @@ private:
   // coefficient's dequantisation takes one product.
   uint16_t Scaled[4][64];
   int ScaledBy[4] = {-1, -1, -1, -1};
-  // The block-mask bit of each scan position in this picture's scan.
+  // This picture's scan, and the block-mask bit of each of its positions:
+  // copies beside the reader, so that the coefficient loop finds them at
+  // fixed places rather than through a pointer it must keep in a register.
+  uint8_t Scan[64];
   uint32_t ScanBit[64];
 };
 
@@ -522,7 +527,7 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
                                       int Parity) {
   SliceReader Rd = R;
   uint32_t M = Mask;
-  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, scaledWeights(MatrixIdx), D.ScanIndex, ScanBit, M,
+  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, scaledWeights(MatrixIdx), Scan, ScanBit, M,
                                                 Parity);
   R = Rd;
   Mask = M;
