@@ -33,6 +33,7 @@ struct DctEntry {
   uint8_t Run;
   uint8_t Level;
   uint8_t Length;  // code length without the sign bit
+  uint8_t Spare = 0;  // four bytes an entry: a lookup is one scaled index
 };
 constexpr uint8_t kDctEob = 64;
 constexpr uint8_t kDctEscape = 65;

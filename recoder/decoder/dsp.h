@@ -42,7 +42,8 @@ inline int idctDcValue(int16_t Dc) {
 
 struct PixelDsp {
   // Intra: samples saturated to 0-255, stored. Inter: sample plus prediction
-  // byte, saturated. Intra blocks always transform rows 0-3.
+  // byte, saturated; Pred may be Dst with the same stride (the prediction
+  // formed in place). Intra blocks always transform rows 0-3.
   void (*idctPut)(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride);
   void (*idctAdd)(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride,
                   uint8_t *Dst, ptrdiff_t Stride);

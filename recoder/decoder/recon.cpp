@@ -25,6 +25,16 @@ static bool inside(const FrameStore &Ref, const uint8_t *Plane, ptrdiff_t First,
   return Base + First >= 0 && Base + Last < Ref.End - Ref.Begin;
 }
 
+// Whether the block read at the given plane offsets with the given vector
+// phases lies in Ref's allocation.
+static bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, int My, ptrdiff_t COff, int Cx,
+                     int Cy) {
+  ptrdiff_t LSpan = ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
+  ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
+  return inside(Ref, Ref.Y, LOff, LOff + LSpan) && inside(Ref, Ref.Cb, COff, COff + CSpan) &&
+         inside(Ref, Ref.Cr, COff, COff + CSpan);
+}
+
 // Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
 // Ref, for the block whose top-left luma pixel is (X, Y) in Ref's lines, with
 // the vector (Mvx, Mvy) in half-pels.
@@ -53,16 +63,10 @@ static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
   // starts left of the picture in its first rows): the planes lie back to
   // back, so it reads the end of the plane before, as the luma block reads
   // the end of the line above.
-  auto fits = [&](ptrdiff_t LOff, int Mx, int My, ptrdiff_t COff, int Cx, int Cy) {
-    ptrdiff_t LSpan = ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
-    ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
-    return inside(Ref, Ref.Y, LOff, LOff + LSpan) && inside(Ref, Ref.Cb, COff, COff + CSpan) &&
-           inside(Ref, Ref.Cr, COff, COff + CSpan);
-  };
-  if (!fits(LumaOffset, Mvx, Mvy, ChromaOffset, CMvx, CMvy)) {
+  if (!areaFits(Ref, Rows, LumaOffset, Mvx, Mvy, ChromaOffset, CMvx, CMvy)) {
     LumaOffset = ChromaOffset = 0;
     Mvx = Mvy = CMvx = CMvy = 0;
-    if (!fits(0, 0, 0, 0, 0, 0))
+    if (!areaFits(Ref, Rows, 0, 0, 0, 0, 0, 0))
       return;
   }
   D.Dsp.predict[0][(Mvx & 1) | ((Mvy & 1) << 1)](To.Y, To.YStride, Ref.Y + LumaOffset, Ref.LumaPitch, Rows);
@@ -73,12 +77,14 @@ static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
 
 static PredTarget whole(uint8_t *Buf) { return PredTarget{Buf, Buf + kPredCbOffset, Buf + kPredCrOffset, 16, 8}; }
 // The lines of one field (Parity 0 top, 1 bottom) of a frame macroblock.
-static PredTarget fieldLines(uint8_t *Buf, int Parity) {
-  return PredTarget{Buf + 16 * Parity, Buf + kPredCbOffset + 8 * Parity, Buf + kPredCrOffset + 8 * Parity, 32, 16};
+static PredTarget fieldLines(const PredTarget &M, int Parity) {
+  return PredTarget{M.Y + M.YStride * Parity, M.Cb + M.CStride * Parity, M.Cr + M.CStride * Parity, 2 * M.YStride,
+                    2 * M.CStride};
 }
 // The upper (0) or lower (1) 16 x 8 half of a macroblock.
-static PredTarget half(uint8_t *Buf, int Half) {
-  return PredTarget{Buf + 128 * Half, Buf + kPredCbOffset + 32 * Half, Buf + kPredCrOffset + 32 * Half, 16, 8};
+static PredTarget half(const PredTarget &M, int Half) {
+  return PredTarget{M.Y + 8 * M.YStride * Half, M.Cb + 4 * M.CStride * Half, M.Cr + 4 * M.CStride * Half, M.YStride,
+                    M.CStride};
 }
 
 // The dual-prime vector for the opposite parity: the vector scaled by M,
@@ -88,7 +94,11 @@ static void dualPrimeVector(const int V[2], const int Dm[2], int M, int E, int O
   Out[1] = ((V[1] * M + (V[1] > 0)) >> 1) + E + Dm[1];
 }
 
-static void predictDirection(DecoderInstance &D, int S, int X, int Y, const MotionState &M, uint8_t *Buf) {
+// Predicts direction S of the macroblock at (X, Y) into To: a prediction
+// buffer, or (single field or frame vectors only, see predictsInPlace) the
+// macroblock's place in the picture. Dual prime combines two predictions, so
+// it needs To to be a whole prediction buffer.
+static void predictDirection(DecoderInstance &D, int S, int X, int Y, const MotionState &M, const PredTarget &To) {
   const FrameStore &Frame = S ? *D.Newer : *D.Older;
   const FrameStore &Top = S ? D.BwdTop : D.FwdTop;
   const FrameStore &Bottom = S ? D.BwdBottom : D.FwdBottom;
@@ -98,58 +108,81 @@ static void predictDirection(DecoderInstance &D, int S, int X, int Y, const Moti
   if (!FieldPicture) {
     switch (M.MotionType) {
     case 2:
-      predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(Buf, 0));
-      predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y / 2, V1[0], V1[1], 8, fieldLines(Buf, 1));
+      predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(To, 0));
+      predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y / 2, V1[0], V1[1], 8, fieldLines(To, 1));
       return;
     case 4: {
-      predictArea(D, Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(Buf, 0));
-      predictArea(D, Bottom, X, Y / 2, V0[0], V0[1], 8, fieldLines(Buf, 1));
+      predictArea(D, Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(To, 0));
+      predictArea(D, Bottom, X, Y / 2, V0[0], V0[1], 8, fieldLines(To, 1));
       int TopFromBottom[2], BottomFromTop[2];
       dualPrimeVector(V0, M.DmVector, D.TopFieldFirst ? 1 : 3, -1, TopFromBottom);
       dualPrimeVector(V0, M.DmVector, D.TopFieldFirst ? 3 : 1, +1, BottomFromTop);
-      predictArea(D, Bottom, X, Y / 2, TopFromBottom[0], TopFromBottom[1], 8, fieldLines(D.PredB, 0));
-      predictArea(D, Top, X, Y / 2, BottomFromTop[0], BottomFromTop[1], 8, fieldLines(D.PredB, 1));
-      D.Dsp.mccomb(Buf, D.PredB);
+      predictArea(D, Bottom, X, Y / 2, TopFromBottom[0], TopFromBottom[1], 8, fieldLines(whole(D.PredB), 0));
+      predictArea(D, Top, X, Y / 2, BottomFromTop[0], BottomFromTop[1], 8, fieldLines(whole(D.PredB), 1));
+      D.Dsp.mccomb(To.Y, D.PredB);
       return;
     }
     default:
-      predictArea(D, Frame, X, Y, V0[0], V0[1], 16, whole(Buf));
+      predictArea(D, Frame, X, Y, V0[0], V0[1], 16, To);
       return;
     }
   }
   switch (M.MotionType) {
   case 3:
-    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 8, half(Buf, 0));
-    predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y + 8, V1[0], V1[1], 8, half(Buf, 1));
+    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 8, half(To, 0));
+    predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y + 8, V1[0], V1[1], 8, half(To, 1));
     return;
   case 4: {
     const FrameStore &Same = D.BottomField ? Bottom : Top;
     const FrameStore &Opposite = D.BottomField ? Top : Bottom;
-    predictArea(D, Same, X, Y, V0[0], V0[1], 16, whole(Buf));
+    predictArea(D, Same, X, Y, V0[0], V0[1], 16, To);
     int Other[2];
     dualPrimeVector(V0, M.DmVector, 1, D.BottomField ? +1 : -1, Other);
     predictArea(D, Opposite, X, Y, Other[0], Other[1], 16, whole(D.PredB));
-    D.Dsp.mccomb(Buf, D.PredB);
+    D.Dsp.mccomb(To.Y, D.PredB);
     return;
   }
   default:
-    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 16, whole(Buf));
+    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 16, To);
     return;
   }
+}
+
+// Whether the whole macroblock predicts from Ref at its top-left corner (and
+// so at any place a vector leads to: predictArea then leaves nothing out).
+static bool holdsMacroblock(const FrameStore &Ref) {
+  return !Ref.empty() && areaFits(Ref, 16, 0, 0, 0, 0, 0, 0);
+}
+
+// A macroblock predicted in one direction by frame or field vectors is
+// predicted straight into its place in the picture, and its coefficients are
+// added there: no copy through the prediction buffer. Taken only where no
+// prediction can be left out (the buffer's earlier content would show
+// instead) and where the picture is wider than one macroblock: a vector that
+// reaches left of the picture, or a chroma block that starts before its
+// plane, reads the end of the line or plane before, which then never lies in
+// the macroblock being written.
+static bool predictsInPlace(const DecoderInstance &D, const MotionState &M) {
+  const int Direction = M.Flags & (MB_FORWARD | MB_BACKWARD);
+  if ((Direction != MB_FORWARD && Direction != MB_BACKWARD) || M.MotionType == 4 || D.MbCols < 2)
+    return false;
+  const bool Backward = Direction == MB_BACKWARD;
+  return holdsMacroblock(Backward ? *D.Newer : *D.Older) && holdsMacroblock(Backward ? D.BwdTop : D.FwdTop) &&
+         holdsMacroblock(Backward ? D.BwdBottom : D.FwdBottom);
 }
 
 // Forms the macroblock's prediction in PredF.
 static void formPrediction(DecoderInstance &D, int X, int Y, const MotionState &M) {
   bool Forward = M.Flags & MB_FORWARD, Backward = M.Flags & MB_BACKWARD;
   if (Forward)
-    predictDirection(D, 0, X, Y, M, D.PredF);
+    predictDirection(D, 0, X, Y, M, whole(D.PredF));
   if (Backward) {
     if (!Forward) {
-      predictDirection(D, 1, X, Y, M, D.PredF);
+      predictDirection(D, 1, X, Y, M, whole(D.PredF));
       return;
     }
     alignas(32) uint8_t Backward[kPredBytes];
-    predictDirection(D, 1, X, Y, M, Backward);
+    predictDirection(D, 1, X, Y, M, whole(Backward));
     D.Dsp.mccomb(D.PredF, Backward);
   }
 }
@@ -186,10 +219,21 @@ static void copyPrediction(const DecoderInstance &D, const MbDest &To) {
   copyBlock(T.Cr + C, T.ChromaPitch, D.PredF + kPredCrOffset, 8);
 }
 
-// Stores the six blocks (inverse DCT, plus the prediction unless Intra).
-static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cbp, int DctType) {
+// The macroblock's place in its store as a prediction target.
+static PredTarget inPlace(const MbDest &To) {
+  FrameStore &T = *To.Store;
+  const ptrdiff_t C = ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
+  return PredTarget{T.Y + ptrdiff_t(To.Y) * T.LumaPitch + To.X, T.Cb + C, T.Cr + C, int(T.LumaPitch),
+                    int(T.ChromaPitch)};
+}
+
+// Stores the six blocks (inverse DCT, plus the prediction unless Intra). A
+// prediction already InPlace gets the coded blocks added where it lies.
+static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cbp, int DctType,
+                        bool InPlace = false) {
   if (!Intra && Cbp == 0) {
-    copyPrediction(D, To);
+    if (!InPlace)
+      copyPrediction(D, To);
     return;
   }
   FrameStore &T = *To.Store;
@@ -222,8 +266,8 @@ static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cb
     if (Intra)
       D.Dsp.idctPut(D.Blocks[B], D.BlockMask[B], Dst, Stride);
     else if (Cbp & (0x20 >> B))
-      D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], Pred, PredStride, Dst, Stride);
-    else
+      D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], InPlace ? Dst : Pred, InPlace ? Stride : PredStride, Dst, Stride);
+    else if (!InPlace)
       copyBlock(Dst, Stride, Pred, PredStride);
   }
 }
@@ -233,9 +277,15 @@ void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const Mot
   int X = D.MbX[Address], Y = D.MbY[Address];
   MbDest To = destination(D, X, Y);
   bool Intra = Flags & MB_INTRA;
-  if (!Intra)
-    formPrediction(D, X, Y, Motion);
-  storeBlocks(D, To, Intra, Cbp, DctType);
+  bool InPlace = false;
+  if (!Intra) {
+    InPlace = predictsInPlace(D, Motion);
+    if (InPlace)
+      predictDirection(D, (Motion.Flags & MB_BACKWARD) ? 1 : 0, X, Y, Motion, inPlace(To));
+    else
+      formPrediction(D, X, Y, Motion);
+  }
+  storeBlocks(D, To, Intra, Cbp, DctType, InPlace);
   if (To.Direct)
     outputMacroblock(D, X, Y);
 }
@@ -243,8 +293,12 @@ void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const Mot
 void reconstructSkipped(DecoderInstance &D, int Address, const MotionState &Skip) {
   int X = D.MbX[Address], Y = D.MbY[Address];
   MbDest To = destination(D, X, Y);
-  formPrediction(D, X, Y, Skip);
-  storeBlocks(D, To, false, 0, 0);
+  if (predictsInPlace(D, Skip)) {
+    predictDirection(D, (Skip.Flags & MB_BACKWARD) ? 1 : 0, X, Y, Skip, inPlace(To));
+  } else {
+    formPrediction(D, X, Y, Skip);
+    storeBlocks(D, To, false, 0, 0);
+  }
   if (To.Direct)
     outputMacroblock(D, X, Y);
 }

@@ -15,8 +15,10 @@ namespace {
 class SliceDecoder {
 public:
   SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()) {
-    for (int I = 0; I < 64; ++I)
+    for (int I = 0; I < 64; ++I) {
+      Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
+    }
   }
 
   void run(BitCursor &C);
@@ -55,7 +57,10 @@ private:
   // coefficient's dequantisation takes one product.
   uint16_t Scaled[4][64];
   int ScaledBy[4] = {-1, -1, -1, -1};
-  // The block-mask bit of each scan position in this picture's scan.
+  // This picture's scan, and the block-mask bit of each of its positions:
+  // copies beside the reader, so that the coefficient loop finds them at
+  // fixed places rather than through a pointer it must keep in a register.
+  uint8_t Scan[64];
   uint32_t ScanBit[64];
 };
 
@@ -429,38 +434,57 @@ template <bool Mpeg2, bool Intra>
                                                           const uint16_t *WQ, const uint8_t *Scan,
                                                           const uint32_t *ScanBit, uint32_t &M, int &Parity) {
   int I = Intra ? 1 : 0;
+  // Dequantises, saturates and stores the coefficient Run places on, of
+  // magnitude Abs and sign Sign (0, or -1 for a negative level); false past
+  // the end of the block.
+  auto put = [&](int Run, int Abs, int Sign) [[gnu::always_inline]] {
+    I += Run;
+    if (I > 63)
+      return false;
+    int V;
+    if constexpr (Mpeg2) {
+      V = Intra ? (Abs * WQ[I]) >> 4 : ((2 * Abs + 1) * WQ[I]) >> 5;
+    } else {
+      V = Intra ? (Abs * WQ[I]) >> 3 : ((2 * Abs + 1) * WQ[I]) >> 4;
+      if (V && !(V & 1))
+        --V;  // MPEG-1 mismatch control: make odd, towards zero
+    }
+    // Saturates to 2047, or to -2048 for a negative value.
+    V = std::min(V, 2047 - Sign);
+    V = (V ^ Sign) - Sign;
+    Block[Scan[I]] = static_cast<int16_t>(V * 8);
+    M |= ScanBit[I];
+    Parity ^= V;  // only the low bit counts
+    ++I;
+    return true;
+  };
   // The first coefficient of a non-intra block has a code of its own for
   // run 0, level 1 ("1s"), and no end of block can come before it.
-  bool FirstShort = false;
   if constexpr (!Intra) {
     Rd.refill();
-    FirstShort = Rd.peek(1);
+    if (Rd.peek(1)) {
+      const int Sign = -static_cast<int>(Rd.peek(2) & 1);
+      Rd.skip(2);
+      put(0, 1, Sign);
+    }
   }
   for (;;) {
     Rd.refill();
-    uint32_t Bits = Rd.peek(32);
-    int Run, Level;
-    if (!Intra && FirstShort) {
-      FirstShort = false;
-      Run = 0;
-      Level = (Bits & 0x40000000u) ? -1 : 1;
-      Rd.skip(2);
-    } else {
-      const DctEntry *E = &Tab.Short[Bits >> 24];
+    const uint32_t Bits = Rd.peek(32);
+    const DctEntry *E = &Tab.Short[Rd.peek(8)];
+    if (E->Run >= kDctEob) [[unlikely]] {
       if (E->Run == kDctMedium)
         E = &Tab.Medium[(Bits >> 20) & 63];
       else if (E->Run == kDctLong)
         E = &Tab.Long[(Bits >> 16) & 0xFF];
-      if (E->Run < 64) {
-        Run = E->Run;
-        Level = (Bits << E->Length) & 0x80000000u ? -E->Level : E->Level;
-        Rd.skip(E->Length + 1);
-      } else if (E->Run == kDctEob) {
+      if (E->Run == kDctEob) {
         Rd.skip(E->Length);
-        break;
-      } else if (E->Run == kDctEscape) {
+        return true;
+      }
+      if (E->Run == kDctEscape) {
         Rd.skip(6);
-        Run = static_cast<int>(Rd.get(6));
+        const int Run = static_cast<int>(Rd.get(6));
+        int Level;
         if constexpr (Mpeg2) {
           Level = static_cast<int>(Rd.get(12));
           if (Level & 0x800)
@@ -478,32 +502,20 @@ template <bool Mpeg2, bool Intra>
           if (Level == 0)
             return false;
         }
-      } else {
-        return false;
+        const int Sign = Level >> 31;
+        if (!put(Run, (Level ^ Sign) - Sign, Sign))
+          return false;
+        continue;
       }
+      if (E->Run > 63)
+        return false;  // no valid code
     }
-    I += Run;
-    if (I > 63)
+    // The sign bit follows the code.
+    const int Sign = static_cast<int32_t>(Bits << E->Length) >> 31;
+    Rd.skip(E->Length + 1);
+    if (!put(E->Run, E->Level, Sign))
       return false;
-    const int Sign = Level >> 31;  // 0, or -1 for a negative level
-    const int Abs = (Level ^ Sign) - Sign;
-    int V;
-    if constexpr (Mpeg2) {
-      V = Intra ? (Abs * WQ[I]) >> 4 : ((2 * Abs + 1) * WQ[I]) >> 5;
-    } else {
-      V = Intra ? (Abs * WQ[I]) >> 3 : ((2 * Abs + 1) * WQ[I]) >> 4;
-      if (V && !(V & 1))
-        --V;  // MPEG-1 mismatch control: make odd, towards zero
-    }
-    // Saturates to 2047, or to -2048 for a negative value.
-    V = std::min(V, 2047 - Sign);
-    V = (V ^ Sign) - Sign;
-    Block[Scan[I]] = static_cast<int16_t>(V * 8);
-    M |= ScanBit[I];
-    Parity ^= V;  // only the low bit counts
-    ++I;
   }
-  return true;
 }
 
 // Decodes the AC coefficients of an intra block, or all coefficients of a
@@ -515,7 +527,7 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
                                       int Parity) {
   SliceReader Rd = R;
   uint32_t M = Mask;
-  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, scaledWeights(MatrixIdx), D.ScanIndex, ScanBit, M,
+  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, scaledWeights(MatrixIdx), Scan, ScanBit, M,
                                                 Parity);
   R = Rd;
   Mask = M;

@@ -277,6 +277,16 @@ TEST(Idct, SimdTwinsMatchPlainOnRandomAndExtremeBlocks) {
     Simd.Dsp.idctAdd(B, Mask, Pred + 1, 12, OutB + 1, 10);
     for (int R = 0; R < 8; ++R)
       ASSERT_EQ(std::memcmp(OutA + 1 + 10 * R, OutB + 1 + 10 * R, 8), 0) << Simd.Name << " seed " << Seed << " block " << N;
+    // The prediction in the destination itself, as a macroblock predicted
+    // in place adds its residual.
+    toInternal(Raster, B);
+    uint8_t InPlace[8 * 11];
+    for (int R = 0; R < 8; ++R)
+      std::memcpy(InPlace + 1 + 10 * R, Pred + 1 + 12 * R, 8);
+    Simd.Dsp.idctAdd(B, Mask, InPlace + 1, 10, InPlace + 1, 10);
+    for (int R = 0; R < 8; ++R)
+      ASSERT_EQ(std::memcmp(OutA + 1 + 10 * R, InPlace + 1 + 10 * R, 8), 0)
+          << Simd.Name << " in place, seed " << Seed << " block " << N;
     toInternal(Raster, A);
     std::memcpy(B, A, sizeof(A));
     Plain.idctPut(A, Mask | 1, OutA, 8);
