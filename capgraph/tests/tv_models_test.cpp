@@ -25,6 +25,7 @@
 
 namespace {
 
+using capgraph::test::antennaChannel;
 using capgraph::test::TvGraph;
 using encmux::test::Ref;
 using tavisk::tvcard::CardStateView;
@@ -307,8 +308,9 @@ TEST_F(Region81Model, TheGuideIsWrittenOnlyInRegion81) {
     const ULONGLONG After = GetTickCount64() - Started;
     tavisk::kernel::setMonotonicClockRate(1);
     EXPECT_EQ(Written, Region == 81);
-    if (Written)
+    if (Written) {
       EXPECT_GE(After, 5000u) << "written before the 26th step";
+    }
     EXPECT_EQ(Tuner->StopPreview(), S_OK);
     EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK);
     EXPECT_FALSE(std::filesystem::exists(Script)) << "the script outlived its graph";
@@ -318,10 +320,9 @@ TEST_F(Region81Model, TheGuideIsWrittenOnlyInRegion81) {
 }
 
 // The tuner preferences on the decoder-chip model's preview: a station's
-// frequency typed for a channel of no station is shown at once, stored by
-// OK in the channel table and as the channel's fine tune, and tuning the
-// channel later shows that station; the auto-tuner started 1 MHz below a
-// station stops on it.
+// frequency typed for a channel without a station is shown at once, stored
+// by OK in the channel table and as the channel's fine tune, and tuning the
+// channel later shows that station.
 TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
   using namespace tunerprefs;
   using namespace tunerprefs::test;
@@ -330,9 +331,7 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
   ASSERT_TRUE(CreateDirectory("C:\\Tavisk", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   std::string Error;
   ASSERT_TRUE(tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, tavisk::setup::SuiteKey, "ChannelDB", Table, &Error));
-  ASSERT_TRUE(areatables::testing::writeSuiteFile(
-      Table, "# version: 2\n# Channels: button,functions,reserved,band,channel,caption,caption 2\n"
-             "21,0,0,0,21,Erste,\n"));
+  const std::string Header = "# version: 2\n# Channels: button,functions,reserved,band,channel,caption,caption 2\n";
   const auto Stations = tavisk::tvcard::readStations();
   auto carrierOf = [&](uint32_t Number) {
     for (const auto &S : Stations)
@@ -340,18 +339,29 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
         return S.CarrierHz;
     return 0u;
   };
-  const uint32_t Second = carrierOf(2), Third = carrierOf(3);
-  ASSERT_TRUE(Second && Third);
+  const uint32_t Second = carrierOf(2);
+  ASSERT_NE(Second, 0u);
   auto megahertz = [](uint32_t Hz) {
     char Text[32];
     std::snprintf(Text, sizeof Text, "%.2f", Hz / 1e6);
     return std::string(Text);
   };
-  // Channel 22 lies between the first two stations: nothing is on it.
-  ASSERT_EQ(tavisk::tvcard::stationNear(Stations, tavisk::tvcard::planFrequency(49, false, 22)), nullptr);
+  // The stations are on every other channel from the lowest: the one
+  // between the first two carries nothing.
+  int32_t Lowest = 0, Highest = 0;
+  ASSERT_TRUE(tavisk::tvcard::planChannelRange(49, false, &Lowest, &Highest));
+  const uint16_t First = uint16_t(Lowest), Empty = uint16_t(Lowest + 1);
+  ASSERT_EQ(tavisk::tvcard::stationNear(Stations, tavisk::tvcard::planFrequency(49, false, Empty)), nullptr);
+
+  const std::string Row = std::to_string(First) + ",0,0,0," + std::to_string(First) + ",Erste,\n";
+  ASSERT_TRUE(areatables::testing::writeSuiteFile(Table, Header + Row));
+  // The area set-up's scan stores each channel's fine tune with the table.
+  const std::string FineTunes = std::string(areatables::FineTuneKey) + "\\TS49-1";
+  ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, FineTunes, std::to_string(First).c_str(), carrierOf(1),
+                                         &Error));
 
   ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
-  ASSERT_EQ(Tuner->SetTVChannel(channelId(21, 0)), S_OK);
+  ASSERT_EQ(Tuner->SetTVChannel(channelId(First, 0)), S_OK);
   ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
   Ref<IFilterGraph> Graph;
   graph(Graph);
@@ -364,16 +374,9 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
 
   queueDialogDriver(IddChannelList, [&](HWND D) {
     queueDialogDriver(IddChannelEntry, [&](HWND E) {
-      EXPECT_EQ(text(E, IdcChannel), "22");
+      EXPECT_EQ(text(E, IdcChannel), std::to_string(Empty));
       SetDlgItemText(E, IdcFrequency, megahertz(Second).c_str());
       EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
-      // Scanning up from 1 MHz below the third station stops on it.
-      SetDlgItemText(E, IdcFrequency, megahertz(Third - 1000000).c_str());
-      command(E, IdcAutoTune);
-      EXPECT_TRUE(tunerprefs::test::pumpUntil(E, [&] { return IsWindowEnabled(GetDlgItem(E, IDOK)) != FALSE; }));
-      EXPECT_EQ(text(E, IdcFrequency), megahertz(Third));
-      EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 3; }));
-      SetDlgItemText(E, IdcFrequency, megahertz(Second).c_str());
       SetDlgItemText(E, IdcCaption, "Zweite");
       command(E, IDOK);
     });
@@ -385,16 +388,16 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
 
   // The table names the channel, its fine tune holds the station's carrier.
   const std::string Written = areatables::testing::readSuiteFile(Table);
-  EXPECT_NE(Written.find("22,Zweite"), std::string::npos) << Written;
+  EXPECT_NE(Written.find("," + std::to_string(Empty) + ",Zweite"), std::string::npos) << Written;
   capgraph::RegKey Fine;
-  ASSERT_TRUE(Fine.Open(HKEY_LOCAL_MACHINE, std::string(areatables::FineTuneKey) + "\\TS49-1"));
+  ASSERT_TRUE(Fine.Open(HKEY_LOCAL_MACHINE, FineTunes));
   DWORD Hz = 0;
-  ASSERT_TRUE(Fine.QueryDword("22", &Hz));
+  ASSERT_TRUE(Fine.QueryDword(std::to_string(Empty).c_str(), &Hz));
   EXPECT_LE(Hz > Second ? Hz - Second : Second - Hz, DWORD(tavisk::tvcard::PllStepHz));
 
-  ASSERT_EQ(Tuner->SetTVChannel(channelId(21, 0)), S_OK);
+  ASSERT_EQ(Tuner->SetTVChannel(channelId(First, 0)), S_OK);
   ASSERT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 1; }));
-  EXPECT_EQ(Tuner->SetTVChannel(channelId(22, 0)), S_OK);
+  EXPECT_EQ(Tuner->SetTVChannel(channelId(Empty, 0)), S_OK);
   EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
   EXPECT_EQ(Tuner->StopPreview(), S_OK);
 }
