@@ -1,9 +1,10 @@
 // The TV graph on models other than the plain one, each machine set up as
 // that model before the lookup tables are first read: the decoder-chip
-// variant (hardware code 3) with its frequency tuning, its 576-line
-// preview and its sound mode table; the NTSC-M-J variant (code 5); and a
-// region-81 model with its input types and its guide script. Also the
-// plain card's S-video input falling back to composite.
+// variant (hardware code 3) with its frequency tuning (also through the
+// tuner preferences dialogs), its 576-line preview and its sound mode
+// table; the NTSC-M-J variant (code 5); and a region-81 model with its
+// input types and its guide script. Also the plain card's S-video input
+// falling back to composite.
 #include "capgraph/tests/tv_graph_fixture.h"
 
 #include "capgraph/guide_script.h"
