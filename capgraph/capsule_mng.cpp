@@ -7,6 +7,7 @@
 
 #include "capgraph/capgraph_object.h"
 #include "capgraph/decoder_level.h"
+#include "capgraph/guide_pace.h"
 #include "capgraph/guide_script.h"
 #include "capgraph/reg_key.h"
 #include "filters/capsource/capsource.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int PropDeinterlace = 1025, PropDecoderLevel = 1030, PropVerticalRatio = 1032;
 constexpr DWORD HeadBytes = 2095; // enough for the first pack and its system header
-constexpr DWORD GuideEverySteps = 21;
 constexpr DWORD GuideStepMs = 250;
 
 // An MPEG-2 pack header: 00 00 01 BA, then '01' in the top bits and the
@@ -805,13 +805,10 @@ DWORD WINAPI CVideoCapsuleMng::ThreadProc(LPVOID Self) {
   const bool Guiding = S.GuideEnabled;
   if (Guiding)
     Guide.LoadGuideSettings();
-  DWORD Steps = 0;
+  CGuidePace Pace(PlaybackGuideEvery);
   while (WaitForSingleObject(S.Stop, GuideStepMs) == WAIT_TIMEOUT) {
-    if (!Guiding || QualtabGetCountryCode() != 81 || !S.VidRender)
+    if (!Guiding || !Pace.step(QualtabGetCountryCode(), bool(S.VidRender)))
       continue;
-    if (++Steps < GuideEverySteps)
-      continue;
-    Steps = 0;
     double Position = 0;
     if (!S.MediaPos || FAILED(S.MediaPos->get_CurrentPosition(&Position)))
       continue;

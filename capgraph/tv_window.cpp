@@ -6,6 +6,7 @@
 #include "capgraph/managers.h"
 
 #include "capgraph/capgraph_object.h"
+#include "capgraph/guide_pace.h"
 #include "capgraph/guide_script.h"
 #include "capgraph/reg_key.h"
 #include "capgraph/signal_watch.h"
@@ -20,7 +21,6 @@ namespace {
 const char *const DefaultKey = "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH\\Default";
 
 constexpr DWORD StepMs = CSignalWatch::StepMs;
-constexpr DWORD GuideEveryMs = 5000;
 constexpr DWORD TassokCode = 3;
 
 bool isPal(DWORD Standard) { return (Standard >= 0x10 && Standard <= 0x800) || Standard == 0x100000; }
@@ -346,25 +346,20 @@ void CTVTunerMng::generalPurpose() {
   CSignalWatch Watch(readDword(HKEY_LOCAL_MACHINE, DefaultKey, "MuteTime", 1000), bool(VidRender));
   const bool Tassok = tassok();
 
-  DWORD GuideSteps = 0;
+  CGuidePace Pace(LiveGuideEvery);
   for (;;) {
     DWORD Woke = WaitForSingleObject(GeneralStop, StepMs);
     if (Woke == WAIT_OBJECT_0)
       break;
     if (Woke != WAIT_TIMEOUT)
       continue;
-    if (Guiding && QualtabGetCountryCode() == 81 && Watch.showsPictures()) {
-      if (GuideSteps * StepMs >= GuideEveryMs) {
-        GuideSteps = 0;
-        GuideChannel Now;
-        {
-          CAutoLock Hold(&GuideLock);
-          Now = Current;
-        }
-        Guide.WriteGuideScript(Now.Number, Now.Caption, std::time(nullptr));
-      } else {
-        ++GuideSteps;
+    if (Guiding && Pace.step(QualtabGetCountryCode(), Watch.showsPictures())) {
+      GuideChannel Now;
+      {
+        CAutoLock Hold(&GuideLock);
+        Now = Current;
       }
+      Guide.WriteGuideScript(Now.Number, Now.Caption, std::time(nullptr));
     }
     SignalStepFacts Facts;
     Facts.AutoTuning = Tassok && AutoTuning && WaitForSingleObject(AutoTuning, 0) == WAIT_OBJECT_0;

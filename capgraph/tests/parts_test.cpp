@@ -2,6 +2,7 @@
 // on its own.
 #include "capgraph/decoder_level.h"
 #include "capgraph/guide_defaults.h"
+#include "capgraph/guide_pace.h"
 #include "capgraph/guide_script.h"
 #include "capgraph/input_table.h"
 #include "capgraph/mixer_ctrl.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace capgraph;
 
@@ -220,6 +222,40 @@ TEST_F(MixerCtrlTest, WithoutSpeakersEveryMasterOperationFails) {
 }
 
 // --- Guide jump script --------------------------------------------------------------
+
+// Which of 60 steps write the guide: the live graph's every 26th and the
+// playback graph's every 21st, only in region 81 and only while pictures
+// are shown; a step without pictures neither writes nor counts.
+TEST(GuidePace, WritesOnlyInRegion81OnEveryNthShowingStep) {
+  struct Case {
+    unsigned Every;
+    int Region;
+    bool Pictures;
+    std::vector<int> Writes; // the 1-based steps that write
+  } Cases[] = {
+      {LiveGuideEvery, 81, true, {26, 52}},
+      {PlaybackGuideEvery, 81, true, {21, 42}},
+      {LiveGuideEvery, 1, true, {}},
+      {PlaybackGuideEvery, 44, true, {}},
+      {LiveGuideEvery, 81, false, {}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Every << " in region " << C.Region);
+    CGuidePace Pace(C.Every);
+    std::vector<int> Writes;
+    for (int Step = 1; Step <= 60; ++Step)
+      if (Pace.step(C.Region, C.Pictures))
+        Writes.push_back(Step);
+    EXPECT_EQ(Writes, C.Writes);
+  }
+  // Steps of another region in between do not count.
+  CGuidePace Pace(PlaybackGuideEvery);
+  for (int Step = 0; Step < 20; ++Step)
+    EXPECT_FALSE(Pace.step(81, true));
+  EXPECT_FALSE(Pace.step(1, true));
+  EXPECT_FALSE(Pace.step(81, false));
+  EXPECT_TRUE(Pace.step(81, true));
+}
 
 TEST(GuideScriptText, FieldsAreEscapedAndKeepTheirColons) {
   struct Case {

@@ -5,6 +5,8 @@
 
 #include "tools/setup/tvcard_install.h"
 
+#include "platform/dshow/tvcard/card.h"
+
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -41,10 +43,18 @@ bool installQualtab(const Installation &Where, std::string *Error) {
     if (!installFile(Where, File, Error))
       return false;
   }
-  if (HadModel &&
+  if (Where.ModelRegion)
+    Region = UINT(Where.ModelRegion);
+  if ((HadModel || Where.ModelRegion) &&
       !WritePrivateProfileString("Locale", "RegionNo", std::to_string(Region).c_str(),
                                  ModelFile.c_str())) {
     *Error = "cannot keep the region in " + ModelFile;
+    return false;
+  }
+  if (Where.ModelHardware &&
+      !WritePrivateProfileString("HW", "Hardware", std::to_string(Where.ModelHardware).c_str(),
+                                 ModelFile.c_str())) {
+    *Error = "cannot write the hardware code into " + ModelFile;
     return false;
   }
   // Bit 0: the model has a video input table (the capture component's), so
@@ -117,7 +127,14 @@ bool installComServers(const Installation &Where, std::string *Error) {
 bool installTvCardComponent(const Installation &Where, std::string *Error) {
   std::string ModelFile = Where.InstallFolder + "\\qualtab.mdi";
   int Region = int(GetPrivateProfileInt("Locale", "RegionNo", 1, ModelFile.c_str()));
-  return installTvCard(0, Error) && installStations(Region, Error);
+  if (!installTvCard(0, Error) || !installStations(Region, Error))
+    return false;
+  // The card is the model's hardware: the decoder-chip variant for its
+  // code, else the plain card.
+  const DWORD Hardware = GetPrivateProfileInt("HW", "Hardware", 0, ModelFile.c_str());
+  const DWORD Variant = Hardware == tavisk::tvcard::DecoderChipVariant ? Hardware : 0;
+  return setRegDword(HKEY_LOCAL_MACHINE, std::string(tavisk::tvcard::CardSettingsKey) + "\\0", "Variant", Variant,
+                     Error);
 }
 
 // The capture component's machine-wide key: the card's devices by their

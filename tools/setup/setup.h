@@ -24,6 +24,10 @@ struct Installation {
   std::string ProgramFolder; // suite path of the folder of the built programs and libraries
   std::string InstallFolder; // "INSTALLEDPATH": this machine's installation data files
   std::string DataFolder;    // "VAULTDBPath": the recordings database; the channel table
+  // The model this machine is: its region and hardware code in the model
+  // file (the card follows the hardware). 0 keeps what the file holds.
+  int ModelRegion = 0;
+  int ModelHardware = 0;
 };
 
 // The program folder of this build (through Z:) and the usual folders on C:.

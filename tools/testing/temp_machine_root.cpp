@@ -11,6 +11,8 @@ void TempMachineRoot::SetUp() {
   RootPath = Root->path();
 
   Where = tavisk::setup::defaultInstallation();
+  Where.ModelHardware = ModelHardware;
+  Where.ModelRegion = ModelRegion;
   std::string Error;
   ASSERT_TRUE(tavisk::setup::setUpMachine(Where, &Error)) << Error;
 }

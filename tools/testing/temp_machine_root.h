@@ -32,7 +32,16 @@ protected:
   // Where set-up put things (suite paths).
   const tavisk::setup::Installation &installation() const { return Where; }
 
+  // Sets the machine up as a model of this hardware code and region (0
+  // keeps the installed model's). Call it before SetUp, from the test's
+  // constructor: the lookup tables read the model once per process.
+  void useModel(int Hardware, int Region = 0) {
+    ModelHardware = Hardware;
+    ModelRegion = Region;
+  }
+
 private:
+  int ModelHardware = 0, ModelRegion = 0;
   std::optional<tavisk::kernel::test::TempRoot> Root;
   std::string RootPath;
   tavisk::setup::Installation Where;

@@ -101,6 +101,31 @@ TEST_F(MachineSetup, RunningAgainUpdatesAndKeepsTheUsersChoices) {
   EXPECT_EQ(regString(std::string(tavisk::setup::SuiteKey) + "\\CAPGRAPH", "MAX Recording Time"), "dword 3600");
 }
 
+// A machine set up as another model: the model file names its region and
+// hardware code, the card is of the decoder-chip variant for code 3 and
+// its stations are on the region's channels.
+TEST_F(MachineSetup, AModelOfItsOwnSetsTheRegionTheHardwareAndTheCard) {
+  tavisk::setup::Installation Where = installation();
+  const std::string Model = Where.InstallFolder + "\\qualtab.mdi";
+  const std::string Card = "Software\\Tavisk Platform\\TV Cards\\0";
+  EXPECT_EQ(regString(Card, "Variant"), "dword 0");
+  Where.ModelHardware = 3;
+  Where.ModelRegion = 81;
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::setUpMachine(Where, &Error)) << Error;
+  EXPECT_EQ(GetPrivateProfileInt("Locale", "RegionNo", 0, Model.c_str()), 81u);
+  EXPECT_EQ(GetPrivateProfileInt("HW", "Hardware", 0, Model.c_str()), 3u);
+  EXPECT_EQ(regString(Card, "Variant"), "dword 3");
+
+  // Code 5 has the plain card; the region stays the machine's.
+  Where.ModelHardware = 5;
+  Where.ModelRegion = 0;
+  ASSERT_TRUE(tavisk::setup::setUpMachine(Where, &Error)) << Error;
+  EXPECT_EQ(GetPrivateProfileInt("Locale", "RegionNo", 0, Model.c_str()), 81u);
+  EXPECT_EQ(GetPrivateProfileInt("HW", "Hardware", 0, Model.c_str()), 5u);
+  EXPECT_EQ(regString(Card, "Variant"), "dword 0");
+}
+
 TEST_F(MachineSetup, AMissingProgramFolderIsReportedByComponent) {
   tavisk::setup::Installation Where = installation();
   Where.ProgramFolder = "C:\\Nowhere";
