@@ -3,8 +3,10 @@
 // channel table. On a machine whose area was never set up it first makes the
 // channel table an area set-up would make for the model's region. Then it
 // records 10 s of TV from the stand-in card through the capture component
-// and plays the tape back.
+// and plays the tape back, and lets the resident timer recording manager
+// record a reservation (to its end with --full).
 #include "lookup/chandb/chandb.h"
+#include "tools/demo/demo_manager.h"
 #include "tools/demo/demo_recording.h"
 #include "tools/demo/library_exports.h"
 #include "lookup/qualtab/qualtab.h"
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -121,8 +124,9 @@ bool showChannels(HMODULE C) {
 
 } // namespace
 
-int main() {
+int main(int Argc, char **Argv) {
   TaviskAttachLinkedLibraries();
+  const bool Full = Argc > 1 && std::strcmp(Argv[1], "--full") == 0;
   tavisk::setup::Installation Where = tavisk::setup::defaultInstallation();
   std::string Error;
   if (!tavisk::setup::setUpMachine(Where, &Error)) {
@@ -155,6 +159,12 @@ int main() {
 #if TAVISK_DEMO_RECORDS
   std::printf("\n");
   Recorded = tavisk::demo::recordAndPlay(Where.DataFolder);
+#endif
+#if TAVISK_DEMO_MANAGER
+  std::printf("\n");
+  Recorded = tavisk::demo::recordByManager(Where, Full) && Recorded;
+#else
+  (void)Full;
 #endif
   FreeLibrary(Chandb);
   FreeLibrary(Qualtab);
