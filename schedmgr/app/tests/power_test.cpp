@@ -35,7 +35,14 @@ public:
 
 class WindowApp : public IRecApp {
 public:
-  HWND mainWindow() override { return Main.load(); }
+  // The window's handle is known from its first message on, while its
+  // creation (which starts the recording thread) is still running.
+  HWND mainWindow() override {
+    if (HWND Known = Main.load())
+      return Known;
+    return Owner && *Owner ? (*Owner)->GetSafeHwnd() : nullptr;
+  }
+  std::unique_ptr<CSchedmgrWnd> *Owner = nullptr;
   HWND mainDialog() override { return nullptr; }
   void raiseRecordingPriority() override {}
   void restoreRecordingPriority() override {}
@@ -113,6 +120,7 @@ protected:
   // The window with its recording thread, scheduled: its tasks are built.
   void makeWindow(bool WithTasks) {
     Wnd = std::make_unique<CSchedmgrWnd>(App, &Ui);
+    App.Owner = &Wnd;
     ASSERT_TRUE(Wnd->createWindow());
     App.Main.store(Wnd->GetSafeHwnd());
     Wnd->scheduler().Inject = [this](Injected What) { Injections.push_back(What); };
@@ -191,7 +199,7 @@ TEST_F(PowerTest, ThePowerActionSleepsUntilTheFirstTask) {
   EXPECT_GE(nowSeconds(), Nine - 300);
   EXPECT_LE(nowSeconds(), Nine - 298);
   EXPECT_TRUE(Wnd->wokenForTask());
-  EXPECT_EQ(Wnd->wakeClock().GetArmedTime() == 0 ? Nine - 360 : Wnd->wakeClock().GetArmedTime(), Nine - 360);
+  EXPECT_EQ(Wnd->wakeClock().GetArmedTime(), Nine - 360) << "the wake-up library is armed a minute earlier";
   serveFor(500); // the resume notices
   EXPECT_TRUE(Wnd->wokenForTask());
   ASSERT_FALSE(Injections.empty());

@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace schedmgr::test {
@@ -79,6 +82,30 @@ KavoDateParts partsOf(int64_t Seconds) {
   SYSTEMTIME T;
   FileTimeToSystemTime(&Local, &T);
   return KavoDateParts{T.wYear, uint8_t(T.wMonth), uint8_t(T.wDay), uint8_t(T.wHour), uint8_t(T.wMinute), 0, 0};
+}
+
+// Ends every process still running in the machine root at Root (the
+// programs that the programs of the test started), other than this one.
+void endProcessesOfRoot(const std::string &Root) {
+  const std::string Mark = "TAVISK_ROOT=" + Root;
+  std::error_code Ignored;
+  for (const auto &Entry : std::filesystem::directory_iterator("/proc", Ignored)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.find_first_not_of("0123456789") != std::string::npos || std::stoi(Name) == ::getpid())
+      continue;
+    std::ifstream In(Entry.path() / "environ", std::ios::binary);
+    std::string Environment((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    for (size_t At = 0; At < Environment.size();) {
+      const size_t End = Environment.find('\0', At);
+      if (Environment.compare(At, (End == std::string::npos ? Environment.size() : End) - At, Mark) == 0) {
+        ::kill(std::stoi(Name), SIGKILL);
+        break;
+      }
+      if (End == std::string::npos)
+        break;
+      At = End + 1;
+    }
+  }
 }
 
 LRESULT CALLBACK clientProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) { return DefWindowProc(W, M, Wp, Lp); }
@@ -147,15 +174,14 @@ void ResidentMachine::TearDown() {
     }
     for (int I = 0; I < 200 && serverRuns(); ++I)
       Sleep(50);
-    if (serverRuns())
-      for (DWORD Pid : windowProcesses())
-        ::kill(pid_t(Pid), SIGKILL);
   }
   for (HANDLE P : Started) {
     WaitForSingleObject(P, 5000);
     CloseHandle(P);
   }
   Started.clear();
+  // Whatever the programs started and did not end.
+  endProcessesOfRoot(rootHostPath());
   if (Client) {
     KavoDBClose(Client);
     DestroyWindow(Client);
