@@ -1,0 +1,126 @@
+// Every dialog of the manager as it renders, against its golden picture:
+// the reservation list at every stage with more than a hundred entries, the
+// message dialog, the three recording-soon notices, the disk-space check,
+// the standby question and the power settings.
+#include "schedmgr/res/resource_ids.h"
+#include "schedmgr/ui/main_dlg.h"
+#include "schedmgr/ui/rec_soon_dlg.h"
+#include "schedmgr/ui/tests/fake_host.h"
+#include "tools/testing/ui/image_compare.h"
+
+#include "platform/comctl/comctl.h"
+#include "platform/kernel/testing.h"
+#include "platform/user/render.h"
+#include "platform/user/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace schedmgr::ui::test {
+namespace {
+
+constexpr int64_t Evening = 1796137200;
+
+void expectGolden(HWND Window, const char *Name) {
+  pump();
+  std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window);
+  ASSERT_TRUE(Shot) << Name;
+  EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, std::string(SCHEDUI_GOLDEN_DIR "/") + Name + ".png",
+                                                 {8, 60}))
+      << Name;
+}
+
+HWND ownWindow(const char *Caption) {
+  for (HWND Window = nullptr; (Window = FindWindowEx(nullptr, Window, nullptr, Caption));) {
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
+    if (Process == GetCurrentProcessId())
+      return Window;
+  }
+  return nullptr;
+}
+
+class GoldenTest : public DialogTest {
+protected:
+  void SetUp() override {
+    // The list shows local times.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    DialogTest::SetUp();
+    tavisk::kernel::setTestClockFixed((Evening - 60 + 11644473600LL) * 10000000LL);
+  }
+  FakeHost Host;
+};
+
+TEST_F(GoldenTest, TheReservationList) {
+  const DWORD Stages[] = {6, 0, 1, 2, 3, 4, 5, 7, 255};
+  DWORD Id = 1;
+  for (DWORD Stage : Stages) {
+    CReserve R = reservation(Id, Stage, Evening + int64_t(Id) * 3600, "Programme " + std::to_string(Id));
+    R.Repeat = Id % 3;
+    R.WeekdayMask = 0x15;
+    Host.Reserves.push_back(R);
+    ++Id;
+  }
+  for (; Id <= 120; ++Id)
+    Host.Reserves.push_back(reservation(Id, 0, Evening + int64_t(Id) * 3600, "Programme " + std::to_string(Id)));
+  Host.Recording = true;
+  Host.ElapsedMs = 754000;
+  Host.MainDialog = CreateMainDialog(Host);
+  ASSERT_NE(Host.MainDialog, nullptr);
+  HWND Dialog = MainDialogWindow(Host.MainDialog);
+  EXPECT_EQ(SendMessage(GetDlgItem(Dialog, res::ReserveList), LVM_GETITEMCOUNT, 0, 0), 120);
+  // The 120th reservation changes stage while shown.
+  UpdateMainItemStage(Host.MainDialog, 1, 120);
+  expectGolden(Dialog, "main_dialog");
+  DestroyMainDialog(Host.MainDialog);
+}
+
+TEST_F(GoldenTest, TheMessageDialog) {
+  ShowMessageDialog(Host, "Message 2504: The TV hardware could not be prepared for recording.", 32513, false);
+  HWND Dialog = ownWindow("Timer Recording Manager");
+  ASSERT_NE(Dialog, nullptr);
+  expectGolden(Dialog, "message_dialog");
+  SendMessage(Dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(GoldenTest, TheRecordingSoonNotices) {
+  const char *Names[] = {"rec_soon_plain", "rec_soon_channel_free", "rec_soon_channel_in_use"};
+  for (int Kind : {0, 1, 2}) {
+    CRecSoonDlg *Notice = ShowRecSoon(Host, Kind, Evening - 90);
+    ASSERT_NE(Notice, nullptr);
+    expectGolden(Notice->m_hWnd, Names[Kind]);
+    CloseRecSoon(Notice);
+  }
+}
+
+TEST_F(GoldenTest, TheDiskSpaceCheck) {
+  CReserve R = reservation(21, 0, Evening + 3600, "Weekly film");
+  R.Repeat = 2;
+  ASSERT_TRUE(ShowReserveCheckEntry(Host, R));
+  HWND Dialog = ownWindow("Timer Recording: Disk Space");
+  ASSERT_NE(Dialog, nullptr);
+  expectGolden(Dialog, "reserve_check");
+  DestroyWindow(Dialog);
+}
+
+TEST_F(GoldenTest, TheStandbyQuestion) {
+  ASSERT_TRUE(ShowStandbyDialog(Host));
+  HWND Dialog = ownWindow("Power Action");
+  ASSERT_NE(Dialog, nullptr);
+  expectGolden(Dialog, "standby_dialog");
+  SendMessage(Dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(GoldenTest, ThePowerSettings) {
+  tavisk::user::testing::queueDialogDriver(res::PowerActionDialog, [](HWND Dialog) {
+    expectGolden(Dialog, "power_action_dialog");
+    SendMessage(Dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  RunPowerActionDialog(Host, false);
+}
+
+} // namespace
+} // namespace schedmgr::ui::test
