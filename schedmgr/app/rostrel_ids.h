@@ -23,8 +23,9 @@ inline constexpr UINT WM_FATAL_ERROR = 1784;
 inline constexpr UINT WM_CLOSE_MANAGER = 1785;
 inline constexpr UINT WM_EXIT_REQUEST = 1790;
 inline constexpr UINT WM_WAKE_INIT = 1924;
-// The tray icon's callback message.
-inline constexpr UINT WM_TRAY_NOTIFY = WM_USER + 0x101;
+// The tray icon: its id and callback message.
+inline constexpr UINT TrayIconId = 100;
+inline constexpr UINT WM_TRAY_NOTIFY = 1524;
 
 // The window's class and title, by which other programs find it.
 inline constexpr const char *RostrelName = "Rostrel";

@@ -179,11 +179,17 @@ void CSchedmgrWnd::setScheduleTimer(bool On) {
 
 void CSchedmgrWnd::onDestroy() {
   Log.LogId(6076);
+  // The dialogs go before their parent, so none is left pointing at it.
+  Ui->closeRecordingSoon();
+  {
+    std::lock_guard Guard(DialogLock);
+    Ui->closeMainDialog();
+  }
   if (TrayAdded) {
     NOTIFYICONDATA Data{};
     Data.cbSize = sizeof Data;
     Data.hWnd = m_hWnd;
-    Data.uID = 1;
+    Data.uID = TrayIconId;
     Shell_NotifyIcon(NIM_DELETE, &Data);
     TrayAdded = false;
   }
@@ -269,7 +275,7 @@ void CSchedmgrWnd::setTrayIcon(UINT IconId, const std::string &Tooltip, bool Mod
   NOTIFYICONDATA Data{};
   Data.cbSize = sizeof Data;
   Data.hWnd = m_hWnd;
-  Data.uID = 1;
+  Data.uID = TrayIconId;
   Data.uFlags = NIF_TIP;
   if (Modify && IconId != ShownIcon) {
     Data.uFlags |= NIF_ICON;
@@ -284,7 +290,7 @@ void CSchedmgrWnd::addTrayIcon(UINT IconId, const std::string &Tooltip) {
   NOTIFYICONDATA Data{};
   Data.cbSize = sizeof Data;
   Data.hWnd = m_hWnd;
-  Data.uID = 1;
+  Data.uID = TrayIconId;
   Data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   Data.uCallbackMessage = WM_TRAY_NOTIFY;
   Data.hIcon = Icons[IconId == IconBlink ? 1 : 0];

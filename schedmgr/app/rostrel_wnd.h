@@ -54,6 +54,9 @@ public:
   CWakeClock &wakeClock() { return Wake; }
   std::recursive_mutex &dialogLock() { return DialogLock; }
   int powerMode() const { return PowerMode; }
+  void setPowerMode(int Mode) { PowerMode = Mode != 0; }
+  bool wakeLibraryPresent() const { return WakeLibrary; }
+  void setStandbyDlgOn(bool On) { StandbyDlgOn = On; }
   bool wokenForTask() const { return WokenForTask; }
   bool autoSuspend() const { return AutoSuspend; }
   bool wakeBoot() const { return WakeBoot; }

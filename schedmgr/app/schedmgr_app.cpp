@@ -136,6 +136,8 @@ BOOL CSchedmgrApp::InitInstance() {
   }
   MainHandle.store(Window->GetSafeHwnd());
   m_pMainWnd = Window.get();
+  Dialogs = std::make_unique<DialogUi>(*Window);
+  Window->setUi(Dialogs.get());
   startServer();
   return TRUE;
 }
@@ -158,6 +160,9 @@ void CSchedmgrApp::startServer() {
 int CSchedmgrApp::ExitInstance() {
   m_pMainWnd = nullptr;
   MainHandle.store(nullptr);
+  if (Window)
+    Window->setUi(nullptr);
+  Dialogs.reset();
   Window.reset();
   Hook.Unregister();
   if (ComStarted) {

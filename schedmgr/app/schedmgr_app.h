@@ -5,6 +5,7 @@
 // Rostrel window its main window and starts the network server hidden.
 #pragma once
 
+#include "schedmgr/app/dialog_ui.h"
 #include "schedmgr/app/outside_objects.h"
 #include "schedmgr/app/rostrel_wnd.h"
 #include "schedmgr/rec_app.h"
@@ -53,6 +54,7 @@ private:
   bool ComStarted = false;
   DWORD RecordingPriority = NORMAL_PRIORITY_CLASS;
   std::unique_ptr<CSchedmgrWnd> Window;
+  std::unique_ptr<DialogUi> Dialogs;
   std::atomic<HWND> MainHandle{nullptr};
 };
 

@@ -159,6 +159,112 @@ TEST_F(ResidentTest, RecordsAReservationOnTheMovedClock) {
     EXPECT_TRUE(logHas(Log, Id)) << "log line " << Id;
 }
 
+// Starts of the program beside a running manager, and without one.
+class StartUp : public ResidentMachine {
+protected:
+  // Runs schedmgr with Arguments to its end (bounded); true when it ended.
+  bool runToEnd(const std::string &Arguments) {
+    HANDLE P = startManager(Arguments);
+    return P && serveUntil(20000, [&] { return WaitForSingleObject(P, 0) == WAIT_OBJECT_0; });
+  }
+};
+
+TEST_F(StartUp, ASecondStartOnlyBringsTheFirstForward) {
+  HANDLE First = startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  EXPECT_TRUE(runToEnd(""));
+  EXPECT_TRUE(runToEnd("/switch"));
+  serveFor(500);
+  EXPECT_EQ(managerCount(), 1u);
+  EXPECT_NE(WaitForSingleObject(First, 0), WAIT_OBJECT_0) << "the first one runs on";
+}
+
+TEST_F(StartUp, ExitInCapitalsAsksTheRunningOneToQuit) {
+  HANDLE First = startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  EXPECT_TRUE(runToEnd("/EXIT"));
+  EXPECT_TRUE(serveUntil(20000, [&] { return WaitForSingleObject(First, 0) == WAIT_OBJECT_0; }))
+      << "the running manager quits without asking";
+  EXPECT_EQ(managerCount(), 0u);
+}
+
+TEST_F(StartUp, ExitWithoutARunningManagerStartsNothing) {
+  EXPECT_TRUE(runToEnd("/exit"));
+  serveFor(500);
+  EXPECT_EQ(managerCount(), 0u);
+  EXPECT_FALSE(serverRuns());
+}
+
+// Recordings cut short from outside the manager.
+class Interrupted : public ResidentMachine {
+protected:
+  // A reservation of the station 11 minutes ahead, recording: its tape.
+  DWORD recordingReservation(int64_t &Start) {
+    Start = (now() / 60 + 11) * 60;
+    const DWORD Tape = makeTape("interrupted " + std::to_string(Start));
+    EXPECT_NE(reserve(Tape, Start, Start + 600), 0u);
+    EXPECT_TRUE(serveUntil(20000, [&] { return haveReserve() >= 1; }));
+    moveClockTo(Start - 30);
+    bool Found = false;
+    const bool Began = serveUntil(40000, [&] { return tapeInfo(Tape, Found).Status == 2 && Found; });
+    EXPECT_TRUE(Began) << "the recording did not start";
+    if (!Began)
+      for (const std::string &Line : managerLog())
+        std::printf("log: %s\n", Line.c_str());
+    serveFor(3000);
+    return Tape;
+  }
+  std::string memoOf(DWORD Tape) {
+    TapeInfo *Info = nullptr;
+    if (KavoGetTapeInfo(Client, Tape, &Info) != 0 || !Info)
+      return {};
+    std::string Memo = Info->Memo ? Info->Memo : "";
+    KavoFreeTape(Client, Info);
+    return Memo;
+  }
+};
+
+// The manager is told to close during a recording: no question, and the
+// tape is closed whole before it goes.
+TEST_F(Interrupted, CloseManagerDuringARecordingClosesTheTape) {
+  HANDLE Manager = startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  int64_t Start = 0;
+  const DWORD Tape = recordingReservation(Start);
+  PostMessage(FindWindow(nullptr, RostrelName), WM_CLOSE_MANAGER, 0, 0);
+  ASSERT_TRUE(serveUntil(30000, [&] { return WaitForSingleObject(Manager, 0) == WAIT_OBJECT_0; }));
+  bool Found = false;
+  const TapeInfo Info = tapeInfo(Tape, Found);
+  ASSERT_TRUE(Found);
+  EXPECT_NE(Info.Status, 2u) << "the tape is not left open";
+  EXPECT_GT(Info.Length, 1000u);
+}
+
+// A manager killed during a recording and started again reports that
+// reservation as missed (memo 2005, status 9); the next one records.
+TEST_F(Interrupted, AManagerKilledDuringARecordingReportsItMissedWhenStartedAgain) {
+  HANDLE Manager = startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  int64_t Start = 0;
+  const DWORD Tape = recordingReservation(Start);
+  TerminateProcess(Manager, 9);
+  WaitForSingleObject(Manager, 10000);
+  serveUntil(10000, [&] { return managerCount() == 0; });
+
+  startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  bool Found = false;
+  EXPECT_TRUE(serveUntil(20000, [&] { return memoOf(Tape).find(resText(2005)) != std::string::npos; }))
+      << memoOf(Tape);
+  EXPECT_EQ(tapeInfo(Tape, Found).Status, 9u);
+  EXPECT_TRUE(serveUntil(10000, [&] { return reservations().empty(); }));
+
+  int64_t Next = 0;
+  const DWORD Second = recordingReservation(Next);
+  PostMessage(FindWindow(nullptr, RostrelName), WM_STOP_RECORDING, 0, 0);
+  EXPECT_TRUE(serveUntil(30000, [&] { return tapeInfo(Second, Found).Status == 0; }));
+}
+
 // Reservations made through the network server: a logged-in client creates
 // a tape and reserves it by the channel's caption.
 class ThroughTheServer : public ResidentMachine {
