@@ -118,8 +118,10 @@ int measure(int Count, int Seconds) {
   std::this_thread::sleep_for(std::chrono::seconds(Seconds));
   const double Used = processSeconds(Pid) - Before;
   const double Elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-  std::printf("%4d reservations (scheduled %lu): %.3f s of processor over %.1f s: %.4f of one core\n", Count,
-              (unsigned long)haveReserve(), Used, Elapsed, Used / Elapsed);
+  std::printf("%4d reservations (scheduled %lu, process %lu, %.3f s since its start): %.3f s of processor over "
+              "%.1f s: %.4f of one core\n",
+              Count, (unsigned long)haveReserve(), (unsigned long)Pid, processSeconds(Pid), Used, Elapsed,
+              Used / Elapsed);
   if (HWND Rostrel = FindWindow(nullptr, "Rostrel"))
     PostMessage(Rostrel, 1785, 0, 0); // WM_CLOSE_MANAGER
   if (WaitForSingleObject(P.hProcess, 30000) != WAIT_OBJECT_0)

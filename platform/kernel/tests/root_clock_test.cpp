@@ -61,7 +61,7 @@ TEST_F(RootClockTest, EveryProcessOfTheRootSeesTheMovedClockButNotItsTicks) {
   EXPECT_NEAR(double(childTime(0) - Day), double(hostNow()), 5e7);
   EXPECT_LT(GetTickCount64() - Ticks, 60000u) << "monotonic time does not move with it";
 
-  tavisk::kernel::moveRootClockTo(now() - Day);
+  tavisk::kernel::moveRootClockTo(hostNow() - Day);
   EXPECT_NEAR(double(now() + Day), double(hostNow()), 2e7);
 }
 
