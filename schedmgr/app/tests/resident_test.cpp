@@ -8,9 +8,11 @@
 
 #include "lookup/qualtab/qualtab.h"
 #include "platform/dshow/tv_interfaces.h"
+#include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/picture.h"
 #include "common/secret_digest.h"
 #include "tools/setup/setup.h"
+#include "tools/setup/tvcard_install.h"
 #include "tvserver/app/server_app.h"
 #include "tvserver/tests/support/command_client.h"
 
@@ -259,6 +261,41 @@ TEST_F(Interrupted, AManagerKilledDuringARecordingReportsItMissedWhenStartedAgai
   EXPECT_EQ(tapeInfo(Tape, Found).Status, 9u);
   EXPECT_TRUE(serveUntil(10000, [&] { return reservations().empty(); }));
 
+  int64_t Next = 0;
+  const DWORD Second = recordingReservation(Next);
+  PostMessage(FindWindow(nullptr, RostrelName), WM_STOP_RECORDING, 0, 0);
+  EXPECT_TRUE(serveUntil(30000, [&] { return tapeInfo(Second, Found).Status == 0; }));
+}
+
+// The tuner's registration is removed before a reservation: the start fails
+// (notice 1000, memo 2504, status 9, the reservation removed); once it is
+// back, the next reservation records.
+TEST_F(Interrupted, AReservationWithoutItsTunerFailsAndTheNextRecords) {
+  startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  char Category[40], Tuner[40];
+  StringFromGUID2(AM_KSCATEGORY_TVTUNER, Category, sizeof Category);
+  StringFromGUID2(tavisk::tvcard::CLSID_TaviskTVTuner, Tuner, sizeof Tuner);
+  const std::string Key = std::string("CLSID\\") + Category + "\\Instance\\" + Tuner;
+  ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, Key.c_str()), ERROR_SUCCESS) << Key;
+
+  const int64_t Start = (now() / 60 + 11) * 60;
+  const DWORD Tape = makeTape("without tuner");
+  ASSERT_NE(reserve(Tape, Start, Start + 300), 0u);
+  ASSERT_TRUE(serveUntil(20000, [&] { return haveReserve() == 1; }));
+  moveClockTo(Start - 30);
+  EXPECT_TRUE(serveUntil(40000, [&] { return reservations().empty(); })) << "the reservation is removed";
+  bool Found = false;
+  EXPECT_EQ(tapeInfo(Tape, Found).Status, 9u);
+  EXPECT_NE(memoOf(Tape).find(resText(2504)), std::string::npos) << memoOf(Tape);
+  const std::vector<std::string> Log = managerLog();
+  const std::string Notice = resText(1000);
+  EXPECT_TRUE(std::any_of(Log.begin(), Log.end(),
+                          [&](const std::string &L) { return L.find(Notice) != std::string::npos; }))
+      << "notice 1000";
+
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::installTvCard(0, &Error)) << Error;
   int64_t Next = 0;
   const DWORD Second = recordingReservation(Next);
   PostMessage(FindWindow(nullptr, RostrelName), WM_STOP_RECORDING, 0, 0);
