@@ -1,5 +1,12 @@
 #include "platform/kernel/power.h"
 
+#include "platform/kernel/internal/clock.h"
+#include "platform/kernel/root_clock.h"
+#include "platform/kernel/system_power.h"
+#include "platform/kernel/internal/shared_table.h"
+
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace tavisk::kernel {
@@ -28,6 +35,39 @@ std::vector<PowerRequest> takePowerRequests() {
   return Out;
 }
 
+std::vector<ResumeTimer> armedResumeTimers() {
+  std::vector<ResumeTimer> Out;
+  {
+    TableLock Lock;
+    SharedTable &Table = Lock.table();
+    for (uint32_t I = 0; I < Table.Header.HighWater; ++I) {
+      SharedSlot &Slot = Table.Slots[I];
+      if (Slot.Kind != ObjectKind::Timer || sweepSlot(Lock, static_cast<int>(I)))
+        continue;
+      const TimerState &T = Slot.Sync.Timer;
+      if (T.Active && T.Resume)
+        Out.push_back({Slot.Name, T.DueFileTime, T.PeriodMs});
+    }
+  }
+  std::sort(Out.begin(), Out.end(),
+            [](const ResumeTimer &A, const ResumeTimer &B) { return A.DueFileTime < B.DueFileTime; });
+  return Out;
+}
+
+static std::atomic<ResumeBroadcaster> Broadcaster{nullptr};
+
+void setResumeBroadcaster(ResumeBroadcaster B) { Broadcaster.store(B, std::memory_order_release); }
+
+// The machine "sleeps" until its earliest resume timer: a test root's clock
+// jumps there. A host root keeps its time (the host never sleeps for us).
+static void sleepUntilResume() {
+  if (!rootClockMoved())
+    return;
+  std::vector<ResumeTimer> Timers = armedResumeTimers();
+  if (!Timers.empty() && Timers.front().DueFileTime > currentFileTime())
+    moveRootClockTo(Timers.front().DueFileTime);
+}
+
 } // namespace tavisk::kernel
 
 using namespace tavisk::kernel;
@@ -52,6 +92,9 @@ BOOL SetSystemPowerState(BOOL Suspend, BOOL Force) {
   R.Suspend = Suspend;
   R.Force = Force;
   note(R);
+  sleepUntilResume();
+  if (ResumeBroadcaster B = Broadcaster.load(std::memory_order_acquire))
+    B();
   return TRUE;
 }
 

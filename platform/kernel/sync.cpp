@@ -402,7 +402,7 @@ HANDLE CreateWaitableTimer(LPSECURITY_ATTRIBUTES, BOOL ManualReset, LPCSTR Name)
 HANDLE OpenWaitableTimer(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Timer, Name); }
 
 BOOL SetWaitableTimer(HANDLE Handle, const LARGE_INTEGER *DueTime, LONG Period,
-                      PTIMERAPCROUTINE, LPVOID, BOOL) {
+                      PTIMERAPCROUTINE, LPVOID, BOOL Resume) {
   auto Timer = objectOf(Handle, ObjectKind::Timer);
   if (!Timer)
     return FALSE;
@@ -424,6 +424,8 @@ BOOL SetWaitableTimer(HANDLE Handle, const LARGE_INTEGER *DueTime, LONG Period,
     T.Active = 1;
     T.PeriodMs = static_cast<uint32_t>(Period);
     T.DueNs = Now + FromNow * 100;
+    T.Resume = Resume ? 1 : 0;
+    T.DueFileTime = currentFileTime() + FromNow;
   }
   // Sleeping waiters look again and learn the new due time.
   Timer->signal();

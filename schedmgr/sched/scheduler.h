@@ -58,6 +58,8 @@ public:
   bool initialised() const { return Initialised; }
   bool idle() const { return Idle; }
   const TaskEntry &currentTask() const { return Current; }
+  // The window marks the current task stopped (7) or failed (255).
+  void setCurrentKind(DWORD Kind) { Current.Kind = Kind; }
   DWORD newReserveID() const { return NewReserveID; }
   // Whether the last renewal's disk space was not secured; the window shows
   // the check at the end of the recording and clears it.

@@ -75,6 +75,9 @@ public:
   static constexpr size_t MemoLimit = 4096;
 
 private:
+  // Whether the recording of a reservation's tape began (and, as nothing
+  // records it now, was cut off).
+  bool recordingWasCut(DWORD TapeID);
   bool MakeReserve();
   // Fills Out from a database reservation; false (logged) when its tape or
   // cabinet cannot be read.

@@ -345,6 +345,15 @@ void CTaskList::EndAsMissed(DWORD ReserveID) {
   RemoveReserve({TASK_END, 0, ReserveID, 0, 0});
 }
 
+bool CTaskList::recordingWasCut(DWORD TapeID) {
+  TapeInfo *Raw = nullptr;
+  if (retry([&] { return KavoGetTapeInfoLight(Db, TapeID, &Raw); }) != 0)
+    return false;
+  TapePtr Tape(Raw, TapeFree{Db});
+  // Being written, or found unfinished by the database since.
+  return Tape->Status == 2 || Tape->Status == 9;
+}
+
 void CTaskList::CheckOldReserveAndRemove(DWORD RecordingReserveID) {
   Log.LogId(6085);
   Log.LogText(formatText("[CTaskList::CheckOldReserveAndRemove()]\xE3\x80\x80"
@@ -361,7 +370,7 @@ void CTaskList::CheckOldReserveAndRemove(DWORD RecordingReserveID) {
     return;
   }
   const int64_t Now = nowSeconds();
-  std::vector<DWORD> OldReserves, OldTapes;
+  std::vector<DWORD> OldReserves, OldTapes, CutOff;
   for (size_t Count = 0; Id != 0 && Count < MaxReserves; ++Count) {
     ReserveInfo *Raw = nullptr;
     if (retry([&] { return KavoGetReserveInfo(Db, Id, &Raw); }) != 0) {
@@ -393,6 +402,10 @@ void CTaskList::CheckOldReserveAndRemove(DWORD RecordingReserveID) {
       OldReserves.push_back(Id);
       if (Info->Status != 9)
         OldTapes.push_back(Info->TapeID);
+    } else if (Id != RecordingReserveID && recordingWasCut(Info->TapeID)) {
+      // A recording of it began and no recording runs for it: the manager
+      // that made it ended during the recording.
+      CutOff.push_back(Id);
     }
     const DWORD Was = Id;
     Info.reset();
@@ -411,6 +424,8 @@ void CTaskList::CheckOldReserveAndRemove(DWORD RecordingReserveID) {
   const std::string Reason = resText(2005);
   for (DWORD Tape : OldTapes)
     MarkTapeNotRecorded(Tape, Reason);
+  for (DWORD Cut : CutOff)
+    EndAsMissed(Cut);
   Log.LogId(6083);
 }
 

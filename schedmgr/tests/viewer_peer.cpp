@@ -2,7 +2,8 @@
 // capture component: holds "tvdeck", is the component's client 1 tuned to
 // the channel given (stored only, as without a graph), and appends a line to
 // the host file for each recording message it is posted; serves until killed.
-//   schedmgr_viewer <host file> <channel>
+//   schedmgr_viewer <host file> <channel> [status]
+// With "status" every message is followed by the status it reads then.
 #include "schedmgr/rec_messages.h"
 
 #include "capgraph/capgraph.h"
@@ -19,6 +20,7 @@
 namespace {
 
 std::FILE *ViewerLog = nullptr;
+bool StatusOfEvery = false;
 ICapgraph *ViewerCapgraph = nullptr;
 
 void appendLine(const std::string &Line) {
@@ -33,6 +35,12 @@ LRESULT CALLBACK viewerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   if (Message != schedmgr::WM_REC_CONTROL)
     return DefWindowProc(Window, Message, W, L);
   appendLine(std::to_string(W) + " " + std::to_string(DWORD(L)));
+  if (StatusOfEvery) {
+    DWORD Status = 0;
+    ViewerCapgraph->get_RecordingStatus(&Status);
+    appendLine("status " + std::to_string(Status));
+    return 0;
+  }
   if ((W == schedmgr::REC_CONTROL_STARTED && L == 0) || W == schedmgr::REC_CONTROL_RESERVE_SOON) {
     DWORD Status = 0, Tape = 0;
     ViewerCapgraph->get_RecordingStatus(&Status);
@@ -81,5 +89,6 @@ int main(int Argc, char **Argv) {
   TaviskAttachLinkedLibraries();
   if (Argc < 3)
     return 64;
+  StatusOfEvery = Argc > 3 && std::string(Argv[3]) == "status";
   return runViewer(Argv[1], DWORD(std::strtoul(Argv[2], nullptr, 10)));
 }

@@ -5,8 +5,10 @@
 // 81) the demo answers: antenna.
 // Then it
 // records 10 s of TV from the stand-in card through the capture component
-// and plays the tape back.
+// and plays the tape back, and lets the resident timer recording manager
+// record a reservation (to its end with --full).
 #include "lookup/chandb/chandb.h"
+#include "tools/demo/demo_manager.h"
 #include "tools/demo/demo_recording.h"
 #include "tools/demo/library_exports.h"
 #include "lookup/qualtab/qualtab.h"
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -141,8 +144,9 @@ bool showChannels(HMODULE C) {
 
 } // namespace
 
-int main() {
+int main(int Argc, char **Argv) {
   TaviskAttachLinkedLibraries();
+  const bool Full = Argc > 1 && std::strcmp(Argv[1], "--full") == 0;
   tavisk::setup::Installation Where = tavisk::setup::defaultInstallation();
   std::string Error;
   if (!tavisk::setup::setUpMachine(Where, &Error)) {
@@ -192,6 +196,12 @@ int main() {
 #if TAVISK_DEMO_RECORDS
   std::printf("\n");
   Recorded = tavisk::demo::recordAndPlay(Where.DataFolder);
+#endif
+#if TAVISK_DEMO_MANAGER
+  std::printf("\n");
+  Recorded = tavisk::demo::recordByManager(Where, Full) && Recorded;
+#else
+  (void)Full;
 #endif
   FreeLibrary(Chandb);
   FreeLibrary(Qualtab);

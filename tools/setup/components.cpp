@@ -2,6 +2,7 @@
 // component; add a line to the table for a new one. Every function must be
 // safe to run again on a machine that has it.
 #include "tools/setup/components.h"
+#include "tools/setup/resident.h"
 
 #include "tools/setup/tvcard_install.h"
 
@@ -218,6 +219,22 @@ bool installWakeClock(const Installation &Where, std::string *Error) {
   return setRegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane Corporation\\OrvoQuill\\Shared DLLs", "wakeclock.dll",
                       Path, Error);
 }
+
+} // namespace
+
+bool registerResidentPrograms(const Installation &Where, std::string *Error) {
+  const std::string Manager = Where.ProgramFolder + "\\schedmgr";
+  if (GetFileAttributes(Manager.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      !setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "ROSTRELPATH", Manager, Error))
+    return false;
+  const std::string Server = Where.ProgramFolder + "\\tvserver";
+  if (GetFileAttributes(Server.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      !setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "VidmoraServerPath", Server, Error))
+    return false;
+  return true;
+}
+
+namespace {
 
 const Component Components[] = {
     {"suite", installSuite},

@@ -2,6 +2,7 @@
 // or the default) with the suite installed from this build.
 //
 //   tavisk-setup [--root FOLDER]
+#include "tools/setup/resident.h"
 #include "tools/setup/setup.h"
 
 #include "platform/kernel/machine.h"
@@ -22,7 +23,7 @@ int main(int Argc, char **Argv) {
   }
   tavisk::setup::Installation Where = tavisk::setup::defaultInstallation();
   std::string Error;
-  if (!tavisk::setup::setUpMachine(Where, &Error)) {
+  if (!tavisk::setup::setUpMachine(Where, &Error) || !tavisk::setup::registerResidentPrograms(Where, &Error)) {
     std::fprintf(stderr, "tavisk-setup: %s\n", Error.c_str());
     return 1;
   }

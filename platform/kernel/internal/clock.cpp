@@ -1,5 +1,7 @@
 #include "platform/kernel/internal/clock.h"
 
+#include "platform/kernel/internal/root_clock.h"
+
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -34,7 +36,7 @@ MonotonicSetting &monotonicSetting() {
 }
 } // namespace
 
-static int64_t hostFileTime() {
+int64_t hostFileTime() {
   struct timespec Ts;
   ::clock_gettime(CLOCK_REALTIME, &Ts);
   return FileTimeUnixEpoch + static_cast<int64_t>(Ts.tv_sec) * 10000000 + Ts.tv_nsec / 100;
@@ -43,13 +45,13 @@ static int64_t hostFileTime() {
 int64_t currentFileTime() {
   switch (static_cast<ClockMode>(Mode.load(std::memory_order_acquire))) {
   case ClockMode::Host:
-    return hostFileTime();
+    return hostFileTime() + rootClockOffset();
   case ClockMode::Offset:
-    return hostFileTime() + Setting.load(std::memory_order_relaxed);
+    return hostFileTime() + rootClockOffset() + Setting.load(std::memory_order_relaxed);
   case ClockMode::Fixed:
     return Setting.load(std::memory_order_relaxed);
   }
-  return hostFileTime();
+  return hostFileTime() + rootClockOffset();
 }
 
 void setTestClockOffset(int64_t Offset100ns) {

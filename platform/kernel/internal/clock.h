@@ -6,7 +6,9 @@
 // later ones will. Only platform/ includes it (cmake/check_seam.sh).
 //
 // Wall time comes from the host's CLOCK_REALTIME (so whole processes can be
-// moved in time with libfaketime) plus an in-process test setting.
+// moved in time with libfaketime), plus the machine root's offset that tests
+// move for every process of the root at once (root_clock.h), plus an
+// in-process test setting.
 //
 // Monotonic time (tick counts, the performance counter, wait time-outs,
 // waitable timers, Sleep, message timers) comes from the host's
@@ -27,6 +29,9 @@ namespace tavisk::kernel {
 
 // Now, as a UTC FILETIME value (100 ns intervals since 1601-01-01).
 TAVISK_PLATFORM_API int64_t currentFileTime();
+
+// The host's wall clock as a UTC FILETIME value, whatever the tests set.
+TAVISK_PLATFORM_API int64_t hostFileTime();
 
 // The monotonic time of this process in nanoseconds; never goes back.
 TAVISK_PLATFORM_API int64_t monotonicNs();

@@ -1,5 +1,7 @@
 #include "platform/kernel/internal/root.h"
 
+#include "platform/kernel/internal/root_clock.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -57,6 +59,7 @@ const std::string &machineRunDir() {
 }
 
 void resetMachineRootForTests() {
+  forgetRootClock();
   RootState &S = state();
   std::lock_guard<std::mutex> Guard(S.Lock);
   S.Known = false;

@@ -23,7 +23,7 @@ namespace tavisk::kernel {
 static constexpr uint32_t TableMagic = 0x4A424F4B; // "KOBJ"
 // Bump whenever a layout above changes: a process of another build then
 // refuses the table instead of misreading it.
-static constexpr uint32_t TableVersion = 2;
+static constexpr uint32_t TableVersion = 3;
 
 // Every process of the root maps the same bytes, so the layout may hold only
 // plain data (no pointers), and the futex word must be a naturally aligned

@@ -87,6 +87,11 @@ struct TimerState {
   uint32_t Active;
   uint32_t PeriodMs;
   int64_t DueNs; // CLOCK_MONOTONIC, shared by every process of the host
+  // Set with resume: the machine wakes for it. Its first due time by the
+  // wall clock, for the power calls (they move a test root's clock there).
+  uint32_t Resume;
+  uint32_t Pad;
+  int64_t DueFileTime;
 };
 
 struct MappingState {

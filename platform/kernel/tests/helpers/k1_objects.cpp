@@ -15,6 +15,7 @@
 //   k1_objects hold-table FILE        take the root's object-table lock, create FILE, sleep
 //   k1_objects echo-args FILE         write GetCommandLine, then argv, one per line
 //   k1_objects echo-env FILE NAME     write the value of variable NAME, or "(unset)"
+//   k1_objects write-time FILE MS     after MS ms, write the wall clock's FILETIME
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/internal/shared_table.h"
 #include "platform/kernel/mapping.h"
@@ -89,6 +90,17 @@ int main(int Argc, char **Argv) {
     if (FILE *Flag = std::fopen(Name.c_str(), "w"))
       std::fclose(Flag);
     return sleepForever();
+  }
+  if (Cmd == "write-time" && Argc > 3) {
+    Sleep(DWORD(std::atoi(Argv[3])));
+    FILETIME Now;
+    GetSystemTimeAsFileTime(&Now);
+    FILE *Out = std::fopen(Argv[2], "w");
+    if (!Out)
+      return 2;
+    std::fprintf(Out, "%llu\n", (static_cast<unsigned long long>(Now.dwHighDateTime) << 32) | Now.dwLowDateTime);
+    std::fclose(Out);
+    return 0;
   }
   if (Cmd == "sleep")
     return sleepForever();
