@@ -1,5 +1,6 @@
 #include "tools/demo/demo_manager.h"
 
+#include "tools/demo/demo_recording.h"
 #include "tools/demo/library_exports.h"
 #include "tools/setup/resident.h"
 
@@ -153,7 +154,7 @@ bool recordByManager(const tavisk::setup::Installation &Where, bool Full) {
   uint16_t Channel = 0;
   bool Ok = Client && SetProp(Client, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1)) &&
             DBInitialize(Client, KAVO_CLIENT_EXPLORER) == 0 &&
-            EXPORT_OF(Chandb, CHANDB_Get1stKavofromChannelSDB)(&Channel) == 0;
+            EXPORT_OF(Chandb, CHANDB_CHANDBtoKavo)(DemoChannel, 0, &Channel) == 0;
   DWORD Tape = 0, Reservation = 0;
   // The database keeps whole minutes: the first whole minute at least 20 s away.
   const int64_t Start = (nowSeconds() + 20 + 59) / 60 * 60, End = Start + 180;

@@ -50,8 +50,6 @@ bool bindLibraries() {
   return true;
 }
 
-// Antenna channel 4 of region 1 carries the set-up's stereo station.
-constexpr uint16_t DemoChannel = 4;
 constexpr DWORD RecordSeconds = 10;
 
 // The notices the component's filters and graphs post to the demo's window.

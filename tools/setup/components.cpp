@@ -130,10 +130,12 @@ bool installTvCardComponent(const Installation &Where, std::string *Error) {
   int Region = int(GetPrivateProfileInt("Locale", "RegionNo", 1, ModelFile.c_str()));
   if (!installTvCard(0, Error) || !installStations(Region, Error))
     return false;
-  // The card is the model's hardware: the decoder-chip variant for its
-  // code, else the plain card.
-  const DWORD Hardware = GetPrivateProfileInt("HW", "Hardware", 0, ModelFile.c_str());
-  const DWORD Variant = Hardware == tavisk::tvcard::DecoderChipVariant ? Hardware : 0;
+  // A machine set up as a model of its own gets that model's card: the
+  // decoder-chip variant for its code, else the plain card. Otherwise a
+  // second run keeps the card's settings as they are.
+  if (!Where.ModelHardware)
+    return true;
+  const DWORD Variant = DWORD(Where.ModelHardware) == tavisk::tvcard::DecoderChipVariant ? DWORD(Where.ModelHardware) : 0;
   return setRegDword(HKEY_LOCAL_MACHINE, std::string(tavisk::tvcard::CardSettingsKey) + "\\0", "Variant", Variant,
                      Error);
 }

@@ -19,8 +19,10 @@ protected:
     PROCESS_INFORMATION Process{};
     EXPECT_TRUE(CreateProcess(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
                               nullptr, nullptr, &Startup, &Process));
-    // 10 s recorded and played on the real clock, and the set-up.
-    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 140000), WAIT_OBJECT_0);
+    // 10 s recorded and played on the real clock, the set-up, and a timer
+    // recording that starts at a whole minute (up to 80 s away) and is
+    // stopped after 10 s.
+    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 280000), WAIT_OBJECT_0);
     DWORD Exit = 999;
     GetExitCodeProcess(Process.hProcess, &Exit);
     CloseHandle(Process.hThread);
