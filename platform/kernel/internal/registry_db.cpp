@@ -4,7 +4,6 @@
 #include "platform/kernel/internal/root.h"
 
 #include <chrono>
-#include <map>
 #include <thread>
 
 #include <unistd.h>
@@ -93,43 +92,17 @@ static int openOnce(const std::string &Path, sqlite3 *&Handle) {
              : SQLITE_ERROR;
 }
 
-namespace {
-
-// Statements are prepared once per connection and kept: a value read then
-// costs a bind and a step, not a parse of its SQL (a key path of several
-// parts parses several statements). Users hold the store's lock, so the
-// cache needs none of its own; a statement already in use by an enclosing
-// step gets a fresh twin.
-struct CachedStatement {
-  sqlite3_stmt *Stmt = nullptr;
-  bool InUse = false;
-};
-
-std::map<std::pair<sqlite3 *, std::string>, CachedStatement> &statementCache() {
-  static auto *Cache = new std::map<std::pair<sqlite3 *, std::string>, CachedStatement>;
+// The registry's kept statements, used under the store's lock.
+static StatementCache &keptStatements() {
+  static auto *Cache = new StatementCache; // outlives other libraries' static destructors
   return *Cache;
 }
-
-// Finalises the kept statements of a connection about to close.
-void forgetStatements(sqlite3 *Db) {
-  auto &Cache = statementCache();
-  for (auto It = Cache.begin(); It != Cache.end();) {
-    if (It->first.first != Db) {
-      ++It;
-      continue;
-    }
-    sqlite3_finalize(It->second.Stmt);
-    It = Cache.erase(It);
-  }
-}
-
-} // namespace
 
 LONG RegistryDb::open() {
   // A forked child leaves its parent's connection alone (closing it would
   // drop locks the parent holds); it is leaked, once, with its statements.
   if (Db && Pid == ::getpid()) {
-    forgetStatements(Db);
+    keptStatements().forget(Db);
     sqlite3_close_v2(Db);
   }
   Db = nullptr;
@@ -164,30 +137,7 @@ sqlite3 *RegistryDb::acquire(std::unique_lock<std::mutex> &Guard, LONG &Error) {
   return Error == ERROR_SUCCESS ? Db : nullptr;
 }
 
-Statement::Statement(sqlite3 *Db, const char *Sql) {
-  CachedStatement &Entry = statementCache()[{Db, Sql}];
-  if (!Entry.Stmt &&
-      sqlite3_prepare_v3(Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &Entry.Stmt, nullptr) != SQLITE_OK)
-    Entry.Stmt = nullptr;
-  if (Entry.Stmt && !Entry.InUse) {
-    Entry.InUse = true;
-    Cached = &Entry.InUse;
-    Stmt = Entry.Stmt;
-    return;
-  }
-  if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
-    Stmt = nullptr;
-}
-
-Statement::~Statement() {
-  if (!Cached) {
-    sqlite3_finalize(Stmt);
-    return;
-  }
-  sqlite3_reset(Stmt);
-  sqlite3_clear_bindings(Stmt);
-  *Cached = false;
-}
+Statement::Statement(sqlite3 *Db, const char *Sql) : Kept(keptStatements(), Db, Sql), Stmt(Kept.get()) {}
 
 Statement &Statement::bind(int Index, int64_t Value) {
   sqlite3_bind_int64(Stmt, Index, Value);

@@ -13,6 +13,7 @@
 // Root keys have fixed ids and parent 0.
 #pragma once
 
+#include "platform/kernel/internal/kept_statements.h"
 #include "platform/kernel/types.h"
 
 #include <sqlite3.h>
@@ -51,7 +52,6 @@ private:
 class Statement {
 public:
   Statement(sqlite3 *Db, const char *Sql);
-  ~Statement();
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
   bool ok() const { return Stmt != nullptr; }
@@ -65,8 +65,8 @@ public:
   std::string blob(int Column) const;
 
 private:
-  sqlite3_stmt *Stmt = nullptr;
-  bool *Cached = nullptr; // the kept statement's in-use flag, or null for a twin
+  KeptStatement Kept;
+  sqlite3_stmt *Stmt;
 };
 
 // A transaction: BEGIN IMMEDIATE (writers) or BEGIN (readers); rolled back

@@ -1,6 +1,7 @@
 #include "platform/user/internal/directory.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/internal/kept_statements.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/user_types.h"
 
@@ -41,58 +42,16 @@ static const char *const Schema =
 
 namespace {
 
-// Statements are prepared once per connection and kept: a window question
-// then costs a bind and a step, not a parse of its SQL. Users of the cache
-// hold the connection's lock (Session), so it needs no lock of its own; a
-// statement already in use by an enclosing step gets a fresh twin.
-struct CachedStatement {
-  sqlite3_stmt *Stmt = nullptr;
-  bool InUse = false;
-};
-
-std::map<std::pair<sqlite3 *, std::string>, CachedStatement> &statementCache() {
-  static auto *Cache = new std::map<std::pair<sqlite3 *, std::string>, CachedStatement>;
+// The directory's kept statements, used under the connection's lock
+// (Session).
+tavisk::kernel::StatementCache &keptStatements() {
+  static auto *Cache = new tavisk::kernel::StatementCache;
   return *Cache;
-}
-
-// Finalises the kept statements of a connection about to close.
-void forgetStatements(sqlite3 *Db) {
-  auto &Cache = statementCache();
-  for (auto It = Cache.begin(); It != Cache.end();) {
-    if (It->first.first != Db) {
-      ++It;
-      continue;
-    }
-    sqlite3_finalize(It->second.Stmt);
-    It = Cache.erase(It);
-  }
 }
 
 class Statement {
 public:
-  Statement(sqlite3 *Db, const char *Sql) {
-    CachedStatement &Entry = statementCache()[{Db, Sql}];
-    if (!Entry.Stmt && sqlite3_prepare_v3(Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &Entry.Stmt,
-                                          nullptr) != SQLITE_OK)
-      Entry.Stmt = nullptr;
-    if (Entry.Stmt && !Entry.InUse) {
-      Cached = &Entry;
-      Entry.InUse = true;
-      Stmt = Entry.Stmt;
-      return;
-    }
-    if (sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr) != SQLITE_OK)
-      Stmt = nullptr;
-  }
-  ~Statement() {
-    if (!Cached) {
-      sqlite3_finalize(Stmt);
-      return;
-    }
-    sqlite3_reset(Stmt);
-    sqlite3_clear_bindings(Stmt);
-    Cached->InUse = false;
-  }
+  Statement(sqlite3 *Db, const char *Sql) : Kept(keptStatements(), Db, Sql), Stmt(Kept.get()) {}
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
 
@@ -116,8 +75,8 @@ public:
   }
 
 private:
-  sqlite3_stmt *Stmt = nullptr;
-  CachedStatement *Cached = nullptr;
+  tavisk::kernel::KeptStatement Kept;
+  sqlite3_stmt *Stmt;
 };
 
 // The connection of this process; one lock serialises its use by threads.
@@ -194,7 +153,7 @@ static bool openConnection(Connection &C) {
   }
   Ok = Ok && execAll(Db, "COMMIT");
   if (!Ok) {
-    forgetStatements(Db);
+    keptStatements().forget(Db);
     sqlite3_close(Db);
     return false;
   }
