@@ -12,6 +12,7 @@
 #include "bench_database.h"
 
 #include "filters/capsource/capsource_filter.h"
+#include "bench/common/filter_graph.h"
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/outside/mpegadec/mpegadec.h"
@@ -29,24 +30,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavisk::bench::create;
+using tavisk::bench::pinOf;
+using tavisk::bench::registerModule;
+using tavisk::bench::Spread;
+using tavisk::bench::spread;
 
-// The Skip-th pin of Filter in Direction, referenced, or null.
-IPin *pinOf(IBaseFilter *Filter, PIN_DIRECTION Direction, int Skip = 0) {
-  IEnumPins *Pins = nullptr;
-  if (FAILED(Filter->EnumPins(&Pins)))
-    return nullptr;
-  IPin *Pin = nullptr, *Found = nullptr;
-  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    if (SUCCEEDED(Pin->QueryDirection(&D)) && D == Direction && Skip-- == 0)
-      Found = Pin;
-    else
-      Pin->Release();
-  }
-  Pins->Release();
-  return Found;
-}
+using Clock = std::chrono::steady_clock;
 
 bool connect(IGraphBuilder *Graph, IBaseFilter *From, int OutIndex, IBaseFilter *To) {
   IPin *Out = pinOf(From, PINDIR_OUTPUT, OutIndex), *In = pinOf(To, PINDIR_INPUT);
@@ -56,19 +46,6 @@ bool connect(IGraphBuilder *Graph, IBaseFilter *From, int OutIndex, IBaseFilter 
   if (In)
     In->Release();
   return Done;
-}
-
-bool registerModule(const std::string &Name) {
-  HMODULE Module = LoadLibrary((std::string("Z:") + VAULTDB_BENCH_BIN_DIR + "/" + Name).c_str());
-  auto Register = Module ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")))
-                         : nullptr;
-  return Register && SUCCEEDED(Register());
-}
-
-IBaseFilter *create(REFCLSID Clsid) {
-  IBaseFilter *F = nullptr;
-  CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void **>(&F));
-  return F;
 }
 
 [[noreturn]] void fail(const char *What) {
@@ -161,15 +138,6 @@ double fromFile(const char *Path, LONG &Pictures) {
   return Took;
 }
 
-struct Spread {
-  double Min, Median, Max;
-};
-
-Spread spread(std::vector<double> Times) {
-  std::sort(Times.begin(), Times.end());
-  return {Times.front(), Times[Times.size() / 2], Times.back()};
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -180,7 +148,7 @@ int main(int argc, char **argv) {
     return 1;
   CoInitialize(nullptr);
   for (const char *Module : {"dshowgraph.so", "mpegsplit.so", "mpegvdec.so", "mpegadec.so"})
-    if (!registerModule(Module))
+    if (!registerModule(VAULTDB_BENCH_BIN_DIR, Module))
       fail("cannot register the modules");
 
   const char *Path = "C:\\chain.mpg";

@@ -8,6 +8,7 @@
 // in turn (the buffers the decoder's output allocator has).
 // Prints min/median/max and the speed of the graph as a share of the direct
 // call's (target: at least 0.9).
+#include "bench/common/filter_graph.h"
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/kernel/machine.h"
@@ -26,38 +27,15 @@
 
 namespace {
 
+using tavisk::bench::create;
+using tavisk::bench::pinOf;
+using tavisk::bench::registerModule;
+using tavisk::bench::measure;
+using tavisk::bench::Spread;
+
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
-
-bool registerModule(const std::string &Name) {
-  HMODULE Module = LoadLibrary((std::string("Z:") + DECODE_BENCH_BIN_DIR + "/" + Name).c_str());
-  auto Register = Module ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")))
-                         : nullptr;
-  return Register && SUCCEEDED(Register());
-}
-
-IPin *pinOf(IBaseFilter *Filter, PIN_DIRECTION Direction) {
-  IEnumPins *Pins = nullptr;
-  if (FAILED(Filter->EnumPins(&Pins)))
-    return nullptr;
-  IPin *Pin = nullptr, *Found = nullptr;
-  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    if (SUCCEEDED(Pin->QueryDirection(&D)) && D == Direction)
-      Found = Pin;
-    else
-      Pin->Release();
-  }
-  Pins->Release();
-  return Found;
-}
-
-IBaseFilter *create(REFCLSID Clsid) {
-  IBaseFilter *F = nullptr;
-  CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void **>(&F));
-  return F;
-}
 
 void connect(IGraphBuilder *Graph, IBaseFilter *From, IBaseFilter *To) {
   IPin *Out = pinOf(From, PINDIR_OUTPUT), *In = pinOf(To, PINDIR_INPUT);
@@ -142,18 +120,6 @@ double direct(const std::vector<uint8_t> &Es, long *Pictures) {
   return seconds(Start);
 }
 
-struct Spread {
-  double Min, Median, Max;
-};
-
-template <class Fn> Spread measure(Fn Run) {
-  std::vector<double> Times;
-  for (int I = 0; I < 5; ++I)
-    Times.push_back(Run());
-  std::sort(Times.begin(), Times.end());
-  return {Times.front(), Times[2], Times.back()};
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -165,7 +131,7 @@ int main(int argc, char **argv) {
   tavisk::kernel::resetMachineRootForTests();
   tavisk::kernel::writeDefaultDrives();
   CoInitialize(nullptr);
-  if (!registerModule("dshowgraph.so") || !registerModule("mpegsplit.so") || !registerModule("mpegvdec.so")) {
+  if (!registerModule(DECODE_BENCH_BIN_DIR, "dshowgraph.so") || !registerModule(DECODE_BENCH_BIN_DIR, "mpegsplit.so") || !registerModule(DECODE_BENCH_BIN_DIR, "mpegvdec.so")) {
     std::fprintf(stderr, "cannot register the modules\n");
     return 1;
   }

@@ -5,6 +5,7 @@
 // splitter and two null renderers, run without a clock; and
 // `ffmpeg -c copy -f null` on the same file. Prints min/median/max and the
 // ratio of the medians (target: at most 2).
+#include "bench/common/filter_graph.h"
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpegsplit/tests/program_builder.h"
 
@@ -22,39 +23,15 @@
 
 namespace {
 
-// The Skip-th pin of Filter in Direction, referenced, or null.
-IPin *pinOf(IBaseFilter *Filter, PIN_DIRECTION Direction, int Skip = 0) {
-  IEnumPins *Pins = nullptr;
-  if (FAILED(Filter->EnumPins(&Pins)))
-    return nullptr;
-  IPin *Pin = nullptr, *Found = nullptr;
-  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    if (SUCCEEDED(Pin->QueryDirection(&D)) && D == Direction && Skip-- == 0)
-      Found = Pin;
-    else
-      Pin->Release();
-  }
-  Pins->Release();
-  return Found;
-}
+using tavisk::bench::create;
+using tavisk::bench::pinOf;
+using tavisk::bench::registerModule;
+using tavisk::bench::measure;
+using tavisk::bench::Spread;
 
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
-
-bool registerModule(const std::string &Name) {
-  HMODULE Module = LoadLibrary((std::string("Z:") + SPLITTER_BENCH_BIN_DIR + "/" + Name).c_str());
-  auto Register = Module ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")))
-                         : nullptr;
-  return Register && SUCCEEDED(Register());
-}
-
-IBaseFilter *create(REFCLSID Clsid) {
-  IBaseFilter *F = nullptr;
-  CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void **>(&F));
-  return F;
-}
 
 double throughGraph(const char *Path) {
   IGraphBuilder *Graph = nullptr;
@@ -112,18 +89,6 @@ double throughFfmpeg(const std::string &HostPath) {
   return seconds(Start);
 }
 
-struct Spread {
-  double Min, Median, Max;
-};
-
-template <class Fn> Spread measure(Fn Run) {
-  std::vector<double> Times;
-  for (int I = 0; I < 5; ++I)
-    Times.push_back(Run());
-  std::sort(Times.begin(), Times.end());
-  return {Times.front(), Times[2], Times.back()};
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -135,7 +100,7 @@ int main(int argc, char **argv) {
   tavisk::kernel::resetMachineRootForTests();
   tavisk::kernel::writeDefaultDrives();
   CoInitialize(nullptr);
-  if (!registerModule("dshowgraph.so") || !registerModule("mpegsplit.so")) {
+  if (!registerModule(SPLITTER_BENCH_BIN_DIR, "dshowgraph.so") || !registerModule(SPLITTER_BENCH_BIN_DIR, "mpegsplit.so")) {
     std::fprintf(stderr, "cannot register the modules\n");
     return 1;
   }

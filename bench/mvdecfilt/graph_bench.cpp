@@ -4,6 +4,7 @@
 // against mpeg2dec on the same file.
 //   mvdecfilt_graph_bench FILE yuy2|rgb565
 #include "mvdecfilt/mvdecfilt.h"
+#include "bench/common/filter_graph.h"
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/kernel/machine.h"
@@ -16,34 +17,9 @@
 
 namespace {
 
-bool registerModule(const std::string &Name) {
-  HMODULE Module = LoadLibrary((std::string("Z:") + GRAPH_BENCH_BIN_DIR + "/" + Name).c_str());
-  auto Register = Module ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")))
-                         : nullptr;
-  return Register && SUCCEEDED(Register());
-}
-
-IPin *pinOf(IBaseFilter *Filter, PIN_DIRECTION Direction) {
-  IEnumPins *Pins = nullptr;
-  if (FAILED(Filter->EnumPins(&Pins)))
-    return nullptr;
-  IPin *Pin = nullptr, *Found = nullptr;
-  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    if (SUCCEEDED(Pin->QueryDirection(&D)) && D == Direction)
-      Found = Pin;
-    else
-      Pin->Release();
-  }
-  Pins->Release();
-  return Found;
-}
-
-IBaseFilter *create(REFCLSID Clsid) {
-  IBaseFilter *F = nullptr;
-  CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void **>(&F));
-  return F;
-}
+using tavisk::bench::create;
+using tavisk::bench::pinOf;
+using tavisk::bench::registerModule;
 
 // Connects the first pins, in the offered type of Subtype when one is given.
 bool connect(IGraphBuilder *Graph, IBaseFilter *From, IBaseFilter *To, const GUID *Subtype = nullptr) {
@@ -86,7 +62,7 @@ int main(int argc, char **argv) {
   tavisk::kernel::writeDefaultDrives();
   CoInitialize(nullptr);
   int Result = 1;
-  if (registerModule("dshowgraph.so") && registerModule("mpegsplit.so") && registerModule("mvdecfilt.so")) {
+  if (registerModule(GRAPH_BENCH_BIN_DIR, "dshowgraph.so") && registerModule(GRAPH_BENCH_BIN_DIR, "mpegsplit.so") && registerModule(GRAPH_BENCH_BIN_DIR, "mvdecfilt.so")) {
     const std::string Path = "Z:" + std::filesystem::absolute(argv[1]).string();
     IGraphBuilder *Graph = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

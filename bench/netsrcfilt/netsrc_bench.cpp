@@ -16,6 +16,7 @@
 
 #include "common/secret_digest.h"
 #include "netsrcfilt/netsrcfilt.h"
+#include "bench/common/filter_graph.h"
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/dshow/mpegsplit/tests/program_builder.h"
@@ -29,6 +30,12 @@
 
 namespace {
 
+using tavisk::bench::create;
+using tavisk::bench::pinOf;
+using tavisk::bench::registerModule;
+using tavisk::bench::Spread;
+using tavisk::bench::spread;
+
 using namespace tvserver_bench;
 using Clock = std::chrono::steady_clock;
 
@@ -40,35 +47,6 @@ double secondsSince(Clock::time_point Start) { return std::chrono::duration<doub
 [[noreturn]] void fail(const char *What) {
   std::fprintf(stderr, "%s\n", What);
   std::exit(1);
-}
-
-bool registerModule(const std::string &Name) {
-  HMODULE Module = LoadLibrary((std::string("Z:") + TVSERVER_BENCH_BIN_DIR + "/" + Name).c_str());
-  auto Register = Module ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void *>(GetProcAddress(Module, "DllRegisterServer")))
-                         : nullptr;
-  return Register && SUCCEEDED(Register());
-}
-
-IBaseFilter *create(REFCLSID Clsid) {
-  IBaseFilter *F = nullptr;
-  CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void **>(&F));
-  return F;
-}
-
-IPin *firstPin(IBaseFilter *Filter, PIN_DIRECTION Direction) {
-  IEnumPins *Pins = nullptr;
-  if (FAILED(Filter->EnumPins(&Pins)))
-    return nullptr;
-  IPin *Pin = nullptr, *Found = nullptr;
-  while (!Found && Pins->Next(1, &Pin, nullptr) == S_OK) {
-    PIN_DIRECTION D;
-    if (SUCCEEDED(Pin->QueryDirection(&D)) && D == Direction)
-      Found = Pin;
-    else
-      Pin->Release();
-  }
-  Pins->Release();
-  return Found;
 }
 
 // The whole tape through the filter's reader; Expected, when given, is
@@ -92,7 +70,7 @@ double throughFilter(const std::string &Name, uint64_t Total, const std::vector<
   File->Release();
   // Connecting ends the filter's connect phase: from then on it serves the
   // tape's own bytes from the server.
-  IPin *Out = firstPin(Source, PINDIR_OUTPUT), *In = firstPin(Splitter, PINDIR_INPUT);
+  IPin *Out = pinOf(Source, PINDIR_OUTPUT), *In = pinOf(Splitter, PINDIR_INPUT);
   if (!Out || !In || Graph->ConnectDirect(Out, In, nullptr) != S_OK)
     fail("the splitter does not take the stream");
   In->Release();
@@ -196,15 +174,6 @@ double plainRead(unsigned ServerPort, const std::string &Key, DWORD TapeID, uint
   return Took;
 }
 
-struct Spread {
-  double Min, Median, Max;
-};
-
-Spread spread(std::vector<double> Times) {
-  std::sort(Times.begin(), Times.end());
-  return {Times.front(), Times[Times.size() / 2], Times.back()};
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -225,7 +194,7 @@ int main(int argc, char **argv) {
   const std::string Key = tavisk::deriveServerKey("bench");
   CoInitialize(nullptr);
   for (const char *Module : {"dshowgraph.so", "mpegsplit.so", "netsrcfilt.so"})
-    if (!registerModule(Module))
+    if (!registerModule(TVSERVER_BENCH_BIN_DIR, Module))
       fail("cannot register the modules");
 
   // At least Mib MiB of an 8.2 Mbit/s program: 33,000-byte pictures at 29.97
