@@ -159,7 +159,7 @@ TEST_F(TvGraph, TheSoundRateIsLoweredToTheCardsHighest) {
   } Cases[] = {{48000, 1, 48000, 15360}, {44100, 1, 44100, 14112}, {48000, 0, 0, 0}};
   const std::string Settings = std::string(tavisk::tvcard::CardSettingsKey) + "\\0";
   for (const Case &C : Cases) {
-    SCOPED_TRACE(testing::Message() << C.Highest << " Hz, listed " << C.Listed);
+    SCOPED_TRACE(::testing::Message() << C.Highest << " Hz, listed " << C.Listed);
     std::string Error;
     ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, Settings, "Max Audio Rate", C.Highest, &Error) &&
                 tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, Settings, "Audio Capabilities", C.Listed, &Error))

@@ -384,7 +384,7 @@ TEST_F(TvCardDevices, AudioCapabilitiesStopAtTheCardsHighestRate) {
   };
   for (const Case &C : {Case{48000, 1, 7, true}, Case{44100, 1, 6, false}, Case{8000, 1, 1, false},
                         Case{48000, 0, 0, false}}) {
-    SCOPED_TRACE(testing::Message() << C.Highest << " Hz, listed " << C.Listed);
+    SCOPED_TRACE(::testing::Message() << C.Highest << " Hz, listed " << C.Listed);
     setCardDword("Max Audio Rate", C.Highest);
     setCardDword("Audio Capabilities", C.Listed);
     IBaseFilter *Audio = device(CLSID_AudioInputDeviceCategory, "Audio");
