@@ -6,6 +6,7 @@
 // 10 s of stream take a few seconds on the wall.
 #include "capgraph/capgraph.h"
 #include "capgraph/graph_probe.h"
+#include "capgraph/tests/recorder_fixture.h"
 #include "filters/encmux/tests/recording_fixture.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
@@ -61,75 +62,31 @@ double toneShare(const std::vector<double> &Samples, double Frequency, double Ra
   return Energy > 0 ? 2 * Power / (Energy * double(Samples.size())) : 0;
 }
 
-class Milestone : public encmux::test::RecordingTest {
+class Milestone : public capgraph::test::RecorderTest {
 protected:
   void SetUp() override {
-    RecordingTest::SetUp();
+    RecorderTest::SetUp();
     // As a program does first: the libraries it links stay attached when
     // a filter that loaded them by name lets them go.
     TaviskAttachLinkedLibraries();
   }
-  void TearDown() override {
-    tavisk::kernel::clearTestMonotonicClock();
-    RecordingTest::TearDown();
-  }
 
-  // The capture component of the model, as the suite's programs create it.
-  ICapgraph *createComponent() {
-    GUID Clsid{};
-    EXPECT_EQ(QualtabGetQvxcomGUID(&Clsid), 0);
-    ICapgraph *Capgraph = nullptr;
-    EXPECT_EQ(CoCreateInstance(Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICapgraph,
-                               reinterpret_cast<void **>(&Capgraph)),
-              S_OK);
-    return Capgraph;
-  }
-
-  // Records Length seconds of stream into TapeID in the recorder's order of
-  // calls, the clock at Rate; During runs once the graph runs.
+  // Records Length seconds of the stereo station into TapeID in the
+  // recorder's order of calls, the clock at Rate; During runs once the
+  // graph runs.
   void record(DWORD TapeID, DWORD Quality, int Length = Seconds, double Rate = ClockRate,
-              const std::function<void()> &During = [] {});
+              const std::function<void()> &During = [] {}) {
+    Ref<ICapgraph> Capgraph;
+    Capgraph.P = createComponent();
+    ASSERT_NE(Capgraph.P, nullptr);
+    uint16_t Channel = 0;
+    ASSERT_EQ(CHANDB_CHANDBtoKavo(StereoChannel, 0, &Channel), 0);
+    recordThroughComponent(Capgraph.P, TapeID, Quality, Channel, Length, Rate, During);
+  }
   // Plays TapeID as the viewer; the station and frame number of pictures
   // sampled while it played, and the pictures the renderer drew.
   void play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered);
 };
-
-void Milestone::record(DWORD TapeID, DWORD Quality, int Length, double Rate, const std::function<void()> &During) {
-  HWND Me = clientWindow();
-  Ref<ICapgraph> Capgraph;
-  Capgraph.P = createComponent();
-  ASSERT_NE(Capgraph.P, nullptr);
-  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_RECORDER), S_OK);
-  Ref<IQvxlTVTuner> Tuner;
-  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlTVTuner, Tuner.out()), S_OK);
-  HWND Holder = nullptr;
-  ASSERT_EQ(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_RECORDER, &Holder), S_OK);
-  uint16_t Channel = 0;
-  ASSERT_EQ(CHANDB_CHANDBtoKavo(StereoChannel, 0, &Channel), 0);
-  EXPECT_EQ(Tuner->SetTVChannel(Channel), S_OK);
-  ASSERT_EQ(Tuner->SetEncParams(Quality), S_OK);
-
-  if (Rate != 1.0)
-    tavisk::kernel::setMonotonicClockRate(Rate);
-  DWORD Opened = 99;
-  ASSERT_EQ(Tuner->StartCapture1stStep(Me, &Opened, TapeID), S_OK);
-  EXPECT_EQ(Opened, 0u);
-  ASSERT_TRUE(pumpUntil(10000, [&] { return !notices(WM_ENCODE_NOTIFY).empty(); }));
-  ASSERT_EQ(Tuner->StartCapture2ndStep(), S_OK);
-  LONG State = -1;
-  EXPECT_EQ(Tuner->GetGraphState(&State), S_OK);
-  EXPECT_EQ(State, State_Running);
-  During();
-  pumpUntil(DWORD(Length) * 1000, [] { return false; });
-  ASSERT_EQ(Tuner->StopCapture1stStep(), S_OK);
-  ASSERT_TRUE(pumpUntil(60000, [&] { return notices(WM_ENCODE_NOTIFY).size() >= 2; }));
-  DWORD Closed = 99;
-  EXPECT_EQ(Tuner->StopCapture2ndStep(&Closed), S_OK);
-  EXPECT_EQ(Closed, 0u);
-  EXPECT_EQ(Tuner->ExitGraph(Me), S_OK);
-  tavisk::kernel::clearTestMonotonicClock();
-  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_RECORDER), S_OK);
-}
 
 void Milestone::play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered) {
   HWND Me = clientWindow();

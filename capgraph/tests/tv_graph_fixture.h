@@ -1,13 +1,13 @@
 // The TV graph fixture: the component made by the class the lookup tables
 // name, on a machine of its own with the synthetic TV card, its client
 // window registered with the database, and helpers that look into the
-// graph and at the pictures its renderer drew.
+// graph and at the pictures its renderer drew (and that record a tape).
 #pragma once
 
 #include "capgraph/capgraph.h"
 #include "capgraph/graph_probe.h"
 #include "capgraph/reg_key.h"
-#include "filters/encmux/tests/recording_fixture.h"
+#include "capgraph/tests/recorder_fixture.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/server.h"
@@ -30,10 +30,10 @@ inline uint16_t antennaChannel(uint16_t Number) {
   return Id;
 }
 
-class TvGraph : public encmux::test::RecordingTest {
+class TvGraph : public RecorderTest {
 protected:
   void SetUp() override {
-    RecordingTest::SetUp();
+    RecorderTest::SetUp();
     if (HasFatalFailure())
       return;
     TaviskAttachLinkedLibraries();
@@ -57,7 +57,7 @@ protected:
     for (HANDLE M : Mutexes)
       if (M)
         CloseHandle(M);
-    RecordingTest::TearDown();
+    RecorderTest::TearDown();
   }
 
   HRESULT start(DWORD TheClient) {

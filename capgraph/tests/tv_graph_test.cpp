@@ -147,35 +147,63 @@ TEST_F(TvGraph, TheAudioCaptureFallsBackToTheMixersName) {
   EXPECT_NE(std::find(Names.begin(), Names.end(), "Audio Capture"), Names.end());
 }
 
-// A card whose sound goes no higher than 44.1 kHz is asked for 44.1 kHz:
-// the wanted rate is lowered to the highest stereo 16-bit capability.
+// The recorder asks for 48 kHz sound: a card whose stereo 16-bit sound goes
+// no higher than 44.1 kHz gets 44.1 kHz and a 320 ms buffer of its bytes; a
+// card that lists no capability is asked for a rate of 0, which it refuses.
 TEST_F(TvGraph, TheSoundRateIsLoweredToTheCardsHighest) {
-  std::string Error;
-  ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, std::string(tavisk::tvcard::CardSettingsKey) + "\\0",
-                                         "Max Audio Rate", 44100, &Error))
-      << Error;
-  ASSERT_EQ(start(CAPGRAPH_CLIENT_RECORDER), S_OK);
-  InputSrcParam Param{1, 720, 480, 48000, 2, 16};
-  ASSERT_EQ(Tuner->SetInputSrcParameter(Param), S_OK);
-  ASSERT_EQ(Tuner->GetInputSrcParameter(&Param), S_OK);
-  EXPECT_EQ(Param.dwAudInputSampleFreq, 44100u);
+  struct Case {
+    DWORD Highest;
+    DWORD Listed; // "Audio Capabilities"
+    DWORD Rate;
+    LONG BufferBytes; // 0: the format is refused before the buffer is asked for
+  } Cases[] = {{48000, 1, 48000, 15360}, {44100, 1, 44100, 14112}, {48000, 0, 0, 0}};
+  const std::string Settings = std::string(tavisk::tvcard::CardSettingsKey) + "\\0";
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Highest << " Hz, listed " << C.Listed);
+    std::string Error;
+    ASSERT_TRUE(tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, Settings, "Max Audio Rate", C.Highest, &Error) &&
+                tavisk::setup::setRegDword(HKEY_LOCAL_MACHINE, Settings, "Audio Capabilities", C.Listed, &Error))
+        << Error;
+    ASSERT_EQ(start(CAPGRAPH_CLIENT_RECORDER), S_OK);
+    InputSrcParam Param{1, 720, 480, 48000, 2, 16};
+    const HRESULT Set = Tuner->SetInputSrcParameter(Param);
+    if (C.BufferBytes)
+      EXPECT_EQ(Set, S_OK);
+    else
+      EXPECT_TRUE(FAILED(Set)) << std::hex << Set;
+    ASSERT_EQ(Tuner->GetInputSrcParameter(&Param), S_OK);
+    EXPECT_EQ(Param.dwAudInputSampleFreq, C.Rate);
 
-  Ref<IFilterGraph> Graph;
-  graph(Graph);
-  ASSERT_NE(Graph.P, nullptr);
-  Ref<IBaseFilter> Capture;
-  ASSERT_EQ(Graph->FindFilterByName("Audio Capture", &Capture.P), S_OK);
-  Ref<IEnumPins> Pins;
-  ASSERT_EQ(Capture->EnumPins(&Pins.P), S_OK);
-  Ref<IPin> Pin;
-  ASSERT_EQ(Pins->Next(1, &Pin.P, nullptr), S_OK);
-  Ref<IAMStreamConfig> Config;
-  ASSERT_EQ(Pin->QueryInterface(IID_IAMStreamConfig, Config.out()), S_OK);
-  AM_MEDIA_TYPE *Type = nullptr;
-  ASSERT_EQ(Config->GetFormat(&Type), S_OK);
-  ASSERT_TRUE(Type && Type->pbFormat && Type->cbFormat >= sizeof(WAVEFORMATEX));
-  EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX *>(Type->pbFormat)->nSamplesPerSec, 44100u);
-  DeleteMediaType(Type);
+    Ref<IFilterGraph> Graph;
+    graph(Graph);
+    ASSERT_NE(Graph.P, nullptr);
+    if (C.BufferBytes) {
+      Ref<IBaseFilter> Capture, Mux;
+      ASSERT_EQ(Graph->FindFilterByName("Audio Capture", &Capture.P), S_OK);
+      ASSERT_EQ(Graph->FindFilterByName("MPEG Mux", &Mux.P), S_OK);
+      Ref<IPin> Out, In;
+      ASSERT_EQ(Capture->FindPin("Capture", &Out.P), S_OK);
+      ASSERT_EQ(Mux->FindPin("Audio Input", &In.P), S_OK);
+      Ref<IAMStreamConfig> Config;
+      ASSERT_EQ(Out->QueryInterface(IID_IAMStreamConfig, Config.out()), S_OK);
+      AM_MEDIA_TYPE *Type = nullptr;
+      ASSERT_EQ(Config->GetFormat(&Type), S_OK);
+      ASSERT_TRUE(Type && Type->pbFormat && Type->cbFormat >= sizeof(WAVEFORMATEX));
+      EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX *>(Type->pbFormat)->nSamplesPerSec, C.Rate);
+      DeleteMediaType(Type);
+      // The suggested buffer is the one the connection takes.
+      ASSERT_EQ(Graph->ConnectDirect(Out.P, In.P, nullptr), S_OK);
+      Ref<IAMBufferNegotiation> Buffers;
+      ASSERT_EQ(Out->QueryInterface(IID_IAMBufferNegotiation, Buffers.out()), S_OK);
+      ALLOCATOR_PROPERTIES Props{};
+      ASSERT_EQ(Buffers->GetAllocatorProperties(&Props), S_OK);
+      EXPECT_EQ(Props.cbBuffer, C.BufferBytes);
+      EXPECT_EQ(Graph->Disconnect(In.P), S_OK);
+      EXPECT_EQ(Graph->Disconnect(Out.P), S_OK);
+    }
+    EXPECT_EQ(Tuner->ExitGraph(clientWindow()), S_OK);
+    EXPECT_EQ(Capgraph->ExitCapgraph(Client), S_OK);
+  }
 }
 
 // With two tuners the set-up asks about each in turn; No to both keeps the

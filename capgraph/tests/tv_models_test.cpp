@@ -3,8 +3,8 @@
 // variant (hardware code 3) with its frequency tuning (also through the
 // tuner preferences dialogs), its 576-line preview and its sound mode
 // table; the NTSC-M-J variant (code 5); and a region-81 model with its
-// input types and its guide script. Also the plain card's S-video input
-// falling back to composite.
+// input types and its guide script, live and while a recorded tape plays.
+// Also the plain card's S-video input falling back to composite.
 #include "capgraph/tests/tv_graph_fixture.h"
 
 #include "capgraph/guide_script.h"
@@ -18,10 +18,13 @@
 #include "setup/tunerprefs/resource_ids.h"
 #include "setup/tunerprefs/tests/dialog_drive.h"
 #include "tools/setup/setup.h"
+#include "vaultdb/vaultdb.h"
 
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -80,6 +83,28 @@ protected:
 class Region81Model : public TvGraph {
 protected:
   Region81Model() { useModel(0, 81); }
+
+  // Enables the guide script with its file on drive D:; the file's host path.
+  std::string enableGuideScript() {
+    tavisk::kernel::DriveDefinition Drive;
+    Drive.Letter = 'D';
+    Drive.HostFolder = "drives/D";
+    EXPECT_EQ(tavisk::kernel::defineDrive(Drive), 0u);
+    const std::string Folder = rootHostPath() + "/drives/D/";
+    std::filesystem::create_directories(Folder);
+    capgraph::RegKey Key;
+    EXPECT_TRUE(Key.Create(HKEY_LOCAL_MACHINE, capgraph::GuideKey));
+    Key.SetString("GdxguideFile", "D:\\guide.js");
+    return Folder + "guide.js";
+  }
+  // The registry copy of the script; empty when there is none.
+  static std::string guideScriptValue() {
+    capgraph::RegKey Key;
+    std::string Value;
+    if (Key.Open(HKEY_LOCAL_MACHINE, capgraph::GuideKey))
+      Key.QueryString("GdxguideScript", &Value);
+    return Value;
+  }
 };
 
 // On the decoder-chip model the tuner is also set by frequency: the range
@@ -284,16 +309,8 @@ TEST_F(Region81Model, InputTypesFollowTheRegionAndTheBand) {
 // pictures in region 81, and removes it when the graph goes; in another
 // region it writes nothing. The monotonic clock runs fast.
 TEST_F(Region81Model, TheGuideIsWrittenOnlyInRegion81) {
-  tavisk::kernel::DriveDefinition Drive;
-  Drive.Letter = 'D';
-  Drive.HostFolder = "drives/D";
-  ASSERT_EQ(tavisk::kernel::defineDrive(Drive), 0u);
-  const std::string Folder = rootHostPath() + "/drives/D/";
-  std::filesystem::create_directories(Folder);
-  capgraph::RegKey Key;
-  ASSERT_TRUE(Key.Create(HKEY_LOCAL_MACHINE, capgraph::GuideKey));
-  Key.SetString("GdxguideFile", "D:\\guide.js");
-  const std::string Script = Folder + "guide.js";
+  const std::string Script = enableGuideScript();
+  ASSERT_FALSE(HasFailure());
 
   for (int Region : {81, 1}) {
     SCOPED_TRACE(Region);
@@ -318,6 +335,115 @@ TEST_F(Region81Model, TheGuideIsWrittenOnlyInRegion81) {
     EXPECT_EQ(Capgraph->ExitCapgraph(Client), S_OK);
   }
   tavisk::kernel::clearTestMonotonicClock();
+}
+
+// Playing a recorded tape, the playback graph's thread writes the guide
+// script on every 21st of its 250 ms steps in region 81: the tape's channel
+// and caption and the time of the picture shown, the recording's start plus
+// the position. Elsewhere it writes nothing, and the script goes with the
+// graph. The monotonic clock runs fast.
+TEST_F(Region81Model, PlaybackWritesTheGuideOnEvery21stStepOnlyInRegion81) {
+  const std::string Script = enableGuideScript();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(QualtabSetCountryCode(81), 0);
+  HWND Me = clientWindow();
+  const DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  const uint16_t Channel = channelId(1, 0);
+  // Long enough that the second write comes while the tape still plays.
+  constexpr int Seconds = 12;
+  recordThroughComponent(Capgraph.P, TapeID, DWORD(QualtabGetDefaultTapeQuality()), Channel, Seconds, 3.0);
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ(KavoSetTapeSource(Me, TapeID, Channel, "Erste"), 0u);
+  TapeInfo *Info = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
+  ASSERT_NE(Info, nullptr);
+  const KavoDateParts Recorded = Info->RecordDate;
+  const DWORD LengthMs = Info->Length;
+  KavoFreeTape(Me, Info);
+  ASSERT_GE(LengthMs, DWORD(Seconds - 1) * 1000);
+
+  // Seconds on a calendar without zones, for differences of local times.
+  auto civilSeconds = [](int Y, int M, int D, int H, int Min, int S) {
+    Y -= M <= 2;
+    const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+    const int64_t YearOfEra = Y - Era * 400;
+    const int64_t DayOfYear = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+    const int64_t DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+    return ((Era * 146097 + DayOfEra - 719468) * 24 + H) * 3600 + Min * 60 + S;
+  };
+  const int64_t Start = civilSeconds(Recorded.Year, Recorded.Month, Recorded.Day, Recorded.Hour, Recorded.Minute,
+                                     Recorded.Second);
+  // The seconds after the recording's start a script names, or -1.
+  auto namedOffset = [&](const std::string &Text) -> int64_t {
+    const size_t End = Text.find(":JZT@");
+    if (Text.find(":001:Erste:") == std::string::npos || End == std::string::npos || End < 19)
+      return -1;
+    int Y, M, D, H, Min, S;
+    if (std::sscanf(Text.c_str() + End - 19, "%4d:%2d:%2d:%2d:%2d:%2d", &Y, &M, &D, &H, &Min, &S) != 6)
+      return -1;
+    return civilSeconds(Y, M, D, H, Min, S) - Start;
+  };
+
+  for (int Region : {81, 1}) {
+    SCOPED_TRACE(Region);
+    ASSERT_EQ(QualtabSetCountryCode(Region), 0);
+    Client = CAPGRAPH_CLIENT_VIEWER;
+    ASSERT_EQ(Capgraph->InitCapgraph(Me, Client), S_OK);
+    Ref<IQvxlVideoCapsule> Capsule;
+    ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
+    tavisk::kernel::setMonotonicClockRate(3);
+    // The steps count from the graph's thread, which InitGraph starts.
+    const ULONGLONG Started = GetTickCount64();
+    HWND Holder = nullptr;
+    ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+    ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+    ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+    ASSERT_EQ(Capsule->StartPlay(), S_OK);
+
+    // Each script seen, when it was first seen.
+    struct Seen {
+      ULONGLONG At;
+      std::string Text;
+    };
+    std::vector<Seen> Writes;
+    size_t Events = 0;
+    bool Complete = false;
+    pumpUntil(40000, [&] {
+      for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Events < Now; ++Events) {
+        LONG Code = 0;
+        while (Capsule->GetEvent(&Code) == S_OK)
+          Complete = Complete || Code == EC_COMPLETE;
+      }
+      std::ifstream In(Script, std::ios::binary);
+      std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+      if (!Text.empty() && (Writes.empty() || Writes.back().Text != Text))
+        Writes.push_back({GetTickCount64(), Text});
+      // Region 81 needs two writes; elsewhere the whole tape plays.
+      return Region == 81 ? Writes.size() >= 2 : Complete;
+    });
+    if (Region == 81) {
+      ASSERT_EQ(Writes.size(), 2u) << "the script was not written twice while the tape played";
+      EXPECT_GE(Writes[0].At - Started, 21u * 250) << "written before the 21st step";
+      const int64_t First = namedOffset(Writes[0].Text), Second = namedOffset(Writes[1].Text);
+      EXPECT_GE(First, 0) << Writes[0].Text;
+      EXPECT_LE(Second, int64_t(LengthMs / 1000)) << Writes[1].Text;
+      // 21 steps of playing apart: a script rewritten at every step would
+      // name each second.
+      EXPECT_GE(Second - First, 5) << Writes[0].Text << "\n" << Writes[1].Text;
+      EXPECT_FALSE(guideScriptValue().empty());
+    } else {
+      EXPECT_TRUE(Complete);
+      EXPECT_TRUE(Writes.empty()) << Writes.front().Text;
+    }
+    EXPECT_EQ(Capsule->StopPlay(), S_OK);
+    EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
+    tavisk::kernel::clearTestMonotonicClock();
+    EXPECT_FALSE(std::filesystem::exists(Script)) << "the script outlived its graph";
+    EXPECT_EQ(guideScriptValue(), "");
+    EXPECT_EQ(Capgraph->ExitCapgraph(Client), S_OK);
+  }
 }
 
 // The tuner preferences on the decoder-chip model's preview: a station's

@@ -107,7 +107,8 @@ private:
     __int128 Scaled = __int128(Sample) * 10000000 * 1000000;
     return REFERENCE_TIME(Scaled / (__int128(Rate) * (1000000 + SkewPpm)));
   }
-  // The capabilities: each offered rate, stereo then mono.
+  // The capabilities: each offered rate, stereo then mono; none when the
+  // card is set to list none.
   std::vector<AudioFormat> capabilities();
 
   std::optional<AudioFormat> Configured;
@@ -164,8 +165,11 @@ DWORD AudioPin::highest() { return owner()->settings().MaxAudioRate; }
 
 std::vector<AudioFormat> AudioPin::capabilities() {
   std::vector<AudioFormat> List;
+  const CardSettings Card = owner()->settings();
+  if (!Card.ListsAudioCapabilities)
+    return List;
   for (DWORD R : Rates) {
-    if (!rateOffered(R, highest()))
+    if (!rateOffered(R, Card.MaxAudioRate))
       continue;
     List.push_back({R, 2});
     List.push_back({R, 1});

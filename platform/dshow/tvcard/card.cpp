@@ -76,6 +76,8 @@ CardSettings readCardSettings(int Card) {
     Settings.AudioSkewPpm = LONG(Value);
   if (Settings_.dword("Max Audio Rate", &Value) && Value >= 8000)
     Settings.MaxAudioRate = Value;
+  if (Settings_.dword("Audio Capabilities", &Value))
+    Settings.ListsAudioCapabilities = Value != 0;
   Settings.DropFrames = parseFrameList(Settings_.string("Drop Frames"));
   return Settings;
 }

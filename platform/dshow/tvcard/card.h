@@ -41,6 +41,9 @@ struct CardSettings {
   LONG AudioSkewPpm = 0;     // "Audio Skew": the audio clock's error, parts per million
   std::vector<uint32_t> DropFrames; // "Drop Frames": frame numbers the card loses
   DWORD MaxAudioRate = 48000;       // "Max Audio Rate"
+  // "Audio Capabilities": 0 makes the sound input list no capabilities, as
+  // a driver that does not enumerate its formats; it records all the same.
+  bool ListsAudioCapabilities = true;
 
   bool decoderChip() const { return Variant == DecoderChipVariant; }
 };

@@ -374,14 +374,19 @@ TEST_F(TvCardDevices, VideoStreamFormats) {
   }
 }
 
+// A card set to list no capabilities still records at its formats.
 TEST_F(TvCardDevices, AudioCapabilitiesStopAtTheCardsHighestRate) {
   struct Case {
     DWORD Highest;
+    DWORD Listed; // "Audio Capabilities"
     size_t Rates;
     bool Has48k;
   };
-  for (const Case &C : {Case{48000, 7, true}, Case{44100, 6, false}, Case{8000, 1, false}}) {
+  for (const Case &C : {Case{48000, 1, 7, true}, Case{44100, 1, 6, false}, Case{8000, 1, 1, false},
+                        Case{48000, 0, 0, false}}) {
+    SCOPED_TRACE(::testing::Message() << C.Highest << " Hz, listed " << C.Listed);
     setCardDword("Max Audio Rate", C.Highest);
+    setCardDword("Audio Capabilities", C.Listed);
     IBaseFilter *Audio = device(CLSID_AudioInputDeviceCategory, "Audio");
     IPin *Out = pinOfCategory(Audio, PINDIR_OUTPUT, PIN_CATEGORY_CAPTURE);
     ASSERT_TRUE(Out);
@@ -402,10 +407,15 @@ TEST_F(TvCardDevices, AudioCapabilitiesStopAtTheCardsHighestRate) {
       DeleteMediaType(Type);
     }
     EXPECT_EQ(Saw48k, C.Has48k) << C.Highest;
-    EXPECT_EQ(HighestStereo16, C.Highest);
-    // A rate above the highest is refused.
+    EXPECT_EQ(HighestStereo16, C.Rates ? C.Highest : 0u);
+    AM_MEDIA_TYPE *Listed = nullptr;
+    AUDIO_STREAM_CONFIG_CAPS Caps;
+    EXPECT_EQ(Config->GetStreamCaps(Count, &Listed, reinterpret_cast<BYTE *>(&Caps)), S_FALSE);
+    // The current format is taken back; a rate above the highest is refused.
     AM_MEDIA_TYPE *Type = nullptr;
     ASSERT_EQ(Config->GetFormat(&Type), S_OK);
+    EXPECT_EQ(reinterpret_cast<WAVEFORMATEX *>(Type->pbFormat)->nSamplesPerSec, std::min<DWORD>(C.Highest, 48000));
+    EXPECT_EQ(Config->SetFormat(Type), S_OK);
     reinterpret_cast<WAVEFORMATEX *>(Type->pbFormat)->nSamplesPerSec = C.Highest + 1;
     EXPECT_EQ(Config->SetFormat(Type), VFW_E_INVALIDMEDIATYPE);
     DeleteMediaType(Type);
