@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,29 @@ TEST_F(StartUp, ExitWithoutARunningManagerStartsNothing) {
     serveFor(500);
     EXPECT_EQ(managerCount(), 0u) << Word;
     EXPECT_FALSE(serverRuns()) << Word;
+  }
+}
+
+// The network server's path missing, or naming no program: the manager
+// runs without it.
+TEST_F(StartUp, WithoutItsServerTheManagerRunsAlone) {
+  for (const char *Path : {"", "C:\\Missing\\tvserver.exe"}) {
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, SuiteKeyPath, 0, KEY_ALL_ACCESS, &Key), ERROR_SUCCESS);
+    if (*Path)
+      RegSetValueEx(Key, "VidmoraServerPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Path),
+                    DWORD(std::strlen(Path) + 1));
+    else
+      RegDeleteValue(Key, "VidmoraServerPath");
+    RegCloseKey(Key);
+    HANDLE Manager = startManager();
+    const HWND Rostrel = waitForManager();
+    ASSERT_NE(Rostrel, nullptr) << Path;
+    serveFor(2000);
+    EXPECT_FALSE(serverRuns()) << Path;
+    EXPECT_NE(WaitForSingleObject(Manager, 0), WAIT_OBJECT_0) << Path;
+    PostMessage(Rostrel, WM_CLOSE_MANAGER, 0, 0);
+    ASSERT_TRUE(serveUntil(20000, [&] { return WaitForSingleObject(Manager, 0) == WAIT_OBJECT_0; })) << Path;
   }
 }
 
