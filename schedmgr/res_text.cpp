@@ -36,6 +36,8 @@ HMODULE loadLibraryOnce() {
 
 } // namespace
 
+HMODULE resLibrary() { return loadLibraryOnce(); }
+
 std::string resText(UINT Id) {
   HMODULE From = loadLibraryOnce();
   if (!From)

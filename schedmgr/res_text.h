@@ -15,6 +15,9 @@ namespace schedmgr {
 // A value for a text's conversion: a number or a text.
 using TextArg = std::variant<int64_t, std::string>;
 
+// The library "schedres" beside the suite's resource library; null when it
+// cannot be loaded. Loaded once, never freed.
+HMODULE resLibrary();
 // Resource string Id; empty when the library or the string is missing.
 std::string resText(UINT Id);
 // Pattern with its %d %u %x %X %s conversions (an optional 'l' or 'I64' size

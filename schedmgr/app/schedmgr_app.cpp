@@ -75,11 +75,13 @@ bool CSchedmgrApp::handOverToRunningManager(Word Said) {
 
 BOOL CSchedmgrApp::InitInstance() {
   const std::string Installed = machineValue(SuiteKeyPath, "INSTALLEDPATH", MAX_PATH);
-  if (!Installed.empty()) {
+  if (!Installed.empty())
     ResourceLibrary = LoadLibrary((Installed + "\\schedres.dll").c_str());
-    if (ResourceLibrary)
-      AfxSetResourceHandle(ResourceLibrary);
-  }
+  // Set-up puts the resource libraries beside the suite's own ("RESOURCEPATH"),
+  // where the texts come from too; without this one the dialogs, menus and
+  // icons would all be missing.
+  if (HMODULE Resources = ResourceLibrary ? ResourceLibrary : resLibrary())
+    AfxSetResourceHandle(Resources);
   if (const std::string Title = resText(IdsAppTitle); !Title.empty())
     replaceText(m_pszAppName, Title);
 

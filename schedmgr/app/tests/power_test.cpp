@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdio>
 
 namespace schedmgr::test {
@@ -265,6 +266,69 @@ TEST_F(PowerTest, TheSystemsSuspendArmsTheTimerAndOnlyATimerWakeCounts) {
   EXPECT_TRUE(noticed(512));
   EXPECT_EQ(suspends(), 0u) << "the host is never suspended";
 }
+
+// How the machine came back before a reservation recorded: by the resume
+// timer the manager armed (it was woken for the task, so it goes back to
+// standby once the recording has ended) or by the user (it stays on).
+struct WakeCase {
+  const char *Name;
+  bool ByTimer;
+  size_t SuspendsAfterTheRecording;
+};
+
+void PrintTo(const WakeCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
+class WakeTest : public PowerTest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(WakeTest, TheRecordingRefusesSuspendAndOnlyATimerWakeSuspendsAfterIt) {
+  const WakeCase &Case = GetParam();
+  const int64_t Nine = localToday(21, 0), End = Nine + 600;
+  ASSERT_NE(reserve(Nine, End), 0u);
+  makeWindow(true);
+  if (Case.ByTimer) {
+    Wnd->SendMessage(WM_COMMAND, ID_RM_POWER_ACTION);
+    ASSERT_EQ(suspends(), 1u);
+  } else {
+    ASSERT_NE(Wnd->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), LRESULT(BROADCAST_QUERY_DENY));
+    moveClockTo(Nine - 1800);
+    ASSERT_EQ(session("resume"), 0u);
+  }
+  ASSERT_EQ(Wnd->wokenForTask(), Case.ByTimer);
+
+  moveClockTo(Nine - 10);
+  // The stand-in's encoder reports that it runs once the capture is asked for.
+  HWND Encoder = nullptr;
+  ASSERT_TRUE(serveUntil(30000, [&] {
+    std::lock_guard Lock(fakeScript().Lock);
+    return (Encoder = fakeScript().NotifyWindow) != nullptr;
+  })) << "the reservation did not start";
+  PostMessage(Encoder, WM_ENCODE_NOTIFY, 1, 0);
+  ASSERT_TRUE(serveUntil(10000, [&] { return Wnd->recThread()->IsReserveRecording() != 0; }))
+      << "the reservation did not start recording";
+  // The system asks to suspend while the recording runs: refused.
+  Ui.Notices.clear();
+  EXPECT_EQ(session("suspend"), 1u) << "a recording must not be suspended";
+  EXPECT_TRUE(noticed(512));
+  EXPECT_EQ(suspends(), 0u);
+  EXPECT_EQ(Wnd->recThread()->IsReserveRecording(), 1) << "the recording runs on";
+
+  moveClockTo(End - 2);
+  ASSERT_TRUE(serveUntil(30000, [&] { return Wnd->recThread()->IsRecording() == 0; }))
+      << "the recording did not end";
+  // The end asks for the return to standby, which posts the power action.
+  size_t After = 0;
+  serveUntil(3000, [&] {
+    After += suspends();
+    return After >= Case.SuspendsAfterTheRecording && Case.SuspendsAfterTheRecording > 0;
+  });
+  After += suspends();
+  EXPECT_EQ(After, Case.SuspendsAfterTheRecording);
+  EXPECT_FALSE(Wnd->wokenForTask()) << "the flag lasts one wake";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, WakeTest,
+                         ::testing::Values(WakeCase{"ByTheResumeTimer", true, 1}, WakeCase{"ByTheUser", false, 0}),
+                         [](const ::testing::TestParamInfo<WakeCase> &Info) { return std::string(Info.param.Name); });
 
 } // namespace
 } // namespace schedmgr::test

@@ -130,7 +130,9 @@ void ResidentMachine::SetUp() {
   writeSuiteFile(Table, ChannelTable);
   setText(HKEY_LOCAL_MACHINE, SuiteKeyPath, "ChannelDB", Table);
   setNumber(HKEY_CURRENT_USER, RostrelKey, "IsLogModeOn", 1);
-  ASSERT_EQ(CHANDB_CHANDBtoKavo(4, 0, &Station), 0);
+  if (WithStation) {
+    ASSERT_EQ(CHANDB_CHANDBtoKavo(4, 0, &Station), 0);
+  }
 
   // The root's clock is the test's from now on, on a whole minute.
   moveClockTo((now() / 60 + 1) * 60);
@@ -201,9 +203,16 @@ void ResidentMachine::moveClockTo(int64_t Seconds) {
   tavisk::kernel::moveRootClockTo(Seconds * 10000000LL + EpochDifference);
 }
 
-HANDLE ResidentMachine::startManager(const std::string &Arguments) {
-  const std::string Program = std::string("Z:") + TAVISK_BIN_DIR + "/schedmgr";
+HANDLE ResidentMachine::startManager(const std::string &Arguments, bool NoteMessages) {
+  std::string Program = std::string("Z:") + TAVISK_BIN_DIR + "/schedmgr";
   std::string Line = "\"" + Program + "\"" + (Arguments.empty() ? "" : " " + Arguments);
+  if (NoteMessages) {
+    // The shell hands its process to the manager (exec), so the handle is
+    // the manager's; the manager reads its own arguments, not the shell's.
+    Line = "sh -c \"exec '" + std::string(TAVISK_BIN_DIR) + "/schedmgr' " + Arguments + " 2>>'" + rootHostPath() +
+           "/manager-messages.txt'\"";
+    Program = "Z:/bin/sh";
+  }
   STARTUPINFO Startup{};
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION P{};
@@ -214,6 +223,56 @@ HANDLE ResidentMachine::startManager(const std::string &Arguments) {
   CloseHandle(P.hThread);
   Started.push_back(P.hProcess);
   return P.hProcess;
+}
+
+std::vector<std::string> ResidentMachine::shownMessages() {
+  std::vector<std::string> Texts;
+  std::ifstream In(rootHostPath() + "/manager-messages.txt");
+  const std::string Mark = "[message box] ";
+  for (std::string Line; std::getline(In, Line);)
+    if (Line.rfind(Mark, 0) == 0)
+      Texts.push_back(Line.substr(Mark.size()));
+  return Texts;
+}
+
+HWND ResidentMachine::windowOf(DWORD Pid, const char *Title) {
+  struct Search {
+    DWORD Pid;
+    const char *Title;
+    HWND Found;
+  } S{Pid, Title, nullptr};
+  EnumWindows(
+      [](HWND W, LPARAM P) -> BOOL {
+        auto &S = *reinterpret_cast<Search *>(P);
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(W, &Owner);
+        char Text[64] = {};
+        GetWindowText(W, Text, sizeof Text);
+        if (Owner == S.Pid && std::string(Text) == S.Title)
+          S.Found = W;
+        return S.Found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&S));
+  return S.Found;
+}
+
+bool ResidentMachine::showsDialog(DWORD Pid) {
+  struct Search {
+    DWORD Pid;
+    bool Found;
+  } S{Pid, false};
+  EnumWindows(
+      [](HWND W, LPARAM P) -> BOOL {
+        auto &S = *reinterpret_cast<Search *>(P);
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(W, &Owner);
+        char Class[16] = {};
+        GetClassName(W, Class, sizeof Class);
+        S.Found = Owner == S.Pid && std::string(Class) == "#32770" && IsWindowVisible(W);
+        return !S.Found;
+      },
+      reinterpret_cast<LPARAM>(&S));
+  return S.Found;
 }
 
 HWND ResidentMachine::waitForManager(DWORD Ms) {
@@ -319,6 +378,29 @@ TapeInfo ResidentMachine::tapeInfo(DWORD Tape, bool &Found) {
   TapeInfo Copy{};
   TapeInfo *Info = nullptr;
   Found = KavoGetTapeInfo(Client, Tape, &Info) == 0 && Info;
+  if (Found) {
+    Copy = *Info;
+    Copy.Name = Copy.Creator = Copy.Caption = Copy.Memo = nullptr;
+    Copy.ListTapeFileName = nullptr;
+    KavoFreeTape(Client, Info);
+  }
+  return Copy;
+}
+
+TapeInfo ResidentMachine::recordFileOf(DWORD Tape, bool &Found) {
+  TapeInfo Copy{};
+  Found = false;
+  char *Movie = nullptr;
+  if (KavoGetMovieFilePath(Client, Tape, &Movie) != 0 || !Movie)
+    return Copy;
+  std::string Path = Movie;
+  KavoFreeMovieFilePath(Client, Movie);
+  const size_t Dot = Path.rfind('.');
+  if (Dot == std::string::npos)
+    return Copy;
+  Path = Path.substr(0, Dot) + ".SVD";
+  TapeInfo *Info = nullptr;
+  Found = KavoGetTapeInfoFromFile(Client, Path.c_str(), &Info) == 0 && Info;
   if (Found) {
     Copy = *Info;
     Copy.Name = Copy.Creator = Copy.Caption = Copy.Memo = nullptr;

@@ -28,7 +28,17 @@ protected:
   static void moveClockTo(int64_t Seconds);
 
   // Starts schedmgr with Arguments; its process handle (kept for the end).
-  HANDLE startManager(const std::string &Arguments = "");
+  // With NoteMessages the message boxes it shows (written to its standard
+  // error without a display) are kept for shownMessages().
+  HANDLE startManager(const std::string &Arguments = "", bool NoteMessages = false);
+  // The texts of the message boxes the managers started with NoteMessages
+  // have shown so far.
+  std::vector<std::string> shownMessages();
+  // The top-level window titled Title of process Pid (other roots' windows
+  // are visible too).
+  static HWND windowOf(DWORD Pid, const char *Title);
+  // Whether process Pid shows a dialog.
+  static bool showsDialog(DWORD Pid);
   // The running manager's window, waited for up to Ms of real time.
   HWND waitForManager(DWORD Ms = 20000);
   // The viewer stand-in (client 1) tuned to the station; waits until ready.
@@ -49,6 +59,8 @@ protected:
   std::vector<DWORD> reservations();
   TapeInfo tapeInfo(DWORD Tape, bool &Found);
   std::string movieFile(DWORD Tape);
+  // The tape as its record file beside the movie data tells it.
+  TapeInfo recordFileOf(DWORD Tape, bool &Found);
 
   // "HaveReserve" of the manager's settings; -1 when missing.
   int64_t haveReserve();
@@ -71,6 +83,8 @@ protected:
     serveUntil(Ms, [] { return false; });
   }
 
+  // Whether SetUp looks up the station of channel 4 (a region-1 table).
+  bool WithStation = true;
   HWND Client = nullptr;
   uint16_t Station = 0;
   HANDLE Manager = nullptr;

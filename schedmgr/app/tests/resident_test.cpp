@@ -4,12 +4,15 @@
 // the machine's clock; the viewer stand-in follows the recording.
 #include "schedmgr/app/rostrel_ids.h"
 #include "schedmgr/app/tests/resident_machine.h"
+#include "schedmgr/rec_messages.h"
 #include "schedmgr/res_text.h"
 
 #include "lookup/qualtab/qualtab.h"
+#include "platform/comctl/property_sheet.h"
 #include "platform/dshow/tv_interfaces.h"
 #include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "platform/kernel/machine.h"
 #include "common/secret_digest.h"
 #include "tools/setup/setup.h"
 #include "tools/setup/tvcard_install.h"
@@ -20,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -72,16 +77,18 @@ int64_t secondsOf(const KavoDateParts &P) {
   return (Value - 11644473600LL * 10000000LL) / 10000000LL;
 }
 
-DWORD recordingStatus() {
+// What the capture component publishes about the recording in progress.
+DWORD recordingValue(const char *Name) {
   HKEY Key = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane Corporation\\Tavisk\\Capgraph", 0, KEY_READ, &Key) !=
       ERROR_SUCCESS)
     return 0;
   DWORD Value = 0, Type = 0, Size = sizeof Value;
-  RegQueryValueEx(Key, "Recording Status", nullptr, &Type, reinterpret_cast<BYTE *>(&Value), &Size);
+  RegQueryValueEx(Key, Name, nullptr, &Type, reinterpret_cast<BYTE *>(&Value), &Size);
   RegCloseKey(Key);
   return Value;
 }
+DWORD recordingStatus() { return recordingValue("Recording Status"); }
 
 bool logHas(const std::vector<std::string> &Log, UINT Id) {
   const std::string Text = resText(Id);
@@ -154,6 +161,15 @@ TEST_F(ResidentTest, RecordsAReservationOnTheMovedClock) {
   const uint32_t Code = tavisk::tvcard::readStrip(Picture.data(), 720, 720, 16);
   EXPECT_NE(Code >> 16, 0u) << "no station in the picture's strip";
 
+  // The record file beside the movie tells the same as the tape table, so a
+  // folder refresh would rebuild the tape as it stands.
+  const TapeInfo OnDrive = recordFileOf(Tape, Found);
+  ASSERT_TRUE(Found) << "no record file beside the movie";
+  EXPECT_EQ(OnDrive.Length, Done.Length);
+  EXPECT_EQ(OnDrive.Status, Done.Status);
+  EXPECT_EQ(secondsOf(OnDrive.RecordDate), Start);
+  EXPECT_EQ(secondsOf(Done.RecordDate), Start);
+
   EXPECT_TRUE(serveUntil(10000, [&] { return reservations().empty() && haveReserve() == 0; }))
       << "the reservation is gone";
   const std::vector<std::string> Log = managerLog();
@@ -165,17 +181,27 @@ TEST_F(ResidentTest, RecordsAReservationOnTheMovedClock) {
 class StartUp : public ResidentMachine {
 protected:
   // Runs schedmgr with Arguments to its end (bounded); true when it ended.
-  bool runToEnd(const std::string &Arguments) {
-    HANDLE P = startManager(Arguments);
+  bool runToEnd(const std::string &Arguments, bool NoteMessages = false) {
+    HANDLE P = startManager(Arguments, NoteMessages);
     return P && serveUntil(20000, [&] { return WaitForSingleObject(P, 0) == WAIT_OBJECT_0; });
+  }
+  bool shown(UINT Id) {
+    const std::vector<std::string> Texts = shownMessages();
+    return std::any_of(Texts.begin(), Texts.end(),
+                       [&](const std::string &T) { return T.find(resText(Id)) != std::string::npos; });
   }
 };
 
+// The second start brings the first one's main dialog up; with the switch
+// word the first one also says that it runs already (801).
 TEST_F(StartUp, ASecondStartOnlyBringsTheFirstForward) {
-  HANDLE First = startManager();
+  HANDLE First = startManager("", true);
   ASSERT_NE(waitForManager(), nullptr);
   EXPECT_TRUE(runToEnd(""));
+  EXPECT_TRUE(serveUntil(10000, [&] { return showsDialog(GetProcessId(First)); })) << "no main dialog";
+  EXPECT_FALSE(shown(801));
   EXPECT_TRUE(runToEnd("/switch"));
+  EXPECT_TRUE(serveUntil(10000, [&] { return shown(801); })) << "message 801";
   serveFor(500);
   EXPECT_EQ(managerCount(), 1u);
   EXPECT_NE(WaitForSingleObject(First, 0), WAIT_OBJECT_0) << "the first one runs on";
@@ -190,11 +216,143 @@ TEST_F(StartUp, ExitInCapitalsAsksTheRunningOneToQuit) {
   EXPECT_EQ(managerCount(), 0u);
 }
 
+// The exit word and the switch word start nothing when no manager runs.
 TEST_F(StartUp, ExitWithoutARunningManagerStartsNothing) {
-  EXPECT_TRUE(runToEnd("/exit"));
-  serveFor(500);
-  EXPECT_EQ(managerCount(), 0u);
-  EXPECT_FALSE(serverRuns());
+  for (const char *Word : {"/exit", "/switch"}) {
+    EXPECT_TRUE(runToEnd(Word)) << Word;
+    serveFor(500);
+    EXPECT_EQ(managerCount(), 0u) << Word;
+    EXPECT_FALSE(serverRuns()) << Word;
+  }
+}
+
+// The network server's path missing, or naming no program: the manager
+// runs without it.
+TEST_F(StartUp, WithoutItsServerTheManagerRunsAlone) {
+  for (const char *Path : {"", "C:\\Missing\\tvserver.exe"}) {
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, SuiteKeyPath, 0, KEY_ALL_ACCESS, &Key), ERROR_SUCCESS);
+    if (*Path)
+      RegSetValueEx(Key, "VidmoraServerPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Path),
+                    DWORD(std::strlen(Path) + 1));
+    else
+      RegDeleteValue(Key, "VidmoraServerPath");
+    RegCloseKey(Key);
+    HANDLE Manager = startManager();
+    const HWND Rostrel = waitForManager();
+    ASSERT_NE(Rostrel, nullptr) << Path;
+    serveFor(2000);
+    EXPECT_FALSE(serverRuns()) << Path;
+    EXPECT_NE(WaitForSingleObject(Manager, 0), WAIT_OBJECT_0) << Path;
+    PostMessage(Rostrel, WM_CLOSE_MANAGER, 0, 0);
+    ASSERT_TRUE(serveUntil(20000, [&] { return WaitForSingleObject(Manager, 0) == WAIT_OBJECT_0; })) << Path;
+  }
+}
+
+// While the area set-up program runs ("AREASETUP" exists) the manager
+// refuses to start (8001), except in region 81, whose set-up never stops it.
+struct GuardCase {
+  const char *Name;
+  int Region;
+  bool Starts;
+};
+
+void PrintTo(const GuardCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
+class AreaSetupGuard : public StartUp, public ::testing::WithParamInterface<GuardCase> {
+protected:
+  AreaSetupGuard() {
+    useModel(0, GetParam().Region);
+    WithStation = false;
+  }
+};
+
+TEST_P(AreaSetupGuard, TheManagerStartsBesideAreaSetUpOnlyInRegion81) {
+  const GuardCase &Case = GetParam();
+  HANDLE Setup = CreateMutex(nullptr, TRUE, "AREASETUP");
+  ASSERT_NE(Setup, nullptr);
+  HANDLE Manager = startManager("", true);
+  if (Case.Starts) {
+    EXPECT_NE(waitForManager(), nullptr) << "the manager did not start";
+    EXPECT_NE(WaitForSingleObject(Manager, 0), WAIT_OBJECT_0);
+  } else {
+    EXPECT_TRUE(serveUntil(20000, [&] { return WaitForSingleObject(Manager, 0) == WAIT_OBJECT_0; }))
+        << "the manager did not end";
+    EXPECT_EQ(managerCount(), 0u);
+    EXPECT_FALSE(serverRuns());
+  }
+  EXPECT_EQ(shown(8001), !Case.Starts);
+  CloseHandle(Setup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, AreaSetupGuard,
+                         ::testing::Values(GuardCase{"Region49", 49, false}, GuardCase{"Region81", 81, true}),
+                         [](const ::testing::TestParamInfo<GuardCase> &Info) { return std::string(Info.param.Name); });
+
+// In region 49 the area set-up program scans the channels itself: it asks
+// the running manager to quit, the user goes through its scan wizard, and
+// afterwards it starts the manager again.
+class AreaSetupCycle : public ResidentMachine {
+protected:
+  AreaSetupCycle() {
+    // A card model whose capture component hands out the tuning component.
+    useModel(3, 49);
+    WithStation = false;
+  }
+};
+
+TEST_F(AreaSetupCycle, TheManagerQuitsForAreaSetUpAndRunsAgainAfterIt) {
+  HANDLE First = startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+
+  // The program with someone at the screen, who answers its notices.
+  ::setenv("TAVISK_UI", "driven", 1);
+  ::setenv("TAVISK_MESSAGEBOX_ANSWERS", "1,1,1", 1);
+  const std::string Program = std::string("Z:") + TAVISK_BIN_DIR + "/areasetup";
+  std::string Line = "\"" + Program + "\"";
+  STARTUPINFO Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION P{};
+  const bool Began =
+      CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &P);
+  ::unsetenv("TAVISK_UI");
+  ::unsetenv("TAVISK_MESSAGEBOX_ANSWERS");
+  ASSERT_TRUE(Began);
+  CloseHandle(P.hThread);
+  Started.push_back(P.hProcess);
+
+  EXPECT_TRUE(serveUntil(20000, [&] { return WaitForSingleObject(First, 0) == WAIT_OBJECT_0; }))
+      << "the manager did not quit for area set-up";
+  HWND Sheet = nullptr;
+  ASSERT_TRUE(serveUntil(30000, [&] { return (Sheet = windowOf(P.dwProcessId, "TV Area Set-up")) != nullptr; }))
+      << "the scan wizard did not show";
+  EXPECT_EQ(managerCount(), 0u) << "no manager while the wizard shows";
+  auto text = [&](int Id) {
+    char Text[64] = "";
+    GetWindowText(GetDlgItem(Sheet, Id), Text, sizeof Text);
+    return std::string(Text);
+  };
+  auto click = [&](int Id) {
+    PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, Id)));
+  };
+  constexpr int ExtraButton = 4150;
+  ASSERT_TRUE(serveUntil(30000, [&] { return text(ExtraButton) == "&Apply"; }));
+  click(ID_WIZNEXT);
+  ASSERT_TRUE(serveUntil(30000, [&] { return text(ExtraButton) == "&Start"; }));
+  click(ExtraButton);
+  ASSERT_TRUE(serveUntil(60000, [&] { return text(ExtraButton) == "&Close"; }))
+      << "the scan did not finish: " << text(ExtraButton);
+  click(ExtraButton);
+  EXPECT_TRUE(serveUntil(30000, [&] { return WaitForSingleObject(P.hProcess, 0) == WAIT_OBJECT_0; }))
+      << "area set-up did not end";
+
+  HWND Again = waitForManager();
+  ASSERT_NE(Again, nullptr) << "the manager was not started again";
+  DWORD Pid = 0;
+  GetWindowThreadProcessId(Again, &Pid);
+  EXPECT_NE(Pid, GetProcessId(First));
+  serveFor(1000);
+  EXPECT_EQ(managerCount(), 1u);
 }
 
 // Recordings cut short from outside the manager.
@@ -215,6 +373,24 @@ protected:
         std::printf("log: %s\n", Line.c_str());
     serveFor(3000);
     return Tape;
+  }
+  // Caps C:, the drive of the default recording folder, so that the
+  // database sees a few MiB beyond its reserve for the system drive left.
+  void capRecordingDrive() {
+    const std::optional<tavisk::kernel::Drive> C = tavisk::kernel::findDrive('C');
+    ASSERT_TRUE(C.has_value());
+    uint64_t Used = 0;
+    for (const auto &Entry : std::filesystem::recursive_directory_iterator(C->HostFolder))
+      if (Entry.is_regular_file())
+        Used += Entry.file_size();
+    tavisk::kernel::DriveDefinition Capped;
+    Capped.Letter = 'C';
+    Capped.HostFolder = C->HostFolder;
+    Capped.Type = C->Type;
+    Capped.Label = C->Label;
+    Capped.Serial = C->Serial;
+    Capped.Capacity = Used + (1ull << 30) + (2ull << 20);
+    ASSERT_EQ(tavisk::kernel::defineDrive(Capped), DWORD(ERROR_SUCCESS));
   }
   std::string memoOf(DWORD Tape) {
     TapeInfo *Info = nullptr;
@@ -300,6 +476,83 @@ TEST_F(Interrupted, AReservationWithoutItsTunerFailsAndTheNextRecords) {
   const DWORD Second = recordingReservation(Next);
   PostMessage(FindWindow(nullptr, RostrelName), WM_STOP_RECORDING, 0, 0);
   EXPECT_TRUE(serveUntil(30000, [&] { return tapeInfo(Second, Found).Status == 0; }));
+}
+
+// The recording folder's drive fills while the manager records what the
+// viewer asked for: the writer reports the full medium, the manager stops
+// the recording as a normal end with the full-disk code, and the tape keeps
+// what was written, measured from its data.
+TEST_F(Interrupted, AFullDriveStopsTheRecordingAndKeepsWhatWasWritten) {
+  startViewer();
+  const DWORD ManagerId = GetProcessId(startManager());
+  ASSERT_NE(waitForManager(), nullptr);
+  HWND Recorder = nullptr;
+  ASSERT_TRUE(serveUntil(20000, [&] { return (Recorder = windowOf(ManagerId, "MessageWnd")) != nullptr; }));
+  // As the viewer asks: record the channel it shows (the answer is the start's code).
+  // The recording window refuses while its graph is still being set up.
+  LRESULT Answer = START_INIT_GRAPH;
+  serveUntil(20000, [&] {
+    Answer = SendMessage(Recorder, WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0);
+    return Answer != LRESULT(START_INIT_GRAPH);
+  });
+  ASSERT_EQ(Answer, 0);
+  DWORD Tape = 0;
+  ASSERT_TRUE(serveUntil(30000, [&] { return (Tape = recordingValue("Recording TapeID")) != 0; }))
+      << "the recording did not start";
+  serveFor(3000);
+
+  capRecordingDrive();
+
+  // The viewer is told of the end with the full-disk code.
+  std::vector<std::string> Told;
+  const bool Ended = serveUntil(60000, [&] {
+    for (const std::string &Line : viewerLines(0, 0))
+      Told.push_back(Line);
+    return std::any_of(Told.begin(), Told.end(), [](const std::string &L) { return L.rfind("6 ", 0) == 0; });
+  });
+  ASSERT_TRUE(Ended) << "the recording was not stopped";
+  EXPECT_NE(std::find(Told.begin(), Told.end(), "6 " + std::to_string(END_DISK_FULL_STOPPED)), Told.end());
+  ASSERT_TRUE(serveUntil(10000, [] { return recordingStatus() == 0; }));
+
+  bool Found = false;
+  const TapeInfo Kept = tapeInfo(Tape, Found);
+  ASSERT_TRUE(Found);
+  EXPECT_EQ(Kept.Status, 0u) << "the tape is not failed";
+  EXPECT_GT(Kept.MovieSize, int64_t(2) << 20);
+  EXPECT_NE(memoOf(Tape).find(resText(2102)), std::string::npos) << memoOf(Tape);
+  const double Span = probedVideoSpan(movieFile(Tape));
+  ASSERT_GT(Span, 1000);
+  EXPECT_NEAR(double(Kept.Length), Span, FrameMs + 1) << "the length is measured from the data";
+}
+
+// A timer recording's files were given their room when it was reserved:
+// the drive filling meanwhile neither stops it nor costs it anything, and it
+// ends at its end as recorded.
+TEST_F(Interrupted, AFullDriveLeavesATimerRecordingItsReservedRoom) {
+  startViewer();
+  startManager();
+  ASSERT_NE(waitForManager(), nullptr);
+  int64_t Start = 0;
+  const DWORD Tape = recordingReservation(Start);
+  capRecordingDrive();
+  // Longer than the writer's look at the free room.
+  serveFor(7000);
+  bool Found = false;
+  EXPECT_EQ(tapeInfo(Tape, Found).Status, 2u) << "the recording was stopped";
+  moveClockTo(Start + 600 - 2);
+  std::vector<std::string> Told;
+  ASSERT_TRUE(serveUntil(30000, [&] {
+    for (const std::string &Line : viewerLines(0, 0))
+      Told.push_back(Line);
+    return std::any_of(Told.begin(), Told.end(), [](const std::string &L) { return L.rfind("7 ", 0) == 0; });
+  })) << "the recording did not end at its end";
+  EXPECT_NE(std::find(Told.begin(), Told.end(), "7 0"), Told.end()) << "not a normal end";
+  ASSERT_TRUE(serveUntil(10000, [] { return recordingStatus() == 0; }));
+  const TapeInfo Kept = tapeInfo(Tape, Found);
+  ASSERT_TRUE(Found);
+  EXPECT_EQ(Kept.Status, 0u);
+  EXPECT_GT(Kept.Length, 5000u);
+  EXPECT_EQ(memoOf(Tape).find(resText(2102)), std::string::npos) << memoOf(Tape);
 }
 
 // Reservations made through the network server: a logged-in client creates
