@@ -240,6 +240,8 @@ void exposeTree(const std::shared_ptr<Window> &W) {
   std::vector<std::shared_ptr<Window>> Tree{W};
   {
     std::lock_guard<std::mutex> Guard(processState().Lock);
+    // Breadth first; the bound only guards against a window listed as its
+    // own descendant.
     for (size_t I = 0; I < Tree.size() && I < 100000; ++I) {
       Window &Cur = *Tree[I];
       HRGN All = rectRegion(0, 0, width(Cur.Client), height(Cur.Client));
