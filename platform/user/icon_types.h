@@ -1,8 +1,15 @@
 // Constants of icons and cursors: the system ones' ids, DrawIconEx flags
-// and the cursor message.
+// and the cursor and window icon messages.
 #pragma once
 
 #define WM_SETCURSOR 0x0020
+
+// A window's own icons, which its caption shows before its class's.
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
 
 #ifndef MAKEINTRESOURCE
 #define MAKEINTRESOURCE(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))

@@ -131,7 +131,7 @@ Image composeOwn(const std::shared_ptr<Window> &W) {
   bool Shaped;
   {
     std::lock_guard<std::mutex> Guard(processState().Lock);
-    Rect = (W->Style & WS_MINIMIZE) ? W->Normal : W->Rect;
+    Rect = W->Rect;
     Client = W->Client;
     Shaped = W->Shape && CombineRgn(Shape, W->Shape, nullptr, RGN_COPY) != ERROR;
   }
@@ -150,8 +150,6 @@ Image composeOwn(const std::shared_ptr<Window> &W) {
     }
   DeleteObject(Shape);
   RECT Clip{Client.left, Client.top, Client.right, Client.bottom};
-  if (W->Style & WS_MINIMIZE)
-    Clip = RECT{0, 0, Out.Width, Out.Height};
   layDescendants(Out, W, Client.left, Client.top, Clip);
   return Out;
 }

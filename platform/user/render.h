@@ -21,7 +21,8 @@ struct Image {
 };
 
 // Paints what is pending first, then takes the window as it shows: its
-// frame, client area and visible children, cut by its window region; a
+// frame, client area and visible children, cut by its window region (a
+// minimised window shows its minimised caption bar alone); a
 // layered window's colour key becomes the colour behind it (black) and its
 // alpha darkens it. Nothing, with ERROR_INVALID_WINDOW_HANDLE, for a
 // window that is gone.

@@ -61,6 +61,8 @@ TAVISK_PLATFORM_API HWND GetParent(HWND Window);
 TAVISK_PLATFORM_API BOOL IsChild(HWND Parent, HWND Window);
 TAVISK_PLATFORM_API BOOL IsWindowVisible(HWND Window);
 TAVISK_PLATFORM_API BOOL ShowWindow(HWND Window, int Command);
+// Minimises a window (it is not destroyed).
+TAVISK_PLATFORM_API BOOL CloseWindow(HWND Window);
 TAVISK_PLATFORM_API int GetDlgCtrlID(HWND Window);
 
 // ---- Geometry, stacking and placement -----------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 
+#include "platform/user/internal/caption.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/icon.h"
@@ -173,12 +174,16 @@ static LRESULT hitTestFrame(HWND Handle, POINT P) {
     return HTCLIENT;
   const RECT Frame = frameInsets(R->Style, R->ExStyle, false);
   const LONG Width = Rect.right - Rect.left, Height = Rect.bottom - Rect.top;
+  const POINT At{X, Y};
+  const LRESULT OnCaption = caption::hitTest(R->Style, R->ExStyle, Width, Height, At);
+  // A minimised window is its caption bar: no sizing, menu or scroll bars.
+  if (R->Style & WS_MINIMIZE)
+    return OnCaption != HTNOWHERE ? OnCaption : HTBORDER;
   if (R->Style & WS_THICKFRAME) {
     if (LRESULT Sizing = sizingCode(X, Y, Width, Height, Frame.left); Sizing != HTNOWHERE)
       return Sizing;
   }
   const LONG Caption = (R->ExStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
-  const POINT At{X, Y};
   const RECT Bar = menus::barRect(Handle);
   if (PtInRect(&Bar, At))
     return HTMENU;
@@ -190,7 +195,7 @@ static LRESULT hitTestFrame(HWND Handle, POINT P) {
     return HTHSCROLL;
   if ((R->Style & WS_CAPTION) == WS_CAPTION && X >= Frame.left &&
       X < Width - Frame.right && Y >= Frame.left && Y < Frame.left + Caption)
-    return HTCAPTION;
+    return OnCaption != HTNOWHERE ? OnCaption : HTCAPTION;
   return HTBORDER;
 }
 
@@ -487,7 +492,8 @@ LRESULT CallWindowProc(WNDPROC Proc, HWND Window, UINT Message, WPARAM W, LPARAM
 
 LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
   if (LRESULT Result; menus::defaultMessage(Handle, Message, W, L, Result) ||
-                      scroll::defaultMessage(Handle, Message, W, L, Result))
+                      scroll::defaultMessage(Handle, Message, W, L, Result) ||
+                      caption::defaultMessage(Handle, Message, W, L, Result))
     return Result;
   switch (Message) {
   case WM_NCCREATE:
@@ -752,6 +758,15 @@ BOOL ShowWindow(HWND Handle, int Command) {
     return FALSE;
   }
   return Out.Value ? TRUE : FALSE;
+}
+
+BOOL CloseWindow(HWND Handle) {
+  if (!IsWindow(Handle)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  ShowWindow(Handle, SW_MINIMIZE);
+  return TRUE;
 }
 
 } // extern "C"

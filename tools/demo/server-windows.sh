@@ -13,9 +13,10 @@
 #   password-notice, password-dialog-empty, main-window, about-box,
 #   password-dialog-set, main-window-minimised
 # and the server's standard output and error into tvserver-output.txt.
-# Windows here draw no minimised frame: main-window-minimised.png shows the
-# window at its restored size, and its description the minimised state (the
-# WS_MINIMIZE style and the parked rectangle).
+# main-window-minimised.png is what is left of the minimised window: its
+# caption bar with the icon, as much of the title as fits, and the restore
+# and close buttons; its description shows the WS_MINIMIZE style and the
+# parked rectangle.
 #
 # Every wait is bounded and the whole run ends within two minutes; every
 # process it started (the restarted server included) is stopped at the end,

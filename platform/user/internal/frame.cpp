@@ -1,5 +1,6 @@
 // The classic frame that DefWindowProc paints on WM_NCPAINT: border, caption
 // bar with title and buttons, menu bar line and scroll bar areas.
+#include "platform/user/internal/caption.h"
 #include "platform/user/internal/menu.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
@@ -36,29 +37,42 @@ void drawTitle(HDC Dc, const RECT &Bar, const std::string &Title, bool Small) {
   DeleteObject(Font);
 }
 
-// The caption buttons from the right: close, then maximise and minimise.
-// Returns the left edge of the leftmost button, so the title stops there.
-LONG drawCaptionButtons(HDC Dc, const RECT &Bar, uint32_t Style, bool Small) {
-  LONG Right = Bar.right - 2;
-  const LONG H = (Bar.bottom - Bar.top) - 4;
-  const LONG W = Small ? H : H + 2;
-  if (!(Style & WS_SYSMENU))
-    return Bar.right;
-  RECT Close{Right - W, Bar.top + 2, Right, Bar.top + 2 + H};
-  DrawFrameControl(Dc, &Close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
-  Right = Close.left - 2;
-  if (Style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
-    RECT Max{Right - W, Close.top, Right, Close.bottom};
-    DrawFrameControl(Dc, &Max, DFC_CAPTION,
+// The caption buttons from the right: close, then maximise and minimise
+// (restore in place of the one whose state the window is in). Returns the
+// left edge of the leftmost button, so the title stops there.
+LONG drawCaptionButtons(HDC Dc, const RECT &Bar, uint32_t Style, uint32_t Ex) {
+  caption::Buttons B = caption::buttonsOf(Bar, Style, Ex);
+  if (B.Close)
+    DrawFrameControl(Dc, &B.CloseRect, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+  if (B.Pair) {
+    DrawFrameControl(Dc, &B.MaxRect, DFC_CAPTION,
                      ((Style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
                          ((Style & WS_MAXIMIZEBOX) ? 0 : DFCS_INACTIVE));
-    RECT Min{Max.left - W, Close.top, Max.left, Close.bottom};
-    DrawFrameControl(Dc, &Min, DFC_CAPTION,
+    DrawFrameControl(Dc, &B.MinRect, DFC_CAPTION,
                      ((Style & WS_MINIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN) |
                          ((Style & WS_MINIMIZEBOX) ? 0 : DFCS_INACTIVE));
-    Right = Min.left;
   }
-  return Right;
+  return B.Left;
+}
+
+// What is left of a minimised window: a raised fixed frame round a caption
+// bar with the small icon, as much of the title as fits, and the buttons.
+// No menu bar, scroll bars or client area.
+void drawMinimisedFrame(HWND Handle, HDC Dc, const WindowRecord &R) {
+  RECT Box{0, 0, R.Rect.right - R.Rect.left, R.Rect.bottom - R.Rect.top};
+  RECT Inside = Box;
+  DrawEdge(Dc, &Inside, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  FrameRect(Dc, &Inside, GetSysColorBrush(COLOR_ACTIVEBORDER));
+  const RECT Bar = caption::barRect(R.Style, R.ExStyle, Box.right, Box.bottom);
+  fillColour(Dc, Bar, COLOR_ACTIVECAPTION);
+  RECT TitleBar{Bar.left, Bar.top, drawCaptionButtons(Dc, Bar, R.Style, R.ExStyle), Bar.bottom};
+  RECT Icon;
+  if (caption::iconRect(Bar, R.Style, Icon)) {
+    DrawIconEx(Dc, Icon.left, Icon.top, caption::smallIcon(Handle), Icon.right - Icon.left,
+               Icon.bottom - Icon.top, 0, nullptr, DI_NORMAL);
+    TitleBar.left = Icon.right;
+  }
+  drawTitle(Dc, TitleBar, R.Title, false);
 }
 
 } // namespace
@@ -67,6 +81,10 @@ void drawClassicFrame(HWND Handle, HDC Dc) {
   std::optional<WindowRecord> R = windowRecord(Handle);
   if (!R)
     return;
+  if (R->Style & WS_MINIMIZE) {
+    drawMinimisedFrame(Handle, Dc, *R);
+    return;
+  }
   std::shared_ptr<Window> Own = localWindow(Handle);
   const bool HasMenu = Own && Own->Menu;
   const uint32_t Style = R->Style, Ex = R->ExStyle;
@@ -89,11 +107,11 @@ void drawClassicFrame(HWND Handle, HDC Dc) {
   if ((Style & WS_CAPTION) == WS_CAPTION) {
     const bool Small = Ex & WS_EX_TOOLWINDOW;
     const LONG Height = Small ? 15 : 19;
-    RECT Bar{Inner.left, Inner.top, Inner.right, Inner.top + Height - 1};
+    const RECT Bar = caption::barRect(Style, Ex, Box.right, Box.bottom);
     fillColour(Dc, Bar, COLOR_ACTIVECAPTION);
     // The caption's last line is the face colour, between it and the rest.
     fillColour(Dc, RECT{Bar.left, Bar.bottom, Bar.right, Bar.bottom + 1}, COLOR_3DFACE);
-    LONG ButtonsLeft = drawCaptionButtons(Dc, Bar, Style, Small);
+    LONG ButtonsLeft = drawCaptionButtons(Dc, Bar, Style, Ex);
     RECT TitleBar{Bar.left, Bar.top, ButtonsLeft, Bar.bottom};
     drawTitle(Dc, TitleBar, R->Title, Small);
     Inner.top += Height;

@@ -79,20 +79,24 @@ bool showOwnWindow(const std::shared_ptr<Window> &W, int Command) {
   if (OwnThread) {
     setOwnWindowPos(W, nullptr, Rect.left, Rect.top, Rect.right - Rect.left,
                     Rect.bottom - Rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    return WasVisible;
+  } else {
+    // Asked for by another process and made by the router thread: the new
+    // place without the messages, which only the owner thread may hear.
+    uint32_t Style, ExStyle;
+    bool HasMenu;
+    {
+      ProcessState &P = processState();
+      std::lock_guard<std::mutex> Guard(P.Lock);
+      Style = W->Style;
+      ExStyle = W->ExStyle;
+      HasMenu = W->Menu != nullptr;
+    }
+    storeGeometry(*W, Rect, defaultClientOf(Style, ExStyle, HasMenu, Rect));
+    invalidateOwn(W, nullptr, nullptr, true, true, true);
   }
-  // Asked for by another process and made by the router thread: the new
-  // place without the messages, which only the owner thread may hear.
-  uint32_t Style, ExStyle;
-  bool HasMenu;
-  {
-    ProcessState &P = processState();
-    std::lock_guard<std::mutex> Guard(P.Lock);
-    Style = W->Style;
-    ExStyle = W->ExStyle;
-    HasMenu = W->Menu != nullptr;
-  }
-  storeGeometry(*W, Rect, defaultClientOf(Style, ExStyle, HasMenu, Rect));
+  // Minimised, the window's surface held its frame alone.
+  if ((Old & WS_MINIMIZE) && !(shownStyle(Old, Command) & WS_MINIMIZE))
+    exposeTree(W);
   return WasVisible;
 }
 

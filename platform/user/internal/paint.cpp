@@ -63,7 +63,8 @@ POINT offsetLocked(const Window &W, bool Client) {
 }
 
 // Whether a window and every window above it is shown, and its top-level
-// window is not minimised. Process lock held.
+// window is not minimised: a minimised window shows its frame only, and
+// nothing inside it shows. Process lock held.
 bool showingLocked(const Window &W) {
   const Window *Cur = &W;
   std::shared_ptr<Window> Up;
@@ -71,7 +72,7 @@ bool showingLocked(const Window &W) {
     if (!(Cur->Style & WS_VISIBLE))
       return false;
     if (!Cur->Child)
-      return !(Cur->Style & WS_MINIMIZE);
+      return Cur == &W || !(Cur->Style & WS_MINIMIZE);
     Up = parentLocked(*Cur);
     if (!Up)
       return false;
@@ -130,7 +131,9 @@ HRGN visibleLocked(const Window &W, bool WholeWindow) {
   for (const auto &[Handle, Other] : P.Windows) {
     if (!Other->Child || !(Other->Style & WS_VISIBLE) || Other.get() == &W || ownsSurface(*Other))
       continue;
-    const bool MyChild = Other->Parent == W.Handle && (W.Style & WS_CLIPCHILDREN);
+    // A minimised window's children do not show, so they cut nothing.
+    const bool MyChild = Other->Parent == W.Handle && (W.Style & WS_CLIPCHILDREN) &&
+                         (W.Child || !(W.Style & WS_MINIMIZE));
     const bool SiblingAbove = W.Child && Other->Parent == W.Parent &&
                               (W.Style & WS_CLIPSIBLINGS) && Other->Seq > W.Seq;
     if (!MyChild && !SiblingAbove)
@@ -233,6 +236,25 @@ void invalidateOwn(const std::shared_ptr<Window> &W, const RECT *Rect, HRGN Regi
   wakeOwner(*W);
 }
 
+void exposeTree(const std::shared_ptr<Window> &W) {
+  std::vector<std::shared_ptr<Window>> Tree{W};
+  {
+    std::lock_guard<std::mutex> Guard(processState().Lock);
+    // Breadth first; the bound only guards against a window listed as its
+    // own descendant.
+    for (size_t I = 0; I < Tree.size() && I < 100000; ++I) {
+      Window &Cur = *Tree[I];
+      HRGN All = rectRegion(0, 0, width(Cur.Client), height(Cur.Client));
+      invalidateLocked(Cur, All, true, false, true);
+      DeleteObject(All);
+      for (std::shared_ptr<Window> &C : childrenLocked(Cur))
+        Tree.push_back(std::move(C));
+    }
+  }
+  for (const std::shared_ptr<Window> &Each : Tree)
+    wakeOwner(*Each);
+}
+
 void exposeUnder(const std::shared_ptr<Window> &W) {
   std::shared_ptr<Window> Parent;
   RECT Was;
@@ -312,10 +334,9 @@ void paintNow(const std::shared_ptr<Window> &W, bool Children) {
 
 HBITMAP surfaceOf(const std::shared_ptr<Window> &Top) {
   std::lock_guard<std::mutex> Guard(processState().Lock);
-  // A minimised window keeps the surface of its restored size, so it still
-  // renders as it was painted.
-  const RECT &Size = (Top->Style & WS_MINIMIZE) ? Top->Normal : Top->Rect;
-  LONG W = std::max<LONG>(width(Size), 1), H = std::max<LONG>(height(Size), 1);
+  // A minimised window's surface is its minimised frame: what was inside it
+  // is painted again when it is restored.
+  LONG W = std::max<LONG>(width(Top->Rect), 1), H = std::max<LONG>(height(Top->Rect), 1);
   BITMAP Info{};
   if (Top->Surface && GetObject(Top->Surface, sizeof Info, &Info) &&
       (Info.bmWidth == W && Info.bmHeight == H))

@@ -22,6 +22,10 @@ namespace tavisk::user {
 // the non-client area for WM_NCPAINT too.
 void invalidateOwn(const std::shared_ptr<Window> &W, const RECT *Rect, HRGN Region, bool Erase,
                    bool Children, bool Frame = false);
+// The window and every window inside it paint all of themselves again,
+// frames too, whether or not they clip their children: a window back from
+// minimised has nothing of what it showed before.
+void exposeTree(const std::shared_ptr<Window> &W);
 // A child hidden or moved away leaves its parent to paint where it was.
 void exposeUnder(const std::shared_ptr<Window> &W);
 

@@ -91,6 +91,10 @@ struct Window {
   POINT MaxPosition{-1, -1};
   bool RestoreMaximized = false;
   HMENU Menu = nullptr; // a top-level window's menu bar, which takes a line
+  // WM_SETICON's icons, guarded by the process lock; the window does not
+  // own them.
+  HICON IconBig = nullptr;
+  HICON IconSmall = nullptr;
   // Painting, guarded by the process lock (paint.h): the part of the client
   // area to paint (client coordinates; null when none), whether it is to be
   // erased first, whether the frame is to be drawn again, WM_SETREDRAW.

@@ -512,6 +512,44 @@ TEST_F(MainWindow, TheWindowsRenderAsTheirGoldens) {
   });
 }
 
+TEST_F(MainWindow, TheMinimisedWindowRendersAsItsCaptionBarGolden) {
+  storePassword("secret");
+  std::optional<tavisk::ui::Image> Shot;
+  RECT Title{};
+  run([&](HWND Dialog) {
+    // The test program has no resources of its own: the window gets the
+    // icon the program's own resources hold, the same picture as the
+    // resource library's.
+    HICON Icon = LoadIcon(resourceLibrary(), MAKEINTRESOURCE(128));
+    ASSERT_TRUE(Icon);
+    SendMessage(Dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
+    // As the minimise box does.
+    SendMessage(Dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    pump(Dialog);
+    EXPECT_TRUE(IsIconic(Dialog));
+    RECT Frame{};
+    GetWindowRect(Dialog, &Frame);
+    EXPECT_EQ(Frame.right - Frame.left, GetSystemMetrics(SM_CXMINIMIZED));
+    EXPECT_EQ(Frame.bottom - Frame.top, GetSystemMetrics(SM_CYMINIMIZED));
+    // The title holds the computer's name: the part of the bar between the
+    // icon and the buttons is left out of the comparison.
+    const LONG IconRight = 3 + 1 + GetSystemMetrics(SM_CXSMICON);
+    Title = RECT{IconRight, 3, IconRight, Frame.bottom - Frame.top - 3};
+    while (Title.right < Frame.right - Frame.left &&
+           SendMessage(Dialog, WM_NCHITTEST, 0,
+                       MAKELPARAM(Frame.left + Title.right, Frame.top + 12)) == HTCAPTION)
+      ++Title.right;
+    Shot = tavisk::ui::renderWindow(Dialog);
+    SendMessage(Dialog, WM_SYSCOMMAND, SC_RESTORE, 0);
+    pump(Dialog);
+    EXPECT_FALSE(IsIconic(Dialog));
+  });
+  ASSERT_TRUE(Shot);
+  EXPECT_GT(Title.right - Title.left, 60) << "the title has room beside the buttons";
+  EXPECT_TRUE(tavisk::testing::ui::matchesGolden(
+      *Shot, TVSERVER_GOLDEN_DIR "/main_window_minimised.png", {8, 20}, {Title}));
+}
+
 TEST_F(MainWindow, TheNoticeRendersAsItsGolden) {
   queueDialogDriver(NoticeTemplate, [](HWND Dialog) {
     expectGolden(Dialog, "password_notice");

@@ -4,9 +4,11 @@
 #include "support/fixture.h"
 
 #include "platform/kernel/kernel.h"
+#include "tools/testing/ui/input.h"
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -394,6 +396,112 @@ TEST_F(GeometryTest, MinimiseMaximiseAndRestoreKeepThePlacement) {
   ShowWindow(W, SW_MAXIMIZE);
   EXPECT_TRUE(sameRect(rectOf(W), RECT{10, 10, 410, 310}));
   DestroyWindow(W);
+}
+
+TEST_F(GeometryTest, EveryWayOfMinimisingLeavesTheCaptionBarAndEveryRestoreBringsTheWindowBack) {
+  const DWORD Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  const RECT Normal{50, 60, 350, 260};
+  const RECT Parked{-32000, -32000, -32000 + GetSystemMetrics(SM_CXMINIMIZED),
+                    -32000 + GetSystemMetrics(SM_CYMINIMIZED)};
+  ASSERT_EQ(Parked.right - Parked.left, 160);
+  ASSERT_EQ(Parked.bottom - Parked.top, 24);
+  // A press and release of the left button on a caption part, as the
+  // input router delivers them: hit test first, then the button messages.
+  auto pressCaption = [](HWND W, POINT InWindow, LRESULT Expected) {
+    RECT R;
+    GetWindowRect(W, &R);
+    const LPARAM At = MAKELPARAM(R.left + InWindow.x, R.top + InWindow.y);
+    const LRESULT Code = SendMessage(W, WM_NCHITTEST, 0, At);
+    EXPECT_EQ(Code, Expected);
+    SendMessage(W, WM_NCLBUTTONDOWN, static_cast<WPARAM>(Code), At);
+    SendMessage(W, WM_NCLBUTTONUP, static_cast<WPARAM>(Code), At);
+  };
+  using Action = std::function<void(HWND)>;
+  struct Way {
+    const char *Name;
+    Action Do;
+  };
+  const Way Minimise[] = {
+      {"SW_MINIMIZE", [](HWND W) { ShowWindow(W, SW_MINIMIZE); }},
+      {"SW_SHOWMINIMIZED", [](HWND W) { ShowWindow(W, SW_SHOWMINIMIZED); }},
+      {"SW_SHOWMINNOACTIVE", [](HWND W) { ShowWindow(W, SW_SHOWMINNOACTIVE); }},
+      {"CloseWindow", [](HWND W) { EXPECT_TRUE(CloseWindow(W)); }},
+      {"SC_MINIMIZE", [](HWND W) { SendMessage(W, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      // The minimise button of the restored caption, clicked through the input router.
+      {"minimise button",
+       [&](HWND W) {
+         RECT R;
+         GetWindowRect(W, &R);
+         EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + 252, R.top + 13)),
+                   HTMINBUTTON);
+         POINT Client{R.left + 252, R.top + 13};
+         ScreenToClient(W, &Client);
+         tavisk::testing::ui::click(W, Client);
+       }},
+  };
+  const Way Restore[] = {
+      {"SW_RESTORE", [](HWND W) { ShowWindow(W, SW_RESTORE); }},
+      {"SC_RESTORE", [](HWND W) { SendMessage(W, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+      // The minimised caption's restore button sits where minimise was.
+      {"restore button", [&](HWND W) { pressCaption(W, {113, 12}, HTMINBUTTON); }},
+      {"SW_SHOWNORMAL", [](HWND W) { ShowWindow(W, SW_SHOWNORMAL); }},
+  };
+  HWND W = make(Style, Normal.left, Normal.top, 300, 200);
+  ASSERT_TRUE(W);
+  auto sizesHeard = [] {
+    std::vector<std::string> Sizes;
+    for (const std::string &M : Heard)
+      if (M.rfind("size", 0) == 0)
+        Sizes.push_back(M);
+    return Sizes;
+  };
+  int Turn = 0;
+  for (const Way &Down : Minimise) {
+    const Way &Up = Restore[Turn++ % std::size(Restore)];
+    SCOPED_TRACE(std::string(Down.Name) + " then " + Up.Name);
+    tavisk::testing::ui::pumpMessages();
+    Heard.clear();
+    Down.Do(W);
+    tavisk::testing::ui::pumpMessages();
+    EXPECT_TRUE(IsIconic(W));
+    EXPECT_TRUE(IsWindowVisible(W));
+    EXPECT_TRUE(sameRect(rectOf(W), Parked));
+    EXPECT_TRUE(sameRect(clientOf(W), RECT{0, 0, 0, 0})) << "no client area";
+    EXPECT_EQ(sizesHeard(), std::vector<std::string>{"size 1 0x0"});
+    WINDOWPLACEMENT P{};
+    P.length = sizeof P;
+    ASSERT_TRUE(GetWindowPlacement(W, &P));
+    EXPECT_EQ(P.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+    EXPECT_TRUE(sameRect(P.rcNormalPosition, Normal)) << "the restored place is kept";
+
+    Heard.clear();
+    Up.Do(W);
+    tavisk::testing::ui::pumpMessages();
+    EXPECT_FALSE(IsIconic(W));
+    EXPECT_TRUE(sameRect(rectOf(W), Normal));
+    EXPECT_EQ(sizesHeard(), std::vector<std::string>{"size 0 292x173"});
+  }
+
+  // The parts of the minimised caption bar; a dead button does nothing.
+  ShowWindow(W, SW_MINIMIZE);
+  struct Part {
+    POINT At; // window coordinates
+    LRESULT Code;
+  };
+  const Part Parts[] = {{{113, 12}, HTMINBUTTON}, {{129, 12}, HTMAXBUTTON}, {{147, 12}, HTCLOSE},
+                        {{10, 12}, HTSYSMENU},    {{60, 12}, HTCAPTION},    {{1, 1}, HTBORDER}};
+  for (const Part &Each : Parts) {
+    RECT R = rectOf(W);
+    EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Each.At.x, R.top + Each.At.y)),
+              Each.Code)
+        << Each.At.x << "," << Each.At.y;
+  }
+  SetWindowLong(W, GWL_STYLE, GetWindowLong(W, GWL_STYLE) & ~WS_MAXIMIZEBOX);
+  pressCaption(W, {129, 12}, HTMAXBUTTON);
+  EXPECT_TRUE(IsIconic(W)) << "an inactive maximise button";
+  pressCaption(W, {147, 12}, HTCLOSE);
+  EXPECT_FALSE(IsWindow(W)) << "the close button closes";
+  EXPECT_FALSE(CloseWindow(W));
 }
 
 TEST_F(GeometryTest, EnableWindowReportsThePreviousStateOnce) {

@@ -3,6 +3,7 @@
 // painting through their visible region, the classic frame, window shapes,
 // layered colour keys, and what renders of a window.
 #include "support/fixture.h"
+#include "tools/testing/ui/image_compare.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/render.h"
@@ -266,15 +267,59 @@ TEST_F(PaintTest, TheClassicFrameAndAWindowShape) {
   DestroyWindow(W);
 }
 
-TEST_F(PaintTest, AMinimisedWindowRendersAtItsRestoredSizeAsPainted) {
-  HWND W = make(WS_POPUP | WS_VISIBLE, 10, 10, 50, 40);
+TEST_F(PaintTest, AMinimisedWindowRendersAsItsCaptionBarAndPaintsWholeWhenRestored) {
+  // The window clips its children, so only a restore that repaints every
+  // window inside it brings the child back.
+  HWND W = make(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 10, 10, 200, 120);
+  HWND Child = make(WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, W);
   Painters.push_back({W, RGB(255, 0, 0)});
+  Painters.push_back({Child, RGB(0, 0, 255)});
   UpdateWindow(W);
+  UpdateWindow(Child);
   ShowWindow(W, SW_MINIMIZE);
   Image I = render(W);
-  EXPECT_EQ(I.Width, 50);
-  EXPECT_EQ(I.Height, 40);
-  EXPECT_EQ(I.at(25, 20), Red);
+  ASSERT_EQ(I.Width, GetSystemMetrics(SM_CXMINIMIZED));
+  ASSERT_EQ(I.Height, GetSystemMetrics(SM_CYMINIMIZED));
+  EXPECT_EQ(I.at(60, 12), 0x000080u) << "the caption bar";
+  EXPECT_EQ(I.at(0, 0), 0xDFDFDFu) << "the raised frame's outer light line";
+  EXPECT_EQ(I.at(159, 23), 0x000000u) << "the raised frame's outer dark line";
+  for (uint32_t P : I.Pixels)
+    ASSERT_TRUE(P != Red && P != Blue) << "nothing of the client area shows";
+
+  ShowWindow(W, SW_RESTORE);
+  I = render(W);
+  ASSERT_EQ(I.Width, 200);
+  ASSERT_EQ(I.Height, 120);
+  auto atClient = [&](POINT P) {
+    ClientToScreen(W, &P);
+    return I.at(P.x - 10, P.y - 10);
+  };
+  EXPECT_EQ(atClient({25, 25}), Blue);
+  EXPECT_EQ(atClient({150, 80}), Red);
+  DestroyWindow(W);
+}
+
+TEST_F(PaintTest, TheMinimisedCaptionBarRendersAsItsGolden) {
+  HWND W = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200);
+  SetWindowText(W, "Connection log of the server");
+  HMENU Bar = CreateMenu();
+  AppendMenu(Bar, MF_STRING, 1, "&File");
+  SetMenu(W, Bar);
+  // The caption shows the window's own small icon, else its big one.
+  HICON Big = LoadIcon(nullptr, IDI_INFORMATION), Small = LoadIcon(nullptr, IDI_WARNING);
+  EXPECT_EQ(SendMessage(W, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big)), 0);
+  EXPECT_EQ(SendMessage(W, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(Big));
+  EXPECT_EQ(SendMessage(W, WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(SendMessage(W, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small)), 0);
+  EXPECT_EQ(SendMessage(W, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Big)),
+            reinterpret_cast<LRESULT>(Small));
+  EXPECT_EQ(SendMessage(W, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(Big));
+  ShowWindow(W, SW_MINIMIZE);
+  // No menu bar and no client area; the title ends where it no longer fits.
+  std::optional<Image> Shot = renderWindow(W);
+  ASSERT_TRUE(Shot);
+  EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, USER_GOLDEN_DIR "/minimised_frame.png",
+                                                 {8, 40}));
   DestroyWindow(W);
 }
 

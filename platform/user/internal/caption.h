@@ -1,0 +1,44 @@
+// The caption bar's parts: where its buttons and icon lie (for drawing and
+// for hit testing alike), which icon it shows, and what DefWindowProc does
+// with the window icon messages and with clicks on the buttons.
+#pragma once
+
+#include "platform/user/user.h"
+
+#include <cstdint>
+
+namespace tavisk::user::caption {
+
+// The caption bar of a window of this style and size, in window
+// coordinates, less the line beneath it; empty when the window has none.
+// A minimised window is all caption bar inside a fixed frame.
+RECT barRect(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height);
+
+// The buttons on a caption bar, from the right: close, then maximise and
+// minimise as a pair (either may be drawn inactive). Left is where the
+// title has to stop.
+struct Buttons {
+  bool Close = false;
+  bool Pair = false;
+  RECT CloseRect{}, MaxRect{}, MinRect{};
+  LONG Left = 0;
+};
+Buttons buttonsOf(const RECT &Bar, uint32_t Style, uint32_t ExStyle);
+
+// Where the icon (the system menu's button) lies: on a minimised window's
+// caption with a system menu only, as restored captions here show none.
+bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out);
+
+// The caption part under a point in window coordinates: HTCLOSE,
+// HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, HTCAPTION, or HTNOWHERE off the bar.
+LRESULT hitTest(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height, POINT At);
+
+// The small icon the caption shows: the window's own, its class's, or the
+// system's application icon.
+HICON smallIcon(HWND Window);
+
+// WM_SETICON, WM_GETICON, and a press and release of the left button on
+// one caption button, which sends the system command of that button.
+bool defaultMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, LRESULT &Result);
+
+} // namespace tavisk::user::caption
