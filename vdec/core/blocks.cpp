@@ -92,8 +92,8 @@ struct BlockSink {
 // Decodes run/level pairs up to the end of block into the sink; Last is the
 // scan index of the last coefficient already stored (-1 for none). Answers
 // the slice error bits it found.
-template <bool Intra, bool Mpeg2>
-static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, const vlc::DctTable &T) {
+template <bool Intra, bool Mpeg2, class Bits>
+static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   for (;;) {
     // 32 bits cover the longest code (16 bits) and the sign bit after it.
     const uint32_t Window = B.peek(32);
@@ -155,15 +155,28 @@ static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, cons
   }
 }
 
+// More than a block can take: 64 coefficients and the code that ends the
+// block (or is refused as a 65th), each at most a 28-bit escape (MPEG-1's
+// long form; MPEG-2's are 24 bits), with the reader's 8-byte window beyond.
+constexpr uint64_t kMostBlockBytes = 65 * 28 / 8 + 1 + 8;
+
 // The loop above on copies of the reader and the sink, so their fields live
 // in registers: the coefficient stores (16-bit) could otherwise alias the
-// sink's mask and force it back to memory after every coefficient.
+// sink's mask and force it back to memory after every coefficient. Away
+// from the end of the data the reader needs no end checks: the block stops
+// (at its end code, or 64 coefficients in) before it could reach the end.
 template <bool Intra, bool Mpeg2>
 static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
-  BitWindow B = C.Bits;
   BlockSink Local = Sink;
-  C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
-  C.Bits = B;
+  if (C.Bits.hasAhead(kMostBlockBytes)) {
+    NearBits B(C.Bits);
+    C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
+    B.writeBack(C.Bits);
+  } else {
+    BitWindow B = C.Bits;
+    C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
+    C.Bits = B;
+  }
   Sink.Parity = Local.Parity;
   Sink.Mask = Local.Mask;
 }
