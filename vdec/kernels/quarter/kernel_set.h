@@ -50,8 +50,17 @@ struct QuarterKernels {
                              ptrdiff_t DstStride, int W, int H, bool LastRow) {
     uint8_t Own[8 * 8];
     predict(Src, SrcStride, Fx, Fy, Own, W, W, H, LastRow);
-    for (int R = 0; R < H; ++R)
-      plain::averageBlocks(Dst + R * DstStride, Own + R * W, W);
+    if (W == 8)
+      averageRows<8>(Dst, DstStride, Own, H);
+    else
+      averageRows<4>(Dst, DstStride, Own, H);
+  }
+  // Dst := (Dst + Own + 1) >> 1 over H rows of W bytes (Own's rows W apart).
+  template <int W>
+  static void averageRows(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Own, int H) {
+    for (int R = 0; R < H; ++R, Dst += DstStride, Own += W)
+      for (int I = 0; I < W; ++I)
+        Dst[I] = static_cast<uint8_t>((Dst[I] + Own[I] + 1) >> 1);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
