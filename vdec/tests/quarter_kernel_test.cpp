@@ -199,4 +199,45 @@ TEST(QuarterPredict, EightWideEqualsTwoOfFour) {
         }
 }
 
+#if defined(__SSE2__)
+// The SSE2 predictors, storing and averaging, equal the plain ones for
+// every pair of fractions, width, height and the last-row rule, on a source
+// holding exactly what the plain predictor reads (so the address sanitizer
+// sees any read beyond it), at every alignment of its rows.
+TEST(QuarterPredict, Sse2EqualsPlain) {
+  std::mt19937 Rng(4507);
+  for (int W : {4, 8})
+    for (int H : {2, 4, 8})
+      for (int Fx = 0; Fx < 4; ++Fx)
+        for (int Fy = 0; Fy < 4; ++Fy)
+          for (bool Last : {false, true})
+            for (int Offset = 0; Offset < 4; ++Offset) {
+              const int Stride = 17 + Offset;
+              const int Rows = H + (Fy != 0 && !Last ? 1 : 0);
+              const int Width = W + (Fx != 0 ? 1 : 0);
+              std::vector<uint8_t> Src(size_t(Stride) * (Rows - 1) + Offset + Width);
+              for (auto &B : Src)
+                B = static_cast<uint8_t>(Rng());
+              uint8_t Plain[8 * 8], Simd[8 * 8];
+              std::memset(Plain, 0xA5, sizeof Plain);
+              std::memset(Simd, 0xA5, sizeof Simd);
+              auto Twins = W == 8 ? std::make_pair(vdec::quarter::predict8Plain, vdec::quarter::predict8Sse2)
+                                  : std::make_pair(vdec::quarter::predictPlain, vdec::quarter::predictSse2);
+              Twins.first(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, H, Last);
+              Twins.second(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, H, Last);
+              ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
+                  << "W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
+              // Averaged into what the destination holds.
+              for (int I = 0; I < 64; ++I)
+                Plain[I] = Simd[I] = static_cast<uint8_t>(Rng());
+              vdec::quarter::predictAveragePlain(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, W, H,
+                                                 Last);
+              vdec::quarter::predictAverageSse2(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, W, H,
+                                                Last);
+              ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
+                  << "average W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
+            }
+}
+#endif
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vdec/kernels/plain/plain.h"
 #include "vdec/kernels/quarter/quarter.h"
 
+#define VDEC_HAS_SIMD_TWINS 1
 #define VDEC_HAS_POST_PROCESSING 0
 
 namespace vdec {
@@ -44,23 +45,10 @@ struct QuarterKernels {
     else
       quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
   }
-  // The same, averaged into what Dst holds (rounding up): predicted apart,
-  // then averaged in row by row.
+  // The same, averaged into what Dst holds (rounding up).
   static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                              ptrdiff_t DstStride, int W, int H, bool LastRow) {
-    uint8_t Own[8 * 8];
-    predict(Src, SrcStride, Fx, Fy, Own, W, W, H, LastRow);
-    if (W == 8)
-      averageRows<8>(Dst, DstStride, Own, H);
-    else
-      averageRows<4>(Dst, DstStride, Own, H);
-  }
-  // Dst := (Dst + Own + 1) >> 1 over H rows of W bytes (Own's rows W apart).
-  template <int W>
-  static void averageRows(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Own, int H) {
-    for (int R = 0; R < H; ++R, Dst += DstStride, Own += W)
-      for (int I = 0; I < W; ++I)
-        Dst[I] = static_cast<uint8_t>((Dst[I] + Own[I] + 1) >> 1);
+    quarter::predictAverage(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H, LastRow);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
@@ -68,6 +56,8 @@ struct QuarterKernels {
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
     plain::averageInto(Dst, Stride, Src, 4);
   }
+  // Forces the plain twins of the SIMD kernels (tests and comparisons).
+  static void setPlainKernels(bool Plain) { quarter::setPlainKernels(Plain); }
   static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
 };
 
