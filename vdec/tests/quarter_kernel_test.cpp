@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/common/mpeg12_tables.h"
+#include "vdec/kernels/plain/plain.h"
 #include "vdec/kernels/quarter/quarter.h"
 
 namespace {
@@ -237,6 +238,30 @@ TEST(QuarterPredict, Sse2EqualsPlain) {
               ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
                   << "average W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
             }
+}
+#endif
+
+#if defined(__SSE2__)
+// The SSE2 packed-YUV conversion equals the plain one byte for byte, odd
+// and even widths on either side of its 16-pair step, odd and even row
+// counts, writing nothing beyond each row's bytes.
+TEST(QuarterColour, PackedYuvSse2EqualsPlain) {
+  std::mt19937 Rng(4508);
+  for (int Width : {1, 2, 3, 31, 32, 33, 34, 63, 64, 65, 100})
+    for (int Rows : {1, 2, 3, 6}) {
+      const int ChromaWidth = (Width + 1) / 2, ChromaRows = (Rows + 1) / 2;
+      std::vector<uint8_t> Y(size_t(Width) * Rows), Cb(size_t(ChromaWidth) * ChromaRows),
+          Cr(Cb.size());
+      for (auto *P : {&Y, &Cb, &Cr})
+        for (auto &B : *P)
+          B = static_cast<uint8_t>(Rng());
+      const int Pitch = 2 * Width + 6;
+      std::vector<uint8_t> Plain(size_t(Pitch) * Rows, 0x5A), Simd(Plain);
+      vdec::plain::yuyvProgressive(Y.data(), Cb.data(), Cr.data(), Plain.data(), Width, Rows, Pitch);
+      vdec::quarter::yuyvProgressiveSse2(Y.data(), Cb.data(), Cr.data(), Simd.data(), Width, Rows,
+                                         Pitch);
+      ASSERT_EQ(Plain, Simd) << Width << " x " << Rows;
+    }
 }
 #endif
 

@@ -58,7 +58,7 @@ struct QuarterKernels {
   }
   // Forces the plain twins of the SIMD kernels (tests and comparisons).
   static void setPlainKernels(bool Plain) { quarter::setPlainKernels(Plain); }
-  static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
+  static const ConverterRow *converters(int32_t Code) { return quarter::converters(Code); }
 };
 
 using KernelSet = QuarterKernels;

@@ -98,6 +98,8 @@ void setPlainKernels(bool Plain) {
 #endif
 }
 
+bool usePlainKernels() { return gPlain; }
+
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
              ptrdiff_t DstStride, int H, bool LastRow) {
 #if defined(__SSE2__)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "vdec/kernels/coef_list.h"
+#include "vdec/kernels/converter.h"
 
 namespace vdec::quarter {
 
@@ -71,6 +72,16 @@ void predict8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8
                   ptrdiff_t DstStride, int H, bool LastRow);
 #endif
 void setPlainKernels(bool Plain);
+bool usePlainKernels();
+
+// The plain set's converters (plain::converters), with the progressive
+// packed-YUV member an SSE2 twin of the plain one where the processor has
+// it and the plain kernels are not forced.
+const ConverterRow *converters(int32_t OutputCode);
+#if defined(__SSE2__)
+void yuyvProgressiveSse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst,
+                         int Width, int Rows, int Pitch);
+#endif
 
 // Copies a 4 x 4 prediction block (rows 4 bytes apart) to Dst.
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);
