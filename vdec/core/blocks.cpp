@@ -93,9 +93,10 @@ struct BlockSink {
 
 // An escape's run and signed level after its 6-bit code: 12 bits of level
 // in MPEG-2; 8, or 16 for the long forms, in MPEG-1. A zero level (which
-// only a damaged stream has) gives magnitude 0.
+// only a damaged stream has) gives magnitude 0. Inlined, so that the
+// reader's position stays in a register through the coefficient loop.
 template <bool Mpeg2, class Bits>
-static void readEscape(Bits &B, int &Run, int32_t &Magnitude, int32_t &Sign) {
+[[gnu::always_inline]] static inline void readEscape(Bits &B, int &Run, int32_t &Magnitude, int32_t &Sign) {
   B.skip(6);
   Run = static_cast<int>(B.get(6));
   int Level;
@@ -152,7 +153,7 @@ static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc
     } else {
       // The code and its sign bit in one step: the sign follows the code.
       // Table codes have levels of 1 to 40.
-      const int32_t Sign = -static_cast<int32_t>((Window >> (31 - E.Length)) & 1);
+      const int32_t Sign = static_cast<int32_t>(Window << E.Length) >> 31;
       B.skip(E.Length + 1);
       Last += E.Run + 1;
       if (Last >= 64)
