@@ -96,7 +96,8 @@ struct BlockSink {
 // only a damaged stream has) gives magnitude 0. Inlined, so that the
 // reader's position stays in a register through the coefficient loop.
 template <bool Mpeg2, class Bits>
-[[gnu::always_inline]] static inline void readEscape(Bits &B, int &Run, int32_t &Magnitude, int32_t &Sign) {
+[[gnu::always_inline]] static inline void readEscape(Bits &B, int &Run, int32_t &Magnitude,
+                                                     int32_t &Sign) {
   B.skip(6);
   Run = static_cast<int>(B.get(6));
   int Level;

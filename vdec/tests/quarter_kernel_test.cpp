@@ -222,19 +222,18 @@ TEST(QuarterPredict, Sse2EqualsPlain) {
               uint8_t Plain[8 * 8], Simd[8 * 8];
               std::memset(Plain, 0xA5, sizeof Plain);
               std::memset(Simd, 0xA5, sizeof Simd);
-              auto Twins = W == 8 ? std::make_pair(vdec::quarter::predict8Plain, vdec::quarter::predict8Sse2)
-                                  : std::make_pair(vdec::quarter::predictPlain, vdec::quarter::predictSse2);
-              Twins.first(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, H, Last);
-              Twins.second(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, H, Last);
+              namespace q = vdec::quarter;
+              const auto PlainKernel = W == 8 ? q::predict8Plain : q::predictPlain;
+              const auto SimdKernel = W == 8 ? q::predict8Sse2 : q::predictSse2;
+              PlainKernel(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, H, Last);
+              SimdKernel(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, H, Last);
               ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
                   << "W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
               // Averaged into what the destination holds.
               for (int I = 0; I < 64; ++I)
                 Plain[I] = Simd[I] = static_cast<uint8_t>(Rng());
-              vdec::quarter::predictAveragePlain(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, W, H,
-                                                 Last);
-              vdec::quarter::predictAverageSse2(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, W, H,
-                                                Last);
+              q::predictAveragePlain(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, W, H, Last);
+              q::predictAverageSse2(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, W, H, Last);
               ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
                   << "average W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
             }
@@ -257,7 +256,8 @@ TEST(QuarterColour, PackedYuvSse2EqualsPlain) {
           B = static_cast<uint8_t>(Rng());
       const int Pitch = 2 * Width + 6;
       std::vector<uint8_t> Plain(size_t(Pitch) * Rows, 0x5A), Simd(Plain);
-      vdec::plain::yuyvProgressive(Y.data(), Cb.data(), Cr.data(), Plain.data(), Width, Rows, Pitch);
+      vdec::plain::yuyvProgressive(Y.data(), Cb.data(), Cr.data(), Plain.data(), Width, Rows,
+                                   Pitch);
       vdec::quarter::yuyvProgressiveSse2(Y.data(), Cb.data(), Cr.data(), Simd.data(), Width, Rows,
                                          Pitch);
       ASSERT_EQ(Plain, Simd) << Width << " x " << Rows;

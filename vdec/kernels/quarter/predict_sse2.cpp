@@ -52,12 +52,12 @@ inline __m128i interp(__m128i A, __m128i B) {
   const __m128i Two = _mm_set1_epi16(2);
   if constexpr (F == 0)
     return A;
-  else if constexpr (F == 1)
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(A, A), A), _mm_add_epi16(B, Two)), 2);
   else if constexpr (F == 2)
     return _mm_avg_epu16(A, B);
-  else
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(B, B), B), _mm_add_epi16(A, Two)), 2);
+  // 3 x Near + Far + 2, over 4.
+  const __m128i Near = F == 1 ? A : B, Far = F == 1 ? B : A;
+  const __m128i Sum = _mm_add_epi16(_mm_add_epi16(Near, Near), _mm_add_epi16(Near, Far));
+  return _mm_srli_epi16(_mm_add_epi16(Sum, Two), 2);
 }
 
 // One source row interpolated across (sample W read only when Fx is not 0).
