@@ -85,13 +85,25 @@ static void transform(int32_t *Set, int64_t Sums[16]) {
 static int64_t sample(int64_t S) { return (S + 131072) >> 18; }
 static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
 
+// Writes the 16 samples Sample(v, u) to rows Stride apart, limiting them to
+// 0..255 one by one only when one is outside (their OR then has a bit above
+// the lowest eight).
+template <class SampleAt>
+static void writeSamples(uint8_t *Dst, ptrdiff_t Stride, SampleAt Sample) {
+  int64_t S[16], Any = 0;
+  for (int I = 0; I < 16; ++I)
+    Any |= S[I] = Sample(I >> 2, I & 3);
+  const bool Inside = (Any & ~int64_t{255}) == 0;
+  for (int V = 0; V < 4; ++V, Dst += Stride)
+    for (int U = 0; U < 4; ++U)
+      Dst[U] = Inside ? static_cast<uint8_t>(S[4 * V + U]) : toByte(S[4 * V + U]);
+}
+
 void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
   int64_t Sums[16];
   transform(Set, Sums);
   std::fill_n(Set, 16, 0);
-  for (int V = 0; V < 4; ++V, Dst += Stride)
-    for (int U = 0; U < 4; ++U)
-      Dst[U] = toByte(sample(Sums[4 * V + U]));
+  writeSamples(Dst, Stride, [&](int V, int U) { return sample(Sums[4 * V + U]); });
 }
 
 template <class RowOffset>
@@ -101,12 +113,11 @@ static void addRows(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t 
   transform(Set, Sums);
   std::fill_n(Set, 16, 0);
   // The residual limited to -256..255 and then added would be limited to
-  // 0..255 just as the unlimited sum is: it is added as it comes.
-  for (int V = 0; V < 4; ++V, Dst += Stride) {
-    const uint8_t *P = Pred + Offset(V);
-    for (int U = 0; U < 4; ++U)
-      Dst[U] = toByte(P[U] + sample(Sums[4 * V + U]));
-  }
+  // 0..255 just as the unlimited sum is: it is added as it comes. The
+  // prediction is read whole before any sample is written (it may be Dst).
+  writeSamples(Dst, Stride, [&](int V, int U) {
+    return Pred[Offset(V) + U] + sample(Sums[4 * V + U]);
+  });
 }
 
 void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {
