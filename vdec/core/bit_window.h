@@ -54,6 +54,13 @@ public:
   }
   bool atEnd() const { return (Pos >> 3) >= Size; }
 
+  // True when at least Bytes bytes lie between the reader and the end: a
+  // stretch the caller may read through a NearBits without end checks.
+  bool hasAhead(uint64_t Bytes) const { return (Pos >> 3) < Size && Size - (Pos >> 3) >= Bytes; }
+  const uint8_t *base() const { return Base; }
+  uint64_t position() const { return Pos; }
+  void seek(uint64_t BitPosition) { Pos = BitPosition; }
+
   // Aligns to a byte and scans for the next start code, leaving the reader
   // on its prefix. Returns 0x100 plus its value byte, or -1 at the end.
   int nextStartCode() {
@@ -81,6 +88,32 @@ private:
   const uint8_t *Base = nullptr;
   uint64_t Size = 0;
   uint64_t Pos = 0;  // bit position from Base
+};
+
+// The reader above over a stretch its caller has checked with hasAhead: the
+// same bits, without the end checks.
+class NearBits {
+public:
+  explicit NearBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) {}
+  void writeBack(BitWindow &W) const { W.seek(Pos); }
+
+  uint32_t peek(int N) const {
+    uint64_t W;
+    std::memcpy(&W, Base + (Pos >> 3), 8);
+    W = __builtin_bswap64(W) << (Pos & 7);
+    return static_cast<uint32_t>(W >> (64 - N));
+  }
+  void skip(int N) { Pos += static_cast<uint64_t>(N); }
+  uint32_t get(int N) {
+    uint32_t V = peek(N);
+    skip(N);
+    return V;
+  }
+  static constexpr bool atEnd() { return false; }
+
+private:
+  const uint8_t *Base;
+  uint64_t Pos;
 };
 
 }  // namespace vdec

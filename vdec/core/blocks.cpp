@@ -68,32 +68,62 @@ struct BlockSink {
   uint16_t Mask = 0;
 
   // The coefficient at scan index I, unless the kernel set drops it (the
-  // quarter-size set keeps only the 4 x 4 lowest frequencies).
-  template <bool Intra, bool Mpeg2>
-  void put(int I, int32_t Magnitude, bool Negative) {
+  // quarter-size set keeps only the 4 x 4 lowest frequencies). Sign is 0 or
+  // -1; MaybeZero false promises a magnitude of at least 1. Parity gathers
+  // whole values: only its lowest bit is read.
+  template <bool Intra, bool Mpeg2, bool MaybeZero = true>
+  void put(int I, int32_t Magnitude, int32_t Sign) {
     const int Pos = Order.Position[I];
     if (KernelSet::kCoefsPerBlock < 64 && Pos < 0)
       return;
-    const int32_t V = dequantScaled<Intra, Mpeg2>(Magnitude, Factor[I]);
-    Parity ^= V & 1;
-    KernelSet::store(Block, Pos, Negative ? -V : V);
+    const int32_t V = dequantScaled<Intra, Mpeg2, MaybeZero>(Magnitude, Factor[I]);
+    Parity ^= V;
+    KernelSet::store(Block, Pos, (V ^ Sign) - Sign);
     Mask |= Order.Occupancy[I];
   }
 
   // Mismatch control of MPEG-2: the sum of the coefficients made odd.
   template <bool Mpeg2>
   uint16_t finish() {
-    if (Mpeg2 && KernelSet::kMismatchControl && Parity == 0)
+    if (Mpeg2 && KernelSet::kMismatchControl && (Parity & 1) == 0)
       KernelSet::mismatch(Block, Mask);
     return Mask;
   }
 };
 
+// An escape's run and signed level after its 6-bit code: 12 bits of level
+// in MPEG-2; 8, or 16 for the long forms, in MPEG-1. A zero level (which
+// only a damaged stream has) gives magnitude 0. Inlined, so that the
+// reader's position stays in a register through the coefficient loop.
+template <bool Mpeg2, class Bits>
+[[gnu::always_inline]] static inline void readEscape(Bits &B, int &Run, int32_t &Magnitude,
+                                                     int32_t &Sign) {
+  B.skip(6);
+  Run = static_cast<int>(B.get(6));
+  int Level;
+  if (Mpeg2) {
+    Level = static_cast<int>(B.get(12));
+    if (Level & 0x800)
+      Level -= 4096;
+    Magnitude = (Level < 0 ? -Level : Level) % 4096;
+  } else {
+    int Byte = static_cast<int>(B.get(8));
+    if (Byte == 0)
+      Level = static_cast<int>(B.get(8));
+    else if (Byte == 0x80)
+      Level = static_cast<int>(B.get(8)) - 256;
+    else
+      Level = static_cast<int8_t>(Byte);
+    Magnitude = (Level < 0 ? -Level : Level) % 256;
+  }
+  Sign = Level < 0 ? -1 : 0;
+}
+
 // Decodes run/level pairs up to the end of block into the sink; Last is the
 // scan index of the last coefficient already stored (-1 for none). Answers
 // the slice error bits it found.
-template <bool Intra, bool Mpeg2>
-static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, const vlc::DctTable &T) {
+template <bool Intra, bool Mpeg2, class Bits>
+static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   for (;;) {
     // 32 bits cover the longest code (16 bits) and the sign bit after it.
     const uint32_t Window = B.peek(32);
@@ -113,40 +143,24 @@ static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, cons
         return 0;
       }
     }
-    int Run;
-    int32_t Magnitude;
-    bool Negative;
     if (E.Run == vlc::kDctEscape) {
-      B.skip(6);
-      Run = static_cast<int>(B.get(6));
-      int Level;
-      if (Mpeg2) {
-        Level = static_cast<int>(B.get(12));
-        if (Level & 0x800)
-          Level -= 4096;
-        Magnitude = (Level < 0 ? -Level : Level) % 4096;
-      } else {
-        int Byte = static_cast<int>(B.get(8));
-        if (Byte == 0)
-          Level = static_cast<int>(B.get(8));
-        else if (Byte == 0x80)
-          Level = static_cast<int>(B.get(8)) - 256;
-        else
-          Level = static_cast<int8_t>(Byte);
-        Magnitude = (Level < 0 ? -Level : Level) % 256;
-      }
-      Negative = Level < 0;
+      int Run;
+      int32_t Magnitude, Sign;
+      readEscape<Mpeg2>(B, Run, Magnitude, Sign);
+      Last += Run + 1;
+      if (Last >= 64)
+        return ErrCoefficient;
+      Sink.put<Intra, Mpeg2>(Last, Magnitude, Sign);
     } else {
       // The code and its sign bit in one step: the sign follows the code.
-      Negative = ((Window >> (31 - E.Length)) & 1) != 0;
+      // Table codes have levels of 1 to 40.
+      const int32_t Sign = static_cast<int32_t>(Window << E.Length) >> 31;
       B.skip(E.Length + 1);
-      Run = E.Run;
-      Magnitude = E.Level;
+      Last += E.Run + 1;
+      if (Last >= 64)
+        return ErrCoefficient;
+      Sink.put<Intra, Mpeg2, false>(Last, E.Level, Sign);
     }
-    Last += Run + 1;
-    if (Last >= 64)
-      return ErrCoefficient;
-    Sink.put<Intra, Mpeg2>(Last, Magnitude, Negative);
     if (B.atEnd()) {
       // The data ran out inside the block: zeros never end it by
       // themselves, so stop here instead of spinning on them.
@@ -155,15 +169,28 @@ static uint32_t decodeCoefficients(BitWindow &B, BlockSink &Sink, int Last, cons
   }
 }
 
+// More than a block can take: 64 coefficients and the code that ends the
+// block (or is refused as a 65th), each at most a 28-bit escape (MPEG-1's
+// long form; MPEG-2's are 24 bits), with the reader's 8-byte window beyond.
+constexpr uint64_t kMostBlockBytes = 65 * 28 / 8 + 1 + 8;
+
 // The loop above on copies of the reader and the sink, so their fields live
 // in registers: the coefficient stores (16-bit) could otherwise alias the
-// sink's mask and force it back to memory after every coefficient.
+// sink's mask and force it back to memory after every coefficient. Away
+// from the end of the data the reader needs no end checks: the block stops
+// (at its end code, or 64 coefficients in) before it could reach the end.
 template <bool Intra, bool Mpeg2>
 static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
-  BitWindow B = C.Bits;
   BlockSink Local = Sink;
-  C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
-  C.Bits = B;
+  if (C.Bits.hasAhead(kMostBlockBytes)) {
+    NearBits B(C.Bits);
+    C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
+    B.writeBack(C.Bits);
+  } else {
+    BitWindow B = C.Bits;
+    C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
+    C.Bits = B;
+  }
   Sink.Parity = Local.Parity;
   Sink.Mask = Local.Mask;
 }
@@ -211,8 +238,8 @@ static void codedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], in
     int Last = -1;
     if (C.Bits.peek(1)) {
       // "1s": a level of +-1 at the first scan position.
-      const bool Negative = (C.Bits.get(2) & 1) != 0;
-      Sink.put<false, Mpeg2>(0, 1, Negative);
+      const int32_t Sign = -static_cast<int32_t>(C.Bits.get(2) & 1);
+      Sink.put<false, Mpeg2, false>(0, 1, Sign);
       Last = 0;
     }
     decodeBlock<false, Mpeg2>(C, Sink, Last, T);

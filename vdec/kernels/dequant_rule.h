@@ -11,13 +11,16 @@ namespace vdec {
 // it odd; a zero level (a forbidden escape) stays zero. Magnitudes come from
 // the bitstream (at most 2048), weights are 8-bit and scales at most 112,
 // so 32 bits hold every product.
-template <bool Intra, bool Mpeg2>
+// MaybeZero false promises a level of at least 1 (every table code's).
+template <bool Intra, bool Mpeg2, bool MaybeZero = true>
 inline int32_t dequantScaled(int32_t Magnitude, int32_t Factor) {
   int32_t V;
   if constexpr (Intra)
     V = (Magnitude * Factor) >> 4;
-  else
+  else if constexpr (MaybeZero)
     V = Magnitude == 0 ? 0 : ((2 * Magnitude + 1) * Factor) >> 5;
+  else
+    V = ((2 * Magnitude + 1) * Factor) >> 5;
   if constexpr (!Mpeg2)
     if (V != 0 && (V & 1) == 0)
       V -= 1;

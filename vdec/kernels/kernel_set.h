@@ -19,7 +19,9 @@
 //                            the block cleared
 //   predict, averageInto     predictions straight into the store
 //   converters(OutputCode)
-// and VDEC_HAS_POST_PROCESSING (0 or 1).
+//   setPlainKernels(Plain)   where VDEC_HAS_SIMD_TWINS is 1: forces the
+//                            plain twins of the SIMD kernels
+// and VDEC_HAS_POST_PROCESSING, VDEC_HAS_SIMD_TWINS (0 or 1).
 #pragma once
 
 #ifndef VDEC_KERNEL_SET_HEADER

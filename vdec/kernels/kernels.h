@@ -35,7 +35,9 @@ uint16_t DequantNonIntraMpeg1(int16_t *Block, const CoefList &List, int Quantise
 uint16_t DequantIntraMpeg2(int16_t *Block, const CoefList &List, int QuantiserScale);
 uint16_t DequantNonIntraMpeg2(int16_t *Block, const CoefList &List, int QuantiserScale);
 
-// Inverse transform of a CoefBlock (left cleared), clamped to 0-255.
+// Inverse transform of a CoefBlock (left cleared), clamped to 0-255. Mask
+// is the dequantisers' occupancy (any superset will do); a block of mask 1
+// holding only its DC is filled without the transform.
 // The prediction is an 8 x 8 block of the macroblock buffer (rows 8 bytes
 // apart); the field form reads rows 16 bytes apart, rows 4-7 from +128.
 void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask);

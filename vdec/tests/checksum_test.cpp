@@ -2,7 +2,8 @@
 // by ffmpeg, every output format and vertical mode, decoded and hashed, and
 // compared with the checksums recorded in checksums.inc. Any change to how
 // the decoder computes must leave every picture byte for byte as it was.
-// vdecmmx is checked with its SSE2 kernels and with the plain ones forced.
+// vdecmmx and vdecpenq are checked with their SSE2 kernels and with the
+// plain ones forced.
 //
 // A stream ffmpeg makes differently (another version) is reported as skipped,
 // not failed: the checksums belong to the exact streams they were made from.
@@ -202,11 +203,11 @@ TEST_P(Checksums, PicturesEqualTheRecordedOnes) {
   bool Skipped = false;
   for (const Output &O : kOutputs) {
     const uint64_t Got = decodeHash(Stream, Src, O);
-#if VDEC_HAS_POST_PROCESSING
+#if VDEC_HAS_SIMD_TWINS
     // The plain twins of the SSE2 kernels give the same pictures.
-    vdec::setPlainKernels(true);
+    vdec::KernelSet::setPlainKernels(true);
     const uint64_t Plain = decodeHash(Stream, Src, O);
-    vdec::setPlainKernels(false);
+    vdec::KernelSet::setPlainKernels(false);
     EXPECT_EQ(Plain, Got) << Src.Name << " " << O.Name << ": plain kernels differ";
 #endif
     if (Record) {

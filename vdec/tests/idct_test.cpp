@@ -51,6 +51,31 @@ TEST(Idct, DcOnlyBlockGivesFlatSamples) {
     EXPECT_EQ(V, 100);
 }
 
+// A block holding only its DC (mask 1) is not transformed: for every DC
+// value the samples stored and added must be the full transform's.
+TEST(Idct, DcOnlyShortcutEqualsTheTransformForEveryDc) {
+  for (int Dc = INT16_MIN; Dc <= INT16_MAX; ++Dc) {
+    uint8_t Pred[64];
+    for (int I = 0; I < 64; ++I)
+      Pred[I] = static_cast<uint8_t>(I * 4 + (Dc & 3));
+    int16_t Short[64] = {}, Full[64] = {};
+    Short[0] = Full[0] = static_cast<int16_t>(Dc);
+    uint8_t StoredShort[64], StoredFull[64];
+    vdec::IdctIntraStore(Short, StoredShort, 8, 1);
+    vdec::IdctIntraStore(Full, StoredFull, 8, 0xFFFF);
+    ASSERT_EQ(0, std::memcmp(StoredShort, StoredFull, 64)) << Dc;
+    ASSERT_EQ(Short[0], 0) << Dc;
+    Short[0] = Full[0] = static_cast<int16_t>(Dc);
+    uint8_t AddedShort[64], AddedFull[64];
+    std::memcpy(AddedShort, Pred, 64);
+    std::memcpy(AddedFull, Pred, 64);
+    vdec::IdctAddInPlace(Short, AddedShort, 8, 1);
+    vdec::IdctAddInPlace(Full, AddedFull, 8, 0xFFFF);
+    ASSERT_EQ(0, std::memcmp(AddedShort, AddedFull, 64)) << Dc;
+    ASSERT_EQ(Short[0], 0) << Dc;
+  }
+}
+
 // Random sparse and dense blocks: every sample within 1 of the rounded
 // double-precision transform, through the intra store and the prediction
 // adders alike.

@@ -511,7 +511,7 @@ TEST(PlainIdct, ShortcutsEqualTheFullPasses) {
   for (int Trial = 0; Trial < 40000; ++Trial) {
     int32_t Block[64] = {};
     uint16_t Mask = 0;
-    const int Kind = Trial % 5;
+    const int Kind = Trial % 6;
     auto put = [&](int Pos, int32_t V) {
       Block[Pos] = V;
       Mask |= plain::occupancyBits(Pos);
@@ -527,6 +527,16 @@ TEST(PlainIdct, ShortcutsEqualTheFullPasses) {
     } else if (Kind == 4) {  // far outside what a stream gives
       for (int I = 0; I < 6; ++I)
         put(int(Rng() % 64), int32_t(Rng()));
+    } else if (Kind == 5) {  // rows 0-3 or columns 0-3 only: the passes' folded halves
+      const bool Rows = Trial % 4 < 2, Both = Trial % 3 == 0;
+      for (int I = 0; I < 6; ++I) {
+        int V = int(Rng() % 8), U = int(Rng() % 8);
+        if (Rows || Both)
+          V &= 3;
+        if (!Rows || Both)
+          U &= 3;
+        put(8 * V + U, Rng() % 8 == 0 ? int32_t(Rng()) : int32_t(Rng() % 4095) - 2047);
+      }
     } else {
       for (int I = 0; I < (Kind == 2 ? 4 : 40); ++I)
         put(int(Rng() % 64), int32_t(Rng() % 4095) - 2047);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/common/mpeg12_tables.h"
+#include "vdec/kernels/plain/plain.h"
 #include "vdec/kernels/quarter/quarter.h"
 
 namespace {
@@ -125,6 +126,66 @@ TEST(QuarterIdct, WithinOneOfDoublePrecision) {
   }
 }
 
+// The 4-point transform in full: both passes on every column and row in
+// 64 bits, the column results kept in 32 bits as the set stores them.
+void fullQuarterSums(const int32_t *Set, int64_t Sums[16]) {
+  int32_t C[16];
+  for (int U = 0; U < 4; ++U) {
+    const int64_t X0 = Set[U], X1 = Set[4 + U], X2 = Set[8 + U], X3 = Set[12 + U];
+    const int64_t E = (X0 + X2) * 65536, D = (X0 - X2) * 65536;
+    const int64_t Z = 2217 * (16 * X1 + 16 * X3);
+    const int64_t O0 = Z + 3135 * 16 * X1, O1 = Z - 7568 * 16 * X3;
+    C[U] = static_cast<int32_t>((E + O0 + 4096) >> 13);
+    C[4 + U] = static_cast<int32_t>((D + O1 + 4096) >> 13);
+    C[8 + U] = static_cast<int32_t>((D - O1 + 4096) >> 13);
+    C[12 + U] = static_cast<int32_t>((E - O0 + 4096) >> 13);
+  }
+  for (int V = 0; V < 4; ++V) {
+    const int64_t R0 = C[4 * V], R1 = C[4 * V + 1], R2 = C[4 * V + 2], R3 = C[4 * V + 3];
+    const int64_t E = (R0 + R2) * 4096, D = (R0 - R2) * 4096, Z = 2217 * (R1 + R3);
+    const int64_t O0 = Z + 3135 * R1, O1 = Z - 7568 * R3;
+    const int64_t Row[4] = {E + O0, D + O1, D - O1, E - O0};
+    std::copy_n(Row, 4, Sums + 4 * V);
+  }
+}
+
+// DC-only sets skip the passes and in-range samples skip their limits;
+// neither may change a sample: DC-only sets over the whole 32-bit range and
+// sparse sets of stream-like and far larger values, stored and added (in
+// place and from a separate prediction), against the full transform.
+TEST(QuarterIdct, ShortcutsEqualTheFullTransform) {
+  std::mt19937 Rng(4509);
+  for (int Trial = 0; Trial < 20000; ++Trial) {
+    int32_t Set[16] = {};
+    if (Trial % 3 == 0) {
+      Set[0] = static_cast<int32_t>(Rng());
+    } else {
+      const int32_t Range = Trial % 3 == 1 ? 2047 : 1 << 24;
+      for (int K = 0, Count = 1 + int(Rng() % 4); K < Count; ++K)
+        Set[Rng() % 16] = static_cast<int32_t>(int64_t(Rng() % (2 * uint32_t(Range) + 1)) - Range);
+    }
+    int64_t Sums[16];
+    fullQuarterSums(Set, Sums);
+    uint8_t Pred[16], InPlace[16], Intra[16], Added[16];
+    for (uint8_t &P : Pred)
+      P = static_cast<uint8_t>(Rng());
+    std::memcpy(InPlace, Pred, 16);
+    int32_t A[16], B[16];
+    std::memcpy(A, Set, sizeof A);
+    std::memcpy(B, Set, sizeof B);
+    quarter::idctIntraStore(Set, Intra, 4);
+    quarter::idctAdd(A, Added, 4, Pred);
+    quarter::idctAddInPlace(B, InPlace, 4);
+    for (int I = 0; I < 16; ++I) {
+      const int64_t S = (Sums[I] + 131072) >> 18;
+      const auto Byte = [](int64_t X) { return static_cast<int>(std::clamp<int64_t>(X, 0, 255)); };
+      ASSERT_EQ(Intra[I], Byte(S)) << "trial " << Trial << " sample " << I;
+      ASSERT_EQ(Added[I], Byte(Pred[I] + std::clamp<int64_t>(S, -256, 255))) << "trial " << Trial;
+      ASSERT_EQ(InPlace[I], Added[I]) << "trial " << Trial;
+    }
+  }
+}
+
 int interp(int A, int B, int F) {
   const int Weights[4][2] = {{4, 0}, {3, 1}, {2, 2}, {1, 3}};
   return F == 2 ? (A + B + 1) >> 1 : (Weights[F][0] * A + Weights[F][1] * B + 2) >> 2;
@@ -198,5 +259,70 @@ TEST(QuarterPredict, EightWideEqualsTwoOfFour) {
           ASSERT_EQ(0, std::memcmp(Wide, Pair, sizeof Wide)) << Fx << " " << Fy << " " << H;
         }
 }
+
+#if defined(__SSE2__)
+// The SSE2 predictors, storing and averaging, equal the plain ones for
+// every pair of fractions, width, height and the last-row rule, on a source
+// holding exactly what the plain predictor reads (so the address sanitizer
+// sees any read beyond it), at every alignment of its rows.
+TEST(QuarterPredict, Sse2EqualsPlain) {
+  std::mt19937 Rng(4507);
+  for (int W : {4, 8})
+    for (int H : {2, 4, 8})
+      for (int Fx = 0; Fx < 4; ++Fx)
+        for (int Fy = 0; Fy < 4; ++Fy)
+          for (bool Last : {false, true})
+            for (int Offset = 0; Offset < 4; ++Offset) {
+              const int Stride = 17 + Offset;
+              const int Rows = H + (Fy != 0 && !Last ? 1 : 0);
+              const int Width = W + (Fx != 0 ? 1 : 0);
+              std::vector<uint8_t> Src(size_t(Stride) * (Rows - 1) + Offset + Width);
+              for (auto &B : Src)
+                B = static_cast<uint8_t>(Rng());
+              uint8_t Plain[8 * 8], Simd[8 * 8];
+              std::memset(Plain, 0xA5, sizeof Plain);
+              std::memset(Simd, 0xA5, sizeof Simd);
+              namespace q = vdec::quarter;
+              const auto PlainKernel = W == 8 ? q::predict8Plain : q::predictPlain;
+              const auto SimdKernel = W == 8 ? q::predict8Sse2 : q::predictSse2;
+              PlainKernel(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, H, Last);
+              SimdKernel(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, H, Last);
+              ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
+                  << "W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
+              // Averaged into what the destination holds.
+              for (int I = 0; I < 64; ++I)
+                Plain[I] = Simd[I] = static_cast<uint8_t>(Rng());
+              q::predictAveragePlain(Src.data() + Offset, Stride, Fx, Fy, Plain, 8, W, H, Last);
+              q::predictAverageSse2(Src.data() + Offset, Stride, Fx, Fy, Simd, 8, W, H, Last);
+              ASSERT_EQ(0, std::memcmp(Plain, Simd, sizeof Plain))
+                  << "average W " << W << " H " << H << " F " << Fx << Fy << " last " << Last;
+            }
+}
+#endif
+
+#if defined(__SSE2__)
+// The SSE2 packed-YUV conversion equals the plain one byte for byte, odd
+// and even widths on either side of its 16-pair step, odd and even row
+// counts, writing nothing beyond each row's bytes.
+TEST(QuarterColour, PackedYuvSse2EqualsPlain) {
+  std::mt19937 Rng(4508);
+  for (int Width : {1, 2, 3, 31, 32, 33, 34, 63, 64, 65, 100})
+    for (int Rows : {1, 2, 3, 6}) {
+      const int ChromaWidth = (Width + 1) / 2, ChromaRows = (Rows + 1) / 2;
+      std::vector<uint8_t> Y(size_t(Width) * Rows), Cb(size_t(ChromaWidth) * ChromaRows),
+          Cr(Cb.size());
+      for (auto *P : {&Y, &Cb, &Cr})
+        for (auto &B : *P)
+          B = static_cast<uint8_t>(Rng());
+      const int Pitch = 2 * Width + 6;
+      std::vector<uint8_t> Plain(size_t(Pitch) * Rows, 0x5A), Simd(Plain);
+      vdec::plain::yuyvProgressive(Y.data(), Cb.data(), Cr.data(), Plain.data(), Width, Rows,
+                                   Pitch);
+      vdec::quarter::yuyvProgressiveSse2(Y.data(), Cb.data(), Cr.data(), Simd.data(), Width, Rows,
+                                         Pitch);
+      ASSERT_EQ(Plain, Simd) << Width << " x " << Rows;
+    }
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 // of the dequantised input and the x8 of the two stages.
 #include "vdec/kernels/kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vdec/kernels/exact/dispatch.h"
@@ -110,7 +111,25 @@ static void addPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const 
   std::memset(Block, 0, 64 * sizeof *Block);
 }
 
-void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+// A block whose only coefficient is its DC d (Mask 1: entries 0-3, the
+// first four rows of column 0, and of those only entry 0 set): every sample
+// of the transform is then (d + 32) >> 6, held at 511 where the lanes'
+// sums saturate. The tests check this against the transform for every d.
+static bool dcOnly(const int16_t *Block, uint16_t Mask, int &Sample) {
+  if (Mask != 1 || (Block[1] | Block[2] | Block[3]) != 0)
+    return false;
+  Sample = std::min((Block[0] + 32) >> 6, 511);
+  return true;
+}
+
+void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+  int Dc;
+  if (dcOnly(Block, Mask, Dc)) {
+    Block[0] = 0;
+    for (int R = 0; R < 8; ++R, Dst += Stride)
+      std::memset(Dst, clampByte(Dc), 8);
+    return;
+  }
 #if defined(__SSE2__)
   if (!usePlainKernels()) {
     idctStoreSse2(Block, Dst, Stride);
@@ -136,7 +155,16 @@ void IdctAddFieldPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, cons
   addPrediction(Block, Dst, Stride, Pred, kFieldRows);
 }
 
-void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
+void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+  int Dc;
+  if (dcOnly(Block, Mask, Dc)) {
+    // A sample of -512..511 plus a byte never saturates the 16-bit sum.
+    Block[0] = 0;
+    for (int R = 0; R < 8; ++R, Dst += Stride)
+      for (int C = 0; C < 8; ++C)
+        Dst[C] = clampByte(Dst[C] + Dc);
+    return;
+  }
   int Rows[8];
   for (int R = 0; R < 8; ++R)
     Rows[R] = static_cast<int>(R * Stride);

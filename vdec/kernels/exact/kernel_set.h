@@ -6,6 +6,7 @@
 #include "vdec/kernels/exact/dispatch.h"
 #include "vdec/kernels/kernels.h"
 
+#define VDEC_HAS_SIMD_TWINS 1
 #define VDEC_HAS_POST_PROCESSING 1
 
 namespace vdec {
@@ -60,6 +61,8 @@ struct ExactKernels {
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
     AverageBlock8(Dst, Stride, Src);
   }
+  // Forces the plain twins of the SIMD kernels (tests and comparisons).
+  static void setPlainKernels(bool Plain) { vdec::setPlainKernels(Plain); }
   static const ConverterRow *converters(int32_t Code) { return exactConverters(Code); }
 };
 

@@ -25,15 +25,19 @@ const int8_t kCornerTable[8][8] = {
 };
 
 // One 1-D pass over X[0..7] (already scaled), rotations rounded to 1/2^Shift.
-template <int Shift>
-static void pass(const int64_t X[8], int64_t Out[8]) {
+// Without High, X[4..7] are known to be zero and are not read: the pass is
+// the same arithmetic with those terms folded away.
+template <int Shift, bool High = true>
+[[gnu::always_inline]] static inline void pass(const int64_t X[8], int64_t Out[8]) {
   constexpr int64_t Round = int64_t{1} << (Shift - 1);
-  const int64_t T3 = (5793 * X[3] + 2048) >> 12, T5 = (5793 * X[5] + 2048) >> 12;
-  const int64_t E2 = (5352 * X[2] + 2217 * X[6] + Round) >> Shift;
-  const int64_t E3 = (2217 * X[2] - 5351 * X[6] + Round) >> Shift;
-  const int64_t A0 = X[0] + X[4] + E2, A3 = X[0] + X[4] - E2;
-  const int64_t A1 = X[0] - X[4] + E3, A2 = X[0] - X[4] - E3;
-  const int64_t P = X[1] + X[7], Q = X[1] - X[7];
+  const int64_t X4 = High ? X[4] : 0, X5 = High ? X[5] : 0;
+  const int64_t X6 = High ? X[6] : 0, X7 = High ? X[7] : 0;
+  const int64_t T3 = (5793 * X[3] + 2048) >> 12, T5 = (5793 * X5 + 2048) >> 12;
+  const int64_t E2 = (5352 * X[2] + 2217 * X6 + Round) >> Shift;
+  const int64_t E3 = (2217 * X[2] - 5351 * X6 + Round) >> Shift;
+  const int64_t A0 = X[0] + X4 + E2, A3 = X[0] + X4 - E2;
+  const int64_t A1 = X[0] - X4 + E3, A2 = X[0] - X4 - E3;
+  const int64_t P = X[1] + X7, Q = X[1] - X7;
   const int64_t A = P + T3, C = P - T3, B = Q + T5, D = Q - T5;
   const int64_t O0 = (3406 * (A + B) - 1130 * B + Round) >> Shift;
   const int64_t O3 = (3406 * (A + B) - 5681 * A + Round) >> Shift;
@@ -91,8 +95,13 @@ static Occupancy occupancy(const int32_t *Block, uint16_t Mask) {
   return O;
 }
 
-static void columnPass(int32_t *Block, int U, unsigned Rows) {
-  if (Rows == 1) {
+// The column pass of column U. High: rows 4-7 may hold a coefficient.
+template <bool High>
+static void columnPass(int32_t *Block, int U) {
+  int32_t Rest = Block[8 + U] | Block[16 + U] | Block[24 + U];
+  if (High)
+    Rest |= Block[32 + U] | Block[40 + U] | Block[48 + U] | Block[56 + U];
+  if (Rest == 0) {
     // Only the first row: every rotation of the pass rounds a zero to zero,
     // so each sample is the scaled coefficient itself.
     const int32_t V = static_cast<int32_t>(clampInt32(int64_t{Block[U]} * 64));
@@ -101,75 +110,123 @@ static void columnPass(int32_t *Block, int U, unsigned Rows) {
     return;
   }
   int64_t X[8], Out[8];
-  for (int V = 0; V < 8; ++V)
+  for (int V = 0; V < (High ? 8 : 4); ++V)
     X[V] = int64_t{Block[8 * V + U]} * (V == 0 || V == 4 ? 64 : 16);
-  pass<10>(X, Out);
+  pass<10, High>(X, Out);
+  // Each output is limited to 32 bits only when one of them needs it:
+  // X + 2^31 of an output that fits has nothing above its lowest 32 bits.
+  uint64_t Wide = 0;
   for (int V = 0; V < 8; ++V)
-    Block[8 * V + U] = static_cast<int32_t>(clampInt32(Out[V]));
-}
-
-// The rows of column U that hold a coefficient.
-static unsigned columnRows(const int32_t *Block, int U) {
-  unsigned Rows = 0;
+    Wide |= static_cast<uint64_t>(Out[V]) + 0x80000000u;
+  if (Wide >> 32)
+    for (int V = 0; V < 8; ++V)
+      Out[V] = clampInt32(Out[V]);
   for (int V = 0; V < 8; ++V)
-    if (Block[8 * V + U])
-      Rows |= 1u << V;
-  return Rows;
+    Block[8 * V + U] = static_cast<int32_t>(Out[V]);
 }
 
 // Transforms the columns in place; true when the lone +1 at position 63 was
-// taken out for the corner table. Rows is set to the rows that hold a value
-// afterwards (a transformed column fills every row).
-static bool transformColumns(int32_t *Block, const Occupancy &O, unsigned &Rows) {
-  Rows = O.Rows;
-  if (!O.Columns)
-    return false;
-  bool Any = false;
-  for (int U = 0; U < 7; ++U)
-    if (O.Columns & (1u << U)) {
-      columnPass(Block, U, columnRows(Block, U));
-      Any = true;
-    }
-  const int32_t K = Block[63];
-  if (K == 1 && !O.Column7) {
+// taken out for the corner table. Columns is set to the columns that hold a
+// value afterwards (a transformed column fills every row).
+static bool transformColumns(int32_t *Block, const Occupancy &O, unsigned &Columns) {
+  Columns = O.Columns;
+  const bool Corner = Block[63] == 1 && !O.Column7;
+  if (Corner) {
     Block[63] = 0;
-    Rows = Any ? 0xFF : 0;
-    return true;
+    Columns &= 0x7F;
   }
-  if (O.Columns & 0x80) {
-    columnPass(Block, 7, columnRows(Block, 7));
-    Any = true;
-  }
-  Rows = Any ? 0xFF : 0;
-  return false;
-}
-
-// The eight sums of row V, or false for a row of zeros (no row pass).
-static bool rowSums(const int32_t *Block, int V, bool Corner, int64_t S[8]) {
-  const int32_t *Row = Block + 8 * V;
-  int32_t Any = 0, Rest = 0;
-  for (int U = 1; U < 8; ++U)
-    Rest |= Row[U];
-  Any = Rest | Row[0];
-  if (Any == 0)
-    return false;
-  if (Rest == 0) {
-    // Only the first column: the pass gives that value in every column.
-    for (int U = 0; U < 8; ++U)
-      S[U] = Row[0];
-  } else {
-    int64_t X[8];
-    for (int U = 0; U < 8; ++U)
-      X[U] = Row[U];
-    pass<12>(X, S);
-  }
-  if (Corner)
-    for (int U = 0; U < 8; ++U)
-      S[U] += kCornerTable[V][U];
-  return true;
+  auto Each = [&](auto Pass) {
+    for (unsigned Rest = Columns; Rest; Rest &= Rest - 1)
+      Pass(Block, __builtin_ctz(Rest));
+  };
+  if (O.Rows & 0xF0)
+    Each(columnPass<true>);
+  else
+    Each(columnPass<false>);
+  return Corner;
 }
 
 static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
+
+// Where the transform goes: stored, or added to the prediction rows found
+// at Offset(v) from Pred. A prediction sample plus the residual limited to
+// -256..255 is limited to 0..255 just as the unlimited sum is, so the
+// residual is added as it comes.
+template <bool Add, class RowOffset>
+struct Writer {
+  uint8_t *Dst;
+  ptrdiff_t Stride;
+  const uint8_t *Pred;
+  RowOffset Offset;
+
+  // The row's samples are limited one by one only when one of them is
+  // outside 0..255 (their OR then has a bit above the lowest eight).
+  void row(int V, const int64_t S[8]) const {
+    uint8_t *D = Dst + V * Stride;
+    int64_t Sample[8], Any = 0;
+    if constexpr (Add) {
+      const uint8_t *P = Pred + Offset(V);
+      for (int U = 0; U < 8; ++U)
+        Any |= Sample[U] = P[U] + ((S[U] + 256) >> 9);
+    } else {
+      for (int U = 0; U < 8; ++U)
+        Any |= Sample[U] = (S[U] + 256) >> 9;
+    }
+    if ((Any & ~int64_t{255}) == 0) {
+      for (int U = 0; U < 8; ++U)
+        D[U] = static_cast<uint8_t>(Sample[U]);
+      return;
+    }
+    for (int U = 0; U < 8; ++U)
+      D[U] = toByte(Sample[U]);
+  }
+  // A row whose sums are all zero (or round to nothing).
+  void zeroRow(int V) const {
+    uint8_t *D = Dst + V * Stride;
+    if constexpr (Add) {
+      const uint8_t *P = Pred + Offset(V);
+      if (P != D)
+        std::copy_n(P, 8, D);
+    } else {
+      std::fill_n(D, 8, uint8_t{0});
+    }
+  }
+};
+
+// The row pass over every row of the column-transformed block, with the
+// corner table added where the lone +1 was taken out. Columns tells which
+// inputs can be non-zero: column 0 alone gives its value in every column
+// (every rotation rounds a zero to zero), columns 0-3 fold the others away.
+template <unsigned Kind, bool Corner, class Out>
+static void rows(const int32_t *Block, const Out &W) {
+  for (int V = 0; V < 8; ++V) {
+    const int32_t *Row = Block + 8 * V;
+    int64_t S[8];
+    if constexpr (Kind == 0) {
+      for (int U = 0; U < 8; ++U)
+        S[U] = Row[0];
+    } else {
+      int64_t X[8];
+      for (int U = 0; U < (Kind == 1 ? 4 : 8); ++U)
+        X[U] = Row[U];
+      pass<12, Kind == 2>(X, S);
+    }
+    if constexpr (Corner)
+      for (int U = 0; U < 8; ++U)
+        S[U] += kCornerTable[V][U];
+    W.row(V, S);
+  }
+}
+
+template <bool Corner, class Out>
+static void rowsOf(const int32_t *Block, unsigned Columns, const Out &W) {
+  if (Columns == 1)
+    rows<0, Corner>(Block, W);
+  else if (!(Columns & 0xF0))
+    rows<1, Corner>(Block, W);
+  else
+    rows<2, Corner>(Block, W);
+}
 
 // A block that holds at most its DC coefficient and mismatch control's lone
 // +1 at position 63: every row's sums are then the DC column's value (Dc),
@@ -184,65 +241,51 @@ static bool dcOnly(const int32_t *Block, const Occupancy &O, int64_t &Dc, bool &
   return true;
 }
 
-// The transform of a block with occupancy O, row by row: Out(V, S) with the
-// row's eight sums, or Out(V, nullptr) for a row of zeros. Leaves the block
-// cleared.
-template <class RowOut>
-static void reconstruct(int32_t *Block, const Occupancy &O, RowOut Out) {
+// The transform of a block with occupancy O into W. Leaves the block
+// cleared. A row of zero sums and a row whose sums round to nothing write
+// the same samples, so rows are not told apart by what they hold.
+template <class Out>
+static void reconstruct(int32_t *Block, const Occupancy &O, const Out &W) {
   int64_t Dc;
   bool Corner;
   if (dcOnly(Block, O, Dc, Corner)) {
     Block[0] = Block[63] = 0;
     for (int V = 0; V < 8; ++V) {
       if (Dc == 0) {
-        Out(V, nullptr);
+        W.zeroRow(V);
         continue;
       }
       int64_t S[8];
       for (int U = 0; U < 8; ++U)
         S[U] = Dc + (Corner ? kCornerTable[V][U] : 0);
-      Out(V, S);
+      W.row(V, S);
     }
     return;
   }
-  unsigned Rows;
-  Corner = transformColumns(Block, O, Rows);
-  for (int V = 0; V < 8; ++V) {
-    int64_t S[8];
-    Out(V, (Rows & (1u << V)) && rowSums(Block, V, Corner, S) ? S : nullptr);
+  unsigned Columns;
+  Corner = transformColumns(Block, O, Columns);
+  if (!Columns) {
+    for (int V = 0; V < 8; ++V)
+      W.zeroRow(V);
+  } else if (Corner) {
+    rowsOf<true>(Block, Columns, W);
+  } else {
+    rowsOf<false>(Block, Columns, W);
   }
   std::fill_n(Block, 64, 0);
 }
 
+static int noOffset(int) { return 0; }
+
 static void intraStore(int32_t *Block, const Occupancy &O, uint8_t *Dst, ptrdiff_t Stride) {
-  reconstruct(Block, O, [&](int V, const int64_t *S) {
-    uint8_t *D = Dst + V * Stride;
-    if (!S) {
-      std::fill_n(D, 8, uint8_t{0});
-      return;
-    }
-    for (int U = 0; U < 8; ++U)
-      D[U] = toByte((S[U] + 256) >> 9);
-  });
+  reconstruct(Block, O, Writer<false, int (*)(int)>{Dst, Stride, nullptr, noOffset});
 }
 
 // Adds the transform to prediction rows found at RowOffset(v) from Pred.
 template <class RowOffset>
 static void addRows(int32_t *Block, const Occupancy &O, uint8_t *Dst, ptrdiff_t Stride,
                     const uint8_t *Pred, RowOffset Offset) {
-  reconstruct(Block, O, [&](int V, const int64_t *S) {
-    uint8_t *D = Dst + V * Stride;
-    const uint8_t *P = Pred + Offset(V);
-    if (!S) {
-      if (P != D)
-        std::copy_n(P, 8, D);
-      return;
-    }
-    for (int U = 0; U < 8; ++U) {
-      const int64_t Residual = std::clamp<int64_t>((S[U] + 256) >> 9, -256, 255);
-      D[U] = toByte(P[U] + Residual);
-    }
-  });
+  reconstruct(Block, O, Writer<true, RowOffset>{Dst, Stride, Pred, Offset});
 }
 
 void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride) {

@@ -5,6 +5,7 @@
 
 #include "vdec/kernels/plain/plain.h"
 
+#define VDEC_HAS_SIMD_TWINS 0
 #define VDEC_HAS_POST_PROCESSING 0
 
 namespace vdec {

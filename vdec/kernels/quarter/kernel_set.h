@@ -7,6 +7,7 @@
 #include "vdec/kernels/plain/plain.h"
 #include "vdec/kernels/quarter/quarter.h"
 
+#define VDEC_HAS_SIMD_TWINS 1
 #define VDEC_HAS_POST_PROCESSING 0
 
 namespace vdec {
@@ -44,14 +45,10 @@ struct QuarterKernels {
     else
       quarter::predict(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
   }
-  // The same, averaged into what Dst holds (rounding up): predicted apart,
-  // then averaged in row by row.
+  // The same, averaged into what Dst holds (rounding up).
   static void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                              ptrdiff_t DstStride, int W, int H, bool LastRow) {
-    uint8_t Own[8 * 8];
-    predict(Src, SrcStride, Fx, Fy, Own, W, W, H, LastRow);
-    for (int R = 0; R < H; ++R)
-      plain::averageBlocks(Dst + R * DstStride, Own + R * W, W);
+    quarter::predictAverage(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H, LastRow);
   }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
@@ -59,7 +56,9 @@ struct QuarterKernels {
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {
     plain::averageInto(Dst, Stride, Src, 4);
   }
-  static const ConverterRow *converters(int32_t Code) { return plain::converters(Code); }
+  // Forces the plain twins of the SIMD kernels (tests and comparisons).
+  static void setPlainKernels(bool Plain) { quarter::setPlainKernels(Plain); }
+  static const ConverterRow *converters(int32_t Code) { return quarter::converters(Code); }
 };
 
 using KernelSet = QuarterKernels;

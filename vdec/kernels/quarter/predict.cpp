@@ -37,7 +37,7 @@ static void predictFixed(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
       std::memcpy(Dst, Src, W);
     return;
   }
-  int Above[W], Below[W];
+  int Above[W], Below[W] = {};
   horizontal<Fx, W>(Src, Above);
   for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride) {
     const bool OwnRow = Fy == 0 || (LastRow && Y == H - 1);
@@ -73,14 +73,71 @@ static void predictWidth(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy
   kTable[Fx & 3][Fy & 3](Src, SrcStride, Dst, DstStride, H, LastRow);
 }
 
+void predictPlain(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                  ptrdiff_t DstStride, int H, bool LastRow) {
+  predictWidth<4>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+void predict8Plain(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                   ptrdiff_t DstStride, int H, bool LastRow) {
+  predictWidth<8>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+// Read on every prediction; set only by tests and speed comparisons.
+#if defined(__SSE2__)
+static bool gPlain = false;
+#else
+static constexpr bool gPlain = true;
+#endif
+
+void setPlainKernels(bool Plain) {
+#if defined(__SSE2__)
+  gPlain = Plain;
+#else
+  (void)Plain;
+#endif
+}
+
+bool usePlainKernels() { return gPlain; }
+
 void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
              ptrdiff_t DstStride, int H, bool LastRow) {
-  predictWidth<4>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+#if defined(__SSE2__)
+  if (!gPlain)
+    return predictSse2(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+#endif
+  predictPlain(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
 }
 
 void predict8(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
               ptrdiff_t DstStride, int H, bool LastRow) {
-  predictWidth<8>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+#if defined(__SSE2__)
+  if (!gPlain)
+    return predict8Sse2(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+#endif
+  predict8Plain(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+// Predicted apart, then averaged in row by row.
+void predictAveragePlain(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                         ptrdiff_t DstStride, int W, int H, bool LastRow) {
+  uint8_t Own[8 * 8];
+  if (W == 8)
+    predict8Plain(Src, SrcStride, Fx, Fy, Own, 8, H, LastRow);
+  else
+    predictPlain(Src, SrcStride, Fx, Fy, Own, 4, H, LastRow);
+  for (int R = 0; R < H; ++R, Dst += DstStride)
+    for (int I = 0; I < W; ++I)
+      Dst[I] = static_cast<uint8_t>((Dst[I] + Own[R * W + I] + 1) >> 1);
+}
+
+void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                    ptrdiff_t DstStride, int W, int H, bool LastRow) {
+#if defined(__SSE2__)
+  if (!gPlain)
+    return predictAverageSse2(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H, LastRow);
+#endif
+  predictAveragePlain(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H, LastRow);
 }
 
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "vdec/kernels/coef_list.h"
+#include "vdec/kernels/converter.h"
 
 namespace vdec::quarter {
 
@@ -48,6 +49,39 @@ void predict(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *D
 // The same for a block 8 samples wide (a macroblock's luminance).
 void predict8(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
               ptrdiff_t DstStride, int H, bool LastRow);
+// The plain forms of the two above and, on x86-64, their SSE2 twins (equal
+// byte for byte); predict and predict8 take the twins unless
+// setPlainKernels(true) asked for the plain forms.
+void predictPlain(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                  ptrdiff_t DstStride, int H, bool LastRow);
+void predict8Plain(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                   ptrdiff_t DstStride, int H, bool LastRow);
+// A prediction W (4 or 8) wide rounded up with what Dst holds:
+// Dst := (Dst + prediction + 1) >> 1, as the second direction of a
+// bidirectional prediction is averaged in; and its plain form.
+void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                    ptrdiff_t DstStride, int W, int H, bool LastRow);
+void predictAveragePlain(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                         ptrdiff_t DstStride, int W, int H, bool LastRow);
+#if defined(__SSE2__)
+void predictAverageSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                        ptrdiff_t DstStride, int W, int H, bool LastRow);
+void predictSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                 ptrdiff_t DstStride, int H, bool LastRow);
+void predict8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                  ptrdiff_t DstStride, int H, bool LastRow);
+#endif
+void setPlainKernels(bool Plain);
+bool usePlainKernels();
+
+// The plain set's converters (plain::converters), with the progressive
+// packed-YUV member an SSE2 twin of the plain one where the processor has
+// it and the plain kernels are not forced.
+const ConverterRow *converters(int32_t OutputCode);
+#if defined(__SSE2__)
+void yuyvProgressiveSse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst,
+                         int Width, int Rows, int Pitch);
+#endif
 
 // Copies a 4 x 4 prediction block (rows 4 bytes apart) to Dst.
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride);

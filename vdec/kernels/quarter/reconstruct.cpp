@@ -49,6 +49,16 @@ void dequantNonIntraMpeg2(int32_t *S, const CoefList &L, int Q) {
 
 // Columns in place, then the sums of every row into Sums[16] (row-major).
 static void transform(int32_t *Set, int64_t Sums[16]) {
+  int32_t Ac = 0;
+  for (int I = 1; I < 16; ++I)
+    Ac |= Set[I];
+  if (Ac == 0) {
+    // The DC alone: both passes round only zeros away, so every column
+    // holds 8 x DC (in 32 bits, as the column pass stores it) and every
+    // row sum is that times 4096.
+    std::fill_n(Sums, 16, int64_t{static_cast<int32_t>(int64_t{Set[0]} * 8)} * 4096);
+    return;
+  }
   for (int U = 0; U < 4; ++U) {
     const int64_t X0 = Set[U], X1 = Set[4 + U], X2 = Set[8 + U], X3 = Set[12 + U];
     const int64_t E = (X0 + X2) * 65536, D = (X0 - X2) * 65536;
@@ -75,13 +85,25 @@ static void transform(int32_t *Set, int64_t Sums[16]) {
 static int64_t sample(int64_t S) { return (S + 131072) >> 18; }
 static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
 
+// Writes the 16 samples Sample(v, u) to rows Stride apart, limiting them to
+// 0..255 one by one only when one is outside (their OR then has a bit above
+// the lowest eight).
+template <class SampleAt>
+static void writeSamples(uint8_t *Dst, ptrdiff_t Stride, SampleAt Sample) {
+  int64_t S[16], Any = 0;
+  for (int I = 0; I < 16; ++I)
+    Any |= S[I] = Sample(I >> 2, I & 3);
+  const bool Inside = (Any & ~int64_t{255}) == 0;
+  for (int V = 0; V < 4; ++V, Dst += Stride)
+    for (int U = 0; U < 4; ++U)
+      Dst[U] = Inside ? static_cast<uint8_t>(S[4 * V + U]) : toByte(S[4 * V + U]);
+}
+
 void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
   int64_t Sums[16];
   transform(Set, Sums);
   std::fill_n(Set, 16, 0);
-  for (int V = 0; V < 4; ++V, Dst += Stride)
-    for (int U = 0; U < 4; ++U)
-      Dst[U] = toByte(sample(Sums[4 * V + U]));
+  writeSamples(Dst, Stride, [&](int V, int U) { return sample(Sums[4 * V + U]); });
 }
 
 template <class RowOffset>
@@ -90,11 +112,12 @@ static void addRows(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t 
   int64_t Sums[16];
   transform(Set, Sums);
   std::fill_n(Set, 16, 0);
-  for (int V = 0; V < 4; ++V, Dst += Stride) {
-    const uint8_t *P = Pred + Offset(V);
-    for (int U = 0; U < 4; ++U)
-      Dst[U] = toByte(P[U] + std::clamp<int64_t>(sample(Sums[4 * V + U]), -256, 255));
-  }
+  // The residual limited to -256..255 and then added would be limited to
+  // 0..255 just as the unlimited sum is: it is added as it comes. The
+  // prediction is read whole before any sample is written (it may be Dst).
+  writeSamples(Dst, Stride, [&](int V, int U) {
+    return Pred[Offset(V) + U] + sample(Sums[4 * V + U]);
+  });
 }
 
 void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {

@@ -1,0 +1,138 @@
+// The quarter-sample predictors of predict.cpp in SSE2: a row of 4 or 8
+// samples widened to 16-bit lanes, where each weighting is exact (at most
+// 4 x 255 + 2), so the results equal the plain kernels byte for byte.
+#include "vdec/kernels/quarter/quarter.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+namespace vdec::quarter {
+
+namespace {
+
+// W samples from P (4 or 8) in the low 16-bit lanes.
+template <int W>
+inline __m128i loadRow(const uint8_t *P) {
+  const __m128i Zero = _mm_setzero_si128();
+  if constexpr (W == 8)
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)), Zero);
+  int32_t Four;
+  std::memcpy(&Four, P, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(Four), Zero);
+}
+
+// Stores the W samples of V at P; with Average, rounded up with what P
+// holds (pavgb is exactly (a + b + 1) >> 1).
+template <int W, bool Average>
+inline void storeRow(uint8_t *P, __m128i V) {
+  __m128i Bytes = _mm_packus_epi16(V, V);
+  if constexpr (Average) {
+    __m128i Old;
+    if constexpr (W == 8) {
+      Old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P));
+    } else {
+      int32_t Four;
+      std::memcpy(&Four, P, 4);
+      Old = _mm_cvtsi32_si128(Four);
+    }
+    Bytes = _mm_avg_epu8(Bytes, Old);
+  }
+  if constexpr (W == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(P), Bytes);
+  } else {
+    const int32_t Four = _mm_cvtsi128_si32(Bytes);
+    std::memcpy(P, &Four, 4);
+  }
+}
+
+// The weighting of a and b at fraction F (quarters) of the way to b.
+template <int F>
+inline __m128i interp(__m128i A, __m128i B) {
+  const __m128i Two = _mm_set1_epi16(2);
+  if constexpr (F == 0)
+    return A;
+  else if constexpr (F == 2)
+    return _mm_avg_epu16(A, B);
+  // 3 x Near + Far + 2, over 4.
+  const __m128i Near = F == 1 ? A : B, Far = F == 1 ? B : A;
+  const __m128i Sum = _mm_add_epi16(_mm_add_epi16(Near, Near), _mm_add_epi16(Near, Far));
+  return _mm_srli_epi16(_mm_add_epi16(Sum, Two), 2);
+}
+
+// One source row interpolated across (sample W read only when Fx is not 0).
+template <int Fx, int W>
+inline __m128i horizontal(const uint8_t *Src) {
+  if constexpr (Fx == 0)
+    return loadRow<W>(Src);
+  else
+    return interp<Fx>(loadRow<W>(Src), loadRow<W>(Src + 1));
+}
+
+// predictFixed of predict.cpp, row for row; with Average the prediction is
+// rounded up with what Dst holds as it is stored.
+template <int Fx, int Fy, int W, bool Average>
+void predictFixedSse2(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t DstStride,
+                      int H, bool LastRow) {
+  __m128i Above = horizontal<Fx, W>(Src);
+  for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride) {
+    const bool OwnRow = Fy == 0 || (LastRow && Y == H - 1);
+    if (OwnRow) {
+      storeRow<W, Average>(Dst, Above);
+      if (Y + 1 < H)
+        Above = horizontal<Fx, W>(Src + SrcStride);
+      continue;
+    }
+    const __m128i Below = horizontal<Fx, W>(Src + SrcStride);
+    storeRow<W, Average>(Dst, interp<Fy>(Above, Below));
+    Above = Below;
+  }
+}
+
+using Predictor = void (*)(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, int, bool);
+
+template <int Fx, int W, bool Average>
+constexpr Predictor predictorRow(int Fy) {
+  return Fy == 0   ? predictFixedSse2<Fx, 0, W, Average>
+         : Fy == 1 ? predictFixedSse2<Fx, 1, W, Average>
+         : Fy == 2 ? predictFixedSse2<Fx, 2, W, Average>
+                   : predictFixedSse2<Fx, 3, W, Average>;
+}
+
+template <int W, bool Average = false>
+void predictWidthSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                      ptrdiff_t DstStride, int H, bool LastRow) {
+  static constexpr Predictor kTable[4][4] = {
+      {predictorRow<0, W, Average>(0), predictorRow<0, W, Average>(1),
+       predictorRow<0, W, Average>(2), predictorRow<0, W, Average>(3)},
+      {predictorRow<1, W, Average>(0), predictorRow<1, W, Average>(1),
+       predictorRow<1, W, Average>(2), predictorRow<1, W, Average>(3)},
+      {predictorRow<2, W, Average>(0), predictorRow<2, W, Average>(1),
+       predictorRow<2, W, Average>(2), predictorRow<2, W, Average>(3)},
+      {predictorRow<3, W, Average>(0), predictorRow<3, W, Average>(1),
+       predictorRow<3, W, Average>(2), predictorRow<3, W, Average>(3)},
+  };
+  kTable[Fx & 3][Fy & 3](Src, SrcStride, Dst, DstStride, H, LastRow);
+}
+
+}  // namespace
+
+void predictAverageSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                        ptrdiff_t DstStride, int W, int H, bool LastRow) {
+  if (W == 8)
+    predictWidthSse2<8, true>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+  else
+    predictWidthSse2<4, true>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+void predictSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                 ptrdiff_t DstStride, int H, bool LastRow) {
+  predictWidthSse2<4>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+void predict8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
+                  ptrdiff_t DstStride, int H, bool LastRow) {
+  predictWidthSse2<8>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+}  // namespace vdec::quarter
