@@ -15,6 +15,10 @@ constexpr LONG kBufferBytes = 65536;
 constexpr LONG kBuffers = 16;
 // Enough for several seconds of a broadcast-rate stream.
 constexpr size_t kQueueLimitBytes = size_t(8) << 20;
+// A full queue takes units again once it has drained to this: the pull
+// thread then refills it in one run instead of waking for every unit the
+// delivery thread takes.
+constexpr size_t kQueueResumeBytes = kQueueLimitBytes / 2;
 
 constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
@@ -184,7 +188,7 @@ HRESULT SplitterOutputPin::Active() {
     std::lock_guard<std::mutex> Guard(QueueLock);
     Queue.clear();
     QueuedBytes = 0;
-    Ending = Flushing = Failed = Busy = false;
+    Ending = Flushing = Failed = Busy = Full = false;
   }
   Worker = std::thread([this] { deliverLoop(); });
   return S_OK;
@@ -195,7 +199,8 @@ HRESULT SplitterOutputPin::Inactive() {
     std::lock_guard<std::mutex> Guard(QueueLock);
     Ending = true;
   }
-  QueueChanged.notify_all();
+  Room.notify_all();
+  Arrived.notify_all();
   // Decommitting wakes a thread that waits for a buffer.
   HRESULT Result = CBaseOutputPin::Inactive();
   stopThread();
@@ -207,22 +212,31 @@ void SplitterOutputPin::stopThread() {
     std::lock_guard<std::mutex> Guard(QueueLock);
     Ending = true;
   }
-  QueueChanged.notify_all();
+  Room.notify_all();
+  Arrived.notify_all();
   if (Worker.joinable())
     Worker.join();
   std::lock_guard<std::mutex> Guard(QueueLock);
   Queue.clear();
   QueuedBytes = 0;
+  Full = false;
 }
 
 bool SplitterOutputPin::push(QueuedUnit &&Unit) {
   std::unique_lock<std::mutex> Guard(QueueLock);
-  QueueChanged.wait(Guard, [this] { return Ending || Flushing || QueuedBytes < kQueueLimitBytes; });
+  Room.wait(Guard, [this] { return Ending || Flushing || !Full; });
   if (Ending || Flushing)
     return false;
+  const bool WasEmpty = Queue.empty();
   QueuedBytes += Unit.Bytes.size();
   Queue.push_back(std::move(Unit));
-  QueueChanged.notify_all();
+  if (QueuedBytes >= kQueueLimitBytes)
+    Full = true;
+  Guard.unlock();
+  // The delivery thread waits only for an empty queue; woken outside the
+  // lock, it does not block on it at once.
+  if (WasEmpty)
+    Arrived.notify_one();
   return true;
 }
 
@@ -232,13 +246,14 @@ void SplitterOutputPin::beginFlush() {
     Flushing = true;
     Queue.clear();
     QueuedBytes = 0;
+    Full = false;
   }
-  QueueChanged.notify_all();
+  Room.notify_all();
   // Downstream lets go of a sample it holds, so a delivery in progress
   // returns.
   DeliverBeginFlush();
   std::unique_lock<std::mutex> Guard(QueueLock);
-  QueueChanged.wait(Guard, [this] { return !Busy; });
+  Idle.wait(Guard, [this] { return !Busy; });
 }
 
 void SplitterOutputPin::endFlush() {
@@ -251,7 +266,7 @@ void SplitterOutputPin::endFlush() {
 void SplitterOutputPin::deliverLoop() {
   std::unique_lock<std::mutex> Guard(QueueLock);
   for (;;) {
-    QueueChanged.wait(Guard, [this] { return Ending || !Queue.empty(); });
+    Arrived.wait(Guard, [this] { return Ending || !Queue.empty(); });
     if (Ending)
       return;
     QueuedUnit Unit = std::move(Queue.front());
@@ -259,14 +274,18 @@ void SplitterOutputPin::deliverLoop() {
     QueuedBytes -= Unit.Bytes.size();
     Busy = true;
     const bool Skip = Flushing || (Failed && Unit.What == QueuedUnit::Data);
+    const bool Resume = Full && QueuedBytes <= kQueueResumeBytes;
+    if (Resume)
+      Full = false;
     Guard.unlock();
-    QueueChanged.notify_all();
+    if (Resume)
+      Room.notify_one();
     HRESULT Result = Skip ? S_OK : deliver(Unit);
     Guard.lock();
     Busy = false;
     if (FAILED(Result) && !Flushing && !Ending)
       Failed = true;
-    QueueChanged.notify_all();
+    Idle.notify_all();
   }
 }
 

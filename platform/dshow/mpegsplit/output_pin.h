@@ -72,8 +72,9 @@ public:
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  // From the pull thread. Waits while the queue is full; false when the
-  // unit was dropped (flushing or stopping).
+  // From the pull thread. Waits while the queue is full (once full, until
+  // it has drained to half); false when the unit was dropped (flushing or
+  // stopping).
   bool push(QueuedUnit &&Unit);
   // Drops what is queued and flushes downstream; the delivery thread is
   // idle when it returns.
@@ -89,9 +90,17 @@ private:
   PinSeeking Seeking;
 
   std::mutex QueueLock;
-  std::condition_variable QueueChanged;
+  // Three waits on the queue, each woken only by what it waits for: the
+  // pull thread for room, the delivery thread for a unit, a flush for the
+  // delivery in progress. One shared condition would wake each thread for
+  // the other's changes, a switch of threads per unit.
+  std::condition_variable Room;
+  std::condition_variable Arrived;
+  std::condition_variable Idle;
   std::deque<QueuedUnit> Queue;
   size_t QueuedBytes = 0;
+  // The queue reached its limit and has not yet drained to half of it.
+  bool Full = false;
   bool Flushing = false;
   bool Ending = false;
   bool Busy = false;    // the thread is delivering a unit taken off the queue

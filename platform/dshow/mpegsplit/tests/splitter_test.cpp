@@ -7,6 +7,7 @@
 #include "platform/dshow/base/async_reader.h"
 #include "platform/dshow/mpeg_guids.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -315,7 +316,15 @@ public:
     if (Have > 0)
       std::memcpy(Buffer, Bytes.data() + At, size_t(Have));
     *Read = DWORD(Have);
+    Furthest = std::max(Furthest, At + Have);
+    Grew.notify_all();
     return Have == LONGLONG(Length) ? S_OK : S_FALSE;
+  }
+  // Waits until the reads have come as far as Position (a test's bound,
+  // not a pace).
+  bool waitForReadsTo(LONGLONG Position) {
+    std::unique_lock<std::mutex> Guard(Mutex);
+    return Grew.wait_for(Guard, std::chrono::seconds(30), [&] { return Furthest >= Position; });
   }
   LONGLONG Size(LONGLONG *Available) override {
     if (Available) {
@@ -331,6 +340,7 @@ public:
 private:
   const LONGLONG Stated;
   LONGLONG At = 0;
+  LONGLONG Furthest = 0;
   std::mutex Mutex, ReadLock;
   std::condition_variable Grew;
   std::vector<uint8_t> Bytes;
@@ -395,6 +405,33 @@ TEST_F(GrowingTest, PlaysWhatArrivesAndEndsWhereTheWriterStopped) {
   // The writer goes on while the graph plays, then closes the stream.
   for (size_t At = HeadBytes; At < Stream.size(); At += 3000)
     Reader->stream().append(Stream.data() + At, std::min<size_t>(3000, Stream.size() - At));
+  Reader->stream().close();
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+  EXPECT_EQ(Code, EC_COMPLETE);
+  const std::vector<Kept> Pictures = Video->samples();
+  ASSERT_EQ(Pictures.size(), size_t(Spec.Pictures));
+  for (size_t N = 0; N < Pictures.size(); ++N)
+    EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
+  EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
+}
+
+// A stream more than twice as deep as a pin's queue (8 MiB), its video
+// renderer holding the first picture while paused: the pull thread fills
+// the video queue and waits for room. Running, the queue drains and the
+// pull thread is let in again, until every picture and frame has arrived
+// in order.
+TEST_F(GrowingTest, AFullQueueDrainsAndRefillsToTheEnd) {
+  Spec.PictureBytes = 60000;
+  const std::vector<uint8_t> Stream = buildProgram(Spec);
+  ASSERT_GT(Stream.size(), size_t(17) << 20);
+  build(std::vector<uint8_t>(Stream.begin(), Stream.begin() + std::ptrdiff_t(Stream.size() / 4)));
+  Reader->stream().append(Stream.data() + Stream.size() / 4, Stream.size() - Stream.size() / 4);
+  pauseAndCue();
+  // Eight mebibytes of pictures read: the queue is at its limit or a
+  // few pictures short of it, and nothing drains it while paused.
+  ASSERT_TRUE(Reader->stream().waitForReadsTo(LONGLONG(8) << 20));
+  ASSERT_EQ(Control->Run(), S_OK);
   Reader->stream().close();
   LONG Code = 0;
   ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
