@@ -16,9 +16,10 @@ constexpr LONG kBuffers = 16;
 // Enough for several seconds of a broadcast-rate stream.
 constexpr size_t kQueueLimitBytes = size_t(8) << 20;
 // A full queue takes units again once it has drained to this: the pull
-// thread then refills it in one run instead of waking for every unit the
-// delivery thread takes.
-constexpr size_t kQueueResumeBytes = kQueueLimitBytes / 2;
+// thread then refills two mebibytes in one run instead of waking for every
+// unit the delivery thread takes. The step is small beside the queue, so
+// the other streams, which the same thread feeds, stay well ahead.
+constexpr size_t kQueueResumeBytes = kQueueLimitBytes - (size_t(2) << 20);
 
 constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;

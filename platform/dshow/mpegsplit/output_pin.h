@@ -73,8 +73,8 @@ public:
   HRESULT Inactive() override;
 
   // From the pull thread. Waits while the queue is full (once full, until
-  // it has drained to half); false when the unit was dropped (flushing or
-  // stopping).
+  // it has drained by a quarter); false when the unit was dropped (flushing
+  // or stopping).
   bool push(QueuedUnit &&Unit);
   // Drops what is queued and flushes downstream; the delivery thread is
   // idle when it returns.
@@ -99,7 +99,7 @@ private:
   std::condition_variable Idle;
   std::deque<QueuedUnit> Queue;
   size_t QueuedBytes = 0;
-  // The queue reached its limit and has not yet drained to half of it.
+  // The queue reached its limit and has not yet drained enough to resume.
   bool Full = false;
   bool Flushing = false;
   bool Ending = false;
