@@ -15,11 +15,16 @@ constexpr LONG kBufferBytes = 65536;
 constexpr LONG kBuffers = 16;
 // Enough for several seconds of a broadcast-rate stream.
 constexpr size_t kQueueLimitBytes = size_t(8) << 20;
-// A full queue takes units again once it has drained to this: the pull
-// thread then refills two mebibytes in one run instead of waking for every
-// unit the delivery thread takes. The step is small beside the queue, so
-// the other streams, which the same thread feeds, stay well ahead.
-constexpr size_t kQueueResumeBytes = kQueueLimitBytes - (size_t(2) << 20);
+// A stream played alone keeps nothing else ahead: two seconds of a
+// broadcast-rate stream decouple reading from decoding, and the bytes are
+// still in the cache when they are delivered.
+constexpr size_t kSoleQueueLimitBytes = size_t(2) << 20;
+// A full queue takes units again once a quarter of it (at most two
+// mebibytes) has gone: the pull thread then refills that in one run instead
+// of waking for every unit the delivery thread takes. The step is small
+// beside the queue, so the other streams, which the same thread feeds, stay
+// well ahead.
+size_t resumeMarkOf(size_t Limit) { return Limit - std::min(Limit / 4, size_t(2) << 20); }
 
 constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
@@ -145,7 +150,8 @@ STDMETHODIMP PinSeeking::GetPreroll(LONGLONG *Preroll) {
 
 SplitterOutputPin::SplitterOutputPin(MpegSplitter *Filter, CCritSec *Lock, HRESULT *Result, LPCOLESTR Name,
                                      const CMediaType &Type)
-    : CBaseOutputPin("Splitter output", Filter, Lock, Result, Name), Offered(Type), Seeking(this, Filter) {}
+    : CBaseOutputPin("Splitter output", Filter, Lock, Result, Name), Offered(Type), Seeking(this, Filter),
+      QueueLimit(kQueueLimitBytes) {}
 
 SplitterOutputPin::~SplitterOutputPin() { stopThread(); }
 
@@ -223,6 +229,12 @@ void SplitterOutputPin::stopThread() {
   Full = false;
 }
 
+void SplitterOutputPin::setSoleStream(bool Sole) {
+  std::lock_guard<std::mutex> Guard(QueueLock);
+  QueueLimit = Sole ? kSoleQueueLimitBytes : kQueueLimitBytes;
+  Full = QueuedBytes >= QueueLimit;
+}
+
 bool SplitterOutputPin::push(QueuedUnit &&Unit) {
   std::unique_lock<std::mutex> Guard(QueueLock);
   Room.wait(Guard, [this] { return Ending || Flushing || !Full; });
@@ -231,7 +243,7 @@ bool SplitterOutputPin::push(QueuedUnit &&Unit) {
   const bool WasEmpty = Queue.empty();
   QueuedBytes += Unit.Bytes.size();
   Queue.push_back(std::move(Unit));
-  if (QueuedBytes >= kQueueLimitBytes)
+  if (QueuedBytes >= QueueLimit)
     Full = true;
   Guard.unlock();
   // The delivery thread waits only for an empty queue; woken outside the
@@ -275,7 +287,7 @@ void SplitterOutputPin::deliverLoop() {
     QueuedBytes -= Unit.Bytes.size();
     Busy = true;
     const bool Skip = Flushing || (Failed && Unit.What == QueuedUnit::Data);
-    const bool Resume = Full && QueuedBytes <= kQueueResumeBytes;
+    const bool Resume = Full && QueuedBytes <= resumeMarkOf(QueueLimit);
     if (Resume)
       Full = false;
     Guard.unlock();

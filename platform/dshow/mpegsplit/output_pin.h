@@ -72,9 +72,12 @@ public:
   HRESULT Active() override;
   HRESULT Inactive() override;
 
+  // From the pull thread before it queues a stream's first unit: with no
+  // other stream to feed, the queue need not run far ahead.
+  void setSoleStream(bool Sole);
   // From the pull thread. Waits while the queue is full (once full, until
-  // it has drained by a quarter); false when the unit was dropped (flushing
-  // or stopping).
+  // it has drained by a quarter, at most two mebibytes); false when the
+  // unit was dropped (flushing or stopping).
   bool push(QueuedUnit &&Unit);
   // Drops what is queued and flushes downstream; the delivery thread is
   // idle when it returns.
@@ -99,6 +102,7 @@ private:
   std::condition_variable Idle;
   std::deque<QueuedUnit> Queue;
   size_t QueuedBytes = 0;
+  size_t QueueLimit;
   // The queue reached its limit and has not yet drained enough to resume.
   bool Full = false;
   bool Flushing = false;
