@@ -1,7 +1,10 @@
 // Plays a program stream through "File Source (Async.)", the MPEG-2
 // splitter, the decoder filter (YUY2 or RGB565 output) and the null renderer,
-// without a clock, and prints the pictures rendered. compare.sh times it
-// against mpeg2dec on the same file.
+// without a clock, and prints the pictures rendered and the processor time
+// (user + system, every thread) of the graph's run alone: from Run to the
+// stop after completion, without making the machine root, registering the
+// modules and building the graph. graph_compare.sh times it against mpeg2dec
+// on the same file.
 //   mvdecfilt_graph_bench FILE yuy2|rgb565
 #include "mvdecfilt/mvdecfilt.h"
 #include "bench/common/filter_graph.h"
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -20,6 +24,9 @@ namespace {
 using tavisk::bench::create;
 using tavisk::bench::pinOf;
 using tavisk::bench::registerModule;
+
+// Processor time of every thread of the process so far, in seconds.
+double processSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 // Connects the first pins, in the offered type of Subtype when one is given.
 bool connect(IGraphBuilder *Graph, IBaseFilter *From, IBaseFilter *To, const GUID *Subtype = nullptr) {
@@ -84,6 +91,7 @@ int main(int argc, char **argv) {
         Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&Control));
         Graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(&Events));
         AsFilter->SetSyncSource(nullptr);
+        const double Before = processSeconds();
         Control->Run();
         LONG Code = 0;
         Events->WaitForCompletion(-1, &Code);
@@ -93,8 +101,9 @@ int main(int argc, char **argv) {
           Probe->GetRenderedCount(&Count);
           Probe->Release();
         }
-        std::printf("%ld pictures\n", long(Count));
         Control->Stop();
+        const double Run = processSeconds() - Before;
+        std::printf("%ld pictures\ngraph run %.3f s\n", long(Count), Run);
         for (IUnknown *I : std::initializer_list<IUnknown *>{AsFilter, Control, Events})
           I->Release();
         Result = 0;

@@ -15,6 +15,16 @@ constexpr LONG kBufferBytes = 65536;
 constexpr LONG kBuffers = 16;
 // Enough for several seconds of a broadcast-rate stream.
 constexpr size_t kQueueLimitBytes = size_t(8) << 20;
+// A stream played alone keeps nothing else ahead: two seconds of a
+// broadcast-rate stream decouple reading from decoding, and the bytes are
+// still in the cache when they are delivered.
+constexpr size_t kSoleQueueLimitBytes = size_t(2) << 20;
+// A full queue takes units again once a quarter of it (at most two
+// mebibytes) has gone: the pull thread then refills that in one run instead
+// of waking for every unit the delivery thread takes. The step is small
+// beside the queue, so the other streams, which the same thread feeds, stay
+// well ahead.
+size_t resumeMarkOf(size_t Limit) { return Limit - std::min(Limit / 4, size_t(2) << 20); }
 
 constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
@@ -140,7 +150,8 @@ STDMETHODIMP PinSeeking::GetPreroll(LONGLONG *Preroll) {
 
 SplitterOutputPin::SplitterOutputPin(MpegSplitter *Filter, CCritSec *Lock, HRESULT *Result, LPCOLESTR Name,
                                      const CMediaType &Type)
-    : CBaseOutputPin("Splitter output", Filter, Lock, Result, Name), Offered(Type), Seeking(this, Filter) {}
+    : CBaseOutputPin("Splitter output", Filter, Lock, Result, Name), Offered(Type), Seeking(this, Filter),
+      QueueLimit(kQueueLimitBytes) {}
 
 SplitterOutputPin::~SplitterOutputPin() { stopThread(); }
 
@@ -184,7 +195,7 @@ HRESULT SplitterOutputPin::Active() {
     std::lock_guard<std::mutex> Guard(QueueLock);
     Queue.clear();
     QueuedBytes = 0;
-    Ending = Flushing = Failed = Busy = false;
+    Ending = Flushing = Failed = Busy = Full = false;
   }
   Worker = std::thread([this] { deliverLoop(); });
   return S_OK;
@@ -195,7 +206,8 @@ HRESULT SplitterOutputPin::Inactive() {
     std::lock_guard<std::mutex> Guard(QueueLock);
     Ending = true;
   }
-  QueueChanged.notify_all();
+  Room.notify_all();
+  Arrived.notify_all();
   // Decommitting wakes a thread that waits for a buffer.
   HRESULT Result = CBaseOutputPin::Inactive();
   stopThread();
@@ -207,22 +219,37 @@ void SplitterOutputPin::stopThread() {
     std::lock_guard<std::mutex> Guard(QueueLock);
     Ending = true;
   }
-  QueueChanged.notify_all();
+  Room.notify_all();
+  Arrived.notify_all();
   if (Worker.joinable())
     Worker.join();
   std::lock_guard<std::mutex> Guard(QueueLock);
   Queue.clear();
   QueuedBytes = 0;
+  Full = false;
+}
+
+void SplitterOutputPin::setSoleStream(bool Sole) {
+  std::lock_guard<std::mutex> Guard(QueueLock);
+  QueueLimit = Sole ? kSoleQueueLimitBytes : kQueueLimitBytes;
+  Full = QueuedBytes >= QueueLimit;
 }
 
 bool SplitterOutputPin::push(QueuedUnit &&Unit) {
   std::unique_lock<std::mutex> Guard(QueueLock);
-  QueueChanged.wait(Guard, [this] { return Ending || Flushing || QueuedBytes < kQueueLimitBytes; });
+  Room.wait(Guard, [this] { return Ending || Flushing || !Full; });
   if (Ending || Flushing)
     return false;
+  const bool WasEmpty = Queue.empty();
   QueuedBytes += Unit.Bytes.size();
   Queue.push_back(std::move(Unit));
-  QueueChanged.notify_all();
+  if (QueuedBytes >= QueueLimit)
+    Full = true;
+  Guard.unlock();
+  // The delivery thread waits only for an empty queue; woken outside the
+  // lock, it does not block on it at once.
+  if (WasEmpty)
+    Arrived.notify_one();
   return true;
 }
 
@@ -232,13 +259,14 @@ void SplitterOutputPin::beginFlush() {
     Flushing = true;
     Queue.clear();
     QueuedBytes = 0;
+    Full = false;
   }
-  QueueChanged.notify_all();
+  Room.notify_all();
   // Downstream lets go of a sample it holds, so a delivery in progress
   // returns.
   DeliverBeginFlush();
   std::unique_lock<std::mutex> Guard(QueueLock);
-  QueueChanged.wait(Guard, [this] { return !Busy; });
+  Idle.wait(Guard, [this] { return !Busy; });
 }
 
 void SplitterOutputPin::endFlush() {
@@ -251,7 +279,7 @@ void SplitterOutputPin::endFlush() {
 void SplitterOutputPin::deliverLoop() {
   std::unique_lock<std::mutex> Guard(QueueLock);
   for (;;) {
-    QueueChanged.wait(Guard, [this] { return Ending || !Queue.empty(); });
+    Arrived.wait(Guard, [this] { return Ending || !Queue.empty(); });
     if (Ending)
       return;
     QueuedUnit Unit = std::move(Queue.front());
@@ -259,14 +287,18 @@ void SplitterOutputPin::deliverLoop() {
     QueuedBytes -= Unit.Bytes.size();
     Busy = true;
     const bool Skip = Flushing || (Failed && Unit.What == QueuedUnit::Data);
+    const bool Resume = Full && QueuedBytes <= resumeMarkOf(QueueLimit);
+    if (Resume)
+      Full = false;
     Guard.unlock();
-    QueueChanged.notify_all();
+    if (Resume)
+      Room.notify_one();
     HRESULT Result = Skip ? S_OK : deliver(Unit);
     Guard.lock();
     Busy = false;
     if (FAILED(Result) && !Flushing && !Ending)
       Failed = true;
-    QueueChanged.notify_all();
+    Idle.notify_all();
   }
 }
 

@@ -72,7 +72,11 @@ public:
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  // From the pull thread. Waits while the queue is full; false when the
+  // From the pull thread before it queues a stream's first unit: with no
+  // other stream to feed, the queue need not run far ahead.
+  void setSoleStream(bool Sole);
+  // From the pull thread. Waits while the queue is full (once full, until
+  // it has drained by a quarter, at most two mebibytes); false when the
   // unit was dropped (flushing or stopping).
   bool push(QueuedUnit &&Unit);
   // Drops what is queued and flushes downstream; the delivery thread is
@@ -89,9 +93,18 @@ private:
   PinSeeking Seeking;
 
   std::mutex QueueLock;
-  std::condition_variable QueueChanged;
+  // Three waits on the queue, each woken only by what it waits for: the
+  // pull thread for room, the delivery thread for a unit, a flush for the
+  // delivery in progress. One shared condition would wake each thread for
+  // the other's changes, a switch of threads per unit.
+  std::condition_variable Room;
+  std::condition_variable Arrived;
+  std::condition_variable Idle;
   std::deque<QueuedUnit> Queue;
   size_t QueuedBytes = 0;
+  size_t QueueLimit;
+  // The queue reached its limit and has not yet drained enough to resume.
+  bool Full = false;
   bool Flushing = false;
   bool Ending = false;
   bool Busy = false;    // the thread is delivering a unit taken off the queue

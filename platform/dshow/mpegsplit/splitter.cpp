@@ -243,6 +243,7 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
     Streams.push_back(S);
   }
   for (StreamState &S : Streams) {
+    S.Pin->setSoleStream(Streams.size() == 1);
     QueuedUnit Segment;
     Segment.What = QueuedUnit::Segment;
     Segment.Start = Start;

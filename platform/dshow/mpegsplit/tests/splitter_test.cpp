@@ -7,6 +7,7 @@
 #include "platform/dshow/base/async_reader.h"
 #include "platform/dshow/mpeg_guids.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -315,7 +316,20 @@ public:
     if (Have > 0)
       std::memcpy(Buffer, Bytes.data() + At, size_t(Have));
     *Read = DWORD(Have);
+    Served += Have;
+    Grew.notify_all();
     return Have == LONGLONG(Length) ? S_OK : S_FALSE;
+  }
+  // The bytes all reads have given so far.
+  LONGLONG served() {
+    std::lock_guard<std::mutex> Guard(Mutex);
+    return Served;
+  }
+  // Waits until the reads have given Bytes in all (a test's bound, not a
+  // pace).
+  bool waitForServed(LONGLONG Bytes) {
+    std::unique_lock<std::mutex> Guard(Mutex);
+    return Grew.wait_for(Guard, std::chrono::seconds(30), [&] { return Served >= Bytes; });
   }
   LONGLONG Size(LONGLONG *Available) override {
     if (Available) {
@@ -331,6 +345,7 @@ public:
 private:
   const LONGLONG Stated;
   LONGLONG At = 0;
+  LONGLONG Served = 0;
   std::mutex Mutex, ReadLock;
   std::condition_variable Grew;
   std::vector<uint8_t> Bytes;
@@ -377,6 +392,7 @@ protected:
     if (Reader)
       Reader->stream().close();
     SplitterTest::TearDown();
+    Reader = nullptr;
   }
   ProgramSpec Spec;
   GrowingReader *Reader = nullptr;
@@ -404,6 +420,44 @@ TEST_F(GrowingTest, PlaysWhatArrivesAndEndsWhereTheWriterStopped) {
   for (size_t N = 0; N < Pictures.size(); ++N)
     EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
   EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
+}
+
+// A stream more than twice as deep as a pin's queue, its video renderer
+// holding the first picture while paused: the pull thread fills the video
+// queue and waits for room. Running, the queue drains and the pull thread
+// is let in again, until every picture and frame has arrived in order.
+// With audio the queue runs 8 MiB deep; a stream played alone, 2 MiB.
+TEST_F(GrowingTest, AFullQueueDrainsAndRefillsToTheEnd) {
+  struct Case {
+    int AudioFrames;
+    LONGLONG QueueBytes;
+  };
+  for (const Case &C : {Case{400, LONGLONG(8) << 20}, Case{0, LONGLONG(2) << 20}}) {
+    SCOPED_TRACE(C.AudioFrames);
+    TearDown();
+    SetUp();
+    Spec.PictureBytes = 60000;
+    Spec.AudioFrames = C.AudioFrames;
+    const std::vector<uint8_t> Stream = buildProgram(Spec);
+    ASSERT_GT(LONGLONG(Stream.size()), 2 * C.QueueBytes);
+    build(std::vector<uint8_t>(Stream.begin(), Stream.begin() + std::ptrdiff_t(Stream.size() / 4)));
+    Reader->stream().append(Stream.data() + Stream.size() / 4, Stream.size() - Stream.size() / 4);
+    const LONGLONG Before = Reader->stream().served();
+    pauseAndCue();
+    // A queue's depth read since: the queue is at its limit or a few
+    // pictures short of it, and nothing drains it while paused.
+    ASSERT_TRUE(Reader->stream().waitForServed(Before + C.QueueBytes));
+    ASSERT_EQ(Control->Run(), S_OK);
+    Reader->stream().close();
+    LONG Code = 0;
+    ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+    EXPECT_EQ(Code, EC_COMPLETE);
+    const std::vector<Kept> Pictures = Video->samples();
+    ASSERT_EQ(Pictures.size(), size_t(Spec.Pictures));
+    for (size_t N = 0; N < Pictures.size(); ++N)
+      EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
+    EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
+  }
 }
 
 TEST_F(GrowingTest, StopReturnsWhileTheReaderWaits) {
