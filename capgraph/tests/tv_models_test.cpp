@@ -147,11 +147,18 @@ TEST_F(DecoderChipModel, TunesByFrequencyAndPreviewsAt576Lines) {
   ASSERT_NE(Carrier, 0u);
   EXPECT_EQ(Tuner->put_VideoFrequency(Carrier), S_OK);
   EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
-  // A scan from 1 MHz below a station stops on it.
-  DWORD Found = 0, Signal = 0;
-  EXPECT_EQ(Tuner->ScanTune(Carrier - 1000000, Step, &Found, &Signal), S_OK);
-  EXPECT_EQ(Signal, 1u);
-  EXPECT_LE(Found > Carrier ? Found - Carrier : Carrier - Found, DWORD(tavisk::tvcard::PllStepHz));
+  // A scan step reports the station from within the PLL's reach of its
+  // carrier, tuned onto it; 1 MHz below, where the picture already locks,
+  // it reports nothing yet.
+  struct ScanCase {
+    DWORD From, Signal, Found;
+  } Scans[] = {{Carrier - 1000000, 0, Carrier - 1000000 + Step}, {Carrier - 125000, 1, Carrier}};
+  for (const ScanCase &C : Scans) {
+    DWORD Found = 0, Signal = 9;
+    EXPECT_EQ(Tuner->ScanTune(C.From, Step, &Found, &Signal), S_OK);
+    EXPECT_EQ(Signal, C.Signal) << C.From;
+    EXPECT_EQ(Found, C.Found) << C.From;
+  }
   EXPECT_EQ(Tuner->StopPreview(), S_OK);
 }
 
@@ -447,9 +454,10 @@ TEST_F(Region81Model, PlaybackWritesTheGuideOnEvery21stStepOnlyInRegion81) {
 }
 
 // The tuner preferences on the decoder-chip model's preview: a station's
-// frequency typed for a channel without a station is shown at once, stored
-// by OK in the channel table and as the channel's fine tune, and tuning the
-// channel later shows that station.
+// frequency typed for a channel without a station is shown at once, the
+// auto-tuner finds it from either side, OK stores it in the channel table
+// and as the channel's fine tune, and tuning the channel later shows that
+// station.
 TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
   using namespace tunerprefs;
   using namespace tunerprefs::test;
@@ -504,6 +512,20 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
       EXPECT_EQ(text(E, IdcChannel), std::to_string(Empty));
       SetDlgItemText(E, IdcFrequency, megahertz(Second).c_str());
       EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
+      // Auto-tuning from 1 MHz below the station upward, and from 1 MHz
+      // above it downward, stops on its carrier, though the picture shows
+      // the station all the way.
+      for (const bool Up : {true, false}) {
+        SCOPED_TRACE(Up ? "upward" : "downward");
+        SetDlgItemText(E, IdcFrequency, megahertz(Up ? Second - 1000000 : Second + 1000000).c_str());
+        command(E, Up ? IdcScanUp : IdcScanDown);
+        command(E, IdcAutoTune);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(E, IDOK)));
+        EXPECT_TRUE(pumpUntil(5000, [&] { return IsWindowEnabled(GetDlgItem(E, IDOK)) != FALSE; }));
+        EXPECT_EQ(text(E, IdcFrequency), megahertz(Second));
+        EXPECT_EQ(CardStateView(0)->FrequencyHz.load(), Second);
+      }
+      EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
       SetDlgItemText(E, IdcCaption, "Zweite");
       command(E, IDOK);
     });
@@ -520,7 +542,7 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
   ASSERT_TRUE(Fine.Open(HKEY_LOCAL_MACHINE, FineTunes));
   DWORD Hz = 0;
   ASSERT_TRUE(Fine.QueryDword(std::to_string(Empty).c_str(), &Hz));
-  EXPECT_LE(Hz > Second ? Hz - Second : Second - Hz, DWORD(tavisk::tvcard::PllStepHz));
+  EXPECT_EQ(Hz, Second);
 
   ASSERT_EQ(Tuner->SetTVChannel(channelId(First, 0)), S_OK);
   ASSERT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 1; }));

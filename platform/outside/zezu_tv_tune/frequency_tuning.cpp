@@ -5,15 +5,15 @@
 #include "platform/com/registration.h"
 #include "platform/com/server.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // What the tuner reaches, and its PLL's step.
 constexpr ULONG MinimumHz = 44000000;
 constexpr ULONG MaximumHz = 870000000;
 constexpr ULONG StepHz = 62500;
-// Fine-tuning moves by the PLL's offset; the offset is at most two steps,
-// and a station is seen from 1 MHz away, so eight moves always reach it.
-constexpr int FineTuneMoves = 8;
 
 class FrequencyTuning final : public tavisk::com::UnknownBase, public IZezuTVFrequencyTuning {
 public:
@@ -75,30 +75,26 @@ public:
   DWORD STDMETHODCALLTYPE ScanVideoFrequency(ULONG From, ULONG Step, ULONG *Found) override {
     if (!Found)
       return 0;
-    *Found = From;
-    if (!Properties || Step == 0)
+    *Found = ULONG(std::min<uint64_t>(uint64_t(From) + Step, UINT32_MAX));
+    if (!Properties)
       return 0;
-    for (uint64_t Frequency = uint64_t(From) + Step; Frequency <= MaximumHz; Frequency += Step) {
-      if (Frequency < MinimumHz)
-        continue;
-      *Found = ULONG(Frequency);
-      LONG Offset = 0;
-      BOOL Locked = FALSE, Signal = FALSE;
-      if (FAILED(measure(ULONG(Frequency), &Offset, &Locked, &Signal)) || !Signal)
-        continue;
-      ULONG Tuned = ULONG(Frequency);
-      for (int Move = 0; Move < FineTuneMoves && Offset != 0 && Signal; ++Move) {
-        Tuned = ULONG(int64_t(Tuned) + int64_t(Offset) * StepHz);
-        if (FAILED(measure(Tuned, &Offset, &Locked, &Signal)))
-          break;
-      }
-      // A station at or below the start was found by an earlier scan.
-      if (Locked && Offset == 0 && Tuned > From) {
-        *Found = Tuned;
-        return 1;
-      }
+    LONG Offset = 0;
+    BOOL Locked = FALSE, Signal = FALSE;
+    if (FAILED(measure(From, &Offset, &Locked, &Signal)) || !Locked)
+      return 0;
+    // The picture locks long before the carrier is reached; only the PLL
+    // tells a station from its approach. One move by its offset centres a
+    // carrier within its reach (two steps and a half); one farther off is
+    // left to a later step of the caller's scan, so a scan stops on the
+    // carrier rather than where the picture first appears.
+    ULONG Tuned = From;
+    if (Offset != 0) {
+      Tuned = ULONG(int64_t(From) + int64_t(Offset) * StepHz);
+      if (FAILED(measure(Tuned, &Offset, &Locked, &Signal)) || !Locked || Offset != 0)
+        return 0;
     }
-    return 0;
+    *Found = Tuned;
+    return 1;
   }
   HRESULT STDMETHODCALLTYPE MeasureVideoFrequency(ULONG FrequencyHz, LONG *PllOffset, BOOL *Locked) override {
     if (!PllOffset || !Locked)

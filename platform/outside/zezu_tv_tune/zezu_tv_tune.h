@@ -24,10 +24,12 @@ struct IZezuTVFrequencyTuning : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetTuningInformation(void *Information) = 0;
   // 5: the range the tuner can reach and its fine-tuning step, in Hz.
   virtual HRESULT STDMETHODCALLTYPE GetVideoFrequencyRange(ULONG *Minimum, ULONG *Maximum, ULONG *Step) = 0;
-  // 6: from From + Step upwards by Step, the next frequency where the tuner
-  // locks on a station, fine-tuned onto it, into *Found. The low byte of the
-  // result is 1 when a station was found, 0 when the range ended first
-  // (*Found is then the last frequency tried).
+  // 6: one step of a scan: tunes From and, where the picture locks,
+  // follows the PLL offset once towards the carrier. The low byte of the
+  // result is 1 when the tuner then sits on a station's carrier, *Found
+  // being that frequency; else 0, *Found being From + Step, where the
+  // scan's next step goes. A carrier beyond the PLL's reach of From is not
+  // found there, though the picture may already lock.
   virtual DWORD STDMETHODCALLTYPE ScanVideoFrequency(ULONG From, ULONG Step, ULONG *Found) = 0;
   // 7: tunes FrequencyHz and measures it: the PLL offset in steps towards
   // the station and whether the picture locks there (a station within the

@@ -72,22 +72,63 @@ TEST_F(TuningComponent, SetsAndMeasuresFrequenciesThroughTheTuner) {
   }
 }
 
-TEST_F(TuningComponent, AScanFindsEveryStationExactlyOnce) {
+// One scan step finds a station only on its carrier or within the PLL's
+// one-move reach of it, tuning the carrier; farther off, though the picture
+// may lock already, it reports nothing and where the next step goes.
+TEST_F(TuningComponent, AScanStepFindsAStationOnlyWithinThePllsReach) {
+  const ULONG Step = 62500;
+  ULONG Found = 7;
+  EXPECT_EQ(Tuning->ScanVideoFrequency(55250000, Step, &Found) & 0xFF, 0u) << "no tuner yet";
+  EXPECT_EQ(Found, 55250000 + Step);
   ASSERT_EQ(Tuning->PutTVTuner(Tuner), S_OK);
-  std::vector<ULONG> Stations;
-  for (const Station &S : readStations())
-    Stations.push_back(S.CarrierHz);
-  std::sort(Stations.begin(), Stations.end());
-  ASSERT_EQ(Stations.size(), 6u);
-  for (ULONG Step : {250000u, 1000000u, 1500000u}) {
-    std::vector<ULONG> Found;
-    ULONG From = 45250000, Next = 0;
-    while (Tuning->ScanVideoFrequency(From, Step, &Next) & 0xFF) {
-      Found.push_back(Next);
-      EXPECT_EQ(tunedFrequency(), long(Next));
-      From = Next;
+
+  const ULONG Carrier = 55250000; // region 1's channel 2, the lowest station
+  struct Case {
+    const char *Name;
+    ULONG From;
+    DWORD Signal;
+    ULONG Found;
+  } Cases[] = {
+      {"on the carrier", Carrier, 1, Carrier},
+      {"one PLL step above", Carrier + 62500, 1, Carrier},
+      {"two PLL steps below", Carrier - 125000, 1, Carrier},
+      {"250 kHz below", Carrier - 250000, 0, Carrier - 250000 + Step},
+      {"1 MHz below", Carrier - 1000000, 0, Carrier - 1000000 + Step},
+      {"no station in range", 58000000, 0, 58000000 + Step},
+      {"below the tuner's range", 1000000, 0, 1000000 + Step},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Found = 7;
+    EXPECT_EQ(Tuning->ScanVideoFrequency(C.From, Step, &Found) & 0xFF, C.Signal);
+    EXPECT_EQ(Found, C.Found);
+    if (C.Signal) {
+      EXPECT_EQ(tunedFrequency(), long(C.Found));
     }
-    EXPECT_EQ(Found, Stations) << "step " << Step;
+  }
+}
+
+// Scanning as the channel entry dialog does, in 250 kHz steps upward from
+// anywhere up to 1 MHz below a station, stops within two PLL steps of it,
+// tuned onto its carrier, whatever the start's place on the PLL's grid:
+// no station is stepped over, and none is taken where the picture first
+// locks.
+TEST_F(TuningComponent, A250kHzScanStopsAtEveryStationFromEveryStart) {
+  ASSERT_EQ(Tuning->PutTVTuner(Tuner), S_OK);
+  for (const Station &S : readStations()) {
+    for (ULONG Below = 1000000; Below > 750000; Below -= 62500) {
+      SCOPED_TRACE(::testing::Message() << S.CarrierHz << " from " << Below << " Hz below");
+      const ULONG Last = S.CarrierHz + 250000;
+      ULONG From = S.CarrierHz - Below, Found = 0;
+      while (From <= Last && !(Tuning->ScanVideoFrequency(From, 62500, &Found) & 0xFF))
+        From += 250000;
+      EXPECT_LE(From > S.CarrierHz ? From - S.CarrierHz : S.CarrierHz - From, 125000u);
+      EXPECT_EQ(Found, S.CarrierHz);
+      EXPECT_EQ(tunedFrequency(), long(S.CarrierHz));
+      if (Below == 1000000) {
+        EXPECT_EQ(From, S.CarrierHz) << "a scan from 1 MHz below stops on the carrier";
+      }
+    }
   }
 }
 
