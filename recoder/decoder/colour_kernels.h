@@ -105,9 +105,10 @@ void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count);
 // One pass over a 16-bit RGB row: the chroma of Cb and Cr up-sampled and
 // converted without an up-sampled row in between (luma row YA, or the
-// rounded-up average of YA and YB). Does the row's leading multiples of 32
-// pixels where the weights allow and answers how many pixels it wrote; the
-// caller up-samples and converts the rest. Same pixels as the two steps.
+// rounded-up average of YA and YB). Where the weights allow, does the row
+// (rows of at least 32 pixels; an odd width's last pixel excepted) and
+// answers how many pixels it wrote; the caller up-samples and converts the
+// rest. Same pixels as the two steps; nothing past a chroma row is read.
 template <class Pack, bool ByteAverage>
 int upsampleConvertRow_avx2(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr,
                             int Width, uint8_t *Dst);

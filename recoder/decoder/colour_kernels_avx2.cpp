@@ -68,17 +68,27 @@ namespace {
 
 inline __m128i load16(const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); }
 
+// The sixteen columns after P's first; in a row's last group, whose last
+// column is its own neighbour, without reading past the row.
+template <bool LastGroup>
+inline __m128i nextColumns16(const uint8_t *P, __m128i V) {
+  if constexpr (!LastGroup)
+    return load16(P + 1);
+  else
+    return _mm_or_si128(_mm_srli_si128(V, 1), _mm_slli_si128(_mm_srli_si128(V, 15), 15));
+}
+
 // Chroma of 32 pixels from sixteen columns and the column after them, in the
 // 16-bit lanes convert16 forms: (value - 128) * 64 for pixels 0..15 (Lo) and
 // 16..31 (Hi). Even pixels take a column's vertical blend, odd ones the
 // rounded-up average of it and the next column's (the byte-average set's
 // order: horizontal averages first, then the vertical blend).
-template <bool TwoRows>
+template <bool TwoRows, bool LastGroup>
 inline void chroma32(const uint8_t *A, const uint8_t *B, __m256i &Lo, __m256i &Hi) {
-  const __m128i Av = load16(A), An = load16(A + 1);
+  const __m128i Av = load16(A), An = nextColumns16<LastGroup>(A, Av);
   __m128i Even = Av, Odd = _mm_avg_epu8(Av, An);
   if constexpr (TwoRows) {
-    const __m128i Bv = load16(B), Bn = load16(B + 1);
+    const __m128i Bv = load16(B), Bn = nextColumns16<LastGroup>(B, Bv);
     Even = _mm_avg_epu8(Av, Bv);
     Odd = _mm_avg_epu8(Odd, _mm_avg_epu8(Bv, Bn));
   }
@@ -124,31 +134,41 @@ inline void pack32(__m256i R0, __m256i G0, __m256i B0, __m256i R1, __m256i G1, _
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 32), _mm256_unpackhi_epi8(Low, High));
 }
 
+// The 32 pixels of columns I to I + 15.
+template <class Pack, bool TwoRows, bool LastGroup>
+inline void convertGroup(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr, int I,
+                         uint8_t *Dst) {
+  const int X = 2 * I;
+  const uint8_t *Y = YA + X;
+  alignas(32) uint8_t Averaged[32];
+  if (YB) {
+    _mm256_store_si256(reinterpret_cast<__m256i *>(Averaged),
+                       _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(YA + X)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(YB + X))));
+    Y = Averaged;
+  }
+  __m256i Cb0, Cb1, Cr0, Cr1;
+  chroma32<TwoRows, LastGroup>(Cb.A + I, Cb.B + I, Cb0, Cb1);
+  chroma32<TwoRows, LastGroup>(Cr.A + I, Cr.B + I, Cr0, Cr1);
+  __m256i R0, G0, B0, R1, G1, B1;
+  channels16(Y, Cb0, Cr0, R0, G0, B0);
+  channels16(Y + 16, Cb1, Cr1, R1, G1, B1);
+  pack32<Pack>(R0, G0, B0, R1, G1, B1, Dst + 2 * X);
+}
+
 template <class Pack, bool TwoRows>
 int upsampleConvert(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr, int Width,
                     uint8_t *Dst) {
-  alignas(32) uint8_t Averaged[32];
+  const int Columns = Cb.Columns;
   int I = 0;
-  // A group reads the column after its sixteen, so the row's last column
-  // (its own neighbour) is left to the caller.
-  for (; I + 16 < Cb.Columns && 2 * I + 32 <= Width; I += 16) {
-    const int X = 2 * I;
-    const uint8_t *Y = YA + X;
-    if (YB) {
-      _mm256_store_si256(reinterpret_cast<__m256i *>(Averaged),
-                         _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(YA + X)),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(YB + X))));
-      Y = Averaged;
-    }
-    __m256i Cb0, Cb1, Cr0, Cr1;
-    chroma32<TwoRows>(Cb.A + I, Cb.B + I, Cb0, Cb1);
-    chroma32<TwoRows>(Cr.A + I, Cr.B + I, Cr0, Cr1);
-    __m256i R0, G0, B0, R1, G1, B1;
-    channels16(Y, Cb0, Cr0, R0, G0, B0);
-    channels16(Y + 16, Cb1, Cr1, R1, G1, B1);
-    pack32<Pack>(R0, G0, B0, R1, G1, B1, Dst + 2 * X);
-  }
-  return 2 * I;
+  for (; I + 16 < Columns && 2 * I + 32 <= Width; I += 16)
+    convertGroup<Pack, TwoRows, false>(YA, YB, Cb, Cr, I, Dst);
+  // The row's last sixteen columns, which may overlap the group before
+  // (writing the same pixels again); an odd width's last pixel is left.
+  if (Columns < 16 || 2 * Columns > Width)
+    return 2 * I;
+  convertGroup<Pack, TwoRows, true>(YA, YB, Cb, Cr, Columns - 16, Dst);
+  return 2 * Columns;
 }
 
 }  // namespace
