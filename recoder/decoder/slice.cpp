@@ -15,7 +15,8 @@ namespace {
 
 class SliceDecoder {
 public:
-  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()), Signed{signedDctTable(0), signedDctTable(1)} {
+  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()), Signed1(signedDctTable(1)) {
+    std::memcpy(Signed0, signedDctTable(0), sizeof(Signed0));
     for (int I = 0; I < 64; ++I) {
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
@@ -47,7 +48,7 @@ private:
 
   DecoderInstance &D;
   const VlcTables &T;
-  const SignedDctEntry *Signed[2];
+  const SignedDctEntry *Signed1;
   SliceReader R;
   int Quant = 0;
   int DcPred[3] = {};
@@ -64,6 +65,8 @@ private:
   // fixed places rather than through a pointer it must keep in a register.
   uint8_t Scan[64];
   uint32_t ScanBit[64];
+  // Likewise coefficient table zero, which every non-intra block reads.
+  SignedDctEntry Signed0[512];
 };
 
 }  // namespace
@@ -535,8 +538,9 @@ template <bool Mpeg2, bool Intra>
 bool SliceDecoder::decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity) {
   SliceReader Rd = R;
   uint32_t M = Mask;
-  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, T.Dct[Table], Signed[Table], scaledWeights(MatrixIdx),
-                                                Scan, ScanBit, M, Parity);
+  const SignedDctEntry *Fast = Intra && Table ? Signed1 : Signed0;
+  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, T.Dct[Table], Fast, scaledWeights(MatrixIdx), Scan,
+                                                ScanBit, M, Parity);
   R = Rd;
   Mask = M;
   if (!Ok)
