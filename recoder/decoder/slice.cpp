@@ -561,6 +561,7 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, 
 }  // namespace mvdec
 
 void mvdec::decodeSlices(DecoderInstance &D, BitCursor &C) {
+  preparePrediction(D);
   SliceDecoder S(D);
   S.run(C);
 }
