@@ -298,7 +298,7 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
   return true;
 }
 
-int SliceDecoder::decodeComponent(int Pred, int RSize) {
+inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
   R.refill();
   const VlcEntry &E = T.MotionCode[R.peek(11)];
   if (E.Length == 0) {
