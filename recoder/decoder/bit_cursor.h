@@ -98,16 +98,18 @@ private:
 };
 
 // The slice reader: a 64-bit bit buffer, left aligned, refilled to at least
-// 57 bits from a byte position relative to the start of the data (32 bits at
-// a time near its end). Past the end
-// it supplies zeros (which end every slice: 23 zero bits precede a start
-// code), so a picture cut short ends cleanly.
+// 57 bits from the next unread byte (32 bits at a time near the end). Past
+// the end it supplies zeros (which end every slice: 23 zero bits precede a
+// start code), so a picture cut short ends cleanly. The loops that use it
+// keep a copy in registers, so its fast path holds four values: the bits,
+// their count, the next byte and the end.
 class SliceReader {
 public:
   void load(const uint8_t *Begin, const uint8_t *End, int Bit) {
     Base = Begin;
-    Size = static_cast<size_t>(End - Begin);
-    Pos = 0;
+    Next = Begin;
+    Limit = End;
+    Zeros = 0;
     Buf = 0;
     Count = 0;
     refill();
@@ -117,31 +119,30 @@ public:
   void refill() {
     if (Count > 32)
       return;
-    if (Pos + 8 <= Size) {
+    if (Limit - Next >= 8) {
       // Eight bytes at once, of which the whole bytes that fit count. The
       // bits of a byte that does not fit land where that byte's own bits
       // go, so the next refill ORs the same bits in again.
       uint64_t W;
-      std::memcpy(&W, Base + Pos, 8);
+      std::memcpy(&W, Next, 8);
       W = __builtin_bswap64(W);
       const int Take = (64 - Count) >> 3;
       Buf |= W >> Count;
       Count += 8 * Take;
-      Pos += static_cast<size_t>(Take);
+      Next += Take;
       return;
     }
-    uint32_t W;
-    if (Pos + 4 <= Size) {
-      W = (uint32_t(Base[Pos]) << 24) | (uint32_t(Base[Pos + 1]) << 16) | (uint32_t(Base[Pos + 2]) << 8) |
-          Base[Pos + 3];
-    } else {
-      W = 0;
-      for (size_t I = 0; I < 4; ++I)
-        W = (W << 8) | (Pos + I < Size ? Base[Pos + I] : 0u);
+    // Four bytes, those past the end read as zeros.
+    uint32_t W = 0;
+    for (int I = 0; I < 4; ++I) {
+      W <<= 8;
+      if (Next < Limit)
+        W |= *Next++;
+      else
+        ++Zeros;
     }
     Buf |= uint64_t(W) << (32 - Count);
     Count += 32;
-    Pos += 4;
   }
 
   // Callers refill before a group of reads of at most 32 bits.
@@ -163,14 +164,16 @@ public:
   }
 
   // Bits consumed since load, and whether they ran past the data.
-  size_t bitPosition() const { return Pos * 8 - static_cast<size_t>(Count); }
-  bool pastEnd() const { return bitPosition() > Size * 8; }
+  size_t bitPosition() const {
+    return (static_cast<size_t>(Next - Base) + Zeros) * 8 - static_cast<size_t>(Count);
+  }
+  bool pastEnd() const { return bitPosition() > size() * 8; }
 
   // Writes the position back as a cursor (clamped to the end).
   void store(const uint8_t *&Cur, int &Bit) const {
     size_t P = bitPosition();
-    if (P >= Size * 8) {
-      Cur = Base + Size;
+    if (P >= size() * 8) {
+      Cur = Limit;
       Bit = 0;
       return;
     }
@@ -179,11 +182,14 @@ public:
   }
 
 private:
+  size_t size() const { return static_cast<size_t>(Limit - Base); }
+
   const uint8_t *Base = nullptr;
-  size_t Size = 0;
-  size_t Pos = 0;   // next byte to load
+  const uint8_t *Next = nullptr;   // next byte to load
+  const uint8_t *Limit = nullptr;  // the end of the data
+  size_t Zeros = 0;                // zero bytes supplied past the end
   uint64_t Buf = 0;
-  int Count = 0;    // valid bits in Buf
+  int Count = 0;                   // valid bits in Buf
 };
 
 }  // namespace mvdec

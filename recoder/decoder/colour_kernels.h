@@ -103,6 +103,15 @@ static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const ui
 template <class Pack>
 void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count);
+// One pass over a 16-bit RGB row: the chroma of Cb and Cr up-sampled and
+// converted without an up-sampled row in between (luma row YA, or the
+// rounded-up average of YA and YB). Where the weights allow, does the row
+// (rows of at least 32 pixels; an odd width's last pixel excepted) and
+// answers how many pixels it wrote; the caller up-samples and converts the
+// rest. Same pixels as the two steps; nothing past a chroma row is read.
+template <class Pack, bool ByteAverage>
+int upsampleConvertRow_avx2(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr,
+                            int Width, uint8_t *Dst);
 #endif
 
 // The kernels as a type, so that the routine tables can be instantiated for
@@ -124,6 +133,11 @@ struct PlainKernels {
   static void yuy2Mb(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
                      const uint8_t *CrB, uint8_t *Dst) {
     yuy2Row16_c(YA, YB, CbA, CbB, CrA, CrB, Dst);
+  }
+  // The pixels of an RGB row done in one pass (none: up-sample, then convert).
+  template <class Pack, bool ByteAverage>
+  static int upsampleConvert(const uint8_t *, const uint8_t *, const ChromaRows &, const ChromaRows &, int, uint8_t *) {
+    return 0;
   }
 };
 
@@ -148,16 +162,29 @@ struct Sse2Kernels {
                      const uint8_t *CrB, uint8_t *Dst) {
     yuy2Row16_sse2(YA, YB, CbA, CbB, CrA, CrB, Dst);
   }
+  template <class Pack, bool ByteAverage>
+  static int upsampleConvert(const uint8_t *, const uint8_t *, const ChromaRows &, const ChromaRows &, int, uint8_t *) {
+    return 0;
+  }
 };
 #endif
 
 #if defined(__x86_64__)
-// The SSE2 kernels with the RGB conversion and the 2:1 scaler of AVX2.
+// The SSE2 kernels with the RGB conversion, the one-pass 16-bit RGB rows and
+// the 2:1 scaler of AVX2.
 struct Avx2Kernels : Sse2Kernels {
   static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scaleRow2to1_avx2;
   template <class Pack>
   static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     convertRow_avx2<Pack>(Y, Cb, Cr, Width, Dst);
+  }
+  template <class Pack, bool ByteAverage>
+  static int upsampleConvert(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr,
+                             int Width, uint8_t *Dst) {
+    if constexpr (std::is_same_v<Pack, Pack565> || std::is_same_v<Pack, Pack555>)
+      return upsampleConvertRow_avx2<Pack, ByteAverage>(YA, YB, Cb, Cr, Width, Dst);
+    else
+      return 0;
   }
 };
 #endif

@@ -64,6 +64,137 @@ void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int
     convertRow_sse2<Pack>(Y + X, Cb + X, Cr + X, Width - X, Dst + X * Pack::Bytes);
 }
 
+namespace {
+
+inline __m128i load16(const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); }
+
+// The sixteen columns after P's first; in a row's last group, whose last
+// column is its own neighbour, without reading past the row.
+template <bool LastGroup>
+inline __m128i nextColumns16(const uint8_t *P, __m128i V) {
+  if constexpr (!LastGroup)
+    return load16(P + 1);
+  else
+    return _mm_or_si128(_mm_srli_si128(V, 1), _mm_slli_si128(_mm_srli_si128(V, 15), 15));
+}
+
+// Chroma of 32 pixels from sixteen columns and the column after them, in the
+// 16-bit lanes convert16 forms: (value - 128) * 64 for pixels 0..15 (Lo) and
+// 16..31 (Hi). Even pixels take a column's vertical blend, odd ones the
+// rounded-up average of it and the next column's (the byte-average set's
+// order: horizontal averages first, then the vertical blend).
+template <bool TwoRows, bool LastGroup>
+inline void chroma32(const uint8_t *A, const uint8_t *B, __m256i &Lo, __m256i &Hi) {
+  const __m128i Av = load16(A), An = nextColumns16<LastGroup>(A, Av);
+  __m128i Even = Av, Odd = _mm_avg_epu8(Av, An);
+  if constexpr (TwoRows) {
+    const __m128i Bv = load16(B), Bn = nextColumns16<LastGroup>(B, Bv);
+    Even = _mm_avg_epu8(Av, Bv);
+    Odd = _mm_avg_epu8(Odd, _mm_avg_epu8(Bv, Bn));
+  }
+  // value - 128 as a signed byte is the value with its top bit flipped.
+  const __m128i Flip = _mm_set1_epi8(char(0x80));
+  Even = _mm_xor_si128(Even, Flip);
+  Odd = _mm_xor_si128(Odd, Flip);
+  Lo = _mm256_slli_epi16(_mm256_cvtepi8_epi16(_mm_unpacklo_epi8(Even, Odd)), 6);
+  Hi = _mm256_slli_epi16(_mm256_cvtepi8_epi16(_mm_unpackhi_epi8(Even, Odd)), 6);
+}
+
+// R, G and B of sixteen pixels before the final shift and clamp.
+inline void channels16(const uint8_t *Y, __m256i CbS, __m256i CrS, __m256i &R, __m256i &G, __m256i &B) {
+  const __m256i Yv = _mm256_cvtepu8_epi16(_mm_subs_epu8(load16(Y), _mm_set1_epi8(16)));
+  const __m256i L =
+      _mm256_add_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(Yv, 6), _mm256_set1_epi16(9535)), _mm256_set1_epi16(4));
+  R = _mm256_srai_epi16(_mm256_add_epi16(L, _mm256_mulhi_epi16(CrS, _mm256_set1_epi16(13074))), 3);
+  G = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(L, _mm256_mulhi_epi16(CbS, _mm256_set1_epi16(-3203))),
+                                         _mm256_mulhi_epi16(CrS, _mm256_set1_epi16(-6660))),
+                        3);
+  B = _mm256_srai_epi16(_mm256_add_epi16(L, _mm256_mulhi_epi16(CbS, _mm256_set1_epi16(16531))), 3);
+}
+
+// Packs 32 pixels: the unsigned-saturating pack is the 0..255 clamp, and
+// builds each word's two bytes apart. Within each 128-bit lane the packed
+// bytes hold pixels 0..7 and 16..23 (lane 0) or 8..15 and 24..31 (lane 1),
+// so unpacking the low and the high bytes gives pixels 0..15 and 16..31.
+template <class Pack>
+inline void pack32(__m256i R0, __m256i G0, __m256i B0, __m256i R1, __m256i G1, __m256i B1, uint8_t *Dst) {
+  const __m256i R = _mm256_packus_epi16(R0, R1), G = _mm256_packus_epi16(G0, G1), B = _mm256_packus_epi16(B0, B1);
+  auto mask = [](int V) { return _mm256_set1_epi8(char(V)); };
+  __m256i High, Low;
+  const __m256i Blue = _mm256_and_si256(_mm256_srli_epi16(B, 3), mask(0x1F));
+  if constexpr (std::is_same_v<Pack, Pack565>) {
+    High = _mm256_or_si256(_mm256_and_si256(R, mask(0xF8)), _mm256_and_si256(_mm256_srli_epi16(G, 5), mask(0x07)));
+    Low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(G, 3), mask(0xE0)), Blue);
+  } else {
+    High = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(R, 1), mask(0x7C)),
+                           _mm256_and_si256(_mm256_srli_epi16(G, 6), mask(0x03)));
+    Low = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(G, 2), mask(0xE0)), Blue);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst), _mm256_unpacklo_epi8(Low, High));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 32), _mm256_unpackhi_epi8(Low, High));
+}
+
+// The 32 pixels of columns I to I + 15.
+template <class Pack, bool TwoRows, bool LastGroup>
+inline void convertGroup(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr, int I,
+                         uint8_t *Dst) {
+  const int X = 2 * I;
+  const uint8_t *Y = YA + X;
+  alignas(32) uint8_t Averaged[32];
+  if (YB) {
+    _mm256_store_si256(reinterpret_cast<__m256i *>(Averaged),
+                       _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(YA + X)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(YB + X))));
+    Y = Averaged;
+  }
+  __m256i Cb0, Cb1, Cr0, Cr1;
+  chroma32<TwoRows, LastGroup>(Cb.A + I, Cb.B + I, Cb0, Cb1);
+  chroma32<TwoRows, LastGroup>(Cr.A + I, Cr.B + I, Cr0, Cr1);
+  __m256i R0, G0, B0, R1, G1, B1;
+  channels16(Y, Cb0, Cr0, R0, G0, B0);
+  channels16(Y + 16, Cb1, Cr1, R1, G1, B1);
+  pack32<Pack>(R0, G0, B0, R1, G1, B1, Dst + 2 * X);
+}
+
+template <class Pack, bool TwoRows>
+int upsampleConvert(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr, int Width,
+                    uint8_t *Dst) {
+  const int Columns = Cb.Columns;
+  int I = 0;
+  for (; I + 16 < Columns && 2 * I + 32 <= Width; I += 16)
+    convertGroup<Pack, TwoRows, false>(YA, YB, Cb, Cr, I, Dst);
+  // The row's last sixteen columns, which may overlap the group before
+  // (writing the same pixels again); an odd width's last pixel is left.
+  if (Columns < 16 || 2 * Columns > Width)
+    return 2 * I;
+  convertGroup<Pack, TwoRows, true>(YA, YB, Cb, Cr, Columns - 16, Dst);
+  return 2 * Columns;
+}
+
+}  // namespace
+
+template <class Pack, bool ByteAverage>
+int upsampleConvertRow_avx2(const uint8_t *YA, const uint8_t *YB, const ChromaRows &Cb, const ChromaRows &Cr,
+                            int Width, uint8_t *Dst) {
+  static_assert(std::is_same_v<Pack, Pack565> || std::is_same_v<Pack, Pack555>);
+  if (Cb.WB == 0)
+    return upsampleConvert<Pack, false>(YA, YB, Cb, Cr, Width, Dst);
+  // Both sets blend 1 : 1 rows alike for even pixels, but only the
+  // byte-average set averages the odd ones pairwise.
+  if (ByteAverage && Cb.WA == 1 && Cb.WB == 1)
+    return upsampleConvert<Pack, true>(YA, YB, Cb, Cr, Width, Dst);
+  return 0;
+}
+
+template int upsampleConvertRow_avx2<Pack565, false>(const uint8_t *, const uint8_t *, const ChromaRows &,
+                                                     const ChromaRows &, int, uint8_t *);
+template int upsampleConvertRow_avx2<Pack565, true>(const uint8_t *, const uint8_t *, const ChromaRows &,
+                                                    const ChromaRows &, int, uint8_t *);
+template int upsampleConvertRow_avx2<Pack555, false>(const uint8_t *, const uint8_t *, const ChromaRows &,
+                                                     const ChromaRows &, int, uint8_t *);
+template int upsampleConvertRow_avx2<Pack555, true>(const uint8_t *, const uint8_t *, const ChromaRows &,
+                                                    const ChromaRows &, int, uint8_t *);
+
 template void convertRow_avx2<Pack24>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
 template void convertRow_avx2<Pack32>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);
 template void convertRow_avx2<Pack32R>(const uint8_t *, const uint8_t *, const uint8_t *, int, uint8_t *);

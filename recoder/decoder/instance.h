@@ -87,6 +87,7 @@ struct DecoderInstance {
   bool DirectOutput = false;
   bool Deinterlace = false;     // de-interlacing switch of the picture
   bool UsedForward = false, UsedBackward = false;  // some macroblock of the picture predicted so
+  bool InPlace[2] = {};         // forward, backward macroblocks may be predicted in place (recon.cpp)
 
   mvdec::PostprocHintRecord Hint;
   PostParams PostInForce;

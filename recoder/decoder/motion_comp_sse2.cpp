@@ -1,7 +1,7 @@
 // SSE2 twin of motion_comp.cpp. Two-sample half-pels use the byte average
-// (which rounds up, as the plain code does); the four-sample case widens to
-// 16 bits so that it is exactly (a + b + c + d + 2) >> 2. Every load covers
-// only the bytes the plain code reads.
+// (which rounds up, as the plain code does); the four-sample case corrects
+// the average of two byte averages to exactly (a + b + c + d + 2) >> 2.
+// Every load covers only the bytes the plain code reads.
 #include "recoder/decoder/dsp.h"
 
 #include <emmintrin.h>
@@ -20,16 +20,15 @@ static inline void store(uint8_t *P, __m128i V, int Width) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(P), V);
 }
 
-static inline __m128i avg4(__m128i A, __m128i B, __m128i C, __m128i D) {
-  const __m128i Zero = _mm_setzero_si128();
-  const __m128i Two = _mm_set1_epi16(2);
-  __m128i Lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero)),
-                             _mm_add_epi16(_mm_unpacklo_epi8(C, Zero), _mm_unpacklo_epi8(D, Zero)));
-  __m128i Hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero)),
-                             _mm_add_epi16(_mm_unpackhi_epi8(C, Zero), _mm_unpackhi_epi8(D, Zero)));
-  Lo = _mm_srli_epi16(_mm_add_epi16(Lo, Two), 2);
-  Hi = _mm_srli_epi16(_mm_add_epi16(Hi, Two), 2);
-  return _mm_packus_epi16(Lo, Hi);
+// (a + b + c + d + 2) >> 2 from the rounded-up averages of the two pairs:
+// their rounded-up average is one too high exactly when the low bits
+// rounded up in a way the four-sample sum would not (a pair's sum was odd
+// and the two averages differ in their low bit); checked for all 2^32
+// inputs. Each row's pair average and its XOR carry over to the next row.
+static inline __m128i avg4(__m128i HTop, __m128i XTop, __m128i HNext, __m128i XNext) {
+  const __m128i Low = _mm_and_si128(_mm_and_si128(_mm_or_si128(XTop, XNext), _mm_xor_si128(HTop, HNext)),
+                                    _mm_set1_epi8(1));
+  return _mm_sub_epi8(_mm_avg_epu8(HTop, HNext), Low);
 }
 
 template <int Width, int Phase>
@@ -50,13 +49,16 @@ static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, 
       Top = Next;
     }
   } else {
-    __m128i TopL = load(Src, Width), TopR = load(Src + 1, Width);
+    __m128i L = load(Src, Width), R0 = load(Src + 1, Width);
+    __m128i HTop = _mm_avg_epu8(L, R0), XTop = _mm_xor_si128(L, R0);
     for (int R = 0; R < Rows; ++R, Dst += DstStride) {
       Src += SrcStride;
-      __m128i NextL = load(Src, Width), NextR = load(Src + 1, Width);
-      store(Dst, avg4(TopL, TopR, NextL, NextR), Width);
-      TopL = NextL;
-      TopR = NextR;
+      L = load(Src, Width);
+      R0 = load(Src + 1, Width);
+      const __m128i HNext = _mm_avg_epu8(L, R0), XNext = _mm_xor_si128(L, R0);
+      store(Dst, avg4(HTop, XTop, HNext, XNext), Width);
+      HTop = HNext;
+      XTop = XNext;
     }
   }
 }

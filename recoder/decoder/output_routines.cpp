@@ -156,7 +156,8 @@ static void rgbRow(const RowSource &Src, int Width, uint8_t *Dst) {
   const ChromaRows CbRows{Src.CbA, Src.CbB, Src.WA, Src.WB, Columns};
   const ChromaRows CrRows{Src.CrA, Src.CrB, Src.WA, Src.WB, Columns};
   alignas(16) uint8_t Luma[kSegment], Cb[kSegment], Cr[kSegment];
-  for (int X0 = 0; X0 < Width; X0 += kSegment) {
+  const int Done = K::template upsampleConvert<Pack, kByteAverage<S>>(Src.YA, Src.YB, CbRows, CrRows, Width, Dst);
+  for (int X0 = Done; X0 < Width; X0 += kSegment) {
     int Count = std::min(kSegment, Width - X0);
     K::template upsample<kByteAverage<S>>(CbRows, X0, Count, Cb);
     K::template upsample<kByteAverage<S>>(CrRows, X0, Count, Cr);
@@ -349,7 +350,7 @@ static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb,
                               ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
   uint8_t *SavedY = LineBuf + 3 * X;
   uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
-  const MbRowRule *Rules = Interlaced ? kInterlacedRows : kDeInterlacedRows;
+  constexpr const MbRowRule *Rules = Interlaced ? kInterlacedRows : kDeInterlacedRows;
   const bool First = Yp == 0, Last = Yp == LastRowY;
 
   // The rows of the macroblock above that waited for this one: row 14 (and
@@ -360,6 +361,8 @@ static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb,
     if (!Interlaced)
       K::yuy2Mb(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
   }
+  // Unrolled, each row's rule is a constant and its branches fold away.
+#pragma GCC unroll 16
   for (int R = 0; R < 16; ++R) {
     const MbRowRule &Rule = Rules[R];
     if (Rule.LumaA == kDeferred)

@@ -164,11 +164,17 @@ static bool holdsMacroblock(const FrameStore &Ref) {
 // the macroblock being written.
 static bool predictsInPlace(const DecoderInstance &D, const MotionState &M) {
   const int Direction = M.Flags & (MB_FORWARD | MB_BACKWARD);
-  if ((Direction != MB_FORWARD && Direction != MB_BACKWARD) || M.MotionType == 4 || D.MbCols < 2)
+  if ((Direction != MB_FORWARD && Direction != MB_BACKWARD) || M.MotionType == 4)
     return false;
-  const bool Backward = Direction == MB_BACKWARD;
-  return holdsMacroblock(Backward ? *D.Newer : *D.Older) && holdsMacroblock(Backward ? D.BwdTop : D.FwdTop) &&
-         holdsMacroblock(Backward ? D.BwdBottom : D.FwdBottom);
+  return D.InPlace[Direction == MB_BACKWARD ? 1 : 0];
+}
+
+// The stores and views stay bound through a picture, so whether each
+// direction may predict in place is settled once per picture.
+void preparePrediction(DecoderInstance &D) {
+  const bool Wide = D.MbCols >= 2;
+  D.InPlace[0] = Wide && holdsMacroblock(*D.Older) && holdsMacroblock(D.FwdTop) && holdsMacroblock(D.FwdBottom);
+  D.InPlace[1] = Wide && holdsMacroblock(*D.Newer) && holdsMacroblock(D.BwdTop) && holdsMacroblock(D.BwdBottom);
 }
 
 // Forms the macroblock's prediction in PredF.

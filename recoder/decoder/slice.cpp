@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "recoder/decoder/coef_table.h"
 #include "recoder/decoder/instance.h"
 #include "recoder/decoder/recon.h"
 #include "recoder/decoder/vlc.h"
@@ -14,7 +15,8 @@ namespace {
 
 class SliceDecoder {
 public:
-  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()) {
+  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()), Signed1(signedDctTable(1)) {
+    std::memcpy(Signed0, signedDctTable(0), sizeof(Signed0));
     for (int I = 0; I < 64; ++I) {
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
@@ -32,7 +34,7 @@ private:
   bool decodeIntraBlock(int B);
   bool decodeNonIntraBlock(int B);
   template <bool Mpeg2, bool Intra>
-  bool decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask, int Parity);
+  bool decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity);
   int quantiserScale(int Code) const;
   const uint16_t *scaledWeights(int MatrixIdx);
   void resetDc() {
@@ -46,6 +48,7 @@ private:
 
   DecoderInstance &D;
   const VlcTables &T;
+  const SignedDctEntry *Signed1;
   SliceReader R;
   int Quant = 0;
   int DcPred[3] = {};
@@ -62,6 +65,8 @@ private:
   // fixed places rather than through a pointer it must keep in a register.
   uint8_t Scan[64];
   uint32_t ScanBit[64];
+  // Likewise coefficient table zero, which every non-intra block reads.
+  SignedDctEntry Signed0[512];
 };
 
 }  // namespace
@@ -293,7 +298,7 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
   return true;
 }
 
-int SliceDecoder::decodeComponent(int Pred, int RSize) {
+inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
   R.refill();
   const VlcEntry &E = T.MotionCode[R.peek(11)];
   if (E.Length == 0) {
@@ -406,7 +411,7 @@ bool SliceDecoder::decodeIntraBlock(int B) {
   int16_t *Block = D.Blocks[B];
   Block[0] = static_cast<int16_t>(Dc * 8);
   uint32_t Mask = 1;
-  const DctTable &Tab = T.Dct[D.Mpeg2 && D.IntraVlcFormat ? 1 : 0];
+  const int Tab = D.Mpeg2 && D.IntraVlcFormat ? 1 : 0;
   bool Ok = D.Mpeg2 ? decodeCoefficients<true, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1)
                     : decodeCoefficients<false, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1);
   if (!Ok)
@@ -417,8 +422,8 @@ bool SliceDecoder::decodeIntraBlock(int B) {
 
 bool SliceDecoder::decodeNonIntraBlock(int B) {
   uint32_t Mask = 0;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], T.Dct[0], B < 4 ? 1 : 3, Mask, 0)
-                    : decodeCoefficients<false, false>(D.Blocks[B], T.Dct[0], B < 4 ? 1 : 3, Mask, 0);
+  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], 0, B < 4 ? 1 : 3, Mask, 0)
+                    : decodeCoefficients<false, false>(D.Blocks[B], 0, B < 4 ? 1 : 3, Mask, 0);
   if (!Ok)
     return false;
   D.BlockMask[B] = Mask;
@@ -431,7 +436,7 @@ bool SliceDecoder::decodeNonIntraBlock(int B) {
 // Answers false on a damaged block; Parity's low bit is updated.
 template <bool Mpeg2, bool Intra>
 [[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const DctTable &Tab,
-                                                          const uint16_t *WQ, const uint8_t *Scan,
+                                                          const SignedDctEntry *Fast, const uint16_t *WQ, const uint8_t *Scan,
                                                           const uint32_t *ScanBit, uint32_t &M, int &Parity) {
   int I = Intra ? 1 : 0;
   // Dequantises, saturates and stores the coefficient Run places on, of
@@ -470,46 +475,53 @@ template <bool Mpeg2, bool Intra>
   }
   for (;;) {
     Rd.refill();
+    // The common case: a code of up to eight bits, its sign bit included.
+    const SignedDctEntry F = Fast[Rd.peek(9)];
+    if (F.Run < kDctEob) [[likely]] {
+      Rd.skip(F.Length);
+      if (!put(F.Run, F.Level, F.Sign))
+        return false;
+      continue;
+    }
+    if (F.Run == kDctEob) {
+      Rd.skip(F.Length);
+      return true;
+    }
+    // A longer code, an escape, or no valid code.
     const uint32_t Bits = Rd.peek(32);
     const DctEntry *E = &Tab.Short[Rd.peek(8)];
-    if (E->Run >= kDctEob) [[unlikely]] {
-      if (E->Run == kDctMedium)
-        E = &Tab.Medium[(Bits >> 20) & 63];
-      else if (E->Run == kDctLong)
-        E = &Tab.Long[(Bits >> 16) & 0xFF];
-      if (E->Run == kDctEob) {
-        Rd.skip(E->Length);
-        return true;
-      }
-      if (E->Run == kDctEscape) {
-        Rd.skip(6);
-        const int Run = static_cast<int>(Rd.get(6));
-        int Level;
-        if constexpr (Mpeg2) {
-          Level = static_cast<int>(Rd.get(12));
-          if (Level & 0x800)
-            Level -= 4096;
-          if (Level == 0 || Level == -2048)
-            return false;
-        } else {
-          Level = static_cast<int>(Rd.get(8));
-          if (Level == 0)
-            Level = static_cast<int>(Rd.get(8));
-          else if (Level == 128)
-            Level = static_cast<int>(Rd.get(8)) - 256;
-          else if (Level > 128)
-            Level -= 256;
-          if (Level == 0)
-            return false;
-        }
-        const int Sign = Level >> 31;
-        if (!put(Run, (Level ^ Sign) - Sign, Sign))
+    if (E->Run == kDctMedium)
+      E = &Tab.Medium[(Bits >> 20) & 63];
+    else if (E->Run == kDctLong)
+      E = &Tab.Long[(Bits >> 16) & 0xFF];
+    if (E->Run == kDctEscape) {
+      Rd.skip(6);
+      const int Run = static_cast<int>(Rd.get(6));
+      int Level;
+      if constexpr (Mpeg2) {
+        Level = static_cast<int>(Rd.get(12));
+        if (Level & 0x800)
+          Level -= 4096;
+        if (Level == 0 || Level == -2048)
           return false;
-        continue;
+      } else {
+        Level = static_cast<int>(Rd.get(8));
+        if (Level == 0)
+          Level = static_cast<int>(Rd.get(8));
+        else if (Level == 128)
+          Level = static_cast<int>(Rd.get(8)) - 256;
+        else if (Level > 128)
+          Level -= 256;
+        if (Level == 0)
+          return false;
       }
-      if (E->Run > 63)
-        return false;  // no valid code
+      const int Sign = Level >> 31;
+      if (!put(Run, (Level ^ Sign) - Sign, Sign))
+        return false;
+      continue;
     }
+    if (E->Run > 63)
+      return false;  // no valid code (an end of block is a short code)
     // The sign bit follows the code.
     const int Sign = static_cast<int32_t>(Bits << E->Length) >> 31;
     Rd.skip(E->Length + 1);
@@ -523,12 +535,12 @@ template <bool Mpeg2, bool Intra>
 // and applies mismatch control. Parity carries the low bit of the sum so far
 // (the intra DC).
 template <bool Mpeg2, bool Intra>
-bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int MatrixIdx, uint32_t &Mask,
-                                      int Parity) {
+bool SliceDecoder::decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity) {
   SliceReader Rd = R;
   uint32_t M = Mask;
-  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, scaledWeights(MatrixIdx), Scan, ScanBit, M,
-                                                Parity);
+  const SignedDctEntry *Fast = Intra && Table ? Signed1 : Signed0;
+  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, T.Dct[Table], Fast, scaledWeights(MatrixIdx), Scan,
+                                                ScanBit, M, Parity);
   R = Rd;
   Mask = M;
   if (!Ok)
@@ -549,6 +561,7 @@ bool SliceDecoder::decodeCoefficients(int16_t *Block, const DctTable &Tab, int M
 }  // namespace mvdec
 
 void mvdec::decodeSlices(DecoderInstance &D, BitCursor &C) {
+  preparePrediction(D);
   SliceDecoder S(D);
   S.run(C);
 }

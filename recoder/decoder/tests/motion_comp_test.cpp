@@ -10,24 +10,31 @@ namespace mvdec {
 namespace {
 
 TEST(MotionComp, HalfPelsRoundUpExactly) {
-  PixelDsp Dsp = makePixelDsp(SimdLevel::Plain);
-  // A ramp: a + b + c + d + 2 over 4 is not what two chained averages give.
-  uint8_t Src[17 * 17];
-  for (int R = 0; R < 17; ++R)
-    for (int C = 0; C < 17; ++C)
-      Src[17 * R + C] = static_cast<uint8_t>(R * 3 + C * 5 + (R * C) % 2);
-  uint8_t Out[16 * 16];
-  Dsp.predict[0][3](Out, 16, Src, 17, 16);
-  for (int R = 0; R < 16; ++R)
-    for (int C = 0; C < 16; ++C) {
-      int A = Src[17 * R + C], B = Src[17 * R + C + 1], Cc = Src[17 * (R + 1) + C], D = Src[17 * (R + 1) + C + 1];
-      ASSERT_EQ(Out[16 * R + C], (A + B + Cc + D + 2) >> 2);
+  for (SimdLevel L : availableSimdLevels()) {
+    PixelDsp Dsp = makePixelDsp(L);
+    // A ramp: a + b + c + d + 2 over 4 is not what two chained averages give.
+    uint8_t Src[17 * 17];
+    for (int R = 0; R < 17; ++R)
+      for (int C = 0; C < 17; ++C)
+        Src[17 * R + C] = static_cast<uint8_t>(R * 3 + C * 5 + (R * C) % 2);
+    for (int Size = 0; Size < 2; ++Size) {
+      const int Width = Size ? 8 : 16;
+      uint8_t Out[16 * 16];
+      Dsp.predict[Size][3](Out, Width, Src, 17, 16 / (Size + 1));
+      for (int R = 0; R < 16 / (Size + 1); ++R)
+        for (int C = 0; C < Width; ++C) {
+          int A = Src[17 * R + C], B = Src[17 * R + C + 1], Cc = Src[17 * (R + 1) + C],
+              D = Src[17 * (R + 1) + C + 1];
+          ASSERT_EQ(Out[Width * R + C], (A + B + Cc + D + 2) >> 2) << "level " << int(L) << " width " << Width;
+        }
     }
-  std::memset(Src, 77, sizeof(Src));
-  for (int Phase = 0; Phase < 4; ++Phase) {
-    Dsp.predict[0][Phase](Out, 16, Src, 17, 16);
-    for (uint8_t V : Out)
-      ASSERT_EQ(V, 77) << "phase " << Phase << " of a flat reference";
+    uint8_t Out[16 * 16];
+    std::memset(Src, 77, sizeof(Src));
+    for (int Phase = 0; Phase < 4; ++Phase) {
+      Dsp.predict[0][Phase](Out, 16, Src, 17, 16);
+      for (uint8_t V : Out)
+        ASSERT_EQ(V, 77) << "phase " << Phase << " of a flat reference";
+    }
   }
 }
 

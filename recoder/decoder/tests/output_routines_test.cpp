@@ -291,7 +291,7 @@ TEST(ColourConversion, SimdKernelsMatchPlain) {
   struct Size {
     int W, H;
   };
-  for (Size Sz : {Size{8, 4}, Size{16, 6}, Size{40, 10}, Size{2050, 8}, Size{720, 12}}) {
+  for (Size Sz : {Size{8, 4}, Size{16, 6}, Size{40, 10}, Size{64, 8}, Size{66, 8}, Size{2050, 8}, Size{720, 12}}) {
     Picture P(Sz.W, Sz.H);
     for (uint8_t &V : P.Y) V = static_cast<uint8_t>(Rng() % 4 == 0 ? (Rng() & 1) * 255 : Rng());
     for (uint8_t &V : P.Cb) V = static_cast<uint8_t>(Rng());
