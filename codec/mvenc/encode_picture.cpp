@@ -201,11 +201,18 @@ void stageEncodePicture(Gv &G, int32_t Index) {
       }
       codeMacroblock(G, P, Mb, Col, Row, QCode);
       if (Reconstruct) {
-        if (Intra)
+        if (Intra) {
           G.Dsp.InverseQuantIntra(G, G.DctFrame, Scale, P.W);
-        else
+          G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+        } else if (Mb.Cbp[Addr] == 0) {
+          // No levels: both inverse quantisers keep zeros zero and the
+          // inverse transforms map a zero block to zeros, so the residual is
+          // zero without running them.
+          std::memset(G.DiffFrame, 0, sizeof G.DiffFrame);
+        } else {
           G.Dsp.InverseQuantNonIntra(G, G.DctFrame, Scale, P.W);
-        G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+          G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+        }
         reconstructMacroblock(G, F, Col, Row, Intra);
       }
       if (Intra)
