@@ -116,6 +116,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.Sad8Five = sad8FiveAvx2;
     K.Sad8Nine = sad8NineAvx2;
     K.PredictionError = predictionErrorAvx2;
+    K.SumAbsLumaError = sumAbsLumaErrorAvx2;
     if (K.FastForward) {
       K.ForwardDct = forwardDctFastAvx2;
       K.QuantIntra = quantIntraFastAvx2;

@@ -88,14 +88,15 @@ static void buildPredictionError(Gv &G, const PictureFrames &F, const MbParam &M
   predictionError(SrcCr, Cs, Predicted ? Predicted + 320 : nullptr, 8, 8, G.DiffFrame + 320, G.PredStore + 320);
 }
 
-static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Row, bool Intra) {
+// Stores Residual plus the prediction (or Residual alone for intra) into the
+// reconstruction.
+static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Row, const int16_t *Residual,
+                                  bool Intra) {
   const int Ls = G.LumaStride, Cs = G.ChromaStride;
   auto *const reconstructBlock = G.Dsp.ReconstructBlock;
-  reconstructBlock(G.DiffFrame, 16, G.PredStore, 16, Intra, F.Recon.Y + Row * 16 * Ls + Col * 16, Ls, 16, 16);
-  reconstructBlock(G.DiffFrame + 256, 8, G.PredStore + 256, 8, Intra, F.Recon.Cb + Row * 8 * Cs + Col * 8, Cs, 8,
-                   8);
-  reconstructBlock(G.DiffFrame + 320, 8, G.PredStore + 320, 8, Intra, F.Recon.Cr + Row * 8 * Cs + Col * 8, Cs, 8,
-                   8);
+  reconstructBlock(Residual, 16, G.PredStore, 16, Intra, F.Recon.Y + Row * 16 * Ls + Col * 16, Ls, 16, 16);
+  reconstructBlock(Residual + 256, 8, G.PredStore + 256, 8, Intra, F.Recon.Cb + Row * 8 * Cs + Col * 8, Cs, 8, 8);
+  reconstructBlock(Residual + 320, 8, G.PredStore + 320, 8, Intra, F.Recon.Cr + Row * 8 * Cs + Col * 8, Cs, 8, 8);
 }
 
 // Repeated pictures: every macroblock repeats a neighbour with a zero vector
@@ -204,16 +205,17 @@ void stageEncodePicture(Gv &G, int32_t Index) {
         if (Intra) {
           G.Dsp.InverseQuantIntra(G, G.DctFrame, Scale, P.W);
           G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+          reconstructMacroblock(G, F, Col, Row, G.DiffFrame, true);
         } else if (Mb.Cbp[Addr] == 0) {
           // No levels: both inverse quantisers keep zeros zero and the
-          // inverse transforms map a zero block to zeros, so the residual is
-          // zero without running them.
-          std::memset(G.DiffFrame, 0, sizeof G.DiffFrame);
+          // inverse transforms map a zero block to zeros, so the macroblock
+          // is its prediction, stored as it is (samples need no limiting).
+          reconstructMacroblock(G, F, Col, Row, G.PredStore, true);
         } else {
           G.Dsp.InverseQuantNonIntra(G, G.DctFrame, Scale, P.W);
           G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+          reconstructMacroblock(G, F, Col, Row, G.DiffFrame, false);
         }
-        reconstructMacroblock(G, F, Col, Row, Intra);
       }
       if (Intra)
         G.QSumIntra += Scale;

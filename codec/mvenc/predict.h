@@ -46,9 +46,10 @@ int sumAbsLumaErrorSse2(const int16_t *Diff);
 int decideDctTypeSse2(const int16_t *Diff);
 void reconstructBlockSse2(const int16_t *Residual, int ResidualPitch, const int16_t *Pred, int PredPitch, bool Intra,
                           uint8_t *Out, int Stride, int W, int H);
-// AVX2 twin (predict_avx2.cpp), identical results for every input.
+// AVX2 twins (predict_avx2.cpp), identical results for every input.
 void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
                          int16_t *PredOut);
+int sumAbsLumaErrorAvx2(const int16_t *Diff);
 #endif
 
 }  // namespace mvenc

@@ -1,6 +1,7 @@
-// AVX2 twin of the prediction error of predict.cpp: one row of 16 samples,
-// or two rows of 8, widen to sixteen 16-bit lanes in one step. Other shapes
-// take the SSE2 form, so the results are identical for every input.
+// AVX2 twins of the prediction error and the luminance error sum of
+// predict.cpp. For the error, one row of 16 samples or two rows of 8 widen
+// to sixteen 16-bit lanes in one step; other shapes take the SSE2 form, so
+// the results are identical for every input.
 #include <immintrin.h>
 
 #include "codec/mvenc/predict.h"
@@ -48,6 +49,19 @@ void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, in
     if (Pred)
       Pred += 16;
   }
+}
+
+int sumAbsLumaErrorAvx2(const int16_t *Diff) {
+  __m256i Sum = _mm256_setzero_si256();
+  for (int I = 0; I < 256; I += 16)
+    Sum = _mm256_add_epi16(Sum, _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(Diff + I))));
+  // Every lane wraps at 16 bits as the plain sum does, and so does the total:
+  // the order of wrapping additions does not change their result.
+  __m128i S = _mm_add_epi16(_mm256_castsi256_si128(Sum), _mm256_extracti128_si256(Sum, 1));
+  S = _mm_add_epi16(S, _mm_srli_si128(S, 8));
+  S = _mm_add_epi16(S, _mm_srli_si128(S, 4));
+  S = _mm_add_epi16(S, _mm_srli_si128(S, 2));
+  return int16_t(_mm_cvtsi128_si32(S));
 }
 
 }  // namespace mvenc
