@@ -86,8 +86,8 @@ struct Kernels {
   void (*InverseQuantIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
   void (*InverseQuantNonIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
   int (*SumAbsLumaError)(const int16_t *Diff) = nullptr;
-  void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
-                          int16_t *PredOut) = nullptr;
+  void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                          int16_t *Diff, int16_t *PredOut) = nullptr;
   void (*AverageBlocks)(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) = nullptr;
   int (*DecideDctType)(const int16_t *Diff) = nullptr;
   // Bit i set when Block[i] is not zero (storage order): the block coder

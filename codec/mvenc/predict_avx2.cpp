@@ -1,7 +1,7 @@
 // AVX2 twins of the prediction error and the luminance error sum of
 // predict.cpp. For the error, one row of 16 samples or two rows of 8 widen
-// to sixteen 16-bit lanes in one step; other shapes take the SSE2 form, so
-// the results are identical for every input.
+// to sixteen 16-bit lanes in one step; other shapes and intra blocks take the
+// SSE2 form, so the results are identical for every input.
 #include <immintrin.h>
 
 #include "codec/mvenc/predict.h"
@@ -14,41 +14,30 @@ inline __m128i load8(const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast
 inline __m128i load16(const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); }
 inline void store(int16_t *P, __m256i V) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(P), V); }
 
-// Diff = source - prediction, PredOut = prediction, or Diff = source alone
-// without a prediction: sixteen values at a time.
-inline void errorOf(__m128i Source, const uint8_t *Pred, int16_t *Diff, int16_t *PredOut) {
-  const __m256i S = _mm256_cvtepu8_epi16(Source);
-  if (!Pred) {
-    store(Diff, S);
-    return;
-  }
-  const __m256i P = _mm256_cvtepu8_epi16(load16(Pred));
+// Diff = source - prediction and PredOut = prediction: sixteen values.
+inline void errorOf(__m128i Source, __m128i Pred, int16_t *Diff, int16_t *PredOut) {
+  const __m256i S = _mm256_cvtepu8_epi16(Source), P = _mm256_cvtepu8_epi16(Pred);
   store(Diff, _mm256_sub_epi16(S, P));
   store(PredOut, P);
 }
 
 }  // namespace
 
-void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
-                         int16_t *PredOut) {
+void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                         int16_t *Diff, int16_t *PredOut) {
+  if ((W != 16 && W != 8) || (W == 8 && H % 2 != 0) || !Pred) {
+    predictionErrorSse2(Src, Stride, Pred, PredPitch, W, H, Diff, PredOut);
+    return;
+  }
   if (W == 16) {
-    for (int Y = 0; Y < H; ++Y, Src += Stride, Diff += 16, PredOut += 16) {
-      errorOf(load16(Src), Pred, Diff, PredOut);
-      if (Pred)
-        Pred += 16;
-    }
+    for (int Y = 0; Y < H; ++Y, Src += Stride, Pred += PredPitch, Diff += 16, PredOut += 16)
+      errorOf(load16(Src), load16(Pred), Diff, PredOut);
     return;
   }
-  if (W != 8 || H % 2 != 0) {
-    predictionErrorSse2(Src, Stride, Pred, W, H, Diff, PredOut);
-    return;
-  }
-  // Rows of 8 are contiguous in the prediction and the outputs: two at once.
-  for (int Y = 0; Y < H; Y += 2, Src += 2 * Stride, Diff += 16, PredOut += 16) {
-    errorOf(_mm_unpacklo_epi64(load8(Src), load8(Src + Stride)), Pred, Diff, PredOut);
-    if (Pred)
-      Pred += 16;
-  }
+  // Rows of 8 are contiguous in the outputs: two at once.
+  for (int Y = 0; Y < H; Y += 2, Src += 2 * Stride, Pred += 2 * PredPitch, Diff += 16, PredOut += 16)
+    errorOf(_mm_unpacklo_epi64(load8(Src), load8(Src + Stride)),
+            _mm_unpacklo_epi64(load8(Pred), load8(Pred + PredPitch)), Diff, PredOut);
 }
 
 int sumAbsLumaErrorAvx2(const int16_t *Diff) {

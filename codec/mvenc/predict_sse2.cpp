@@ -84,10 +84,10 @@ void averageBlocksSse2(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) {
     storeRow(A + Y * Pitch, _mm_avg_epu8(loadRow(A + Y * Pitch, W), loadRow(B + Y * Pitch, W)), W);
 }
 
-void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
-                         int16_t *PredOut) {
+void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                         int16_t *Diff, int16_t *PredOut) {
   if (W != 16 && W != 8) {
-    predictionError(Src, Stride, Pred, W, H, Diff, PredOut);
+    predictionError(Src, Stride, Pred, PredPitch, W, H, Diff, PredOut);
     return;
   }
   const __m128i Z = _mm_setzero_si128();
@@ -108,7 +108,7 @@ void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, in
       store16(Diff + 8, _mm_sub_epi16(SHi, PHi));
       store16(PredOut + 8, PHi);
     }
-    Pred += W;
+    Pred += PredPitch;
     PredOut += W;
   }
 }
