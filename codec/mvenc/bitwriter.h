@@ -18,15 +18,21 @@ public:
   void reset() { bind(nullptr); Pending = 0; }
 
   // Appends the N low bits of Value (1 <= N <= 32; Value < 2^N).
+  // The state is worked on in locals: a byte store through Out_ may alias
+  // any member, which would make the compiler reload them every byte.
   int putBits(uint32_t Value, int N) {
-    Word_ = (Word_ << N) | Value;
-    PartialBits_ += N;
-    Pending += N;
-    while (PartialBits_ >= 8) {
-      PartialBits_ -= 8;
-      Out_[ByteCount_++] = uint8_t(Word_ >> PartialBits_);
+    const uint64_t Word = (Word_ << N) | Value;
+    int Partial = PartialBits_ + N;
+    int32_t Count = ByteCount_;
+    uint8_t *const Out = Out_;
+    while (Partial >= 8) {
+      Partial -= 8;
+      Out[Count++] = uint8_t(Word >> Partial);
     }
-    Word_ &= (uint64_t(1) << PartialBits_) - 1;
+    Word_ = Word & ((uint64_t(1) << Partial) - 1);
+    PartialBits_ = Partial;
+    ByteCount_ = Count;
+    Pending += N;
     return N;
   }
   int putZeroBits(int N) {

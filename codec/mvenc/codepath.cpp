@@ -71,6 +71,8 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   K.Sad16 = sad16Plain;
   K.Sad8 = sad8Plain;
   K.Sad8Triple = sad8TriplePlain;
+  K.Sad8Five = sad8FivePlain;
+  K.Sad8Nine = sad8NinePlain;
   K.IntraCost = intraCost;
   K.HalveRow = halveRowPlain;
   K.QuarterRow = quarterRowPlain;
@@ -111,6 +113,10 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.Sad16 = sad16Avx2;
     K.Sad8 = sad8Avx2;
     K.Sad8Triple = sad8TripleAvx2;
+    K.Sad8Five = sad8FiveAvx2;
+    K.Sad8Nine = sad8NineAvx2;
+    K.PredictionError = predictionErrorAvx2;
+    K.SumAbsLumaError = sumAbsLumaErrorAvx2;
     if (K.FastForward) {
       K.ForwardDct = forwardDctFastAvx2;
       K.QuantIntra = quantIntraFastAvx2;

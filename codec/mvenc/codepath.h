@@ -86,8 +86,8 @@ struct Kernels {
   void (*InverseQuantIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
   void (*InverseQuantNonIntra)(Gv &G, int16_t *Blocks, int Scale, const int32_t *PicWords) = nullptr;
   int (*SumAbsLumaError)(const int16_t *Diff) = nullptr;
-  void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
-                          int16_t *PredOut) = nullptr;
+  void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                          int16_t *Diff, int16_t *PredOut) = nullptr;
   void (*AverageBlocks)(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) = nullptr;
   int (*DecideDctType)(const int16_t *Diff) = nullptr;
   // Bit i set when Block[i] is not zero (storage order): the block coder
@@ -103,6 +103,8 @@ struct Kernels {
   int32_t (*Sad8)(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows) = nullptr;
   void (*Sad8Triple)(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step,
                      int32_t Out[3]) = nullptr;
+  void (*Sad8Five)(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[5]) = nullptr;
+  void (*Sad8Nine)(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[9]) = nullptr;
   int32_t (*IntraCost)(const uint8_t *Y, ptrdiff_t Stride) = nullptr;
   void (*HalveRow)(const uint8_t *In, uint8_t *Out, int Width) = nullptr;
   void (*QuarterRow)(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width) = nullptr;

@@ -31,21 +31,39 @@ static uint8_t *referenceFrame(Gv &G, int32_t Display) {
   return G.LFrmIndex[G.Pic[Slot][kPwRecon]];
 }
 
+// Where the prediction of a macroblock's planes (Y, Cb, Cr) is read: its
+// samples and their row pitch. Null samples: intra, no prediction.
+struct PredictionView {
+  const uint8_t *Samples[3] = {};
+  int Pitch[3] = {};
+};
+
 // Builds the prediction of one direction for the macroblock into Out (luma
-// 16x16 pitch 16, then Cb and Cr 8x8 pitch 8).
-static void predictDirection(Gv &G, const Planes &Ref, int Col, int Row, const int32_t *Mv, int Motion,
-                             int SelTop, int SelBottom, uint8_t Out[384]) {
+// 16x16 pitch 16, then Cb and Cr 8x8 pitch 8). With InPlace, a plane whose
+// frame vector is whole-sample is not copied: its view reads the reference.
+static PredictionView predictDirection(Gv &G, const Planes &Ref, int Col, int Row, const int32_t *Mv, int Motion,
+                                       int SelTop, int SelBottom, bool InPlace, uint8_t Out[384]) {
   const int Ls = G.LumaStride, Cs = G.ChromaStride;
   const uint8_t *Y = Ref.Y + Row * 16 * Ls + Col * 16;
   const uint8_t *Cb = Ref.Cb + Row * 8 * Cs + Col * 8;
   const uint8_t *Cr = Ref.Cr + Row * 8 * Cs + Col * 8;
   auto Chroma = [](int V) { return V / 2; };  // truncation toward zero
   auto *const predictBlock = G.Dsp.PredictBlock;
+  uint8_t *const Buffer[3] = {Out, Out + 256, Out + 320};
+  PredictionView View{{Buffer[0], Buffer[1], Buffer[2]}, {16, 8, 8}};
   if (Motion == 0) {
-    predictBlock(Y, Ls, 1, Mv[0], Mv[1], 16, 16, Out, 16);
-    predictBlock(Cb, Cs, 1, Chroma(Mv[0]), Chroma(Mv[1]), 8, 8, Out + 256, 8);
-    predictBlock(Cr, Cs, 1, Chroma(Mv[0]), Chroma(Mv[1]), 8, 8, Out + 320, 8);
-    return;
+    auto Plane = [&](int Index, const uint8_t *At, int Stride, int Mx, int My, int Size) {
+      if (InPlace && !(Mx & 1) && !(My & 1)) {
+        View.Samples[Index] = At + (My >> 1) * Stride + (Mx >> 1);
+        View.Pitch[Index] = Stride;
+        return;
+      }
+      predictBlock(At, Stride, 1, Mx, My, Size, Size, Buffer[Index], Size);
+    };
+    Plane(0, Y, Ls, Mv[0], Mv[1], 16);
+    Plane(1, Cb, Cs, Chroma(Mv[0]), Chroma(Mv[1]), 8);
+    Plane(2, Cr, Cs, Chroma(Mv[0]), Chroma(Mv[1]), 8);
+    return View;
   }
   // Field prediction: the top lines with the first vector, the bottom lines
   // with the second, each from the reference field its select bit names.
@@ -56,6 +74,7 @@ static void predictDirection(Gv &G, const Planes &Ref, int Col, int Row, const i
     predictBlock(Cb + RefField * Cs, Cs, 2, Chroma(V[0]), Chroma(V[1]), 8, 4, Out + 256 + Field * 8, 16);
     predictBlock(Cr + RefField * Cs, Cs, 2, Chroma(V[0]), Chroma(V[1]), 8, 4, Out + 320 + Field * 8, 16);
   }
+  return View;
 }
 
 // Fills DiffFrame with the prediction error (or the intra samples) and
@@ -67,35 +86,41 @@ static void buildPredictionError(Gv &G, const PictureFrames &F, const MbParam &M
   const uint8_t *SrcCr = F.Source.Cr + Row * 8 * Cs + Col * 8;
   int Type = Mb.MbType[Addr];
   uint8_t Pred[384];
+  PredictionView View;
   if (Type != kMbIntra) {
     int Motion = Mb.MotionType[Addr];
+    // One direction may read the reference in place; both are averaged in
+    // the buffers.
+    const bool OneWay = Type != kMbInterpolated;
     if (Type == kMbForward || Type == kMbInterpolated)
-      predictDirection(G, F.Forward, Col, Row, Mb.MvFor + 4 * Addr, Motion, 0x80, 0x20, Pred);
+      View = predictDirection(G, F.Forward, Col, Row, Mb.MvFor + 4 * Addr, Motion, 0x80, 0x20, OneWay, Pred);
     if (Type == kMbBackward || Type == kMbInterpolated) {
       uint8_t Back[384];
-      predictDirection(G, F.Backward, Col, Row, Mb.MvBak + 4 * Addr, Motion, 0x08, 0x02,
-                       Type == kMbBackward ? Pred : Back);
+      const PredictionView Backward = predictDirection(G, F.Backward, Col, Row, Mb.MvBak + 4 * Addr, Motion, 0x08,
+                                                       0x02, OneWay, Type == kMbBackward ? Pred : Back);
       if (Type == kMbInterpolated) {
         G.Dsp.AverageBlocks(Pred, Back, 16, 16, 16);
         G.Dsp.AverageBlocks(Pred + 256, Back + 256, 8, 16, 8);
+      } else {
+        View = Backward;
       }
     }
   }
-  const uint8_t *Predicted = Type == kMbIntra ? nullptr : Pred;
   auto *const predictionError = G.Dsp.PredictionError;
-  predictionError(SrcY, Ls, Predicted, 16, 16, G.DiffFrame, G.PredStore);
-  predictionError(SrcCb, Cs, Predicted ? Predicted + 256 : nullptr, 8, 8, G.DiffFrame + 256, G.PredStore + 256);
-  predictionError(SrcCr, Cs, Predicted ? Predicted + 320 : nullptr, 8, 8, G.DiffFrame + 320, G.PredStore + 320);
+  predictionError(SrcY, Ls, View.Samples[0], View.Pitch[0], 16, 16, G.DiffFrame, G.PredStore);
+  predictionError(SrcCb, Cs, View.Samples[1], View.Pitch[1], 8, 8, G.DiffFrame + 256, G.PredStore + 256);
+  predictionError(SrcCr, Cs, View.Samples[2], View.Pitch[2], 8, 8, G.DiffFrame + 320, G.PredStore + 320);
 }
 
-static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Row, bool Intra) {
+// Stores Residual plus the prediction (or Residual alone for intra) into the
+// reconstruction.
+static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Row, const int16_t *Residual,
+                                  bool Intra) {
   const int Ls = G.LumaStride, Cs = G.ChromaStride;
   auto *const reconstructBlock = G.Dsp.ReconstructBlock;
-  reconstructBlock(G.DiffFrame, 16, G.PredStore, 16, Intra, F.Recon.Y + Row * 16 * Ls + Col * 16, Ls, 16, 16);
-  reconstructBlock(G.DiffFrame + 256, 8, G.PredStore + 256, 8, Intra, F.Recon.Cb + Row * 8 * Cs + Col * 8, Cs, 8,
-                   8);
-  reconstructBlock(G.DiffFrame + 320, 8, G.PredStore + 320, 8, Intra, F.Recon.Cr + Row * 8 * Cs + Col * 8, Cs, 8,
-                   8);
+  reconstructBlock(Residual, 16, G.PredStore, 16, Intra, F.Recon.Y + Row * 16 * Ls + Col * 16, Ls, 16, 16);
+  reconstructBlock(Residual + 256, 8, G.PredStore + 256, 8, Intra, F.Recon.Cb + Row * 8 * Cs + Col * 8, Cs, 8, 8);
+  reconstructBlock(Residual + 320, 8, G.PredStore + 320, 8, Intra, F.Recon.Cr + Row * 8 * Cs + Col * 8, Cs, 8, 8);
 }
 
 // Repeated pictures: every macroblock repeats a neighbour with a zero vector
@@ -201,12 +226,20 @@ void stageEncodePicture(Gv &G, int32_t Index) {
       }
       codeMacroblock(G, P, Mb, Col, Row, QCode);
       if (Reconstruct) {
-        if (Intra)
+        if (Intra) {
           G.Dsp.InverseQuantIntra(G, G.DctFrame, Scale, P.W);
-        else
+          G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+          reconstructMacroblock(G, F, Col, Row, G.DiffFrame, true);
+        } else if (Mb.Cbp[Addr] == 0) {
+          // No levels: both inverse quantisers keep zeros zero and the
+          // inverse transforms map a zero block to zeros, so the macroblock
+          // is its prediction, stored as it is (samples need no limiting).
+          reconstructMacroblock(G, F, Col, Row, G.PredStore, true);
+        } else {
           G.Dsp.InverseQuantNonIntra(G, G.DctFrame, Scale, P.W);
-        G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
-        reconstructMacroblock(G, F, Col, Row, Intra);
+          G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);
+          reconstructMacroblock(G, F, Col, Row, G.DiffFrame, false);
+        }
       }
       if (Intra)
         G.QSumIntra += Scale;

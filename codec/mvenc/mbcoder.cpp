@@ -60,13 +60,7 @@ static void codeBlock(Gv &G, const int16_t *L, int Block, bool Intra) {
     G.Coder.DcPred[Component] = L[0];
     Start = 1;
   }
-  uint64_t Mask = scanOrderMask(G, L) & (~uint64_t(0) << Start);
-  for (int Previous = Start - 1; Mask; Mask &= Mask - 1) {
-    const int K = std::countr_zero(Mask);
-    putCoefficient(W, K - Previous - 1, L[G.Scan[K]], K == 0, Mpeg1);
-    Previous = K;
-  }
-  putEndOfBlock(W);
+  putBlockLevels(W, L, G.Scan, scanOrderMask(G, L) & (~uint64_t(0) << Start), Start, Mpeg1);
 }
 
 static void putVectors(Gv &G, const PicParam &P, const int32_t *Mv, int Dir, int Motion, int SelFirst,

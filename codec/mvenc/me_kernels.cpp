@@ -25,6 +25,17 @@ void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, i
     Out[K] = sad8Plain(Cur, Ref + K * Step, Stride, Rows);
 }
 
+void sad8FivePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[5]) {
+  for (int K = 0; K < 5; ++K)
+    Out[K] = sad8Plain(Cur, Ref + 2 * K, Stride, Rows);
+}
+
+void sad8NinePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[9]) {
+  for (int Dy = 0; Dy < 3; ++Dy)
+    for (int Dx = 0; Dx < 3; ++Dx)
+      Out[3 * Dy + Dx] = sad8Plain(Cur, Ref + Dy * Stride + Dx, Stride, Rows);
+}
+
 void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width) {
   for (int J = 0; J < Width; ++J)
     Out[J] = uint8_t((In[2 * J] + In[2 * J + 1] + 1) >> 1);

@@ -19,6 +19,14 @@ int32_t sad8Plain(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows
 // candidates in a row; Step 1 or 2), into Out. Reads only the samples those
 // three blocks cover.
 void sad8TriplePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]);
+// The 8-wide SADs of Cur against Ref + 2k for k = 0 to 4 (five candidates
+// of a coarse row), into Out. Reads only the 16 samples of each row those
+// five blocks cover.
+void sad8FivePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[5]);
+// The 8-wide SADs of Cur against the 3x3 neighbourhood of blocks at Ref +
+// Dy Stride + Dx (Dx, Dy in 0..2), Out[3 Dy + Dx]. Reads only the samples
+// those nine blocks cover.
+void sad8NinePlain(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[9]);
 // One row of a half-width picture: Out[j] is the rounded-up mean of
 // In[2j] and In[2j + 1], for Width outputs.
 void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width);
@@ -34,6 +42,8 @@ int32_t intraCostSse2(const uint8_t *Y, ptrdiff_t Stride);
 int32_t sad16Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Avx2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 void sad8TripleAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int Step, int32_t Out[3]);
+void sad8FiveAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[5]);
+void sad8NineAvx2(const uint8_t *Cur, const uint8_t *Ref, ptrdiff_t Stride, int Rows, int32_t Out[9]);
 #endif
 
 // Zero-vector bias: a static or noisy block keeps the zero vector unless a

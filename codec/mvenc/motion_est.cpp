@@ -239,6 +239,8 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
   Ctx.Sad16 = G.Dsp.Sad16;
   Ctx.Sad8 = G.Dsp.Sad8;
   Ctx.Sad8Triple = G.Dsp.Sad8Triple;
+  Ctx.Sad8Five = G.Dsp.Sad8Five;
+  Ctx.Sad8Nine = G.Dsp.Sad8Nine;
   Ctx.Member = G.Dsp.Search;
   // Neighbours outside this search read as zero vectors, never as the
   // results of an earlier picture.

@@ -61,8 +61,25 @@ static void neighbourhood(const MeSearch &S, const BlockView &B, int32_t Pos[2],
   const int Offset = columnOffset(S, H, Cx);
   int32_t Best = kNoCost, BestX = Pos[0], BestY = Pos[1];
   int Index = 0;
-  // A row of three inside the window is costed in one call.
+  // A row of three inside the window is costed in one call, and the whole
+  // neighbourhood in one when all nine positions are inside.
   const bool RowsOfThree = Pos[0] - 1 >= S.Left && Pos[0] + 1 <= S.Right;
+  if (RowsOfThree && Pos[1] - 1 >= B.Top && Pos[1] + 1 <= B.Bottom) {
+    int32_t C[9];
+    S.Sad8Nine(B.Cur + Cy * B.Step + Cx + Offset, B.Ref + (Pos[1] - 1) * B.Step + Pos[0] - 1 + Offset, B.Step,
+               B.Rows, C);
+    for (int K = 0; K < 9; ++K) {
+      T.E[1 + K] = 2 * C[K];
+      if (C[K] < Best) {
+        Best = C[K];
+        Index = 1 + K;
+      }
+    }
+    Pos[0] += (Index - 1) % 3 - 1;
+    Pos[1] += (Index - 1) / 3 - 1;
+    T.E[10] = Index;
+    return;
+  }
   for (int Dy = -1; Dy <= 1; ++Dy) {
     int32_t Row[3];
     const int32_t Yr = Pos[1] + Dy;
@@ -117,8 +134,14 @@ static void sparseGrid(const MeSearch &S, const BlockView &B, int32_t Best, int3
     }
   };
   for (int32_t Y = Y0; Y <= Y1; Y += 2) {
-    // Three candidates per call while three are left, in order.
+    // Five candidates per call while five are left, then three, in order.
     int32_t X = X0;
+    for (; X + 8 <= X1; X += 10) {
+      int32_t C[5];
+      S.Sad8Five(Cur, B.Ref + Y * B.Step + X + Offset, B.Step, B.Rows, C);
+      for (int K = 0; K < 5; ++K)
+        Take(C[K], X + 2 * K, Y);
+    }
     for (; X + 4 <= X1; X += 6) {
       int32_t C[3];
       S.Sad8Triple(Cur, B.Ref + Y * B.Step + X + Offset, B.Step, B.Rows, 2, C);
@@ -204,8 +227,12 @@ static void predictorSearch(MeSearch &S, const BlockView &B, bool Field, int32_t
   int32_t C2[2] = {clampTo(X + Pred[2], S.Left, S.Right), clampTo(Y + Pred[3], B.Top, B.Bottom)};
   // Field candidates take the centre half in every member, frame candidates
   // the SSE member's half; both neighbourhoods follow their window search.
+  // Neighbours that agree (the usual case in smooth motion) leave nothing to
+  // compare: the second candidate wins a tie, and it is the same position.
   const int Offset = columnOffset(S, Field ? Half::Centre : Half::Sse, X);
-  const bool First = halfCost(S, B, X, Y, C1[0], C1[1], Offset) < halfCost(S, B, X, Y, C2[0], C2[1], Offset);
+  const bool Same = C1[0] == C2[0] && C1[1] == C2[1];
+  const bool First =
+      !Same && halfCost(S, B, X, Y, C1[0], C1[1], Offset) < halfCost(S, B, X, Y, C2[0], C2[1], Offset);
   int32_t Pos[2] = {First ? C1[0] : C2[0], First ? C1[1] : C2[1]};
   neighbourhood(S, B, Pos, T, X, Y, Field ? Half::Sse : Half::Centre);
   finish(T, Pos, X, Y, Vec);

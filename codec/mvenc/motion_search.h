@@ -47,6 +47,8 @@ struct MeSearch {
   int32_t (*Sad16)(const uint8_t *, const uint8_t *, ptrdiff_t, int) = sad16Plain;
   int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int) = sad8Plain;
   void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int, int32_t[3]) = sad8TriplePlain;
+  void (*Sad8Five)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t[5]) = sad8FivePlain;
+  void (*Sad8Nine)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t[9]) = sad8NinePlain;
   SearchMember Member = SearchMember::Plain;
   MeCostTable TopTable = {}, BottomTable = {}, FrameTable = {};
 };

@@ -35,7 +35,7 @@ void averageBlocks(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) {
       A[Y * Pitch + X] = uint8_t((A[Y * Pitch + X] + B[Y * Pitch + X] + 1) >> 1);
 }
 
-void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
+void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H, int16_t *Diff,
                      int16_t *PredOut) {
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X) {
@@ -44,7 +44,7 @@ void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int W,
         Diff[Y * W + X] = int16_t(S);
         continue;
       }
-      int P = Pred[Y * W + X];
+      int P = Pred[Y * PredPitch + X];
       Diff[Y * W + X] = int16_t(S - P);
       PredOut[Y * W + X] = int16_t(P);
     }

@@ -19,8 +19,9 @@ void averageBlocks(uint8_t *A, const uint8_t *B, int W, int H, int Pitch);
 // Prediction error of a W x H block (W values per output row): Diff = source
 // minus prediction, PredOut = prediction (kept for the reconstruction). With
 // no prediction (intra) Diff holds the source samples and PredOut is unused.
-// Pred rows are W samples apart.
-void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
+// Pred rows are PredPitch samples apart (a prediction buffer, or the
+// reference picture itself for whole-sample vectors).
+void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H, int16_t *Diff,
                      int16_t *PredOut);
 
 // Wrapping 16-bit sum of |v| over 256 luminance error values.
@@ -40,12 +41,16 @@ void reconstructBlock(const int16_t *Residual, int ResidualPitch, const int16_t 
 void predictBlockSse2(const uint8_t *Ref, int Stride, int LineStep, int Mx, int My, int W, int H, uint8_t *Out,
                       int OutPitch);
 void averageBlocksSse2(uint8_t *A, const uint8_t *B, int W, int H, int Pitch);
-void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
-                         int16_t *PredOut);
+void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                         int16_t *Diff, int16_t *PredOut);
 int sumAbsLumaErrorSse2(const int16_t *Diff);
 int decideDctTypeSse2(const int16_t *Diff);
 void reconstructBlockSse2(const int16_t *Residual, int ResidualPitch, const int16_t *Pred, int PredPitch, bool Intra,
                           uint8_t *Out, int Stride, int W, int H);
+// AVX2 twins (predict_avx2.cpp), identical results for every input.
+void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                         int16_t *Diff, int16_t *PredOut);
+int sumAbsLumaErrorAvx2(const int16_t *Diff);
 #endif
 
 }  // namespace mvenc

@@ -37,6 +37,32 @@ inline __m128i mean4(__m128i A, __m128i B, __m128i C, __m128i D) {
 
 }  // namespace
 
+// One width and one half-sample case per loop, so no row tests either.
+template <int W, bool Hx, bool Hy>
+static void predictRows(const uint8_t *Src, ptrdiff_t Line, int H, uint8_t *Out, int OutPitch) {
+  for (int Y = 0; Y < H; ++Y, Src += Line, Out += OutPitch) {
+    const __m128i A = loadRow(Src, W);
+    __m128i V;
+    if constexpr (!Hx && !Hy)
+      V = A;
+    else if constexpr (Hx && !Hy)
+      V = _mm_avg_epu8(A, loadRow(Src + 1, W));
+    else if constexpr (!Hx)
+      V = _mm_avg_epu8(A, loadRow(Src + Line, W));
+    else
+      V = mean4(A, loadRow(Src + 1, W), loadRow(Src + Line, W), loadRow(Src + Line + 1, W));
+    storeRow(Out, V, W);
+  }
+}
+
+template <int W>
+static void predictRowsOf(const uint8_t *Src, ptrdiff_t Line, int Hx, int Hy, int H, uint8_t *Out, int OutPitch) {
+  if (Hy)
+    (Hx ? predictRows<W, true, true> : predictRows<W, false, true>)(Src, Line, H, Out, OutPitch);
+  else
+    (Hx ? predictRows<W, true, false> : predictRows<W, false, false>)(Src, Line, H, Out, OutPitch);
+}
+
 void predictBlockSse2(const uint8_t *Ref, int Stride, int LineStep, int Mx, int My, int W, int H, uint8_t *Out,
                       int OutPitch) {
   if (W != 16 && W != 8) {
@@ -46,19 +72,7 @@ void predictBlockSse2(const uint8_t *Ref, int Stride, int LineStep, int Mx, int 
   const int Ix = Mx >> 1, Hx = Mx & 1, Iy = My >> 1, Hy = My & 1;
   const ptrdiff_t Line = ptrdiff_t(Stride) * LineStep;
   const uint8_t *Src = Ref + Iy * Line + Ix;
-  for (int Y = 0; Y < H; ++Y, Src += Line, Out += OutPitch) {
-    __m128i A = loadRow(Src, W), V;
-    if (!Hx && !Hy) {
-      V = A;
-    } else if (Hx && !Hy) {
-      V = _mm_avg_epu8(A, loadRow(Src + 1, W));
-    } else if (!Hx) {
-      V = _mm_avg_epu8(A, loadRow(Src + Line, W));
-    } else {
-      V = mean4(A, loadRow(Src + 1, W), loadRow(Src + Line, W), loadRow(Src + Line + 1, W));
-    }
-    storeRow(Out, V, W);
-  }
+  (W == 16 ? predictRowsOf<16> : predictRowsOf<8>)(Src, Line, Hx, Hy, H, Out, OutPitch);
 }
 
 void averageBlocksSse2(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) {
@@ -70,10 +84,10 @@ void averageBlocksSse2(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) {
     storeRow(A + Y * Pitch, _mm_avg_epu8(loadRow(A + Y * Pitch, W), loadRow(B + Y * Pitch, W)), W);
 }
 
-void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int W, int H, int16_t *Diff,
-                         int16_t *PredOut) {
+void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
+                         int16_t *Diff, int16_t *PredOut) {
   if (W != 16 && W != 8) {
-    predictionError(Src, Stride, Pred, W, H, Diff, PredOut);
+    predictionError(Src, Stride, Pred, PredPitch, W, H, Diff, PredOut);
     return;
   }
   const __m128i Z = _mm_setzero_si128();
@@ -94,7 +108,7 @@ void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, in
       store16(Diff + 8, _mm_sub_epi16(SHi, PHi));
       store16(PredOut + 8, PHi);
     }
-    Pred += W;
+    Pred += PredPitch;
     PredOut += W;
   }
 }

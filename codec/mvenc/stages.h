@@ -88,6 +88,10 @@ void putMotionVector(BitWriter &W, int Delta, int FCode);
 void putDcDifferential(BitWriter &W, int Diff, bool Chroma);
 void putCoefficient(BitWriter &W, int Run, int Level, bool First, bool Mpeg1);
 void putEndOfBlock(BitWriter &W);
+// The levels of one block in scan order (bit k of Mask: scan position k has
+// a level; Scan maps positions to storage), each pair coded as
+// putCoefficient codes it, then the end of block.
+void putBlockLevels(BitWriter &W, const int16_t *Levels, const uint8_t *Scan, uint64_t Mask, int Start, bool Mpeg1);
 
 // mbcoder.cpp
 void codeMacroblock(Gv &G, const PicParam &P, const MbParam &Mb, int Col, int Row, int QCode);

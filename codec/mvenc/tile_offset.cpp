@@ -15,12 +15,15 @@ void buildReducedPicture(const uint8_t *Luma, ptrdiff_t S, int32_t W, int32_t H,
     QuarterRow(Luma + 4 * J * S, S, Row, Used);
     uint8_t *Dec = Out.Decimated + J * Out.DecimatedStride;
     uint8_t *Chk = Out.Checker + J * Out.CheckerStride;
-    for (int32_t K = 0; K < Used / 8; ++K) {
-      const uint8_t *V = Row + 8 * K;
-      Dec[2 * K] = uint8_t((V[0] + V[1] + V[2] + V[3]) >> 2);
-      Dec[2 * K + 1] = uint8_t((V[4] + V[5] + V[6] + V[7]) >> 2);
-      Chk[K] = uint8_t((V[0] + V[1] + V[2] + V[3] + V[4] + V[5] + V[6] + V[7]) >> 3);
-    }
+    // Sums of four first, in a loop the compiler can widen; the checker
+    // sample is the sum of two of them.
+    uint16_t Four[1024];
+    for (int32_t K = 0; K < Used / 4; ++K)
+      Four[K] = uint16_t(Row[4 * K] + Row[4 * K + 1] + Row[4 * K + 2] + Row[4 * K + 3]);
+    for (int32_t K = 0; K < Used / 4; ++K)
+      Dec[K] = uint8_t(Four[K] >> 2);
+    for (int32_t K = 0; K < Used / 8; ++K)
+      Chk[K] = uint8_t((Four[2 * K] + Four[2 * K + 1]) >> 3);
   }
 }
 

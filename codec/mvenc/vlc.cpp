@@ -1,4 +1,5 @@
 // Element coders of the macroblock layer (variable-length codes of annex B).
+#include <bit>
 #include <cstdlib>
 
 #include "codec/common/mpeg12_tables.h"
@@ -67,34 +68,64 @@ void putDcDifferential(BitWriter &W, int Diff, bool Chroma) {
   }
 }
 
-void putCoefficient(BitWriter &W, int Run, int Level, bool First, bool Mpeg1) {
+// The code of one run/level pair, handed to Put(value, bits) in pieces of at
+// most 24 bits: one writer for single pairs, one for whole blocks.
+template <typename Put> static inline void coefficientCode(Put &&put, int Run, int Level, bool First, bool Mpeg1) {
   int A = std::abs(Level);
   if (First && Run == 0 && A == 1) {
-    W.putBits(Level < 0 ? 3 : 2, 2);
+    put(Level < 0 ? 3u : 2u, 2);
     return;
   }
   if (Run < 32 && A <= 40) {
     const mpeg12::VlcCode &C = kDctLookup.Code[Run][A];
     if (C.Length) {
-      W.putBits((uint32_t(C.Code) << 1) | (Level < 0 ? 1u : 0u), C.Length + 1);
+      put((uint32_t(C.Code) << 1) | (Level < 0 ? 1u : 0u), C.Length + 1);
       return;
     }
   }
-  W.putBits(mpeg12::kDctEscape.Code, mpeg12::kDctEscape.Length);
-  W.putBits(uint32_t(Run), 6);
+  put(mpeg12::kDctEscape.Code, mpeg12::kDctEscape.Length);
+  put(uint32_t(Run), 6);
   if (!Mpeg1) {
-    W.putBits(uint32_t(Level) & 0xFFF, 12);
+    put(uint32_t(Level) & 0xFFF, 12);
     return;
   }
   if (Level >= -127 && Level <= 127) {
-    W.putBits(uint32_t(Level) & 0xFF, 8);
+    put(uint32_t(Level) & 0xFF, 8);
   } else if (Level >= 128) {
-    W.putBits(0, 8);
-    W.putBits(uint32_t(Level > 255 ? 255 : Level), 8);
+    put(0, 8);
+    put(uint32_t(Level > 255 ? 255 : Level), 8);
   } else {
-    W.putBits(0x80, 8);
-    W.putBits(uint32_t(Level < -255 ? -255 : Level) & 0xFF, 8);
+    put(0x80, 8);
+    put(uint32_t(Level < -255 ? -255 : Level) & 0xFF, 8);
   }
+}
+
+void putCoefficient(BitWriter &W, int Run, int Level, bool First, bool Mpeg1) {
+  coefficientCode([&W](uint32_t Value, int N) { W.putBits(Value, N); }, Run, Level, First, Mpeg1);
+}
+
+void putBlockLevels(BitWriter &W, const int16_t *Levels, const uint8_t *Scan, uint64_t Mask, int Start, bool Mpeg1) {
+  // Codes gather in a local word and go to the writer 32 bits at a time: the
+  // block's bits are the same, with far fewer trips through the writer.
+  uint64_t Word = 0;
+  int Bits = 0;
+  auto put = [&](uint32_t Value, int N) {
+    Word = (Word << N) | Value;
+    Bits += N;
+    if (Bits >= 32) {
+      Bits -= 32;
+      W.putBits(uint32_t(Word >> Bits), 32);
+      Word &= (uint64_t(1) << Bits) - 1;
+    }
+  };
+  for (int Previous = Start - 1; Mask; Mask &= Mask - 1) {
+    const int K = std::countr_zero(Mask);
+    coefficientCode(put, K - Previous - 1, Levels[Scan[K]], K == 0, Mpeg1);
+    Previous = K;
+  }
+  put(mpeg12::kEndOfBlockZero.Code, mpeg12::kEndOfBlockZero.Length);
+  if (Bits)
+    W.putBits(uint32_t(Word), Bits);
 }
 
 void putEndOfBlock(BitWriter &W) { W.putBits(mpeg12::kEndOfBlockZero.Code, mpeg12::kEndOfBlockZero.Length); }

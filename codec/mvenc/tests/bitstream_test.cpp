@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "codec/mvenc/dct.h"
 #include "context_fixture.h"
@@ -78,6 +79,44 @@ TEST(ElementCoders, BitStrings) {
   };
   for (const Case &C : Cases)
     EXPECT_EQ(C.Got, C.Want) << C.What;
+}
+
+// A whole block's levels come out exactly as its pairs coded one by one and
+// the end of block, whatever the writer's bit position: short codes, escapes
+// of both syntaxes, the first-coefficient code, long runs and full blocks.
+TEST(ElementCoders, BlockLevelsAreTheirPairsInScanOrder) {
+  const uint8_t *Scan = ZigzagScanTransposed;
+  std::mt19937 Rng(45);
+  for (int Trial = 0; Trial < 200; ++Trial) {
+    int16_t Levels[64] = {};
+    const int Density = Trial % 4 == 0 ? 64 : 1 + Trial % 9;  // every position, or a few
+    for (int I = 0; I < 64; ++I)
+      if (int(Rng() % 64) < Density) {
+        const int Magnitude = Trial % 3 == 0 ? 1 + int(Rng() % 300) : 1 + int(Rng() % 3);
+        Levels[I] = int16_t(Rng() % 2 ? -Magnitude : Magnitude);
+      }
+    const int Start = Trial % 2;
+    const bool Mpeg1 = Trial % 5 == 0;
+    const int Prefix = Trial % 8;  // bits already in the writer
+    uint64_t Mask = 0;
+    for (int K = Start; K < 64; ++K)
+      if (Levels[Scan[K]] != 0)
+        Mask |= uint64_t(1) << K;
+    const std::string Got = bitString([&](BitWriter &W) {
+      W.putZeroBits(Prefix);
+      putBlockLevels(W, Levels, Scan, Mask, Start, Mpeg1);
+    });
+    const std::string Want = bitString([&](BitWriter &W) {
+      W.putZeroBits(Prefix);
+      for (int K = Start, Previous = Start - 1; K < 64; ++K)
+        if (Levels[Scan[K]] != 0) {
+          putCoefficient(W, K - Previous - 1, Levels[Scan[K]], K == 0, Mpeg1);
+          Previous = K;
+        }
+      putEndOfBlock(W);
+    });
+    EXPECT_EQ(Got, Want) << "trial " << Trial;
+  }
 }
 
 TEST(TimeCodes, DropAndNonDropFrame) {

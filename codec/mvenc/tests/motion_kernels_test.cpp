@@ -370,10 +370,12 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     int32_t (*Sad8)(const uint8_t *, const uint8_t *, ptrdiff_t, int);
     int32_t (*IntraCost)(const uint8_t *, ptrdiff_t);
     void (*Sad8Triple)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int, int32_t[3]);
+    void (*Sad8Five)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t[5]);
+    void (*Sad8Nine)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t[9]);
   };
   const Twin Twins[] = {
-      {"SSE2", kSimdSse2, sad16Sse2, sad8Sse2, intraCostSse2, sad8TriplePlain},
-      {"AVX2", kSimdAvx2, sad16Avx2, sad8Avx2, intraCostSse2, sad8TripleAvx2},
+      {"SSE2", kSimdSse2, sad16Sse2, sad8Sse2, intraCostSse2, sad8TriplePlain, sad8FivePlain, sad8NinePlain},
+      {"AVX2", kSimdAvx2, sad16Avx2, sad8Avx2, intraCostSse2, sad8TripleAvx2, sad8FiveAvx2, sad8NineAvx2},
   };
   const unsigned Seed = std::random_device{}();
   std::printf("seed %u\n", Seed);
@@ -403,6 +405,15 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
         EXPECT_TRUE(std::equal(Got, Got + 3, Want))
             << "triple, seed " << Seed << " stride " << Stride << " rows " << Rows << " step " << Step;
       }
+      int32_t Got[9], Want[9];
+      std::fill_n(Got, 5, -1);
+      K.Sad8Five(A.data() + OffA, B.data() + OffB, Stride, Rows, Got);
+      sad8FivePlain(A.data() + OffA, B.data() + OffB, Stride, Rows, Want);
+      EXPECT_TRUE(std::equal(Got, Got + 5, Want)) << "five, seed " << Seed << " stride " << Stride << " rows " << Rows;
+      std::fill_n(Got, 9, -1);
+      K.Sad8Nine(A.data() + OffA, B.data() + OffB, Stride, Rows, Got);
+      sad8NinePlain(A.data() + OffA, B.data() + OffB, Stride, Rows, Want);
+      EXPECT_TRUE(std::equal(Got, Got + 9, Want)) << "nine, seed " << Seed << " stride " << Stride << " rows " << Rows;
     };
     for (int Fill = 0; Fill < 4; ++Fill) {
       for (size_t I = 0; I < A.size(); ++I) {

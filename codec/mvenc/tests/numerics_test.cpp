@@ -2,10 +2,12 @@
 // detection: values worked out by hand from their definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 
+#include "codec/mvenc/codepath.h"
 #include "codec/mvenc/dct.h"
 #include "codec/mvenc/predict.h"
 #include "codec/mvenc/quant.h"
@@ -220,6 +222,45 @@ TEST_F(QuantBlocks, ReconstructionFollowsTheDecodersRules) {
   EXPECT_EQ(Blocks[9], 12);
   EXPECT_EQ(Blocks[63], 1);
   EXPECT_EQ(Blocks[64 + 63], 0);       // uncoded blocks stay zero
+}
+
+// A predicted macroblock without levels is reconstructed from its prediction
+// alone, without running the inverse stages: that holds only while zero
+// levels give a zero residual in every class and twin, frame and field DCT.
+TEST_F(QuantBlocks, NoLevelsGiveAZeroResidual) {
+  open(baseParam(352, 240, false, 4000000));
+  initDctMatrix();
+  PicParam Pic = {};
+  struct Class {
+    const char *Name;
+    void (*Forward)(Gv &, const int16_t *, int16_t *, uint8_t);
+    void (*InverseQuant)(Gv &, int16_t *, int, const int32_t *);
+    void (*Inverse)(Gv &, const int16_t *, int16_t *);
+    bool Runs;
+  } Classes[] = {
+      {"reference", forwardDctRef, inverseQuantNonIntraRef, inverseDctRef, true},
+      {"fast", forwardDctFast, inverseQuantNonIntraFast, inverseDctFast, true},
+#if defined(__x86_64__) || defined(__i386__)
+      {"SSE2", forwardDctFastSse2, inverseQuantNonIntraFastSse2, inverseDctFastSse2,
+       (processorSimd() & kSimdSse2) != 0},
+      {"AVX2", forwardDctFastAvx2, inverseQuantNonIntraFastSse2, inverseDctFastAvx2,
+       (processorSimd() & kSimdAvx2) != 0},
+#endif
+  };
+  for (const Class &C : Classes) {
+    if (!C.Runs)
+      continue;
+    for (uint8_t DctType : {0, 1}) {
+      int16_t Diff[384] = {}, Levels[384] = {}, Residual[384];
+      C.Forward(g(), Diff, Levels, DctType);  // fixes the block addressing
+      std::memset(Levels, 0, sizeof Levels);
+      std::fill(std::begin(Residual), std::end(Residual), int16_t(-1));
+      C.InverseQuant(g(), Levels, 31, Pic.W);
+      C.Inverse(g(), Levels, Residual);
+      EXPECT_TRUE(std::all_of(std::begin(Residual), std::end(Residual), [](int16_t V) { return V == 0; }))
+          << C.Name << " dct type " << int(DctType);
+    }
+  }
 }
 
 // The fast class reaches the same levels as the reference class (to within

@@ -220,7 +220,7 @@ TEST(SimdKernels, PredictionErrorAndReconstructionEqualTheirPlainTwins) {
   const unsigned Seed = freshSeed();
   std::mt19937 Rng(Seed);
   const int Stride = 40;
-  std::vector<uint8_t> Src(Stride * 16 + 16), Pred(256);
+  std::vector<uint8_t> Src(Stride * 16 + 16), Pred(Stride * 16);
   std::vector<int16_t> Residual(16 * 32), PredStore(16 * 32);
   for (int Round = 0; Round < 200; ++Round) {
     const bool Extreme = Round % 4 == 3;
@@ -228,15 +228,17 @@ TEST(SimdKernels, PredictionErrorAndReconstructionEqualTheirPlainTwins) {
       V = Extreme ? uint8_t((Rng() & 1) ? 255 : 0) : uint8_t(Rng());
     for (uint8_t &V : Pred)
       V = Extreme ? uint8_t((Rng() & 1) ? 255 : 0) : uint8_t(Rng());
+    // Predictions in a buffer of their own width, or read in the reference.
     for (int W : {16, 8, 4})
-      for (bool Intra : {false, true}) {
-        const uint8_t *P = Intra ? nullptr : Pred.data();
-        std::vector<int16_t> DiffA(256, 5), DiffB(DiffA), PredA(256, 6), PredB(PredA);
-        predictionError(Src.data() + 1, Stride, P, W, 16, DiffA.data(), PredA.data());
-        K.PredictionError(Src.data() + 1, Stride, P, W, 16, DiffB.data(), PredB.data());
-        ASSERT_EQ(DiffA, DiffB) << "seed " << Seed << " w " << W << " intra " << Intra;
-        ASSERT_EQ(PredA, PredB) << "seed " << Seed << " w " << W << " intra " << Intra;
-      }
+      for (int PredPitch : {W, Stride})
+        for (bool Intra : {false, true}) {
+          const uint8_t *P = Intra ? nullptr : Pred.data();
+          std::vector<int16_t> DiffA(256, 5), DiffB(DiffA), PredA(256, 6), PredB(PredA);
+          predictionError(Src.data() + 1, Stride, P, PredPitch, W, 16, DiffA.data(), PredA.data());
+          K.PredictionError(Src.data() + 1, Stride, P, PredPitch, W, 16, DiffB.data(), PredB.data());
+          ASSERT_EQ(DiffA, DiffB) << "seed " << Seed << " w " << W << " pitch " << PredPitch << " intra " << Intra;
+          ASSERT_EQ(PredA, PredB) << "seed " << Seed << " w " << W << " pitch " << PredPitch << " intra " << Intra;
+        }
     const ValueRange &R = kRanges[size_t(Round) % std::size(kRanges)];
     fill(Residual, Rng, R.Kind, R.Lo, R.Hi);
     fill(PredStore, Rng, R.Kind, R.Lo, R.Hi);
