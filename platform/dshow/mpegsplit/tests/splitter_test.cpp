@@ -394,6 +394,17 @@ protected:
     SplitterTest::TearDown();
     Reader = nullptr;
   }
+  // The graph completes with every picture, in order, and every sound frame.
+  void expectEveryUnitInOrder() {
+    LONG Code = 0;
+    ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+    EXPECT_EQ(Code, EC_COMPLETE);
+    const std::vector<Kept> Pictures = Video->samples();
+    ASSERT_EQ(Pictures.size(), size_t(Spec.Pictures));
+    for (size_t N = 0; N < Pictures.size(); ++N)
+      EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
+    EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
+  }
   ProgramSpec Spec;
   GrowingReader *Reader = nullptr;
 };
@@ -412,14 +423,7 @@ TEST_F(GrowingTest, PlaysWhatArrivesAndEndsWhereTheWriterStopped) {
   for (size_t At = HeadBytes; At < Stream.size(); At += 3000)
     Reader->stream().append(Stream.data() + At, std::min<size_t>(3000, Stream.size() - At));
   Reader->stream().close();
-  LONG Code = 0;
-  ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
-  EXPECT_EQ(Code, EC_COMPLETE);
-  const std::vector<Kept> Pictures = Video->samples();
-  ASSERT_EQ(Pictures.size(), size_t(Spec.Pictures));
-  for (size_t N = 0; N < Pictures.size(); ++N)
-    EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
-  EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
+  expectEveryUnitInOrder();
 }
 
 // A stream more than twice as deep as a pin's queue, its video renderer
@@ -449,14 +453,7 @@ TEST_F(GrowingTest, AFullQueueDrainsAndRefillsToTheEnd) {
     ASSERT_TRUE(Reader->stream().waitForServed(Before + C.QueueBytes));
     ASSERT_EQ(Control->Run(), S_OK);
     Reader->stream().close();
-    LONG Code = 0;
-    ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
-    EXPECT_EQ(Code, EC_COMPLETE);
-    const std::vector<Kept> Pictures = Video->samples();
-    ASSERT_EQ(Pictures.size(), size_t(Spec.Pictures));
-    for (size_t N = 0; N < Pictures.size(); ++N)
-      EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
-    EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
+    expectEveryUnitInOrder();
   }
 }
 
