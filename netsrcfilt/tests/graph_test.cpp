@@ -285,8 +285,9 @@ TEST_F(NetGraphTest, FilesPlayThroughTheSplitterDecodersAndRenderers) {
       // The sound lasts as long as the pictures. An MPEG-1 stream's stand-in
       // announces 44.1 kHz, which the type keeps whatever the stream's rate:
       // only that its sound arrives is checked there.
-      if (Round == 0 && C.Mpeg2)
+      if (Round == 0 && C.Mpeg2) {
         EXPECT_NEAR(soundSeconds(), double(Pictures * Period) / UNITS, 0.05);
+      }
       EXPECT_GT(soundSeconds(), 0.0);
       for (size_t N = From; N < Out.size(); ++N)
         EXPECT_NEAR(double(Out[N].Start - Out[From].Start),

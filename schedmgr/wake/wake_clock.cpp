@@ -9,7 +9,9 @@ namespace schedmgr {
 namespace {
 
 template <class Fn> Fn entry(HMODULE Library, const char *Name) {
-  return reinterpret_cast<Fn>(GetProcAddress(Library, Name));
+  // Through the generic function pointer type, which every entry converts
+  // to and from without a warning about the signatures differing.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(Library, Name)));
 }
 
 void copyText(char *Out, size_t Room, const std::string &Text) {

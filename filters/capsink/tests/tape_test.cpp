@@ -194,8 +194,9 @@ TEST_F(WriterOnTapes, ATapeDeletedWhileWrittenStopsTheWriterAndLeavesNothingBehi
   // Neither the close nor a stamp wrote into the tape that may hold the
   // slot now.
   TapeInfo *Info = nullptr;
-  if (Later != TapeID)
+  if (Later != TapeID) {
     EXPECT_NE(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
+  }
   ASSERT_EQ(KavoGetTapeInfo(Me, Later, &Info), 0u);
   EXPECT_STREQ(Info->Name, "made after the delete");
   EXPECT_EQ(Info->Status, 3u);

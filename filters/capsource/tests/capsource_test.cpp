@@ -75,8 +75,9 @@ TEST_F(CapsourceTest, PutKavoParamOpensTheTape) {
     EXPECT_EQ(S.OpenedWithNotice.back(), C.Notice);
     DWORD Length = 0;
     Filter->get_TapeLength(&Length);
-    if (C.Answer != S_OK)
+    if (C.Answer != S_OK) {
       EXPECT_EQ(Length, 1u) << "no tape open";
+    }
   }
   // Every tape opened was closed before the next one.
   EXPECT_EQ(S.Closes, 3);

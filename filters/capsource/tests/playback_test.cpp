@@ -218,8 +218,9 @@ TEST_F(CapsulePlayback, SeekDecodesFromTheGopAndShowsFromTheTarget) {
       EXPECT_NEAR(double(Pictures[N].Start), double(First + REFERENCE_TIME(N) * kPicture), double(MILLISECONDS)) << N;
       // From the target on, a picture decoded without its references would
       // differ from the one the whole play showed.
-      if (Target > 0 && Pictures[N].Start >= 0)
+      if (Target > 0 && Pictures[N].Start >= 0) {
         EXPECT_TRUE(Pictures[N].Bytes == Whole[N + Skipped].Bytes) << N;
+      }
     }
     if (Target == 0)
       Whole = Pictures;

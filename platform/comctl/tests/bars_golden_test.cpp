@@ -34,8 +34,8 @@ INT_PTR CALLBACK barsProc(HWND Dialog, UINT Message, WPARAM, LPARAM) {
   At.wDay = 7;
   At.wHour = 21;
   At.wMinute = 5;
-  DateTime_SetSystemtime(GetDlgItem(Dialog, IDC_DATE), GDT_VALID, &At);
-  DateTime_SetSystemtime(GetDlgItem(Dialog, IDC_TIME), GDT_VALID, &At);
+  (void)DateTime_SetSystemtime(GetDlgItem(Dialog, IDC_DATE), GDT_VALID, &At);
+  (void)DateTime_SetSystemtime(GetDlgItem(Dialog, IDC_TIME), GDT_VALID, &At);
   const int Parts[] = {120, -1};
   SendDlgItemMessage(Dialog, IDC_STATUS, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(Parts));
   SendDlgItemMessage(Dialog, IDC_STATUS, SB_SETTEXT, 1, reinterpret_cast<LPARAM>("Channel 5"));

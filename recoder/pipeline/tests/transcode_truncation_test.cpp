@@ -60,8 +60,9 @@ TEST(TranscodeTruncated, EveryStartEndsCleanly) {
     SCOPED_TRACE(Cut);
     const std::vector<uint8_t> Part(Source.begin() + ptrdiff_t(Cut), Source.end());
     const TranscodeRun R = transcodeBytes(Part);
-    if (R.Failure == 0)
+    if (R.Failure == 0) {
       EXPECT_FALSE(R.Output.empty());
+    }
   }
 }
 
@@ -73,8 +74,9 @@ TEST(TranscodeTruncated, EveryLostStretchEndsCleanly) {
     std::vector<uint8_t> Part(Source);
     Part.erase(Part.begin() + ptrdiff_t(Cut), Part.begin() + ptrdiff_t(Cut + 3000));
     const TranscodeRun R = transcodeBytes(Part);
-    if (R.Failure == 0)
+    if (R.Failure == 0) {
       EXPECT_FALSE(R.Output.empty());
+    }
   }
 }
 

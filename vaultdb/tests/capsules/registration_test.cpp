@@ -321,7 +321,7 @@ TEST_F(Registration, AnEntryNamingAFileOutsideTheFolderIsRefused) {
     uint32_t Capsule = uint32_t(tape(Id).VideoCapsuleID);
     std::string &List = file(Folder1ListPath);
     size_t At = CapsuleListHeaderSize + size_t(Capsule - 1) * CapsuleRecordSize;
-    char Length[4];
+    char Length[24];
     std::snprintf(Length, sizeof Length, "%03zu", std::strlen(Name));
     List.replace(At + 5, 3, Length);
     List.replace(At + 9, 256, std::string(Name) + std::string(256 - std::strlen(Name), ' '));

@@ -356,8 +356,8 @@ namespace {
 
 TEST(CopyIntents, LinesReadBackAndAnythingElseIsRefused) {
   const std::string Uid1 = "0123abcd-0000-4000-8000-00000000000a", Uid2 = "0123abcd-0000-4000-8000-00000000000b";
-  std::vector<CopyIntent> Written = {{CopyIntentKind::Rename, 12, 40, Uid1, Uid2, false},
-                                     {CopyIntentKind::Rebind, 7999, 0, "", Uid1, true},
+  std::vector<CopyIntent> Written = {{CopyIntentKind::Rename, 12, 40, Uid1, Uid2, false, ""},
+                                     {CopyIntentKind::Rebind, 7999, 0, "", Uid1, true, ""},
                                      {CopyIntentKind::CopyMove, 5, 6, Uid2, Uid1, false, Uid2}};
   const std::string Text = formatCopyIntents(Written);
   EXPECT_EQ(Text, "R 12 40 " + Uid1 + " " + Uid2 + " S\r\nB 7999 0 - " + Uid1 + " D\r\nM 5 6 " + Uid2 + " " + Uid1 +

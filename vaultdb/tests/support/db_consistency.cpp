@@ -53,9 +53,10 @@ void expectConsistentDatabase(const std::string &Where, const std::vector<uint32
       continue;
     const std::set<uint32_t> &Capsules = CapsulesByFolder[Folder];
     for (uint32_t Slot = 1; Slot <= CapsuleSlotCount; ++Slot)
-      if (List.Index[Slot - 1] != CapsuleIndexFree)
+      if (List.Index[Slot - 1] != CapsuleIndexFree) {
         EXPECT_TRUE(Capsules.count(Slot)) << Where << ": entry " << Slot << " of folder " << Folder
                                           << " belongs to no tape";
+      }
   }
   for (uint32_t Cabinet : Cabinets) {
     std::vector<uint32_t> Members;
