@@ -101,8 +101,12 @@ TEST(Twins, PackedYuvConversions) {
   std::mt19937 Rng(4503);
   const vdec::ConverterRow *Row = vdec::exactConverters(1);
   ASSERT_NE(Row, nullptr);
-  for (int Case = 0; Case < 60; ++Case) {
-    const int W = 2 + 2 * static_cast<int>(Rng() % 60), H = 2 + 2 * static_cast<int>(Rng() % 30);
+  // Widths first whose chroma rows end in each kind of step the SIMD rows
+  // take (groups of 16, one of 8, leftovers below 8), then random ones.
+  const int Fixed[] = {720, 48, 46, 30, 16, 14};
+  for (int Case = 0; Case < 66; ++Case) {
+    const int W = Case < 6 ? Fixed[Case] : 2 + 2 * static_cast<int>(Rng() % 60);
+    const int H = 2 + 2 * static_cast<int>(Rng() % 30);
     const std::vector<uint8_t> Y = randomBytes(Rng, size_t(W) * H);
     const std::vector<uint8_t> Cb = randomBytes(Rng, size_t(W / 2) * (H / 2));
     const std::vector<uint8_t> Cr = randomBytes(Rng, size_t(W / 2) * (H / 2));
