@@ -102,10 +102,11 @@ TEST(Twins, PackedYuvConversions) {
   const vdec::ConverterRow *Row = vdec::exactConverters(1);
   ASSERT_NE(Row, nullptr);
   // Widths first whose chroma rows end in each kind of step the SIMD rows
-  // take (groups of 16, one of 8, leftovers below 8), then random ones.
-  const int Fixed[] = {720, 48, 46, 30, 16, 14};
-  for (int Case = 0; Case < 66; ++Case) {
-    const int W = Case < 6 ? Fixed[Case] : 2 + 2 * static_cast<int>(Rng() % 60);
+  // take (groups of 32 where the processor has AVX2, of 16, one of 8,
+  // leftovers below 8), then random ones.
+  const int Fixed[] = {720, 158, 128, 48, 46, 30, 16, 14};
+  for (int Case = 0; Case < 68; ++Case) {
+    const int W = Case < 8 ? Fixed[Case] : 2 + 2 * static_cast<int>(Rng() % 60);
     const int H = 2 + 2 * static_cast<int>(Rng() % 30);
     const std::vector<uint8_t> Y = randomBytes(Rng, size_t(W) * H);
     const std::vector<uint8_t> Cb = randomBytes(Rng, size_t(W / 2) * (H / 2));

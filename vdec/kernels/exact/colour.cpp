@@ -18,6 +18,9 @@ void averageRowSse2(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out);
 void packYuy2RowSse2(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs, uint8_t *O);
 void packYuy2AverageRowSse2(const uint8_t *L, const uint8_t *Ua, const uint8_t *Ub,
                             const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O);
+void packYuy2RowAvx2(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs, uint8_t *O);
+void packYuy2AverageRowAvx2(const uint8_t *L, const uint8_t *Ua, const uint8_t *Ub,
+                            const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O);
 
 namespace {
 
@@ -133,6 +136,16 @@ void packYuy2AverageRowPlain(const uint8_t *L, const uint8_t *Ua, const uint8_t 
   }
 }
 
+#if defined(__SSE2__)
+// Asked once, while the library loads (hence the explicit probe, which may
+// not have run yet): the AVX2 rows write the same bytes as the SSE2 ones,
+// in steps of twice the width.
+static const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 static void averageRow(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out) {
 #if defined(__SSE2__)
   if (!usePlainKernels())
@@ -145,7 +158,7 @@ static void packYuy2Row(const uint8_t *L, const uint8_t *U, const uint8_t *V, in
                         uint8_t *O) {
 #if defined(__SSE2__)
   if (!usePlainKernels())
-    return packYuy2RowSse2(L, U, V, Pairs, O);
+    return kHasAvx2 ? packYuy2RowAvx2(L, U, V, Pairs, O) : packYuy2RowSse2(L, U, V, Pairs, O);
 #endif
   packYuy2RowPlain(L, U, V, Pairs, O);
 }
@@ -154,7 +167,8 @@ static void packYuy2AverageRow(const uint8_t *L, const uint8_t *Ua, const uint8_
                                const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O) {
 #if defined(__SSE2__)
   if (!usePlainKernels())
-    return packYuy2AverageRowSse2(L, Ua, Ub, Va, Vb, Pairs, O);
+    return kHasAvx2 ? packYuy2AverageRowAvx2(L, Ua, Ub, Va, Vb, Pairs, O)
+                    : packYuy2AverageRowSse2(L, Ua, Ub, Va, Vb, Pairs, O);
 #endif
   packYuy2AverageRowPlain(L, Ua, Ub, Va, Vb, Pairs, O);
 }
