@@ -1,7 +1,8 @@
 // The SSE2 kernels of vdecmmx added for speed equal their plain twins on
 // random inputs: the transform stored and added (in place, to a prediction
 // block and in field order), 16-sample prediction, the averages, and the
-// packed YUV conversions of every vertical mode.
+// packed YUV conversions of every vertical mode (whose rows take AVX2
+// where the processor has it).
 #include <gtest/gtest.h>
 
 #include <cstring>
