@@ -1,7 +1,8 @@
 // The SSE2 kernels of vdecmmx added for speed equal their plain twins on
 // random inputs: the transform stored and added (in place, to a prediction
 // block and in field order), 16-sample prediction, the averages, and the
-// packed YUV conversions of every vertical mode.
+// packed YUV conversions of every vertical mode (whose rows take AVX2
+// where the processor has it).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,8 +102,13 @@ TEST(Twins, PackedYuvConversions) {
   std::mt19937 Rng(4503);
   const vdec::ConverterRow *Row = vdec::exactConverters(1);
   ASSERT_NE(Row, nullptr);
-  for (int Case = 0; Case < 60; ++Case) {
-    const int W = 2 + 2 * static_cast<int>(Rng() % 60), H = 2 + 2 * static_cast<int>(Rng() % 30);
+  // Widths first whose chroma rows end in each kind of step the SIMD rows
+  // take (groups of 32 where the processor has AVX2, of 16, one of 8,
+  // leftovers below 8), then random ones.
+  const int Fixed[] = {720, 158, 128, 48, 46, 30, 16, 14};
+  for (int Case = 0; Case < 68; ++Case) {
+    const int W = Case < 8 ? Fixed[Case] : 2 + 2 * static_cast<int>(Rng() % 60);
+    const int H = 2 + 2 * static_cast<int>(Rng() % 30);
     const std::vector<uint8_t> Y = randomBytes(Rng, size_t(W) * H);
     const std::vector<uint8_t> Cb = randomBytes(Rng, size_t(W / 2) * (H / 2));
     const std::vector<uint8_t> Cr = randomBytes(Rng, size_t(W / 2) * (H / 2));

@@ -16,6 +16,11 @@ namespace vdec {
 
 void averageRowSse2(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out);
 void packYuy2RowSse2(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs, uint8_t *O);
+void packYuy2AverageRowSse2(const uint8_t *L, const uint8_t *Ua, const uint8_t *Ub,
+                            const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O);
+void packYuy2RowAvx2(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs, uint8_t *O);
+void packYuy2AverageRowAvx2(const uint8_t *L, const uint8_t *Ua, const uint8_t *Ub,
+                            const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O);
 
 namespace {
 
@@ -119,6 +124,28 @@ void packYuy2RowPlain(const uint8_t *L, const uint8_t *U, const uint8_t *V, int 
   }
 }
 
+// The same with each chroma sample the rounded-up average of two rows:
+// blending while packing spares a pass over a separate chroma row.
+void packYuy2AverageRowPlain(const uint8_t *L, const uint8_t *Ua, const uint8_t *Ub,
+                             const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O) {
+  for (int I = 0; I < Pairs; ++I) {
+    O[4 * I] = L[2 * I];
+    O[4 * I + 1] = static_cast<uint8_t>((Ua[I] + Ub[I] + 1) >> 1);
+    O[4 * I + 2] = L[2 * I + 1];
+    O[4 * I + 3] = static_cast<uint8_t>((Va[I] + Vb[I] + 1) >> 1);
+  }
+}
+
+#if defined(__SSE2__)
+// Asked once, while the library loads (hence the explicit probe, which may
+// not have run yet): the AVX2 rows write the same bytes as the SSE2 ones,
+// in steps of twice the width.
+static const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 static void averageRow(const uint8_t *A, const uint8_t *B, int N, uint8_t *Out) {
 #if defined(__SSE2__)
   if (!usePlainKernels())
@@ -131,9 +158,19 @@ static void packYuy2Row(const uint8_t *L, const uint8_t *U, const uint8_t *V, in
                         uint8_t *O) {
 #if defined(__SSE2__)
   if (!usePlainKernels())
-    return packYuy2RowSse2(L, U, V, Pairs, O);
+    return kHasAvx2 ? packYuy2RowAvx2(L, U, V, Pairs, O) : packYuy2RowSse2(L, U, V, Pairs, O);
 #endif
   packYuy2RowPlain(L, U, V, Pairs, O);
+}
+
+static void packYuy2AverageRow(const uint8_t *L, const uint8_t *Ua, const uint8_t *Ub,
+                               const uint8_t *Va, const uint8_t *Vb, int Pairs, uint8_t *O) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return kHasAvx2 ? packYuy2AverageRowAvx2(L, Ua, Ub, Va, Vb, Pairs, O)
+                    : packYuy2AverageRowSse2(L, Ua, Ub, Va, Vb, Pairs, O);
+#endif
+  packYuy2AverageRowPlain(L, Ua, Ub, Va, Vb, Pairs, O);
 }
 
 // Packed YUV: the row schemes of this format take a chroma row or the
@@ -141,19 +178,11 @@ static void packYuy2Row(const uint8_t *L, const uint8_t *U, const uint8_t *V, in
 static void convertYuy2(Scheme K, bool Deinterlace, const uint8_t *Y, const uint8_t *Cb,
                         const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch) {
   const int Cw = Width / 2, Ch = Rows / 2;
-  uint8_t U[2048], V[2048], Luma[4096];
+  uint8_t Luma[4096];
   for (int R = 0; R < Rows; ++R) {
     const Blend B = chromaFor(K, R, Rows);
     const int A = std::clamp(B.A, 0, Ch - 1), Bi = std::clamp(B.B, 0, Ch - 1);
     const uint8_t *CbA = Cb + static_cast<ptrdiff_t>(A) * Cw, *CrA = Cr + static_cast<ptrdiff_t>(A) * Cw;
-    const uint8_t *Ur = CbA, *Vr = CrA;
-    if (B.S != 0) {
-      // The only blend these schemes use: (a + b + 1) >> 1.
-      averageRow(CbA, Cb + static_cast<ptrdiff_t>(Bi) * Cw, Cw, U);
-      averageRow(CrA, Cr + static_cast<ptrdiff_t>(Bi) * Cw, Cw, V);
-      Ur = U;
-      Vr = V;
-    }
     const uint8_t *L = Y + static_cast<ptrdiff_t>(R) * Width;
     if (Deinterlace && (R & 1)) {
       if (R == Rows - 1) {
@@ -164,7 +193,13 @@ static void convertYuy2(Scheme K, bool Deinterlace, const uint8_t *Y, const uint
         L = Luma;
       }
     }
-    packYuy2Row(L, Ur, Vr, Cw, Dst + static_cast<ptrdiff_t>(Pitch) * R);
+    uint8_t *O = Dst + static_cast<ptrdiff_t>(Pitch) * R;
+    // The only blend these schemes use: (a + b + 1) >> 1.
+    if (B.S != 0)
+      packYuy2AverageRow(L, CbA, Cb + static_cast<ptrdiff_t>(Bi) * Cw, CrA,
+                         Cr + static_cast<ptrdiff_t>(Bi) * Cw, Cw, O);
+    else
+      packYuy2Row(L, CbA, CrA, Cw, O);
   }
 }
 
