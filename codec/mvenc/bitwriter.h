@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace mvenc {
 
@@ -34,6 +35,16 @@ public:
     ByteCount_ = Count;
     Pending += N;
     return N;
+  }
+  // Appends 32 bits at once: the same bytes putBits(Value, 32) writes,
+  // stored as one big-endian word.
+  void putWord(uint32_t Value) {
+    const uint64_t Word = (Word_ << 32) | Value;
+    const uint32_t Bytes = __builtin_bswap32(uint32_t(Word >> PartialBits_));
+    std::memcpy(Out_ + ByteCount_, &Bytes, 4);
+    ByteCount_ += 4;
+    Word_ = Word & ((uint64_t(1) << PartialBits_) - 1);
+    Pending += 32;
   }
   int putZeroBits(int N) {
     int Done = 0;

@@ -14,6 +14,8 @@ uint8_t ZigzagScanTransposed[64];
 uint8_t AlternateScanTransposed[64];
 uint8_t ZigzagScanPosition[64];
 uint8_t AlternateScanPosition[64];
+uint64_t ZigzagScanNibbleBits[16][16];
+uint64_t AlternateScanNibbleBits[16][16];
 
 static std::once_flag TablesOnce;
 
@@ -44,6 +46,17 @@ static void buildProcessTables() {
     ZigzagScanPosition[ZigzagScanTransposed[K]] = uint8_t(K);
     AlternateScanPosition[AlternateScanTransposed[K]] = uint8_t(K);
   }
+  for (int Nibble = 0; Nibble < 16; ++Nibble)
+    for (int Value = 0; Value < 16; ++Value) {
+      uint64_t Zigzag = 0, Alternate = 0;
+      for (int B = 0; B < 4; ++B)
+        if (Value & (1 << B)) {
+          Zigzag |= uint64_t(1) << ZigzagScanPosition[4 * Nibble + B];
+          Alternate |= uint64_t(1) << AlternateScanPosition[4 * Nibble + B];
+        }
+      ZigzagScanNibbleBits[Nibble][Value] = Zigzag;
+      AlternateScanNibbleBits[Nibble][Value] = Alternate;
+    }
 }
 
 void initDctMatrix() { std::call_once(TablesOnce, buildProcessTables); }

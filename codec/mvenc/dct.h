@@ -25,6 +25,10 @@ extern uint8_t AlternateScanTransposed[64];
 // Scan position of each storage index, for the two scans above.
 extern uint8_t ZigzagScanPosition[64];
 extern uint8_t AlternateScanPosition[64];
+// Scan-order bits of four storage indices at once: [n][v] has bit
+// Position[4n + b] set for each bit b of v.
+extern uint64_t ZigzagScanNibbleBits[16][16];
+extern uint64_t AlternateScanNibbleBits[16][16];
 
 void initDctMatrix();
 void initFastDctTables(float ScaleTable[64]);

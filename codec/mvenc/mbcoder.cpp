@@ -32,20 +32,24 @@ static void putMbType(BitWriter &W, int PictureType, uint8_t Flags) {
 }
 
 // The block's non-zero levels as a mask in scan order (bit k for scan
-// position k), from the storage-order mask of the kernel table.
+// position k), from the storage-order mask of the kernel table, four storage
+// indices a step: levels gather in few nibbles, and empty ones are skipped.
 static uint64_t scanOrderMask(const Gv &G, const int16_t *L) {
-  const uint8_t *Position = G.Scan == ZigzagScanTransposed      ? ZigzagScanPosition
-                            : G.Scan == AlternateScanTransposed ? AlternateScanPosition
-                                                                : nullptr;
-  uint64_t Stored = G.Dsp.NonzeroMask(L), Mask = 0;
-  if (!Position) {  // a scan of its own: look every position up
+  const uint64_t(*Bits)[16] = G.Scan == ZigzagScanTransposed      ? ZigzagScanNibbleBits
+                              : G.Scan == AlternateScanTransposed ? AlternateScanNibbleBits
+                                                                  : nullptr;
+  uint64_t Mask = 0;
+  if (!Bits) {  // a scan of its own: look every position up
     for (int K = 0; K < 64; ++K)
       if (L[G.Scan[K]] != 0)
         Mask |= uint64_t(1) << K;
     return Mask;
   }
-  for (; Stored; Stored &= Stored - 1)
-    Mask |= uint64_t(1) << Position[std::countr_zero(Stored)];
+  for (uint64_t Stored = G.Dsp.NonzeroMask(L); Stored;) {
+    const int Nibble = std::countr_zero(Stored) >> 2;
+    Mask |= Bits[Nibble][(Stored >> (4 * Nibble)) & 15];
+    Stored &= ~(uint64_t(15) << (4 * Nibble));
+  }
   return Mask;
 }
 

@@ -27,6 +27,29 @@ static DctLookup buildDctLookup() {
 // caller, and a once-guard there costs a thread-local look-up per level.
 static const DctLookup kDctLookup = buildDctLookup();
 
+namespace {
+// The same pairs with their sign bit, indexed by run and signed level, for
+// the block writer: one load gives a pair's whole code. An entry is
+// (code << 5) | length, 0 where the pair needs an escape; rows run to 63,
+// every run a block can hold, so the run needs no test of its own.
+constexpr int kPairLevelLimit = 40;
+struct PairLookup {
+  uint32_t Code[64][2 * kPairLevelLimit + 1];
+};
+}  // namespace
+
+static PairLookup buildPairLookup() {
+  PairLookup Table{};
+  for (const mpeg12::RunLevelCode &E : mpeg12::kDctTableZero) {
+    const uint32_t Length = E.Length + 1u, Code = uint32_t(E.Code) << 1;
+    Table.Code[E.Run][kPairLevelLimit + E.Level] = Code << 5 | Length;
+    Table.Code[E.Run][kPairLevelLimit - E.Level] = (Code | 1) << 5 | Length;
+  }
+  return Table;
+}
+
+static const PairLookup kPairLookup = buildPairLookup();
+
 void putMbAddressIncrement(BitWriter &W, int Increment) {
   while (Increment > 33) {
     W.putBits(mpeg12::kMbAddressEscape.Code, mpeg12::kMbAddressEscape.Length);
@@ -114,14 +137,31 @@ void putBlockLevels(BitWriter &W, const int16_t *Levels, const uint8_t *Scan, ui
     Bits += N;
     if (Bits >= 32) {
       Bits -= 32;
-      W.putBits(uint32_t(Word >> Bits), 32);
+      W.putWord(uint32_t(Word >> Bits));
       Word &= (uint64_t(1) << Bits) - 1;
     }
   };
-  for (int Previous = Start - 1; Mask; Mask &= Mask - 1) {
+  int Next = Start;  // the scan position after the last level written
+  // Only a block's first coefficient has the short code of +-1; settling it
+  // here keeps that test out of the loop.
+  if (Mask & 1) {
+    const int Level = Levels[Scan[0]];
+    coefficientCode(put, 0, Level, true, Mpeg1);
+    Next = 1;
+    Mask &= Mask - 1;
+  }
+  for (; Mask; Mask &= Mask - 1) {
     const int K = std::countr_zero(Mask);
-    coefficientCode(put, K - Previous - 1, Levels[Scan[K]], K == 0, Mpeg1);
-    Previous = K;
+    const int Run = K - Next;
+    const int Level = Levels[Scan[K]];
+    Next = K + 1;
+    const unsigned Column = unsigned(Level + kPairLevelLimit);
+    const uint32_t Entry = Column <= 2 * kPairLevelLimit ? kPairLookup.Code[Run][Column] : 0;
+    if (Entry) [[likely]] {
+      put(Entry >> 5, int(Entry & 31));
+      continue;
+    }
+    coefficientCode(put, Run, Level, false, Mpeg1);
   }
   put(mpeg12::kEndOfBlockZero.Code, mpeg12::kEndOfBlockZero.Length);
   if (Bits)

@@ -444,3 +444,29 @@ TEST_F(Coder, BPictureInterpolatedSkipsAndPredictorResets) {
   // The slice's last macroblock: increment 17, zero differences.
   EXPECT_EQ(code(21), "0000010110" "10" "1" "1" "1" "1");
 }
+
+// The coder finds a block's levels in scan order from a storage-order mask
+// for the two scans it knows; a scan table of its own is looked up position
+// by position. Both must give the same bits, for either scan and for levels
+// anywhere in the block.
+TEST_F(Coder, BlocksFollowThePictureScan) {
+  std::mt19937 Rng(17);
+  for (bool Alternate : {false, true}) {
+    const uint8_t *Known = scanTransposed(Alternate);
+    uint8_t Copy[64];
+    std::memcpy(Copy, Known, sizeof Copy);
+    for (int Trial = 0; Trial < 40; ++Trial) {
+      setUpPicture(kTypeI);
+      setMb(0, kMbIntra, 0, 0, 63);
+      std::memset(g().DctFrame, 0, sizeof g().DctFrame);
+      const int Density = 1 + Trial % 16;
+      for (int I = 0; I < 6 * 64; ++I)
+        if (I % 64 == 0 || int(Rng() % 64) < Density)
+          g().DctFrame[I] = int16_t(int(Rng() % 9) - 4);
+      g().Scan = Known;
+      const std::string Got = code(0);
+      g().Scan = Copy;
+      EXPECT_EQ(Got, code(0)) << (Alternate ? "alternate" : "zigzag") << " trial " << Trial;
+    }
+  }
+}
