@@ -7,7 +7,8 @@
 # The graph's figure is its run alone, as the bench measures it from Run to
 # the stop after completion (every thread): making the machine root,
 # registering the modules and building the graph are not decoding. The
-# whole process's time is shown beside it. The splitter states the stop as the file's size over the packs' mux
+# whole process's time is shown beside it.
+# The splitter states the stop as the file's size over the packs' mux
 # rate and the filter shows nothing past the stop, so the packs state a mux
 # rate below the stream's: the stop then lies past the last picture.
 #   mvdecfilt_graph_compare.sh [PATH_TO_mvdecfilt_graph_bench] [FRAMES]
