@@ -73,6 +73,17 @@ protected:
   NtscMJModel() { useModel(5); }
 };
 
+// While a preview runs the decoder is on Standard; the preview then stops.
+void expectPreviewEndsOn(IQvxlTVTuner *Tuner, HWND Window, long Standard) {
+  ASSERT_EQ(Tuner->StartPreview(Window, 0, 0, 720, 480, 0), S_OK);
+  IAMAnalogVideoDecoder *Decoder = nullptr;
+  ASSERT_EQ(Tuner->GetIAMAnalogVideoDecoder(&Decoder), S_OK);
+  long Format = 0;
+  ASSERT_EQ(Decoder->get_TVFormat(&Format), S_OK);
+  EXPECT_EQ(Format, Standard);
+  EXPECT_EQ(Tuner->StopPreview(), S_OK);
+}
+
 // A model of the decoder-chip variant sold outside regions 1 and 81, where
 // the tuner preferences offer frequencies.
 class DecoderChipModel49 : public TvGraph {
@@ -225,24 +236,12 @@ TEST_F(DecoderChipModel, SoundModesFollowTheChipsTable) {
 // connected; the plain model's keeps the model's colour standard.
 TEST_F(NtscMJModel, ThePreviewEndsOnNtscMJ) {
   ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
-  ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
-  IAMAnalogVideoDecoder *Decoder = nullptr;
-  ASSERT_EQ(Tuner->GetIAMAnalogVideoDecoder(&Decoder), S_OK);
-  long Format = 0;
-  ASSERT_EQ(Decoder->get_TVFormat(&Format), S_OK);
-  EXPECT_EQ(Format, AnalogVideo_NTSC_M_J);
-  EXPECT_EQ(Tuner->StopPreview(), S_OK);
+  expectPreviewEndsOn(Tuner.P, clientWindow(), AnalogVideo_NTSC_M_J);
 }
 
 TEST_F(TvGraph, ThePlainPreviewEndsOnTheModelsStandard) {
   ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
-  ASSERT_EQ(Tuner->StartPreview(clientWindow(), 0, 0, 720, 480, 0), S_OK);
-  IAMAnalogVideoDecoder *Decoder = nullptr;
-  ASSERT_EQ(Tuner->GetIAMAnalogVideoDecoder(&Decoder), S_OK);
-  long Format = 0;
-  ASSERT_EQ(Decoder->get_TVFormat(&Format), S_OK);
-  EXPECT_EQ(Format, AnalogVideo_NTSC_M);
-  EXPECT_EQ(Tuner->StopPreview(), S_OK);
+  expectPreviewEndsOn(Tuner.P, clientWindow(), AnalogVideo_NTSC_M);
 }
 
 // An input with both S-video and composite sockets, with nothing plugged

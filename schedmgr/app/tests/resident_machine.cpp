@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace schedmgr::test {
 
@@ -235,20 +236,21 @@ std::vector<std::string> ResidentMachine::shownMessages() {
   return Texts;
 }
 
-HWND ResidentMachine::windowOf(DWORD Pid, const char *Title) {
+namespace {
+
+// The first top-level window of process Pid that Match accepts.
+HWND firstWindowOf(DWORD Pid, const std::function<bool(HWND)> &Match) {
   struct Search {
     DWORD Pid;
-    const char *Title;
+    const std::function<bool(HWND)> &Match;
     HWND Found;
-  } S{Pid, Title, nullptr};
+  } S{Pid, Match, nullptr};
   EnumWindows(
       [](HWND W, LPARAM P) -> BOOL {
         auto &S = *reinterpret_cast<Search *>(P);
         DWORD Owner = 0;
         GetWindowThreadProcessId(W, &Owner);
-        char Text[64] = {};
-        GetWindowText(W, Text, sizeof Text);
-        if (Owner == S.Pid && std::string(Text) == S.Title)
+        if (Owner == S.Pid && S.Match(W))
           S.Found = W;
         return S.Found == nullptr;
       },
@@ -256,23 +258,22 @@ HWND ResidentMachine::windowOf(DWORD Pid, const char *Title) {
   return S.Found;
 }
 
+} // namespace
+
+HWND ResidentMachine::windowOf(DWORD Pid, const char *Title) {
+  return firstWindowOf(Pid, [&](HWND W) {
+    char Text[64] = {};
+    GetWindowText(W, Text, sizeof Text);
+    return std::string(Text) == Title;
+  });
+}
+
 bool ResidentMachine::showsDialog(DWORD Pid) {
-  struct Search {
-    DWORD Pid;
-    bool Found;
-  } S{Pid, false};
-  EnumWindows(
-      [](HWND W, LPARAM P) -> BOOL {
-        auto &S = *reinterpret_cast<Search *>(P);
-        DWORD Owner = 0;
-        GetWindowThreadProcessId(W, &Owner);
-        char Class[16] = {};
-        GetClassName(W, Class, sizeof Class);
-        S.Found = Owner == S.Pid && std::string(Class) == "#32770" && IsWindowVisible(W);
-        return !S.Found;
-      },
-      reinterpret_cast<LPARAM>(&S));
-  return S.Found;
+  return firstWindowOf(Pid, [](HWND W) {
+    char Class[16] = {};
+    GetClassName(W, Class, sizeof Class);
+    return std::string(Class) == "#32770" && IsWindowVisible(W);
+  }) != nullptr;
 }
 
 HWND ResidentMachine::waitForManager(DWORD Ms) {
