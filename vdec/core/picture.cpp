@@ -401,6 +401,14 @@ static bool predictFrameInside(const FrameStore &Cur, Place P, const FrameStore 
   return true;
 }
 
+// The general prediction of one direction, block by block. Kept out of
+// line, so that the common case above is not burdened with its frame.
+template <bool Average>
+[[gnu::noinline]] static void predictPlaced(const Motion &M, int S, Place P,
+                                           const FrameStore &Ref) {
+  predictDirection<Average>(storeTarget(P), M, S, P, Ref);
+}
+
 // One direction of a macroblock's prediction into the current store.
 template <bool Average>
 static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
@@ -408,7 +416,7 @@ static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
   if (M.Kind == KindFrame &&
       predictFrameInside<Average>(Cur, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]))
     return;
-  predictDirection<Average>(storeTarget(P), M, S, P, Ref);
+  predictPlaced<Average>(M, S, P, Ref);
 }
 
 // Forms the prediction of a non-intra macroblock straight into the current

@@ -57,12 +57,14 @@ static inline void put16(uint8_t *Dst, __m128i V) {
 }
 
 // One case of the half-sample filter for a whole block, a source row read
-// for one output row kept for the next.
+// for one output row kept for the next. Heights are multiples of four, so
+// the row loops are unrolled by four (any height still works).
 template <bool Hx, bool Hy, bool Average>
 static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                          ptrdiff_t DstStride, int H) {
   if constexpr (Hx && Hy) {
     PairSums8 Top(Src);
+    #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const PairSums8 Bottom(Src);
@@ -71,6 +73,7 @@ static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
     }
   } else if constexpr (Hy) {
     __m128i Top = load8(Src);
+    #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const __m128i Bottom = load8(Src);
@@ -78,6 +81,7 @@ static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
       Top = Bottom;
     }
   } else {
+    #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride)
       put8<Average>(Dst, Hx ? _mm_avg_epu8(load8(Src), load8(Src + 1)) : load8(Src));
   }
@@ -89,6 +93,7 @@ static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                           ptrdiff_t DstStride, int H) {
   if constexpr (Hx && Hy) {
     PairSums16 Top(Src);
+    #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const PairSums16 Bottom(Src);
@@ -97,6 +102,7 @@ static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
     }
   } else if constexpr (Hy) {
     __m128i Top = load16(Src);
+    #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
       const __m128i Bottom = load16(Src);
@@ -104,6 +110,7 @@ static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
       Top = Bottom;
     }
   } else {
+    #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Src += SrcStride, Dst += DstStride)
       put16<Average>(Dst, Hx ? _mm_avg_epu8(load16(Src), load16(Src + 1)) : load16(Src));
   }
