@@ -1,5 +1,6 @@
-// Half-sample interpolation of 8-sample rows in SSE2: pavgb is exactly the
-// round-up average of two samples; the four-sample average widens to 16 bits.
+// Half-sample interpolation of 8- and 16-sample rows in SSE2: pavgb is
+// exactly the round-up average of two samples; the four-sample average
+// widens to 16 bits in 8-sample rows and stays in bytes in 16-sample ones.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -20,8 +21,9 @@ static inline __m128i load16(const uint8_t *P) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P));
 }
 
-// The horizontal pair sums of a source row in 16-bit lanes: the row below an
-// output row is summed once and serves again as the row above the next.
+// The horizontal pairs of a source row, taken once: the row below an output
+// row serves again as the row above the next.
+// Eight samples: the pair sums in 16-bit lanes.
 struct PairSums8 {
   __m128i Sum;
   explicit PairSums8(const uint8_t *P) {
@@ -29,14 +31,28 @@ struct PairSums8 {
     Sum = _mm_add_epi16(_mm_unpacklo_epi8(load8(P), Zero), _mm_unpacklo_epi8(load8(P + 1), Zero));
   }
 };
-struct PairSums16 {
-  __m128i Lo, Hi;
-  explicit PairSums16(const uint8_t *P) {
-    const __m128i Zero = _mm_setzero_si128(), A = load16(P), B = load16(P + 1);
-    Lo = _mm_add_epi16(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero));
-    Hi = _mm_add_epi16(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero));
+// Sixteen samples stay in bytes: a row's horizontal pairs as their rounded-up
+// average and the parity of their sum (bit 0 of A ^ B).
+struct PairAverages16 {
+  __m128i Avg, Odd;
+  explicit PairAverages16(const uint8_t *P) {
+    const __m128i A = load16(P), B = load16(P + 1);
+    Avg = _mm_avg_epu8(A, B);
+    Odd = _mm_xor_si128(A, B);
   }
 };
+
+// (a + b + c + d + 2) >> 2 from the pairs (a, b) above and (c, d) below:
+// the average of the two pair averages rounds up once too often exactly
+// when a pair sum was odd and the two averages differ in parity, so bit 0
+// of (odd above | odd below) & (avg above ^ avg below) is taken off. Equal
+// to the 16-bit sum for every byte quadruple (all 2^32 were checked).
+static inline __m128i averageFour(const PairAverages16 &Top, const PairAverages16 &Bottom) {
+  const __m128i Up = _mm_avg_epu8(Top.Avg, Bottom.Avg);
+  const __m128i Carry = _mm_and_si128(_mm_or_si128(Top.Odd, Bottom.Odd),
+                                      _mm_xor_si128(Top.Avg, Bottom.Avg));
+  return _mm_sub_epi8(Up, _mm_and_si128(Carry, _mm_set1_epi8(1)));
+}
 
 // (top + bottom + 2) >> 2 of two rows of pair sums.
 static inline __m128i averageSums(__m128i Top, __m128i Bottom) {
@@ -87,17 +103,17 @@ static void interpolate8(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
   }
 }
 
-// Sixteen samples a row: the four-sample average in two halves of eight.
+// Sixteen samples a row.
 template <bool Hx, bool Hy, bool Average>
 static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
                           ptrdiff_t DstStride, int H) {
   if constexpr (Hx && Hy) {
-    PairSums16 Top(Src);
+    PairAverages16 Top(Src);
     #pragma GCC unroll 4
     for (int J = 0; J < H; ++J, Dst += DstStride) {
       Src += SrcStride;
-      const PairSums16 Bottom(Src);
-      put16<Average>(Dst, _mm_packus_epi16(averageSums(Top.Lo, Bottom.Lo), averageSums(Top.Hi, Bottom.Hi)));
+      const PairAverages16 Bottom(Src);
+      put16<Average>(Dst, averageFour(Top, Bottom));
       Top = Bottom;
     }
   } else if constexpr (Hy) {
