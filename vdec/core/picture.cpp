@@ -375,6 +375,20 @@ static bool sourceInside(int Width, int Height, int X, int Y, int Mx, int My, in
   return true;
 }
 
+// Both kBlock x kBlock chroma blocks of a prediction inside the reference,
+// from planes Cb and Cr at Sc: in one call where the kernel set K offers it.
+template <class K, bool Average>
+static void predictChromaBlocks(const uint8_t *Cb, const uint8_t *Cr, const Source &Sc,
+                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride) {
+  if constexpr (requires { &K::predictChromaPair; }) {
+    K::predictChromaPair(Cb + Sc.Offset, Cr + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, DstCb, DstCr,
+                         DstStride, kBlock, Average);
+  } else {
+    predictBlock<Average>(Cb, Sc, false, DstCb, DstStride, kBlock, kBlock);
+    predictBlock<Average>(Cr, Sc, false, DstCr, DstStride, kBlock, kBlock);
+  }
+}
+
 // The common case in few steps: a frame prediction whose luma and chroma
 // areas lie inside the reference (see sourceInside) goes straight into the
 // current store, one kernel call per plane, with no per-block placement.
@@ -395,9 +409,8 @@ static bool predictFrameInside(const FrameStore &Cur, Place P, const FrameStore 
   const ptrdiff_t ChromaAt = (P.Y / 2) * CStride + P.X / 2;
   predictBlock<Average>(L.Data, Luma, false, Cur.P[0].Data + P.Y * YStride + P.X, YStride,
                         2 * kBlock, 2 * kBlock);
-  predictBlock<Average>(C.Data, Chroma, false, Cur.P[1].Data + ChromaAt, CStride, kBlock, kBlock);
-  predictBlock<Average>(Ref.P[2].Data, Chroma, false, Cur.P[2].Data + ChromaAt, CStride, kBlock,
-                        kBlock);
+  predictChromaBlocks<KernelSet, Average>(C.Data, Ref.P[2].Data, Chroma, Cur.P[1].Data + ChromaAt,
+                                           Cur.P[2].Data + ChromaAt, CStride);
   return true;
 }
 

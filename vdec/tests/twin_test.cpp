@@ -1,7 +1,8 @@
 // The SSE2 kernels of vdecmmx added for speed equal their plain twins on
 // random inputs: the transform stored and added (in place, to a prediction
 // block and in field order), 8- and 16-sample prediction (the four-sample
-// average also on edge values against its definition), the averages, and
+// average also on edge values against its definition, both chroma blocks
+// in one call against two predictions), the averages, and
 // the packed YUV conversions of every vertical mode (whose rows take AVX2
 // where the processor has it).
 #include <gtest/gtest.h>
@@ -97,6 +98,40 @@ TEST(Twins, PredictionAndAverages) {
     }
     vdec::setPlainKernels(false);
     ASSERT_EQ(Out[0], Out[1]) << "case " << Case;
+  }
+}
+
+// Both chroma blocks in one call give, in both twins, what two 8-sample
+// predictions (or averagings) from the same place in the two planes give.
+TEST(Twins, ChromaPairEqualsTwoBlocks) {
+  std::mt19937 Rng(4503);
+  const std::vector<uint8_t> Cb = randomBytes(Rng, 64 * 20), Cr = randomBytes(Rng, 64 * 20);
+  for (int Case = 0; Case < 320; ++Case) {
+    const int Hx = Case & 1, Hy = (Case >> 1) & 1, H = 4 << ((Case >> 2) & 1);
+    const bool Average = (Case >> 3) & 1;
+    const ptrdiff_t Stride = 29 + Case % 7, DstStride = 24;
+    const size_t At = Case % 11;
+    std::vector<uint8_t> Expected[2], Paired[2];
+    for (int Plane = 0; Plane < 2; ++Plane)
+      Expected[Plane] = Paired[Plane] = randomBytes(Rng, DstStride * 8);
+    for (int Plain = 0; Plain < 2; ++Plain) {
+      vdec::setPlainKernels(Plain != 0);
+      std::vector<uint8_t> Out[2] = {Paired[0], Paired[1]};
+      vdec::InterpolateChromaPair(Cb.data() + At, Cr.data() + At, Stride, Hx, Hy, Out[0].data(),
+                                  Out[1].data(), DstStride, H, Average);
+      std::vector<uint8_t> Want[2] = {Expected[0], Expected[1]};
+      const uint8_t *Src[2] = {Cb.data() + At, Cr.data() + At};
+      for (int Plane = 0; Plane < 2; ++Plane) {
+        if (Average)
+          vdec::InterpolateAverageBlock(Src[Plane], Stride, Hx, Hy, Want[Plane].data(), DstStride,
+                                        8, H);
+        else
+          vdec::InterpolateBlock(Src[Plane], Stride, Hx, Hy, Want[Plane].data(), DstStride, 8, H);
+        ASSERT_EQ(Out[Plane], Want[Plane])
+            << "case " << Case << (Plain ? " plain" : " SSE2") << " plane " << Plane;
+      }
+    }
+    vdec::setPlainKernels(false);
   }
 }
 

@@ -62,6 +62,12 @@ struct ExactKernels {
                              ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     interpolateRows(W, Fx, Fy, true)(Src, SrcStride, Dst, DstStride, H);
   }
+  // Both chroma blocks of one prediction (8 wide) in one kernel call.
+  static void predictChromaPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                                int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                                bool Average) {
+    interpolatePair(Fx, Fy, Average)(Cb, Cr, SrcStride, DstCb, DstCr, DstStride, H);
+  }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
 #if defined(__SSE2__)
     if (Mask != 1 && !usePlainKernels())

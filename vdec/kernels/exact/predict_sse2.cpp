@@ -35,11 +35,9 @@ struct PairSums8 {
 // average and the parity of their sum (bit 0 of A ^ B).
 struct PairAverages16 {
   __m128i Avg, Odd;
-  explicit PairAverages16(const uint8_t *P) {
-    const __m128i A = load16(P), B = load16(P + 1);
-    Avg = _mm_avg_epu8(A, B);
-    Odd = _mm_xor_si128(A, B);
-  }
+  // From the samples A and their right-hand neighbours B.
+  PairAverages16(__m128i A, __m128i B) : Avg(_mm_avg_epu8(A, B)), Odd(_mm_xor_si128(A, B)) {}
+  explicit PairAverages16(const uint8_t *P) : PairAverages16(load16(P), load16(P + 1)) {}
 };
 
 // (a + b + c + d + 2) >> 2 from the pairs (a, b) above and (c, d) below:
@@ -131,6 +129,69 @@ static void interpolate16(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst,
       put16<Average>(Dst, Hx ? _mm_avg_epu8(load16(Src), load16(Src + 1)) : load16(Src));
   }
 }
+
+// A row of both chroma blocks into their stores: V holds Cb in its low eight
+// bytes and Cr in its high eight.
+template <bool Average>
+static inline void put8Pair(uint8_t *Cb, uint8_t *Cr, __m128i V) {
+  if constexpr (Average)
+    V = _mm_avg_epu8(_mm_unpacklo_epi64(load8(Cb), load8(Cr)), V);
+  store8(Cb, V);
+  store8(Cr, _mm_unpackhi_epi64(V, V));
+}
+
+// Both chroma blocks of a macroblock, 8 samples wide, in one pass (one call
+// and one row loop where two predictions took two of each).
+template <bool Hx, bool Hy, bool Average>
+static void interpolatePair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride,
+                            uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H) {
+  if constexpr (Hx && Hy) {
+    // The two blocks' rows side by side: one register a row for the
+    // four-sample average.
+    const auto Pairs = [&] {
+      return PairAverages16(_mm_unpacklo_epi64(load8(Cb), load8(Cr)),
+                            _mm_unpacklo_epi64(load8(Cb + 1), load8(Cr + 1)));
+    };
+    PairAverages16 Top = Pairs();
+    #pragma GCC unroll 4
+    for (int J = 0; J < H; ++J, DstCb += DstStride, DstCr += DstStride) {
+      Cb += SrcStride;
+      Cr += SrcStride;
+      const PairAverages16 Bottom = Pairs();
+      put8Pair<Average>(DstCb, DstCr, averageFour(Top, Bottom));
+      Top = Bottom;
+    }
+  } else if constexpr (Hy) {
+    __m128i TopCb = load8(Cb), TopCr = load8(Cr);
+    #pragma GCC unroll 4
+    for (int J = 0; J < H; ++J, DstCb += DstStride, DstCr += DstStride) {
+      Cb += SrcStride;
+      Cr += SrcStride;
+      const __m128i BottomCb = load8(Cb), BottomCr = load8(Cr);
+      put8<Average>(DstCb, _mm_avg_epu8(TopCb, BottomCb));
+      put8<Average>(DstCr, _mm_avg_epu8(TopCr, BottomCr));
+      TopCb = BottomCb;
+      TopCr = BottomCr;
+    }
+  } else {
+    #pragma GCC unroll 4
+    for (int J = 0; J < H; ++J) {
+      put8<Average>(DstCb, Hx ? _mm_avg_epu8(load8(Cb), load8(Cb + 1)) : load8(Cb));
+      put8<Average>(DstCr, Hx ? _mm_avg_epu8(load8(Cr), load8(Cr + 1)) : load8(Cr));
+      Cb += SrcStride;
+      Cr += SrcStride;
+      DstCb += DstStride;
+      DstCr += DstStride;
+    }
+  }
+}
+
+// By [Average][Hx + 2 Hy] (dispatch.h).
+extern const InterpolatePair kInterpolatePairSse2[2][4] = {
+    {interpolatePair<false, false, false>, interpolatePair<true, false, false>,
+     interpolatePair<false, true, false>, interpolatePair<true, true, false>},
+    {interpolatePair<false, false, true>, interpolatePair<true, false, true>,
+     interpolatePair<false, true, true>, interpolatePair<true, true, true>}};
 
 // By [Average][Wide][Hx + 2 Hy] (dispatch.h).
 extern const InterpolateRows kInterpolateSse2[2][2][4] = {
