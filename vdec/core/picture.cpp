@@ -61,25 +61,28 @@ static int decodeAddressIncrement(SliceContext &C) {
 }
 
 static int decodeMotionComponent(SliceContext &C, int RangeSize, int Predictor) {
-  if (C.Bits.peek(1)) {
+  // The longest component (an 11-bit code, its sign and 8 residual bits)
+  // lies in one 32-bit look.
+  const uint32_t W = C.Bits.peek(32);
+  if (W >> 31) {
     C.Bits.skip(1);
     return Predictor;
   }
-  vlc::VlcEntry E = C.Vlc->MotionCode[C.Bits.peek(11)];
+  vlc::VlcEntry E = C.Vlc->MotionCode[W >> 21];
   if (E.Length == 0) {
     C.Error |= ErrMotion;
     return 0;
   }
-  C.Bits.skip(E.Length);
-  bool Negative = C.Bits.get(1);
-  int Residual = RangeSize ? static_cast<int>(C.Bits.get(RangeSize)) : 0;
+  const uint32_t After = W << E.Length;  // the sign bit first
+  const int Residual = RangeSize ? static_cast<int>((After << 1) >> (32 - RangeSize)) : 0;
+  C.Bits.skip(E.Length + 1 + RangeSize);
   int Delta = ((E.Value - 1) << RangeSize) + Residual + 1;
-  if (Negative)
+  if (After >> 31)
     Delta = -Delta;
-  int F = 1 << RangeSize;
-  int V = Predictor + Delta + 16 * F;
-  V = ((V % (32 * F)) + 32 * F) % (32 * F);
-  return V - 16 * F;
+  // Wrapped into [-16 F, 16 F); the span 32 F is a power of two, so the
+  // wrap is a mask in two's complement.
+  const int F = 1 << RangeSize;
+  return ((Predictor + Delta + 16 * F) & (32 * F - 1)) - 16 * F;
 }
 
 static int decodeDualPrimeDelta(SliceContext &C) {
@@ -357,24 +360,96 @@ static void predictDirection(const PredTarget &T, const Motion &M, int S, Place 
   }
 }
 
+// Where a W x H area at (X, Y) of a plane Width x Height reads with vector
+// (Mx, My), when it and the samples its interpolation takes lie inside the
+// plane, so that none of placeSource's limits would move it: the source
+// offset and fractions. Answers false otherwise.
+static bool sourceInside(int Width, int Height, int X, int Y, int Mx, int My, int W, int H,
+                         Source &Sc) {
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  const int Fx = Mx & FractionMask, Fy = My & FractionMask;
+  const int Ox = X + (Mx >> kFractionBits), Oy = Y + (My >> kFractionBits);
+  if (Ox < 0 || Oy < 0 || Ox + W + (Fx != 0) > Width || Oy + H + (Fy != 0) > Height)
+    return false;
+  Sc = {static_cast<ptrdiff_t>(Oy) * Width + Ox, Width, Fx, Fy};
+  return true;
+}
+
+// Both kBlock x kBlock chroma blocks of a prediction inside the reference,
+// from planes Cb and Cr at Sc: in one call where the kernel set K offers it.
+template <class K, bool Average>
+static void predictChromaBlocks(const uint8_t *Cb, const uint8_t *Cr, const Source &Sc,
+                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride) {
+  if constexpr (requires { &K::predictChromaPair; }) {
+    K::predictChromaPair(Cb + Sc.Offset, Cr + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, DstCb, DstCr,
+                         DstStride, kBlock, Average);
+  } else {
+    predictBlock<Average>(Cb, Sc, false, DstCb, DstStride, kBlock, kBlock);
+    predictBlock<Average>(Cr, Sc, false, DstCr, DstStride, kBlock, kBlock);
+  }
+}
+
+// The common case in few steps: a frame prediction whose luma and chroma
+// areas lie inside the reference (see sourceInside) goes straight into the
+// current store, one kernel call per plane, with no per-block placement.
+// It gives what predictFrame does for such a vector. Answers false, having
+// predicted nothing, when an area reaches outside, or in the quarter-size
+// builds' last row (whose predictions end on each block's own row).
+template <bool Average>
+static bool predictFrameInside(const FrameStore &Cur, Place P, const FrameStore &Ref, int Mx,
+                               int My) {
+  if (KernelSet::kScaleShift && P.LastRow)
+    return false;
+  const Plane &L = Ref.P[0], &C = Ref.P[1];
+  Source Luma, Chroma;
+  if (!sourceInside(L.Width, L.Height, P.X, P.Y, Mx, My, 2 * kBlock, 2 * kBlock, Luma) ||
+      !sourceInside(C.Width, C.Height, P.X / 2, P.Y / 2, Mx / 2, My / 2, kBlock, kBlock, Chroma))
+    return false;
+  const ptrdiff_t YStride = Cur.P[0].Width, CStride = Cur.P[1].Width;
+  const ptrdiff_t ChromaAt = (P.Y / 2) * CStride + P.X / 2;
+  predictBlock<Average>(L.Data, Luma, false, Cur.P[0].Data + P.Y * YStride + P.X, YStride,
+                        2 * kBlock, 2 * kBlock);
+  predictChromaBlocks<KernelSet, Average>(C.Data, Ref.P[2].Data, Chroma, Cur.P[1].Data + ChromaAt,
+                                           Cur.P[2].Data + ChromaAt, CStride);
+  return true;
+}
+
+// The general prediction of one direction, block by block. Kept out of
+// line, so that the common case above is not burdened with its frame.
+template <bool Average>
+[[gnu::noinline]] static void predictPlaced(const Motion &M, int S, Place P,
+                                           const FrameStore &Ref) {
+  predictDirection<Average>(storeTarget(P), M, S, P, Ref);
+}
+
+// One direction of a macroblock's prediction into the current store.
+template <bool Average>
+static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
+                        const FrameStore &Ref) {
+  if (M.Kind == KindFrame &&
+      predictFrameInside<Average>(Cur, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]))
+    return;
+  predictPlaced<Average>(M, S, P, Ref);
+}
+
 // Forms the prediction of a non-intra macroblock straight into the current
 // store; the coded blocks then add their residual to it there.
 static void formPrediction(int Flags, const Motion &M, Place P) {
   DecoderState &S = state();
   const FrameStore &Older = S.Stores[S.OlderRef];
   const FrameStore &Newest = S.Stores[S.NewestRef];
-  const PredTarget Store = storeTarget(P);
+  const FrameStore &Cur = S.Stores[S.Current];
   bool Forward = Flags & vlc::MB_FORWARD, Backward = Flags & vlc::MB_BACKWARD;
   // After begin picture the older reference is the forward reference of
   // P and B pictures alike; the newest one is the backward reference.
   if (Forward || !Backward)
-    predictDirection<false>(Store, M, 0, P, Older);
+    predictInto<false>(Cur, M, 0, P, Older);
   if (Backward && !Forward)
-    predictDirection<false>(Store, M, 1, P, Newest);
+    predictInto<false>(Cur, M, 1, P, Newest);
   else if (Backward)
     // The backward prediction rounded up with the forward one in the store,
     // sample by sample as it is made.
-    predictDirection<true>(Store, M, 1, P, Newest);
+    predictInto<true>(Cur, M, 1, P, Newest);
 }
 
 static Place placeOf(int Address) {

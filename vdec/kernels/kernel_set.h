@@ -18,6 +18,8 @@
 //                            prediction already in the store; both leave
 //                            the block cleared
 //   predict, averageInto     predictions straight into the store
+//   predictChromaPair        optional: both chroma blocks of a prediction
+//                            inside the reference in one call
 //   converters(OutputCode)
 //   setPlainKernels(Plain)   where VDEC_HAS_SIMD_TWINS is 1: forces the
 //                            plain twins of the SIMD kernels

@@ -57,6 +57,12 @@ void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, u
 void InterpolateAverageBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                              ptrdiff_t DstStride, int W, int H);
 
+// Both chroma blocks (8 wide, H rows) from one place in two planes: what
+// InterpolateBlock (with Average, InterpolateAverageBlock) gives for each.
+void InterpolateChromaPair(const uint8_t *SrcCb, const uint8_t *SrcCr, ptrdiff_t SrcStride, int Hx,
+                           int Hy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                           bool Average);
+
 // First = rounded-up average of First and Second over Count bytes.
 void AverageBlocks(uint8_t *First, const uint8_t *Second, int Count);
 // The same for an 8 x 8 block: Dst (rows Stride apart) with Src (rows 8

@@ -1,10 +1,13 @@
 // The SSE2 kernels of vdecmmx added for speed equal their plain twins on
 // random inputs: the transform stored and added (in place, to a prediction
-// block and in field order), 16-sample prediction, the averages, and the
-// packed YUV conversions of every vertical mode (whose rows take AVX2
+// block and in field order), 8- and 16-sample prediction (the four-sample
+// average also on edge values against its definition, both chroma blocks
+// in one call against two predictions), the averages, and
+// the packed YUV conversions of every vertical mode (whose rows take AVX2
 // where the processor has it).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -96,6 +99,74 @@ TEST(Twins, PredictionAndAverages) {
     vdec::setPlainKernels(false);
     ASSERT_EQ(Out[0], Out[1]) << "case " << Case;
   }
+}
+
+// Both chroma blocks in one call give, in both twins, what two 8-sample
+// predictions (or averagings) from the same place in the two planes give.
+TEST(Twins, ChromaPairEqualsTwoBlocks) {
+  std::mt19937 Rng(4503);
+  const std::vector<uint8_t> Cb = randomBytes(Rng, 64 * 20), Cr = randomBytes(Rng, 64 * 20);
+  for (int Case = 0; Case < 320; ++Case) {
+    const int Hx = Case & 1, Hy = (Case >> 1) & 1, H = 4 << ((Case >> 2) & 1);
+    const bool Average = (Case >> 3) & 1;
+    const ptrdiff_t Stride = 29 + Case % 7, DstStride = 24;
+    const size_t At = Case % 11;
+    std::vector<uint8_t> Expected[2], Paired[2];
+    for (int Plane = 0; Plane < 2; ++Plane)
+      Expected[Plane] = Paired[Plane] = randomBytes(Rng, DstStride * 8);
+    for (int Plain = 0; Plain < 2; ++Plain) {
+      vdec::setPlainKernels(Plain != 0);
+      std::vector<uint8_t> Out[2] = {Paired[0], Paired[1]};
+      vdec::InterpolateChromaPair(Cb.data() + At, Cr.data() + At, Stride, Hx, Hy, Out[0].data(),
+                                  Out[1].data(), DstStride, H, Average);
+      std::vector<uint8_t> Want[2] = {Expected[0], Expected[1]};
+      const uint8_t *Src[2] = {Cb.data() + At, Cr.data() + At};
+      for (int Plane = 0; Plane < 2; ++Plane) {
+        if (Average)
+          vdec::InterpolateAverageBlock(Src[Plane], Stride, Hx, Hy, Want[Plane].data(), DstStride,
+                                        8, H);
+        else
+          vdec::InterpolateBlock(Src[Plane], Stride, Hx, Hy, Want[Plane].data(), DstStride, 8, H);
+        ASSERT_EQ(Out[Plane], Want[Plane])
+            << "case " << Case << (Plain ? " plain" : " SSE2") << " plane " << Plane;
+      }
+    }
+    vdec::setPlainKernels(false);
+  }
+}
+
+// The four-sample average (both fractions) of every quadruple of bytes near
+// the ends of the range and around the middle, where the parity of the pair
+// sums decides the rounding, in both widths and both twins. Even output
+// samples read disjoint quadruples, so one row holds W / 2 cases.
+TEST(Twins, FourSampleAverageOfEdgeQuadruples) {
+  const uint8_t Values[] = {0, 1, 2, 3, 127, 128, 129, 252, 253, 254, 255};
+  std::vector<std::array<uint8_t, 4>> Cases;
+  for (uint8_t A : Values)
+    for (uint8_t B : Values)
+      for (uint8_t C : Values)
+        for (uint8_t D : Values)
+          Cases.push_back({A, B, C, D});
+  for (int W : {8, 16})
+    for (int Plain = 0; Plain < 2; ++Plain) {
+      vdec::setPlainKernels(Plain != 0);
+      for (size_t First = 0; First < Cases.size(); First += W / 2) {
+        uint8_t Src[2][32] = {};
+        for (int K = 0; K < W / 2 && First + K < Cases.size(); ++K) {
+          const auto &Q = Cases[First + K];
+          Src[0][2 * K] = Q[0], Src[0][2 * K + 1] = Q[1];
+          Src[1][2 * K] = Q[2], Src[1][2 * K + 1] = Q[3];
+        }
+        uint8_t Out[16];
+        vdec::InterpolateBlock(Src[0], 32, 1, 1, Out, 16, W, 1);
+        for (int K = 0; K < W / 2 && First + K < Cases.size(); ++K) {
+          const auto &Q = Cases[First + K];
+          ASSERT_EQ(Out[2 * K], (Q[0] + Q[1] + Q[2] + Q[3] + 2) >> 2)
+              << "width " << W << (Plain ? " plain" : " SSE2") << " case " << First + K;
+        }
+      }
+    }
+  vdec::setPlainKernels(false);
 }
 
 TEST(Twins, PackedYuvConversions) {

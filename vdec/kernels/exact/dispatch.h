@@ -27,6 +27,25 @@ extern const InterpolateRows kInterpolatePlain[2][2][4];
 extern const InterpolateRows kInterpolateSse2[2][2][4];
 #endif
 
+// Both chroma blocks of a macroblock (8 wide, H rows) from one place in the
+// two planes, with one pair of fractions: what two InterpolateRows kernels
+// give, in one call. By [Average][Hx + 2 Hy].
+using InterpolatePair = void (*)(const uint8_t *SrcCb, const uint8_t *SrcCr, ptrdiff_t SrcStride,
+                                 uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H);
+extern const InterpolatePair kInterpolatePairPlain[2][4];
+#if defined(__SSE2__)
+extern const InterpolatePair kInterpolatePairSse2[2][4];
+#endif
+
+inline InterpolatePair interpolatePair(int Hx, int Hy, bool Average = false) {
+  const int Case = (Hx ? 1 : 0) | (Hy ? 2 : 0);
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return kInterpolatePairSse2[Average][Case];
+#endif
+  return kInterpolatePairPlain[Average][Case];
+}
+
 // The kernel for width W (8 or 16) and fractions Hx, Hy (0 or 1).
 inline InterpolateRows interpolateRows(int W, int Hx, int Hy, bool Average = false) {
   const int Wide = W == 16, Case = (Hx ? 1 : 0) | (Hy ? 2 : 0);

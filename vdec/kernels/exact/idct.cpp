@@ -95,11 +95,8 @@ static const int kFieldRows[8] = {0, 16, 32, 48, 128, 144, 160, 176};
 static void addPrediction(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
                           const int RowOffset[8]) {
 #if defined(__SSE2__)
-  if (!usePlainKernels()) {
-    idctAddSse2(Block, Dst, Stride, Pred, RowOffset);
-    std::memset(Block, 0, 64 * sizeof *Block);
-    return;
-  }
+  if (!usePlainKernels())
+    return idctAddSse2(Block, Dst, Stride, Pred, RowOffset);
 #endif
   int16_t S[64];
   idct2dPlain(Block, S);
@@ -131,11 +128,8 @@ void IdctIntraStore(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mas
     return;
   }
 #if defined(__SSE2__)
-  if (!usePlainKernels()) {
-    idctStoreSse2(Block, Dst, Stride);
-    std::memset(Block, 0, 64 * sizeof *Block);
-    return;
-  }
+  if (!usePlainKernels())
+    return idctStoreSse2(Block, Dst, Stride);
 #endif
   int16_t S[64];
   idct2dPlain(Block, S);
@@ -165,6 +159,10 @@ void IdctAddInPlace(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mas
         Dst[C] = clampByte(Dst[C] + Dc);
     return;
   }
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return idctAddInPlaceSse2(Block, Dst, Stride);
+#endif
   int Rows[8];
   for (int R = 0; R < 8; ++R)
     Rows[R] = static_cast<int>(R * Stride);

@@ -27,10 +27,11 @@ void idct2dPlain(const int16_t *Block, int16_t *Out);
 void idct2dSse2(const int16_t *Block, int16_t *Out);
 
 // The SSE2 transform limited to 0-255 into Dst, or added to prediction row
-// R at Pred + RowOffset[R] first (with 16-bit saturation), as the plain
-// kernels of idct.cpp do.
-void idctStoreSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride);
-void idctAddSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+// R at Pred + RowOffset[R] first (with 16-bit saturation), or to what Dst
+// holds, as the plain kernels of idct.cpp do. Each leaves Block cleared.
+void idctStoreSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride);
+void idctAddSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
                  const int RowOffset[8]);
+void idctAddInPlaceSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 
 }  // namespace vdec

@@ -72,6 +72,14 @@ static inline void idctRows(const int16_t *Block, __m128i Out[8]) {
     Out[R] = _mm_srai_epi16(_mm_adds_epi16(X[R], Round), 6);
 }
 
+// The kernels below leave the block zeroed for the next one the block layer
+// fills, in the same pass that reads it.
+static inline void clearBlock(int16_t *Block) {
+  const __m128i Zero = _mm_setzero_si128();
+  for (int I = 0; I < 64; I += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Block + I), Zero);
+}
+
 void idct2dSse2(const int16_t *Block, int16_t *Out) {
   __m128i Rows[8];
   idctRows(Block, Rows);
@@ -80,26 +88,41 @@ void idct2dSse2(const int16_t *Block, int16_t *Out) {
 }
 
 // packuswb limits each sample to 0-255, as the plain store does.
-void idctStoreSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+void idctStoreSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
   __m128i Rows[8];
   idctRows(Block, Rows);
+  clearBlock(Block);
   for (int R = 0; R < 8; ++R, Dst += Stride)
     _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Rows[R], Rows[R]));
 }
 
-// The prediction row R is at Pred + RowOffset[R]; the sum saturates to 16
-// bits (paddsw) before packuswb limits it, as the plain add does.
-void idctAddSse2(const int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
+// Adds a transformed row to the 8 prediction samples at Pred and stores the
+// sum at Dst: the sum saturates to 16 bits (paddsw) before packuswb limits
+// it, as the plain add does.
+static inline void addRow(__m128i Row, const uint8_t *Pred, uint8_t *Dst) {
+  const __m128i P = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(Pred)),
+                                      _mm_setzero_si128());
+  const __m128i Sum = _mm_adds_epi16(Row, P);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Sum, Sum));
+}
+
+// The prediction row R is at Pred + RowOffset[R].
+void idctAddSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred,
                  const int RowOffset[8]) {
   __m128i Rows[8];
   idctRows(Block, Rows);
-  const __m128i Zero = _mm_setzero_si128();
-  for (int R = 0; R < 8; ++R, Dst += Stride) {
-    const __m128i P = _mm_unpacklo_epi8(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Pred + RowOffset[R])), Zero);
-    const __m128i Sum = _mm_adds_epi16(Rows[R], P);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dst), _mm_packus_epi16(Sum, Sum));
-  }
+  clearBlock(Block);
+  for (int R = 0; R < 8; ++R, Dst += Stride)
+    addRow(Rows[R], Pred + RowOffset[R], Dst);
+}
+
+// The prediction is Dst itself.
+void idctAddInPlaceSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride) {
+  __m128i Rows[8];
+  idctRows(Block, Rows);
+  clearBlock(Block);
+  for (int R = 0; R < 8; ++R, Dst += Stride)
+    addRow(Rows[R], Dst, Dst);
 }
 
 }  // namespace vdec

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vdec/kernels/exact/dispatch.h"
+#include "vdec/kernels/exact/idct_impl.h"
 #include "vdec/kernels/kernels.h"
 
 #define VDEC_HAS_SIMD_TWINS 1
@@ -40,7 +41,13 @@ struct ExactKernels {
     Mask |= 0x8000;
   }
 
+  // A block of more than its DC goes to the SSE2 transform here, without
+  // the kernels' own dispatch (which takes the same path).
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+#if defined(__SSE2__)
+    if (Mask != 1 && !usePlainKernels())
+      return idctStoreSse2(B, Dst, Stride);
+#endif
     IdctIntraStore(B, Dst, Stride, Mask);
   }
 
@@ -55,7 +62,17 @@ struct ExactKernels {
                              ptrdiff_t DstStride, int W, int H, bool /*LastRow*/) {
     interpolateRows(W, Fx, Fy, true)(Src, SrcStride, Dst, DstStride, H);
   }
+  // Both chroma blocks of one prediction (8 wide) in one kernel call.
+  static void predictChromaPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                                int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                                bool Average) {
+    interpolatePair(Fx, Fy, Average)(Cb, Cr, SrcStride, DstCb, DstCr, DstStride, H);
+  }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {
+#if defined(__SSE2__)
+    if (Mask != 1 && !usePlainKernels())
+      return idctAddInPlaceSse2(B, Dst, Stride);
+#endif
     IdctAddInPlace(B, Dst, Stride, Mask);
   }
   static void averageInto(uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Src) {

@@ -48,6 +48,26 @@ extern const InterpolateRows kInterpolatePlain[2][2][4] = {
      {interpolateRows<16, false, false, true>, interpolateRows<16, true, false, true>,
       interpolateRows<16, false, true, true>, interpolateRows<16, true, true, true>}}};
 
+// The plain pair kernels: the two blocks one after the other.
+template <bool Hx, bool Hy, bool Average>
+static void interpolatePairRows(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride,
+                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H) {
+  interpolateRows<8, Hx, Hy, Average>(Cb, SrcStride, DstCb, DstStride, H);
+  interpolateRows<8, Hx, Hy, Average>(Cr, SrcStride, DstCr, DstStride, H);
+}
+
+extern const InterpolatePair kInterpolatePairPlain[2][4] = {
+    {interpolatePairRows<false, false, false>, interpolatePairRows<true, false, false>,
+     interpolatePairRows<false, true, false>, interpolatePairRows<true, true, false>},
+    {interpolatePairRows<false, false, true>, interpolatePairRows<true, false, true>,
+     interpolatePairRows<false, true, true>, interpolatePairRows<true, true, true>}};
+
+void InterpolateChromaPair(const uint8_t *SrcCb, const uint8_t *SrcCr, ptrdiff_t SrcStride, int Hx,
+                           int Hy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                           bool Average) {
+  interpolatePair(Hx, Hy, Average)(SrcCb, SrcCr, SrcStride, DstCb, DstCr, DstStride, H);
+}
+
 void InterpolateBlock(const uint8_t *Src, ptrdiff_t SrcStride, int Hx, int Hy, uint8_t *Dst,
                       ptrdiff_t DstStride, int W, int H) {
   if (W == 8 || W == 16)
