@@ -412,9 +412,10 @@ TEST(PlainColour, AnySizeStaysInsideItsRows) {
 }
 
 // A packed YUV row, whole words at a time with the chroma blend folded in,
-// equals packing pixel by pixel: every width (each kind of leftover after
-// the eight-pair steps, odd ones with their lone last pixel), both chroma
-// forms, random samples and the extremes where a carry would show.
+// equals packing pixel by pixel, and so do two rows packed over one chroma
+// row: every width (each kind of leftover after the eight-pair steps, odd
+// ones with their lone last pixel), both chroma forms, random samples and
+// the extremes where a carry would show.
 TEST(PlainColour, PackedYuvRowsEqualPixelByPixel) {
   std::mt19937 Rng(4506);
   auto bytes = [&](size_t N, int Fill) {
@@ -446,6 +447,18 @@ TEST(PlainColour, PackedYuvRowsEqualPixelByPixel) {
         plain::packYuyvRow(Y.data(), CbA.data(), CbB.data(), CrA.data(), CrB.data(), Blend, W,
                            Out.data());
         ASSERT_EQ(Out, Expect) << "width " << W << (Blend ? " blended" : "") << " fill " << Fill;
+        if (Blend)
+          continue;
+        // Two rows over one chroma row: the second row's luma (here the
+        // first one's reversed) with the same chroma bytes.
+        std::vector<uint8_t> Y2(Y.rbegin(), Y.rend()), Expect2(Expect), Pair(Expect.size(), 0xEE),
+            Pair2(Pair);
+        for (int X = 0; X < W; ++X)
+          Expect2[2 * size_t(X)] = Y2[size_t(X)];
+        plain::packYuyvRowPair(Y.data(), Y2.data(), CbA.data(), CrA.data(), W, Pair.data(),
+                               Pair2.data());
+        ASSERT_EQ(Pair, Expect) << "first of a pair, width " << W << " fill " << Fill;
+        ASSERT_EQ(Pair2, Expect2) << "second of a pair, width " << W << " fill " << Fill;
       }
 }
 

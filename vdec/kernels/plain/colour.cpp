@@ -124,54 +124,83 @@ static uint64_t spreadChroma(uint32_t Cb2, uint32_t Cr2) {
   return ((Cb2 * CbTerms) & 0x0000FF000000FF00ull) | ((Cr2 * CrTerms) & 0xFF000000FF000000ull);
 }
 
-// Two pixel pairs from the low 32 bits of Luma and the low 16 bits of Cb
-// and Cr.
-static uint64_t packWord(uint64_t Luma, uint64_t Cb, uint64_t Cr) {
-  return spreadLuma(static_cast<uint32_t>(Luma)) |
-         spreadChroma(static_cast<uint32_t>(Cb & 0xFFFF), static_cast<uint32_t>(Cr & 0xFFFF));
+// Eight pixel pairs from Luma into O, with the chroma of each two pairs
+// already in place in C0-C3.
+[[gnu::always_inline]] static inline void packEightPairs(const uint8_t *Luma, uint64_t C0,
+                                                         uint64_t C1, uint64_t C2, uint64_t C3,
+                                                         uint8_t *O) {
+  const uint64_t L0 = load8(Luma), L1 = load8(Luma + 8);
+  store8(O, spreadLuma(static_cast<uint32_t>(L0)) | C0);
+  store8(O + 8, spreadLuma(static_cast<uint32_t>(L0 >> 32)) | C1);
+  store8(O + 16, spreadLuma(static_cast<uint32_t>(L1)) | C2);
+  store8(O + 24, spreadLuma(static_cast<uint32_t>(L1 >> 32)) | C3);
 }
 
-template <bool Blend>
-static void packYuyv(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *CbB,
-                     const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *O) {
+// The chroma of two pixel pairs from the low 16 bits of Cb and Cr.
+static uint64_t chromaOf(uint64_t Cb, uint64_t Cr) {
+  return spreadChroma(static_cast<uint32_t>(Cb & 0xFFFF), static_cast<uint32_t>(Cr & 0xFFFF));
+}
+
+// One packed YUV row from Luma into O or, with Pair, two rows that share
+// their chroma (a progressive picture's rows 2k and 2k + 1): Luma2 into O2
+// as well, the chroma worked out once for both.
+template <bool Blend, bool Pair>
+static void packYuyv(const uint8_t *Luma, const uint8_t *Luma2, const uint8_t *CbA,
+                     const uint8_t *CbB, const uint8_t *CrA, const uint8_t *CrB, int Width,
+                     uint8_t *O, uint8_t *O2) {
   const int Pairs = Width / 2;
   int J = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // Eight pairs a step: one 64-bit word of each chroma row, averaged
-    // here when the row blends two, and four output words.
+    // here when the row blends two, and four output words a row.
     for (; J + 8 <= Pairs; J += 8) {
       uint64_t U = load8(CbA + J), V = load8(CrA + J);
       if constexpr (Blend) {
         U = averageUp(U, load8(CbB + J));
         V = averageUp(V, load8(CrB + J));
       }
-      const uint64_t L0 = load8(Luma + 2 * J), L1 = load8(Luma + 2 * J + 8);
-      store8(O + 4 * J, packWord(L0, U, V));
-      store8(O + 4 * J + 8, packWord(L0 >> 32, U >> 16, V >> 16));
-      store8(O + 4 * J + 16, packWord(L1, U >> 32, V >> 32));
-      store8(O + 4 * J + 24, packWord(L1 >> 32, U >> 48, V >> 48));
+      const uint64_t C0 = chromaOf(U, V), C1 = chromaOf(U >> 16, V >> 16);
+      const uint64_t C2 = chromaOf(U >> 32, V >> 32), C3 = chromaOf(U >> 48, V >> 48);
+      packEightPairs(Luma + 2 * J, C0, C1, C2, C3, O + 4 * J);
+      if constexpr (Pair)
+        packEightPairs(Luma2 + 2 * J, C0, C1, C2, C3, O2 + 4 * J);
     }
   }
+  auto average = [](const uint8_t *A, const uint8_t *B, int I) {
+    return static_cast<uint8_t>(Blend ? (A[I] + B[I] + 1) >> 1 : A[I]);
+  };
   for (; J < Pairs; ++J) {
-    O[4 * J] = Luma[2 * J];
-    O[4 * J + 1] = static_cast<uint8_t>(Blend ? (CbA[J] + CbB[J] + 1) >> 1 : CbA[J]);
-    O[4 * J + 2] = Luma[2 * J + 1];
-    O[4 * J + 3] = static_cast<uint8_t>(Blend ? (CrA[J] + CrB[J] + 1) >> 1 : CrA[J]);
+    const uint8_t U = average(CbA, CbB, J), V = average(CrA, CrB, J);
+    for (int Row = 0; Row < (Pair ? 2 : 1); ++Row) {
+      const uint8_t *L = Row ? Luma2 : Luma;
+      uint8_t *Out = Row ? O2 : O;
+      Out[4 * J] = L[2 * J];
+      Out[4 * J + 1] = U;
+      Out[4 * J + 2] = L[2 * J + 1];
+      Out[4 * J + 3] = V;
+    }
   }
   if (Width & 1) {
     // An odd width's last pixel: luma and Cb only.
-    O[4 * Pairs] = Luma[2 * Pairs];
-    O[4 * Pairs + 1] =
-        static_cast<uint8_t>(Blend ? (CbA[Pairs] + CbB[Pairs] + 1) >> 1 : CbA[Pairs]);
+    const uint8_t U = average(CbA, CbB, Pairs);
+    for (int Row = 0; Row < (Pair ? 2 : 1); ++Row) {
+      (Row ? O2 : O)[4 * Pairs] = (Row ? Luma2 : Luma)[2 * Pairs];
+      (Row ? O2 : O)[4 * Pairs + 1] = U;
+    }
   }
 }
 
 void packYuyvRow(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
                  const uint8_t *CrB, bool Blend, int Width, uint8_t *O) {
   if (Blend)
-    packYuyv<true>(Luma, CbA, CbB, CrA, CrB, Width, O);
+    packYuyv<true, false>(Luma, nullptr, CbA, CbB, CrA, CrB, Width, O, nullptr);
   else
-    packYuyv<false>(Luma, CbA, CbB, CrA, CrB, Width, O);
+    packYuyv<false, false>(Luma, nullptr, CbA, CbB, CrA, CrB, Width, O, nullptr);
+}
+
+void packYuyvRowPair(const uint8_t *Luma, const uint8_t *Luma2, const uint8_t *Cb,
+                     const uint8_t *Cr, int Width, uint8_t *O, uint8_t *O2) {
+  packYuyv<false, true>(Luma, Luma2, Cb, Cb, Cr, Cr, Width, O, O2);
 }
 
 template <Format F>
@@ -230,6 +259,20 @@ static void convert(Mode M, const uint8_t *Y, const uint8_t *Cb, const uint8_t *
     M = Mode::Progressive;  // too few rows for two fields of chroma
   const ptrdiff_t ChromaWidth = (Width + 1) / 2;
   const int Pattern = patternRows(M, Rows);
+  if (F == Format::Yuyv && M == Mode::Progressive) {
+    // Rows 2k and 2k + 1 take chroma row k: packed two at a time.
+    for (int R = 0; R + 1 < Rows; R += 2) {
+      const uint8_t *Luma = Y + static_cast<ptrdiff_t>(R) * Width;
+      uint8_t *Out = Dst + static_cast<ptrdiff_t>(R) * Pitch;
+      const ptrdiff_t C = (R / 2) * ChromaWidth;
+      packYuyvRowPair(Luma, Luma + Width, Cb + C, Cr + C, Width, Out, Out + Pitch);
+    }
+    if (Rows & 1) {
+      const ptrdiff_t R = Rows - 1, C = (R / 2) * ChromaWidth;
+      packYuyvRow(Y + R * Width, Cb + C, Cb + C, Cr + C, Cr + C, false, Width, Dst + R * Pitch);
+    }
+    return;
+  }
   std::vector<uint8_t> Average;
   if (M == Mode::DeInterlaced)
     Average.resize(static_cast<size_t>(Width));
