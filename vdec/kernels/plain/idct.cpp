@@ -12,6 +12,9 @@
 #include "vdec/kernels/plain/plain.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "vdec/kernels/plain/bytes.h"
 
 namespace vdec::plain {
 
@@ -160,9 +163,25 @@ struct Writer {
   RowOffset Offset;
 
   // The row's samples are limited one by one only when one of them is
-  // outside 0..255 (their OR then has a bit above the lowest eight).
+  // outside 0..255 (their OR then has a bit above the lowest eight); the
+  // common row, all inside, is gathered into one word and stored at once.
   void row(int V, const int64_t S[8]) const {
     uint8_t *D = Dst + V * Stride;
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint8_t *P = Add ? Pred + Offset(V) : nullptr;
+      uint64_t Word = 0;
+      int64_t Any = 0;
+#pragma GCC unroll 8
+      for (int U = 0; U < 8; ++U) {
+        const int64_t Sample = (Add ? P[U] : 0) + ((S[U] + 256) >> 9);
+        Any |= Sample;
+        Word |= static_cast<uint64_t>(Sample) << (8 * U);
+      }
+      if ((Any & ~int64_t{255}) == 0) {
+        store8(D, Word);
+        return;
+      }
+    }
     int64_t Sample[8], Any = 0;
     if constexpr (Add) {
       const uint8_t *P = Pred + Offset(V);
