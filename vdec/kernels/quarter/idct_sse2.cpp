@@ -4,10 +4,11 @@
 //
 // The plain transform forms its sums in 64 bits; here they are 32-bit
 // lanes, which hold them exactly while every coefficient is within
-// +-kLimit: the column sums stay under 2048 x 252,176 + 4096 (their outputs
-// under 63,046 in magnitude) and the row sums under 63,046 x 15,761 +
-// 131,072, both below 2^31. Sets with a larger value (which no stream's
-// limited coefficients give) take the plain transform.
+// +-kLimit: the column sums stay within 2048 x 252,176 + 4096 (their outputs
+// at most 63,046 in magnitude) and the row sums within 63,046 x 15,761 +
+// 131,072, both below 2^31. Sets with a larger value (the dequantised
+// coefficients are limited to 2047; only a damaged stream's DC goes beyond)
+// take the plain transform.
 #include "vdec/kernels/quarter/quarter.h"
 
 #include <emmintrin.h>
