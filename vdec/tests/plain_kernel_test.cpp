@@ -411,6 +411,57 @@ TEST(PlainColour, AnySizeStaysInsideItsRows) {
         }
 }
 
+// A packed YUV row, whole words at a time with the chroma blend folded in,
+// equals packing pixel by pixel, and so do two rows packed over one chroma
+// row: every width (each kind of leftover after the eight-pair steps, odd
+// ones with their lone last pixel), both chroma forms, random samples and
+// the extremes where a carry would show.
+TEST(PlainColour, PackedYuvRowsEqualPixelByPixel) {
+  std::mt19937 Rng(4506);
+  auto bytes = [&](size_t N, int Fill) {
+    std::vector<uint8_t> V(N);
+    for (uint8_t &B : V)
+      B = static_cast<uint8_t>(Fill >= 0 ? Fill : static_cast<int>(Rng() & 0xFF));
+    return V;
+  };
+  std::vector<int> Widths = {720, 721, 2048};
+  for (int W = 1; W <= 40; ++W)
+    Widths.push_back(W);
+  // Fill -1 is random; 0 and 255 put every sample at an end of its range;
+  // -2 gives rows A all 255 and rows B all 0.
+  for (int Fill : {-1, 0, 255, -2})
+    for (int W : Widths)
+      for (bool Blend : {false, true}) {
+        const size_t Cw = size_t(W + 1) / 2;
+        const int FillA = Fill == -2 ? 255 : Fill, FillB = Fill == -2 ? 0 : Fill;
+        const std::vector<uint8_t> Y = bytes(size_t(W), FillA), CbA = bytes(Cw, FillA),
+                                   CbB = bytes(Cw, FillB), CrA = bytes(Cw, FillA),
+                                   CrB = bytes(Cw, FillB);
+        std::vector<uint8_t> Expect(size_t(2 * W) + 4, 0xEE), Out(Expect);
+        for (int X = 0; X < W; ++X) {
+          const size_t J = size_t(X) / 2;
+          Expect[2 * size_t(X)] = Y[size_t(X)];
+          const uint8_t *A = X & 1 ? CrA.data() : CbA.data(), *B = X & 1 ? CrB.data() : CbB.data();
+          Expect[2 * size_t(X) + 1] = static_cast<uint8_t>(Blend ? (A[J] + B[J] + 1) >> 1 : A[J]);
+        }
+        plain::packYuyvRow(Y.data(), CbA.data(), CbB.data(), CrA.data(), CrB.data(), Blend, W,
+                           Out.data());
+        ASSERT_EQ(Out, Expect) << "width " << W << (Blend ? " blended" : "") << " fill " << Fill;
+        if (Blend)
+          continue;
+        // Two rows over one chroma row: the second row's luma (here the
+        // first one's reversed) with the same chroma bytes.
+        std::vector<uint8_t> Y2(Y.rbegin(), Y.rend()), Expect2(Expect), Pair(Expect.size(), 0xEE),
+            Pair2(Pair);
+        for (int X = 0; X < W; ++X)
+          Expect2[2 * size_t(X)] = Y2[size_t(X)];
+        plain::packYuyvRowPair(Y.data(), Y2.data(), CbA.data(), CrA.data(), W, Pair.data(),
+                               Pair2.data());
+        ASSERT_EQ(Pair, Expect) << "first of a pair, width " << W << " fill " << Fill;
+        ASSERT_EQ(Pair2, Expect2) << "second of a pair, width " << W << " fill " << Fill;
+      }
+}
+
 }  // namespace
 
 namespace {

@@ -186,6 +186,60 @@ TEST(QuarterIdct, ShortcutsEqualTheFullTransform) {
   }
 }
 
+#if defined(__SSE2__)
+// The SSE2 transform, stored and added in place, equals the plain one: every
+// sign pattern of sixteen coefficients at the largest magnitude it takes
+// (the sums nearest the 32-bit lanes' limits), dense and sparse random sets,
+// DC alone, and sets just past its range (which it hands to the plain form).
+// Both leave the set cleared.
+TEST(QuarterIdct, Sse2EqualsPlain) {
+  std::mt19937 Rng(4510);
+  auto check = [&](const int32_t (&Set)[16], const char *Kind, int Case) {
+    uint8_t Pred[4 * 7];
+    for (uint8_t &P : Pred)
+      P = static_cast<uint8_t>(Rng());
+    uint8_t Out[4][4 * 7];
+    int32_t Sets[4][16];
+    for (int K = 0; K < 4; ++K) {
+      std::memcpy(Sets[K], Set, sizeof Set);
+      std::memcpy(Out[K], Pred, sizeof Pred);
+    }
+    quarter::idctIntraStorePlain(Sets[0], Out[0], 7);
+    quarter::idctIntraStoreSse2(Sets[1], Out[1], 7);
+    quarter::idctAddInPlacePlain(Sets[2], Out[2], 7);
+    quarter::idctAddInPlaceSse2(Sets[3], Out[3], 7);
+    ASSERT_EQ(0, std::memcmp(Out[0], Out[1], sizeof Pred)) << Kind << " stored, case " << Case;
+    ASSERT_EQ(0, std::memcmp(Out[2], Out[3], sizeof Pred)) << Kind << " added, case " << Case;
+    for (int K = 0; K < 4; ++K)
+      for (int32_t C : Sets[K])
+        ASSERT_EQ(C, 0) << Kind << " case " << Case;
+  };
+  for (int Signs = 0; Signs < 65536; ++Signs) {
+    int32_t Set[16];
+    for (int I = 0; I < 16; ++I)
+      Set[I] = Signs >> I & 1 ? -2048 : 2048;
+    check(Set, "extremes", Signs);
+  }
+  for (int Case = 0; Case < 20000; ++Case) {
+    int32_t Set[16] = {};
+    const int Kind = Case % 4;
+    const uint32_t Range = Kind == 3 ? 2049 : 2048;
+    if (Kind == 0) {
+      Set[0] = static_cast<int32_t>(Rng() % 4097) - 2048;
+    } else {
+      const int Count = Kind == 1 ? 16 : 1 + int(Rng() % 4);
+      for (int K = 0; K < Count; ++K)
+        Set[Kind == 1 ? K : int(Rng() % 16)] =
+            static_cast<int32_t>(Rng() % (2 * Range + 1)) - static_cast<int32_t>(Range);
+    }
+    if (Kind == 3)
+      Set[Rng() % 16] = Rng() & 1 ? 2049 : -2049;
+    check(Set, Kind == 0 ? "dc" : Kind == 1 ? "dense" : Kind == 2 ? "sparse" : "past the range",
+          Case);
+  }
+}
+#endif
+
 int interp(int A, int B, int F) {
   const int Weights[4][2] = {{4, 0}, {3, 1}, {2, 2}, {1, 3}};
   return F == 2 ? (A + B + 1) >> 1 : (Weights[F][0] * A + Weights[F][1] * B + 2) >> 2;

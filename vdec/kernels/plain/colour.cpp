@@ -101,33 +101,106 @@ static ChromaRows chromaFor(Mode M, int R, int Pattern) {
   return single(0);
 }
 
-// Chroma samples blended at a time (the widest picture's row is 2048).
-constexpr int kChromaRun = 2048;
-
 static uint8_t clampByte(int32_t V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
 
-// Pairs of pixels into packed YUV: Y0 Cb Y1 Cr, two pairs a 64-bit word
-// where the byte order allows it.
-static void packPairs(const uint8_t *L, const uint8_t *U, const uint8_t *V, int Pairs,
-                      uint8_t *O) {
+// Packed YUV a 64-bit word (two pixel pairs) at a time, little-endian:
+// bytes Y0 Cb0 Y1 Cr0 Y2 Cb1 Y3 Cr1.
+
+// Four luma samples (Y0 in the low byte) to bytes 0, 2, 4 and 6.
+static uint64_t spreadLuma(uint32_t L) {
+  const uint64_t T = (L | uint64_t{L} << 16) & 0x0000FFFF0000FFFFull;
+  return (T | T << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// Two Cb samples (Cb0 in the low byte) to bytes 1 and 5, two Cr samples to
+// bytes 3 and 7, one multiplication each: the multiplier's terms put copies
+// of the 16-bit pair in bit ranges that never overlap, so nothing carries,
+// and the mask keeps the wanted byte of two of them. The third term (3 x,
+// in bytes the mask drops) only keeps the compiler from unfolding the
+// multiplication into a longer run of shifts and adds.
+static uint64_t spreadChroma(uint32_t Cb2, uint32_t Cr2) {
+  constexpr uint64_t CbTerms = (uint64_t{1} << 8) | (uint64_t{1} << 32) | (uint64_t{3} << 48);
+  constexpr uint64_t CrTerms = 3 | (uint64_t{1} << 24) | (uint64_t{1} << 48);
+  return ((Cb2 * CbTerms) & 0x0000FF000000FF00ull) | ((Cr2 * CrTerms) & 0xFF000000FF000000ull);
+}
+
+// Eight pixel pairs from Luma into O, with the chroma of each two pairs
+// already in place in C0-C3.
+[[gnu::always_inline]] static inline void packEightPairs(const uint8_t *Luma, uint64_t C0,
+                                                         uint64_t C1, uint64_t C2, uint64_t C3,
+                                                         uint8_t *O) {
+  const uint64_t L0 = load8(Luma), L1 = load8(Luma + 8);
+  store8(O, spreadLuma(static_cast<uint32_t>(L0)) | C0);
+  store8(O + 8, spreadLuma(static_cast<uint32_t>(L0 >> 32)) | C1);
+  store8(O + 16, spreadLuma(static_cast<uint32_t>(L1)) | C2);
+  store8(O + 24, spreadLuma(static_cast<uint32_t>(L1 >> 32)) | C3);
+}
+
+// The chroma of two pixel pairs from the low 16 bits of Cb and Cr.
+static uint64_t chromaOf(uint64_t Cb, uint64_t Cr) {
+  return spreadChroma(static_cast<uint32_t>(Cb & 0xFFFF), static_cast<uint32_t>(Cr & 0xFFFF));
+}
+
+// One packed YUV row from Luma into O or, with Pair, two rows that share
+// their chroma (a progressive picture's rows 2k and 2k + 1): Luma2 into O2
+// as well, the chroma worked out once for both.
+template <bool Blend, bool Pair>
+static void packYuyv(const uint8_t *Luma, const uint8_t *Luma2, const uint8_t *CbA,
+                     const uint8_t *CbB, const uint8_t *CrA, const uint8_t *CrB, int Width,
+                     uint8_t *O, uint8_t *O2) {
+  const int Pairs = Width / 2;
   int J = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; J + 2 <= Pairs; J += 2) {
-      uint32_t Luma;
-      std::memcpy(&Luma, L + 2 * J, 4);
-      const uint64_t Word = uint64_t{Luma & 0xFF} | uint64_t{U[J]} << 8 |
-                            uint64_t{(Luma >> 8) & 0xFF} << 16 | uint64_t{V[J]} << 24 |
-                            uint64_t{(Luma >> 16) & 0xFF} << 32 | uint64_t{U[J + 1]} << 40 |
-                            uint64_t{Luma >> 24} << 48 | uint64_t{V[J + 1]} << 56;
-      std::memcpy(O + 4 * J, &Word, 8);
+    // Eight pairs a step: one 64-bit word of each chroma row, averaged
+    // here when the row blends two, and four output words a row.
+    for (; J + 8 <= Pairs; J += 8) {
+      uint64_t U = load8(CbA + J), V = load8(CrA + J);
+      if constexpr (Blend) {
+        U = averageUp(U, load8(CbB + J));
+        V = averageUp(V, load8(CrB + J));
+      }
+      const uint64_t C0 = chromaOf(U, V), C1 = chromaOf(U >> 16, V >> 16);
+      const uint64_t C2 = chromaOf(U >> 32, V >> 32), C3 = chromaOf(U >> 48, V >> 48);
+      packEightPairs(Luma + 2 * J, C0, C1, C2, C3, O + 4 * J);
+      if constexpr (Pair)
+        packEightPairs(Luma2 + 2 * J, C0, C1, C2, C3, O2 + 4 * J);
     }
   }
+  auto average = [](const uint8_t *A, const uint8_t *B, int I) {
+    return static_cast<uint8_t>(Blend ? (A[I] + B[I] + 1) >> 1 : A[I]);
+  };
   for (; J < Pairs; ++J) {
-    O[4 * J] = L[2 * J];
-    O[4 * J + 1] = U[J];
-    O[4 * J + 2] = L[2 * J + 1];
-    O[4 * J + 3] = V[J];
+    const uint8_t U = average(CbA, CbB, J), V = average(CrA, CrB, J);
+    for (int Row = 0; Row < (Pair ? 2 : 1); ++Row) {
+      const uint8_t *L = Row ? Luma2 : Luma;
+      uint8_t *Out = Row ? O2 : O;
+      Out[4 * J] = L[2 * J];
+      Out[4 * J + 1] = U;
+      Out[4 * J + 2] = L[2 * J + 1];
+      Out[4 * J + 3] = V;
+    }
   }
+  if (Width & 1) {
+    // An odd width's last pixel: luma and Cb only.
+    const uint8_t U = average(CbA, CbB, Pairs);
+    for (int Row = 0; Row < (Pair ? 2 : 1); ++Row) {
+      (Row ? O2 : O)[4 * Pairs] = (Row ? Luma2 : Luma)[2 * Pairs];
+      (Row ? O2 : O)[4 * Pairs + 1] = U;
+    }
+  }
+}
+
+void packYuyvRow(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, bool Blend, int Width, uint8_t *O) {
+  if (Blend)
+    packYuyv<true, false>(Luma, nullptr, CbA, CbB, CrA, CrB, Width, O, nullptr);
+  else
+    packYuyv<false, false>(Luma, nullptr, CbA, CbB, CrA, CrB, Width, O, nullptr);
+}
+
+void packYuyvRowPair(const uint8_t *Luma, const uint8_t *Luma2, const uint8_t *Cb,
+                     const uint8_t *Cr, int Width, uint8_t *O, uint8_t *O2) {
+  packYuyv<false, true>(Luma, Luma2, Cb, Cb, Cr, Cr, Width, O, O2);
 }
 
 template <Format F>
@@ -156,35 +229,7 @@ static void convertRow(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *C
                        const uint8_t *CrA, const uint8_t *CrB, bool Blend, int Width, uint8_t *O) {
   const int Pairs = Width / 2, ChromaWidth = (Width + 1) / 2;
   if constexpr (F == Format::Yuyv) {
-    // Blended chroma first, eight samples at a time, in runs of at most
-    // kChromaRun samples; then the pairs of pixels.
-    uint8_t BlendCb[kChromaRun], BlendCr[kChromaRun];
-    for (int Start = 0; Start < ChromaWidth; Start += kChromaRun) {
-      const int Count = std::min(kChromaRun, ChromaWidth - Start);
-      const uint8_t *U = CbA + Start, *V = CrA + Start;
-      if (Blend) {
-        int J = 0;
-        for (; J + 8 <= Count; J += 8) {
-          store8(BlendCb + J, averageUp(load8(U + J), load8(CbB + Start + J)));
-          store8(BlendCr + J, averageUp(load8(V + J), load8(CrB + Start + J)));
-        }
-        for (; J < Count; ++J) {
-          BlendCb[J] = static_cast<uint8_t>((U[J] + CbB[Start + J] + 1) >> 1);
-          BlendCr[J] = static_cast<uint8_t>((V[J] + CrB[Start + J] + 1) >> 1);
-        }
-        U = BlendCb;
-        V = BlendCr;
-      }
-      const uint8_t *L = Luma + 2 * Start;
-      uint8_t *Out = O + 4 * Start;
-      const int RunPairs = std::min(Count, Pairs - Start);
-      packPairs(L, U, V, RunPairs, Out);
-      if (RunPairs < Count) {
-        // An odd width's last pixel: luma and Cb only.
-        Out[4 * RunPairs] = L[2 * RunPairs];
-        Out[4 * RunPairs + 1] = U[RunPairs];
-      }
-    }
+    packYuyvRow(Luma, CbA, CbB, CrA, CrB, Blend, Width, O);
   } else {
     constexpr int Bytes = F == Format::Rgb24 ? 3 : 2;
     for (int J = 0; J < ChromaWidth; ++J) {
@@ -214,6 +259,20 @@ static void convert(Mode M, const uint8_t *Y, const uint8_t *Cb, const uint8_t *
     M = Mode::Progressive;  // too few rows for two fields of chroma
   const ptrdiff_t ChromaWidth = (Width + 1) / 2;
   const int Pattern = patternRows(M, Rows);
+  if (F == Format::Yuyv && M == Mode::Progressive) {
+    // Rows 2k and 2k + 1 take chroma row k: packed two at a time.
+    for (int R = 0; R + 1 < Rows; R += 2) {
+      const uint8_t *Luma = Y + static_cast<ptrdiff_t>(R) * Width;
+      uint8_t *Out = Dst + static_cast<ptrdiff_t>(R) * Pitch;
+      const ptrdiff_t C = (R / 2) * ChromaWidth;
+      packYuyvRowPair(Luma, Luma + Width, Cb + C, Cr + C, Width, Out, Out + Pitch);
+    }
+    if (Rows & 1) {
+      const ptrdiff_t R = Rows - 1, C = (R / 2) * ChromaWidth;
+      packYuyvRow(Y + R * Width, Cb + C, Cb + C, Cr + C, Cr + C, false, Width, Dst + R * Pitch);
+    }
+    return;
+  }
   std::vector<uint8_t> Average;
   if (M == Mode::DeInterlaced)
     Average.resize(static_cast<size_t>(Width));

@@ -12,6 +12,9 @@
 #include "vdec/kernels/plain/plain.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "vdec/kernels/plain/bytes.h"
 
 namespace vdec::plain {
 
@@ -110,17 +113,20 @@ static void columnPass(int32_t *Block, int U) {
     return;
   }
   int64_t X[8], Out[8];
+#pragma GCC unroll 8
   for (int V = 0; V < (High ? 8 : 4); ++V)
     X[V] = int64_t{Block[8 * V + U]} * (V == 0 || V == 4 ? 64 : 16);
   pass<10, High>(X, Out);
   // Each output is limited to 32 bits only when one of them needs it:
   // X + 2^31 of an output that fits has nothing above its lowest 32 bits.
   uint64_t Wide = 0;
+#pragma GCC unroll 8
   for (int V = 0; V < 8; ++V)
     Wide |= static_cast<uint64_t>(Out[V]) + 0x80000000u;
   if (Wide >> 32)
     for (int V = 0; V < 8; ++V)
       Out[V] = clampInt32(Out[V]);
+#pragma GCC unroll 8
   for (int V = 0; V < 8; ++V)
     Block[8 * V + U] = static_cast<int32_t>(Out[V]);
 }
@@ -160,9 +166,25 @@ struct Writer {
   RowOffset Offset;
 
   // The row's samples are limited one by one only when one of them is
-  // outside 0..255 (their OR then has a bit above the lowest eight).
+  // outside 0..255 (their OR then has a bit above the lowest eight); the
+  // common row, all inside, is gathered into one word and stored at once.
   void row(int V, const int64_t S[8]) const {
     uint8_t *D = Dst + V * Stride;
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint8_t *P = Add ? Pred + Offset(V) : nullptr;
+      uint64_t Word = 0;
+      int64_t Any = 0;
+#pragma GCC unroll 8
+      for (int U = 0; U < 8; ++U) {
+        const int64_t Sample = (Add ? P[U] : 0) + ((S[U] + 256) >> 9);
+        Any |= Sample;
+        Word |= static_cast<uint64_t>(Sample) << (8 * U);
+      }
+      if ((Any & ~int64_t{255}) == 0) {
+        store8(D, Word);
+        return;
+      }
+    }
     int64_t Sample[8], Any = 0;
     if constexpr (Add) {
       const uint8_t *P = Pred + Offset(V);
@@ -203,15 +225,18 @@ static void rows(const int32_t *Block, const Out &W) {
     const int32_t *Row = Block + 8 * V;
     int64_t S[8];
     if constexpr (Kind == 0) {
+#pragma GCC unroll 8
       for (int U = 0; U < 8; ++U)
         S[U] = Row[0];
     } else {
       int64_t X[8];
+#pragma GCC unroll 8
       for (int U = 0; U < (Kind == 1 ? 4 : 8); ++U)
         X[U] = Row[U];
       pass<12, Kind == 2>(X, S);
     }
     if constexpr (Corner)
+#pragma GCC unroll 8
       for (int U = 0; U < 8; ++U)
         S[U] += kCornerTable[V][U];
     W.row(V, S);

@@ -96,6 +96,17 @@ VDEC_PLAIN_CONVERSION_DECL(rgb555Interlaced);
 VDEC_PLAIN_CONVERSION_DECL(rgb555DeInterlaced);
 #undef VDEC_PLAIN_CONVERSION_DECL
 
+// One packed YUV row of Width pixels (any width of at least 1) into O: luma
+// from Luma, chroma from rows CbA and CrA, or the rounded average of those
+// and CbB, CrB when Blend is set (the B rows are read only then). An odd
+// width's last pixel gets its luma and Cb bytes only.
+void packYuyvRow(const uint8_t *Luma, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, bool Blend, int Width, uint8_t *O);
+// Two packed YUV rows that share their chroma rows Cb and Cr: Luma into O
+// and Luma2 into O2, as packYuyvRow gives each.
+void packYuyvRowPair(const uint8_t *Luma, const uint8_t *Luma2, const uint8_t *Cb,
+                     const uint8_t *Cr, int Width, uint8_t *O, uint8_t *O2);
+
 // The members of an output format code (1, 3-8), or null.
 const ConverterRow *converters(int32_t OutputCode);
 

@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstring>
 
 namespace vdec::quarter {
@@ -70,11 +71,16 @@ inline __m128i horizontal(const uint8_t *Src) {
 }
 
 // predictFixed of predict.cpp, row for row; with Average the prediction is
-// rounded up with what Dst holds as it is stored.
-template <int Fx, int Fy, int W, bool Average>
+// rounded up with what Dst holds as it is stored. Rows other than 0 fixes
+// the height (2, 4 or 8, the ones the decoder asks for), so the row loop
+// unrolls.
+template <int Fx, int Fy, int W, bool Average, int Rows>
 void predictFixedSse2(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptrdiff_t DstStride,
                       int H, bool LastRow) {
+  if constexpr (Rows != 0)
+    H = Rows;
   __m128i Above = horizontal<Fx, W>(Src);
+#pragma GCC unroll 8
   for (int Y = 0; Y < H; ++Y, Src += SrcStride, Dst += DstStride) {
     const bool OwnRow = Fy == 0 || (LastRow && Y == H - 1);
     if (OwnRow) {
@@ -91,28 +97,36 @@ void predictFixedSse2(const uint8_t *Src, ptrdiff_t SrcStride, uint8_t *Dst, ptr
 
 using Predictor = void (*)(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, int, bool);
 
-template <int Fx, int W, bool Average>
+template <int Fx, int W, bool Average, int Rows>
 constexpr Predictor predictorRow(int Fy) {
-  return Fy == 0   ? predictFixedSse2<Fx, 0, W, Average>
-         : Fy == 1 ? predictFixedSse2<Fx, 1, W, Average>
-         : Fy == 2 ? predictFixedSse2<Fx, 2, W, Average>
-                   : predictFixedSse2<Fx, 3, W, Average>;
+  return Fy == 0   ? predictFixedSse2<Fx, 0, W, Average, Rows>
+         : Fy == 1 ? predictFixedSse2<Fx, 1, W, Average, Rows>
+         : Fy == 2 ? predictFixedSse2<Fx, 2, W, Average, Rows>
+                   : predictFixedSse2<Fx, 3, W, Average, Rows>;
+}
+
+// The sixteen predictors of one width and height, at 4 Fx + Fy.
+template <int W, bool Average, int Rows>
+constexpr std::array<Predictor, 16> predictorTable() {
+  return {predictorRow<0, W, Average, Rows>(0), predictorRow<0, W, Average, Rows>(1),
+          predictorRow<0, W, Average, Rows>(2), predictorRow<0, W, Average, Rows>(3),
+          predictorRow<1, W, Average, Rows>(0), predictorRow<1, W, Average, Rows>(1),
+          predictorRow<1, W, Average, Rows>(2), predictorRow<1, W, Average, Rows>(3),
+          predictorRow<2, W, Average, Rows>(0), predictorRow<2, W, Average, Rows>(1),
+          predictorRow<2, W, Average, Rows>(2), predictorRow<2, W, Average, Rows>(3),
+          predictorRow<3, W, Average, Rows>(0), predictorRow<3, W, Average, Rows>(1),
+          predictorRow<3, W, Average, Rows>(2), predictorRow<3, W, Average, Rows>(3)};
 }
 
 template <int W, bool Average = false>
 void predictWidthSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                       ptrdiff_t DstStride, int H, bool LastRow) {
-  static constexpr Predictor kTable[4][4] = {
-      {predictorRow<0, W, Average>(0), predictorRow<0, W, Average>(1),
-       predictorRow<0, W, Average>(2), predictorRow<0, W, Average>(3)},
-      {predictorRow<1, W, Average>(0), predictorRow<1, W, Average>(1),
-       predictorRow<1, W, Average>(2), predictorRow<1, W, Average>(3)},
-      {predictorRow<2, W, Average>(0), predictorRow<2, W, Average>(1),
-       predictorRow<2, W, Average>(2), predictorRow<2, W, Average>(3)},
-      {predictorRow<3, W, Average>(0), predictorRow<3, W, Average>(1),
-       predictorRow<3, W, Average>(2), predictorRow<3, W, Average>(3)},
-  };
-  kTable[Fx & 3][Fy & 3](Src, SrcStride, Dst, DstStride, H, LastRow);
+  // Heights 2, 4 and 8, then any other.
+  static constexpr std::array<Predictor, 16> kTables[4] = {
+      predictorTable<W, Average, 2>(), predictorTable<W, Average, 4>(),
+      predictorTable<W, Average, 8>(), predictorTable<W, Average, 0>()};
+  const int Height = H == 2 ? 0 : H == 4 ? 1 : H == 8 ? 2 : 3;
+  kTables[Height][4 * (Fx & 3) + (Fy & 3)](Src, SrcStride, Dst, DstStride, H, LastRow);
 }
 
 }  // namespace

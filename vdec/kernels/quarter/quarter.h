@@ -38,6 +38,15 @@ void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 // The transform added to the prediction already in Dst (rows Stride apart).
 void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
+// The plain forms of idctIntraStore and idctAddInPlace and, on x86-64, their
+// SSE2 twins (equal byte for byte), which the two above take unless
+// setPlainKernels(true) asked for the plain forms.
+void idctIntraStorePlain(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
+void idctAddInPlacePlain(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
+#if defined(__SSE2__)
+void idctIntraStoreSse2(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
+void idctAddInPlaceSse2(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride);
+#endif
 
 // Quarter-sample prediction of a 4 x H block (H 4 or 2) from Src (rows
 // SrcStride apart) with fractions Fx, Fy of 0-3: horizontal interpolation

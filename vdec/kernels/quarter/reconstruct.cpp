@@ -99,7 +99,7 @@ static void writeSamples(uint8_t *Dst, ptrdiff_t Stride, SampleAt Sample) {
       Dst[U] = Inside ? static_cast<uint8_t>(S[4 * V + U]) : toByte(S[4 * V + U]);
 }
 
-void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+void idctIntraStorePlain(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
   int64_t Sums[16];
   transform(Set, Sums);
   std::fill_n(Set, 16, 0);
@@ -124,8 +124,24 @@ void idctAdd(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) 
   addRows(Set, Dst, Stride, Pred, [](int V) { return 4 * V; });
 }
 
-void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+void idctAddInPlacePlain(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
   addRows(Set, Dst, Stride, Dst, [Stride](int V) { return V * Stride; });
+}
+
+void idctIntraStore(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return idctIntraStoreSse2(Set, Dst, Stride);
+#endif
+  idctIntraStorePlain(Set, Dst, Stride);
+}
+
+void idctAddInPlace(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+#if defined(__SSE2__)
+  if (!usePlainKernels())
+    return idctAddInPlaceSse2(Set, Dst, Stride);
+#endif
+  idctAddInPlacePlain(Set, Dst, Stride);
 }
 
 void idctAddField(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred) {

@@ -1,0 +1,146 @@
+// The 4-point inverse DCT of reconstruct.cpp in SSE2: the column pass on
+// the four rows at once (a lane per column), a transpose, the row pass the
+// same way, and the samples packed, added and limited by saturation.
+//
+// The plain transform forms its sums in 64 bits; here they are 32-bit
+// lanes, which hold them exactly while every coefficient is within
+// +-kLimit: the column sums stay within 2048 x 252,176 + 4096 (their outputs
+// at most 63,046 in magnitude) and the row sums within 63,046 x 15,761 +
+// 131,072, both below 2^31. Sets with a larger value (the dequantised
+// coefficients are limited to 2047; only a damaged stream's DC goes beyond)
+// take the plain transform.
+#include "vdec/kernels/quarter/quarter.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+namespace vdec::quarter {
+
+namespace {
+
+constexpr int kLimit = 2048;
+
+// The low 32 bits of each lane times C (C >= 0): the same bits for signed
+// and unsigned factors.
+inline __m128i times(__m128i X, int C) {
+  const __m128i K = _mm_set1_epi32(C);
+  const __m128i Even = _mm_mul_epu32(X, K), Odd = _mm_mul_epu32(_mm_srli_epi64(X, 32), K);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(Even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(Odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Rows 0-3 of Set (a lane per column), or false when a coefficient is
+// outside +-kLimit.
+inline bool loadSet(const int32_t *Set, __m128i R[4]) {
+  const __m128i Limit = _mm_set1_epi32(kLimit), Floor = _mm_set1_epi32(-kLimit);
+  __m128i Out = _mm_setzero_si128();
+  for (int V = 0; V < 4; ++V) {
+    R[V] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Set + 4 * V));
+    Out = _mm_or_si128(Out, _mm_cmpgt_epi32(R[V], Limit));
+    Out = _mm_or_si128(Out, _mm_cmplt_epi32(R[V], Floor));
+  }
+  return _mm_movemask_epi8(Out) == 0;
+}
+
+inline void transpose(__m128i X[4]) {
+  const __m128i A = _mm_unpacklo_epi32(X[0], X[1]), B = _mm_unpacklo_epi32(X[2], X[3]);
+  const __m128i C = _mm_unpackhi_epi32(X[0], X[1]), D = _mm_unpackhi_epi32(X[2], X[3]);
+  X[0] = _mm_unpacklo_epi64(A, B);
+  X[1] = _mm_unpackhi_epi64(A, B);
+  X[2] = _mm_unpacklo_epi64(C, D);
+  X[3] = _mm_unpackhi_epi64(C, D);
+}
+
+// The 16 samples (s + 131072) >> 18 as 16-bit lanes, rows 0-1 in Top and
+// rows 2-3 in Bottom, four samples a row. The plain pass's sums E +- O0,
+// D +- O1 are written out as 4096 (x0 +- x2) + a x1 + b x3.
+inline void samples(const int32_t *Set, __m128i R[4], __m128i &Top, __m128i &Bottom) {
+  const __m128i AcOfRow0 = _mm_and_si128(R[0], _mm_set_epi32(-1, -1, -1, 0));
+  const __m128i Ac = _mm_or_si128(_mm_or_si128(AcOfRow0, R[1]), _mm_or_si128(R[2], R[3]));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Ac, _mm_setzero_si128())) == 0xFFFF) {
+    // The DC alone: every column holds 8 x DC and every row sum that x 4096.
+    const int32_t Sample = static_cast<int32_t>((int64_t{Set[0]} * 8 * 4096 + 131072) >> 18);
+    Top = Bottom = _mm_set1_epi16(static_cast<int16_t>(Sample));
+    return;
+  }
+  // Columns (a lane per column, the rows as inputs), three fractional bits.
+  {
+    const __m128i E = _mm_slli_epi32(_mm_add_epi32(R[0], R[2]), 16);
+    const __m128i D = _mm_slli_epi32(_mm_sub_epi32(R[0], R[2]), 16);
+    const __m128i Z = times(_mm_add_epi32(R[1], R[3]), 2217 * 16);
+    const __m128i O0 = _mm_add_epi32(Z, times(R[1], 3135 * 16));
+    const __m128i O1 = _mm_sub_epi32(Z, times(R[3], 7568 * 16));
+    const __m128i Round = _mm_set1_epi32(4096);
+    R[0] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(E, O0), Round), 13);
+    R[1] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(D, O1), Round), 13);
+    R[2] = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(D, O1), Round), 13);
+    R[3] = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(E, O0), Round), 13);
+  }
+  // Rows: after the transpose a lane per row, the columns as inputs.
+  transpose(R);
+  const __m128i E = _mm_slli_epi32(_mm_add_epi32(R[0], R[2]), 12);
+  const __m128i D = _mm_slli_epi32(_mm_sub_epi32(R[0], R[2]), 12);
+  const __m128i Z = times(_mm_add_epi32(R[1], R[3]), 2217);
+  const __m128i O0 = _mm_add_epi32(Z, times(R[1], 3135));
+  const __m128i O1 = _mm_sub_epi32(Z, times(R[3], 7568));
+  const __m128i Round = _mm_set1_epi32(131072);
+  // Column u of every row, as lanes 0-3 (row 0-3).
+  const __m128i S0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(E, O0), Round), 18);
+  const __m128i S1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(D, O1), Round), 18);
+  const __m128i S2 = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(D, O1), Round), 18);
+  const __m128i S3 = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(E, O0), Round), 18);
+  // Samples are under 2^13 in magnitude: the packs keep them exactly. Then
+  // back to rows: (s0 s2 of each row) and (s1 s3) interleaved.
+  const __m128i A = _mm_packs_epi32(S0, S1), B = _mm_packs_epi32(S2, S3);
+  const __m128i Even = _mm_unpacklo_epi16(A, B), Odd = _mm_unpackhi_epi16(A, B);
+  Top = _mm_unpacklo_epi16(Even, Odd);
+  Bottom = _mm_unpackhi_epi16(Even, Odd);
+}
+
+inline void clearSet(int32_t *Set) {
+  for (int V = 0; V < 4; ++V)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Set + 4 * V), _mm_setzero_si128());
+}
+
+// The 16 bytes of Bytes, four to each row.
+inline void storeRows(uint8_t *Dst, ptrdiff_t Stride, __m128i Bytes) {
+  for (int V = 0; V < 4; ++V, Dst += Stride) {
+    const int32_t Row = _mm_cvtsi128_si32(Bytes);
+    std::memcpy(Dst, &Row, 4);
+    Bytes = _mm_srli_si128(Bytes, 4);
+  }
+}
+
+}  // namespace
+
+void idctIntraStoreSse2(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+  __m128i R[4];
+  if (!loadSet(Set, R))
+    return idctIntraStorePlain(Set, Dst, Stride);
+  __m128i Top, Bottom;
+  samples(Set, R, Top, Bottom);
+  clearSet(Set);
+  storeRows(Dst, Stride, _mm_packus_epi16(Top, Bottom));
+}
+
+void idctAddInPlaceSse2(int32_t *Set, uint8_t *Dst, ptrdiff_t Stride) {
+  __m128i R[4];
+  if (!loadSet(Set, R))
+    return idctAddInPlacePlain(Set, Dst, Stride);
+  __m128i Top, Bottom;
+  samples(Set, R, Top, Bottom);
+  clearSet(Set);
+  int32_t Rows[4];
+  for (int V = 0; V < 4; ++V)
+    std::memcpy(&Rows[V], Dst + V * Stride, 4);
+  const __m128i Pred = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Rows));
+  const __m128i Zero = _mm_setzero_si128();
+  // Prediction plus residual limited to 0..255, as the plain form's limit
+  // of the unlimited sum: the sums fit 16 bits, packus limits them.
+  Top = _mm_add_epi16(Top, _mm_unpacklo_epi8(Pred, Zero));
+  Bottom = _mm_add_epi16(Bottom, _mm_unpackhi_epi8(Pred, Zero));
+  storeRows(Dst, Stride, _mm_packus_epi16(Top, Bottom));
+}
+
+}  // namespace vdec::quarter
