@@ -15,8 +15,9 @@ namespace {
 
 class SliceDecoder {
 public:
-  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()), Signed1(signedDctTable(1)) {
-    std::memcpy(Signed0, signedDctTable(0), sizeof(Signed0));
+  SliceDecoder(DecoderInstance &D)
+      : D(D), T(vlcTables()), IntraCodes(signedDctTable(D.Mpeg2 && D.IntraVlcFormat ? 1 : 0, true)) {
+    std::memcpy(NonIntraCodes, signedDctTable(0, false), sizeof(NonIntraCodes));
     for (int I = 0; I < 64; ++I) {
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
@@ -34,9 +35,9 @@ private:
   bool decodeIntraBlock(int B);
   bool decodeNonIntraBlock(int B);
   template <bool Mpeg2, bool Intra>
-  bool decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity);
+  bool decodeCoefficients(int16_t *Block, int MatrixIdx, uint32_t &Mask, int Parity);
   int quantiserScale(int Code) const;
-  const uint16_t *scaledWeights(int MatrixIdx);
+  const int32_t *scaledWeights(int MatrixIdx);
   void resetDc() {
     int V = 1 << (7 + D.IntraDcPrecision);
     DcPred[0] = DcPred[1] = DcPred[2] = V;
@@ -48,7 +49,7 @@ private:
 
   DecoderInstance &D;
   const VlcTables &T;
-  const SignedDctEntry *Signed1;
+  const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
   SliceReader R;
   int Quant = 0;
   int DcPred[3] = {};
@@ -57,8 +58,8 @@ private:
   bool Error = false;
   // Each matrix's weights times the quantiser scale they were last scaled
   // by (the weights stay put through a picture, this object's life), so a
-  // coefficient's dequantisation takes one product.
-  uint16_t Scaled[4][64];
+  // coefficient's dequantisation takes one product, straight from memory.
+  int32_t Scaled[4][64];
   int ScaledBy[4] = {-1, -1, -1, -1};
   // This picture's scan, and the block-mask bit of each of its positions:
   // copies beside the reader, so that the coefficient loop finds them at
@@ -66,7 +67,7 @@ private:
   uint8_t Scan[64];
   uint32_t ScanBit[64];
   // Likewise coefficient table zero, which every non-intra block reads.
-  SignedDctEntry Signed0[512];
+  SignedDctEntry NonIntraCodes[1 << kSignedDctBits];
 };
 
 }  // namespace
@@ -77,13 +78,12 @@ int SliceDecoder::quantiserScale(int Code) const {
   return D.QScaleType ? T.NonLinearScale[Code] : 2 * Code;
 }
 
-const uint16_t *SliceDecoder::scaledWeights(int MatrixIdx) {
-  uint16_t *S = Scaled[MatrixIdx];
+const int32_t *SliceDecoder::scaledWeights(int MatrixIdx) {
+  int32_t *S = Scaled[MatrixIdx];
   if (ScaledBy[MatrixIdx] != Quant) {
-    // Weights are at most 255 and the scale at most 112: the products fit.
     const uint16_t *W = D.Weight[MatrixIdx];
     for (int I = 0; I < 64; ++I)
-      S[I] = static_cast<uint16_t>(W[I] * Quant);
+      S[I] = W[I] * Quant;
     ScaledBy[MatrixIdx] = Quant;
   }
   return S;
@@ -411,9 +411,8 @@ bool SliceDecoder::decodeIntraBlock(int B) {
   int16_t *Block = D.Blocks[B];
   Block[0] = static_cast<int16_t>(Dc * 8);
   uint32_t Mask = 1;
-  const int Tab = D.Mpeg2 && D.IntraVlcFormat ? 1 : 0;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1)
-                    : decodeCoefficients<false, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1);
+  bool Ok = D.Mpeg2 ? decodeCoefficients<true, true>(Block, Cc ? 2 : 0, Mask, Dc & 1)
+                    : decodeCoefficients<false, true>(Block, Cc ? 2 : 0, Mask, Dc & 1);
   if (!Ok)
     return false;
   D.BlockMask[B] = Mask;
@@ -422,8 +421,8 @@ bool SliceDecoder::decodeIntraBlock(int B) {
 
 bool SliceDecoder::decodeNonIntraBlock(int B) {
   uint32_t Mask = 0;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], 0, B < 4 ? 1 : 3, Mask, 0)
-                    : decodeCoefficients<false, false>(D.Blocks[B], 0, B < 4 ? 1 : 3, Mask, 0);
+  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], B < 4 ? 1 : 3, Mask, 0)
+                    : decodeCoefficients<false, false>(D.Blocks[B], B < 4 ? 1 : 3, Mask, 0);
   if (!Ok)
     return false;
   D.BlockMask[B] = Mask;
@@ -436,31 +435,42 @@ bool SliceDecoder::decodeNonIntraBlock(int B) {
 // Answers false on a damaged block; Parity's low bit is updated.
 template <bool Mpeg2, bool Intra>
 [[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const DctTable &Tab,
-                                                          const SignedDctEntry *Fast, const uint16_t *WQ, const uint8_t *Scan,
-                                                          const uint32_t *ScanBit, uint32_t &M, int &Parity) {
-  int I = Intra ? 1 : 0;
-  // Dequantises, saturates and stores the coefficient Run places on, of
-  // magnitude Abs and sign Sign (0, or -1 for a negative level); false past
-  // the end of the block.
-  auto put = [&](int Run, int Abs, int Sign) [[gnu::always_inline]] {
-    I += Run;
-    if (I > 63)
-      return false;
-    int V;
-    if constexpr (Mpeg2) {
-      V = Intra ? (Abs * WQ[I]) >> 4 : ((2 * Abs + 1) * WQ[I]) >> 5;
-    } else {
-      V = Intra ? (Abs * WQ[I]) >> 3 : ((2 * Abs + 1) * WQ[I]) >> 4;
+                                                          const SignedDctEntry *Fast, const int32_t *WQ,
+                                                          const uint8_t *Scan, const uint32_t *ScanBit, uint32_t &M,
+                                                          int &Parity) {
+  // The scan position: a pointer-sized index, so that it addresses the
+  // per-position arrays without a widening step.
+  ptrdiff_t I = Intra ? 1 : 0;
+  // Intra levels are magnitudes; non-intra ones arrive as 2 * magnitude + 1,
+  // which the doubled divisor takes back.
+  constexpr int Shift = (Mpeg2 ? 4 : 3) + (Intra ? 0 : 1);
+  // Dequantises, saturates and stores the coefficient at I, whose weight
+  // multiplies Level, of sign Sign (0, or -1 for a negative level).
+  auto put = [&](int Level, int Sign) [[gnu::always_inline]] {
+    int V = (Level * WQ[I]) >> Shift;
+    if constexpr (!Mpeg2) {
       if (V && !(V & 1))
         --V;  // MPEG-1 mismatch control: make odd, towards zero
     }
-    // Saturates to 2047, or to -2048 for a negative value.
-    V = std::min(V, 2047 - Sign);
+    // Saturates to 2047, or to -2048 for a negative value; rare, so a
+    // branch rather than a select on every coefficient.
+    if (static_cast<unsigned>(V) > 2047u) [[unlikely]] {
+      V = 2047 - Sign;
+      asm volatile("" : "+r"(V));  // keeps the rare case a branch, not a select
+    }
     V = (V ^ Sign) - Sign;
     Block[Scan[I]] = static_cast<int16_t>(V * 8);
     M |= ScanBit[I];
     Parity ^= V;  // only the low bit counts
     ++I;
+  };
+  // Steps Run places on and stores the coefficient there; false past the
+  // end of the block. For the codes off the fast path.
+  auto putAt = [&](int Run, int Abs, int Sign) {
+    I += Run;
+    if (I > 63)
+      return false;
+    put(Intra ? Abs : 2 * Abs + 1, Sign);
     return true;
   };
   // The first coefficient of a non-intra block has a code of its own for
@@ -470,24 +480,32 @@ template <bool Mpeg2, bool Intra>
     if (Rd.peek(1)) {
       const int Sign = -static_cast<int>(Rd.peek(2) & 1);
       Rd.skip(2);
-      put(0, 1, Sign);
+      put(3, Sign);
     }
   }
   for (;;) {
-    Rd.refill();
-    // The common case: a code of up to eight bits, its sign bit included.
-    const SignedDctEntry F = Fast[Rd.peek(9)];
-    if (F.Run < kDctEob) [[likely]] {
-      Rd.skip(F.Length);
-      if (!put(F.Run, F.Level, F.Sign))
-        return false;
+    // The common case: a code of up to ten bits, its sign bit included.
+    // A marker's run (end of block, longer code, escape, no code) is at
+    // least 64, so one test leaves the fast path for all of them and for a
+    // run past the end of the block. The reader is topped up only when it
+    // holds less than one such code.
+    Rd.refillBelow(kSignedDctBits);
+    const SignedDctEntry *F = &Fast[Rd.peek(kSignedDctBits)];
+    I += F->Run;
+    if (I <= 63) [[likely]] {
+      Rd.skip(F->Length);
+      put(F->Level, F->Sign);
       continue;
     }
-    if (F.Run == kDctEob) {
-      Rd.skip(F.Length);
+    I -= F->Run;
+    if (F->Run < kDctEob)
+      return false;
+    if (F->Run == kDctEob) {
+      Rd.skip(F->Length);
       return true;
     }
     // A longer code, an escape, or no valid code.
+    Rd.refill();
     const uint32_t Bits = Rd.peek(32);
     const DctEntry *E = &Tab.Short[Rd.peek(8)];
     if (E->Run == kDctMedium)
@@ -516,7 +534,7 @@ template <bool Mpeg2, bool Intra>
           return false;
       }
       const int Sign = Level >> 31;
-      if (!put(Run, (Level ^ Sign) - Sign, Sign))
+      if (!putAt(Run, (Level ^ Sign) - Sign, Sign))
         return false;
       continue;
     }
@@ -525,7 +543,7 @@ template <bool Mpeg2, bool Intra>
     // The sign bit follows the code.
     const int Sign = static_cast<int32_t>(Bits << E->Length) >> 31;
     Rd.skip(E->Length + 1);
-    if (!put(E->Run, E->Level, Sign))
+    if (!putAt(E->Run, E->Level, Sign))
       return false;
   }
 }
@@ -535,12 +553,13 @@ template <bool Mpeg2, bool Intra>
 // and applies mismatch control. Parity carries the low bit of the sum so far
 // (the intra DC).
 template <bool Mpeg2, bool Intra>
-bool SliceDecoder::decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity) {
+bool SliceDecoder::decodeCoefficients(int16_t *Block, int MatrixIdx, uint32_t &Mask, int Parity) {
   SliceReader Rd = R;
   uint32_t M = Mask;
-  const SignedDctEntry *Fast = Intra && Table ? Signed1 : Signed0;
-  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, T.Dct[Table], Fast, scaledWeights(MatrixIdx), Scan,
-                                                ScanBit, M, Parity);
+  const DctTable &Tab = T.Dct[Intra && Mpeg2 && D.IntraVlcFormat ? 1 : 0];
+  const SignedDctEntry *Fast = Intra ? IntraCodes : NonIntraCodes;
+  const bool Ok =
+      coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, Fast, scaledWeights(MatrixIdx), Scan, ScanBit, M, Parity);
   R = Rd;
   Mask = M;
   if (!Ok)
