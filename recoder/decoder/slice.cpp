@@ -2,6 +2,7 @@
 // motion vectors, DCT coefficients and their dequantisation, and the hand-off
 // of each macroblock to prediction and reconstruction (recon.cpp).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "recoder/decoder/coef_table.h"
@@ -32,10 +33,10 @@ private:
   void decodeVectors(int S, MotionState &Motion);
   int decodeComponent(int Pred, int RSize);
   int decodeDmVector();
-  bool decodeIntraBlock(int B);
-  bool decodeNonIntraBlock(int B);
-  template <bool Mpeg2, bool Intra>
-  bool decodeCoefficients(int16_t *Block, int MatrixIdx, uint32_t &Mask, int Parity);
+  template <bool Mpeg2>
+  bool decodeIntraBlocks();
+  template <bool Mpeg2>
+  bool decodeNonIntraBlocks(int Cbp);
   int quantiserScale(int Code) const;
   const int32_t *scaledWeights(int MatrixIdx);
   void resetDc() {
@@ -255,9 +256,8 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
       resetDc();
     if (Error)
       return false;
-    for (int B = 0; B < 6; ++B)
-      if (!decodeIntraBlock(B))
-        return false;
+    if (!(D.Mpeg2 ? decodeIntraBlocks<true>() : decodeIntraBlocks<false>()))
+      return false;
     Cbp = 0x3F;
     return true;
   }
@@ -292,10 +292,7 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
     R.skip(E.Length);
     Cbp = E.Value;
   }
-  for (int B = 0; B < 6; ++B)
-    if ((Cbp & (0x20 >> B)) && !decodeNonIntraBlock(B))
-      return false;
-  return true;
+  return D.Mpeg2 ? decodeNonIntraBlocks<true>(Cbp) : decodeNonIntraBlocks<false>(Cbp);
 }
 
 inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
@@ -393,46 +390,12 @@ void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
   }
 }
 
-bool SliceDecoder::decodeIntraBlock(int B) {
-  int Cc = B < 4 ? 0 : B - 3;
-  R.refill();
-  const VlcEntry &E = (Cc == 0 ? T.DcSizeLuma : T.DcSizeChroma)[R.peek(10)];
-  if (E.Length == 0)
-    return false;
-  R.skip(E.Length);
-  int Size = E.Value;
-  int Diff = 0;
-  if (Size) {
-    int Bits = static_cast<int>(R.get(Size));
-    Diff = Bits < (1 << (Size - 1)) ? Bits - (1 << Size) + 1 : Bits;
-  }
-  DcPred[Cc] = std::clamp(DcPred[Cc] + Diff, -4096, 4095);
-  int Dc = std::clamp(DcPred[Cc] << (3 - D.IntraDcPrecision), -2048, 2047);
-  int16_t *Block = D.Blocks[B];
-  Block[0] = static_cast<int16_t>(Dc * 8);
-  uint32_t Mask = 1;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, true>(Block, Cc ? 2 : 0, Mask, Dc & 1)
-                    : decodeCoefficients<false, true>(Block, Cc ? 2 : 0, Mask, Dc & 1);
-  if (!Ok)
-    return false;
-  D.BlockMask[B] = Mask;
-  return true;
-}
-
-bool SliceDecoder::decodeNonIntraBlock(int B) {
-  uint32_t Mask = 0;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], B < 4 ? 1 : 3, Mask, 0)
-                    : decodeCoefficients<false, false>(D.Blocks[B], B < 4 ? 1 : 3, Mask, 0);
-  if (!Ok)
-    return false;
-  D.BlockMask[B] = Mask;
-  return true;
-}
-
-// The coefficient loop of decodeCoefficients over its own copies of the
-// reader and the mask: as locals of the caller they stay in registers, where
-// a store through Block or the caller's mask could otherwise alias them.
-// Answers false on a damaged block; Parity's low bit is updated.
+// The coefficient loop of a block, over the caller's copies of the reader
+// and the mask: as locals they stay in registers, where a store through
+// Block could otherwise alias them. Dequantises the AC coefficients of an
+// intra block, or all coefficients of a non-intra one, into Block (internal
+// order, scaled by 8). Answers false on a damaged block; Parity's low bit
+// is updated.
 template <bool Mpeg2, bool Intra>
 [[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const DctTable &Tab,
                                                           const SignedDctEntry *Fast, const int32_t *WQ,
@@ -548,33 +511,84 @@ template <bool Mpeg2, bool Intra>
   }
 }
 
-// Decodes the AC coefficients of an intra block, or all coefficients of a
-// non-intra one, dequantises them into Block (internal order, scaled by 8)
-// and applies mismatch control. Parity carries the low bit of the sum so far
-// (the intra DC).
-template <bool Mpeg2, bool Intra>
-bool SliceDecoder::decodeCoefficients(int16_t *Block, int MatrixIdx, uint32_t &Mask, int Parity) {
+// Mismatch control: an even sum of a block's coefficients (Parity's low bit)
+// toggles the low bit of coefficient (7, 7).
+static void controlMismatch(int16_t *Block, uint32_t &Mask, int Parity) {
+  if (Parity & 1)
+    return;
+  constexpr int Index = idctIndex(7, 7);
+  Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);
+  Mask |= 1u << (Index >> 2);
+}
+
+// The six blocks of an intra macroblock: DC differences and coefficients,
+// dequantised into D.Blocks (internal order, scaled by 8), with their masks.
+// One copy of the reader serves the whole macroblock. Past the end of the
+// data the reader gives zeros, which are no coefficient code, so every loop
+// ends; a macroblock that ran past the end is damaged.
+template <bool Mpeg2>
+bool SliceDecoder::decodeIntraBlocks() {
   SliceReader Rd = R;
-  uint32_t M = Mask;
-  const DctTable &Tab = T.Dct[Intra && Mpeg2 && D.IntraVlcFormat ? 1 : 0];
-  const SignedDctEntry *Fast = Intra ? IntraCodes : NonIntraCodes;
-  const bool Ok =
-      coefficientLoop<Mpeg2, Intra>(Rd, Block, Tab, Fast, scaledWeights(MatrixIdx), Scan, ScanBit, M, Parity);
-  R = Rd;
-  Mask = M;
-  if (!Ok)
-    return false;
-  // Past the end of the data the reader gives zeros, which are no code, so
-  // the loop above always ends; a block that ran past the end is damaged.
-  if (R.pastEnd())
-    return false;
-  if (Mpeg2 && !(Parity & 1)) {
-    // Mismatch control: an even sum toggles the low bit of coefficient (7, 7).
-    int Index = idctIndex(7, 7);
-    Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);
-    Mask |= 1u << (Index >> 2);
+  const DctTable &Tab = T.Dct[Mpeg2 && D.IntraVlcFormat ? 1 : 0];
+  const int32_t *Weights[2] = {scaledWeights(0), scaledWeights(2)};
+  for (int B = 0; B < 6; ++B) {
+    const int Cc = B < 4 ? 0 : B - 3;
+    Rd.refill();
+    const VlcEntry &E = (Cc == 0 ? T.DcSizeLuma : T.DcSizeChroma)[Rd.peek(10)];
+    if (E.Length == 0) {
+      R = Rd;
+      return false;
+    }
+    Rd.skip(E.Length);
+    int Diff = 0;
+    if (const int Size = E.Value) {
+      const int Bits = static_cast<int>(Rd.get(Size));
+      Diff = Bits < (1 << (Size - 1)) ? Bits - (1 << Size) + 1 : Bits;
+    }
+    DcPred[Cc] = std::clamp(DcPred[Cc] + Diff, -4096, 4095);
+    const int Dc = std::clamp(DcPred[Cc] << (3 - D.IntraDcPrecision), -2048, 2047);
+    int16_t *Block = D.Blocks[B];
+    Block[0] = static_cast<int16_t>(Dc * 8);
+    uint32_t Mask = 1;
+    int Parity = Dc;
+    if (!coefficientLoop<Mpeg2, true>(Rd, Block, Tab, IntraCodes, Weights[Cc != 0], Scan, ScanBit, Mask, Parity)) {
+      R = Rd;
+      return false;
+    }
+    if constexpr (Mpeg2)
+      controlMismatch(Block, Mask, Parity);
+    D.BlockMask[B] = Mask;
   }
-  return true;
+  R = Rd;
+  return !R.pastEnd();
+}
+
+// The coded blocks (Cbp, block 0 in bit 5) of a non-intra macroblock, as
+// decodeIntraBlocks does them.
+template <bool Mpeg2>
+bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
+  SliceReader Rd = R;
+  const DctTable &Tab = T.Dct[0];
+  // Weights scaled only for the kinds of block that are coded.
+  const int32_t *Luma = Cbp & 0x3C ? scaledWeights(1) : nullptr;
+  const int32_t *Chroma = Cbp & 0x03 ? scaledWeights(3) : nullptr;
+  for (unsigned Left = static_cast<unsigned>(Cbp) & 0x3F; Left;) {
+    const int B = std::countl_zero(Left) - 26;
+    Left &= ~(0x20u >> B);
+    int16_t *Block = D.Blocks[B];
+    uint32_t Mask = 0;
+    int Parity = 0;
+    if (!coefficientLoop<Mpeg2, false>(Rd, Block, Tab, NonIntraCodes, B < 4 ? Luma : Chroma, Scan, ScanBit, Mask,
+                                       Parity)) {
+      R = Rd;
+      return false;
+    }
+    if constexpr (Mpeg2)
+      controlMismatch(Block, Mask, Parity);
+    D.BlockMask[B] = Mask;
+  }
+  R = Rd;
+  return !R.pastEnd();
 }
 
 }  // namespace mvdec
