@@ -22,4 +22,13 @@ struct SignedDctEntry {
 // with the levels of intra or of non-intra blocks.
 const SignedDctEntry *signedDctTable(int Table, bool Intra);
 
+// The longer codes with their signs, in the same form. Where the first
+// table gives kDctMedium: a twelve-bit code, looked up by bits 6 to 12 of
+// the next bits (seven bits). Where it gives kDctLong: a code of 13 to 16
+// bits, by bits 8 to 16 (nine bits). Run kDctInvalid where no code starts.
+constexpr int kSignedMediumBits = 7;
+constexpr int kSignedLongBits = 9;
+const SignedDctEntry *signedMediumTable(int Table, bool Intra);
+const SignedDctEntry *signedLongTable(int Table, bool Intra);
+
 }  // namespace mvdec

@@ -14,10 +14,17 @@ namespace mvdec {
 
 namespace {
 
+// The second lookups of the coefficient codes longer than ten bits.
+struct LongerCodes {
+  const SignedDctEntry *Medium, *Long;
+};
+
 class SliceDecoder {
 public:
   SliceDecoder(DecoderInstance &D)
-      : D(D), T(vlcTables()), IntraCodes(signedDctTable(D.Mpeg2 && D.IntraVlcFormat ? 1 : 0, true)) {
+      : D(D), T(vlcTables()), IntraCodes(signedDctTable(intraTable(D), true)),
+        IntraLonger{signedMediumTable(intraTable(D), true), signedLongTable(intraTable(D), true)},
+        NonIntraLonger{signedMediumTable(0, false), signedLongTable(0, false)} {
     std::memcpy(NonIntraCodes, signedDctTable(0, false), sizeof(NonIntraCodes));
     for (int I = 0; I < 64; ++I) {
       Scan[I] = D.ScanIndex[I];
@@ -50,7 +57,10 @@ private:
 
   DecoderInstance &D;
   const VlcTables &T;
+  static int intraTable(const DecoderInstance &D) { return D.Mpeg2 && D.IntraVlcFormat ? 1 : 0; }
+
   const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
+  LongerCodes IntraLonger, NonIntraLonger;
   SliceReader R;
   int Quant = 0;
   int DcPred[3] = {};
@@ -397,7 +407,7 @@ void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
 // order, scaled by 8). Answers false on a damaged block; Parity's low bit
 // is updated.
 template <bool Mpeg2, bool Intra>
-[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const DctTable &Tab,
+[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const LongerCodes &Longer,
                                                           const SignedDctEntry *Fast, const int32_t *WQ,
                                                           const uint8_t *Scan, const uint32_t *ScanBit, uint32_t &M,
                                                           int &Parity) {
@@ -428,7 +438,7 @@ template <bool Mpeg2, bool Intra>
     ++I;
   };
   // Steps Run places on and stores the coefficient there; false past the
-  // end of the block. For the codes off the fast path.
+  // end of the block. For escapes.
   auto putAt = [&](int Run, int Abs, int Sign) {
     I += Run;
     if (I > 63)
@@ -467,15 +477,20 @@ template <bool Mpeg2, bool Intra>
       Rd.skip(F->Length);
       return true;
     }
-    // A longer code, an escape, or no valid code.
+    // A longer code with its sign from the second lookup, an escape, or no
+    // valid code.
     Rd.refill();
-    const uint32_t Bits = Rd.peek(32);
-    const DctEntry *E = &Tab.Short[Rd.peek(8)];
-    if (E->Run == kDctMedium)
-      E = &Tab.Medium[(Bits >> 20) & 63];
-    else if (E->Run == kDctLong)
-      E = &Tab.Long[(Bits >> 16) & 0xFF];
-    if (E->Run == kDctEscape) {
+    if (F->Run == kDctMedium || F->Run == kDctLong) {
+      const SignedDctEntry *L = F->Run == kDctMedium ? &Longer.Medium[Rd.peek(13) & ((1 << kSignedMediumBits) - 1)]
+                                                     : &Longer.Long[Rd.peek(17) & ((1 << kSignedLongBits) - 1)];
+      I += L->Run;  // no code (a marker) passes 63 as well
+      if (I > 63)
+        return false;
+      Rd.skip(L->Length);
+      put(L->Level, L->Sign);
+      continue;
+    }
+    if (F->Run == kDctEscape) {
       Rd.skip(6);
       const int Run = static_cast<int>(Rd.get(6));
       int Level;
@@ -501,13 +516,7 @@ template <bool Mpeg2, bool Intra>
         return false;
       continue;
     }
-    if (E->Run > 63)
-      return false;  // no valid code (an end of block is a short code)
-    // The sign bit follows the code.
-    const int Sign = static_cast<int32_t>(Bits << E->Length) >> 31;
-    Rd.skip(E->Length + 1);
-    if (!putAt(E->Run, E->Level, Sign))
-      return false;
+    return false;  // no valid code
   }
 }
 
@@ -529,7 +538,6 @@ static void controlMismatch(int16_t *Block, uint32_t &Mask, int Parity) {
 template <bool Mpeg2>
 bool SliceDecoder::decodeIntraBlocks() {
   SliceReader Rd = R;
-  const DctTable &Tab = T.Dct[Mpeg2 && D.IntraVlcFormat ? 1 : 0];
   const int32_t *Weights[2] = {scaledWeights(0), scaledWeights(2)};
   for (int B = 0; B < 6; ++B) {
     const int Cc = B < 4 ? 0 : B - 3;
@@ -551,7 +559,7 @@ bool SliceDecoder::decodeIntraBlocks() {
     Block[0] = static_cast<int16_t>(Dc * 8);
     uint32_t Mask = 1;
     int Parity = Dc;
-    if (!coefficientLoop<Mpeg2, true>(Rd, Block, Tab, IntraCodes, Weights[Cc != 0], Scan, ScanBit, Mask, Parity)) {
+    if (!coefficientLoop<Mpeg2, true>(Rd, Block, IntraLonger, IntraCodes, Weights[Cc != 0], Scan, ScanBit, Mask, Parity)) {
       R = Rd;
       return false;
     }
@@ -568,7 +576,6 @@ bool SliceDecoder::decodeIntraBlocks() {
 template <bool Mpeg2>
 bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
   SliceReader Rd = R;
-  const DctTable &Tab = T.Dct[0];
   // Weights scaled only for the kinds of block that are coded.
   const int32_t *Luma = Cbp & 0x3C ? scaledWeights(1) : nullptr;
   const int32_t *Chroma = Cbp & 0x03 ? scaledWeights(3) : nullptr;
@@ -578,7 +585,7 @@ bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
     int16_t *Block = D.Blocks[B];
     uint32_t Mask = 0;
     int Parity = 0;
-    if (!coefficientLoop<Mpeg2, false>(Rd, Block, Tab, NonIntraCodes, B < 4 ? Luma : Chroma, Scan, ScanBit, Mask,
+    if (!coefficientLoop<Mpeg2, false>(Rd, Block, NonIntraLonger, NonIntraCodes, B < 4 ? Luma : Chroma, Scan, ScanBit, Mask,
                                        Parity)) {
       R = Rd;
       return false;

@@ -23,7 +23,8 @@ constexpr int kBits = kSignedDctBits;
 // Every window of the next kBits bits that starts with a code of up to ten
 // bits and its sign gives that code's length, run, level factor and sign;
 // every other window leaves the fast path (a run of 64 or more), as an end
-// of block exactly where one starts.
+// of block exactly where one starts. A longer code comes out of the second
+// lookup its marker names, with its sign.
 TEST(CoefficientCodes, EveryWindowGivesTheCodeItStartsWith) {
   struct Case {
     int Table;
@@ -39,11 +40,32 @@ TEST(CoefficientCodes, EveryWindowGivesTheCodeItStartsWith) {
   for (const Case &C : Cases) {
     SCOPED_TRACE(::testing::Message() << "table " << C.Table << (C.Intra ? " intra" : " non-intra"));
     const SignedDctEntry *Table = signedDctTable(C.Table, C.Intra);
+    const SignedDctEntry *Medium = signedMediumTable(C.Table, C.Intra);
+    const SignedDctEntry *Long = signedLongTable(C.Table, C.Intra);
     std::vector<bool> Covered(1u << kBits);
     for (int I = 0; I < mpeg12::kRunLevelCount; ++I) {
       const mpeg12::RunLevelCode &Code = C.Codes[I];
-      if (Code.Length > kBits - 1)
+      if (Code.Length > kBits - 1) {
+        // Windows of 17 bits: the longest code and its sign.
+        for (uint32_t Negative = 0; Negative < 2; ++Negative) {
+          const int Free = 16 - Code.Length;
+          const uint32_t First = ((uint32_t(Code.Code) << 1) | Negative) << Free;
+          for (uint32_t Tail = 0; Tail < (1u << Free); ++Tail) {
+            const uint32_t Window = First | Tail;
+            const SignedDctEntry &Marker = Table[Window >> (17 - kBits)];
+            ASSERT_TRUE(Marker.Run == kDctMedium || Marker.Run == kDctLong)
+                << "run " << int(Code.Run) << " level " << int(Code.Level);
+            const SignedDctEntry &E = Marker.Run == kDctMedium
+                                          ? Medium[(Window >> (17 - 13)) & ((1u << kSignedMediumBits) - 1)]
+                                          : Long[Window & ((1u << kSignedLongBits) - 1)];
+            ASSERT_EQ(E.Length, Code.Length + 1) << "run " << int(Code.Run) << " level " << int(Code.Level);
+            ASSERT_EQ(E.Run, Code.Run);
+            ASSERT_EQ(E.Level, C.Intra ? Code.Level : 2 * Code.Level + 1);
+            ASSERT_EQ(E.Sign, Negative ? -1 : 0);
+          }
+        }
         continue;
+      }
       for (uint32_t Negative = 0; Negative < 2; ++Negative) {
         const int Free = kBits - Code.Length - 1;
         const uint32_t First = ((uint32_t(Code.Code) << 1) | Negative) << Free;
