@@ -559,7 +559,8 @@ bool SliceDecoder::decodeIntraBlocks() {
     Block[0] = static_cast<int16_t>(Dc * 8);
     uint32_t Mask = 1;
     int Parity = Dc;
-    if (!coefficientLoop<Mpeg2, true>(Rd, Block, IntraLonger, IntraCodes, Weights[Cc != 0], Scan, ScanBit, Mask, Parity)) {
+    if (!coefficientLoop<Mpeg2, true>(Rd, Block, IntraLonger, IntraCodes, Weights[Cc != 0], Scan, ScanBit, Mask,
+                                      Parity)) {
       R = Rd;
       return false;
     }
@@ -585,7 +586,8 @@ bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
     int16_t *Block = D.Blocks[B];
     uint32_t Mask = 0;
     int Parity = 0;
-    if (!coefficientLoop<Mpeg2, false>(Rd, Block, NonIntraLonger, NonIntraCodes, B < 4 ? Luma : Chroma, Scan, ScanBit, Mask,
+    const int32_t *Weights = B < 4 ? Luma : Chroma;
+    if (!coefficientLoop<Mpeg2, false>(Rd, Block, NonIntraLonger, NonIntraCodes, Weights, Scan, ScanBit, Mask,
                                        Parity)) {
       R = Rd;
       return false;
