@@ -119,30 +119,13 @@ public:
   void refill() {
     if (Count > 32)
       return;
-    if (Limit - Next >= 8) {
-      // Eight bytes at once, of which the whole bytes that fit count. The
-      // bits of a byte that does not fit land where that byte's own bits
-      // go, so the next refill ORs the same bits in again.
-      uint64_t W;
-      std::memcpy(&W, Next, 8);
-      W = __builtin_bswap64(W);
-      const int Take = (64 - Count) >> 3;
-      Buf |= W >> Count;
-      Count += 8 * Take;
-      Next += Take;
-      return;
-    }
-    // Four bytes, those past the end read as zeros.
-    uint32_t W = 0;
-    for (int I = 0; I < 4; ++I) {
-      W <<= 8;
-      if (Next < Limit)
-        W |= *Next++;
-      else
-        ++Zeros;
-    }
-    Buf |= uint64_t(W) << (32 - Count);
-    Count += 32;
+    fill();
+  }
+  // A refill only when fewer than N bits (N at most 32) are left: for loops
+  // whose reads are short, so that most of their steps take none.
+  void refillBelow(int N) {
+    if (Count < N)
+      fill();
   }
 
   // Callers refill before a group of reads of at most 32 bits.
@@ -182,6 +165,35 @@ public:
   }
 
 private:
+  // Tops the buffer up (Count at most 32): to at least 57 bits, or by 32
+  // near the end.
+  void fill() {
+    if (Limit - Next >= 8) {
+      // Eight bytes at once, of which the whole bytes that fit count. The
+      // bits of a byte that does not fit land where that byte's own bits
+      // go, so the next refill ORs the same bits in again.
+      uint64_t W;
+      std::memcpy(&W, Next, 8);
+      W = __builtin_bswap64(W);
+      const int Take = (64 - Count) >> 3;
+      Buf |= W >> Count;
+      Count += 8 * Take;
+      Next += Take;
+      return;
+    }
+    // Four bytes, those past the end read as zeros.
+    uint32_t W = 0;
+    for (int I = 0; I < 4; ++I) {
+      W <<= 8;
+      if (Next < Limit)
+        W |= *Next++;
+      else
+        ++Zeros;
+    }
+    Buf |= uint64_t(W) << (32 - Count);
+    Count += 32;
+  }
+
   size_t size() const { return static_cast<size_t>(Limit - Base); }
 
   const uint8_t *Base = nullptr;

@@ -9,32 +9,66 @@ namespace mvdec {
 namespace {
 
 struct SignedTables {
-  SignedDctEntry Entry[2][512];
+  SignedDctEntry Entry[2][2][1 << kSignedDctBits];  // [table][intra][next bits]
+  SignedDctEntry Medium[2][2][1 << kSignedMediumBits];
+  SignedDctEntry Long[2][2][1 << kSignedLongBits];
 };
+
+// E in the signed form, for a lookup index whose lowest bit is bit Last of
+// the window (bit 0 first): the sign is window bit E.Length, the index's bit
+// Last - E.Length.
+SignedDctEntry withSign(const DctEntry &E, uint32_t Index, int Last, bool Intra) {
+  if (E.Run >= kDctEob)
+    return SignedDctEntry{E.Length, E.Run, E.Level, 0};
+  const int SignBit = static_cast<int>((Index >> (Last - E.Length)) & 1);
+  const int Level = Intra ? E.Level : 2 * E.Level + 1;
+  return SignedDctEntry{static_cast<uint8_t>(E.Length + 1), E.Run, static_cast<uint8_t>(Level),
+                        static_cast<int8_t>(-SignBit)};
+}
+
+// The code at the start of the Bits-bit window Index, from the shared
+// tables: a medium code of up to ten bits is resolved, a longer one stays a
+// marker.
+DctEntry codeAt(const DctTable &T, uint32_t Index) {
+  constexpr int Bits = kSignedDctBits;
+  const DctEntry &E = T.Short[Index >> (Bits - 8)];
+  if (E.Run != kDctMedium)
+    return E;
+  // Medium codes are looked up by their bits 6 to 11; those of ten bits and
+  // less do not depend on bit 11.
+  const DctEntry &M = T.Medium[(Index << (12 - Bits)) & 63];
+  if (M.Run >= kDctEob || M.Length > Bits - 1)
+    return E;
+  return M;
+}
 
 void build(SignedTables &T) {
   const VlcTables &V = vlcTables();
+  constexpr int Bits = kSignedDctBits;
   for (int Table = 0; Table < 2; ++Table)
-    for (uint32_t Index = 0; Index < 512; ++Index) {
-      const DctEntry &E = V.Dct[Table].Short[Index >> 1];
-      SignedDctEntry &Out = T.Entry[Table][Index];
-      if (E.Run >= kDctEob) {
-        Out = SignedDctEntry{E.Run, E.Level, E.Length, 0};
-        continue;
-      }
-      // The sign bit is the one after the code's Length bits.
-      const int SignBit = static_cast<int>((Index >> (8 - E.Length)) & 1);
-      Out = SignedDctEntry{E.Run, E.Level, static_cast<uint8_t>(E.Length + 1), static_cast<int8_t>(-SignBit)};
+    for (int Intra = 0; Intra < 2; ++Intra) {
+      for (uint32_t Index = 0; Index < (1u << Bits); ++Index)
+        T.Entry[Table][Intra][Index] = withSign(codeAt(V.Dct[Table], Index), Index, Bits - 1, Intra);
+      // Medium entries are found by window bits 6 to 11, long ones by bits
+      // 8 to 15; the tables here take the sign bit after them as well.
+      for (uint32_t Index = 0; Index < (1u << kSignedMediumBits); ++Index)
+        T.Medium[Table][Intra][Index] = withSign(V.Dct[Table].Medium[Index >> 1], Index, 12, Intra);
+      for (uint32_t Index = 0; Index < (1u << kSignedLongBits); ++Index)
+        T.Long[Table][Intra][Index] = withSign(V.Dct[Table].Long[Index >> 1], Index, 16, Intra);
     }
 }
 
 }  // namespace
 
-const SignedDctEntry *signedDctTable(int Table) {
+static const SignedTables &tables() {
   static SignedTables Tables;
   static std::once_flag Once;
   std::call_once(Once, [] { build(Tables); });
-  return Tables.Entry[Table & 1];
+  return Tables;
 }
+
+const SignedDctEntry *signedDctTable(int Table, bool Intra) { return tables().Entry[Table & 1][Intra ? 1 : 0]; }
+const SignedDctEntry *signedMediumTable(int Table, bool Intra) { return tables().Medium[Table & 1][Intra ? 1 : 0]; }
+const SignedDctEntry *signedLongTable(int Table, bool Intra) { return tables().Long[Table & 1][Intra ? 1 : 0]; }
 
 }  // namespace mvdec

@@ -1,20 +1,34 @@
-// The coefficient codes of up to eight bits together with the sign bit after
-// them, looked up by the next nine bits: the common coefficient comes out of
-// one load as run, magnitude, sign and the bits to step over.
+// The coefficient codes of up to ten bits together with the sign bit after
+// them, looked up by the next eleven bits: the common coefficient comes out
+// of one load as the bits to step over, run, the factor its weight
+// multiplies and its sign.
 #pragma once
 
 #include <cstdint>
 
 namespace mvdec {
 
+constexpr int kSignedDctBits = 11;
+
 struct SignedDctEntry {
-  uint8_t Run;     // 0-63, or a marker of vlc.h (kDctEob, kDctMedium, ...)
-  uint8_t Level;   // magnitude
   uint8_t Length;  // code and sign bit; for a marker, as the short table has it
+  uint8_t Run;     // 0-63, or a marker of vlc.h (kDctEob, kDctMedium, ...), all at least 64;
+                   // kDctMedium and kDctLong stand for every code longer than ten bits
+  uint8_t Level;   // an intra block's magnitude, or twice a non-intra one's plus one
   int8_t Sign;     // 0, or -1 for a negative level
 };
 
-// Built from the shared tables on first use: coefficient table zero or one.
-const SignedDctEntry *signedDctTable(int Table);
+// Built from the shared tables on first use: coefficient table zero or one,
+// with the levels of intra or of non-intra blocks.
+const SignedDctEntry *signedDctTable(int Table, bool Intra);
+
+// The longer codes with their signs, in the same form. Where the first
+// table gives kDctMedium: a twelve-bit code, looked up by bits 6 to 12 of
+// the next bits (seven bits). Where it gives kDctLong: a code of 13 to 16
+// bits, by bits 8 to 16 (nine bits). Run kDctInvalid where no code starts.
+constexpr int kSignedMediumBits = 7;
+constexpr int kSignedLongBits = 9;
+const SignedDctEntry *signedMediumTable(int Table, bool Intra);
+const SignedDctEntry *signedLongTable(int Table, bool Intra);
 
 }  // namespace mvdec

@@ -2,6 +2,7 @@
 // motion vectors, DCT coefficients and their dequantisation, and the hand-off
 // of each macroblock to prediction and reconstruction (recon.cpp).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "recoder/decoder/coef_table.h"
@@ -13,10 +14,18 @@ namespace mvdec {
 
 namespace {
 
+// The second lookups of the coefficient codes longer than ten bits.
+struct LongerCodes {
+  const SignedDctEntry *Medium, *Long;
+};
+
 class SliceDecoder {
 public:
-  SliceDecoder(DecoderInstance &D) : D(D), T(vlcTables()), Signed1(signedDctTable(1)) {
-    std::memcpy(Signed0, signedDctTable(0), sizeof(Signed0));
+  SliceDecoder(DecoderInstance &D)
+      : D(D), T(vlcTables()), IntraCodes(signedDctTable(intraTable(D), true)),
+        IntraLonger{signedMediumTable(intraTable(D), true), signedLongTable(intraTable(D), true)},
+        NonIntraLonger{signedMediumTable(0, false), signedLongTable(0, false)} {
+    std::memcpy(NonIntraCodes, signedDctTable(0, false), sizeof(NonIntraCodes));
     for (int I = 0; I < 64; ++I) {
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
@@ -31,12 +40,12 @@ private:
   void decodeVectors(int S, MotionState &Motion);
   int decodeComponent(int Pred, int RSize);
   int decodeDmVector();
-  bool decodeIntraBlock(int B);
-  bool decodeNonIntraBlock(int B);
-  template <bool Mpeg2, bool Intra>
-  bool decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity);
+  template <bool Mpeg2>
+  bool decodeIntraBlocks();
+  template <bool Mpeg2>
+  bool decodeNonIntraBlocks(int Cbp);
   int quantiserScale(int Code) const;
-  const uint16_t *scaledWeights(int MatrixIdx);
+  const int32_t *scaledWeights(int MatrixIdx);
   void resetDc() {
     int V = 1 << (7 + D.IntraDcPrecision);
     DcPred[0] = DcPred[1] = DcPred[2] = V;
@@ -48,7 +57,10 @@ private:
 
   DecoderInstance &D;
   const VlcTables &T;
-  const SignedDctEntry *Signed1;
+  static int intraTable(const DecoderInstance &D) { return D.Mpeg2 && D.IntraVlcFormat ? 1 : 0; }
+
+  const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
+  LongerCodes IntraLonger, NonIntraLonger;
   SliceReader R;
   int Quant = 0;
   int DcPred[3] = {};
@@ -57,8 +69,8 @@ private:
   bool Error = false;
   // Each matrix's weights times the quantiser scale they were last scaled
   // by (the weights stay put through a picture, this object's life), so a
-  // coefficient's dequantisation takes one product.
-  uint16_t Scaled[4][64];
+  // coefficient's dequantisation takes one product, straight from memory.
+  int32_t Scaled[4][64];
   int ScaledBy[4] = {-1, -1, -1, -1};
   // This picture's scan, and the block-mask bit of each of its positions:
   // copies beside the reader, so that the coefficient loop finds them at
@@ -66,7 +78,7 @@ private:
   uint8_t Scan[64];
   uint32_t ScanBit[64];
   // Likewise coefficient table zero, which every non-intra block reads.
-  SignedDctEntry Signed0[512];
+  SignedDctEntry NonIntraCodes[1 << kSignedDctBits];
 };
 
 }  // namespace
@@ -77,13 +89,12 @@ int SliceDecoder::quantiserScale(int Code) const {
   return D.QScaleType ? T.NonLinearScale[Code] : 2 * Code;
 }
 
-const uint16_t *SliceDecoder::scaledWeights(int MatrixIdx) {
-  uint16_t *S = Scaled[MatrixIdx];
+const int32_t *SliceDecoder::scaledWeights(int MatrixIdx) {
+  int32_t *S = Scaled[MatrixIdx];
   if (ScaledBy[MatrixIdx] != Quant) {
-    // Weights are at most 255 and the scale at most 112: the products fit.
     const uint16_t *W = D.Weight[MatrixIdx];
     for (int I = 0; I < 64; ++I)
-      S[I] = static_cast<uint16_t>(W[I] * Quant);
+      S[I] = W[I] * Quant;
     ScaledBy[MatrixIdx] = Quant;
   }
   return S;
@@ -255,9 +266,8 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
       resetDc();
     if (Error)
       return false;
-    for (int B = 0; B < 6; ++B)
-      if (!decodeIntraBlock(B))
-        return false;
+    if (!(D.Mpeg2 ? decodeIntraBlocks<true>() : decodeIntraBlocks<false>()))
+      return false;
     Cbp = 0x3F;
     return true;
   }
@@ -292,10 +302,7 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
     R.skip(E.Length);
     Cbp = E.Value;
   }
-  for (int B = 0; B < 6; ++B)
-    if ((Cbp & (0x20 >> B)) && !decodeNonIntraBlock(B))
-      return false;
-  return true;
+  return D.Mpeg2 ? decodeNonIntraBlocks<true>(Cbp) : decodeNonIntraBlocks<false>(Cbp);
 }
 
 inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
@@ -393,74 +400,50 @@ void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
   }
 }
 
-bool SliceDecoder::decodeIntraBlock(int B) {
-  int Cc = B < 4 ? 0 : B - 3;
-  R.refill();
-  const VlcEntry &E = (Cc == 0 ? T.DcSizeLuma : T.DcSizeChroma)[R.peek(10)];
-  if (E.Length == 0)
-    return false;
-  R.skip(E.Length);
-  int Size = E.Value;
-  int Diff = 0;
-  if (Size) {
-    int Bits = static_cast<int>(R.get(Size));
-    Diff = Bits < (1 << (Size - 1)) ? Bits - (1 << Size) + 1 : Bits;
-  }
-  DcPred[Cc] = std::clamp(DcPred[Cc] + Diff, -4096, 4095);
-  int Dc = std::clamp(DcPred[Cc] << (3 - D.IntraDcPrecision), -2048, 2047);
-  int16_t *Block = D.Blocks[B];
-  Block[0] = static_cast<int16_t>(Dc * 8);
-  uint32_t Mask = 1;
-  const int Tab = D.Mpeg2 && D.IntraVlcFormat ? 1 : 0;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1)
-                    : decodeCoefficients<false, true>(Block, Tab, Cc ? 2 : 0, Mask, Dc & 1);
-  if (!Ok)
-    return false;
-  D.BlockMask[B] = Mask;
-  return true;
-}
-
-bool SliceDecoder::decodeNonIntraBlock(int B) {
-  uint32_t Mask = 0;
-  bool Ok = D.Mpeg2 ? decodeCoefficients<true, false>(D.Blocks[B], 0, B < 4 ? 1 : 3, Mask, 0)
-                    : decodeCoefficients<false, false>(D.Blocks[B], 0, B < 4 ? 1 : 3, Mask, 0);
-  if (!Ok)
-    return false;
-  D.BlockMask[B] = Mask;
-  return true;
-}
-
-// The coefficient loop of decodeCoefficients over its own copies of the
-// reader and the mask: as locals of the caller they stay in registers, where
-// a store through Block or the caller's mask could otherwise alias them.
-// Answers false on a damaged block; Parity's low bit is updated.
+// The coefficient loop of a block, over the caller's copies of the reader
+// and the mask: as locals they stay in registers, where a store through
+// Block could otherwise alias them. Dequantises the AC coefficients of an
+// intra block, or all coefficients of a non-intra one, into Block (internal
+// order, scaled by 8). Answers false on a damaged block; Parity's low bit
+// is updated.
 template <bool Mpeg2, bool Intra>
-[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const DctTable &Tab,
-                                                          const SignedDctEntry *Fast, const uint16_t *WQ, const uint8_t *Scan,
-                                                          const uint32_t *ScanBit, uint32_t &M, int &Parity) {
-  int I = Intra ? 1 : 0;
-  // Dequantises, saturates and stores the coefficient Run places on, of
-  // magnitude Abs and sign Sign (0, or -1 for a negative level); false past
-  // the end of the block.
-  auto put = [&](int Run, int Abs, int Sign) [[gnu::always_inline]] {
-    I += Run;
-    if (I > 63)
-      return false;
-    int V;
-    if constexpr (Mpeg2) {
-      V = Intra ? (Abs * WQ[I]) >> 4 : ((2 * Abs + 1) * WQ[I]) >> 5;
-    } else {
-      V = Intra ? (Abs * WQ[I]) >> 3 : ((2 * Abs + 1) * WQ[I]) >> 4;
+[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const LongerCodes &Longer,
+                                                          const SignedDctEntry *Fast, const int32_t *WQ,
+                                                          const uint8_t *Scan, const uint32_t *ScanBit, uint32_t &M,
+                                                          int &Parity) {
+  // The scan position: a pointer-sized index, so that it addresses the
+  // per-position arrays without a widening step.
+  ptrdiff_t I = Intra ? 1 : 0;
+  // Intra levels are magnitudes; non-intra ones arrive as 2 * magnitude + 1,
+  // which the doubled divisor takes back.
+  constexpr int Shift = (Mpeg2 ? 4 : 3) + (Intra ? 0 : 1);
+  // Dequantises, saturates and stores the coefficient at I, whose weight
+  // multiplies Level, of sign Sign (0, or -1 for a negative level).
+  auto put = [&](int Level, int Sign) [[gnu::always_inline]] {
+    int V = (Level * WQ[I]) >> Shift;
+    if constexpr (!Mpeg2) {
       if (V && !(V & 1))
         --V;  // MPEG-1 mismatch control: make odd, towards zero
     }
-    // Saturates to 2047, or to -2048 for a negative value.
-    V = std::min(V, 2047 - Sign);
+    // Saturates to 2047, or to -2048 for a negative value; rare, so a
+    // branch rather than a select on every coefficient.
+    if (static_cast<unsigned>(V) > 2047u) [[unlikely]] {
+      V = 2047 - Sign;
+      asm volatile("" : "+r"(V));  // keeps the rare case a branch, not a select
+    }
     V = (V ^ Sign) - Sign;
     Block[Scan[I]] = static_cast<int16_t>(V * 8);
     M |= ScanBit[I];
     Parity ^= V;  // only the low bit counts
     ++I;
+  };
+  // Steps Run places on and stores the coefficient there; false past the
+  // end of the block. For escapes.
+  auto putAt = [&](int Run, int Abs, int Sign) {
+    I += Run;
+    if (I > 63)
+      return false;
+    put(Intra ? Abs : 2 * Abs + 1, Sign);
     return true;
   };
   // The first coefficient of a non-intra block has a code of its own for
@@ -470,31 +453,44 @@ template <bool Mpeg2, bool Intra>
     if (Rd.peek(1)) {
       const int Sign = -static_cast<int>(Rd.peek(2) & 1);
       Rd.skip(2);
-      put(0, 1, Sign);
+      put(3, Sign);
     }
   }
   for (;;) {
-    Rd.refill();
-    // The common case: a code of up to eight bits, its sign bit included.
-    const SignedDctEntry F = Fast[Rd.peek(9)];
-    if (F.Run < kDctEob) [[likely]] {
-      Rd.skip(F.Length);
-      if (!put(F.Run, F.Level, F.Sign))
-        return false;
+    // The common case: a code of up to ten bits, its sign bit included.
+    // A marker's run (end of block, longer code, escape, no code) is at
+    // least 64, so one test leaves the fast path for all of them and for a
+    // run past the end of the block. The reader is topped up only when it
+    // holds less than one such code.
+    Rd.refillBelow(kSignedDctBits);
+    const SignedDctEntry *F = &Fast[Rd.peek(kSignedDctBits)];
+    I += F->Run;
+    if (I <= 63) [[likely]] {
+      Rd.skip(F->Length);
+      put(F->Level, F->Sign);
       continue;
     }
-    if (F.Run == kDctEob) {
-      Rd.skip(F.Length);
+    I -= F->Run;
+    if (F->Run < kDctEob)
+      return false;
+    if (F->Run == kDctEob) {
+      Rd.skip(F->Length);
       return true;
     }
-    // A longer code, an escape, or no valid code.
-    const uint32_t Bits = Rd.peek(32);
-    const DctEntry *E = &Tab.Short[Rd.peek(8)];
-    if (E->Run == kDctMedium)
-      E = &Tab.Medium[(Bits >> 20) & 63];
-    else if (E->Run == kDctLong)
-      E = &Tab.Long[(Bits >> 16) & 0xFF];
-    if (E->Run == kDctEscape) {
+    // A longer code with its sign from the second lookup, an escape, or no
+    // valid code.
+    Rd.refill();
+    if (F->Run == kDctMedium || F->Run == kDctLong) {
+      const SignedDctEntry *L = F->Run == kDctMedium ? &Longer.Medium[Rd.peek(13) & ((1 << kSignedMediumBits) - 1)]
+                                                     : &Longer.Long[Rd.peek(17) & ((1 << kSignedLongBits) - 1)];
+      I += L->Run;  // no code (a marker) passes 63 as well
+      if (I > 63)
+        return false;
+      Rd.skip(L->Length);
+      put(L->Level, L->Sign);
+      continue;
+    }
+    if (F->Run == kDctEscape) {
       Rd.skip(6);
       const int Run = static_cast<int>(Rd.get(6));
       int Level;
@@ -516,46 +512,92 @@ template <bool Mpeg2, bool Intra>
           return false;
       }
       const int Sign = Level >> 31;
-      if (!put(Run, (Level ^ Sign) - Sign, Sign))
+      if (!putAt(Run, (Level ^ Sign) - Sign, Sign))
         return false;
       continue;
     }
-    if (E->Run > 63)
-      return false;  // no valid code (an end of block is a short code)
-    // The sign bit follows the code.
-    const int Sign = static_cast<int32_t>(Bits << E->Length) >> 31;
-    Rd.skip(E->Length + 1);
-    if (!put(E->Run, E->Level, Sign))
-      return false;
+    return false;  // no valid code
   }
 }
 
-// Decodes the AC coefficients of an intra block, or all coefficients of a
-// non-intra one, dequantises them into Block (internal order, scaled by 8)
-// and applies mismatch control. Parity carries the low bit of the sum so far
-// (the intra DC).
-template <bool Mpeg2, bool Intra>
-bool SliceDecoder::decodeCoefficients(int16_t *Block, int Table, int MatrixIdx, uint32_t &Mask, int Parity) {
+// Mismatch control: an even sum of a block's coefficients (Parity's low bit)
+// toggles the low bit of coefficient (7, 7).
+static void controlMismatch(int16_t *Block, uint32_t &Mask, int Parity) {
+  if (Parity & 1)
+    return;
+  constexpr int Index = idctIndex(7, 7);
+  Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);
+  Mask |= 1u << (Index >> 2);
+}
+
+// The six blocks of an intra macroblock: DC differences and coefficients,
+// dequantised into D.Blocks (internal order, scaled by 8), with their masks.
+// One copy of the reader serves the whole macroblock. Past the end of the
+// data the reader gives zeros, which are no coefficient code, so every loop
+// ends; a macroblock that ran past the end is damaged.
+template <bool Mpeg2>
+bool SliceDecoder::decodeIntraBlocks() {
   SliceReader Rd = R;
-  uint32_t M = Mask;
-  const SignedDctEntry *Fast = Intra && Table ? Signed1 : Signed0;
-  const bool Ok = coefficientLoop<Mpeg2, Intra>(Rd, Block, T.Dct[Table], Fast, scaledWeights(MatrixIdx), Scan,
-                                                ScanBit, M, Parity);
-  R = Rd;
-  Mask = M;
-  if (!Ok)
-    return false;
-  // Past the end of the data the reader gives zeros, which are no code, so
-  // the loop above always ends; a block that ran past the end is damaged.
-  if (R.pastEnd())
-    return false;
-  if (Mpeg2 && !(Parity & 1)) {
-    // Mismatch control: an even sum toggles the low bit of coefficient (7, 7).
-    int Index = idctIndex(7, 7);
-    Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);
-    Mask |= 1u << (Index >> 2);
+  const int32_t *Weights[2] = {scaledWeights(0), scaledWeights(2)};
+  for (int B = 0; B < 6; ++B) {
+    const int Cc = B < 4 ? 0 : B - 3;
+    Rd.refill();
+    const VlcEntry &E = (Cc == 0 ? T.DcSizeLuma : T.DcSizeChroma)[Rd.peek(10)];
+    if (E.Length == 0) {
+      R = Rd;
+      return false;
+    }
+    Rd.skip(E.Length);
+    int Diff = 0;
+    if (const int Size = E.Value) {
+      const int Bits = static_cast<int>(Rd.get(Size));
+      Diff = Bits < (1 << (Size - 1)) ? Bits - (1 << Size) + 1 : Bits;
+    }
+    DcPred[Cc] = std::clamp(DcPred[Cc] + Diff, -4096, 4095);
+    const int Dc = std::clamp(DcPred[Cc] << (3 - D.IntraDcPrecision), -2048, 2047);
+    int16_t *Block = D.Blocks[B];
+    Block[0] = static_cast<int16_t>(Dc * 8);
+    uint32_t Mask = 1;
+    int Parity = Dc;
+    if (!coefficientLoop<Mpeg2, true>(Rd, Block, IntraLonger, IntraCodes, Weights[Cc != 0], Scan, ScanBit, Mask,
+                                      Parity)) {
+      R = Rd;
+      return false;
+    }
+    if constexpr (Mpeg2)
+      controlMismatch(Block, Mask, Parity);
+    D.BlockMask[B] = Mask;
   }
-  return true;
+  R = Rd;
+  return !R.pastEnd();
+}
+
+// The coded blocks (Cbp, block 0 in bit 5) of a non-intra macroblock, as
+// decodeIntraBlocks does them.
+template <bool Mpeg2>
+bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
+  SliceReader Rd = R;
+  // Weights scaled only for the kinds of block that are coded.
+  const int32_t *Luma = Cbp & 0x3C ? scaledWeights(1) : nullptr;
+  const int32_t *Chroma = Cbp & 0x03 ? scaledWeights(3) : nullptr;
+  for (unsigned Left = static_cast<unsigned>(Cbp) & 0x3F; Left;) {
+    const int B = std::countl_zero(Left) - 26;
+    Left &= ~(0x20u >> B);
+    int16_t *Block = D.Blocks[B];
+    uint32_t Mask = 0;
+    int Parity = 0;
+    const int32_t *Weights = B < 4 ? Luma : Chroma;
+    if (!coefficientLoop<Mpeg2, false>(Rd, Block, NonIntraLonger, NonIntraCodes, Weights, Scan, ScanBit, Mask,
+                                       Parity)) {
+      R = Rd;
+      return false;
+    }
+    if constexpr (Mpeg2)
+      controlMismatch(Block, Mask, Parity);
+    D.BlockMask[B] = Mask;
+  }
+  R = Rd;
+  return !R.pastEnd();
 }
 
 }  // namespace mvdec

@@ -21,9 +21,11 @@ uint32_t referenceBits(const std::vector<uint8_t> &Data, size_t Pos, int N) {
   return V;
 }
 
-TEST(SliceReader, ReadsAsBitByBitAndZerosPastTheEnd) {
+// Reads of 1 to MaxWidth bits, each after refill(), or after
+// refillBelow(MaxWidth) when Below.
+void readAllAsBitByBit(int MaxWidth, bool Below) {
   std::mt19937 Rng(20261216);
-  std::uniform_int_distribution<int> Byte(0, 255), Width(1, 32);
+  std::uniform_int_distribution<int> Byte(0, 255), Width(1, MaxWidth);
   for (size_t Size = 0; Size <= 40; ++Size) {
     // The data sits at the end of a larger block whose bytes after it are
     // not zero, so a load past the end would show.
@@ -37,13 +39,27 @@ TEST(SliceReader, ReadsAsBitByBitAndZerosPastTheEnd) {
       size_t Pos = static_cast<size_t>(Start);
       while (Pos < Size * 8 + 64) {
         int N = Width(Rng);
-        R.refill();
+        if (Below)
+          R.refillBelow(MaxWidth);
+        else
+          R.refill();
         ASSERT_EQ(R.get(N), referenceBits(Data, Pos, N)) << "size " << Size << " bit " << Pos << " width " << N;
         Pos += static_cast<size_t>(N);
         ASSERT_EQ(R.bitPosition(), Pos);
         ASSERT_EQ(R.pastEnd(), Pos > Size * 8);
       }
     }
+  }
+}
+
+TEST(SliceReader, ReadsAsBitByBitAndZerosPastTheEnd) { readAllAsBitByBit(32, false); }
+
+// The coefficient loop's reads: short ones, with a refill only when fewer
+// bits than the widest are left, whatever bits a partial refill left behind.
+TEST(SliceReader, ShortReadsRefilledOnlyWhenLowReadAsBitByBit) {
+  for (int MaxWidth : {1, 7, 11, 17, 25, 32}) {
+    SCOPED_TRACE(MaxWidth);
+    readAllAsBitByBit(MaxWidth, true);
   }
 }
 
