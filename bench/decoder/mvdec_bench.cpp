@@ -30,7 +30,8 @@ public:
     if (Done || size_t(End - Cur) >= kAhead)
       return;
     size_t Left = size_t(End - Cur);
-    std::memmove(Buffer.data(), Cur, Left);
+    if (Left != 0) // the first fill has no cursor yet
+      std::memmove(Buffer.data(), Cur, Left);
     size_t Got = std::fread(Buffer.data() + Left, 1, kWindow - Left, In);
     Left += Got;
     if (Got == 0 || std::feof(In)) {
