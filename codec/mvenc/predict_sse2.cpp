@@ -38,15 +38,29 @@ inline __m128i mean4(__m128i A, __m128i B, __m128i C, __m128i D) {
 }  // namespace
 
 bool samplesEqualSse2(const MacroblockView &A, const MacroblockView &B) {
+  const __m128i Zero = _mm_setzero_si128();
+  auto none = [&Zero](__m128i Differs) { return _mm_movemask_epi8(_mm_cmpeq_epi8(Differs, Zero)) == 0xFFFF; };
   // Two rows a step, the pointers stepped: unrolled whole, the loops would
   // hold every row's address at once and spill them.
-  __m128i Differs = _mm_setzero_si128();
   const uint8_t *Ay = A.Samples[0], *By = B.Samples[0];
   const ptrdiff_t Pa = A.Pitch[0], Pb = B.Pitch[0];
+  auto twoRows = [&] {
+    return _mm_or_si128(_mm_xor_si128(loadRow(Ay, 16), loadRow(By, 16)),
+                        _mm_xor_si128(loadRow(Ay + Pa, 16), loadRow(By + Pb, 16)));
+  };
+  // Most predictions that differ do so in the first luminance rows already,
+  // and the rest in luminance.
+  __m128i Differs = twoRows();
+  if (!none(Differs))
+    return false;
 #pragma GCC unroll 1
-  for (int Y = 0; Y < 16; Y += 2, Ay += 2 * Pa, By += 2 * Pb)
-    Differs = _mm_or_si128(Differs, _mm_or_si128(_mm_xor_si128(loadRow(Ay, 16), loadRow(By, 16)),
-                                                 _mm_xor_si128(loadRow(Ay + Pa, 16), loadRow(By + Pb, 16))));
+  for (int Y = 2; Y < 16; Y += 2) {
+    Ay += 2 * Pa;
+    By += 2 * Pb;
+    Differs = _mm_or_si128(Differs, twoRows());
+  }
+  if (!none(Differs))
+    return false;
   // Chrominance rows of 8, two to a register.
   for (int P = 1; P < 3; ++P) {
     const uint8_t *Ac = A.Samples[P], *Bc = B.Samples[P];
@@ -56,7 +70,7 @@ bool samplesEqualSse2(const MacroblockView &A, const MacroblockView &B) {
       Differs = _mm_or_si128(Differs, _mm_xor_si128(_mm_unpacklo_epi64(loadRow(Ac, 8), loadRow(Ac + Qa, 8)),
                                                     _mm_unpacklo_epi64(loadRow(Bc, 8), loadRow(Bc + Qb, 8))));
   }
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(Differs, _mm_setzero_si128())) == 0xFFFF;
+  return none(Differs);
 }
 
 // One width and one half-sample case per loop, so no row tests either.

@@ -289,11 +289,12 @@ TEST(SimdKernels, MacroblockErrorWritesNothingForAPredictionEqualToTheSource) {
       for (int Y = 0; Y < kSize[P]; ++Y)
         std::memcpy(&Pred[P][size_t(Y) * PredPitch[P]], &Src[P][size_t(Y) * SrcPitch[P]], size_t(kSize[P]));
     }
-    // Rounds of three kinds: equal, one sample off (each plane, each row and
-    // column in turn over the rounds), and wholly random.
+    // Rounds of three kinds: equal, one sample off (each plane in turn, the
+    // row stepping down the block over the rounds, for the kernels look at
+    // the first rows on their own), and wholly random.
     const int Kind = Round % 3;
     if (Kind == 1) {
-      const int P = (Round / 3) % 3, Y = int(Rng() % unsigned(kSize[P])), X = int(Rng() % unsigned(kSize[P]));
+      const int P = (Round / 3) % 3, Y = (Round / 9) % kSize[P], X = int(Rng() % unsigned(kSize[P]));
       Pred[P][size_t(Y) * PredPitch[P] + size_t(X)] ^= uint8_t(1 << (Rng() % 8));
     } else if (Kind == 2) {
       for (int P = 0; P < 3; ++P)
