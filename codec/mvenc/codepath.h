@@ -90,6 +90,8 @@ struct Kernels {
   int (*SumAbsLumaError)(const int16_t *Diff) = nullptr;
   void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
                           int16_t *Diff, int16_t *PredOut) = nullptr;
+  // A whole predicted macroblock's error; nothing is written, and false
+  // returned, for a prediction equal to the source (predict.h).
   bool (*MacroblockError)(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
                           int16_t PredOut[384]) = nullptr;
   void (*AverageBlocks)(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) = nullptr;

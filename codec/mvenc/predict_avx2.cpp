@@ -1,7 +1,8 @@
-// AVX2 twins of the prediction error and the luminance error sum of
-// predict.cpp. For the error, one row of 16 samples or two rows of 8 widen
-// to sixteen 16-bit lanes in one step; other shapes and intra blocks take the
-// SSE2 form, so the results are identical for every input.
+// AVX2 twins of the prediction error (of a block and of a whole macroblock)
+// and the luminance error sum of predict.cpp. For the error, one row of 16
+// samples or two rows of 8 widen to sixteen 16-bit lanes in one step; other
+// shapes and intra blocks take the SSE2 form, and the macroblock's samples
+// check is the SSE2 one, so the results are identical for every input.
 #include <immintrin.h>
 
 #include <cstddef>

@@ -432,6 +432,8 @@ TEST(SimdKernels, ForcedPlainKernelsWriteTheSameStream) {
   EXPECT_EQ(P.ReconstructBlock, reconstructBlock);
   EXPECT_EQ(P.DecideDctType, decideDctType);
   EXPECT_EQ(P.NonzeroMask, nonzeroMask);
+  EXPECT_EQ(P.ScanMask, scanMask);
+  EXPECT_EQ(P.MacroblockError, macroblockError);
   EXPECT_EQ(P.Sad8, sad8Plain);
   EXPECT_EQ(P.Search, SearchMember::Sse);  // the path still picks the search member
   if (!haveSimd())
