@@ -36,16 +36,45 @@ public:
     Pending += N;
     return N;
   }
-  // Appends 32 bits at once: the same bytes putBits(Value, 32) writes,
-  // stored as one big-endian word.
-  void putWord(uint32_t Value) {
-    const uint64_t Word = (Word_ << 32) | Value;
-    const uint32_t Bytes = __builtin_bswap32(uint32_t(Word >> PartialBits_));
-    std::memcpy(Out_ + ByteCount_, &Bytes, 4);
-    ByteCount_ += 4;
-    Word_ = Word & ((uint64_t(1) << PartialBits_) - 1);
-    Pending += 32;
+  // A stretch of codes written straight to the output, the writer's state
+  // held by the caller (open, put..., close): the pending bits sit in one
+  // word and go out 32 at a time, with no masking and no member reloads.
+  class Run {
+  public:
+    // Appends the N low bits of Value (1 <= N <= 32; Value < 2^N). Bits
+    // above the pending ones may hold old codes: they are never stored.
+    void put(uint32_t Value, int N) {
+      Word_ = (Word_ << N) | Value;
+      Bits_ += N;
+      if (Bits_ >= 32) {
+        Bits_ -= 32;
+        const uint32_t Bytes = __builtin_bswap32(uint32_t(Word_ >> Bits_));
+        std::memcpy(Out_, &Bytes, 4);
+        Out_ += 4;
+      }
+    }
+
+  private:
+    friend class BitWriter;
+    Run(uint64_t Word, int Bits, uint8_t *Out) : Word_(Word), Bits_(Bits), Out_(Out) {}
+    uint64_t Word_;
+    int Bits_;  // pending bits, 0..31 between puts
+    uint8_t *Out_;
+  };
+  Run open() const { return Run(Word_, PartialBits_, Out_ + ByteCount_); }
+  // Takes the state back from R, the last run opened on this writer.
+  void close(const Run &R) {
+    int Bits = R.Bits_;
+    uint8_t *Out = R.Out_;
+    for (; Bits >= 8; Bits -= 8)
+      *Out++ = uint8_t(R.Word_ >> (Bits - 8));
+    const int32_t Count = int32_t(Out - Out_);
+    Pending += (Count - ByteCount_) * 8 + Bits - PartialBits_;
+    ByteCount_ = Count;
+    PartialBits_ = Bits;
+    Word_ = R.Word_ & ((uint64_t(1) << Bits) - 1);
   }
+
   int putZeroBits(int N) {
     int Done = 0;
     while (N > 0) {

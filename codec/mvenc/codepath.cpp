@@ -63,9 +63,11 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   K.InverseQuantNonIntra = K.FastInverse ? inverseQuantNonIntraFast : inverseQuantNonIntraRef;
   K.SumAbsLumaError = sumAbsLumaError;
   K.PredictionError = predictionError;
+  K.MacroblockError = macroblockError;
   K.AverageBlocks = averageBlocks;
   K.DecideDctType = decideDctType;
   K.NonzeroMask = nonzeroMask;
+  K.ScanMask = scanMask;
   K.PredictBlock = predictBlock;
   K.ReconstructBlock = reconstructBlock;
   K.Sad16 = sad16Plain;
@@ -93,9 +95,11 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.PredictBlock = predictBlockSse2;
     K.AverageBlocks = averageBlocksSse2;
     K.PredictionError = predictionErrorSse2;
+    K.MacroblockError = macroblockErrorSse2;
     K.SumAbsLumaError = sumAbsLumaErrorSse2;
     K.ReconstructBlock = reconstructBlockSse2;
     K.NonzeroMask = nonzeroMaskSse2;
+    K.ScanMask = scanMaskSse2;
     if (K.FastForward) {
       K.ForwardDct = forwardDctFastSse2;
       K.QuantIntra = quantIntraFastSse2;
@@ -116,7 +120,9 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.Sad8Five = sad8FiveAvx2;
     K.Sad8Nine = sad8NineAvx2;
     K.PredictionError = predictionErrorAvx2;
+    K.MacroblockError = macroblockErrorAvx2;
     K.SumAbsLumaError = sumAbsLumaErrorAvx2;
+    K.ScanMask = scanMaskAvx2;
     if (K.FastForward) {
       K.ForwardDct = forwardDctFastAvx2;
       K.QuantIntra = quantIntraFastAvx2;

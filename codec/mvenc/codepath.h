@@ -18,6 +18,8 @@ struct Gv;
 
 namespace mvenc {
 
+struct MacroblockView;  // predict.h
+
 // Feature word bits.
 enum CpuFeature : uint32_t {
   kCpuidRuns = 0x1,
@@ -88,11 +90,17 @@ struct Kernels {
   int (*SumAbsLumaError)(const int16_t *Diff) = nullptr;
   void (*PredictionError)(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
                           int16_t *Diff, int16_t *PredOut) = nullptr;
+  // A whole predicted macroblock's error; nothing is written, and false
+  // returned, for a prediction equal to the source (predict.h).
+  bool (*MacroblockError)(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                          int16_t PredOut[384]) = nullptr;
   void (*AverageBlocks)(uint8_t *A, const uint8_t *B, int W, int H, int Pitch) = nullptr;
   int (*DecideDctType)(const int16_t *Diff) = nullptr;
   // Bit i set when Block[i] is not zero (storage order): the block coder
   // visits only the non-zero levels.
   uint64_t (*NonzeroMask)(const int16_t Block[64]) = nullptr;
+  // The same in the order of the zigzag or the alternate scan.
+  uint64_t (*ScanMask)(const int16_t Block[64], bool Alternate) = nullptr;
   // Motion compensation and reconstruction (family 3).
   void (*PredictBlock)(const uint8_t *Ref, int Stride, int LineStep, int Mx, int My, int W, int H, uint8_t *Out,
                        int OutPitch) = nullptr;

@@ -139,7 +139,6 @@ struct MbCoderState {
   uint8_t PrevType = 0;
   bool PrevFrameMotion = true;
   int32_t PrevAddress = -1;
-  int32_t LastIndex[6] = {};
 };
 
 // Motion estimation: the anchor searched last, the B-pictures waiting for

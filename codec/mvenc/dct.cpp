@@ -16,6 +16,7 @@ uint8_t ZigzagScanPosition[64];
 uint8_t AlternateScanPosition[64];
 uint64_t ZigzagScanNibbleBits[16][16];
 uint64_t AlternateScanNibbleBits[16][16];
+uint8_t ScanShuffle[2][2][4][32];
 
 static std::once_flag TablesOnce;
 
@@ -56,6 +57,12 @@ static void buildProcessTables() {
         }
       ZigzagScanNibbleBits[Nibble][Value] = Zigzag;
       AlternateScanNibbleBits[Nibble][Value] = Alternate;
+    }
+  for (int Alternate = 0; Alternate < 2; ++Alternate)
+    for (int K = 0; K < 64; ++K) {
+      const int Stored = (Alternate ? AlternateScanTransposed : ZigzagScanTransposed)[K];
+      for (int Q = 0; Q < 4; ++Q)
+        ScanShuffle[Alternate][K / 32][Q][K % 32] = Stored / 16 == Q ? uint8_t(Stored % 16) : 0x80;
     }
 }
 
@@ -233,14 +240,14 @@ void inverseDctBlockFast(const int16_t Src[64], int16_t *Dst, int Pitch) {
 // Macroblock level.
 // ---------------------------------------------------------------------------
 
-static void setAddressing(Gv &G, uint8_t DctType) {
+void setDctAddressing(Gv &G, uint8_t DctType) {
   G.DctLowerOffset = DctType ? 16 : 128;
   G.DctRowPitch = DctType ? 32 : 16;
 }
 
 template <void (*Block)(const int16_t *, int, int16_t *)>
 static void forwardMacroblock(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType) {
-  setAddressing(G, DctType);
+  setDctAddressing(G, DctType);
   for (int K = 0; K < 4; ++K)
     Block(Src + (K % 2) * 8 + (K / 2) * G.DctLowerOffset, G.DctRowPitch, Dst + 64 * K);
   Block(Src + 256, 8, Dst + 256);

@@ -29,6 +29,11 @@ extern uint8_t AlternateScanPosition[64];
 // Position[4n + b] set for each bit b of v.
 extern uint64_t ZigzagScanNibbleBits[16][16];
 extern uint64_t AlternateScanNibbleBits[16][16];
+// Byte shuffles from storage order to scan order, for 32 scan positions at a
+// time: [alternate][half][q] gives, for scan position 32 half + j, the index
+// within storage quarter q (indices 16q..16q+15) of the value it takes, or
+// 0x80 when that value lies in another quarter.
+extern uint8_t ScanShuffle[2][2][4][32];
 
 void initDctMatrix();
 void initFastDctTables(float ScaleTable[64]);
@@ -41,8 +46,9 @@ void forwardDctBlockFast(const int16_t *Src, int Pitch, int16_t Dst[64]);
 void inverseDctBlockFast(const int16_t Src[64], int16_t *Dst, int Pitch);
 
 // Whole macroblocks (six blocks); the forward call fixes the luminance block
-// addressing from its DCT type, and the inverse call writes back to the same
-// places.
+// addressing from its DCT type (setDctAddressing), and the inverse call writes
+// back to the same places.
+void setDctAddressing(Gv &G, uint8_t DctType);
 void forwardDctRef(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);
 void inverseDctRef(Gv &G, const int16_t *Src, int16_t *Dst);
 void forwardDctFast(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType);

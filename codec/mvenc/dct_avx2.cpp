@@ -68,8 +68,7 @@ void inverseDctPair(const int16_t *SrcA, const int16_t *SrcB, int16_t *DstA, int
 }  // namespace
 
 void forwardDctFastAvx2(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType) {
-  G.DctLowerOffset = DctType ? 16 : 128;
-  G.DctRowPitch = DctType ? 32 : 16;
+  setDctAddressing(G, DctType);
   for (int K = 0; K < 4; K += 2) {
     const int16_t *A = Src + (K / 2) * G.DctLowerOffset;
     forwardDctPair(A, A + 8, G.DctRowPitch, Dst + 64 * K, Dst + 64 * (K + 1));

@@ -60,8 +60,7 @@ void inverseDctBlockFastSse2(const int16_t Src[64], int16_t *Dst, int Pitch) {
 }
 
 void forwardDctFastSse2(Gv &G, const int16_t *Src, int16_t *Dst, uint8_t DctType) {
-  G.DctLowerOffset = DctType ? 16 : 128;
-  G.DctRowPitch = DctType ? 32 : 16;
+  setDctAddressing(G, DctType);
   for (int K = 0; K < 4; ++K)
     forwardDctBlockFastSse2(Src + (K % 2) * 8 + (K / 2) * G.DctLowerOffset, G.DctRowPitch, Dst + 64 * K);
   forwardDctBlockFastSse2(Src + 256, 8, Dst + 256);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/mvenc/context.h"
+#include "codec/mvenc/dct.h"
 #include "codec/mvenc/predict.h"
 #include "codec/mvenc/stages.h"
 
@@ -31,17 +32,10 @@ static uint8_t *referenceFrame(Gv &G, int32_t Display) {
   return G.LFrmIndex[G.Pic[Slot][kPwRecon]];
 }
 
-// Where the prediction of a macroblock's planes (Y, Cb, Cr) is read: its
-// samples and their row pitch. Null samples: intra, no prediction.
-struct PredictionView {
-  const uint8_t *Samples[3] = {};
-  int Pitch[3] = {};
-};
-
 // Builds the prediction of one direction for the macroblock into Out (luma
 // 16x16 pitch 16, then Cb and Cr 8x8 pitch 8). With InPlace, a plane whose
 // frame vector is whole-sample is not copied: its view reads the reference.
-static PredictionView predictDirection(Gv &G, const Planes &Ref, int Col, int Row, const int32_t *Mv, int Motion,
+static MacroblockView predictDirection(Gv &G, const Planes &Ref, int Col, int Row, const int32_t *Mv, int Motion,
                                        int SelTop, int SelBottom, bool InPlace, uint8_t Out[384]) {
   const int Ls = G.LumaStride, Cs = G.ChromaStride;
   const uint8_t *Y = Ref.Y + Row * 16 * Ls + Col * 16;
@@ -50,7 +44,7 @@ static PredictionView predictDirection(Gv &G, const Planes &Ref, int Col, int Ro
   auto Chroma = [](int V) { return V / 2; };  // truncation toward zero
   auto *const predictBlock = G.Dsp.PredictBlock;
   uint8_t *const Buffer[3] = {Out, Out + 256, Out + 320};
-  PredictionView View{{Buffer[0], Buffer[1], Buffer[2]}, {16, 8, 8}};
+  MacroblockView View{{Buffer[0], Buffer[1], Buffer[2]}, {16, 8, 8}};
   if (Motion == 0) {
     auto Plane = [&](int Index, const uint8_t *At, int Stride, int Mx, int My, int Size) {
       if (InPlace && !(Mx & 1) && !(My & 1)) {
@@ -78,38 +72,42 @@ static PredictionView predictDirection(Gv &G, const Planes &Ref, int Col, int Ro
 }
 
 // Fills DiffFrame with the prediction error (or the intra samples) and
-// PredStore with the prediction.
-static void buildPredictionError(Gv &G, const PictureFrames &F, const MbParam &Mb, int Addr, int Col, int Row) {
+// PredStore with the prediction, and returns true; or, for a prediction
+// equal to the source, returns false and fills neither (the error is zero).
+static bool buildPredictionError(Gv &G, const PictureFrames &F, const MbParam &Mb, int Addr, int Col, int Row) {
   const int Ls = G.LumaStride, Cs = G.ChromaStride;
   const uint8_t *SrcY = F.Source.Y + Row * 16 * Ls + Col * 16;
   const uint8_t *SrcCb = F.Source.Cb + Row * 8 * Cs + Col * 8;
   const uint8_t *SrcCr = F.Source.Cr + Row * 8 * Cs + Col * 8;
   int Type = Mb.MbType[Addr];
+  if (Type == kMbIntra) {
+    auto *const predictionError = G.Dsp.PredictionError;
+    predictionError(SrcY, Ls, nullptr, 0, 16, 16, G.DiffFrame, G.PredStore);
+    predictionError(SrcCb, Cs, nullptr, 0, 8, 8, G.DiffFrame + 256, G.PredStore + 256);
+    predictionError(SrcCr, Cs, nullptr, 0, 8, 8, G.DiffFrame + 320, G.PredStore + 320);
+    return true;
+  }
   uint8_t Pred[384];
-  PredictionView View;
-  if (Type != kMbIntra) {
-    int Motion = Mb.MotionType[Addr];
-    // One direction may read the reference in place; both are averaged in
-    // the buffers.
-    const bool OneWay = Type != kMbInterpolated;
-    if (Type == kMbForward || Type == kMbInterpolated)
-      View = predictDirection(G, F.Forward, Col, Row, Mb.MvFor + 4 * Addr, Motion, 0x80, 0x20, OneWay, Pred);
-    if (Type == kMbBackward || Type == kMbInterpolated) {
-      uint8_t Back[384];
-      const PredictionView Backward = predictDirection(G, F.Backward, Col, Row, Mb.MvBak + 4 * Addr, Motion, 0x08,
-                                                       0x02, OneWay, Type == kMbBackward ? Pred : Back);
-      if (Type == kMbInterpolated) {
-        G.Dsp.AverageBlocks(Pred, Back, 16, 16, 16);
-        G.Dsp.AverageBlocks(Pred + 256, Back + 256, 8, 16, 8);
-      } else {
-        View = Backward;
-      }
+  MacroblockView View;
+  int Motion = Mb.MotionType[Addr];
+  // One direction may read the reference in place; both are averaged in
+  // the buffers.
+  const bool OneWay = Type != kMbInterpolated;
+  if (Type == kMbForward || Type == kMbInterpolated)
+    View = predictDirection(G, F.Forward, Col, Row, Mb.MvFor + 4 * Addr, Motion, 0x80, 0x20, OneWay, Pred);
+  if (Type == kMbBackward || Type == kMbInterpolated) {
+    uint8_t Back[384];
+    const MacroblockView Backward = predictDirection(G, F.Backward, Col, Row, Mb.MvBak + 4 * Addr, Motion, 0x08,
+                                                     0x02, OneWay, Type == kMbBackward ? Pred : Back);
+    if (Type == kMbInterpolated) {
+      G.Dsp.AverageBlocks(Pred, Back, 16, 16, 16);
+      G.Dsp.AverageBlocks(Pred + 256, Back + 256, 8, 16, 8);
+    } else {
+      View = Backward;
     }
   }
-  auto *const predictionError = G.Dsp.PredictionError;
-  predictionError(SrcY, Ls, View.Samples[0], View.Pitch[0], 16, 16, G.DiffFrame, G.PredStore);
-  predictionError(SrcCb, Cs, View.Samples[1], View.Pitch[1], 8, 8, G.DiffFrame + 256, G.PredStore + 256);
-  predictionError(SrcCr, Cs, View.Samples[2], View.Pitch[2], 8, 8, G.DiffFrame + 320, G.PredStore + 320);
+  const MacroblockView Source{{SrcY, SrcCb, SrcCr}, {Ls, Cs, Cs}};
+  return G.Dsp.MacroblockError(Source, View, G.DiffFrame, G.PredStore);
 }
 
 // Stores Residual plus the prediction (or Residual alone for intra) into the
@@ -121,6 +119,18 @@ static void reconstructMacroblock(Gv &G, const PictureFrames &F, int Col, int Ro
   reconstructBlock(Residual, 16, G.PredStore, 16, Intra, F.Recon.Y + Row * 16 * Ls + Col * 16, Ls, 16, 16);
   reconstructBlock(Residual + 256, 8, G.PredStore + 256, 8, Intra, F.Recon.Cb + Row * 8 * Cs + Col * 8, Cs, 8, 8);
   reconstructBlock(Residual + 320, 8, G.PredStore + 320, 8, Intra, F.Recon.Cr + Row * 8 * Cs + Col * 8, Cs, 8, 8);
+}
+
+// Copies the macroblock at (Col, Row) of From into To.
+static void copyMacroblock(const Gv &G, const Planes &From, const Planes &To, int Col, int Row) {
+  const ptrdiff_t Ls = G.LumaStride, Cs = G.ChromaStride;
+  const ptrdiff_t Y = Row * 16 * Ls + Col * 16, C = Row * 8 * Cs + Col * 8;
+  for (int Line = 0; Line < 16; ++Line)
+    std::memcpy(To.Y + Y + Line * Ls, From.Y + Y + Line * Ls, 16);
+  for (int Line = 0; Line < 8; ++Line) {
+    std::memcpy(To.Cb + C + Line * Cs, From.Cb + C + Line * Cs, 8);
+    std::memcpy(To.Cr + C + Line * Cs, From.Cr + C + Line * Cs, 8);
+  }
 }
 
 // Repeated pictures: every macroblock repeats a neighbour with a zero vector
@@ -194,35 +204,49 @@ void stageEncodePicture(Gv &G, int32_t Index) {
 
       const bool Forced = forceRepeat(P, Mb, Addr);
       const bool RepeatedB = Type == kTypeB && P.repeated();
+      // False when the prediction equals the source: no error values were
+      // written, and the prediction is the source itself.
+      bool Error = true;
       if (!RepeatedB || G.ReconstructAll) {
-        buildPredictionError(G, F, Mb, Addr, Col, Row);
+        Error = buildPredictionError(G, F, Mb, Addr, Col, Row);
         if (Type == kTypeP && !Forced && Mb.MbType[Addr] == kMbForward) {
-          int S = G.Dsp.SumAbsLumaError(G.DiffFrame);
+          int S = Error ? G.Dsp.SumAbsLumaError(G.DiffFrame) : 0;
           int M = Mb.Mad[Addr];
           if (!(S <= M || (S < 512 && S <= 3 * M))) {
             Mb.MbType[Addr] = kMbIntra;
-            buildPredictionError(G, F, Mb, Addr, Col, Row);
+            Error = buildPredictionError(G, F, Mb, Addr, Col, Row);
           }
         }
       }
       const bool Intra = Mb.MbType[Addr] == kMbIntra;
       if (!P.repeated() || Type == kTypeI) {
         uint8_t DctType = 0;
+        // The DCT type is decided on the error values, zeros when none were
+        // written.
+        if (FieldDctPossible && !Error)
+          std::memset(G.DiffFrame, 0, sizeof G.DiffFrame);
         if (FieldDctPossible)
           DctType = (!Intra && Mb.MotionType[Addr] != 0) ? 1 : uint8_t(G.Dsp.DecideDctType(G.DiffFrame));
         Mb.DctType[Addr] = DctType;
-        G.Dsp.ForwardDct(G, G.DiffFrame, G.DctFrame, DctType);
         if (Intra) {
+          G.Dsp.ForwardDct(G, G.DiffFrame, G.DctFrame, DctType);
           G.Dsp.QuantIntra(G, G.DctFrame, Scale, QCode, P.W);
           Mb.Cbp[Addr] = 63;
-        } else {
+        } else if (Error) {
+          G.Dsp.ForwardDct(G, G.DiffFrame, G.DctFrame, DctType);
           Mb.Cbp[Addr] = uint8_t(G.Dsp.QuantNonIntra(G, G.DctFrame, Scale, QCode, P.W));
+        } else {
+          // A prediction without error: both transform classes map a zero
+          // block to zeros and both quantisers keep zeros zero, so no block
+          // has a level, and nothing reads the levels of a macroblock
+          // without any.
+          setDctAddressing(G, DctType);
+          Mb.Cbp[Addr] = 0;
         }
       } else {
         std::memset(G.DctFrame, 0, sizeof G.DctFrame);
         // The inverse transform writes back where the last forward one read.
-        G.DctLowerOffset = 128;
-        G.DctRowPitch = 16;
+        setDctAddressing(G, 0);
       }
       codeMacroblock(G, P, Mb, Col, Row, QCode);
       if (Reconstruct) {
@@ -234,7 +258,12 @@ void stageEncodePicture(Gv &G, int32_t Index) {
           // No levels: both inverse quantisers keep zeros zero and the
           // inverse transforms map a zero block to zeros, so the macroblock
           // is its prediction, stored as it is (samples need no limiting).
-          reconstructMacroblock(G, F, Col, Row, G.PredStore, true);
+          // Without error the prediction is the source itself, copied as
+          // bytes.
+          if (Error)
+            reconstructMacroblock(G, F, Col, Row, G.PredStore, true);
+          else
+            copyMacroblock(G, F.Source, F.Recon, Col, Row);
         } else {
           G.Dsp.InverseQuantNonIntra(G, G.DctFrame, Scale, P.W);
           G.Dsp.InverseDct(G, G.DctFrame, G.DiffFrame);

@@ -1,8 +1,6 @@
 // Macroblock layer: skip decisions, macroblock header, motion vectors and the
 // blocks, with the predictors a standard decoder keeps.
 
-#include <bit>
-
 #include "codec/common/mpeg12_tables.h"
 #include "codec/mvenc/context.h"
 #include "codec/mvenc/dct.h"
@@ -32,24 +30,16 @@ static void putMbType(BitWriter &W, int PictureType, uint8_t Flags) {
 }
 
 // The block's non-zero levels as a mask in scan order (bit k for scan
-// position k), from the storage-order mask of the kernel table, four storage
-// indices a step: levels gather in few nibbles, and empty ones are skipped.
+// position k), from the kernel table's scan mask.
 static uint64_t scanOrderMask(const Gv &G, const int16_t *L) {
-  const uint64_t(*Bits)[16] = G.Scan == ZigzagScanTransposed      ? ZigzagScanNibbleBits
-                              : G.Scan == AlternateScanTransposed ? AlternateScanNibbleBits
-                                                                  : nullptr;
-  uint64_t Mask = 0;
-  if (!Bits) {  // a scan of its own: look every position up
-    for (int K = 0; K < 64; ++K)
-      if (L[G.Scan[K]] != 0)
-        Mask |= uint64_t(1) << K;
-    return Mask;
-  }
-  for (uint64_t Stored = G.Dsp.NonzeroMask(L); Stored;) {
-    const int Nibble = std::countr_zero(Stored) >> 2;
-    Mask |= Bits[Nibble][(Stored >> (4 * Nibble)) & 15];
-    Stored &= ~(uint64_t(15) << (4 * Nibble));
-  }
+  if (G.Scan == ZigzagScanTransposed)
+    return G.Dsp.ScanMask(L, false);
+  if (G.Scan == AlternateScanTransposed)
+    return G.Dsp.ScanMask(L, true);
+  uint64_t Mask = 0;  // a scan of its own: look every position up
+  for (int K = 0; K < 64; ++K)
+    if (L[G.Scan[K]] != 0)
+      Mask |= uint64_t(1) << K;
   return Mask;
 }
 
@@ -148,8 +138,6 @@ void codeMacroblock(Gv &G, const PicParam &P, const MbParam &Mb, int Col, int Ro
   }
   S.PrevType = uint8_t(E);
   S.PrevFrameMotion = Motion == 0;
-  for (int &I : S.LastIndex)
-    I = 63;
   if (Skip)
     return;
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace mvenc {
 
@@ -48,6 +49,22 @@ void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int Pr
       Diff[Y * W + X] = int16_t(S - P);
       PredOut[Y * W + X] = int16_t(P);
     }
+}
+
+bool macroblockError(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                     int16_t PredOut[384]) {
+  static constexpr int kSize[3] = {16, 8, 8}, kOffset[3] = {0, 256, 320};
+  bool Equal = true;
+  for (int P = 0; P < 3 && Equal; ++P)
+    for (int Y = 0; Y < kSize[P] && Equal; ++Y)
+      Equal = std::memcmp(Src.Samples[P] + ptrdiff_t(Y) * Src.Pitch[P], Pred.Samples[P] + ptrdiff_t(Y) * Pred.Pitch[P],
+                          size_t(kSize[P])) == 0;
+  if (Equal)
+    return false;
+  for (int P = 0; P < 3; ++P)
+    predictionError(Src.Samples[P], Src.Pitch[P], Pred.Samples[P], Pred.Pitch[P], kSize[P], kSize[P],
+                    Diff + kOffset[P], PredOut + kOffset[P]);
+  return true;
 }
 
 int sumAbsLumaError(const int16_t *Diff) {

@@ -24,6 +24,21 @@ void averageBlocks(uint8_t *A, const uint8_t *B, int W, int H, int Pitch);
 void predictionError(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H, int16_t *Diff,
                      int16_t *PredOut);
 
+// Where one plane set of a macroblock is read: Y (16x16), Cb and Cr (8x8),
+// each with its row pitch.
+struct MacroblockView {
+  const uint8_t *Samples[3] = {};
+  int Pitch[3] = {};
+};
+
+// The prediction error of a whole macroblock with a prediction: when every
+// source sample equals its prediction, returns false and writes nothing
+// (the error is zero, and a caller skips what it would have fed); otherwise
+// writes Diff and PredOut as predictionError does for the three planes
+// (luminance at 0, Cb at 256, Cr at 320) and returns true.
+bool macroblockError(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                     int16_t PredOut[384]);
+
 // Wrapping 16-bit sum of |v| over 256 luminance error values.
 int sumAbsLumaError(const int16_t *Diff);
 
@@ -43,6 +58,11 @@ void predictBlockSse2(const uint8_t *Ref, int Stride, int LineStep, int Mx, int 
 void averageBlocksSse2(uint8_t *A, const uint8_t *B, int W, int H, int Pitch);
 void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
                          int16_t *Diff, int16_t *PredOut);
+// Whether the two views' samples are equal (the macroblock error kernels'
+// first look; shared by the SSE2 and AVX2 twins).
+bool samplesEqualSse2(const MacroblockView &A, const MacroblockView &B);
+bool macroblockErrorSse2(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                         int16_t PredOut[384]);
 int sumAbsLumaErrorSse2(const int16_t *Diff);
 int decideDctTypeSse2(const int16_t *Diff);
 void reconstructBlockSse2(const int16_t *Residual, int ResidualPitch, const int16_t *Pred, int PredPitch, bool Intra,
@@ -50,6 +70,8 @@ void reconstructBlockSse2(const int16_t *Residual, int ResidualPitch, const int1
 // AVX2 twins (predict_avx2.cpp), identical results for every input.
 void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
                          int16_t *Diff, int16_t *PredOut);
+bool macroblockErrorAvx2(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                         int16_t PredOut[384]);
 int sumAbsLumaErrorAvx2(const int16_t *Diff);
 #endif
 

@@ -1,8 +1,11 @@
-// AVX2 twins of the prediction error and the luminance error sum of
-// predict.cpp. For the error, one row of 16 samples or two rows of 8 widen
-// to sixteen 16-bit lanes in one step; other shapes and intra blocks take the
-// SSE2 form, so the results are identical for every input.
+// AVX2 twins of the prediction error (of a block and of a whole macroblock)
+// and the luminance error sum of predict.cpp. For the error, one row of 16
+// samples or two rows of 8 widen to sixteen 16-bit lanes in one step; other
+// shapes and intra blocks take the SSE2 form, and the macroblock's samples
+// check is the SSE2 one, so the results are identical for every input.
 #include <immintrin.h>
+
+#include <cstddef>
 
 #include "codec/mvenc/predict.h"
 
@@ -21,7 +24,36 @@ inline void errorOf(__m128i Source, __m128i Pred, int16_t *Diff, int16_t *PredOu
   store(PredOut, P);
 }
 
+// The error of a 16x16 (W 16) or 8x8 (W 8, two rows a step: rows of 8 are
+// contiguous in the outputs) block with its loop unrolled, for the
+// macroblock's own shapes.
+template <int W>
+inline void errorOfBlock(const uint8_t *Src, ptrdiff_t Stride, const uint8_t *Pred, ptrdiff_t PredPitch,
+                         int16_t *Diff, int16_t *PredOut) {
+  if constexpr (W == 16) {
+#pragma GCC unroll 16
+    for (int Y = 0; Y < 16; ++Y)
+      errorOf(load16(Src + Y * Stride), load16(Pred + Y * PredPitch), Diff + 16 * Y, PredOut + 16 * Y);
+  } else {
+#pragma GCC unroll 4
+    for (int Y = 0; Y < 8; Y += 2)
+      errorOf(_mm_unpacklo_epi64(load8(Src + Y * Stride), load8(Src + (Y + 1) * Stride)),
+              _mm_unpacklo_epi64(load8(Pred + Y * PredPitch), load8(Pred + (Y + 1) * PredPitch)), Diff + 8 * Y,
+              PredOut + 8 * Y);
+  }
+}
+
 }  // namespace
+
+bool macroblockErrorAvx2(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                         int16_t PredOut[384]) {
+  if (samplesEqualSse2(Src, Pred))
+    return false;
+  errorOfBlock<16>(Src.Samples[0], Src.Pitch[0], Pred.Samples[0], Pred.Pitch[0], Diff, PredOut);
+  errorOfBlock<8>(Src.Samples[1], Src.Pitch[1], Pred.Samples[1], Pred.Pitch[1], Diff + 256, PredOut + 256);
+  errorOfBlock<8>(Src.Samples[2], Src.Pitch[2], Pred.Samples[2], Pred.Pitch[2], Diff + 320, PredOut + 320);
+  return true;
+}
 
 void predictionErrorAvx2(const uint8_t *Src, int Stride, const uint8_t *Pred, int PredPitch, int W, int H,
                          int16_t *Diff, int16_t *PredOut) {

@@ -37,6 +37,42 @@ inline __m128i mean4(__m128i A, __m128i B, __m128i C, __m128i D) {
 
 }  // namespace
 
+bool samplesEqualSse2(const MacroblockView &A, const MacroblockView &B) {
+  const __m128i Zero = _mm_setzero_si128();
+  auto none = [&Zero](__m128i Differs) { return _mm_movemask_epi8(_mm_cmpeq_epi8(Differs, Zero)) == 0xFFFF; };
+  // Two rows a step, the pointers stepped: unrolled whole, the loops would
+  // hold every row's address at once and spill them.
+  const uint8_t *Ay = A.Samples[0], *By = B.Samples[0];
+  const ptrdiff_t Pa = A.Pitch[0], Pb = B.Pitch[0];
+  auto twoRows = [&] {
+    return _mm_or_si128(_mm_xor_si128(loadRow(Ay, 16), loadRow(By, 16)),
+                        _mm_xor_si128(loadRow(Ay + Pa, 16), loadRow(By + Pb, 16)));
+  };
+  // Most predictions that differ do so in the first luminance rows already,
+  // and the rest in luminance.
+  __m128i Differs = twoRows();
+  if (!none(Differs))
+    return false;
+#pragma GCC unroll 1
+  for (int Y = 2; Y < 16; Y += 2) {
+    Ay += 2 * Pa;
+    By += 2 * Pb;
+    Differs = _mm_or_si128(Differs, twoRows());
+  }
+  if (!none(Differs))
+    return false;
+  // Chrominance rows of 8, two to a register.
+  for (int P = 1; P < 3; ++P) {
+    const uint8_t *Ac = A.Samples[P], *Bc = B.Samples[P];
+    const ptrdiff_t Qa = A.Pitch[P], Qb = B.Pitch[P];
+#pragma GCC unroll 1
+    for (int Y = 0; Y < 8; Y += 2, Ac += 2 * Qa, Bc += 2 * Qb)
+      Differs = _mm_or_si128(Differs, _mm_xor_si128(_mm_unpacklo_epi64(loadRow(Ac, 8), loadRow(Ac + Qa, 8)),
+                                                    _mm_unpacklo_epi64(loadRow(Bc, 8), loadRow(Bc + Qb, 8))));
+  }
+  return none(Differs);
+}
+
 // One width and one half-sample case per loop, so no row tests either.
 template <int W, bool Hx, bool Hy>
 static void predictRows(const uint8_t *Src, ptrdiff_t Line, int H, uint8_t *Out, int OutPitch) {
@@ -111,6 +147,16 @@ void predictionErrorSse2(const uint8_t *Src, int Stride, const uint8_t *Pred, in
     Pred += PredPitch;
     PredOut += W;
   }
+}
+
+bool macroblockErrorSse2(const MacroblockView &Src, const MacroblockView &Pred, int16_t Diff[384],
+                         int16_t PredOut[384]) {
+  if (samplesEqualSse2(Src, Pred))
+    return false;
+  predictionErrorSse2(Src.Samples[0], Src.Pitch[0], Pred.Samples[0], Pred.Pitch[0], 16, 16, Diff, PredOut);
+  predictionErrorSse2(Src.Samples[1], Src.Pitch[1], Pred.Samples[1], Pred.Pitch[1], 8, 8, Diff + 256, PredOut + 256);
+  predictionErrorSse2(Src.Samples[2], Src.Pitch[2], Pred.Samples[2], Pred.Pitch[2], 8, 8, Diff + 320, PredOut + 320);
+  return true;
 }
 
 int sumAbsLumaErrorSse2(const int16_t *Diff) {

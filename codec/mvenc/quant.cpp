@@ -1,10 +1,12 @@
 #include "codec/mvenc/quant.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
 #include "codec/common/mpeg12_tables.h"
 #include "codec/mvenc/context.h"
+#include "codec/mvenc/dct.h"
 #include "codec/mvenc/stages.h"
 
 namespace mvenc {
@@ -235,6 +237,19 @@ uint64_t nonzeroMask(const int16_t Block[64]) {
       Mask |= uint64_t(1) << I;
   return Mask;
 }
+
+uint64_t scanOrderOf(uint64_t Stored, bool Alternate) {
+  const uint64_t(*Bits)[16] = Alternate ? AlternateScanNibbleBits : ZigzagScanNibbleBits;
+  uint64_t Mask = 0;
+  while (Stored) {
+    const int Nibble = std::countr_zero(Stored) >> 2;
+    Mask |= Bits[Nibble][(Stored >> (4 * Nibble)) & 15];
+    Stored &= ~(uint64_t(15) << (4 * Nibble));
+  }
+  return Mask;
+}
+
+uint64_t scanMask(const int16_t Block[64], bool Alternate) { return scanOrderOf(nonzeroMask(Block), Alternate); }
 
 // ---------------------------------------------------------------------------
 // Fast class: 16-bit reciprocals, no division per coefficient.

@@ -37,6 +37,16 @@ int quantNonIntraFastAvx2(Gv &G, int16_t *Blocks, int Scale, int Code, const int
 // Bit i set when Block[i] is not zero.
 uint64_t nonzeroMask(const int16_t Block[64]);
 
+// Bit k set when the level at scan position k of the zigzag (Alternate
+// false) or alternate scan is not zero, Block in transposed storage order:
+// the block coder visits just these positions. Plain, SSE2 and AVX2 forms.
+uint64_t scanMask(const int16_t Block[64], bool Alternate);
+uint64_t scanMaskSse2(const int16_t Block[64], bool Alternate);
+uint64_t scanMaskAvx2(const int16_t Block[64], bool Alternate);
+// The scan-order mask of a storage-order one, four storage indices a step:
+// levels gather in few nibbles, and empty ones are skipped.
+uint64_t scanOrderOf(uint64_t Stored, bool Alternate);
+
 // Single values of the reference class, for tests and the block loops.
 int quantIntraAc(int X, int Q, int W);
 int quantNonIntraValue(int X, int Q, int W);

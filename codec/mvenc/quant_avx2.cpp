@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "codec/mvenc/context.h"
+#include "codec/mvenc/dct.h"
 #include "codec/mvenc/quant.h"
 
 namespace mvenc {
@@ -48,6 +49,32 @@ void quantIntraFastAvx2(Gv &G, int16_t *Blocks, int, int Code, const int32_t *P)
     }
     Blk[0] = S ? int16_t(uint16_t(uint16_t(Dc + (1 << (S - 1))) >> S)) : int16_t(Dc);
   }
+}
+
+uint64_t scanMaskAvx2(const int16_t Block[64], bool Alternate) {
+  // The levels as bytes in storage order, 32 to a register (packing
+  // saturates, which keeps every non-zero level non-zero; it interleaves
+  // the lanes, which the 64-bit permutation undoes).
+  auto bytesOf = [](const int16_t *L) {
+    return _mm256_permute4x64_epi64(_mm256_packs_epi16(load(L), load(L + 16)), 0xD8);
+  };
+  const __m256i Low = bytesOf(Block), High = bytesOf(Block + 32);
+  // Each storage quarter in both lanes, so an in-lane byte shuffle can move
+  // its values to any scan position.
+  const __m256i Quarter[4] = {_mm256_permute2x128_si256(Low, Low, 0x00), _mm256_permute2x128_si256(Low, Low, 0x11),
+                              _mm256_permute2x128_si256(High, High, 0x00),
+                              _mm256_permute2x128_si256(High, High, 0x11)};
+  uint64_t Mask = 0;
+  for (int Half = 0; Half < 2; ++Half) {
+    const uint8_t(*Shuffle)[32] = ScanShuffle[Alternate][Half];
+    __m256i Scanned = _mm256_setzero_si256();
+    for (int Q = 0; Q < 4; ++Q)
+      Scanned = _mm256_or_si256(
+          Scanned, _mm256_shuffle_epi8(Quarter[Q], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Shuffle[Q]))));
+    const uint32_t Zeros = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Scanned, _mm256_setzero_si256())));
+    Mask |= uint64_t(~Zeros) << (32 * Half);
+  }
+  return Mask;
 }
 
 int quantNonIntraFastAvx2(Gv &G, int16_t *Blocks, int, int Code, const int32_t *P) {

@@ -120,4 +120,8 @@ uint64_t nonzeroMaskSse2(const int16_t Block[64]) {
   return Mask;
 }
 
+uint64_t scanMaskSse2(const int16_t Block[64], bool Alternate) {
+  return scanOrderOf(nonzeroMaskSse2(Block), Alternate);
+}
+
 }  // namespace mvenc

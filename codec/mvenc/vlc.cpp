@@ -128,19 +128,9 @@ void putCoefficient(BitWriter &W, int Run, int Level, bool First, bool Mpeg1) {
 }
 
 void putBlockLevels(BitWriter &W, const int16_t *Levels, const uint8_t *Scan, uint64_t Mask, int Start, bool Mpeg1) {
-  // Codes gather in a local word and go to the writer 32 bits at a time: the
-  // block's bits are the same, with far fewer trips through the writer.
-  uint64_t Word = 0;
-  int Bits = 0;
-  auto put = [&](uint32_t Value, int N) {
-    Word = (Word << N) | Value;
-    Bits += N;
-    if (Bits >= 32) {
-      Bits -= 32;
-      W.putWord(uint32_t(Word >> Bits));
-      Word &= (uint64_t(1) << Bits) - 1;
-    }
-  };
+  // The block's codes go straight to the output, 32 bits at a time.
+  BitWriter::Run Out = W.open();
+  auto put = [&Out](uint32_t Value, int N) { Out.put(Value, N); };
   int Next = Start;  // the scan position after the last level written
   // Only a block's first coefficient has the short code of +-1; settling it
   // here keeps that test out of the loop.
@@ -164,8 +154,7 @@ void putBlockLevels(BitWriter &W, const int16_t *Levels, const uint8_t *Scan, ui
     coefficientCode(put, Run, Level, false, Mpeg1);
   }
   put(mpeg12::kEndOfBlockZero.Code, mpeg12::kEndOfBlockZero.Length);
-  if (Bits)
-    W.putBits(uint32_t(Word), Bits);
+  W.close(Out);
 }
 
 void putEndOfBlock(BitWriter &W) { W.putBits(mpeg12::kEndOfBlockZero.Code, mpeg12::kEndOfBlockZero.Length); }

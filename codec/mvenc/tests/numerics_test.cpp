@@ -224,6 +224,46 @@ TEST_F(QuantBlocks, ReconstructionFollowsTheDecodersRules) {
   EXPECT_EQ(Blocks[64 + 63], 0);       // uncoded blocks stay zero
 }
 
+// A predicted macroblock whose prediction equals its source skips the forward
+// stages and is sent without levels: that holds only while a zero error gives
+// no level in every class and twin, DCT type, matrix set and quantiser code.
+TEST_F(QuantBlocks, ZeroErrorGivesNoLevels) {
+  open(baseParam(352, 240, false, 4000000));
+  initDctMatrix();
+  struct Class {
+    const char *Name;
+    void (*Forward)(Gv &, const int16_t *, int16_t *, uint8_t);
+    int (*Quant)(Gv &, int16_t *, int, int, const int32_t *);
+    bool Runs;
+  } Classes[] = {
+      {"reference", forwardDctRef, quantNonIntraRef, true},
+      {"fast", forwardDctFast, quantNonIntraFast, true},
+#if defined(__x86_64__) || defined(__i386__)
+      {"SSE2", forwardDctFastSse2, quantNonIntraFastSse2, (processorSimd() & kSimdSse2) != 0},
+      {"AVX2", forwardDctFastAvx2, quantNonIntraFastAvx2, (processorSimd() & kSimdAvx2) != 0},
+#endif
+  };
+  for (const Class &C : Classes) {
+    if (!C.Runs)
+      continue;
+    for (uint8_t DctType : {0, 1})
+      for (int32_t Set : {0, 1})
+        for (int Code = 1; Code < 32; ++Code)
+          for (int ScaleType : {0, 1}) {
+            PicParam Pic = {};
+            Pic[kPwMatrixSet + 1] = Pic[kPwMatrixSet + 3] = Set;
+            const int16_t Diff[384] = {};
+            int16_t Levels[384];
+            std::fill(std::begin(Levels), std::end(Levels), int16_t(-1));
+            C.Forward(g(), Diff, Levels, DctType);
+            const int Cbp = C.Quant(g(), Levels, quantiserScale(Code, ScaleType), Code, Pic.W);
+            EXPECT_EQ(Cbp, 0) << C.Name << " dct type " << int(DctType) << " set " << Set << " code " << Code;
+            EXPECT_TRUE(std::all_of(std::begin(Levels), std::end(Levels), [](int16_t V) { return V == 0; }))
+                << C.Name << " dct type " << int(DctType) << " set " << Set << " code " << Code;
+          }
+  }
+}
+
 // A predicted macroblock without levels is reconstructed from its prediction
 // alone, without running the inverse stages: that holds only while zero
 // levels give a zero residual in every class and twin, frame and field DCT.

@@ -252,6 +252,82 @@ TEST(SimdKernels, PredictionErrorAndReconstructionEqualTheirPlainTwins) {
   }
 }
 
+// The macroblock error of every twin: a prediction equal to the source in all
+// three planes writes nothing and says so; one differing sample anywhere
+// gives the three planes' errors and predictions as predictionError forms
+// them. Planes are read at pitches of their own, as from the reference.
+TEST(SimdKernels, MacroblockErrorWritesNothingForAPredictionEqualToTheSource) {
+  struct Twin {
+    const char *Name;
+    bool (*Error)(const MacroblockView &, const MacroblockView &, int16_t *, int16_t *);
+    bool Runs;
+  } Twins[] = {
+      {"plain", macroblockError, true},
+#if defined(__x86_64__) || defined(__i386__)
+      {"SSE2", macroblockErrorSse2, (processorSimd() & kSimdSse2) != 0},
+      {"AVX2", macroblockErrorAvx2, (processorSimd() & kSimdAvx2) != 0},
+#endif
+  };
+  const unsigned Seed = freshSeed();
+  std::mt19937 Rng(Seed);
+  static constexpr int kSize[3] = {16, 8, 8}, kOffset[3] = {0, 256, 320};
+  const int SrcPitch[3] = {48, 24, 24}, PredPitch[3] = {16, 40, 8};
+  std::vector<uint8_t> Src[3], Pred[3];
+  for (int P = 0; P < 3; ++P) {
+    Src[P].resize(size_t(SrcPitch[P]) * kSize[P]);
+    Pred[P].resize(size_t(PredPitch[P]) * kSize[P]);
+  }
+  const MacroblockView SrcView{{Src[0].data(), Src[1].data(), Src[2].data()}, {SrcPitch[0], SrcPitch[1], SrcPitch[2]}};
+  const MacroblockView PredView{{Pred[0].data(), Pred[1].data(), Pred[2].data()},
+                                {PredPitch[0], PredPitch[1], PredPitch[2]}};
+  for (int Round = 0; Round < 120; ++Round) {
+    for (int P = 0; P < 3; ++P) {
+      for (uint8_t &V : Src[P])
+        V = uint8_t(Rng());
+      for (uint8_t &V : Pred[P])
+        V = uint8_t(Rng());
+      for (int Y = 0; Y < kSize[P]; ++Y)
+        std::memcpy(&Pred[P][size_t(Y) * PredPitch[P]], &Src[P][size_t(Y) * SrcPitch[P]], size_t(kSize[P]));
+    }
+    // Rounds of three kinds: equal, one sample off (each plane in turn, the
+    // row stepping down the block over the rounds, for the kernels look at
+    // the first rows on their own), and wholly random.
+    const int Kind = Round % 3;
+    if (Kind == 1) {
+      const int P = (Round / 3) % 3, Y = (Round / 9) % kSize[P], X = int(Rng() % unsigned(kSize[P]));
+      Pred[P][size_t(Y) * PredPitch[P] + size_t(X)] ^= uint8_t(1 << (Rng() % 8));
+    } else if (Kind == 2) {
+      for (int P = 0; P < 3; ++P)
+        for (uint8_t &V : Pred[P])
+          V = uint8_t(Rng());
+    }
+    bool Equal = true;
+    std::vector<int16_t> WantDiff(384, 7), WantPred(384, 7);
+    for (int P = 0; P < 3; ++P) {
+      for (int Y = 0; Y < kSize[P]; ++Y)
+        Equal &= std::memcmp(&Pred[P][size_t(Y) * PredPitch[P]], &Src[P][size_t(Y) * SrcPitch[P]],
+                             size_t(kSize[P])) == 0;
+      predictionError(Src[P].data(), SrcPitch[P], Pred[P].data(), PredPitch[P], kSize[P], kSize[P],
+                      WantDiff.data() + kOffset[P], WantPred.data() + kOffset[P]);
+    }
+    ASSERT_EQ(Equal, Kind == 0) << "the round's fixture, seed " << Seed << " round " << Round;
+    for (const Twin &T : Twins) {
+      if (!T.Runs)
+        continue;
+      std::vector<int16_t> Diff(384, 7), PredOut(384, 7);
+      const bool Any = T.Error(SrcView, PredView, Diff.data(), PredOut.data());
+      EXPECT_EQ(Any, !Equal) << T.Name << ", seed " << Seed << " round " << Round;
+      if (Equal) {
+        EXPECT_EQ(Diff, std::vector<int16_t>(384, 7)) << T.Name << " wrote an error";
+        EXPECT_EQ(PredOut, std::vector<int16_t>(384, 7)) << T.Name << " wrote a prediction";
+      } else {
+        EXPECT_EQ(Diff, WantDiff) << T.Name << ", seed " << Seed << " round " << Round;
+        EXPECT_EQ(PredOut, WantPred) << T.Name << ", seed " << Seed << " round " << Round;
+      }
+    }
+  }
+}
+
 TEST(SimdKernels, DecisionsEqualTheirPlainTwins) {
   if (!haveSimd())
     GTEST_SKIP() << "no SIMD kernels on this processor";
@@ -294,6 +370,56 @@ TEST(SimdKernels, DecisionsEqualTheirPlainTwins) {
   EXPECT_EQ(K.DecideDctType(Diff.data()), 1);  // a flat block: a tie chooses field
 }
 
+// The scan-order masks of every twin against their meaning, position by
+// position through the scan tables: sparse blocks as quantised ones mostly
+// are, full ones, one level at each position, and levels that packing to
+// bytes saturates.
+TEST(SimdKernels, ScanMasksFollowBothScans) {
+  struct Twin {
+    const char *Name;
+    uint64_t (*Mask)(const int16_t *, bool);
+    bool Runs;
+  } Twins[] = {
+      {"plain", scanMask, true},
+#if defined(__x86_64__) || defined(__i386__)
+      {"SSE2", scanMaskSse2, (processorSimd() & kSimdSse2) != 0},
+      {"AVX2", scanMaskAvx2, (processorSimd() & kSimdAvx2) != 0},
+#endif
+  };
+  const unsigned Seed = freshSeed();
+  std::mt19937 Rng(Seed);
+  std::vector<std::vector<int16_t>> Blocks;
+  for (int Round = 0; Round < 300; ++Round) {
+    std::vector<int16_t> L(64, 0);
+    const int Count = Round < 200 ? 1 + Round % 8 : 64;
+    for (int I = 0; I < Count; ++I)
+      L[Rng() % 64] = int16_t(int(Rng() % 4095) - 2047);
+    Blocks.push_back(L);
+  }
+  for (int I = 0; I < 64; ++I) {
+    static const int16_t kLevels[] = {1, -1, 256, -256, 32767, -32768};
+    std::vector<int16_t> L(64, 0);
+    L[size_t(I)] = kLevels[size_t(I) % std::size(kLevels)];
+    Blocks.push_back(L);
+  }
+  Blocks.push_back(std::vector<int16_t>(64, 0));
+  for (bool Alternate : {false, true}) {
+    const uint8_t *Scan = scanTransposed(Alternate);
+    for (const std::vector<int16_t> &L : Blocks) {
+      uint64_t Want = 0;
+      for (int K = 0; K < 64; ++K)
+        if (L[Scan[K]] != 0)
+          Want |= uint64_t(1) << K;
+      for (const Twin &T : Twins) {
+        if (!T.Runs)
+          continue;
+        ASSERT_EQ(T.Mask(L.data(), Alternate), Want) << T.Name << (Alternate ? " alternate" : " zigzag") << ", seed "
+                                                     << Seed;
+      }
+    }
+  }
+}
+
 // Forcing the plain forms keeps every plain kernel whatever the paths, and
 // the stream of a whole encode with motion is the same either way.
 TEST(SimdKernels, ForcedPlainKernelsWriteTheSameStream) {
@@ -306,6 +432,8 @@ TEST(SimdKernels, ForcedPlainKernelsWriteTheSameStream) {
   EXPECT_EQ(P.ReconstructBlock, reconstructBlock);
   EXPECT_EQ(P.DecideDctType, decideDctType);
   EXPECT_EQ(P.NonzeroMask, nonzeroMask);
+  EXPECT_EQ(P.ScanMask, scanMask);
+  EXPECT_EQ(P.MacroblockError, macroblockError);
   EXPECT_EQ(P.Sad8, sad8Plain);
   EXPECT_EQ(P.Search, SearchMember::Sse);  // the path still picks the search member
   if (!haveSimd())
