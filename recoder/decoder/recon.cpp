@@ -233,8 +233,40 @@ static PredTarget inPlace(const MbDest &To) {
                     int(T.ChromaPitch)};
 }
 
+// Stores blocks B and B + 1, which share their strides: into DstA and DstB,
+// their predictions at PredA and PredB (or, InPlace, already in DstA and
+// DstB). Two coded blocks are transformed at once.
+static inline void storePair(DecoderInstance &D, int B, bool Intra, int Cbp, bool InPlace, uint8_t *DstA,
+                             uint8_t *DstB, ptrdiff_t Stride, const uint8_t *PredA, const uint8_t *PredB,
+                             ptrdiff_t PredStride) {
+  if (Intra) {
+    D.Dsp.idctPut2(D.Blocks[B], &D.BlockMask[B], DstA, DstB, Stride);
+    return;
+  }
+  const bool CodedA = Cbp & (0x20 >> B), CodedB = Cbp & (0x10 >> B);
+  if (InPlace) {
+    PredA = DstA;
+    PredB = DstB;
+  }
+  const ptrdiff_t AddStride = InPlace ? Stride : PredStride;
+  if (CodedA && CodedB) {
+    D.Dsp.idctAdd2(D.Blocks[B], &D.BlockMask[B], PredA, PredB, AddStride, DstA, DstB, Stride);
+    return;
+  }
+  if (CodedA)
+    D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], PredA, AddStride, DstA, Stride);
+  else if (!InPlace)
+    copyBlock(DstA, Stride, PredA, PredStride);
+  if (CodedB)
+    D.Dsp.idctAdd(D.Blocks[B + 1], D.BlockMask[B + 1], PredB, AddStride, DstB, Stride);
+  else if (!InPlace)
+    copyBlock(DstB, Stride, PredB, PredStride);
+}
+
 // Stores the six blocks (inverse DCT, plus the prediction unless Intra). A
 // prediction already InPlace gets the coded blocks added where it lies.
+// Blocks go in pairs: the two luma blocks of a row side by side, then Cb and
+// Cr.
 static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cbp, int DctType,
                         bool InPlace = false) {
   if (!Intra && Cbp == 0) {
@@ -244,38 +276,17 @@ static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cb
   }
   FrameStore &T = *To.Store;
   const ptrdiff_t P = T.LumaPitch;
-  for (int B = 0; B < 6; ++B) {
-    uint8_t *Dst;
-    ptrdiff_t Stride;
-    const uint8_t *Pred;
-    ptrdiff_t PredStride;
-    if (B < 4) {
-      int Col = (B & 1) * 8, Row = B >> 1;
-      if (DctType) {
-        Dst = T.Y + ptrdiff_t(To.Y + Row) * P + To.X + Col;
-        Stride = 2 * P;
-        Pred = D.PredF + 16 * Row + Col;
-        PredStride = 32;
-      } else {
-        Dst = T.Y + ptrdiff_t(To.Y + 8 * Row) * P + To.X + Col;
-        Stride = P;
-        Pred = D.PredF + 128 * Row + Col;
-        PredStride = 16;
-      }
-    } else {
-      uint8_t *Plane = B == 4 ? T.Cb : T.Cr;
-      Dst = Plane + ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
-      Stride = T.ChromaPitch;
-      Pred = D.PredF + (B == 4 ? kPredCbOffset : kPredCrOffset);
-      PredStride = 8;
-    }
-    if (Intra)
-      D.Dsp.idctPut(D.Blocks[B], D.BlockMask[B], Dst, Stride);
-    else if (Cbp & (0x20 >> B))
-      D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], InPlace ? Dst : Pred, InPlace ? Stride : PredStride, Dst, Stride);
-    else if (!InPlace)
-      copyBlock(Dst, Stride, Pred, PredStride);
-  }
+  uint8_t *Y = T.Y + ptrdiff_t(To.Y) * P + To.X;
+  // A field DCT's blocks take every other line, the lower ones starting a
+  // line down; a frame DCT's are 8 lines each, the lower ones 8 lines down.
+  const ptrdiff_t Stride = DctType ? 2 * P : P, Lower = DctType ? P : 8 * P;
+  const ptrdiff_t PredStride = DctType ? 32 : 16, PredLower = DctType ? 16 : 128;
+  storePair(D, 0, Intra, Cbp, InPlace, Y, Y + 8, Stride, D.PredF, D.PredF + 8, PredStride);
+  storePair(D, 2, Intra, Cbp, InPlace, Y + Lower, Y + Lower + 8, Stride, D.PredF + PredLower,
+            D.PredF + PredLower + 8, PredStride);
+  const ptrdiff_t C = ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
+  storePair(D, 4, Intra, Cbp, InPlace, T.Cb + C, T.Cr + C, T.ChromaPitch, D.PredF + kPredCbOffset,
+            D.PredF + kPredCrOffset, kPredChromaStride);
 }
 
 void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const MotionState &Motion, int Cbp,
