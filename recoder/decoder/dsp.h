@@ -58,6 +58,10 @@ struct PixelDsp {
   // Phase = 2 * vertical half + horizontal half.
   void (*predict[2][4])(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptrdiff_t SrcStride,
                         int Rows);
+  // Both 8-wide chroma blocks at once, exactly as predict[1][Phase] on each:
+  // Cb from SrcCb into DstCb, Cr from SrcCr into DstCr, with shared strides.
+  void (*predictChroma[4])(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                           const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows);
   // Every byte of A becomes (A + B + 1) >> 1, over a 384-byte prediction.
   void (*mccomb)(uint8_t *A, const uint8_t *B);
 };
@@ -82,7 +86,7 @@ void idctAdd_c(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t Pre
 void idctPut2_c(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
 void idctAdd2_c(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
                 ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
-// Fills PixelDsp::predict with the plain twins.
+// Fills PixelDsp::predict and predictChroma with the plain twins.
 void installPredict_c(PixelDsp &Dsp);
 void mccomb_c(uint8_t *A, const uint8_t *B);
 

@@ -22,7 +22,18 @@ static void predict_c(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptr
   }
 }
 
+template <int Phase>
+static void predictChroma_c(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                            const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows) {
+  predict_c<8, Phase>(DstCb, DstStride, SrcCb, SrcStride, Rows);
+  predict_c<8, Phase>(DstCr, DstStride, SrcCr, SrcStride, Rows);
+}
+
 void installPredict_c(PixelDsp &Dsp) {
+  Dsp.predictChroma[0] = predictChroma_c<0>;
+  Dsp.predictChroma[1] = predictChroma_c<1>;
+  Dsp.predictChroma[2] = predictChroma_c<2>;
+  Dsp.predictChroma[3] = predictChroma_c<3>;
   Dsp.predict[0][0] = predict_c<16, 0>;
   Dsp.predict[0][1] = predict_c<16, 1>;
   Dsp.predict[0][2] = predict_c<16, 2>;

@@ -63,7 +63,57 @@ static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, 
   }
 }
 
+// Both chroma blocks in one register: Cb's eight bytes in the low half, Cr's
+// in the high half, so each step of predict_sse2<8, Phase> serves both.
+static inline __m128i loadPair(const uint8_t *Cb, const uint8_t *Cr) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(Cb)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Cr)));
+}
+
+static inline void storePair(uint8_t *Cb, uint8_t *Cr, __m128i V) {
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(Cb), V);
+  _mm_storeh_pd(reinterpret_cast<double *>(Cr), _mm_castsi128_pd(V));
+}
+
+template <int Phase>
+static void predictChroma_sse2(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                               const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows) {
+  if (Phase == 0) {
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride, SrcCb += SrcStride, SrcCr += SrcStride)
+      storePair(DstCb, DstCr, loadPair(SrcCb, SrcCr));
+  } else if (Phase == 1) {
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride, SrcCb += SrcStride, SrcCr += SrcStride)
+      storePair(DstCb, DstCr, _mm_avg_epu8(loadPair(SrcCb, SrcCr), loadPair(SrcCb + 1, SrcCr + 1)));
+  } else if (Phase == 2) {
+    __m128i Top = loadPair(SrcCb, SrcCr);
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride) {
+      SrcCb += SrcStride;
+      SrcCr += SrcStride;
+      const __m128i Next = loadPair(SrcCb, SrcCr);
+      storePair(DstCb, DstCr, _mm_avg_epu8(Top, Next));
+      Top = Next;
+    }
+  } else {
+    __m128i L = loadPair(SrcCb, SrcCr), R0 = loadPair(SrcCb + 1, SrcCr + 1);
+    __m128i HTop = _mm_avg_epu8(L, R0), XTop = _mm_xor_si128(L, R0);
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride) {
+      SrcCb += SrcStride;
+      SrcCr += SrcStride;
+      L = loadPair(SrcCb, SrcCr);
+      R0 = loadPair(SrcCb + 1, SrcCr + 1);
+      const __m128i HNext = _mm_avg_epu8(L, R0), XNext = _mm_xor_si128(L, R0);
+      storePair(DstCb, DstCr, avg4(HTop, XTop, HNext, XNext));
+      HTop = HNext;
+      XTop = XNext;
+    }
+  }
+}
+
 void installPredict_sse2(PixelDsp &Dsp) {
+  Dsp.predictChroma[0] = predictChroma_sse2<0>;
+  Dsp.predictChroma[1] = predictChroma_sse2<1>;
+  Dsp.predictChroma[2] = predictChroma_sse2<2>;
+  Dsp.predictChroma[3] = predictChroma_sse2<3>;
   Dsp.predict[0][0] = predict_sse2<16, 0>;
   Dsp.predict[0][1] = predict_sse2<16, 1>;
   Dsp.predict[0][2] = predict_sse2<16, 2>;

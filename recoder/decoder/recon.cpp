@@ -71,8 +71,8 @@ static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
   }
   D.Dsp.predict[0][(Mvx & 1) | ((Mvy & 1) << 1)](To.Y, To.YStride, Ref.Y + LumaOffset, Ref.LumaPitch, Rows);
   int CPhase = (CMvx & 1) | ((CMvy & 1) << 1);
-  D.Dsp.predict[1][CPhase](To.Cb, To.CStride, Ref.Cb + ChromaOffset, Ref.ChromaPitch, Rows / 2);
-  D.Dsp.predict[1][CPhase](To.Cr, To.CStride, Ref.Cr + ChromaOffset, Ref.ChromaPitch, Rows / 2);
+  D.Dsp.predictChroma[CPhase](To.Cb, To.Cr, To.CStride, Ref.Cb + ChromaOffset, Ref.Cr + ChromaOffset,
+                              Ref.ChromaPitch, Rows / 2);
 }
 
 static PredTarget whole(uint8_t *Buf) { return PredTarget{Buf, Buf + kPredCbOffset, Buf + kPredCrOffset, 16, 8}; }

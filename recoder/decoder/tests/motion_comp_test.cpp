@@ -93,5 +93,39 @@ TEST(MotionComp, Sse2TwinMatchesPlain) {
 #endif
 }
 
+// Both chroma blocks at once against the plain 8-wide prediction of each,
+// on every level, phase and row count a macroblock uses, with Cb and Cr at
+// unrelated places. The sources end at the last byte read (ASan sees an
+// overread) and whole destinations are compared (a stray write shows).
+TEST(MotionComp, ChromaPairsMatchEachBlockAlone) {
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain);
+  std::mt19937 Rng(5151);
+  std::uniform_int_distribution<int> Byte(0, 255);
+  for (SimdLevel L : availableSimdLevels()) {
+    PixelDsp Dsp = makePixelDsp(L);
+    for (int Stride : {9, 24, 45}) {
+      std::vector<uint8_t> Cb(size_t(Stride) * 8 + 9), Cr(size_t(Stride) * 8 + 11);
+      for (int Trial = 0; Trial < 20; ++Trial) {
+        for (uint8_t &V : Cb)
+          V = static_cast<uint8_t>(Byte(Rng));
+        for (uint8_t &V : Cr)
+          V = static_cast<uint8_t>(Trial % 2 ? (Byte(Rng) & 1) * 255 : Byte(Rng));
+        for (int Phase = 0; Phase < 4; ++Phase)
+          for (int Rows : {4, 8}) {
+            uint8_t Want[2][8 * 21], Got[2][8 * 21];
+            for (size_t I = 0; I < sizeof(Want); ++I)
+              (&Want[0][0])[I] = (&Got[0][0])[I] = static_cast<uint8_t>(Byte(Rng));
+            const uint8_t *SrcCb = Cb.data(), *SrcCr = Cr.data() + 2;
+            Plain.predict[1][Phase](Want[0] + 3, 20, SrcCb, Stride, Rows);
+            Plain.predict[1][Phase](Want[1] + 1, 20, SrcCr, Stride, Rows);
+            Dsp.predictChroma[Phase](Got[0] + 3, Got[1] + 1, 20, SrcCb, SrcCr, Stride, Rows);
+            ASSERT_EQ(std::memcmp(Want, Got, sizeof(Want)), 0)
+                << "level " << int(L) << " stride " << Stride << " phase " << Phase << " rows " << Rows;
+          }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mvdec
