@@ -62,6 +62,12 @@ struct PixelDsp {
   // Cb from SrcCb into DstCb, Cr from SrcCr into DstCr, with shared strides.
   void (*predictChroma[4])(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
                            const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows);
+  // As predict[0] and predictChroma, but each predicted byte P is averaged
+  // into the byte D already there: (D + P + 1) >> 1, what mccomb gives for
+  // two whole predictions.
+  void (*averageLuma[4])(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptrdiff_t SrcStride, int Rows);
+  void (*averageChroma[4])(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                           const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows);
   // Every byte of A becomes (A + B + 1) >> 1, over a 384-byte prediction.
   void (*mccomb)(uint8_t *A, const uint8_t *B);
 };
@@ -86,7 +92,8 @@ void idctAdd_c(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t Pre
 void idctPut2_c(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
 void idctAdd2_c(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
                 ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
-// Fills PixelDsp::predict and predictChroma with the plain twins.
+// Fills PixelDsp::predict, predictChroma, averageLuma and averageChroma with
+// the plain twins.
 void installPredict_c(PixelDsp &Dsp);
 void mccomb_c(uint8_t *A, const uint8_t *B);
 

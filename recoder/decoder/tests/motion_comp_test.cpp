@@ -127,5 +127,46 @@ TEST(MotionComp, ChromaPairsMatchEachBlockAlone) {
   }
 }
 
+// Averaging a prediction into a destination equals predicting it apart and
+// averaging the two with rounding up, as a bidirectional macroblock's two
+// predictions are combined; every level, phase and row count, luma and both
+// chroma blocks, whole destinations compared.
+TEST(MotionComp, AveragingIntoADestinationEqualsPredictingThenCombining) {
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain);
+  std::mt19937 Rng(6262);
+  std::uniform_int_distribution<int> Byte(0, 255);
+  const int Stride = 37;
+  std::vector<uint8_t> Src(size_t(Stride) * 17 + 17), Cr(size_t(Stride) * 8 + 9);
+  for (SimdLevel L : availableSimdLevels()) {
+    PixelDsp Dsp = makePixelDsp(L);
+    for (int Trial = 0; Trial < 10; ++Trial) {
+      for (uint8_t &V : Src)
+        V = static_cast<uint8_t>(Byte(Rng));
+      for (uint8_t &V : Cr)
+        V = static_cast<uint8_t>(Byte(Rng));
+      for (int Phase = 0; Phase < 4; ++Phase)
+        for (int Rows : {8, 16}) {
+          uint8_t Before[3][16 * 24], Got[3][16 * 24], Apart[3][16 * 24];
+          for (auto &Plane : Before)
+            for (uint8_t &V : Plane)
+              V = static_cast<uint8_t>(Byte(Rng));
+          std::memcpy(Got, Before, sizeof(Got));
+          std::memcpy(Apart, Before, sizeof(Apart));
+          // Luma 16 wide at stride 24, chroma 8 wide at stride 12.
+          Plain.predict[0][Phase](Apart[0] + 2, 24, Src.data(), Stride, Rows);
+          Plain.predict[1][Phase](Apart[1] + 1, 12, Src.data() + 3, Stride, Rows / 2);
+          Plain.predict[1][Phase](Apart[2] + 1, 12, Cr.data(), Stride, Rows / 2);
+          uint8_t Want[3][16 * 24];
+          for (int K = 0; K < 3; ++K)
+            for (int I = 0; I < 16 * 24; ++I)
+              Want[K][I] = static_cast<uint8_t>((Before[K][I] + Apart[K][I] + 1) >> 1);
+          Dsp.averageLuma[Phase](Got[0] + 2, 24, Src.data(), Stride, Rows);
+          Dsp.averageChroma[Phase](Got[1] + 1, Got[2] + 1, 12, Src.data() + 3, Cr.data(), Stride, Rows / 2);
+          ASSERT_EQ(std::memcmp(Want, Got, sizeof(Got)), 0) << "level " << int(L) << " phase " << Phase << " rows " << Rows;
+        }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mvdec
