@@ -161,12 +161,12 @@ static bool holdsMacroblock(const FrameStore &Ref) {
 // A macroblock predicted by frame or field vectors (in one direction, or in
 // both with the second averaged into the first) is predicted straight into
 // its place in the picture, and its coefficients are added there: no copy
-// through the prediction buffer. Taken only where no
-// prediction can be left out (the buffer's earlier content would show
-// instead) and where the picture is wider than one macroblock: a vector that
-// reaches left of the picture, or a chroma block that starts before its
-// plane, reads the end of the line or plane before, which then never lies in
-// the macroblock being written.
+// through the prediction buffer. Taken only where no prediction can be left
+// out (the buffer's earlier content would show instead) and where the
+// picture is wider than one macroblock: a vector that reaches left of the
+// picture, or a chroma block that starts before its plane, reads the end of
+// the line or plane before, which then never lies in the macroblock being
+// written.
 static bool predictsInPlace(const DecoderInstance &D, const MotionState &M) {
   if (M.MotionType == 4)
     return false;
