@@ -1,8 +1,11 @@
 // AVX2 twin of idct_sse2.cpp: the same integer sums, with the two halves of
 // every pass (lanes 0-3 and 4-7 of the eight coefficient rows or columns)
 // side by side in one 256-bit register, so each pair product and sum is one
-// instruction where the SSE2 twin needs two. The samples are the plain
-// code's (tests compare all three on random and extreme blocks).
+// instruction where the SSE2 twin needs two. Two blocks at once (a
+// macroblock's coded blocks come in pairs) go one block per 128-bit half
+// instead, which serves both with the SSE2 twin's instruction count for one.
+// The samples are the plain code's (tests compare all three on random and
+// extreme blocks).
 //
 // This file alone is built for AVX2, so it calls no inline function of a
 // shared header that has external linkage: the linker could keep this
