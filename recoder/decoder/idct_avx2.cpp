@@ -334,7 +334,7 @@ inline void idctPairRowsFor(int16_t *Blocks, const uint32_t Masks[2], EmitFn Emi
 inline void storePair(__m256i Bytes, uint8_t *DstA, uint8_t *DstB) {
   const __m128i AB = _mm256_castsi256_si128(_mm256_permute4x64_epi64(Bytes, 0x08));
   _mm_storel_epi64(reinterpret_cast<__m128i *>(DstA), AB);
-  _mm_storeh_pd(reinterpret_cast<double *>(DstB), _mm_castsi128_pd(AB));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(DstB), _mm_unpackhi_epi64(AB, AB));
 }
 
 // The same, for DstB == DstA + 8.

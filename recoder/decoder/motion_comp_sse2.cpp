@@ -83,7 +83,7 @@ static inline void storePair(uint8_t *Cb, uint8_t *Cr, __m128i V) {
   if (Average)
     V = _mm_avg_epu8(V, loadPair(Cb, Cr));
   _mm_storel_epi64(reinterpret_cast<__m128i *>(Cb), V);
-  _mm_storeh_pd(reinterpret_cast<double *>(Cr), _mm_castsi128_pd(V));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(Cr), _mm_unpackhi_epi64(V, V));
 }
 
 template <int Phase, bool Average = false>
