@@ -43,18 +43,24 @@ PixelDsp makePixelDsp(SimdLevel Max) {
   PixelDsp Dsp{};
   Dsp.idctPut = idctPut_c;
   Dsp.idctAdd = idctAdd_c;
+  Dsp.idctPut2 = idctPut2_c;
+  Dsp.idctAdd2 = idctAdd2_c;
   installPredict_c(Dsp);
   Dsp.mccomb = mccomb_c;
 #if defined(__x86_64__)
   if (Max >= SimdLevel::Sse2) {
     Dsp.idctPut = idctPut_sse2;
     Dsp.idctAdd = idctAdd_sse2;
+    Dsp.idctPut2 = idctPut2_sse2;
+    Dsp.idctAdd2 = idctAdd2_sse2;
     installPredict_sse2(Dsp);
     Dsp.mccomb = mccomb_sse2;
   }
   if (Max >= SimdLevel::Avx2) {
     Dsp.idctPut = idctPut_avx2;
     Dsp.idctAdd = idctAdd_avx2;
+    Dsp.idctPut2 = idctPut2_avx2;
+    Dsp.idctAdd2 = idctAdd2_avx2;
   }
 #else
   (void)Max;

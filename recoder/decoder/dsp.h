@@ -47,10 +47,27 @@ struct PixelDsp {
   void (*idctPut)(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride);
   void (*idctAdd)(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride,
                   uint8_t *Dst, ptrdiff_t Stride);
+  // Two blocks at once, Blocks[0..63] with Masks[0] into DstA (prediction
+  // PredA) and Blocks[64..127] with Masks[1] into DstB (PredB), each exactly
+  // as idctPut / idctAdd alone would store it. The destinations may be side
+  // by side (DstB == DstA + 8) or apart.
+  void (*idctPut2)(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
+  void (*idctAdd2)(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
+                   ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
   // Prediction of a Width x Rows block (Width 16 or 8) at half-pel phase
   // Phase = 2 * vertical half + horizontal half.
   void (*predict[2][4])(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptrdiff_t SrcStride,
                         int Rows);
+  // Both 8-wide chroma blocks at once, exactly as predict[1][Phase] on each:
+  // Cb from SrcCb into DstCb, Cr from SrcCr into DstCr, with shared strides.
+  void (*predictChroma[4])(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                           const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows);
+  // As predict[0] and predictChroma, but each predicted byte P is averaged
+  // into the byte D already there: (D + P + 1) >> 1, what mccomb gives for
+  // two whole predictions.
+  void (*averageLuma[4])(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptrdiff_t SrcStride, int Rows);
+  void (*averageChroma[4])(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                           const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows);
   // Every byte of A becomes (A + B + 1) >> 1, over a 384-byte prediction.
   void (*mccomb)(uint8_t *A, const uint8_t *B);
 };
@@ -72,7 +89,11 @@ void forcePlainKernels(bool Force);
 void idctPut_c(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd_c(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride, uint8_t *Dst,
                ptrdiff_t Stride);
-// Fills PixelDsp::predict with the plain twins.
+void idctPut2_c(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
+void idctAdd2_c(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
+                ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
+// Fills PixelDsp::predict, predictChroma, averageLuma and averageChroma with
+// the plain twins.
 void installPredict_c(PixelDsp &Dsp);
 void mccomb_c(uint8_t *A, const uint8_t *B);
 
@@ -82,9 +103,15 @@ void idctAdd_sse2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t 
                   ptrdiff_t Stride);
 void installPredict_sse2(PixelDsp &Dsp);
 void mccomb_sse2(uint8_t *A, const uint8_t *B);
+void idctPut2_sse2(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
+void idctAdd2_sse2(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
+                   ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
 void idctPut_avx2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd_avx2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride, uint8_t *Dst,
                   ptrdiff_t Stride);
+void idctPut2_avx2(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
+void idctAdd2_avx2(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
+                   ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
 #endif
 
 }  // namespace mvdec

@@ -84,4 +84,15 @@ void idctAdd_c(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t Pre
       Dst[C] = clampByte(Out[R][C] + Pred[C]);
 }
 
+void idctPut2_c(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride) {
+  idctPut_c(Blocks, Masks[0], DstA, Stride);
+  idctPut_c(Blocks + 64, Masks[1], DstB, Stride);
+}
+
+void idctAdd2_c(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
+                ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride) {
+  idctAdd_c(Blocks, Masks[0], PredA, PredStride, DstA, Stride);
+  idctAdd_c(Blocks + 64, Masks[1], PredB, PredStride, DstB, Stride);
+}
+
 }  // namespace mvdec

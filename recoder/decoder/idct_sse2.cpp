@@ -196,4 +196,16 @@ void idctAdd_sse2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t 
   }
 }
 
+// SSE2 registers hold one block's row: the pair is two single transforms.
+void idctPut2_sse2(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride) {
+  idctPut_sse2(Blocks, Masks[0], DstA, Stride);
+  idctPut_sse2(Blocks + 64, Masks[1], DstB, Stride);
+}
+
+void idctAdd2_sse2(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
+                   ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride) {
+  idctAdd_sse2(Blocks, Masks[0], PredA, PredStride, DstA, Stride);
+  idctAdd_sse2(Blocks + 64, Masks[1], PredB, PredStride, DstB, Stride);
+}
+
 }  // namespace mvdec

@@ -31,21 +31,29 @@ static inline __m128i avg4(__m128i HTop, __m128i XTop, __m128i HNext, __m128i XN
   return _mm_sub_epi8(_mm_avg_epu8(HTop, HNext), Low);
 }
 
-template <int Width, int Phase>
+// Average: V is averaged into what P holds (the byte average rounds up).
+template <int Width, bool Average>
+static inline void put(uint8_t *P, __m128i V) {
+  if (Average)
+    V = _mm_avg_epu8(V, load(P, Width));
+  store(P, V, Width);
+}
+
+template <int Width, int Phase, bool Average = false>
 static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptrdiff_t SrcStride,
                          int Rows) {
   if (Phase == 0) {
     for (int R = 0; R < Rows; ++R, Dst += DstStride, Src += SrcStride)
-      store(Dst, load(Src, Width), Width);
+      put<Width, Average>(Dst, load(Src, Width));
   } else if (Phase == 1) {
     for (int R = 0; R < Rows; ++R, Dst += DstStride, Src += SrcStride)
-      store(Dst, _mm_avg_epu8(load(Src, Width), load(Src + 1, Width)), Width);
+      put<Width, Average>(Dst, _mm_avg_epu8(load(Src, Width), load(Src + 1, Width)));
   } else if (Phase == 2) {
     __m128i Top = load(Src, Width);
     for (int R = 0; R < Rows; ++R, Dst += DstStride) {
       Src += SrcStride;
       __m128i Next = load(Src, Width);
-      store(Dst, _mm_avg_epu8(Top, Next), Width);
+      put<Width, Average>(Dst, _mm_avg_epu8(Top, Next));
       Top = Next;
     }
   } else {
@@ -56,7 +64,56 @@ static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, 
       L = load(Src, Width);
       R0 = load(Src + 1, Width);
       const __m128i HNext = _mm_avg_epu8(L, R0), XNext = _mm_xor_si128(L, R0);
-      store(Dst, avg4(HTop, XTop, HNext, XNext), Width);
+      put<Width, Average>(Dst, avg4(HTop, XTop, HNext, XNext));
+      HTop = HNext;
+      XTop = XNext;
+    }
+  }
+}
+
+// Both chroma blocks in one register: Cb's eight bytes in the low half, Cr's
+// in the high half, so each step of predict_sse2<8, Phase> serves both.
+static inline __m128i loadPair(const uint8_t *Cb, const uint8_t *Cr) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(Cb)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Cr)));
+}
+
+template <bool Average>
+static inline void storePair(uint8_t *Cb, uint8_t *Cr, __m128i V) {
+  if (Average)
+    V = _mm_avg_epu8(V, loadPair(Cb, Cr));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(Cb), V);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(Cr), _mm_unpackhi_epi64(V, V));
+}
+
+template <int Phase, bool Average = false>
+static void predictChroma_sse2(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
+                               const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows) {
+  if (Phase == 0) {
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride, SrcCb += SrcStride, SrcCr += SrcStride)
+      storePair<Average>(DstCb, DstCr, loadPair(SrcCb, SrcCr));
+  } else if (Phase == 1) {
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride, SrcCb += SrcStride, SrcCr += SrcStride)
+      storePair<Average>(DstCb, DstCr, _mm_avg_epu8(loadPair(SrcCb, SrcCr), loadPair(SrcCb + 1, SrcCr + 1)));
+  } else if (Phase == 2) {
+    __m128i Top = loadPair(SrcCb, SrcCr);
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride) {
+      SrcCb += SrcStride;
+      SrcCr += SrcStride;
+      const __m128i Next = loadPair(SrcCb, SrcCr);
+      storePair<Average>(DstCb, DstCr, _mm_avg_epu8(Top, Next));
+      Top = Next;
+    }
+  } else {
+    __m128i L = loadPair(SrcCb, SrcCr), R0 = loadPair(SrcCb + 1, SrcCr + 1);
+    __m128i HTop = _mm_avg_epu8(L, R0), XTop = _mm_xor_si128(L, R0);
+    for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride) {
+      SrcCb += SrcStride;
+      SrcCr += SrcStride;
+      L = loadPair(SrcCb, SrcCr);
+      R0 = loadPair(SrcCb + 1, SrcCr + 1);
+      const __m128i HNext = _mm_avg_epu8(L, R0), XNext = _mm_xor_si128(L, R0);
+      storePair<Average>(DstCb, DstCr, avg4(HTop, XTop, HNext, XNext));
       HTop = HNext;
       XTop = XNext;
     }
@@ -64,6 +121,18 @@ static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, 
 }
 
 void installPredict_sse2(PixelDsp &Dsp) {
+  Dsp.predictChroma[0] = predictChroma_sse2<0>;
+  Dsp.predictChroma[1] = predictChroma_sse2<1>;
+  Dsp.predictChroma[2] = predictChroma_sse2<2>;
+  Dsp.predictChroma[3] = predictChroma_sse2<3>;
+  Dsp.averageLuma[0] = predict_sse2<16, 0, true>;
+  Dsp.averageLuma[1] = predict_sse2<16, 1, true>;
+  Dsp.averageLuma[2] = predict_sse2<16, 2, true>;
+  Dsp.averageLuma[3] = predict_sse2<16, 3, true>;
+  Dsp.averageChroma[0] = predictChroma_sse2<0, true>;
+  Dsp.averageChroma[1] = predictChroma_sse2<1, true>;
+  Dsp.averageChroma[2] = predictChroma_sse2<2, true>;
+  Dsp.averageChroma[3] = predictChroma_sse2<3, true>;
   Dsp.predict[0][0] = predict_sse2<16, 0>;
   Dsp.predict[0][1] = predict_sse2<16, 1>;
   Dsp.predict[0][2] = predict_sse2<16, 2>;

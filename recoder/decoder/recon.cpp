@@ -37,9 +37,9 @@ static bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, in
 
 // Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
 // Ref, for the block whose top-left luma pixel is (X, Y) in Ref's lines, with
-// the vector (Mvx, Mvy) in half-pels.
+// the vector (Mvx, Mvy) in half-pels; Average: averaged into what To holds.
 static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y, int Mvx, int Mvy, int Rows,
-                        const PredTarget &To) {
+                        const PredTarget &To, bool Average = false) {
   if (Ref.empty())
     return;
   // A vector that would take the block past the right or bottom edge loses
@@ -69,10 +69,11 @@ static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
     if (!areaFits(Ref, Rows, 0, 0, 0, 0, 0, 0))
       return;
   }
-  D.Dsp.predict[0][(Mvx & 1) | ((Mvy & 1) << 1)](To.Y, To.YStride, Ref.Y + LumaOffset, Ref.LumaPitch, Rows);
-  int CPhase = (CMvx & 1) | ((CMvy & 1) << 1);
-  D.Dsp.predict[1][CPhase](To.Cb, To.CStride, Ref.Cb + ChromaOffset, Ref.ChromaPitch, Rows / 2);
-  D.Dsp.predict[1][CPhase](To.Cr, To.CStride, Ref.Cr + ChromaOffset, Ref.ChromaPitch, Rows / 2);
+  const int Phase = (Mvx & 1) | ((Mvy & 1) << 1), CPhase = (CMvx & 1) | ((CMvy & 1) << 1);
+  (Average ? D.Dsp.averageLuma[Phase] : D.Dsp.predict[0][Phase])(To.Y, To.YStride, Ref.Y + LumaOffset,
+                                                                 Ref.LumaPitch, Rows);
+  (Average ? D.Dsp.averageChroma : D.Dsp.predictChroma)[CPhase](To.Cb, To.Cr, To.CStride, Ref.Cb + ChromaOffset,
+                                                                Ref.Cr + ChromaOffset, Ref.ChromaPitch, Rows / 2);
 }
 
 static PredTarget whole(uint8_t *Buf) { return PredTarget{Buf, Buf + kPredCbOffset, Buf + kPredCrOffset, 16, 8}; }
@@ -95,10 +96,12 @@ static void dualPrimeVector(const int V[2], const int Dm[2], int M, int E, int O
 }
 
 // Predicts direction S of the macroblock at (X, Y) into To: a prediction
-// buffer, or (single field or frame vectors only, see predictsInPlace) the
+// buffer, or (field or frame vectors only, see predictsInPlace) the
 // macroblock's place in the picture. Dual prime combines two predictions, so
-// it needs To to be a whole prediction buffer.
-static void predictDirection(DecoderInstance &D, int S, int X, int Y, const MotionState &M, const PredTarget &To) {
+// it needs To to be a whole prediction buffer. Average (field or frame
+// vectors only): averaged into the prediction To holds.
+static void predictDirection(DecoderInstance &D, int S, int X, int Y, const MotionState &M, const PredTarget &To,
+                             bool Average = false) {
   const FrameStore &Frame = S ? *D.Newer : *D.Older;
   const FrameStore &Top = S ? D.BwdTop : D.FwdTop;
   const FrameStore &Bottom = S ? D.BwdBottom : D.FwdBottom;
@@ -108,8 +111,9 @@ static void predictDirection(DecoderInstance &D, int S, int X, int Y, const Moti
   if (!FieldPicture) {
     switch (M.MotionType) {
     case 2:
-      predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(To, 0));
-      predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y / 2, V1[0], V1[1], 8, fieldLines(To, 1));
+      predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(To, 0), Average);
+      predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y / 2, V1[0], V1[1], 8, fieldLines(To, 1),
+                  Average);
       return;
     case 4: {
       predictArea(D, Top, X, Y / 2, V0[0], V0[1], 8, fieldLines(To, 0));
@@ -123,14 +127,14 @@ static void predictDirection(DecoderInstance &D, int S, int X, int Y, const Moti
       return;
     }
     default:
-      predictArea(D, Frame, X, Y, V0[0], V0[1], 16, To);
+      predictArea(D, Frame, X, Y, V0[0], V0[1], 16, To, Average);
       return;
     }
   }
   switch (M.MotionType) {
   case 3:
-    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 8, half(To, 0));
-    predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y + 8, V1[0], V1[1], 8, half(To, 1));
+    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 8, half(To, 0), Average);
+    predictArea(D, M.FieldSelect[1][S] ? Bottom : Top, X, Y + 8, V1[0], V1[1], 8, half(To, 1), Average);
     return;
   case 4: {
     const FrameStore &Same = D.BottomField ? Bottom : Top;
@@ -143,7 +147,7 @@ static void predictDirection(DecoderInstance &D, int S, int X, int Y, const Moti
     return;
   }
   default:
-    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 16, To);
+    predictArea(D, M.FieldSelect[0][S] ? Bottom : Top, X, Y, V0[0], V0[1], 16, To, Average);
     return;
   }
 }
@@ -154,19 +158,30 @@ static bool holdsMacroblock(const FrameStore &Ref) {
   return !Ref.empty() && areaFits(Ref, 16, 0, 0, 0, 0, 0, 0);
 }
 
-// A macroblock predicted in one direction by frame or field vectors is
-// predicted straight into its place in the picture, and its coefficients are
-// added there: no copy through the prediction buffer. Taken only where no
-// prediction can be left out (the buffer's earlier content would show
-// instead) and where the picture is wider than one macroblock: a vector that
-// reaches left of the picture, or a chroma block that starts before its
-// plane, reads the end of the line or plane before, which then never lies in
-// the macroblock being written.
+// A macroblock predicted by frame or field vectors (in one direction, or in
+// both with the second averaged into the first) is predicted straight into
+// its place in the picture, and its coefficients are added there: no copy
+// through the prediction buffer. Taken only where no prediction can be left
+// out (the buffer's earlier content would show instead) and where the
+// picture is wider than one macroblock: a vector that reaches left of the
+// picture, or a chroma block that starts before its plane, reads the end of
+// the line or plane before, which then never lies in the macroblock being
+// written.
 static bool predictsInPlace(const DecoderInstance &D, const MotionState &M) {
-  const int Direction = M.Flags & (MB_FORWARD | MB_BACKWARD);
-  if ((Direction != MB_FORWARD && Direction != MB_BACKWARD) || M.MotionType == 4)
+  if (M.MotionType == 4)
     return false;
-  return D.InPlace[Direction == MB_BACKWARD ? 1 : 0];
+  const bool Forward = M.Flags & MB_FORWARD, Backward = M.Flags & MB_BACKWARD;
+  return (Forward || Backward) && (!Forward || D.InPlace[0]) && (!Backward || D.InPlace[1]);
+}
+
+// Predicts a macroblock that predictsInPlace allows into its place: the
+// backward prediction of a bidirectional one is averaged into the forward.
+static void predictInPlace(DecoderInstance &D, int X, int Y, const MotionState &M, const PredTarget &To) {
+  const bool Forward = M.Flags & MB_FORWARD;
+  if (Forward)
+    predictDirection(D, 0, X, Y, M, To);
+  if (M.Flags & MB_BACKWARD)
+    predictDirection(D, 1, X, Y, M, To, Forward);
 }
 
 // The stores and views stay bound through a picture, so whether each
@@ -185,6 +200,12 @@ static void formPrediction(DecoderInstance &D, int X, int Y, const MotionState &
   if (Backward) {
     if (!Forward) {
       predictDirection(D, 1, X, Y, M, whole(D.PredF));
+      return;
+    }
+    // Where no backward area can be left out, averaging each into the
+    // forward prediction gives what averaging two whole predictions gives.
+    if (D.InPlace[1] && M.MotionType != 4) {
+      predictDirection(D, 1, X, Y, M, whole(D.PredF), true);
       return;
     }
     alignas(32) uint8_t Backward[kPredBytes];
@@ -233,8 +254,40 @@ static PredTarget inPlace(const MbDest &To) {
                     int(T.ChromaPitch)};
 }
 
+// Stores blocks B and B + 1, which share their strides: into DstA and DstB,
+// their predictions at PredA and PredB (or, InPlace, already in DstA and
+// DstB). Two coded blocks are transformed at once.
+static inline void storePair(DecoderInstance &D, int B, bool Intra, int Cbp, bool InPlace, uint8_t *DstA,
+                             uint8_t *DstB, ptrdiff_t Stride, const uint8_t *PredA, const uint8_t *PredB,
+                             ptrdiff_t PredStride) {
+  if (Intra) {
+    D.Dsp.idctPut2(D.Blocks[B], &D.BlockMask[B], DstA, DstB, Stride);
+    return;
+  }
+  const bool CodedA = Cbp & (0x20 >> B), CodedB = Cbp & (0x10 >> B);
+  if (InPlace) {
+    PredA = DstA;
+    PredB = DstB;
+  }
+  const ptrdiff_t AddStride = InPlace ? Stride : PredStride;
+  if (CodedA && CodedB) {
+    D.Dsp.idctAdd2(D.Blocks[B], &D.BlockMask[B], PredA, PredB, AddStride, DstA, DstB, Stride);
+    return;
+  }
+  if (CodedA)
+    D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], PredA, AddStride, DstA, Stride);
+  else if (!InPlace)
+    copyBlock(DstA, Stride, PredA, PredStride);
+  if (CodedB)
+    D.Dsp.idctAdd(D.Blocks[B + 1], D.BlockMask[B + 1], PredB, AddStride, DstB, Stride);
+  else if (!InPlace)
+    copyBlock(DstB, Stride, PredB, PredStride);
+}
+
 // Stores the six blocks (inverse DCT, plus the prediction unless Intra). A
 // prediction already InPlace gets the coded blocks added where it lies.
+// Blocks go in pairs: the two luma blocks of a row side by side, then Cb and
+// Cr.
 static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cbp, int DctType,
                         bool InPlace = false) {
   if (!Intra && Cbp == 0) {
@@ -244,38 +297,17 @@ static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cb
   }
   FrameStore &T = *To.Store;
   const ptrdiff_t P = T.LumaPitch;
-  for (int B = 0; B < 6; ++B) {
-    uint8_t *Dst;
-    ptrdiff_t Stride;
-    const uint8_t *Pred;
-    ptrdiff_t PredStride;
-    if (B < 4) {
-      int Col = (B & 1) * 8, Row = B >> 1;
-      if (DctType) {
-        Dst = T.Y + ptrdiff_t(To.Y + Row) * P + To.X + Col;
-        Stride = 2 * P;
-        Pred = D.PredF + 16 * Row + Col;
-        PredStride = 32;
-      } else {
-        Dst = T.Y + ptrdiff_t(To.Y + 8 * Row) * P + To.X + Col;
-        Stride = P;
-        Pred = D.PredF + 128 * Row + Col;
-        PredStride = 16;
-      }
-    } else {
-      uint8_t *Plane = B == 4 ? T.Cb : T.Cr;
-      Dst = Plane + ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
-      Stride = T.ChromaPitch;
-      Pred = D.PredF + (B == 4 ? kPredCbOffset : kPredCrOffset);
-      PredStride = 8;
-    }
-    if (Intra)
-      D.Dsp.idctPut(D.Blocks[B], D.BlockMask[B], Dst, Stride);
-    else if (Cbp & (0x20 >> B))
-      D.Dsp.idctAdd(D.Blocks[B], D.BlockMask[B], InPlace ? Dst : Pred, InPlace ? Stride : PredStride, Dst, Stride);
-    else if (!InPlace)
-      copyBlock(Dst, Stride, Pred, PredStride);
-  }
+  uint8_t *Y = T.Y + ptrdiff_t(To.Y) * P + To.X;
+  // A field DCT's blocks take every other line, the lower ones starting a
+  // line down; a frame DCT's are 8 lines each, the lower ones 8 lines down.
+  const ptrdiff_t Stride = DctType ? 2 * P : P, Lower = DctType ? P : 8 * P;
+  const ptrdiff_t PredStride = DctType ? 32 : 16, PredLower = DctType ? 16 : 128;
+  storePair(D, 0, Intra, Cbp, InPlace, Y, Y + 8, Stride, D.PredF, D.PredF + 8, PredStride);
+  storePair(D, 2, Intra, Cbp, InPlace, Y + Lower, Y + Lower + 8, Stride, D.PredF + PredLower,
+            D.PredF + PredLower + 8, PredStride);
+  const ptrdiff_t C = ptrdiff_t(To.Y / 2) * T.ChromaPitch + To.X / 2;
+  storePair(D, 4, Intra, Cbp, InPlace, T.Cb + C, T.Cr + C, T.ChromaPitch, D.PredF + kPredCbOffset,
+            D.PredF + kPredCrOffset, kPredChromaStride);
 }
 
 void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const MotionState &Motion, int Cbp,
@@ -287,7 +319,7 @@ void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const Mot
   if (!Intra) {
     InPlace = predictsInPlace(D, Motion);
     if (InPlace)
-      predictDirection(D, (Motion.Flags & MB_BACKWARD) ? 1 : 0, X, Y, Motion, inPlace(To));
+      predictInPlace(D, X, Y, Motion, inPlace(To));
     else
       formPrediction(D, X, Y, Motion);
   }
@@ -300,7 +332,7 @@ void reconstructSkipped(DecoderInstance &D, int Address, const MotionState &Skip
   int X = D.MbX[Address], Y = D.MbY[Address];
   MbDest To = destination(D, X, Y);
   if (predictsInPlace(D, Skip)) {
-    predictDirection(D, (Skip.Flags & MB_BACKWARD) ? 1 : 0, X, Y, Skip, inPlace(To));
+    predictInPlace(D, X, Y, Skip, inPlace(To));
   } else {
     formPrediction(D, X, Y, Skip);
     storeBlocks(D, To, false, 0, 0);

@@ -239,32 +239,39 @@ TEST(Idct, DcAloneAndCornerCoefficientReconstruct) {
   }
 }
 
+// Raster coefficients of one of seven kinds (Kind 0 to 6) that reach every
+// path of the transforms; Variant picks between the two forms of kind 2.
+void kindOfBlock(int Kind, int Variant, std::mt19937 &Rng, int Raster[64]) {
+  std::uniform_int_distribution<int> Coef(-2048, 2047), Sparse(0, 7);
+  for (int I = 0; I < 64; ++I) {
+    switch (Kind) {
+    case 5: Raster[I] = ((I & 7) < 4 && Sparse(Rng) < 3) ? Coef(Rng) / 4 : 0; break;  // left columns only
+    case 6: Raster[I] = ((I & 7) < 4 && I < 32) ? Coef(Rng) / 8 : 0; break;           // top-left quarter
+    case 4: Raster[I] = I == 0 ? Coef(Rng) : 0; break;                 // DC alone: the short way
+    case 0: Raster[I] = Coef(Rng); break;                              // saturating everywhere
+    case 1: Raster[I] = Sparse(Rng) == 0 ? Coef(Rng) : 0; break;        // sparse
+    case 2:
+      if (Variant)
+        Raster[I] = (I & 1) ? 2047 : -2048;  // extremes
+      else  // rows 0 and 4 nearly equal: first-pass values past 16 bits, while
+            // output rows 1, 2, 5 and 6 (their difference) stay in range
+        Raster[I] = I < 8 ? Coef(Rng) : (I >= 32 && I < 40) ? Raster[I - 32] + Sparse(Rng) - 4 : 0;
+      break;
+    default: Raster[I] = (I < 32 && Sparse(Rng) == 0) ? Coef(Rng) / 16 : 0; break;  // upper rows only
+    }
+  }
+}
+
 // Every SIMD twin against the plain code.
 TEST(Idct, SimdTwinsMatchPlainOnRandomAndExtremeBlocks) {
   PixelDsp Plain = makePixelDsp(SimdLevel::Plain);
   for (const Twin &Simd : variants()) {
   const unsigned Seed = 20261216;
   std::mt19937 Rng(Seed);
-  std::uniform_int_distribution<int> Coef(-2048, 2047), Sparse(0, 7), Byte(0, 255);
+  std::uniform_int_distribution<int> Byte(0, 255);
   for (int N = 0; N < 20000; ++N) {
     int Raster[64];
-    for (int I = 0; I < 64; ++I) {
-      switch (N % 7) {
-      case 5: Raster[I] = ((I & 7) < 4 && Sparse(Rng) < 3) ? Coef(Rng) / 4 : 0; break;  // left columns only
-      case 6: Raster[I] = ((I & 7) < 4 && I < 32) ? Coef(Rng) / 8 : 0; break;           // top-left quarter
-      case 4: Raster[I] = I == 0 ? Coef(Rng) : 0; break;                 // DC alone: the short way
-      case 0: Raster[I] = Coef(Rng); break;                              // saturating everywhere
-      case 1: Raster[I] = Sparse(Rng) == 0 ? Coef(Rng) : 0; break;        // sparse
-      case 2:
-        if (N % 14 == 2)
-          Raster[I] = (I & 1) ? 2047 : -2048;  // extremes
-        else  // rows 0 and 4 nearly equal: first-pass values past 16 bits, while
-              // output rows 1, 2, 5 and 6 (their difference) stay in range
-          Raster[I] = I < 8 ? Coef(Rng) : (I >= 32 && I < 40) ? Raster[I - 32] + Sparse(Rng) - 4 : 0;
-        break;
-      default: Raster[I] = (I < 32 && Sparse(Rng) == 0) ? Coef(Rng) / 16 : 0; break;  // upper rows only
-      }
-    }
+    kindOfBlock(N % 7, N % 14 == 2, Rng, Raster);
     int16_t A[64], B[64];
     uint32_t Mask = toInternal(Raster, A);
     std::memcpy(B, A, sizeof(A));
@@ -295,6 +302,80 @@ TEST(Idct, SimdTwinsMatchPlainOnRandomAndExtremeBlocks) {
     for (int I = 0; I < 64; ++I)
       ASSERT_EQ(B[I], 0) << Simd.Name << ": the block is cleared";
   }
+  }
+}
+
+// Two blocks at once against the plain code one block at a time: every
+// pair of block kinds (a DC-only block beside a full one, a block past 16
+// bits in the first pass beside a small one), with the destinations side by
+// side as a macroblock's luma blocks and apart as its chroma blocks, and the
+// prediction in place. Whole buffers are compared, so a byte written outside
+// either block shows too.
+TEST(Idct, PairsMatchTwoSingleBlocks) {
+  enum Layout { SideBySide, Apart, InPlaceSideBySide, InPlaceApart };
+  constexpr ptrdiff_t Stride = 19, PredStride = 21;
+  constexpr size_t DstBytes = 8 * Stride + 24, PredBytes = 8 * PredStride + 24;
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain);
+  for (const Twin &Simd : variants()) {
+    std::mt19937 Rng(20261217);
+    std::uniform_int_distribution<int> Byte(0, 255);
+    for (int N = 0; N < 4 * 49 * 30; ++N) {
+      const Layout How = Layout(N % 4);
+      const bool Adjacent = How == SideBySide || How == InPlaceSideBySide;
+      const bool InPlace = How == InPlaceSideBySide || How == InPlaceApart;
+      const int KindA = (N / 4) % 7, KindB = (N / 28) % 7;
+      int Raster[2][64];
+      kindOfBlock(KindA, N % 8 < 4, Rng, Raster[0]);
+      kindOfBlock(KindB, N % 16 < 8, Rng, Raster[1]);
+      alignas(32) int16_t Want[2][64], Got[2][64];
+      const uint32_t Masks[2] = {toInternal(Raster[0], Want[0]), toInternal(Raster[1], Want[1])};
+      std::memcpy(Got, Want, sizeof(Want));
+
+      // Buffer 0 holds block A (and block B beside it when Adjacent), buffer 1
+      // block B otherwise; both start one byte past an alignment.
+      uint8_t Pred[2][PredBytes], Expect[2][DstBytes], Out[2][DstBytes];
+      for (auto &Buffer : Pred)
+        for (uint8_t &P : Buffer)
+          P = static_cast<uint8_t>(Byte(Rng));
+      for (int K = 0; K < 2; ++K)
+        for (size_t I = 0; I < DstBytes; ++I)
+          Expect[K][I] = Out[K][I] = static_cast<uint8_t>(Byte(Rng));
+      const size_t OffB = Adjacent ? 9 : 1;
+      const int BufB = Adjacent ? 0 : 1;
+      if (InPlace)
+        for (int R = 0; R < 8; ++R) {
+          std::memcpy(&Expect[0][1 + R * Stride], &Pred[0][1 + R * PredStride], 8);
+          std::memcpy(&Expect[BufB][OffB + R * Stride], &Pred[BufB][OffB + R * PredStride], 8);
+        }
+      std::memcpy(Out, Expect, sizeof(Out));
+
+      const uint8_t *PredA = InPlace ? &Out[0][1] : &Pred[0][1];
+      const uint8_t *PredB = InPlace ? &Out[BufB][OffB] : &Pred[BufB][OffB];
+      const ptrdiff_t AddStride = InPlace ? Stride : PredStride;
+      Plain.idctAdd(Want[0], Masks[0], InPlace ? &Expect[0][1] : PredA, AddStride, &Expect[0][1], Stride);
+      Plain.idctAdd(Want[1], Masks[1], InPlace ? &Expect[BufB][OffB] : PredB, AddStride, &Expect[BufB][OffB],
+                    Stride);
+      Simd.Dsp.idctAdd2(Got[0], Masks, PredA, PredB, AddStride, &Out[0][1], &Out[BufB][OffB], Stride);
+      ASSERT_EQ(std::memcmp(Expect, Out, sizeof(Out)), 0)
+          << Simd.Name << " add, kinds " << KindA << " and " << KindB << ", layout " << How << ", pair " << N;
+      for (int K = 0; K < 2; ++K)
+        for (int I = 0; I < 64; ++I)
+          ASSERT_EQ(Got[K][I], 0) << Simd.Name << ": block " << K << " is cleared";
+
+      // Intra blocks always count rows 0-3 as coded.
+      toInternal(Raster[0], Want[0]);
+      toInternal(Raster[1], Want[1]);
+      std::memcpy(Got, Want, sizeof(Want));
+      const uint32_t IntraMasks[2] = {Masks[0] | 1, Masks[1] | 1};
+      Plain.idctPut(Want[0], IntraMasks[0], &Expect[0][1], Stride);
+      Plain.idctPut(Want[1], IntraMasks[1], &Expect[BufB][OffB], Stride);
+      Simd.Dsp.idctPut2(Got[0], IntraMasks, &Out[0][1], &Out[BufB][OffB], Stride);
+      ASSERT_EQ(std::memcmp(Expect, Out, sizeof(Out)), 0)
+          << Simd.Name << " put, kinds " << KindA << " and " << KindB << ", layout " << How << ", pair " << N;
+      for (int K = 0; K < 2; ++K)
+        for (int I = 0; I < 64; ++I)
+          ASSERT_EQ(Got[K][I], 0) << Simd.Name << ": block " << K << " is cleared";
+    }
   }
 }
 
