@@ -28,6 +28,22 @@ HRESULT CSource::AddPin(CSourceStream *Stream) {
   return S_OK;
 }
 
+STDMETHODIMP CSource::Stop() {
+  // The threads end first, outside the state lock: CBaseFilter::Stop holds
+  // it while the pins go inactive, and a thread that asked for it just then
+  // would wait for the stop while the stop waited to join the thread.
+  std::vector<CSourceStream *> Streams;
+  {
+    CAutoLock Guard(&m_cStateLock);
+    if (m_State != State_Stopped)
+      Streams = m_paStreams;
+  }
+  for (CSourceStream *Stream : Streams)
+    if (Stream->IsConnected())
+      Stream->Inactive();
+  return CBaseFilter::Stop();
+}
+
 HRESULT CSource::RemovePin(CSourceStream *Stream) {
   CAutoLock Guard(&m_cStateLock);
   auto It = std::find(m_paStreams.begin(), m_paStreams.end(), Stream);
@@ -113,6 +129,10 @@ void CSourceStream::startThread() {
 
 void CSourceStream::stopThread() {
   Stopping = true;
+  // Without a time-out: a thread left running could still deliver from a
+  // pin that is going away. The stop flag, the decommit and the filter's own
+  // wake-ups reach the thread wherever it waits, and CSource::Stop joins it
+  // without holding the state lock, so it always comes back.
   if (Worker.joinable() && Worker.get_id() != std::this_thread::get_id())
     Worker.join();
 }

@@ -1,6 +1,8 @@
 // CSource and CSourceStream: a filter whose output pins each run a thread
 // that fills samples and delivers them downstream, from the moment the
-// filter pauses until it stops.
+// filter pauses until it stops. Stop ends the threads before it takes the
+// filter's state lock, so a thread may take that lock (the stream time, its
+// pin's media type) at any moment without risking a stop that never ends.
 #pragma once
 
 #include "platform/dshow/base/pin.h"
@@ -18,6 +20,7 @@ public:
 
   int GetPinCount() override;
   CBasePin *GetPin(int Index) override;
+  STDMETHODIMP Stop() override;
   // Called by each stream's constructor and destructor.
   HRESULT AddPin(CSourceStream *Stream);
   HRESULT RemovePin(CSourceStream *Stream);
@@ -46,7 +49,10 @@ public:
   virtual HRESULT GetMediaType(CMediaType *Type) { return E_UNEXPECTED; }
 
   // Starting makes the thread; stopping decommits the allocator first, so a
-  // thread blocked for a buffer wakes, then joins it.
+  // thread blocked for a buffer wakes, then joins it. A stop makes the pin
+  // inactive twice: first outside the state lock, which ends the thread,
+  // then under it, which finds nothing left to do. An override that wakes
+  // its thread must allow that.
   HRESULT Active() override;
   HRESULT Inactive() override;
 

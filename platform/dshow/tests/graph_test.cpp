@@ -3,9 +3,12 @@
 #include "graph_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 
 namespace tavisk::dshow::test {
@@ -434,6 +437,69 @@ TEST_F(GraphTest, ASampleBeingRenderedFinishesBeforeAFlushReturns) {
   EXPECT_EQ(Renderer->rendered(), 0) << "a sample of the old segment was rendered after the flush began";
   From->Release();
   In->Release();
+}
+
+// A source whose thread, with a sample in hand, waits until its pin is made
+// inactive and then asks for the stream time, which takes the filter's state
+// lock: a clocked source at the moment a stop comes.
+class StopRacingSource final : public CSource {
+public:
+  StopRacingSource() : CSource("Stop racing source", nullptr, GUID_NULL) { new Pin(this); }
+  CAMEvent Filling{TRUE}, Inactivated{TRUE};
+  std::atomic<bool> AskedForTheTime{false};
+
+private:
+  class Pin final : public CSourceStream {
+  public:
+    explicit Pin(StopRacingSource *Filter) : CSourceStream("Stop racing pin", nullptr, Filter, "Out") {}
+    HRESULT GetMediaType(CMediaType *Type) override {
+      *Type = smallVideo();
+      return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_PROPERTIES *Request) override {
+      ALLOCATOR_PROPERTIES Want{1, LONG(m_mt.GetSampleSize()), 1, 0}, Got{};
+      return Allocator->SetProperties(&Want, &Got);
+    }
+    HRESULT FillBuffer(IMediaSample *) override {
+      source()->Filling.Set();
+      WaitForSingleObject(source()->Inactivated, INFINITE);
+      CRefTime Now;
+      m_pFilter->StreamTime(Now);
+      source()->AskedForTheTime = true;
+      return S_FALSE;
+    }
+    HRESULT Inactive() override {
+      source()->Inactivated.Set();
+      return CSourceStream::Inactive();
+    }
+
+  private:
+    StopRacingSource *source() const { return static_cast<StopRacingSource *>(m_pFilter); }
+  };
+};
+
+// A source's thread may take its filter's state lock at any moment, also
+// while the filter stops: the stop ends the thread before it takes that lock,
+// so it never waits to join a thread that waits for it.
+TEST_F(GraphTest, AStopEndsASourceThreadThatWantsTheStateLock) {
+  auto *Source = new StopRacingSource;
+  IBaseFilter *From = add(asFilter(Source), "Source");
+  IBaseFilter *To = add(asFilter(new RecordingRenderer), "Renderer");
+  IPin *Out = pinOf(From, PINDIR_OUTPUT), *In = pinOf(To, PINDIR_INPUT);
+  ASSERT_EQ(Graph->ConnectDirect(Out, In, nullptr), S_OK);
+  Out->Release();
+  In->Release();
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  ASSERT_EQ(Control->Pause(), S_OK);
+  ASSERT_EQ(WaitForSingleObject(Source->Filling, 10000), WAIT_OBJECT_0);
+  auto Stopped = std::async(std::launch::async, [this] { return Control->Stop(); });
+  if (Stopped.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Both threads wait for each other for good: nothing can be torn down.
+    std::fprintf(stderr, "the stop never joined the source's thread\n");
+    std::_Exit(1);
+  }
+  EXPECT_EQ(Stopped.get(), S_OK);
+  EXPECT_TRUE(Source->AskedForTheTime);
 }
 
 } // namespace
