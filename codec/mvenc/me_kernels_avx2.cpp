@@ -1,9 +1,10 @@
-// AVX2 twins of the block SADs. The multi-candidate kernels use PSADBW on
-// 16-byte registers holding two 8-sample rows (or one row twice), never
-// (V)MPSADBW: on the processors we meet, MPSADBW costs several times a PSADBW
-// and computes eight offsets of which these searches keep at most four. Every
-// row count gives the plain sum; loads cover only the samples the candidate
-// blocks cover.
+// Block SADs for processors with AVX2, in VEX-encoded 128-bit code: PSADBW
+// on registers holding two 8-sample rows (or one row twice). Both wider forms
+// ran slower on the processors we meet: 256-bit operations split into two
+// halves there, and (V)MPSADBW costs several times a PSADBW while computing
+// eight offsets of which these searches keep at most four. Every row count
+// gives the plain sum; loads cover only the samples the candidate blocks
+// cover.
 #include <immintrin.h>
 
 #include "codec/mvenc/me_kernels.h"
@@ -46,7 +47,8 @@ template <int Rows> inline int32_t sad16Fixed(const uint8_t *A, const uint8_t *B
 template <int Rows> inline int32_t sad8Fixed(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride) {
   __m128i Acc0 = _mm_setzero_si128(), Acc1 = Acc0;
   for (int R = 0; R < Rows; R += 4) {
-    Acc0 = _mm_add_epi64(Acc0, sad(pair(A + R * Stride, A + (R + 1) * Stride), pair(B + R * Stride, B + (R + 1) * Stride)));
+    Acc0 = _mm_add_epi64(Acc0, sad(pair(A + R * Stride, A + (R + 1) * Stride),
+                                   pair(B + R * Stride, B + (R + 1) * Stride)));
     Acc1 = _mm_add_epi64(Acc1, sad(pair(A + (R + 2) * Stride, A + (R + 3) * Stride),
                                    pair(B + (R + 2) * Stride, B + (R + 3) * Stride)));
   }
