@@ -221,6 +221,20 @@ template <typename Fn> static void forEachInTile(int32_t R0, int32_t C0, int32_t
       Visit(R, C, MeCategory::Column);
 }
 
+// Asks for the rows of the macroblock at (X, Y) in the current picture and
+// in the reference, one macroblock ahead of its search: the checkerboard
+// order jumps between rows of macroblocks in a way the processor's own
+// prefetching does not foresee, and each first touch would otherwise wait.
+static void prefetchMacroblock(const MeSearch &S, int32_t X, int32_t Y) {
+  // A row of 16 samples lies within one 64-byte line: strides and macroblock
+  // columns are multiples of 16.
+  const ptrdiff_t O = ptrdiff_t(Y) * S.L + X;
+  for (int R = 0; R < 16; ++R) {
+    __builtin_prefetch(S.CurY + O + R * S.L);
+    __builtin_prefetch(S.RefY + O + R * S.L);
+  }
+}
+
 static void searchPicture(Gv &G, const PictureSearch &S) {
   MotionState &Me = G.Me;
   const PicParam &P = *S.Pic;
@@ -261,10 +275,8 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
     Ctx.FieldBottom = Ctx.Bottom >> 1;
     Ctx.Left = std::max(0, X - Me.HLimit - 1);
     Ctx.Right = std::min(G.Width - 16, X + Me.HLimit);
-    if (S.Intra) {
-      Mb.Mad[A] = G.Dsp.IntraCost(Ctx.CurY + ptrdiff_t(Y) * G.LumaStride + X, G.LumaStride) + 1;
+    if (S.Intra)
       C.IntraCost += Mb.Mad[A];
-    }
     const int32_t T = Interlaced ? searchFieldMacroblock(Ctx, Kind, S.Records, S.Costs, A, Mb.Mad[A], X, Y)
                                  : searchFrameMacroblock(Ctx, Kind, S.Records, S.Costs, A, Mb.Mad[A], X, Y);
     if (S.Decide)
@@ -295,19 +307,40 @@ static void searchPicture(Gv &G, const PictureSearch &S) {
         Centre[0] = 4 * Offset[0];
         Centre[1] = (Interlaced ? 2 : 4) * Offset[1];
       }
-      forEachInTile(4 * TileRow, 4 * TileCol, H, W, Rightward, Visit);
+      // Searches run one macroblock behind the order, so that each
+      // macroblock is prefetched while the one before it is searched.
+      int32_t Behind[2] = {-1, 0};
+      MeCategory BehindKind = MeCategory::First;
+      forEachInTile(4 * TileRow, 4 * TileCol, H, W, Rightward, [&](int32_t R, int32_t C, MeCategory Kind) {
+        prefetchMacroblock(Ctx, 16 * C, 16 * R);
+        if (Behind[0] >= 0)
+          Visit(Behind[0], Behind[1], BehindKind);
+        Behind[0] = R;
+        Behind[1] = C;
+        BehindKind = Kind;
+      });
+      Visit(Behind[0], Behind[1], BehindKind);
     }
   }
   storeCounters(*S.Pic, C, S.Intra, S.Decide);
 }
 
-// Anchors coded without prediction: intra costs only.
-static void intraAnchor(Gv &G, PicParam &P, MbParam &Mb) {
+// The intra cost of every macroblock (plus one), taken when the picture
+// arrives: it has just been read through for its reduced copies and is still
+// in the cache, where the searches (which reach a B-picture only when its
+// later anchor arrives) would wait on it again.
+static void intraCosts(Gv &G, const PicParam &P, MbParam &Mb) {
   const uint8_t *Y = lumaOf(G, P);
-  Counters C;
   for (int32_t A = 0; A < G.MbCount; ++A) {
     const int32_t Row = A / G.MbCols, Col = A % G.MbCols;
     Mb.Mad[A] = G.Dsp.IntraCost(Y + ptrdiff_t(16 * Row) * G.LumaStride + 16 * Col, G.LumaStride) + 1;
+  }
+}
+
+// Anchors coded without prediction: intra costs only.
+static void intraAnchor(Gv &G, PicParam &P, MbParam &Mb) {
+  Counters C;
+  for (int32_t A = 0; A < G.MbCount; ++A) {
     Mb.Ad[A] = Mb.Mad[A];
     Mb.MbType[A] = kMbIntra;
     Mb.MotionType[A] = 0;
@@ -329,6 +362,7 @@ void stageMotion(Gv &G, int32_t Index) {
   }
   buildHalfWidth(G, P);
   buildReduced(G, P);
+  intraCosts(G, P, Mb);
   const int32_t D = P[kPwDisplay];
   if (P[kPwType] == kTypeB) {
     Me.PendingB.push_back(D);

@@ -449,6 +449,54 @@ TEST(MotionKernels, SimdSadsEqualTheirPlainTwins) {
     GTEST_SKIP() << "no SIMD block matching on this processor";
 }
 
+// Blocks at the bottom right of a picture end where its buffer ends: each
+// AVX2 kernel, given blocks whose last sample is the last byte of their
+// buffer (exactly sized, so a sanitizer build sees any read beyond), gives
+// its plain twin's sums.
+TEST(MotionKernels, AvxSadsReadNoFurtherThanTheirBlocks) {
+  if (!(processorSimd() & kSimdAvx2))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  using Kernel = void (*)(const uint8_t *, const uint8_t *, ptrdiff_t, int, int32_t *);
+  // Samples of each row the kernel covers in the current and the reference
+  // block, and reference rows beyond the current block's.
+  struct Case {
+    const char *Name;
+    int CurColumns, RefColumns, ExtraRows;
+    Kernel Simd, Plain;
+  };
+  const Case Cases[] = {
+      {"sad16", 16, 16, 0,
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { O[0] = sad16Avx2(C, R, S, N); },
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { O[0] = sad16Plain(C, R, S, N); }},
+      {"sad8", 8, 8, 0,
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { O[0] = sad8Avx2(C, R, S, N); },
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { O[0] = sad8Plain(C, R, S, N); }},
+      {"triple step 1", 8, 10, 0,
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { sad8TripleAvx2(C, R, S, N, 1, O); },
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { sad8TriplePlain(C, R, S, N, 1, O); }},
+      {"triple step 2", 8, 12, 0,
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { sad8TripleAvx2(C, R, S, N, 2, O); },
+       [](const uint8_t *C, const uint8_t *R, ptrdiff_t S, int N, int32_t *O) { sad8TriplePlain(C, R, S, N, 2, O); }},
+      {"five", 8, 16, 0, sad8FiveAvx2, sad8FivePlain},
+      {"nine", 8, 10, 2, sad8NineAvx2, sad8NinePlain},
+  };
+  std::mt19937 Rng(7);
+  for (const Case &K : Cases)
+    for (ptrdiff_t Stride : {16, 24, 736})
+      for (int Rows : {1, 2, 7, 8, 16}) {
+        std::vector<uint8_t> Cur(size_t((Rows - 1) * Stride + K.CurColumns));
+        std::vector<uint8_t> Ref(size_t((Rows + K.ExtraRows - 1) * Stride + K.RefColumns));
+        for (uint8_t &V : Cur)
+          V = uint8_t(Rng());
+        for (uint8_t &V : Ref)
+          V = uint8_t(Rng());
+        int32_t Got[9] = {}, Want[9] = {};
+        K.Simd(Cur.data(), Ref.data(), Stride, Rows, Got);
+        K.Plain(Cur.data(), Ref.data(), Stride, Rows, Want);
+        EXPECT_TRUE(std::equal(Got, Got + 9, Want)) << K.Name << " stride " << Stride << " rows " << Rows;
+      }
+}
+
 TEST(MotionKernels, QuarterRowEqualsItsPlainTwin) {
   if (!(processorSimd() & kSimdSse2))
     GTEST_SKIP() << "no SSE2 on this processor";
