@@ -594,6 +594,13 @@ TEST(PlainIdct, ShortcutsEqualTheFullPasses) {
     }
     if (Rng() % 4 == 0)
       Mask |= plain::occupancyBits(int(Rng() % 64));  // a superset is allowed
+    // A +1 at position 63 alone in its column may leave the column out, as
+    // mismatch control's does.
+    bool Column7Above = false;
+    for (int V = 0; V < 7; ++V)
+      Column7Above = Column7Above || Block[8 * V + 7] != 0;
+    if (Block[63] == 1 && !Column7Above && Rng() % 2)
+      Mask &= 0x7FFF;
     int32_t Ref[64];
     std::copy(Block, Block + 64, Ref);
     int64_t Sums[8][8];

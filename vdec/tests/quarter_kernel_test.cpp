@@ -354,6 +354,53 @@ TEST(QuarterPredict, Sse2EqualsPlain) {
 }
 #endif
 
+// Both chroma blocks in one call give, in both twins, what two 4-wide
+// predictions (or averagings) from the same place in the two planes give,
+// for every pair of fractions and the heights the core and others ask for,
+// on planes holding exactly what the blocks read (so the address sanitizer
+// sees any read beyond them), at every alignment of their rows.
+TEST(QuarterPredict, ChromaPairEqualsTwoBlocks) {
+  namespace q = vdec::quarter;
+  std::mt19937 Rng(4508);
+  const auto randomBytes = [&Rng](size_t Count) {
+    std::vector<uint8_t> Bytes(Count);
+    for (auto &B : Bytes)
+      B = static_cast<uint8_t>(Rng());
+    return Bytes;
+  };
+  for (int H : {2, 4, 8})
+    for (int Fx = 0; Fx < 4; ++Fx)
+      for (int Fy = 0; Fy < 4; ++Fy)
+        for (bool Average : {false, true})
+          for (int Offset = 0; Offset < 4; ++Offset) {
+            const ptrdiff_t Stride = 13 + Offset, DstStride = 6;
+            const size_t Size = size_t(Stride) * (H + (Fy != 0) - 1) + Offset + 4 + (Fx != 0);
+            const std::vector<uint8_t> Cb = randomBytes(Size), Cr = randomBytes(Size);
+            const std::vector<uint8_t> Old[2] = {randomBytes(DstStride * 8),
+                                                 randomBytes(DstStride * 8)};
+            const uint8_t *Src[2] = {Cb.data() + Offset, Cr.data() + Offset};
+            std::vector<uint8_t> Want[2] = {Old[0], Old[1]};
+            for (int Plane = 0; Plane < 2; ++Plane)
+              if (Average)
+                q::predictAveragePlain(Src[Plane], Stride, Fx, Fy, Want[Plane].data(), DstStride,
+                                       4, H, false);
+              else
+                q::predictPlain(Src[Plane], Stride, Fx, Fy, Want[Plane].data(), DstStride, H,
+                                false);
+            for (int Plain = 0; Plain < 2; ++Plain) {
+              q::setPlainKernels(Plain != 0);
+              std::vector<uint8_t> Out[2] = {Old[0], Old[1]};
+              q::predictChromaPair(Src[0], Src[1], Stride, Fx, Fy, Out[0].data(), Out[1].data(),
+                                   DstStride, H, Average);
+              for (int Plane = 0; Plane < 2; ++Plane)
+                ASSERT_EQ(Out[Plane], Want[Plane])
+                    << (Plain ? "plain" : "SSE2") << " H " << H << " F " << Fx << Fy
+                    << " average " << Average << " offset " << Offset << " plane " << Plane;
+            }
+            q::setPlainKernels(false);
+          }
+}
+
 #if defined(__SSE2__)
 // The SSE2 packed-YUV conversion equals the plain one byte for byte, odd
 // and even widths on either side of its 16-pair step, odd and even row

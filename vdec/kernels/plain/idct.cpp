@@ -59,7 +59,8 @@ template <int Shift, bool High = true>
 static int64_t clampInt32(int64_t V) { return std::clamp<int64_t>(V, INT32_MIN, INT32_MAX); }
 
 // Which rows and columns hold a coefficient: bit v of Rows, bit u of
-// Columns; Column7 leaves position 63 out.
+// Columns; Column7, whether column 7 holds one above position 63, is only
+// read where position 63 holds +1.
 struct Occupancy {
   unsigned Rows = 0, Columns = 0;
   bool Column7 = false;
@@ -87,12 +88,15 @@ static Occupancy occupancy(const int32_t *Block) {
 }
 
 // The occupancy the block layer gathered as it stored the coefficients
-// (rows in bits 0-7, columns in bits 8-15; a superset of the occupied ones).
+// (rows in bits 0-7, columns in bits 8-15; a superset of the occupied ones,
+// but for a lone +1 at position 63, which may leave column 7 out). Column 7
+// is searched only where the mask marks it and position 63 holds +1:
+// mismatch control's +1 into an empty column leaves it unmarked.
 static Occupancy occupancy(const int32_t *Block, uint16_t Mask) {
   Occupancy O;
   O.Rows = Mask & 0xFF;
   O.Columns = Mask >> 8;
-  if (O.Columns & 0x80)
+  if ((O.Columns & 0x80) && Block[63] == 1)
     for (int V = 0; V < 7; ++V)
       O.Column7 = O.Column7 || Block[8 * V + 7] != 0;
   return O;

@@ -30,9 +30,13 @@ struct PlainKernels {
     return B[0] & 1;
   }
   static constexpr bool kMismatchControl = true;
+  // Row 7 is marked, column 7 only as the coefficients already stored
+  // marked it: where none lies in column 7, position 63 now holds a lone +1,
+  // which the transform reads from the block itself (its corner case)
+  // without searching the column.
   static void mismatch(Coef *B, uint16_t &Mask) {
     B[63] ^= 1;  // 0 <-> 1, -1 <-> -2
-    Mask |= plain::occupancyBits(63);
+    Mask |= plain::occupancyBits(63) & 0xFF;
   }
 
   static void idctIntraStore(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t Mask) {

@@ -32,8 +32,9 @@ void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 void idctAddField(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *Pred);
 // The same, with the occupancy the block layer gathered (occupancyBits for
-// every stored position): stored, or added to the prediction already in
-// Dst (rows Stride apart).
+// every stored position, except that a +1 at position 63 with nothing else
+// in column 7 may leave that column's bit out): stored, or added to the
+// prediction already in Dst (rows Stride apart).
 void idctIntraStore(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Occupancy);
 void idctAddInPlace(int32_t *Block, uint8_t *Dst, ptrdiff_t Stride, uint16_t Occupancy);
 // Row (bits 0-7) and column (bits 8-15) of a raster position.

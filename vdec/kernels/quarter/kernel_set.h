@@ -50,6 +50,13 @@ struct QuarterKernels {
                              ptrdiff_t DstStride, int W, int H, bool LastRow) {
     quarter::predictAverage(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H, LastRow);
   }
+  // Both chroma blocks (4 wide) of a prediction inside the reference, which
+  // the core never asks for in the last row, in one kernel call.
+  static void predictChromaPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                                int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                                bool Average) {
+    quarter::predictChromaPair(Cb, Cr, SrcStride, Fx, Fy, DstCb, DstCr, DstStride, H, Average);
+  }
   static void idctAddInPlace(Coef *B, uint8_t *Dst, ptrdiff_t Stride, uint16_t) {
     quarter::idctAddInPlace(B, Dst, Stride);
   }

@@ -140,6 +140,27 @@ void predictAverage(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uin
   predictAveragePlain(Src, SrcStride, Fx, Fy, Dst, DstStride, W, H, LastRow);
 }
 
+void predictChromaPairPlain(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                            int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                            bool Average) {
+  if (Average) {
+    predictAveragePlain(Cb, SrcStride, Fx, Fy, DstCb, DstStride, 4, H, false);
+    predictAveragePlain(Cr, SrcStride, Fx, Fy, DstCr, DstStride, 4, H, false);
+    return;
+  }
+  predictPlain(Cb, SrcStride, Fx, Fy, DstCb, DstStride, H, false);
+  predictPlain(Cr, SrcStride, Fx, Fy, DstCr, DstStride, H, false);
+}
+
+void predictChromaPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx, int Fy,
+                       uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H, bool Average) {
+#if defined(__SSE2__)
+  if (!gPlain)
+    return predictChromaPairSse2(Cb, Cr, SrcStride, Fx, Fy, DstCb, DstCr, DstStride, H, Average);
+#endif
+  predictChromaPairPlain(Cb, Cr, SrcStride, Fx, Fy, DstCb, DstCr, DstStride, H, Average);
+}
+
 void copyBlock(const uint8_t *Src, uint8_t *Dst, ptrdiff_t Stride) {
   for (int R = 0; R < 4; ++R, Src += 4, Dst += Stride)
     std::memcpy(Dst, Src, 4);

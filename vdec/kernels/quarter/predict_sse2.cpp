@@ -129,6 +129,78 @@ void predictWidthSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, u
   kTables[Height][4 * (Fx & 3) + (Fy & 3)](Src, SrcStride, Dst, DstStride, H, LastRow);
 }
 
+// Four samples at At of each chroma plane: Cb in lanes 0-3, Cr in 4-7.
+inline __m128i loadPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t At) {
+  int32_t B, R;
+  std::memcpy(&B, Cb + At, 4);
+  std::memcpy(&R, Cr + At, 4);
+  const __m128i Both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(B), _mm_cvtsi32_si128(R));
+  return _mm_unpacklo_epi8(Both, _mm_setzero_si128());
+}
+
+template <int Fx>
+inline __m128i horizontalPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t At) {
+  if constexpr (Fx == 0)
+    return loadPair(Cb, Cr, At);
+  else
+    return interp<Fx>(loadPair(Cb, Cr, At), loadPair(Cb, Cr, At + 1));
+}
+
+// Lanes 0-3 of V to DstCb and 4-7 to DstCr at At, with Average rounded up
+// with what they hold.
+template <bool Average>
+inline void storePair(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t At, __m128i V) {
+  __m128i Bytes = _mm_packus_epi16(V, V);
+  if constexpr (Average) {
+    int32_t B, R;
+    std::memcpy(&B, DstCb + At, 4);
+    std::memcpy(&R, DstCr + At, 4);
+    Bytes = _mm_avg_epu8(Bytes, _mm_unpacklo_epi32(_mm_cvtsi32_si128(B), _mm_cvtsi32_si128(R)));
+  }
+  const int32_t B = _mm_cvtsi128_si32(Bytes), R = _mm_cvtsi128_si32(_mm_srli_si128(Bytes, 4));
+  std::memcpy(DstCb + At, &B, 4);
+  std::memcpy(DstCr + At, &R, 4);
+}
+
+// The chroma pair's predictFixedSse2 without the last-row rule: each row of
+// both planes is one register, interpolated across once and blended with
+// the row below. Rows other than 0 fixes the height.
+template <int Fx, int Fy, bool Average, int Rows>
+void predictPairFixedSse2(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride,
+                          uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H) {
+  if constexpr (Rows != 0)
+    H = Rows;
+  __m128i Above = horizontalPair<Fx>(Cb, Cr, 0);
+  ptrdiff_t S = 0, D = 0;
+#pragma GCC unroll 8
+  for (int Y = 0; Y < H; ++Y, S += SrcStride, D += DstStride) {
+    if constexpr (Fy == 0) {
+      storePair<Average>(DstCb, DstCr, D, Above);
+      if (Y + 1 < H)
+        Above = horizontalPair<Fx>(Cb, Cr, S + SrcStride);
+    } else {
+      const __m128i Below = horizontalPair<Fx>(Cb, Cr, S + SrcStride);
+      storePair<Average>(DstCb, DstCr, D, interp<Fy>(Above, Below));
+      Above = Below;
+    }
+  }
+}
+
+using PairPredictor = void (*)(const uint8_t *, const uint8_t *, ptrdiff_t, uint8_t *, uint8_t *,
+                               ptrdiff_t, int);
+
+template <bool Average, int Rows>
+constexpr std::array<PairPredictor, 16> pairTable() {
+  return {predictPairFixedSse2<0, 0, Average, Rows>, predictPairFixedSse2<0, 1, Average, Rows>,
+          predictPairFixedSse2<0, 2, Average, Rows>, predictPairFixedSse2<0, 3, Average, Rows>,
+          predictPairFixedSse2<1, 0, Average, Rows>, predictPairFixedSse2<1, 1, Average, Rows>,
+          predictPairFixedSse2<1, 2, Average, Rows>, predictPairFixedSse2<1, 3, Average, Rows>,
+          predictPairFixedSse2<2, 0, Average, Rows>, predictPairFixedSse2<2, 1, Average, Rows>,
+          predictPairFixedSse2<2, 2, Average, Rows>, predictPairFixedSse2<2, 3, Average, Rows>,
+          predictPairFixedSse2<3, 0, Average, Rows>, predictPairFixedSse2<3, 1, Average, Rows>,
+          predictPairFixedSse2<3, 2, Average, Rows>, predictPairFixedSse2<3, 3, Average, Rows>};
+}
+
 }  // namespace
 
 void predictAverageSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
@@ -147,6 +219,15 @@ void predictSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_
 void predict8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                   ptrdiff_t DstStride, int H, bool LastRow) {
   predictWidthSse2<8>(Src, SrcStride, Fx, Fy, Dst, DstStride, H, LastRow);
+}
+
+void predictChromaPairSse2(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                           int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                           bool Average) {
+  // Stored or averaged, of the height the core asks for (4) or any other.
+  static constexpr std::array<PairPredictor, 16> kTables[2][2] = {
+      {pairTable<false, 4>(), pairTable<false, 0>()}, {pairTable<true, 4>(), pairTable<true, 0>()}};
+  kTables[Average][H != 4][4 * (Fx & 3) + (Fy & 3)](Cb, Cr, SrcStride, DstCb, DstCr, DstStride, H);
 }
 
 }  // namespace vdec::quarter

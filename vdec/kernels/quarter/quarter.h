@@ -80,6 +80,24 @@ void predictSse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_
 void predict8Sse2(const uint8_t *Src, ptrdiff_t SrcStride, int Fx, int Fy, uint8_t *Dst,
                   ptrdiff_t DstStride, int H, bool LastRow);
 #endif
+// Both chroma blocks of one prediction, 4 x H each, from the same place in
+// planes Cb and Cr (rows SrcStride apart) into DstCb and DstCr (rows
+// DstStride apart), predicted or, with Average, averaged in as
+// predictAverage does; never in a picture's last row, so the row below
+// each block is read when Fy is not 0. Its plain form is predict (or
+// predictAverage) on each plane; on x86-64 an SSE2 twin carries both
+// planes in one register, which predictChromaPair takes unless
+// setPlainKernels(true) asked for the plain form.
+void predictChromaPair(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx, int Fy,
+                       uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H, bool Average);
+void predictChromaPairPlain(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                            int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                            bool Average);
+#if defined(__SSE2__)
+void predictChromaPairSse2(const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t SrcStride, int Fx,
+                           int Fy, uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, int H,
+                           bool Average);
+#endif
 void setPlainKernels(bool Plain);
 bool usePlainKernels();
 
