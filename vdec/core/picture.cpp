@@ -71,7 +71,8 @@ template <class Bits>
 }
 
 template <class Bits>
-[[gnu::always_inline]] static inline int decodeMotionComponent(Bits &B, SliceContext &C, int RangeSize, int Predictor) {
+[[gnu::always_inline]] static inline int decodeMotionComponent(Bits &B, SliceContext &C,
+                                                              int RangeSize, int Predictor) {
   // The longest component (an 11-bit code, its sign and 8 residual bits)
   // lies in one 32-bit look.
   const uint32_t W = B.peek(32);
@@ -515,13 +516,14 @@ enum class HeaderRead {
 
 }  // namespace
 
-// The longest header after a single address code: 11 bits of address, 6
+// The longest header with a single address code: 11 bits of address, 6
 // of type, 2 of motion type, 1 of DCT type, 5 of quantiser, two directions
 // of two field vectors (a select bit and two components of at most 20 bits
 // each) and 9 bits of pattern.
 constexpr int kMostHeaderBits = 11 + 6 + 2 + 1 + 5 + 2 * 2 * (1 + 2 * 20) + 9;
-// The bytes that header may touch from the reader's byte on, with the
-// reader's 8-byte window beyond its last look.
+// The bytes that header may touch from the reader's byte on: the reader
+// may start up to 7 bits into that byte, and each look takes an 8-byte
+// window from the byte it starts in.
 constexpr uint64_t kMostHeaderBytes = (7 + kMostHeaderBits + 7) / 8 + 8;
 
 // Reads the header of the macroblock after Prev, forming the predictions of
@@ -529,7 +531,8 @@ constexpr uint64_t kMostHeaderBytes = (7 + kMostHeaderBits + 7) / 8 + 8;
 // side effects are the same with either reader, so a NearBits header (used
 // where kMostHeaderBytes remain) decodes what a BitWindow one would.
 template <class Bits>
-[[gnu::always_inline]] static inline HeaderRead readHeader(Bits &B, SliceState &St, int Prev, bool First, Header &H) {
+[[gnu::always_inline]] static inline HeaderRead readHeader(Bits &B, SliceState &St, int Prev,
+                                                           bool First, Header &H) {
   DecoderState &S = state();
   SliceContext &C = St.C;
   // Zeros before the next start code, or the data's end, end the slice.
