@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vdec {
 
@@ -26,6 +27,7 @@ struct Motion {
 
 struct SliceState {
   SliceContext C;
+  bool RangeValid[2] = {};  // per direction: its f_codes lie in 1-9 (see rangeValid)
   int Pmv[2][2][2] = {};  // [r][s][t]
   int PrevFlags = 0;
   Motion PrevMotion;
@@ -39,33 +41,43 @@ constexpr int kBlock = 8 >> KernelSet::kScaleShift;
 constexpr int kBlockBytes = kBlock * kBlock;
 constexpr int kFractionBits = 1 + KernelSet::kScaleShift;
 
-static int decodeAddressIncrement(SliceContext &C) {
+// The macroblock address increment, 0 after an error. A NearBits reader
+// takes a single code: on an escape or stuffing (rare: long runs of skipped
+// macroblocks, MPEG-1 padding) it answers -1 having read nothing, and the
+// caller reads the macroblock again with end checks.
+template <class Bits>
+[[gnu::always_inline]] static inline int decodeAddressIncrement(Bits &B, SliceContext &C) {
   int Sum = 0;
   for (;;) {
-    vlc::VlcEntry E = C.Vlc->MbAddress[C.Bits.peek(11)];
+    vlc::VlcEntry E = C.Vlc->MbAddress[B.peek(11)];
     if (E.Length == 0) {
       C.Error |= ErrAddress;
       return 0;
     }
-    C.Bits.skip(E.Length);
-    if (E.Value == vlc::kMbaEscape) {
-      Sum += 33;
-    } else if (E.Value != vlc::kMbaStuffing) {
+    if (E.Value != vlc::kMbaEscape && E.Value != vlc::kMbaStuffing) {
+      B.skip(E.Length);
       return Sum + E.Value;
     }
-    if (C.Bits.atEnd()) {
+    if constexpr (std::is_same_v<Bits, NearBits>)
+      return -1;
+    B.skip(E.Length);
+    if (E.Value == vlc::kMbaEscape)
+      Sum += 33;
+    if (B.atEnd()) {
       C.Error |= ErrAddress;
       return 0;
     }
   }
 }
 
-static int decodeMotionComponent(SliceContext &C, int RangeSize, int Predictor) {
+template <class Bits>
+[[gnu::always_inline]] static inline int decodeMotionComponent(Bits &B, SliceContext &C,
+                                                              int RangeSize, int Predictor) {
   // The longest component (an 11-bit code, its sign and 8 residual bits)
   // lies in one 32-bit look.
-  const uint32_t W = C.Bits.peek(32);
+  const uint32_t W = B.peek(32);
   if (W >> 31) {
-    C.Bits.skip(1);
+    B.skip(1);
     return Predictor;
   }
   vlc::VlcEntry E = C.Vlc->MotionCode[W >> 21];
@@ -75,7 +87,7 @@ static int decodeMotionComponent(SliceContext &C, int RangeSize, int Predictor) 
   }
   const uint32_t After = W << E.Length;  // the sign bit first
   const int Residual = RangeSize ? static_cast<int>((After << 1) >> (32 - RangeSize)) : 0;
-  C.Bits.skip(E.Length + 1 + RangeSize);
+  B.skip(E.Length + 1 + RangeSize);
   int Delta = ((E.Value - 1) << RangeSize) + Residual + 1;
   if (After >> 31)
     Delta = -Delta;
@@ -85,9 +97,10 @@ static int decodeMotionComponent(SliceContext &C, int RangeSize, int Predictor) 
   return ((Predictor + Delta + 16 * F) & (32 * F - 1)) - 16 * F;
 }
 
-static int decodeDualPrimeDelta(SliceContext &C) {
-  vlc::VlcEntry E = C.Vlc->DmVector[C.Bits.peek(2)];
-  C.Bits.skip(E.Length ? E.Length : 1);
+template <class Bits>
+[[gnu::always_inline]] static inline int decodeDualPrimeDelta(Bits &B, SliceContext &C) {
+  vlc::VlcEntry E = C.Vlc->DmVector[B.peek(2)];
+  B.skip(E.Length ? E.Length : 1);
   return E.Value;
 }
 
@@ -98,9 +111,13 @@ static bool rangeValid(int S) {
   return R[2 * S] >= 0 && R[2 * S] <= 8 && R[2 * S + 1] >= 0 && R[2 * S + 1] <= 8;
 }
 
-static void decodeVectors(SliceState &St, Motion &M, int S, bool FullPel) {
+// The motion vectors of direction S. Inlined, so that a NearBits reader
+// stays in registers through the macroblock header.
+template <class Bits>
+[[gnu::always_inline]] static inline void decodeVectors(Bits &B, SliceState &St, Motion &M, int S,
+                                                        bool FullPel) {
   SliceContext &C = St.C;
-  if (!rangeValid(S)) {
+  if (!St.RangeValid[S]) {
     C.Error |= ErrRange;
     return;
   }
@@ -109,26 +126,26 @@ static void decodeVectors(SliceState &St, Motion &M, int S, bool FullPel) {
   switch (M.Kind) {
   case KindFrame:
     for (int T = 0; T < 2; ++T) {
-      P[0][S][T] = decodeMotionComponent(C, R[T], P[0][S][T]);
+      P[0][S][T] = decodeMotionComponent(B, C, R[T], P[0][S][T]);
       P[1][S][T] = P[0][S][T];
       M.Vector[0][S][T] = FullPel ? P[0][S][T] * 2 : P[0][S][T];
     }
     break;
   case KindField:
     for (int Rr = 0; Rr < 2; ++Rr) {
-      M.FieldSelect[Rr][S] = static_cast<int>(C.Bits.get(1));
-      P[Rr][S][0] = decodeMotionComponent(C, R[0], P[Rr][S][0]);
-      int V = decodeMotionComponent(C, R[1], P[Rr][S][1] >> 1);
+      M.FieldSelect[Rr][S] = static_cast<int>(B.get(1));
+      P[Rr][S][0] = decodeMotionComponent(B, C, R[0], P[Rr][S][0]);
+      int V = decodeMotionComponent(B, C, R[1], P[Rr][S][1] >> 1);
       P[Rr][S][1] = V * 2;
       M.Vector[Rr][S][0] = P[Rr][S][0];
       M.Vector[Rr][S][1] = V;
     }
     break;
   case KindDualPrime: {
-    P[0][S][0] = decodeMotionComponent(C, R[0], P[0][S][0]);
-    M.Dmv[0] = decodeDualPrimeDelta(C);
-    int V = decodeMotionComponent(C, R[1], P[0][S][1] >> 1);
-    M.Dmv[1] = decodeDualPrimeDelta(C);
+    P[0][S][0] = decodeMotionComponent(B, C, R[0], P[0][S][0]);
+    M.Dmv[0] = decodeDualPrimeDelta(B, C);
+    int V = decodeMotionComponent(B, C, R[1], P[0][S][1] >> 1);
+    M.Dmv[1] = decodeDualPrimeDelta(B, C);
     P[0][S][1] = V * 2;
     P[1][S][0] = P[0][S][0];
     P[1][S][1] = P[0][S][1];
@@ -458,117 +475,182 @@ static Place placeOf(int Address) {
           Address >= (S.MbHeight - 1) * S.MbWidth};
 }
 
-// Decodes the macroblocks of one slice from address Prev + 1 on.
+// Predicts the skipped macroblocks Prev + 1 to Address - 1, which repeat
+// the motion of the macroblock before them (B pictures) or take a zero
+// vector (P pictures).
+[[gnu::noinline]] static void predictSkipped(SliceState &St, int Prev, int Address) {
+  const DecoderState &S = state();
+  Motion Skip;
+  int SkipFlags = vlc::MB_FORWARD;
+  if (S.PictureType == 2) {
+    St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
+  } else {
+    SkipFlags = St.PrevFlags & (vlc::MB_FORWARD | vlc::MB_BACKWARD);
+    for (int Sd = 0; Sd < 2; ++Sd) {
+      bool FullPel = Sd == 0 ? S.FullPelForward : S.FullPelBackward;
+      for (int T = 0; T < 2; ++T)
+        Skip.Vector[0][Sd][T] = FullPel ? St.Pmv[0][Sd][T] * 2 : St.Pmv[0][Sd][T];
+    }
+  }
+  for (int A = Prev + 1; A < Address; ++A)
+    formPrediction(SkipFlags, Skip, placeOf(A));
+}
+
+namespace {
+
+// What a macroblock's header says, up to its blocks.
+struct Header {
+  int Increment = 0;
+  int Address = 0;
+  int Flags = 0;
+  int FieldDct = 0;
+  int Pattern = 0;
+  Motion M;
+};
+
+enum class HeaderRead {
+  Decoded,
+  SliceEnd,  // the slice ends before this macroblock (or is abandoned: C.Error says)
+  Again,     // a NearBits reader met what it does not take; nothing was read
+};
+
+}  // namespace
+
+// The longest header with a single address code: 11 bits of address, 6
+// of type, 2 of motion type, 1 of DCT type, 5 of quantiser, two directions
+// of two field vectors (a select bit and two components of at most 20 bits
+// each) and 9 bits of pattern.
+constexpr int kMostHeaderBits = 11 + 6 + 2 + 1 + 5 + 2 * 2 * (1 + 2 * 20) + 9;
+// The bytes that header may touch from the reader's byte on: the reader
+// may start up to 7 bits into that byte, and each look takes an 8-byte
+// window from the byte it starts in.
+constexpr uint64_t kMostHeaderBytes = (7 + kMostHeaderBits + 7) / 8 + 8;
+
+// Reads the header of the macroblock after Prev, forming the predictions of
+// any skipped before it; First marks a slice's first macroblock. Reads and
+// side effects are the same with either reader, so a NearBits header (used
+// where kMostHeaderBytes remain) decodes what a BitWindow one would.
+template <class Bits>
+[[gnu::always_inline]] static inline HeaderRead readHeader(Bits &B, SliceState &St, int Prev,
+                                                           bool First, Header &H) {
+  DecoderState &S = state();
+  SliceContext &C = St.C;
+  // Zeros before the next start code, or the data's end, end the slice.
+  if (!First && (B.peek(23) == 0 || B.atEnd()))
+    return HeaderRead::SliceEnd;
+  const int Increment = decodeAddressIncrement(B, C);
+  if (Increment < 0)
+    return HeaderRead::Again;
+  if (C.Error)
+    return HeaderRead::SliceEnd;
+  const int Address = Prev + Increment;
+  if (Address >= S.MbPerPicture || Address < 0)
+    return HeaderRead::SliceEnd;  // outside the picture: abandon the slice
+  if (!First && Increment > 1)
+    predictSkipped(St, Prev, Address);
+  H.Increment = Increment;
+  H.Address = Address;
+
+  vlc::VlcEntry TypeCode = C.Vlc->MbType[S.PictureType - 1][B.peek(6)];
+  if (TypeCode.Length == 0) {
+    C.Error |= ErrAddress;
+    return HeaderRead::SliceEnd;
+  }
+  B.skip(TypeCode.Length);
+  const int Flags = TypeCode.Value;
+  H.Flags = Flags;
+  const bool FrameDctOnly = S.Coding.FramePredFrameDct != 0;
+  if ((Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD)) && !FrameDctOnly) {
+    static const int KindOf[4] = {0, KindField, KindFrame, KindDualPrime};
+    H.M.Kind = KindOf[B.get(2)];
+    if (H.M.Kind == 0 || (H.M.Kind == KindDualPrime && S.PictureType == 3)) {
+      C.Error |= ErrMotion;  // reserved motion type
+      return HeaderRead::SliceEnd;
+    }
+  }
+  if (!FrameDctOnly && (Flags & (vlc::MB_INTRA | vlc::MB_PATTERN)))
+    H.FieldDct = static_cast<int>(B.get(1));
+  if (Flags & vlc::MB_QUANT) {
+    int Code = static_cast<int>(B.get(5));
+    C.Quant = S.Coding.QScaleType ? C.Vlc->NonLinearScale[Code] : 2 * Code;
+  }
+
+  if (Flags & vlc::MB_INTRA) {
+    if (S.Coding.ConcealmentVectors) {
+      Motion Concealment;
+      decodeVectors(B, St, Concealment, 0, false);
+      if (!B.get(1))
+        C.Error |= ErrMarker;
+    } else {
+      std::memset(St.Pmv, 0, sizeof St.Pmv);
+    }
+    return HeaderRead::Decoded;
+  }
+  if (Flags & vlc::MB_FORWARD)
+    decodeVectors(B, St, H.M, 0, S.FullPelForward);
+  if (Flags & vlc::MB_BACKWARD)
+    decodeVectors(B, St, H.M, 1, S.FullPelBackward);
+  if (!(Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD))) {
+    // P macroblock without motion compensation: zero forward vector.
+    St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
+    H.M = Motion{};
+  }
+  if (Flags & vlc::MB_PATTERN) {
+    vlc::VlcEntry E = C.Vlc->CodedBlockPattern[B.peek(9)];
+    if (E.Length == 0) {
+      C.Error |= ErrPattern;
+      return HeaderRead::SliceEnd;
+    }
+    B.skip(E.Length);
+    H.Pattern = E.Value << 6;
+  }
+  return HeaderRead::Decoded;
+}
+
+// Decodes the macroblocks of one slice from address Prev + 1 on. Headers
+// away from the data's end read without end checks.
 static void decodeSlice(SliceState &St, int Prev) {
   DecoderState &S = state();
   SliceContext &C = St.C;
-  const bool FrameDctOnly = S.Coding.FramePredFrameDct != 0;
-  const int TypeIndex = S.PictureType - 1;
-  bool First = true;
-  for (;;) {
-    int Increment = decodeAddressIncrement(C);
-    if (C.Error)
+  for (bool First = true;; First = false) {
+    Header H;
+    HeaderRead Read = HeaderRead::Again;
+    if (C.Bits.hasAhead(kMostHeaderBytes)) {
+      NearBits B(C.Bits);
+      Read = readHeader(B, St, Prev, First, H);
+      if (Read != HeaderRead::Again)
+        B.writeBack(C.Bits);
+    }
+    if (Read == HeaderRead::Again)
+      Read = readHeader(C.Bits, St, Prev, First, H);
+    if (Read != HeaderRead::Decoded)
       return;
-    int Address = Prev + Increment;
-    if (Address >= S.MbPerPicture || Address < 0)
-      return;  // outside the picture: abandon the slice
 
-    if (!First && Increment > 1) {
-      Motion Skip;
-      int SkipFlags = vlc::MB_FORWARD;
-      if (S.PictureType == 2) {
-        St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
-      } else {
-        SkipFlags = St.PrevFlags & (vlc::MB_FORWARD | vlc::MB_BACKWARD);
-        for (int Sd = 0; Sd < 2; ++Sd) {
-          bool FullPel = Sd == 0 ? S.FullPelForward : S.FullPelBackward;
-          for (int T = 0; T < 2; ++T)
-            Skip.Vector[0][Sd][T] = FullPel ? St.Pmv[0][Sd][T] * 2 : St.Pmv[0][Sd][T];
-        }
-      }
-      for (int A = Prev + 1; A < Address; ++A)
-        formPrediction(SkipFlags, Skip, placeOf(A));
-    }
-    First = false;
-
-    vlc::VlcEntry TypeCode = C.Vlc->MbType[TypeIndex][C.Bits.peek(6)];
-    if (TypeCode.Length == 0) {
-      C.Error |= ErrAddress;
-      return;
-    }
-    C.Bits.skip(TypeCode.Length);
-    int Flags = TypeCode.Value;
-    Motion M;
-    if ((Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD)) && !FrameDctOnly) {
-      static const int KindOf[4] = {0, KindField, KindFrame, KindDualPrime};
-      M.Kind = KindOf[C.Bits.get(2)];
-      if (M.Kind == 0 || (M.Kind == KindDualPrime && S.PictureType == 3)) {
-        C.Error |= ErrMotion;  // reserved motion type
-        return;
-      }
-    }
-    int FieldDct = 0;
-    if (!FrameDctOnly && (Flags & (vlc::MB_INTRA | vlc::MB_PATTERN)))
-      FieldDct = static_cast<int>(C.Bits.get(1));
-    if (Flags & vlc::MB_QUANT) {
-      int Code = static_cast<int>(C.Bits.get(5));
-      C.Quant = S.Coding.QScaleType ? C.Vlc->NonLinearScale[Code] : 2 * Code;
-    }
     // The transforms leave every block they read cleared: the buffer is
     // all zeros here, except after a macroblock abandoned for an error.
     CoefBuffer &Coef = S.Coef;
     uint16_t Masks[6] = {};
-    int X = S.MbOriginX[Address], Y = S.MbOriginY[Address];
-
-    if (Flags & vlc::MB_INTRA) {
-      if (S.Coding.ConcealmentVectors) {
-        Motion Concealment;
-        decodeVectors(St, Concealment, 0, false);
-        if (!C.Bits.get(1))
-          C.Error |= ErrMarker;
-      } else {
-        std::memset(St.Pmv, 0, sizeof St.Pmv);
-      }
-      if (Increment > 1 || !(St.PrevFlags & vlc::MB_INTRA))
+    const int X = S.MbOriginX[H.Address], Y = S.MbOriginY[H.Address];
+    if (H.Flags & vlc::MB_INTRA) {
+      if (H.Increment > 1 || !(St.PrevFlags & vlc::MB_INTRA))
         C.DcPred[0] = C.DcPred[1] = C.DcPred[2] = 8192;
       decodeIntraBlocks(C, Coef, Masks);
       if (C.Error) {
         std::memset(&Coef, 0, sizeof Coef);
         return;
       }
-      writeIntraMacroblock(Coef, Masks, X, Y, FieldDct);
+      writeIntraMacroblock(Coef, Masks, X, Y, H.FieldDct);
     } else {
-      if (Flags & vlc::MB_FORWARD)
-        decodeVectors(St, M, 0, S.FullPelForward);
-      if (Flags & vlc::MB_BACKWARD)
-        decodeVectors(St, M, 1, S.FullPelBackward);
-      if (!(Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD))) {
-        // P macroblock without motion compensation: zero forward vector.
-        St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
-        M = Motion{};
-      }
-      int Pattern = 0;
-      if (Flags & vlc::MB_PATTERN) {
-        vlc::VlcEntry E = C.Vlc->CodedBlockPattern[C.Bits.peek(9)];
-        if (E.Length == 0) {
-          C.Error |= ErrPattern;
-          return;
-        }
-        C.Bits.skip(E.Length);
-        Pattern = E.Value << 6;
-      }
-      decodeCodedBlocks(C, Coef, Masks, Pattern);
+      decodeCodedBlocks(C, Coef, Masks, H.Pattern);
       if (C.Error) {
         std::memset(&Coef, 0, sizeof Coef);
         return;
       }
-      formPrediction(Flags, M, placeOf(Address));
-      addResidual(Coef, Masks, X, Y, FieldDct, Pattern);
+      formPrediction(H.Flags, H.M, placeOf(H.Address));
+      addResidual(Coef, Masks, X, Y, H.FieldDct, H.Pattern);
     }
-    St.PrevFlags = Flags;
-    Prev = Address;
-    if (C.Bits.peek(23) == 0 || C.Bits.atEnd())
-      return;
+    St.PrevFlags = H.Flags;
+    Prev = H.Address;
   }
 }
 
@@ -581,6 +663,8 @@ int decodePicture() {
   B.load(*S.CurrentP, *S.EndP, *S.BitOffsetP);
   bool Damaged = false;
   const int Rows = S.MbHeight;
+  St.RangeValid[0] = rangeValid(0);
+  St.RangeValid[1] = rangeValid(1);
   for (int Code = B.nextStartCode(); Code >= 0x101 && Code <= 0x1AF; Code = B.nextStartCode()) {
     B.skip(32);
     int Row = Code & 0xFF;

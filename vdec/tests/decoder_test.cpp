@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vdec/core/decoder_state.h"
@@ -172,6 +173,74 @@ TEST(Robustness, TruncatedStreams) {
     Dec.output(48, 32, 96);
     Dec.run();
   }
+}
+
+// Inserts Count bits of Value (at most 32 at a time, repeated Times) at a
+// bit position; the rest of the stream moves along.
+std::vector<uint8_t> insertBits(const std::vector<uint8_t> &S, size_t BitPos, int Count,
+                                uint32_t Value, int Times) {
+  std::vector<bool> Bits;
+  for (uint8_t B : S)
+    for (int I = 7; I >= 0; --I)
+      Bits.push_back((B >> I) & 1);
+  std::vector<bool> Added;
+  for (int T = 0; T < Times; ++T)
+    for (int I = Count - 1; I >= 0; --I)
+      Added.push_back((Value >> I) & 1);
+  Bits.insert(Bits.begin() + static_cast<ptrdiff_t>(BitPos), Added.begin(), Added.end());
+  std::vector<uint8_t> Out((Bits.size() + 7) / 8, 0);
+  for (size_t I = 0; I < Bits.size(); ++I)
+    Out[I / 8] |= static_cast<uint8_t>(Bits[I] << (7 - I % 8));
+  return Out;
+}
+
+// Every picture a stream delivers, in call order.
+std::vector<std::vector<uint8_t>> picturesOf(std::vector<uint8_t> S, int Width, int Height) {
+  Decoder Dec(std::move(S));
+  Dec.output(Width, Height, 2 * scaled(Width));
+  std::vector<std::vector<uint8_t>> Pictures;
+  for (int I = 0; I < 100; ++I) {
+    Call C = Dec.step();
+    if (C.Result != 0)
+      break;
+    if (!C.Skipped)
+      Pictures.push_back(Dec.Out);
+  }
+  return Pictures;
+}
+
+// Macroblock headers read without end checks away from the data's end and
+// with them near it, and a macroblock whose address begins with MPEG-1
+// stuffing is read again with them: the pictures do not depend on where
+// the data ends or on stuffing in front of a macroblock.
+TEST(Robustness, PicturesDoNotDependOnStuffingOrWhereTheDataEnds) {
+  const std::vector<uint8_t> Plain = withEndCodes(fixture(kMpeg1), 1);
+  const std::vector<std::vector<uint8_t>> Expected = picturesOf(Plain, 32, 32);
+  ASSERT_GE(Expected.size(), 4u);
+
+  // Eight 11-bit stuffing codes (88 bits, so bytes stay aligned) before
+  // the first macroblock of every slice: after its start code, 5 bits of
+  // quantiser and a zero extra-information bit.
+  std::vector<uint8_t> Stuffed = Plain;
+  std::vector<size_t> Slices;
+  for (int Row = 1; Row <= 2; ++Row)
+    for (size_t At : startCodes(Plain, Row))
+      Slices.push_back(At);
+  ASSERT_FALSE(Slices.empty());
+  std::sort(Slices.rbegin(), Slices.rend());
+  for (size_t At : Slices)
+    Stuffed = insertBits(Stuffed, At * 8 + 32 + 6, 11, 0x00F, 8);
+
+  // Zero bytes before the end code: the last picture's final macroblocks
+  // are no longer near the data's end.
+  std::vector<uint8_t> Padded = fixture(kMpeg1);
+  Padded.insert(Padded.end(), 64, 0);
+  Padded = withEndCodes(Padded, 1);
+
+  const std::pair<const char *, const std::vector<uint8_t> *> Variants[] = {
+      {"stuffed", &Stuffed}, {"padded", &Padded}};
+  for (const auto &[Name, Stream] : Variants)
+    EXPECT_EQ(picturesOf(*Stream, 32, 32), Expected) << Name;
 }
 
 TEST(Robustness, InvalidFCodeDamagesThePicture) {
