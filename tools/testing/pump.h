@@ -38,10 +38,10 @@ inline void pumpWaiting(const std::function<bool(MSG &)> &Intercept = nullptr) {
 // batch, or TimeoutMs pass on the monotonic clock (which tests may stop or
 // step); whether Done() held. Sleeps only in MsgWaitForMultipleObjects, so a
 // message, a sent message or a due timer wakes it at once, and never past the
-// deadline. WM_QUIT is taken like any other message.
+// deadline (INFINITE: none). WM_QUIT is taken like any other message.
 inline bool pumpUntil(DWORD TimeoutMs, const std::function<bool()> &Done,
                       const std::function<bool(MSG &)> &Intercept = nullptr) {
-  const ULONGLONG Deadline = GetTickCount64() + TimeoutMs;
+  const ULONGLONG Deadline = TimeoutMs == INFINITE ? ~0ULL : GetTickCount64() + TimeoutMs;
   for (;;) {
     pumpWaiting(Intercept);
     if (Done())
