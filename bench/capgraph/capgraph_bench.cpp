@@ -17,6 +17,7 @@
 #include "platform/com/com.h"
 #include "platform/kernel/machine.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <chrono>
 #include <cstdio>
@@ -41,19 +42,7 @@ LRESULT CALLBACK noticeProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   return DefWindowProc(Window, Message, W, L);
 }
 
-template <class F> bool pumpUntil(double Seconds, F Done) {
-  auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-  for (;;) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    if (Done())
-      return true;
-    if (std::chrono::steady_clock::now() >= End)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
+using tavisk::testing::pumpUntil;
 
 double processSeconds() {
   timespec T{};
@@ -98,12 +87,12 @@ Share record(HWND Me, DWORD TapeID, int Seconds) {
   if (SUCCEEDED(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_RECORDER, &Holder)) && SUCCEEDED(Tuner->SetTVChannel(Channel)) &&
       SUCCEEDED(Tuner->SetEncParams(DWORD(QualtabGetDefaultTapeQuality()))) &&
       SUCCEEDED(Tuner->StartCapture1stStep(Me, &Opened, TapeID)) &&
-      pumpUntil(10, [] { return !EncoderNotices.empty(); })) {
+      pumpUntil(10000, [] { return !EncoderNotices.empty(); })) {
     double Cpu = processSeconds(), Wall = wallSeconds();
     if (SUCCEEDED(Tuner->StartCapture2ndStep())) {
-      pumpUntil(Seconds, [] { return false; });
+      pumpUntil(DWORD(Seconds) * 1000, [] { return false; });
       Tuner->StopCapture1stStep();
-      pumpUntil(60, [] { return EncoderNotices.size() >= 2; });
+      pumpUntil(60000, [] { return EncoderNotices.size() >= 2; });
       Measured = {processSeconds() - Cpu, wallSeconds() - Wall};
     }
     Tuner->StopCapture2ndStep(&Closed);
@@ -131,7 +120,7 @@ Share play(HWND Me, DWORD TapeID, LONG *Pictures) {
     bool Complete = false;
     size_t Drained = 0;
     if (SUCCEEDED(Capsule->StartPlay()))
-      pumpUntil(600, [&] {
+      pumpUntil(600000, [&] {
         for (; Drained < CapsuleEvents; ++Drained) {
           LONG Code = 0;
           while (Capsule->GetEvent(&Code) == S_OK)

@@ -26,6 +26,7 @@
 #include "platform/com/com.h"
 #include "platform/kernel/machine.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -145,21 +146,8 @@ LRESULT CALLBACK noticeProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   return DefWindowProc(Window, Message, W, L);
 }
 
-void pumpFor(ULONGLONG Ms) {
-  ULONGLONG End = GetTickCount64() + Ms;
-  while (GetTickCount64() < End) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    Sleep(10);
-  }
-}
-
-bool pumpUntilNotices(size_t Count, ULONGLONG Ms) {
-  ULONGLONG End = GetTickCount64() + Ms;
-  while (Notices.size() < Count && GetTickCount64() < End)
-    pumpFor(10);
-  return Notices.size() >= Count;
+bool pumpUntilNotices(size_t Count, DWORD Ms) {
+  return tavisk::testing::pumpUntil(Ms, [Count] { return Notices.size() >= Count; });
 }
 
 // The graph; processor seconds from Run to the end notice, or -1.
@@ -210,7 +198,7 @@ double graphRun(HWND Window, int Seconds, double ClockRate) {
   double Start = processSeconds();
   if (FAILED(Control->Run()))
     return -1;
-  pumpFor(ULONGLONG(Seconds * 1000 / ClockRate));
+  tavisk::testing::pumpUntil(DWORD(Seconds * 1000 / ClockRate), [] { return false; });
   Enc->StopEncode();
   bool Ended = pumpUntilNotices(2, 120000);
   double Used = processSeconds() - Start;

@@ -16,6 +16,7 @@
 // the other processes, in a machine root of its own.
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,16 +95,6 @@ void registerClass(const char *Name, WNDPROC Proc) {
   C.lpfnWndProc = Proc;
   C.lpszClassName = Name;
   RegisterClass(&C);
-}
-
-void pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 60000) {
-  auto End = Clock::now() + std::chrono::milliseconds(TimeoutMs);
-  MSG Msg;
-  while (!Done() && Clock::now() < End) {
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
 }
 
 pid_t spawnSelf(const std::vector<std::string> &Args) {
@@ -276,7 +267,7 @@ void posts(int Rounds) {
         while (!PostMessage(Collect, BenchStamp, static_cast<WPARAM>(S), I))
           std::this_thread::sleep_for(std::chrono::microseconds(100));
     });
-  pumpUntil([] { return Received.load() >= Senders * PostsPerSender; });
+  tavisk::testing::pumpUntil(60000, [] { return Received.load() >= Senders * PostsPerSender; });
   for (std::thread &T : Mine)
     T.join();
   stop(A);

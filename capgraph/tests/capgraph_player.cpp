@@ -12,6 +12,7 @@
 #include "platform/com/com.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +69,8 @@ int main(int Argc, char **Argv) {
     return 3;
   }
   int Status = 4;
-  const ULONGLONG End = GetTickCount64() + 120000;
   size_t Drained = 0;
-  while (Status == 4 && GetTickCount64() < End) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
+  tavisk::testing::pumpUntil(120000, [&] {
     for (; Drained < Events; ++Drained) {
       LONG Code = 0;
       while (Capsule->GetEvent(&Code) == S_OK) {
@@ -83,8 +80,8 @@ int main(int Argc, char **Argv) {
           Status = 2;
       }
     }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
+    return Status != 4;
+  });
   ITaviskGraphProbe *Probe = nullptr;
   IFilterGraph *Graph = nullptr;
   IBaseFilter *Renderer = nullptr;

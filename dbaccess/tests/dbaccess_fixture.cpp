@@ -1,6 +1,7 @@
 #include "dbaccess_fixture.h"
 
 #include "lookup/qualtab/qualtab.h"
+#include "tools/testing/pump.h"
 
 #include <fstream>
 #include <ostream>
@@ -103,18 +104,7 @@ HWND DbaccessTest::messageWindow() {
   return Collector->GetSafeHwnd();
 }
 
-void DbaccessTest::pump(DWORD Milliseconds) {
-  ULONGLONG End = GetTickCount64() + Milliseconds;
-  for (;;) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    if (GetTickCount64() >= End)
-      return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min<ULONGLONG>(End - GetTickCount64(), 50)),
-                              QS_ALLINPUT);
-  }
-}
+void DbaccessTest::pump(DWORD Milliseconds) { tavisk::testing::pumpUntil(Milliseconds, [] { return false; }); }
 
 void DbaccessTest::setQualityTable(const std::vector<std::string> &ExtraRows, int KeepRows) {
   std::string Path = installation().InstallFolder + "\\qualtab.tqi";

@@ -3,6 +3,8 @@
 // in order, eleven seconds after the second; a deleted one is not.
 #include "dbaccess_fixture.h"
 
+#include "tools/testing/pump.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -53,13 +55,11 @@ TEST_F(Notice, TwoStartsArePostedInOrderElevenSecondsAfterTheSecond) {
   // Messages arrive on this thread while it pumps; each is stamped as it
   // comes. Bounded: 5 s between the starts, 11 s of delay, and room.
   std::vector<ULONGLONG> Arrivals;
-  ULONGLONG Deadline = GetTickCount64() + 30000;
-  while (GetTickCount64() < Deadline && posted().size() < 2) {
-    size_t Before = posted().size();
-    pump(20);
-    for (size_t I = Before; I < posted().size(); ++I)
+  tavisk::testing::pumpUntil(30000, [&] {
+    while (Arrivals.size() < posted().size())
       Arrivals.push_back(GetTickCount64());
-  }
+    return posted().size() >= 2;
+  });
   pump(500); // nothing more follows
 
   HANDLE File = CreateFile(Report.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -3,6 +3,8 @@
 // releases the object.
 #include "dbaccess_fixture.h"
 
+#include "tools/testing/pump.h"
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -26,12 +28,7 @@ TEST_F(Threads, ReleaseOnAnotherThreadDestroysTheWindowOnItsOwnThread) {
     if (Object)
       Object->SetRecStartMessage(0, 0, &Result);
     Made.set_value(Object);
-    while (!Stop) {
-      MSG Msg;
-      while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&Msg);
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+    tavisk::testing::pumpUntil(INFINITE, [&] { return Stop.load(); });
     CoUninitialize();
   });
   IQvxserviceRtn4 *Object = Made.get_future().get();

@@ -17,6 +17,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/testing.h"
 #include "tools/setup/tvcard_install.h"
+#include "tools/testing/pump.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -134,16 +136,11 @@ protected:
 
   // Dispatches this thread's messages until Done or Ms pass on the wall
   // (the fast monotonic clock would shorten the bound).
-  template <class Pred> bool serveUntil(int Ms, Pred Done) {
+  bool serveUntil(int Ms, const std::function<bool()> &Done) {
     const auto Limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    for (;;) {
-      pump();
-      if (Done())
-        return true;
-      if (std::chrono::steady_clock::now() > Limit)
-        return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    bool Came = false;
+    tavisk::testing::pumpUntil(INFINITE, [&] { return (Came = Done()) || std::chrono::steady_clock::now() > Limit; });
+    return Came;
   }
   // Serves this thread for Ms of the (fast) monotonic clock.
   void serveFor(DWORD Ms) {

@@ -9,6 +9,7 @@
 #include "schedmgr/tests/rec_host.h"
 
 #include "platform/kernel/testing.h"
+#include "tools/testing/pump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace schedmgr::test {
@@ -60,17 +62,8 @@ protected:
   }
   // Serves this thread's messages until Done answers true (false after
   // Seconds).
-  template <class Pred> bool serveUntil(Pred Done, int Seconds) {
-    const auto Limit = Clock::now() + std::chrono::seconds(Seconds);
-    while (!Done()) {
-      if (Clock::now() > Limit)
-        return false;
-      MSG M;
-      while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&M);
-      Sleep(1);
-    }
-    return true;
+  bool serveUntil(const std::function<bool()> &Done, int Seconds) {
+    return tavisk::testing::pumpUntil(DWORD(Seconds) * 1000, Done);
   }
   HWND recWindow() { return Thread->messageWindow(); }
 

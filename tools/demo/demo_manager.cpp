@@ -7,6 +7,7 @@
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 #include "vaultdb/vaultdb.h"
 
 #include <cstdio>
@@ -77,14 +78,7 @@ const char *stateName(DWORD Status) {
   }
 }
 
-void serveFor(DWORD Ms) {
-  for (DWORD Waited = 0; Waited < Ms; Waited += 50) {
-    MSG M;
-    while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&M);
-    Sleep(50);
-  }
-}
+void serveFor(DWORD Ms) { tavisk::testing::pumpUntil(Ms, [] { return false; }); }
 
 bool runProgram(const std::string &Path, const std::string &Arguments, PROCESS_INFORMATION *Out) {
   std::string Line = "\"" + Path + "\"" + (Arguments.empty() ? "" : " " + Arguments);
@@ -118,8 +112,7 @@ bool recordByManager(const tavisk::setup::Installation &Where, bool Full) {
     return false;
   }
   HWND Rostrel = nullptr;
-  for (int I = 0; I < 400 && !(Rostrel = FindWindow(nullptr, "Rostrel")); ++I)
-    serveFor(50);
+  tavisk::testing::pumpUntil(20000, [&] { return (Rostrel = FindWindow(nullptr, "Rostrel")) != nullptr; });
   if (!Rostrel) {
     std::fprintf(stderr, "tavisk-demo: the timer recording manager did not come up\n");
     TerminateProcess(Manager.hProcess, 1);

@@ -13,6 +13,7 @@
 
 #include "platform/kernel/machine.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <cstdio>
 #include <string>
@@ -67,20 +68,7 @@ LRESULT CALLBACK noticeWindow(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   return DefWindowProc(Window, Message, W, L);
 }
 
-// Dispatches messages until Done or Ms pass.
-template <class F> bool pumpUntil(DWORD Ms, F Done) {
-  ULONGLONG End = GetTickCount64() + Ms;
-  for (;;) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    if (Done())
-      return true;
-    if (GetTickCount64() >= End)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
+using tavisk::testing::pumpUntil;
 
 template <class I> struct Ref {
   I *P = nullptr;

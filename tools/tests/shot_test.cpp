@@ -5,6 +5,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/user/user.h"
 
+#include "tools/testing/pump.h"
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/image_compare.h"
 
@@ -36,15 +37,7 @@ protected:
     PROCESS_INFORMATION Process{};
     EXPECT_TRUE(CreateProcess(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
                               nullptr, nullptr, &Startup, &Process));
-    DWORD Started = GetTickCount();
-    while (GetTickCount() - Started < 60000) {
-      DWORD Woke = MsgWaitForMultipleObjects(1, &Process.hProcess, FALSE, 1000, QS_ALLINPUT);
-      if (Woke == WAIT_OBJECT_0)
-        break;
-      MSG Msg;
-      while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&Msg);
-    }
+    tavisk::testing::pumpUntil(60000, [&] { return WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0; });
     DWORD Exit = 999;
     GetExitCodeProcess(Process.hProcess, &Exit);
     CloseHandle(Process.hThread);

@@ -9,6 +9,7 @@
 #include "filters/capsink/capsink.h"
 #include "filters/encmux/encmux.h"
 
+#include "tools/testing/pump.h"
 #include "tools/testing/temp_machine_root.h"
 
 #include "platform/dshow/base/base.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,18 +64,8 @@ protected:
   std::vector<LPARAM> noticeParams(UINT Message) const;
   // Dispatches messages until Done or Ms pass on the monotonic clock;
   // whether Done came.
-  template <class F> bool pumpUntil(DWORD Ms, F Done) {
-    ULONGLONG End = GetTickCount64() + Ms;
-    for (;;) {
-      MSG Msg;
-      while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&Msg);
-      if (Done())
-        return true;
-      if (GetTickCount64() >= End)
-        return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+  static bool pumpUntil(DWORD Ms, const std::function<bool()> &Done) {
+    return tavisk::testing::pumpUntil(Ms, Done);
   }
 
 private:

@@ -1,13 +1,15 @@
 #include "platform/mfc/mfc.h"
+#include "tools/testing/pump.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using tavisk::testing::pumpUntil;
 
 // Keeps the messages its handlers saw, in order, as short names.
 class LoggingWnd : public CWnd {
@@ -46,16 +48,6 @@ private:
   bool &Deleted;
 };
 
-void pumpWhile(const std::function<bool()> &Waiting) {
-  DWORD Start = GetTickCount();
-  MSG Message;
-  while (Waiting() && GetTickCount() - Start < 5000) {
-    while (PeekMessage(&Message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Message);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
 TEST(CWndTest, ObjectIsBoundBeforeCreateAndGetsItsMessagesInOrder) {
   std::vector<std::string> Log;
   LoggingWnd Window(Log);
@@ -68,14 +60,14 @@ TEST(CWndTest, ObjectIsBoundBeforeCreateAndGetsItsMessagesInOrder) {
   EXPECT_STREQ(Title, "logging");
 
   ASSERT_EQ(Window.SetTimer(7, 10), UINT_PTR(7));
-  pumpWhile([&] { return Log.size() < 2; });
+  pumpUntil(5000, [&] { return Log.size() >= 2; });
   Window.KillTimer(7);
   ASSERT_GE(Log.size(), 2u);
   EXPECT_EQ(Log[1], "timer 7");
 
   Log.clear();
   ASSERT_TRUE(Window.PostMessage(WM_CLOSE));
-  pumpWhile([&] { return Window.m_hWnd != nullptr; });
+  pumpUntil(5000, [&] { return Window.m_hWnd == nullptr; });
   EXPECT_EQ(Log, (std::vector<std::string>{"close", "destroy", "post-nc-destroy"}));
   EXPECT_EQ(Window.m_hWnd, nullptr);
   EXPECT_FALSE(IsWindow(Handle));

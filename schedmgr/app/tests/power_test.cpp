@@ -12,12 +12,14 @@
 #include "platform/kernel/root_clock.h"
 #include "platform/kernel/system_power.h"
 #include "platform/shell/system_events.h"
+#include "tools/testing/pump.h"
 #include "tools/testing/temp_machine_root.h"
 #include "vaultdb/vaultdb.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <cstdio>
 
@@ -131,18 +133,7 @@ protected:
     serveFor(300);
   }
 
-  template <class Pred> bool serveUntil(DWORD Ms, Pred Done) {
-    for (DWORD Waited = 0;; Waited += 10) {
-      MSG M;
-      while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&M);
-      if (Done())
-        return true;
-      if (Waited >= Ms)
-        return false;
-      Sleep(10);
-    }
-  }
+  bool serveUntil(DWORD Ms, const std::function<bool()> &Done) { return tavisk::testing::pumpUntil(Ms, Done); }
   void serveFor(DWORD Ms) {
     serveUntil(Ms, [] { return false; });
   }
@@ -262,6 +253,7 @@ TEST_F(PowerTest, TheSystemsSuspendArmsTheTimerAndOnlyATimerWakeCounts) {
   EXPECT_TRUE(Wnd->wokenForTask()) << "the timer woke it";
 
   moveClockTo(Nine - 290);
+  serveFor(ScheduleIntervalMs + 200); // a schedule tick sees the moved clock
   EXPECT_EQ(session("suspend"), 1u) << "refused within a minute of the task";
   EXPECT_TRUE(noticed(512));
   EXPECT_EQ(suspends(), 0u) << "the host is never suspended";

@@ -6,6 +6,7 @@
 // manager starts is ended when the test ends.
 #pragma once
 
+#include "tools/testing/pump.h"
 #include "tools/testing/temp_machine_root.h"
 
 #include "platform/kernel/kernel.h"
@@ -13,6 +14,7 @@
 #include "vaultdb/vaultdb.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,18 +69,7 @@ protected:
   // The manager's log, line by line.
   std::vector<std::string> managerLog();
   // Dispatches this thread's messages for Ms of real time, or until Done.
-  template <class Pred> bool serveUntil(DWORD Ms, Pred Done) {
-    for (DWORD Waited = 0;; Waited += 20) {
-      MSG M;
-      while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&M);
-      if (Done())
-        return true;
-      if (Waited >= Ms)
-        return false;
-      Sleep(20);
-    }
-  }
+  bool serveUntil(DWORD Ms, const std::function<bool()> &Done) { return tavisk::testing::pumpUntil(Ms, Done); }
   void serveFor(DWORD Ms) {
     serveUntil(Ms, [] { return false; });
   }

@@ -20,6 +20,7 @@
 #include "lookup/qualtab/qualtab.h"
 #include "platform/dshow/tvcard/card.h"
 #include "tools/setup/tvcard_install.h"
+#include "tools/testing/pump.h"
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/shown_station.h"
 
@@ -31,6 +32,8 @@
 
 namespace areasetup {
 namespace {
+
+using tavisk::testing::pumpUntil;
 
 constexpr int Region = 49;
 constexpr int Antenna = 0;
@@ -74,20 +77,6 @@ LRESULT CALLBACK pageProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   default:
     return DefWindowProc(Window, Message, W, L);
   }
-}
-
-bool pumpUntil(DWORD Ms, const std::function<bool()> &Done) {
-  for (DWORD Waited = 0; Waited < Ms; Waited += 10) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&Msg);
-      DispatchMessage(&Msg);
-    }
-    if (Done())
-      return true;
-    Sleep(10);
-  }
-  return false;
 }
 
 // Station number by video carrier, as the card puts them on the air.

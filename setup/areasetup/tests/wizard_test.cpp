@@ -15,6 +15,7 @@
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
 #include "platform/user/testing.h"
+#include "tools/testing/pump.h"
 #include "tools/testing/ui/input.h"
 
 #include <string>
@@ -49,16 +50,6 @@ protected:
       if (QualtabGetAvailableCountryCode(I) == Region)
         return I;
     return -1;
-  }
-  // Lets the scan thread's messages in until Done says so, for at most Ms.
-  static bool pumpUntil(const std::function<bool()> &Done, DWORD Ms) {
-    for (DWORD Waited = 0; Waited < Ms; Waited += 10) {
-      ui::pumpMessages();
-      if (Done())
-        return true;
-      Sleep(10);
-    }
-    return false;
   }
 };
 
@@ -148,7 +139,9 @@ TEST_F(ScanWizardSheet, AScanThatCannotOpenTheCaptureComponentReturnsToIdle) {
     click(Sheet, ID_WIZNEXT);
     HWND Page2 = page(Sheet);
     click(Sheet, IdcExtraButton);
-    ASSERT_TRUE(pumpUntil([&] { return text(Page2, IdcStatus) == "The scan was stopped or found no channel."; }, 10000));
+    // The scan thread's messages come in; the sheet's keys go through it.
+    ASSERT_TRUE(tavisk::testing::pumpDialogUntil(
+        Sheet, 10000, [&] { return text(Page2, IdcStatus) == "The scan was stopped or found no channel."; }));
     EXPECT_EQ(text(Sheet, IdcExtraButton), "&Start");
     EXPECT_TRUE(enabled(Sheet, ID_WIZBACK));
     EXPECT_TRUE(enabled(Sheet, IDCANCEL));

@@ -8,9 +8,6 @@
 #include "tools/testing/ui/image_compare.h"
 #include "tools/testing/ui/input.h"
 
-#include <chrono>
-#include <thread>
-
 namespace tunerprefs::test {
 
 void command(HWND Dialog, int Id, WORD Code) {
@@ -70,22 +67,6 @@ std::vector<std::string> helpCalls() {
   for (const auto &Call : tavisk::shell::testing::takeHelpCalls())
     Calls.push_back(std::to_string(Call.Command) + " " + Call.File + " " + std::to_string(Call.Context));
   return Calls;
-}
-
-bool pumpUntil(HWND Dialog, const std::function<bool()> &Done) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End)
-      return false;
-    MSG M;
-    while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
-      if (!IsDialogMessage(Dialog, &M)) {
-        TranslateMessage(&M);
-        DispatchMessage(&M);
-      }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 bool matchesGolden(HWND Dialog, const std::string &Name) {

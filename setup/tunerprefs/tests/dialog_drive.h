@@ -5,7 +5,6 @@
 
 #include "platform/user/user.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,6 @@ bool pressAltKey(WORD Key);
 void askHelp(HWND Dialog);
 // The help calls since the last look: "command file context" each.
 std::vector<std::string> helpCalls();
-// Handles this thread's messages until Done says so or 10 s have passed.
-bool pumpUntil(HWND Dialog, const std::function<bool()> &Done);
 // Compares the dialog's picture with the golden of that name.
 bool matchesGolden(HWND Dialog, const std::string &Name);
 

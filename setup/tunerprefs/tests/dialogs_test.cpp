@@ -8,6 +8,7 @@
 #include "setup/tunerprefs/tests/dialog_drive.h"
 #include "platform/user/testing.h"
 #include "tools/testing/library.h"
+#include "tools/testing/pump.h"
 
 #include <chrono>
 #include <functional>
@@ -172,7 +173,7 @@ TEST_F(Dialogs, TheAutoTunerFindsAStationOnItsThreadAndHoldsTheDialogOpen) {
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(E, IDOK)));
       command(E, IDCANCEL); // ignored while scanning
       EXPECT_TRUE(IsWindow(E));
-      EXPECT_TRUE(pumpUntil(E, [&] { return IsWindowEnabled(GetDlgItem(E, IDOK)) != FALSE; }));
+      EXPECT_TRUE(tavisk::testing::pumpDialogUntil(E, 10000, [&] { return IsWindowEnabled(GetDlgItem(E, IDOK)) != FALSE; }));
       EXPECT_EQ(text(E, IdcFrequency), "471.25");
       EXPECT_EQ(text(E, IdcAutoTune), "&Auto Tune");
       command(E, IDOK);
@@ -201,7 +202,7 @@ TEST_F(Dialogs, ClosingTheEntryDialogDuringAScanStopsTheScanFirst) {
     queueDialogDriver(IddChannelEntry, [&](HWND E) {
       SetDlgItemText(E, IdcFrequency, "48.25");
       command(E, IdcAutoTune);
-      EXPECT_TRUE(pumpUntil(E, [&] { return Steps >= 3; }));
+      EXPECT_TRUE(tavisk::testing::pumpDialogUntil(E, 10000, [&] { return Steps >= 3; }));
       // Left open: the loop ends the dialog while the worker scans.
     });
     command(D, IdcEdit);

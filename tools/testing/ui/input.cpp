@@ -1,5 +1,7 @@
 #include "tools/testing/ui/input.h"
 
+#include "tools/testing/pump.h"
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -125,18 +127,14 @@ void appendStroke(std::vector<INPUT> &Out, WORD Key, unsigned Modifiers) {
 } // namespace
 
 void pumpMessages() {
-  MSG Msg;
-  while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-    // A dialog's keys go through its keyboard interface, as its loop would
-    // send them (Tab, Enter, Esc, arrows, mnemonics).
+  // A dialog's keys go through its keyboard interface, as its loop would
+  // send them (Tab, Enter, Esc, arrows, mnemonics).
+  pumpWaiting([](MSG &Msg) {
     HWND Top = Msg.hwnd ? GetAncestor(Msg.hwnd, GA_ROOT) : nullptr;
     char Class[16] = {};
-    if (Top && GetClassName(Top, Class, sizeof Class) && std::strcmp(Class, "#32770") == 0 &&
-        IsDialogMessage(Top, &Msg))
-      continue;
-    TranslateMessage(&Msg);
-    DispatchMessage(&Msg);
-  }
+    return Top && GetClassName(Top, Class, sizeof Class) && std::strcmp(Class, "#32770") == 0 &&
+           IsDialogMessage(Top, &Msg);
+  });
 }
 
 bool moveTo(HWND Window, POINT Client) {

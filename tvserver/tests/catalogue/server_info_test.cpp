@@ -4,6 +4,7 @@
 
 #include "platform/net/sockets.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 #include "tvserver/app/server_app.h"
 #include "tvserver/catalogue/catalogue_util.h"
 #include "tvserver/catalogue/rec_spec.h"
@@ -151,14 +152,16 @@ std::string receiveInstaller(unsigned Port, size_t Expected, const std::function
     closesocket(S);
     Done = true;
   });
-  for (int Step = 0; Step < 2000 && !Done; ++Step) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    Sleep(5);
-    if (AfterReading && Step == 200)
+  // AfterReading runs once, a second in, while the client still reads.
+  const ULONGLONG Start = GetTickCount64();
+  bool AfterRan = !AfterReading;
+  tavisk::testing::pumpUntil(10000, [&] {
+    if (!AfterRan && GetTickCount64() - Start >= 1000) {
+      AfterRan = true;
       AfterReading();
-  }
+    }
+    return Done.load();
+  });
   Client.join();
   return Received;
 }

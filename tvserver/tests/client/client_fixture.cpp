@@ -3,9 +3,9 @@
 #include "common/secret_digest.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 #include "tvserver/tests/client/peer_address.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <utility>
@@ -32,17 +32,6 @@ LRESULT CALLBACK clientWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
     return 0;
   }
   return DefWindowProc(Window, Message, W, L);
-}
-
-void pumpFor(int Milliseconds) {
-  auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
-  do {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    if (Milliseconds > 0)
-      Sleep(5);
-  } while (std::chrono::steady_clock::now() < End);
 }
 
 void writeHostFile(const char *Path, const std::string &Bytes) {
@@ -172,33 +161,28 @@ uint16_t ClientServerTest::connectServer(const char *Password, DWORD *Notice, co
   EXPECT_EQ(KavoConnectServer(Window, &N, Host, Password), 0u);
   if (!N)
     return 0;
-  auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < End) {
-    pumpFor(0);
+  tavisk::testing::pumpUntil(30000, [&] {
     for (const auto &[Code, Value] : notices())
       if ((Code == KAVO_BC_SERVER_CONNECTED || Code == KAVO_BC_SERVER_CONNECT_FAILED) && Value == N) {
         *Notice = Code;
-        return N;
+        return true;
       }
-    Sleep(10);
-  }
+    return false;
+  });
   return N;
 }
 
 bool ClientServerTest::waitForNotice(DWORD Code, DWORD Value, int TimeoutMs) {
-  auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  do {
-    pumpFor(0);
+  return tavisk::testing::pumpUntil(DWORD(TimeoutMs), [&] {
     for (const auto &[C, V] : notices())
       if (C == Code && V == Value)
         return true;
-    Sleep(10);
-  } while (std::chrono::steady_clock::now() < End);
-  return false;
+    return false;
+  });
 }
 
 void ClientServerTest::clearNotices() {
-  pumpFor(0);
+  tavisk::testing::pumpWaiting();
   notices().clear();
 }
 

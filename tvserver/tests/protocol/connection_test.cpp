@@ -4,6 +4,7 @@
 #include "tvserver/tests/protocol/protocol_fixture.h"
 
 #include "common/secret_digest.h"
+#include "tools/testing/pump.h"
 #include "tvserver/protocol/client_window.h"
 #include "tvserver/protocol/protocol_text.h"
 #include "tvserver/verbs.h"
@@ -385,13 +386,7 @@ TEST_F(ProtocolTest, NetworkDownEndsAConnectionThatNeverSentIAA) {
   drainLog();
   Window->connection().OnReceive(WSAENETDOWN);
   EXPECT_TRUE(contains(drainLog(), "detect network down"));
-  auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  MSG Message;
-  while (openConnectionCount() > 0 && std::chrono::steady_clock::now() < End) {
-    while (PeekMessage(&Message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Message);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
+  tavisk::testing::pumpUntil(5000, [] { return openConnectionCount() == 0; });
   EXPECT_EQ(openConnectionCount(), 0) << "the idle check did not end the connection";
 }
 

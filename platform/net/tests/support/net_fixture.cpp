@@ -2,7 +2,6 @@
 
 #include "platform/kernel/testing/temp_root.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,28 +17,6 @@ namespace {
 
 const char RecordingClass[] = "NetTestRecorder";
 } // namespace
-
-bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs) {
-  auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  for (;;) {
-    MSG Message;
-    while (PeekMessage(&Message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&Message);
-      DispatchMessage(&Message);
-      if (Done())
-        return true;
-    }
-    if (Done())
-      return true;
-    auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    End - std::chrono::steady_clock::now())
-                    .count();
-    if (Left <= 0)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long>(Left, 50)),
-                              QS_ALLINPUT);
-  }
-}
 
 RecordingWindow::RecordingWindow() {
   WNDCLASS Class{};

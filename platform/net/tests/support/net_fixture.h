@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/net/net.h"
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 namespace tavisk::net::test {
 
 // Pumps this thread's messages until Done() is true or TimeoutMs passes.
-bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 10000);
+inline bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 10000) {
+  return tavisk::testing::pumpUntil(static_cast<DWORD>(TimeoutMs), Done);
+}
 
 // A hidden window of this thread that keeps every message it is given.
 class RecordingWindow {

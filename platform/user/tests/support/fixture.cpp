@@ -118,20 +118,6 @@ std::string Child::output() {
   return Out;
 }
 
-bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs) {
-  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  for (;;) {
-    MSG Msg;
-    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&Msg);
-    if (Done())
-      return true;
-    if (std::chrono::steady_clock::now() > Deadline)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
 HWND waitForWindow(const char *ClassName, const char *Title, int TimeoutMs) {
   HWND Found = nullptr;
   pumpUntil([&] { return (Found = FindWindow(ClassName, Title)) != nullptr; }, TimeoutMs);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/user/user.h"
+#include "tools/testing/pump.h"
 
 #include <functional>
 #include <string>
@@ -43,7 +44,9 @@ private:
 };
 
 // Pumps this thread's messages until Done() is true or TimeoutMs passes.
-bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 10000);
+inline bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 10000) {
+  return tavisk::testing::pumpUntil(static_cast<DWORD>(TimeoutMs), Done);
+}
 
 // Waits (pumping) until a top-level window of the class and title exists.
 HWND waitForWindow(const char *ClassName, const char *Title, int TimeoutMs = 10000);

@@ -4,6 +4,7 @@
 #include "support/fixture.h"
 
 #include "platform/kernel/kernel.h"
+#include "tools/testing/pump.h"
 #include "tools/testing/ui/input.h"
 
 #include <algorithm>
@@ -572,12 +573,7 @@ TEST_F(GeometryTest, AnotherThreadsWindowIsMovedByItsOwnThread) {
   std::thread Owner([&] {
     OwnerThread = GetCurrentThreadId();
     W = make(WS_POPUP, 0, 0, 10, 10);
-    MSG Msg;
-    while (!Stop) {
-      while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&Msg);
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+    tavisk::testing::pumpUntil(INFINITE, [&] { return Stop.load(); });
     DestroyWindow(W);
   });
   ASSERT_TRUE(tavisk::user::test::pumpUntil([&] { return W != nullptr; }));
