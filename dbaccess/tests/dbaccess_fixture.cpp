@@ -13,6 +13,19 @@ std::ostream &operator<<(std::ostream &Out, const Outcome &O) {
   return Out << "{hr " << std::hex << O.Hr << std::dec << ", result " << O.Result << "}";
 }
 
+// Collects what the suite posts to the window messageWindow() hands out.
+class DbaccessTest::Log : public CWnd {
+public:
+  std::vector<Posted> Seen;
+
+protected:
+  LRESULT WindowProc(UINT Message, WPARAM W, LPARAM L) override {
+    if (Message >= WM_USER)
+      Seen.push_back({Message, W, L});
+    return CWnd::WindowProc(Message, W, L);
+  }
+};
+
 void DbaccessTest::SetUp() {
   TempMachineRoot::SetUp();
   if (HasFatalFailure())
@@ -57,13 +70,15 @@ DWORD DbaccessTest::makeTape(const std::string &Name, const std::string &Movie, 
   ULONGLONG Written = 0;
   auto bytes = [](const std::string &S) { return reinterpret_cast<const BYTE *>(S.data()); };
   if (!Movie.empty()) {
-    if (Type == 1)
+    if (Type == 1) {
       EXPECT_EQ(KavoWriteListData(Me, bytes(Movie), DWORD(Movie.size()), 0, &Written, Tape), 0u);
-    else
+    } else {
       EXPECT_EQ(KavoWriteMovieData(Me, bytes(Movie), DWORD(Movie.size()), 0, &Written, Tape), 0u);
+    }
   }
-  if (!Index.empty())
+  if (!Index.empty()) {
     EXPECT_EQ(KavoWriteIndexInfoData(Me, bytes(Index), DWORD(Index.size()), 0, &Written, Tape), 0u);
+  }
   EXPECT_EQ(KavoCloseTape(Me, Tape), 0u);
   return TapeID;
 }
@@ -78,18 +93,6 @@ bool DbaccessTest::tapeExists(DWORD TapeID) {
   KavoFreeTape(Me, Info);
   return Info != nullptr;
 }
-
-class DbaccessTest::Log : public CWnd {
-public:
-  std::vector<Posted> Seen;
-
-protected:
-  LRESULT WindowProc(UINT Message, WPARAM W, LPARAM L) override {
-    if (Message >= WM_USER)
-      Seen.push_back({Message, W, L});
-    return CWnd::WindowProc(Message, W, L);
-  }
-};
 
 const std::vector<DbaccessTest::Posted> &DbaccessTest::posted() const {
   static const std::vector<Posted> None;

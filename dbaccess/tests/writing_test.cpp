@@ -110,8 +110,9 @@ TEST_F(Writing, CabinetsAndWhatIsCopiedFromTheSource) {
       {"read-only folder", true, true, false, Default, true},
   };
   for (const Case &C : Cases) {
-    if (C.ReadOnly)
+    if (C.ReadOnly) {
       ASSERT_EQ(KavoSetReadOnlyForFolder(Me, Folder, 1), 0u);
+    }
     std::string Name = C.Name;
     LONG Handle = 0;
     HRESULT Hr = C.Playlist ? Object->CreatePlaylist(buffer(Name), C.UseSource ? Source : 12345, &Handle, &Result)

@@ -23,12 +23,13 @@ static void record(const std::string &Line) {
   CloseHandle(Log);
 }
 
+// Opens rather than creates, so that looking never makes the object appear
+// to the test that checks it is gone.
 static bool present(const char *Name) {
-  HANDLE M = CreateMutex(nullptr, FALSE, Name);
-  bool Existed = M && GetLastError() == ERROR_ALREADY_EXISTS;
+  HANDLE M = OpenMutex(SYNCHRONIZE, FALSE, Name);
   if (M)
     CloseHandle(M);
-  return Existed;
+  return M != nullptr;
 }
 
 int main(int Argc, char **Argv) {
