@@ -202,13 +202,20 @@ static void formPrediction(DecoderInstance &D, int X, int Y, const MotionState &
       predictDirection(D, 1, X, Y, M, whole(D.PredF));
       return;
     }
-    // Where no backward area can be left out, averaging each into the
-    // forward prediction gives what averaging two whole predictions gives.
-    if (D.InPlace[1] && M.MotionType != 4) {
+    // Each backward area is averaged into the forward prediction, which is
+    // what averaging two whole predictions gives; an area the backward
+    // reference cannot give (an empty store, or one too small for a
+    // macroblock) keeps the forward prediction, as a one-direction
+    // macroblock keeps what its buffer held.
+    if (M.MotionType != 4) {
       predictDirection(D, 1, X, Y, M, whole(D.PredF), true);
       return;
     }
+    // Dual prime combines two predictions of its own first. Its buffer
+    // starts as the forward prediction, so an area left out averages the
+    // forward prediction with itself, never with stale stack bytes.
     alignas(32) uint8_t Backward[kPredBytes];
+    std::memcpy(Backward, D.PredF, kPredBytes);
     predictDirection(D, 1, X, Y, M, whole(Backward));
     D.Dsp.mccomb(D.PredF, Backward);
   }
