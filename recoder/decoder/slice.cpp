@@ -7,6 +7,7 @@
 
 #include "recoder/decoder/coef_table.h"
 #include "recoder/decoder/instance.h"
+#include "recoder/decoder/motion_code.h"
 #include "recoder/decoder/recon.h"
 #include "recoder/decoder/vlc.h"
 
@@ -30,6 +31,11 @@ public:
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
     }
+    for (int S = 0; S < 2; ++S) {
+      for (int C = 0; C < 2; ++C)
+        RSize[S][C] = std::clamp(D.FCode[S][C], 0, 14);
+      VectorShift[S] = D.Mpeg2 ? 0 : D.FullPel[S];
+    }
   }
 
   void run(BitCursor &C);
@@ -38,6 +44,7 @@ private:
   void decodeSlice(int Row);
   bool decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags);
   void decodeVectors(int S, MotionState &Motion);
+  void decodeFieldVectors(int S, MotionState &Motion);
   int decodeComponent(int Pred, int RSize);
   int decodeDmVector();
   template <bool Mpeg2>
@@ -67,6 +74,10 @@ private:
   int PMV[2][2][2] = {};  // [vector][direction][component]
   int PrevFlags = 0;
   bool Error = false;
+  // This picture's vector ranges (f_code minus one, [direction][component])
+  // and the shift of MPEG-1's full-pel vectors to half-pels.
+  int RSize[2][2];
+  int VectorShift[2];
   // Each matrix's weights times the quantiser scale they were last scaled
   // by (the weights stay put through a picture, this object's life), so a
   // coefficient's dequantisation takes one product, straight from memory.
@@ -307,27 +318,11 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
 
 inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
   R.refill();
-  const VlcEntry &E = T.MotionCode[R.peek(11)];
-  if (E.Length == 0) {
+  const MotionComponent M = readMotionComponent(T.MotionCode, R.peek(32), Pred, RSize);
+  if (M.Length == 0) [[unlikely]]
     Error = true;
-    return Pred;
-  }
-  R.skip(E.Length);
-  int Delta = 0;
-  if (E.Value) {
-    bool Negative = R.get(1);
-    int Residual = RSize ? static_cast<int>(R.get(RSize)) : 0;
-    Delta = ((E.Value - 1) << RSize) + Residual + 1;
-    if (Negative)
-      Delta = -Delta;
-  }
-  int V = Pred + Delta;
-  int Low = -(16 << RSize), High = (16 << RSize) - 1, Range = 32 << RSize;
-  if (V < Low)
-    V += Range;
-  else if (V > High)
-    V -= Range;
-  return std::clamp(V, Low, High);
+  R.skip(M.Length);
+  return M.Value;
 }
 
 int SliceDecoder::decodeDmVector() {
@@ -337,20 +332,25 @@ int SliceDecoder::decodeDmVector() {
   return E.Value;
 }
 
-void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
-  const int RH = std::clamp(D.FCode[S][0], 0, 14), RV = std::clamp(D.FCode[S][1], 0, 14);
-  const int Shift = D.Mpeg2 ? 0 : D.FullPel[S];
-  switch (Motion.MotionType) {
-  case 1: {  // frame prediction in a frame picture: one frame vector
-    PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
-    PMV[0][S][1] = decodeComponent(PMV[0][S][1], RV);
-    PMV[1][S][0] = PMV[0][S][0];
-    PMV[1][S][1] = PMV[0][S][1];
-    Motion.Vector[0][S][0] = PMV[0][S][0] << Shift;
-    Motion.Vector[0][S][1] = PMV[0][S][1] << Shift;
-    break;
+// A direction's vectors. Frame pictures with one frame vector, the common
+// case, take the short path here; the others go to decodeFieldVectors.
+inline void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
+  if (Motion.MotionType != 1) {
+    decodeFieldVectors(S, Motion);
+    return;
   }
+  const int H = decodeComponent(PMV[0][S][0], RSize[S][0]);
+  const int V = decodeComponent(PMV[0][S][1], RSize[S][1]);
+  PMV[0][S][0] = PMV[1][S][0] = H;
+  PMV[0][S][1] = PMV[1][S][1] = V;
+  Motion.Vector[0][S][0] = H << VectorShift[S];
+  Motion.Vector[0][S][1] = V << VectorShift[S];
+}
+
+void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
+  const bool FieldPicture = D.PictureStructure != PS_FRAME;
+  const int RH = RSize[S][0], RV = RSize[S][1];
+  switch (Motion.MotionType) {
   case 2:
     if (FieldPicture) {  // one field vector
       R.refill();
