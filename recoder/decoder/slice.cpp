@@ -36,6 +36,13 @@ public:
         RSize[S][C] = std::clamp(D.FCode[S][C], 0, 14);
       VectorShift[S] = D.Mpeg2 ? 0 : D.FullPel[S];
     }
+    FieldPicture = D.PictureStructure != PS_FRAME;
+    MbTypes = T.MbType[std::clamp(D.PictureType, 1, 3) - 1];
+    // frame_motion_type and dct_type are coded only where frame pictures
+    // may predict by fields.
+    static const int FieldTypes[4] = {2, 2, 3, 4}, FrameTypes[4] = {1, 2, 1, 4};  // code 0 is reserved
+    MotionTypes = !D.Mpeg2 ? nullptr : FieldPicture ? FieldTypes : D.FramePredFrameDct ? nullptr : FrameTypes;
+    DctTypeCoded = D.Mpeg2 && !FieldPicture && !D.FramePredFrameDct;
   }
 
   void run(BitCursor &C);
@@ -78,6 +85,12 @@ private:
   // and the shift of MPEG-1's full-pel vectors to half-pels.
   int RSize[2][2];
   int VectorShift[2];
+  // This picture's macroblock types, and its motion types by code (null
+  // where the type is not coded).
+  bool FieldPicture;
+  bool DctTypeCoded;
+  const VlcEntry *MbTypes;
+  const int *MotionTypes;
   // Each matrix's weights times the quantiser scale they were last scaled
   // by (the weights stay put through a picture, this object's life), so a
   // coefficient's dequantisation takes one product, straight from memory.
@@ -155,7 +168,6 @@ void SliceDecoder::decodeSlice(int Row) {
   resetDc();
   PrevFlags = 0;
 
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
   const int MbLimit = D.MbCols * (FieldPicture ? D.MbRows / 2 : D.MbRows);
   MotionState Skip{};
   Skip.Flags = MB_FORWARD;
@@ -238,28 +250,16 @@ void SliceDecoder::decodeSlice(int Row) {
 }
 
 bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags) {
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
   R.refill();
-  const VlcEntry &TypeCode = T.MbType[std::clamp(D.PictureType, 1, 3) - 1][R.peek(6)];
+  const VlcEntry &TypeCode = MbTypes[R.peek(6)];
   R.skip(TypeCode.Length);  // an invalid code reads as no flags, consuming nothing
   Flags = static_cast<uint8_t>(TypeCode.Value);
 
   Motion.MotionType = FieldPicture ? 2 : 1;
-  if (D.Mpeg2) {
-    if (Flags & (MB_FORWARD | MB_BACKWARD)) {
-      if (FieldPicture) {
-        int Code = static_cast<int>(R.get(2));
-        static const int Types[4] = {2, 2, 3, 4};  // code 0 is reserved
-        Motion.MotionType = Types[Code];
-      } else if (!D.FramePredFrameDct) {
-        int Code = static_cast<int>(R.get(2));
-        static const int Types[4] = {1, 2, 1, 4};  // code 0 is reserved
-        Motion.MotionType = Types[Code];
-      }
-    }
-    if (!FieldPicture && !D.FramePredFrameDct && (Flags & (MB_INTRA | MB_PATTERN)))
-      DctType = static_cast<int>(R.get(1));
-  }
+  if (MotionTypes && (Flags & (MB_FORWARD | MB_BACKWARD)))
+    Motion.MotionType = MotionTypes[R.get(2)];
+  if (DctTypeCoded && (Flags & (MB_INTRA | MB_PATTERN)))
+    DctType = static_cast<int>(R.get(1));
   if (Flags & MB_QUANT)
     Quant = quantiserScale(static_cast<int>(R.get(5)));
 
@@ -348,7 +348,6 @@ inline void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
 }
 
 void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
   const int RH = RSize[S][0], RV = RSize[S][1];
   switch (Motion.MotionType) {
   case 2:
