@@ -85,8 +85,9 @@ private:
   // and the shift of MPEG-1's full-pel vectors to half-pels.
   int RSize[2][2];
   int VectorShift[2];
-  // This picture's macroblock types, and its motion types by code (null
-  // where the type is not coded).
+  // What this picture's macroblock syntax holds: its macroblock type
+  // table, its motion types by code (null where none is coded), whether
+  // dct_type is coded.
   bool FieldPicture;
   bool DctTypeCoded;
   const VlcEntry *MbTypes;
