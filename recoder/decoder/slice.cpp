@@ -7,6 +7,7 @@
 
 #include "recoder/decoder/coef_table.h"
 #include "recoder/decoder/instance.h"
+#include "recoder/decoder/motion_code.h"
 #include "recoder/decoder/recon.h"
 #include "recoder/decoder/vlc.h"
 
@@ -30,6 +31,18 @@ public:
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
     }
+    for (int S = 0; S < 2; ++S) {
+      for (int C = 0; C < 2; ++C)
+        RSize[S][C] = std::clamp(D.FCode[S][C], 0, 14);
+      VectorShift[S] = D.Mpeg2 ? 0 : D.FullPel[S];
+    }
+    FieldPicture = D.PictureStructure != PS_FRAME;
+    MbTypes = T.MbType[std::clamp(D.PictureType, 1, 3) - 1];
+    // frame_motion_type and dct_type are coded only where frame pictures
+    // may predict by fields.
+    static const int FieldTypes[4] = {2, 2, 3, 4}, FrameTypes[4] = {1, 2, 1, 4};  // code 0 is reserved
+    MotionTypes = !D.Mpeg2 ? nullptr : FieldPicture ? FieldTypes : D.FramePredFrameDct ? nullptr : FrameTypes;
+    DctTypeCoded = D.Mpeg2 && !FieldPicture && !D.FramePredFrameDct;
   }
 
   void run(BitCursor &C);
@@ -38,6 +51,7 @@ private:
   void decodeSlice(int Row);
   bool decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags);
   void decodeVectors(int S, MotionState &Motion);
+  void decodeFieldVectors(int S, MotionState &Motion);
   int decodeComponent(int Pred, int RSize);
   int decodeDmVector();
   template <bool Mpeg2>
@@ -67,6 +81,17 @@ private:
   int PMV[2][2][2] = {};  // [vector][direction][component]
   int PrevFlags = 0;
   bool Error = false;
+  // This picture's vector ranges (f_code minus one, [direction][component])
+  // and the shift of MPEG-1's full-pel vectors to half-pels.
+  int RSize[2][2];
+  int VectorShift[2];
+  // What this picture's macroblock syntax holds: its macroblock type
+  // table, its motion types by code (null where none is coded), whether
+  // dct_type is coded.
+  bool FieldPicture;
+  bool DctTypeCoded;
+  const VlcEntry *MbTypes;
+  const int *MotionTypes;
   // Each matrix's weights times the quantiser scale they were last scaled
   // by (the weights stay put through a picture, this object's life), so a
   // coefficient's dequantisation takes one product, straight from memory.
@@ -144,7 +169,6 @@ void SliceDecoder::decodeSlice(int Row) {
   resetDc();
   PrevFlags = 0;
 
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
   const int MbLimit = D.MbCols * (FieldPicture ? D.MbRows / 2 : D.MbRows);
   MotionState Skip{};
   Skip.Flags = MB_FORWARD;
@@ -227,28 +251,16 @@ void SliceDecoder::decodeSlice(int Row) {
 }
 
 bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags) {
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
   R.refill();
-  const VlcEntry &TypeCode = T.MbType[std::clamp(D.PictureType, 1, 3) - 1][R.peek(6)];
+  const VlcEntry &TypeCode = MbTypes[R.peek(6)];
   R.skip(TypeCode.Length);  // an invalid code reads as no flags, consuming nothing
   Flags = static_cast<uint8_t>(TypeCode.Value);
 
   Motion.MotionType = FieldPicture ? 2 : 1;
-  if (D.Mpeg2) {
-    if (Flags & (MB_FORWARD | MB_BACKWARD)) {
-      if (FieldPicture) {
-        int Code = static_cast<int>(R.get(2));
-        static const int Types[4] = {2, 2, 3, 4};  // code 0 is reserved
-        Motion.MotionType = Types[Code];
-      } else if (!D.FramePredFrameDct) {
-        int Code = static_cast<int>(R.get(2));
-        static const int Types[4] = {1, 2, 1, 4};  // code 0 is reserved
-        Motion.MotionType = Types[Code];
-      }
-    }
-    if (!FieldPicture && !D.FramePredFrameDct && (Flags & (MB_INTRA | MB_PATTERN)))
-      DctType = static_cast<int>(R.get(1));
-  }
+  if (MotionTypes && (Flags & (MB_FORWARD | MB_BACKWARD)))
+    Motion.MotionType = MotionTypes[R.get(2)];
+  if (DctTypeCoded && (Flags & (MB_INTRA | MB_PATTERN)))
+    DctType = static_cast<int>(R.get(1));
   if (Flags & MB_QUANT)
     Quant = quantiserScale(static_cast<int>(R.get(5)));
 
@@ -307,27 +319,11 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
 
 inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
   R.refill();
-  const VlcEntry &E = T.MotionCode[R.peek(11)];
-  if (E.Length == 0) {
+  const MotionComponent M = readMotionComponent(T.MotionCode, R.peek(32), Pred, RSize);
+  if (M.Length == 0) [[unlikely]]
     Error = true;
-    return Pred;
-  }
-  R.skip(E.Length);
-  int Delta = 0;
-  if (E.Value) {
-    bool Negative = R.get(1);
-    int Residual = RSize ? static_cast<int>(R.get(RSize)) : 0;
-    Delta = ((E.Value - 1) << RSize) + Residual + 1;
-    if (Negative)
-      Delta = -Delta;
-  }
-  int V = Pred + Delta;
-  int Low = -(16 << RSize), High = (16 << RSize) - 1, Range = 32 << RSize;
-  if (V < Low)
-    V += Range;
-  else if (V > High)
-    V -= Range;
-  return std::clamp(V, Low, High);
+  R.skip(M.Length);
+  return M.Value;
 }
 
 int SliceDecoder::decodeDmVector() {
@@ -337,20 +333,24 @@ int SliceDecoder::decodeDmVector() {
   return E.Value;
 }
 
-void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
-  const bool FieldPicture = D.PictureStructure != PS_FRAME;
-  const int RH = std::clamp(D.FCode[S][0], 0, 14), RV = std::clamp(D.FCode[S][1], 0, 14);
-  const int Shift = D.Mpeg2 ? 0 : D.FullPel[S];
-  switch (Motion.MotionType) {
-  case 1: {  // frame prediction in a frame picture: one frame vector
-    PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
-    PMV[0][S][1] = decodeComponent(PMV[0][S][1], RV);
-    PMV[1][S][0] = PMV[0][S][0];
-    PMV[1][S][1] = PMV[0][S][1];
-    Motion.Vector[0][S][0] = PMV[0][S][0] << Shift;
-    Motion.Vector[0][S][1] = PMV[0][S][1] << Shift;
-    break;
+// A direction's vectors. Frame pictures with one frame vector, the common
+// case, take the short path here; the others go to decodeFieldVectors.
+inline void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
+  if (Motion.MotionType != 1) {
+    decodeFieldVectors(S, Motion);
+    return;
   }
+  const int H = decodeComponent(PMV[0][S][0], RSize[S][0]);
+  const int V = decodeComponent(PMV[0][S][1], RSize[S][1]);
+  PMV[0][S][0] = PMV[1][S][0] = H;
+  PMV[0][S][1] = PMV[1][S][1] = V;
+  Motion.Vector[0][S][0] = H << VectorShift[S];
+  Motion.Vector[0][S][1] = V << VectorShift[S];
+}
+
+void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
+  const int RH = RSize[S][0], RV = RSize[S][1];
+  switch (Motion.MotionType) {
   case 2:
     if (FieldPicture) {  // one field vector
       R.refill();
