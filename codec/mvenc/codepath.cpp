@@ -78,6 +78,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
   K.IntraCost = intraCost;
   K.HalveRow = halveRowPlain;
   K.QuarterRow = quarterRowPlain;
+  K.ReduceRow = reduceRowPlain;
   // SIMD twins replace the plain members when the processor runs them. A
   // twin gives its plain member's results bit for bit, so the choice follows
   // what the processor has, not the path number: the paths have already
@@ -91,6 +92,7 @@ Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain) {
     K.IntraCost = intraCostSse2;
     K.HalveRow = halveRowSse2;
     K.QuarterRow = quarterRowSse2;
+    K.ReduceRow = reduceRowSse2;
     K.DecideDctType = decideDctTypeSse2;
     K.PredictBlock = predictBlockSse2;
     K.AverageBlocks = averageBlocksSse2;

@@ -116,6 +116,7 @@ struct Kernels {
   int32_t (*IntraCost)(const uint8_t *Y, ptrdiff_t Stride) = nullptr;
   void (*HalveRow)(const uint8_t *In, uint8_t *Out, int Width) = nullptr;
   void (*QuarterRow)(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width) = nullptr;
+  void (*ReduceRow)(const uint8_t *Row, uint8_t *Dec, uint8_t *Chk, int Width) = nullptr;
 };
 
 Kernels makeKernels(const int32_t FamilyPath[10], bool ForcePlain = false);

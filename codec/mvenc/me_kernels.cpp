@@ -48,6 +48,17 @@ void quarterRowPlain(const uint8_t *P, ptrdiff_t S, uint8_t *Out, int Width) {
   }
 }
 
+void reduceRowPlain(const uint8_t *Row, uint8_t *Dec, uint8_t *Chk, int Width) {
+  for (int K = 0; K < Width / 4; ++K)
+    Dec[K] = uint8_t((Row[4 * K] + Row[4 * K + 1] + Row[4 * K + 2] + Row[4 * K + 3]) >> 2);
+  for (int K = 0; K < Width / 8; ++K) {
+    int Sum = 0;
+    for (int C = 0; C < 8; ++C)
+      Sum += Row[8 * K + C];
+    Chk[K] = uint8_t(Sum >> 3);
+  }
+}
+
 // One sample of the quarter-height, eighth-width picture: the mean of the
 // eight column values avg(avg(row0, row1), avg(row2, row3)).
 static int checkerSample(const uint8_t *P, ptrdiff_t S) {

@@ -33,8 +33,12 @@ void halveRowPlain(const uint8_t *In, uint8_t *Out, int Width);
 // One row of the four-row means of the reduced pictures: Out[x] is
 // avg(avg(row 0, row 1), avg(row 2, row 3)) of column x, each mean rounded up.
 void quarterRowPlain(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width);
+// The reduced pictures' samples from one row of four-row means: Dec[k] is
+// the sum of Row[4k..4k+3] >> 2, Chk[k] the sum of Row[8k..8k+7] >> 3.
+void reduceRowPlain(const uint8_t *Row, uint8_t *Dec, uint8_t *Chk, int Width);
 #if defined(__x86_64__) || defined(__i386__)
 void quarterRowSse2(const uint8_t *In, ptrdiff_t Stride, uint8_t *Out, int Width);
+void reduceRowSse2(const uint8_t *Row, uint8_t *Dec, uint8_t *Chk, int Width);
 void halveRowSse2(const uint8_t *In, uint8_t *Out, int Width);
 int32_t sad16Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);
 int32_t sad8Sse2(const uint8_t *A, const uint8_t *B, ptrdiff_t Stride, int Rows);

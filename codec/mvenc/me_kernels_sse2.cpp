@@ -2,6 +2,8 @@
 // and of the intra cost.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "codec/mvenc/me_kernels.h"
 
 namespace mvenc {
@@ -61,6 +63,42 @@ void quarterRowSse2(const uint8_t *P, ptrdiff_t S, uint8_t *Out, int Width) {
     const int A = (P[X] + P[S + X] + 1) >> 1, B = (P[2 * S + X] + P[3 * S + X] + 1) >> 1;
     Out[X] = uint8_t((A + B + 1) >> 1);
   }
+}
+
+// reduceRowPlain, 32 samples a step: byte pairs summed as 16-bit lanes
+// (masked low bytes plus shifted high bytes), PMADDWD against ones for the
+// sums of four (at most 1,020, so they pack to 16 bits exactly), and again
+// for the sums of eight.
+void reduceRowSse2(const uint8_t *Row, uint8_t *Dec, uint8_t *Chk, int Width) {
+  const __m128i Low = _mm_set1_epi16(0x00FF), One = _mm_set1_epi16(1);
+  auto Fours = [&](const uint8_t *P) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P));
+    return _mm_madd_epi16(_mm_add_epi16(_mm_and_si128(V, Low), _mm_srli_epi16(V, 8)), One);
+  };
+  // The pointers move, not an index: the outputs' offsets would be divided
+  // out of it every step.
+  for (; Width >= 32; Width -= 32, Row += 32, Dec += 8, Chk += 4) {
+    const __m128i Four = _mm_packs_epi32(Fours(Row), Fours(Row + 16));
+    const __m128i D = _mm_srli_epi16(Four, 2);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(Dec), _mm_packus_epi16(D, D));
+    const __m128i Eight = _mm_srli_epi32(_mm_madd_epi16(Four, One), 3);
+    const __m128i C = _mm_packs_epi32(Eight, Eight);
+    const int32_t Bytes = _mm_cvtsi128_si32(_mm_packus_epi16(C, C));
+    std::memcpy(Chk, &Bytes, sizeof Bytes);
+  }
+  if (Width >= 16) {
+    const __m128i Four = _mm_packs_epi32(Fours(Row), _mm_setzero_si128());
+    const __m128i D = _mm_srli_epi16(Four, 2);
+    const int32_t DecBytes = _mm_cvtsi128_si32(_mm_packus_epi16(D, D));
+    std::memcpy(Dec, &DecBytes, sizeof DecBytes);
+    const __m128i Eight = _mm_srli_epi32(_mm_madd_epi16(Four, One), 3);
+    const __m128i C = _mm_packs_epi32(Eight, Eight);
+    const uint16_t ChkBytes = uint16_t(_mm_cvtsi128_si32(_mm_packus_epi16(C, C)));
+    std::memcpy(Chk, &ChkBytes, sizeof ChkBytes);
+    Width -= 16, Row += 16, Dec += 4, Chk += 2;
+  }
+  if (Width > 0)
+    reduceRowPlain(Row, Dec, Chk, Width);
 }
 
 // intraCost of me_kernels.cpp. Sixteen columns at a time: the rounded pair

@@ -120,7 +120,7 @@ static void buildReduced(Gv &G, const PicParam &P) {
   if (G.Me.Reduced.empty())
     return;
   buildReducedPicture(lumaOf(G, P), G.LumaStride, G.Width, G.Height, G.Me.Reduced[size_t(P[kPwSlot])],
-                      G.Dsp.QuarterRow);
+                      G.Dsp.QuarterRow, G.Dsp.ReduceRow);
 }
 
 // f_codes for vectors over Distance pictures: Dir 0 forward, 1 backward.

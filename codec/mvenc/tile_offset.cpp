@@ -6,24 +6,15 @@
 namespace mvenc {
 
 void buildReducedPicture(const uint8_t *Luma, ptrdiff_t S, int32_t W, int32_t H, const ReducedPicture &Out,
-                         void (*QuarterRow)(const uint8_t *, ptrdiff_t, uint8_t *, int)) {
+                         void (*QuarterRow)(const uint8_t *, ptrdiff_t, uint8_t *, int),
+                         void (*ReduceRow)(const uint8_t *, uint8_t *, uint8_t *, int)) {
   // The rounded pair means of four rows, one row of them at a time (widths
-  // are below 4096).
+  // are below 4096), then the columns' sums of that row.
   uint8_t Row[4096];
   const int32_t Used = std::min<int32_t>(W / 8 * 8, int32_t(sizeof Row));
   for (int32_t J = 0; J < H / 4; ++J) {
     QuarterRow(Luma + 4 * J * S, S, Row, Used);
-    uint8_t *Dec = Out.Decimated + J * Out.DecimatedStride;
-    uint8_t *Chk = Out.Checker + J * Out.CheckerStride;
-    // Sums of four first, in a loop the compiler can widen; the checker
-    // sample is the sum of two of them.
-    uint16_t Four[1024];
-    for (int32_t K = 0; K < Used / 4; ++K)
-      Four[K] = uint16_t(Row[4 * K] + Row[4 * K + 1] + Row[4 * K + 2] + Row[4 * K + 3]);
-    for (int32_t K = 0; K < Used / 4; ++K)
-      Dec[K] = uint8_t(Four[K] >> 2);
-    for (int32_t K = 0; K < Used / 8; ++K)
-      Chk[K] = uint8_t((Four[2 * K] + Four[2 * K + 1]) >> 3);
+    ReduceRow(Row, Out.Decimated + J * Out.DecimatedStride, Out.Checker + J * Out.CheckerStride, Used);
   }
 }
 

@@ -21,9 +21,10 @@ struct ReducedPicture {
 
 // Builds both reduced pictures of a W x H luma plane (W a multiple of 8, H
 // of 4). Means are taken as pair averages rounded up: two rows, two row
-// pairs, then the columns.
+// pairs, then the columns (sums of four or eight, rounded down).
 void buildReducedPicture(const uint8_t *Luma, ptrdiff_t Stride, int32_t W, int32_t H, const ReducedPicture &Out,
-                         void (*QuarterRow)(const uint8_t *, ptrdiff_t, uint8_t *, int) = quarterRowPlain);
+                         void (*QuarterRow)(const uint8_t *, ptrdiff_t, uint8_t *, int) = quarterRowPlain,
+                         void (*ReduceRow)(const uint8_t *, uint8_t *, uint8_t *, int) = reduceRowPlain);
 
 // Window of tile positions in decimated samples.
 struct TileWindow {

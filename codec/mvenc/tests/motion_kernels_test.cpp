@@ -514,6 +514,25 @@ TEST(MotionKernels, QuarterRowEqualsItsPlainTwin) {
   }
 }
 
+TEST(MotionKernels, ReducedRowSumsEqualTheirPlainTwin) {
+  if (!(processorSimd() & kSimdSse2))
+    GTEST_SKIP() << "no SSE2 on this processor";
+  // A random row, and one of 255s whose sums of four and eight are the
+  // largest any row gives; widths with and without a tail under one step.
+  std::mt19937 Rng(5);
+  std::vector<uint8_t> Random(720), Full(720, 255);
+  for (uint8_t &V : Random)
+    V = uint8_t(Rng());
+  for (const std::vector<uint8_t> *Row : {&Random, &Full})
+    for (int Width : {0, 8, 16, 24, 32, 40, 56, 64, 88, 720}) {
+      std::vector<uint8_t> DecA(size_t(Width / 4) + 1, 9), ChkA(size_t(Width / 8) + 1, 9), DecB(DecA), ChkB(ChkA);
+      reduceRowPlain(Row->data(), DecA.data(), ChkA.data(), Width);
+      reduceRowSse2(Row->data(), DecB.data(), ChkB.data(), Width);
+      EXPECT_EQ(DecA, DecB) << "width " << Width;
+      EXPECT_EQ(ChkA, ChkB) << "width " << Width;
+    }
+}
+
 TEST(MotionKernels, HalfWidthRowEqualsItsPlainTwin) {
   if (!(processorSimd() & kSimdSse2))
     GTEST_SKIP() << "no SSE2 on this processor";
