@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace madecfilt {
@@ -13,13 +14,12 @@ using Bytes = std::vector<uint8_t>;
 // A packet of stream 0xC0 whose length field says Length, holding Header
 // then Payload; Extra bytes follow it in the sample.
 Bytes packet(const Bytes &Header, size_t PayloadBytes, int LengthAdjust = 0, size_t Extra = 0) {
-  Bytes P = {0x00, 0x00, 0x01, 0xC0, 0, 0};
-  P.insert(P.end(), Header.begin(), Header.end());
-  P.insert(P.end(), PayloadBytes, 0xAB);
+  Bytes P(6 + Header.size() + PayloadBytes, 0xAB);
   const size_t Length = P.size() - 6 + LengthAdjust;
-  P[4] = uint8_t(Length >> 8);
-  P[5] = uint8_t(Length);
-  P.insert(P.end(), Extra, 0xCD);
+  const uint8_t Start[6] = {0x00, 0x00, 0x01, 0xC0, uint8_t(Length >> 8), uint8_t(Length)};
+  std::copy(Start, Start + 6, P.begin());
+  std::copy(Header.begin(), Header.end(), P.begin() + 6);
+  P.resize(P.size() + Extra, 0xCD);
   return P;
 }
 

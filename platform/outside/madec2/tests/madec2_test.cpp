@@ -4,6 +4,7 @@
 // data without a frame is an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -95,8 +96,10 @@ TEST(Madec2, IncompleteFrameWaitsAndJunkIsAnError) {
   std::vector<int16_t> Pcm(1152 * 2, 0x5555);
   // Two bytes of junk, then half a frame: no error, nothing written, the
   // position waits on the frame's header.
-  std::vector<uint8_t> Cut = {0x12, 0x34};
-  Cut.insert(Cut.end(), Data.begin(), Data.begin() + 300);
+  std::vector<uint8_t> Cut(2 + 300);
+  Cut[0] = 0x12;
+  Cut[1] = 0x34;
+  std::copy(Data.begin(), Data.begin() + 300, Cut.begin() + 2);
   Madec2Call R = D.call(Cut.data(), Cut.size(), Pcm.data());
   EXPECT_EQ(R.dwError, 0u);
   EXPECT_EQ(R.dwOutBytes, 0u);
