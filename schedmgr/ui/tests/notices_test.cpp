@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace schedmgr::ui::test {
 namespace {
 
@@ -37,14 +39,36 @@ std::string controlText(HWND Dialog, int Id) {
 
 // A window of this process with that caption (other tests' processes may
 // show the same dialogs at the same time).
+// One walk over the top-level windows: a chain of FindWindowEx calls breaks
+// off when another process's window it steps from closes meanwhile (the
+// cases of this file run side by side and show the same dialogs).
 HWND findDialog(const char *Caption, HWND After = nullptr) {
-  for (HWND Window = After; (Window = FindWindowEx(nullptr, Window, nullptr, Caption));) {
-    DWORD Process = 0;
-    GetWindowThreadProcessId(Window, &Process);
-    if (Process == GetCurrentProcessId())
-      return Window;
-  }
-  return nullptr;
+  struct Search {
+    const char *Caption;
+    HWND After;
+    bool Passed;
+    HWND Found;
+  } S{Caption, After, After == nullptr, nullptr};
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        Search &S = *reinterpret_cast<Search *>(Param);
+        DWORD Process = 0;
+        GetWindowThreadProcessId(Window, &Process);
+        if (Process != GetCurrentProcessId())
+          return TRUE;
+        if (!S.Passed) {
+          S.Passed = Window == S.After;
+          return TRUE;
+        }
+        char Text[256] = {};
+        GetWindowText(Window, Text, sizeof Text);
+        if (std::string(Text) != S.Caption)
+          return TRUE;
+        S.Found = Window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&S));
+  return S.Found;
 }
 
 using NoticeTest = DialogTest;
