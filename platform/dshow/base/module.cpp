@@ -2,6 +2,7 @@
 // objects, unloading, and registration of its classes and filters.
 #include "platform/dshow/base/filter_registry.h"
 #include "platform/dshow/base/unknown.h"
+#include "platform/kernel/registry_batch.h"
 
 #include <atomic>
 #include <new>
@@ -90,6 +91,8 @@ HRESULT AMovieDllRegisterServer2(BOOL Register) {
   if (Path.empty())
     return E_FAIL;
   HRESULT Result = S_OK;
+  // One commit for the whole module instead of one a value.
+  tavisk::kernel::RegistryBatch Batch;
   for (int I = 0; I < g_cTemplates && SUCCEEDED(Result); ++I) {
     const CFactoryTemplate &Row = g_Templates[I];
     if (!Row.m_ClsID)
@@ -119,5 +122,7 @@ HRESULT AMovieDllRegisterServer2(BOOL Register) {
     Entry.Pins = tavisk::dshow::pinsOf(Filter);
     Result = tavisk::dshow::writeFilterRegistration(CLSID_LegacyAmFilterCategory, Entry);
   }
+  if (Batch.end() != ERROR_SUCCESS && SUCCEEDED(Result))
+    Result = REGDB_E_WRITEREGDB;  // the changes were lost
   return Result;
 }

@@ -241,7 +241,7 @@ bool SplitterOutputPin::push(QueuedUnit &&Unit) {
   if (Ending || Flushing)
     return false;
   const bool WasEmpty = Queue.empty();
-  QueuedBytes += Unit.Bytes.size();
+  QueuedBytes += Unit.Size;
   Queue.push_back(std::move(Unit));
   if (QueuedBytes >= QueueLimit)
     Full = true;
@@ -284,7 +284,7 @@ void SplitterOutputPin::deliverLoop() {
       return;
     QueuedUnit Unit = std::move(Queue.front());
     Queue.pop_front();
-    QueuedBytes -= Unit.Bytes.size();
+    QueuedBytes -= Unit.Size;
     Busy = true;
     const bool Skip = Flushing || (Failed && Unit.What == QueuedUnit::Data);
     const bool Resume = Full && QueuedBytes <= resumeMarkOf(QueueLimit);
@@ -313,8 +313,9 @@ HRESULT SplitterOutputPin::deliver(const QueuedUnit &Unit) {
     return Result;
   BYTE *Data = nullptr;
   Sample->GetPointer(&Data);
-  const LONG Bytes = LONG(std::min<size_t>(Unit.Bytes.size(), size_t(Sample->GetSize())));
-  std::memcpy(Data, Unit.Bytes.data(), size_t(Bytes));
+  const LONG Bytes = LONG(std::min<size_t>(Unit.Size, size_t(Sample->GetSize())));
+  if (Bytes > 0)
+    std::memcpy(Data, Unit.Bytes, size_t(Bytes));
   Sample->SetActualDataLength(Bytes);
   REFERENCE_TIME Start = Unit.Start, Stop = Unit.Stop;
   Sample->SetTime(Unit.Timed ? &Start : nullptr, Unit.Timed ? &Stop : nullptr);

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,9 +18,13 @@ namespace tavisk::dshow::mpegsplit {
 
 class MpegSplitter;
 
+// A payload's Size bytes at Bytes lie in Block, which the unit keeps alive:
+// the block the pull thread read them into, or one of their own.
 struct QueuedUnit {
   enum Kind { Data, Segment, EndOfStream } What = Data;
-  std::vector<uint8_t> Bytes;
+  std::shared_ptr<const std::vector<uint8_t>> Block;
+  const uint8_t *Bytes = nullptr;
+  size_t Size = 0;
   bool Timed = false;
   REFERENCE_TIME Start = 0, Stop = 0;
   double Rate = 1.0;

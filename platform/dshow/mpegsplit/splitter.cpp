@@ -6,6 +6,7 @@
 #include "platform/dshow/mpegsplit/byte_source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace tavisk::dshow::mpegsplit {
@@ -255,22 +256,40 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
   // The walk reads the way the seek's walk read, from where it began, up
   // to the entry it chose: a reader that scales positions gives the same
   // bytes for the same reads, but not for a read begun elsewhere.
-  std::vector<uint8_t> Buffer;
-  size_t Done = 0;
+  // Video payloads stay in the block they were read into while video made
+  // up at least half of the last block: the blocks a video queue holds are
+  // then at most about twice its bytes. Other payloads are copied out.
+  auto Buffer = std::make_shared<std::vector<uint8_t>>();
+  size_t Done = 0, VideoBytes = 0;
+  bool Share = false;
   LONGLONG Position = From.WalkFrom, BufferAt = From.WalkFrom;
   bool AtEnd = false, Finished = false;
   while (!Stopping && !AtEnd && !Finished) {
-    Buffer.erase(Buffer.begin(), Buffer.begin() + std::ptrdiff_t(Done));
+    Share = Done > 0 && VideoBytes * 2 >= Done;
+    VideoBytes = 0;
+    if (Buffer.use_count() == 1) {
+      // No unit holds the block any more; what the delivery threads read of
+      // it happened before they let it go.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      Buffer->erase(Buffer->begin(), Buffer->begin() + std::ptrdiff_t(Done));
+    } else {
+      // Queued video units still point into this block: what is left of
+      // it goes into a new one.
+      auto Next = std::make_shared<std::vector<uint8_t>>();
+      Next->reserve(Buffer->size() - Done + size_t(ByteSource::kChunkBytes));
+      Next->assign(Buffer->begin() + std::ptrdiff_t(Done), Buffer->end());
+      Buffer = std::move(Next);
+    }
     BufferAt += LONGLONG(Done);
     Done = 0;
     LONG Got = 0;
     // A short read or a failed one ends the stream: what a growing stream
     // has not written yet is not waited for here.
-    AtEnd = Source->read(Position, Buffer, &Got, Stopping) != S_OK || Got == 0;
+    AtEnd = Source->read(Position, *Buffer, &Got, Stopping) != S_OK || Got == 0;
     Position += Got;
     while (!Stopping) {
       const LONGLONG UnitAt = BufferAt + LONGLONG(Done);
-      Unit U = nextUnit(Buffer.data() + Done, Buffer.size() - Done, AtEnd);
+      Unit U = nextUnit(Buffer->data() + Done, Buffer->size() - Done, AtEnd);
       if (U.Kind == UnitKind::NeedMore)
         break;
       Done += U.Consumed;
@@ -278,7 +297,11 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
         continue;
       auto S = std::find_if(Streams.begin(), Streams.end(),
                             [&](const StreamState &E) { return E.Id == U.Packet.StreamId; });
-      if (S != Streams.end() && !route(*S, U.Packet, Start, Stop)) {
+      if (S == Streams.end())
+        continue;
+      if (S->Video)
+        VideoBytes += U.Packet.PayloadSize;
+      if (!route(*S, S->Video && Share ? &Buffer : nullptr, U.Packet, Start, Stop)) {
         Finished = true;
         break;
       }
@@ -293,7 +316,8 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
   }
 }
 
-bool MpegSplitter::route(StreamState &Stream, const PesPacket &Packet, REFERENCE_TIME Start, REFERENCE_TIME Stop) {
+bool MpegSplitter::route(StreamState &Stream, const std::shared_ptr<std::vector<uint8_t>> *Block,
+                         const PesPacket &Packet, REFERENCE_TIME Start, REFERENCE_TIME Stop) {
   const uint8_t *Data = Packet.Payload;
   size_t Size = Packet.PayloadSize;
   REFERENCE_TIME Time = Packet.HasPts ? ticksToTime(stampDistance(Packet.Pts, Stream.Base)) : kNoTime;
@@ -312,11 +336,12 @@ bool MpegSplitter::route(StreamState &Stream, const PesPacket &Packet, REFERENCE
     Size -= At;
     Stream.WaitSync = false;
   }
-  return Size == 0 || deliverPayload(Stream, Data, Size, Time, Start, Stop);
+  return Size == 0 || deliverPayload(Stream, Block, Data, Size, Time, Start, Stop);
 }
 
-bool MpegSplitter::deliverPayload(StreamState &Stream, const uint8_t *Data, size_t Size, REFERENCE_TIME Time,
-                                  REFERENCE_TIME Start, REFERENCE_TIME Stop) {
+bool MpegSplitter::deliverPayload(StreamState &Stream, const std::shared_ptr<std::vector<uint8_t>> *Block,
+                                  const uint8_t *Data, size_t Size, REFERENCE_TIME Time, REFERENCE_TIME Start,
+                                  REFERENCE_TIME Stop) {
   QueuedUnit Unit;
   if (Time != kNoTime) {
     if (Stream.Video && Stop != MAX_TIME && Time > Stop)
@@ -328,7 +353,15 @@ bool MpegSplitter::deliverPayload(StreamState &Stream, const uint8_t *Data, size
   }
   Unit.Discontinuity = Stream.Discontinuity;
   Stream.Discontinuity = false;
-  Unit.Bytes.assign(Data, Data + Size);
+  if (Block) {
+    Unit.Block = *Block;
+    Unit.Bytes = Data;
+  } else {
+    auto Own = std::make_shared<const std::vector<uint8_t>>(Data, Data + Size);
+    Unit.Bytes = Own->data();
+    Unit.Block = std::move(Own);
+  }
+  Unit.Size = Size;
   Stream.Pin->push(std::move(Unit));
   return true;
 }

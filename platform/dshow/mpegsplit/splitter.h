@@ -126,9 +126,12 @@ private:
   void stopPulling();
   void pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME StopAt, double Rate);
   // Hands one payload to its stream; false once the stop position is passed.
-  bool route(StreamState &Stream, const PesPacket &Packet, REFERENCE_TIME Start, REFERENCE_TIME StopAt);
-  bool deliverPayload(StreamState &Stream, const uint8_t *Data, size_t Size, REFERENCE_TIME Time,
-                      REFERENCE_TIME Start, REFERENCE_TIME StopAt);
+  // With Block (which holds the packet's bytes) the unit queued keeps the
+  // bytes there; without, it gets a copy of them.
+  bool route(StreamState &Stream, const std::shared_ptr<std::vector<uint8_t>> *Block, const PesPacket &Packet,
+             REFERENCE_TIME Start, REFERENCE_TIME StopAt);
+  bool deliverPayload(StreamState &Stream, const std::shared_ptr<std::vector<uint8_t>> *Block, const uint8_t *Data,
+                      size_t Size, REFERENCE_TIME Time, REFERENCE_TIME Start, REFERENCE_TIME StopAt);
   // Where to start to reach Target: the group of pictures at or before it.
   Entry locate(REFERENCE_TIME Target);
   void dropOutputs();

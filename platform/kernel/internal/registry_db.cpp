@@ -2,6 +2,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/registry_batch.h"
 
 #include <chrono>
 #include <thread>
@@ -131,10 +132,53 @@ LONG RegistryDb::open() {
 
 sqlite3 *RegistryDb::acquire(std::unique_lock<std::mutex> &Guard, LONG &Error) {
   Guard = std::unique_lock<std::mutex>(Lock);
+  const std::thread::id Self = std::this_thread::get_id();
+  if (BatchDepth > 0 && Pid != ::getpid())
+    BatchDepth = 0; // a child forked during a batch: the batch is its parent's
+  BatchEnded.wait(Guard, [&] { return BatchDepth == 0 || BatchOwner == Self; });
   Error = ERROR_SUCCESS;
-  if (!Db || Root != machineRoot() || Pid != ::getpid())
+  // The batch's own calls keep its connection: reopening would drop it.
+  if (BatchDepth == 0 && (!Db || Root != machineRoot() || Pid != ::getpid()))
     Error = open();
   return Error == ERROR_SUCCESS ? Db : nullptr;
+}
+
+bool RegistryDb::beginBatch() {
+  std::unique_lock<std::mutex> Guard;
+  LONG Error = ERROR_SUCCESS;
+  sqlite3 *Handle = acquire(Guard, Error);
+  if (!Handle)
+    return false;
+  if (BatchDepth == 0 && sqlite3_exec(Handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
+  BatchOwner = std::this_thread::get_id();
+  ++BatchDepth;
+  return true;
+}
+
+LONG RegistryDb::endBatch() {
+  std::lock_guard<std::mutex> Guard(Lock);
+  if (BatchDepth == 0)
+    return ERROR_SUCCESS; // dropped by a fork (see acquire)
+  if (--BatchDepth > 0)
+    return ERROR_SUCCESS;
+  int Rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK)
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+  BatchOwner = std::thread::id();
+  BatchEnded.notify_all();
+  return errorFromSqlite(Rc);
+}
+
+RegistryBatch::RegistryBatch() : Open(RegistryDb::instance().beginBatch()) {}
+
+RegistryBatch::~RegistryBatch() { end(); }
+
+LONG RegistryBatch::end() {
+  if (!Open)
+    return ERROR_SUCCESS;
+  Open = false;
+  return RegistryDb::instance().endBatch();
 }
 
 Statement::Statement(sqlite3 *Db, const char *Sql) : Kept(keptStatements(), Db, Sql), Stmt(Kept.get()) {}
@@ -180,19 +224,28 @@ static int runKept(sqlite3 *Db, const char *Sql) {
   return S.step();
 }
 
-Transaction::Transaction(sqlite3 *Db, bool Write) : Db(Db) {
-  Began = runKept(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN") == SQLITE_DONE;
+Transaction::Transaction(sqlite3 *Db, bool Write) : Db(Db), Nested(sqlite3_get_autocommit(Db) == 0) {
+  if (Nested)
+    Began = runKept(Db, "SAVEPOINT registry_call") == SQLITE_DONE;
+  else
+    Began = runKept(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN") == SQLITE_DONE;
 }
 
 Transaction::~Transaction() {
-  if (Began && !Done)
+  if (!Began || Done)
+    return;
+  if (!Nested) {
     runKept(Db, "ROLLBACK");
+    return;
+  }
+  runKept(Db, "ROLLBACK TO registry_call");
+  runKept(Db, "RELEASE registry_call");
 }
 
 bool Transaction::commit() {
   if (!Began)
     return false;
-  Done = runKept(Db, "COMMIT") == SQLITE_DONE;
+  Done = runKept(Db, Nested ? "RELEASE registry_call" : "COMMIT") == SQLITE_DONE;
   return Done;
 }
 

@@ -19,8 +19,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace tavisk::kernel {
 
@@ -37,11 +39,19 @@ class RegistryDb {
 public:
   static RegistryDb &instance();
   // Locks the connection; nullptr (and Error) when the store cannot be opened.
+  // While a batch of another thread is open, waits for its end.
   sqlite3 *acquire(std::unique_lock<std::mutex> &Guard, LONG &Error);
+  // A batch of the calling thread (see RegistryBatch): false when none could
+  // begin. endBatch answers whether the changes were kept.
+  bool beginBatch();
+  LONG endBatch();
 
 private:
   LONG open();
   std::mutex Lock;
+  std::condition_variable BatchEnded;
+  std::thread::id BatchOwner;
+  int BatchDepth = 0;
   sqlite3 *Db = nullptr;
   std::string Root;
   int Pid = 0;
@@ -70,7 +80,8 @@ private:
 };
 
 // A transaction: BEGIN IMMEDIATE (writers) or BEGIN (readers); rolled back
-// unless commit() succeeded.
+// unless commit() succeeded. Inside a batch's transaction it is a savepoint,
+// so a failed call undoes its own changes only.
 class Transaction {
 public:
   Transaction(sqlite3 *Db, bool Write);
@@ -82,6 +93,7 @@ private:
   sqlite3 *Db;
   bool Began = false;
   bool Done = false;
+  bool Nested = false;
 };
 
 // The platform error code for a failed SQLite call.

@@ -1,6 +1,7 @@
 // The registry: keys and values, the size rules of queries and listings,
 // case, deletion and access rights.
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/registry_batch.h"
 #include "support/temp_root.h"
 
 #include <cstring>
@@ -277,6 +278,43 @@ TEST_F(RegistryTest, ClassesRootIsTheMachinesSoftwareClasses) {
   DWORD Size = sizeof Path;
   ASSERT_EQ(RegQueryValueEx(Same, nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(Path), &Size), ERROR_SUCCESS);
   EXPECT_STREQ(Path, "C:\\bin\\capgraph.dll");
+}
+
+TEST_F(RegistryTest, ABatchKeepsEveryCallThatSucceededInIt) {
+  HKEY Base = create(HKEY_CURRENT_USER, "Software\\Batch");
+  HKEY ReadOnly = nullptr;
+  ASSERT_EQ(open(HKEY_CURRENT_USER, "Software\\Batch", ReadOnly, KEY_READ), ERROR_SUCCESS);
+  {
+    tavisk::kernel::RegistryBatch Outer;
+    setString(Base, "first", "1");
+    {
+      tavisk::kernel::RegistryBatch Inner; // the outer batch commits
+      setString(create(Base, "Child"), "second", "2");
+      EXPECT_EQ(Inner.end(), ERROR_SUCCESS);
+    }
+    // Calls that fail, or only read, undo their own part and nothing else.
+    HKEY Refused = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(ReadOnly, "Refused", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Refused, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKey(Base, "Missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueEx(Base, "first", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    setString(Base, "third", "3");
+    EXPECT_EQ(Outer.end(), ERROR_SUCCESS);
+  }
+  {
+    // Another root and back: the store is opened afresh, so what shows now
+    // was committed.
+    TempRoot Elsewhere("registry-batch");
+    HKEY Absent = nullptr;
+    EXPECT_EQ(open(HKEY_CURRENT_USER, "Software\\Batch", Absent), ERROR_FILE_NOT_FOUND);
+  }
+  HKEY Again = nullptr;
+  ASSERT_EQ(open(HKEY_CURRENT_USER, "Software\\Batch", Again, KEY_READ), ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(Again), (std::vector<std::string>{"first", "third"}));
+  EXPECT_EQ(subkeys(Again), std::vector<std::string>{"Child"});
+  HKEY Child = nullptr;
+  ASSERT_EQ(open(Again, "Child", Child, KEY_READ), ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(Child), std::vector<std::string>{"second"});
 }
 
 } // namespace

@@ -112,6 +112,8 @@ TEST_F(SplitterTest, RenderFilePlaysBothLayersInOrderWithStamps) {
     for (size_t N = 0; N < Pictures.size(); ++N) {
       SCOPED_TRACE(N);
       EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
+      // Whole, though packets straddle the splitter's reads.
+      EXPECT_EQ(Pictures[N].Bytes, pictureBytes(Spec, int(N)));
       EXPECT_NEAR(double(Pictures[N].Start), double(N) * UNITS * 1001 / 30000, double(MILLISECONDS));
       EXPECT_TRUE(Pictures[N].SyncPoint);
       EXPECT_EQ(Pictures[N].Discontinuity, N == 0);
@@ -401,8 +403,11 @@ protected:
     EXPECT_EQ(Code, EC_COMPLETE);
     const std::vector<Kept> Pictures = Video->samples();
     ASSERT_EQ(Pictures.size(), size_t(Spec.Pictures));
-    for (size_t N = 0; N < Pictures.size(); ++N)
+    for (size_t N = 0; N < Pictures.size(); ++N) {
       EXPECT_EQ(pictureNumber(Pictures[N].Bytes), int(N));
+      // Whole, though the pull thread read on while the queue held them.
+      EXPECT_EQ(Pictures[N].Bytes, pictureBytes(Spec, int(N))) << N;
+    }
     EXPECT_EQ(Audio->samples().size(), size_t(Spec.AudioFrames));
   }
   ProgramSpec Spec;
