@@ -10,9 +10,10 @@ namespace {
 
 struct SignedTables {
   SignedDctEntry Entry[2][2][1 << kSignedDctBits];  // [table][intra][next bits]
-  SignedDctEntry Medium[2][2][1 << kSignedMediumBits];
-  SignedDctEntry Long[2][2][1 << kSignedLongBits];
+  // [table][intra][medium entries, then long ones]
+  SignedDctEntry Longer[2][2][(1 << kSignedMediumBits) + (1 << kSignedLongBits)];
 };
+constexpr int kLongOffset = 1 << kSignedMediumBits;
 
 // E in the signed form, for a lookup index whose lowest bit is bit Last of
 // the window (bit 0 first): the sign is window bit E.Length, the index's bit
@@ -52,9 +53,9 @@ void build(SignedTables &T) {
       // Medium entries are found by window bits 6 to 11, long ones by bits
       // 8 to 15; the tables here take the sign bit after them as well.
       for (uint32_t Index = 0; Index < (1u << kSignedMediumBits); ++Index)
-        T.Medium[Table][Intra][Index] = withSign(V.Dct[Table].Medium[Index >> 1], Index, 12, Intra);
+        T.Longer[Table][Intra][Index] = withSign(V.Dct[Table].Medium[Index >> 1], Index, 12, Intra);
       for (uint32_t Index = 0; Index < (1u << kSignedLongBits); ++Index)
-        T.Long[Table][Intra][Index] = withSign(V.Dct[Table].Long[Index >> 1], Index, 16, Intra);
+        T.Longer[Table][Intra][kLongOffset + Index] = withSign(V.Dct[Table].Long[Index >> 1], Index, 16, Intra);
     }
 }
 
@@ -68,7 +69,9 @@ static const SignedTables &tables() {
 }
 
 const SignedDctEntry *signedDctTable(int Table, bool Intra) { return tables().Entry[Table & 1][Intra ? 1 : 0]; }
-const SignedDctEntry *signedMediumTable(int Table, bool Intra) { return tables().Medium[Table & 1][Intra ? 1 : 0]; }
-const SignedDctEntry *signedLongTable(int Table, bool Intra) { return tables().Long[Table & 1][Intra ? 1 : 0]; }
+const SignedDctEntry *signedMediumTable(int Table, bool Intra) { return tables().Longer[Table & 1][Intra ? 1 : 0]; }
+const SignedDctEntry *signedLongTable(int Table, bool Intra) {
+  return tables().Longer[Table & 1][Intra ? 1 : 0] + kLongOffset;
+}
 
 }  // namespace mvdec

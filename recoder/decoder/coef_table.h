@@ -26,9 +26,12 @@ const SignedDctEntry *signedDctTable(int Table, bool Intra);
 // table gives kDctMedium: a twelve-bit code, looked up by bits 6 to 12 of
 // the next bits (seven bits). Where it gives kDctLong: a code of 13 to 16
 // bits, by bits 8 to 16 (nine bits). Run kDctInvalid where no code starts.
+// The long table follows the medium one directly, so that one index into
+// the medium table reaches either: a decoder picks its entry without a
+// branch.
 constexpr int kSignedMediumBits = 7;
 constexpr int kSignedLongBits = 9;
 const SignedDctEntry *signedMediumTable(int Table, bool Intra);
-const SignedDctEntry *signedLongTable(int Table, bool Intra);
+const SignedDctEntry *signedLongTable(int Table, bool Intra);  // signedMediumTable + (1 << kSignedMediumBits)
 
 }  // namespace mvdec
