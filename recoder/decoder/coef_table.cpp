@@ -28,15 +28,16 @@ SignedDctEntry withSign(const DctEntry &E, uint32_t Index, int Last, bool Intra)
 }
 
 // The code at the start of the Bits-bit window Index, from the shared
-// tables: a medium code of up to ten bits is resolved, a longer one stays a
-// marker.
+// tables: a medium code that fits the window with its sign is resolved, a
+// longer one stays a marker.
 DctEntry codeAt(const DctTable &T, uint32_t Index) {
   constexpr int Bits = kSignedDctBits;
+  static_assert(Bits >= 9 && Bits <= 12, "the short codes and their signs fit the window");
   const DctEntry &E = T.Short[Index >> (Bits - 8)];
   if (E.Run != kDctMedium)
     return E;
-  // Medium codes are looked up by their bits 6 to 11; those of ten bits and
-  // less do not depend on bit 11.
+  // Medium codes are looked up by their bits 6 to 11; those that fit the
+  // window do not depend on the bits after it.
   const DctEntry &M = T.Medium[(Index << (12 - Bits)) & 63];
   if (M.Run >= kDctEob || M.Length > Bits - 1)
     return E;

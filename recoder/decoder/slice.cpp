@@ -76,7 +76,7 @@ private:
   static int intraTable(const DecoderInstance &D) { return D.Mpeg2 && D.IntraVlcFormat ? 1 : 0; }
 
   const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
-  // The second lookups of the codes longer than ten bits: the medium
+  // The second lookups of the codes longer than eight bits: the medium
   // tables, with the long ones after them.
   const SignedDctEntry *IntraLonger, *NonIntraLonger;
   SliceReader R;
@@ -472,7 +472,7 @@ template <bool Mpeg2, bool Intra>
     put(Intra ? Abs : 2 * Abs + 1, Sign);
     return true;
   };
-  // The common case: a code of up to ten bits, its sign bit included.
+  // The common case: a code of up to eight bits, its sign bit included.
   // The reader is topped up only when it holds less than one such code.
   auto next = [&]() [[gnu::always_inline]] {
     Rd.refillBelow(kSignedDctBits);

@@ -21,11 +21,11 @@ namespace {
 
 constexpr int kBits = kSignedDctBits;
 
-// Every window of the next kBits bits that starts with a code of up to ten
-// bits and its sign gives that code's length, run, level factor and sign;
-// every other window leaves the fast path (a run of 64 or more), as an end
-// of block exactly where one starts. A longer code comes out of the second
-// lookup its marker names, with its sign.
+// Every window of the next kBits bits that starts with a code short enough
+// to fit it with its sign gives that code's length, run, level factor and
+// sign; every other window leaves the fast path (a run of 64 or more), as
+// an end of block exactly where one starts. A longer code comes out of the
+// second lookup its marker names, with its sign.
 TEST(CoefficientCodes, EveryWindowGivesTheCodeItStartsWith) {
   struct Case {
     int Table;
