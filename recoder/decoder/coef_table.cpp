@@ -10,9 +10,10 @@ namespace {
 
 struct SignedTables {
   SignedDctEntry Entry[2][2][1 << kSignedDctBits];  // [table][intra][next bits]
-  SignedDctEntry Medium[2][2][1 << kSignedMediumBits];
-  SignedDctEntry Long[2][2][1 << kSignedLongBits];
+  // [table][intra][medium entries, then long ones]
+  SignedDctEntry Longer[2][2][(1 << kSignedMediumBits) + (1 << kSignedLongBits)];
 };
+constexpr int kLongOffset = 1 << kSignedMediumBits;
 
 // E in the signed form, for a lookup index whose lowest bit is bit Last of
 // the window (bit 0 first): the sign is window bit E.Length, the index's bit
@@ -27,15 +28,16 @@ SignedDctEntry withSign(const DctEntry &E, uint32_t Index, int Last, bool Intra)
 }
 
 // The code at the start of the Bits-bit window Index, from the shared
-// tables: a medium code of up to ten bits is resolved, a longer one stays a
-// marker.
+// tables: a medium code that fits the window with its sign is resolved, a
+// longer one stays a marker.
 DctEntry codeAt(const DctTable &T, uint32_t Index) {
   constexpr int Bits = kSignedDctBits;
+  static_assert(Bits >= 9 && Bits <= 12, "the short codes and their signs fit the window");
   const DctEntry &E = T.Short[Index >> (Bits - 8)];
   if (E.Run != kDctMedium)
     return E;
-  // Medium codes are looked up by their bits 6 to 11; those of ten bits and
-  // less do not depend on bit 11.
+  // Medium codes are looked up by their bits 6 to 11; those that fit the
+  // window do not depend on the bits after it.
   const DctEntry &M = T.Medium[(Index << (12 - Bits)) & 63];
   if (M.Run >= kDctEob || M.Length > Bits - 1)
     return E;
@@ -52,9 +54,9 @@ void build(SignedTables &T) {
       // Medium entries are found by window bits 6 to 11, long ones by bits
       // 8 to 15; the tables here take the sign bit after them as well.
       for (uint32_t Index = 0; Index < (1u << kSignedMediumBits); ++Index)
-        T.Medium[Table][Intra][Index] = withSign(V.Dct[Table].Medium[Index >> 1], Index, 12, Intra);
+        T.Longer[Table][Intra][Index] = withSign(V.Dct[Table].Medium[Index >> 1], Index, 12, Intra);
       for (uint32_t Index = 0; Index < (1u << kSignedLongBits); ++Index)
-        T.Long[Table][Intra][Index] = withSign(V.Dct[Table].Long[Index >> 1], Index, 16, Intra);
+        T.Longer[Table][Intra][kLongOffset + Index] = withSign(V.Dct[Table].Long[Index >> 1], Index, 16, Intra);
     }
 }
 
@@ -68,7 +70,9 @@ static const SignedTables &tables() {
 }
 
 const SignedDctEntry *signedDctTable(int Table, bool Intra) { return tables().Entry[Table & 1][Intra ? 1 : 0]; }
-const SignedDctEntry *signedMediumTable(int Table, bool Intra) { return tables().Medium[Table & 1][Intra ? 1 : 0]; }
-const SignedDctEntry *signedLongTable(int Table, bool Intra) { return tables().Long[Table & 1][Intra ? 1 : 0]; }
+const SignedDctEntry *signedMediumTable(int Table, bool Intra) { return tables().Longer[Table & 1][Intra ? 1 : 0]; }
+const SignedDctEntry *signedLongTable(int Table, bool Intra) {
+  return tables().Longer[Table & 1][Intra ? 1 : 0] + kLongOffset;
+}
 
 }  // namespace mvdec

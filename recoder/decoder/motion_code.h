@@ -28,22 +28,33 @@ struct MotionComponent {
 
 // Look holds the next 32 bits; Codes is the 11-bit motion code table. RSize
 // (f_code minus one, 0 to 14) keeps a component within 11 + 1 + 14 bits.
+// The codes of up to four bits ("1", "01", "001", "0001"), most of a
+// stream's, are their own count of leading zeros, so the table is read
+// only for the longer ones, all in its first 128 entries: a small part of
+// it to keep in the cache. A zero motion code, about half of them, takes
+// the same steps as the others with its difference masked off, rather
+// than a branch that would go either way.
 inline MotionComponent readMotionComponent(const VlcEntry *Codes, uint32_t Look, int Pred, int RSize) {
-  const VlcEntry &E = Codes[Look >> 21];
-  if (E.Length == 0) [[unlikely]]
-    return {Pred, 0};
-  int V = Pred;
-  int Used = E.Length;
-  if (E.Value) {
-    const uint32_t After = Look << E.Length;  // the sign bit, then the residual
-    const int Sign = -static_cast<int>(After >> 31);
-    // The residual's RSize bits; the top bit cleared first, so that RSize 0
-    // shifts it all out rather than by 32.
-    const int Residual = static_cast<int>(((After << 1) >> 1) >> (31 - RSize));
-    const int Delta = ((E.Value - 1) << RSize) + Residual + 1;
-    V += (Delta ^ Sign) - Sign;
-    Used += 1 + RSize;
+  int Code, Length;
+  if (Look >= 1u << 28) [[likely]] {
+    Code = __builtin_clz(Look);
+    Length = Code + 1;
+  } else {
+    const VlcEntry &E = Codes[Look >> 21];
+    if (E.Length == 0) [[unlikely]]
+      return {Pred, 0};
+    Code = E.Value;
+    Length = E.Length;
   }
+  const uint32_t After = Look << Length;  // the sign bit, then the residual
+  const int Sign = -static_cast<int>(After >> 31);
+  // The residual's RSize bits; the top bit cleared first, so that RSize 0
+  // shifts it all out rather than by 32.
+  const uint32_t Residual = ((After << 1) >> 1) >> (31 - RSize);
+  const int Delta = static_cast<int>((static_cast<uint32_t>(Code - 1) << RSize) + Residual + 1);
+  const int Coded = -static_cast<int>(Code != 0);  // all ones for a non-zero code
+  int V = Pred + (((Delta ^ Sign) - Sign) & Coded);
+  const int Used = Length + ((1 + RSize) & Coded);
   // In range in a sound stream; one unsigned test for that.
   const int Half = 16 << RSize;
   if (static_cast<unsigned>(V + Half) >= static_cast<unsigned>(2 * Half)) [[unlikely]]

@@ -15,18 +15,15 @@ namespace mvdec {
 
 namespace {
 
-// The second lookups of the coefficient codes longer than ten bits.
-struct LongerCodes {
-  const SignedDctEntry *Medium, *Long;
-};
-
 class SliceDecoder {
 public:
   SliceDecoder(DecoderInstance &D)
       : D(D), T(vlcTables()), IntraCodes(signedDctTable(intraTable(D), true)),
-        IntraLonger{signedMediumTable(intraTable(D), true), signedLongTable(intraTable(D), true)},
-        NonIntraLonger{signedMediumTable(0, false), signedLongTable(0, false)} {
-    std::memcpy(NonIntraCodes, signedDctTable(0, false), sizeof(NonIntraCodes));
+        IntraLonger(signedMediumTable(intraTable(D), true)), NonIntraLonger(signedMediumTable(0, false)) {
+    constexpr int Entries = 1 << kSignedDctBits;
+    std::memcpy(NonIntraCodes, signedDctTable(0, false), Entries * sizeof(SignedDctEntry));
+    NonIntraCodes[Entries] = SignedDctEntry{2, 0, 3, 0};
+    NonIntraCodes[Entries + 1] = SignedDctEntry{2, 0, 3, -1};
     for (int I = 0; I < 64; ++I) {
       Scan[I] = D.ScanIndex[I];
       ScanBit[I] = 1u << (D.ScanIndex[I] >> 2);
@@ -43,27 +40,32 @@ public:
     static const int FieldTypes[4] = {2, 2, 3, 4}, FrameTypes[4] = {1, 2, 1, 4};  // code 0 is reserved
     MotionTypes = !D.Mpeg2 ? nullptr : FieldPicture ? FieldTypes : D.FramePredFrameDct ? nullptr : FrameTypes;
     DctTypeCoded = D.Mpeg2 && !FieldPicture && !D.FramePredFrameDct;
+    DcReset = 1 << (7 + D.IntraDcPrecision);
   }
 
   void run(BitCursor &C);
 
 private:
+  // The macroblock layer reads through a copy of the reader, Rd, that is
+  // local to decodeSlice: as a local whose address never escapes it lives
+  // in registers, where a member would be stored and loaded again around
+  // every read. The rarer paths that are not inlined (intra blocks, field
+  // vectors) read through the member R, which is handed over to them and
+  // back.
   void decodeSlice(int Row);
-  bool decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags);
-  void decodeVectors(int S, MotionState &Motion);
+  void decodeMacroblocks(SliceReader &Rd, int Row);
+  bool decodeMacroblock(SliceReader &Rd, int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags);
+  void decodeVectors(SliceReader &Rd, int S, MotionState &Motion);
   void decodeFieldVectors(int S, MotionState &Motion);
-  int decodeComponent(int Pred, int RSize);
+  int decodeComponent(SliceReader &Rd, int Pred, int RSize);
   int decodeDmVector();
   template <bool Mpeg2>
   bool decodeIntraBlocks();
   template <bool Mpeg2>
-  bool decodeNonIntraBlocks(int Cbp);
+  bool decodeNonIntraBlocks(SliceReader &Rd, int Cbp);
   int quantiserScale(int Code) const;
   const int32_t *scaledWeights(int MatrixIdx);
-  void resetDc() {
-    int V = 1 << (7 + D.IntraDcPrecision);
-    DcPred[0] = DcPred[1] = DcPred[2] = V;
-  }
+  void resetDc() { DcPred[0] = DcPred[1] = DcPred[2] = DcReset; }
   void resetVectors(int S) {
     for (int R = 0; R < 2; ++R)
       PMV[R][S][0] = PMV[R][S][1] = 0;
@@ -74,10 +76,13 @@ private:
   static int intraTable(const DecoderInstance &D) { return D.Mpeg2 && D.IntraVlcFormat ? 1 : 0; }
 
   const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
-  LongerCodes IntraLonger, NonIntraLonger;
+  // The second lookups of the codes longer than eight bits: the medium
+  // tables, with the long ones after them.
+  const SignedDctEntry *IntraLonger, *NonIntraLonger;
   SliceReader R;
   int Quant = 0;
   int DcPred[3] = {};
+  int DcReset;  // what a reset sets the DC predictors to, by this picture's precision
   int PMV[2][2][2] = {};  // [vector][direction][component]
   int PrevFlags = 0;
   bool Error = false;
@@ -102,8 +107,9 @@ private:
   // fixed places rather than through a pointer it must keep in a register.
   uint8_t Scan[64];
   uint32_t ScanBit[64];
-  // Likewise coefficient table zero, which every non-intra block reads.
-  SignedDctEntry NonIntraCodes[1 << kSignedDctBits];
+  // Likewise coefficient table zero, which every non-intra block reads,
+  // followed by the two entries of a non-intra block's first code "1s".
+  SignedDctEntry NonIntraCodes[(1 << kSignedDctBits) + 2];
 };
 
 }  // namespace
@@ -154,13 +160,19 @@ void SliceDecoder::run(BitCursor &C) {
 }
 
 void SliceDecoder::decodeSlice(int Row) {
-  R.refill();
-  Quant = quantiserScale(static_cast<int>(R.get(5)));
+  SliceReader Rd = R;
+  decodeMacroblocks(Rd, Row);
+  R = Rd;
+}
+
+[[gnu::always_inline]] inline void SliceDecoder::decodeMacroblocks(SliceReader &Rd, int Row) {
+  Rd.refill();
+  Quant = quantiserScale(static_cast<int>(Rd.get(5)));
   for (int Guard = 0; Guard < 64; ++Guard) {  // extra_bit_slice loop; zeros past the end stop it
-    R.refill();
-    if (!R.get(1))
+    Rd.refill();
+    if (!Rd.get(1))
       break;
-    R.skip(8);
+    Rd.skip(8);
   }
   D.ErrorFlag = false;
   Error = false;
@@ -178,24 +190,32 @@ void SliceDecoder::decodeSlice(int Row) {
   int Address = (Row - 1) * D.MbCols - 1;
   bool First = true;
   for (;;) {
-    // macroblock_address_increment, with escapes and MPEG-1 stuffing.
-    int Increment = 0;
-    for (;;) {
-      R.refill();
-      const VlcEntry &E = T.MbAddress[R.peek(11)];
-      if (E.Length == 0)
-        return;  // no valid code: the slice ends here
-      R.skip(E.Length);
-      if (E.Value == kMbaEscape) {
-        Increment += 33;
-        continue;
+    // macroblock_address_increment, with escapes and MPEG-1 stuffing. Most
+    // macroblocks follow the one before, code "1", which needs no table
+    // (whose entries for it are half the table, to keep out of the cache).
+    int Increment = 1;
+    Rd.refill();
+    if (Rd.peek(1)) [[likely]] {
+      Rd.skip(1);
+    } else {
+      Increment = 0;
+      for (;;) {
+        Rd.refill();
+        const VlcEntry &E = T.MbAddress[Rd.peek(11)];
+        if (E.Length == 0)
+          return;  // no valid code: the slice ends here
+        Rd.skip(E.Length);
+        if (E.Value == kMbaEscape) {
+          Increment += 33;
+          continue;
+        }
+        if (E.Value == kMbaStuffing)
+          continue;
+        Increment += E.Value;
+        break;
       }
-      if (E.Value == kMbaStuffing)
-        continue;
-      Increment += E.Value;
-      break;
     }
-    if (R.pastEnd())
+    if (Rd.pastEnd())
       return;
     int NewAddress = Address + Increment;
     if (NewAddress >= MbLimit)
@@ -228,7 +248,7 @@ void SliceDecoder::decodeSlice(int Row) {
 
     MotionState Motion{};
     int Cbp = 0, DctType = 0, Flags = 0;
-    if (!decodeMacroblock(Increment, Motion, Cbp, DctType, Flags) || Error) {
+    if (!decodeMacroblock(Rd, Increment, Motion, Cbp, DctType, Flags) || Error) {
       // The macroblock and the skipped ones before it stay as they were;
       // the coefficients read so far are dropped.
       std::memset(D.Blocks, 0, sizeof(D.Blocks));
@@ -244,31 +264,32 @@ void SliceDecoder::decodeSlice(int Row) {
     First = false;
 
     // The slice ends where 23 zero bits announce a start code.
-    R.refill();
-    if (R.peek(23) == 0)
+    Rd.refill();
+    if (Rd.peek(23) == 0)
       return;
   }
 }
 
-bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp, int &DctType, int &Flags) {
-  R.refill();
-  const VlcEntry &TypeCode = MbTypes[R.peek(6)];
-  R.skip(TypeCode.Length);  // an invalid code reads as no flags, consuming nothing
+[[gnu::always_inline]] inline bool SliceDecoder::decodeMacroblock(SliceReader &Rd, int Increment, MotionState &Motion,
+                                                                 int &Cbp, int &DctType, int &Flags) {
+  Rd.refill();
+  const VlcEntry &TypeCode = MbTypes[Rd.peek(6)];
+  Rd.skip(TypeCode.Length);  // an invalid code reads as no flags, consuming nothing
   Flags = static_cast<uint8_t>(TypeCode.Value);
 
   Motion.MotionType = FieldPicture ? 2 : 1;
   if (MotionTypes && (Flags & (MB_FORWARD | MB_BACKWARD)))
-    Motion.MotionType = MotionTypes[R.get(2)];
+    Motion.MotionType = MotionTypes[Rd.get(2)];
   if (DctTypeCoded && (Flags & (MB_INTRA | MB_PATTERN)))
-    DctType = static_cast<int>(R.get(1));
+    DctType = static_cast<int>(Rd.get(1));
   if (Flags & MB_QUANT)
-    Quant = quantiserScale(static_cast<int>(R.get(5)));
+    Quant = quantiserScale(static_cast<int>(Rd.get(5)));
 
   if (Flags & MB_INTRA) {
     if (D.ConcealmentMv) {
-      decodeVectors(0, Motion);
-      R.refill();
-      if (!R.get(1))
+      decodeVectors(Rd, 0, Motion);
+      Rd.refill();
+      if (!Rd.get(1))
         Error = true;
     } else {
       resetVectors(0);
@@ -278,7 +299,10 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
       resetDc();
     if (Error)
       return false;
-    if (!(D.Mpeg2 ? decodeIntraBlocks<true>() : decodeIntraBlocks<false>()))
+    R = Rd;
+    const bool Decoded = D.Mpeg2 ? decodeIntraBlocks<true>() : decodeIntraBlocks<false>();
+    Rd = R;
+    if (!Decoded)
       return false;
     Cbp = 0x3F;
     return true;
@@ -287,11 +311,11 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
   resetDc();
   if (Flags & MB_FORWARD) {
     D.UsedForward = true;
-    decodeVectors(0, Motion);
+    decodeVectors(Rd, 0, Motion);
   }
   if (Flags & MB_BACKWARD) {
     D.UsedBackward = true;
-    decodeVectors(1, Motion);
+    decodeVectors(Rd, 1, Motion);
   }
   if (!(Flags & (MB_FORWARD | MB_BACKWARD))) {
     // A P macroblock without motion compensation: zero vector, same parity.
@@ -307,22 +331,22 @@ bool SliceDecoder::decodeMacroblock(int Increment, MotionState &Motion, int &Cbp
 
   Cbp = 0;
   if (Flags & MB_PATTERN) {
-    R.refill();
-    const VlcEntry &E = T.CodedBlockPattern[R.peek(9)];
+    Rd.refill();
+    const VlcEntry &E = T.CodedBlockPattern[Rd.peek(9)];
     if (E.Length == 0)
       return false;
-    R.skip(E.Length);
+    Rd.skip(E.Length);
     Cbp = E.Value;
   }
-  return D.Mpeg2 ? decodeNonIntraBlocks<true>(Cbp) : decodeNonIntraBlocks<false>(Cbp);
+  return D.Mpeg2 ? decodeNonIntraBlocks<true>(Rd, Cbp) : decodeNonIntraBlocks<false>(Rd, Cbp);
 }
 
-inline int SliceDecoder::decodeComponent(int Pred, int RSize) {
-  R.refill();
-  const MotionComponent M = readMotionComponent(T.MotionCode, R.peek(32), Pred, RSize);
+inline int SliceDecoder::decodeComponent(SliceReader &Rd, int Pred, int RSize) {
+  Rd.refill();
+  const MotionComponent M = readMotionComponent(T.MotionCode, Rd.peek(32), Pred, RSize);
   if (M.Length == 0) [[unlikely]]
     Error = true;
-  R.skip(M.Length);
+  Rd.skip(M.Length);
   return M.Value;
 }
 
@@ -335,13 +359,15 @@ int SliceDecoder::decodeDmVector() {
 
 // A direction's vectors. Frame pictures with one frame vector, the common
 // case, take the short path here; the others go to decodeFieldVectors.
-inline void SliceDecoder::decodeVectors(int S, MotionState &Motion) {
+inline void SliceDecoder::decodeVectors(SliceReader &Rd, int S, MotionState &Motion) {
   if (Motion.MotionType != 1) {
+    R = Rd;
     decodeFieldVectors(S, Motion);
+    Rd = R;
     return;
   }
-  const int H = decodeComponent(PMV[0][S][0], RSize[S][0]);
-  const int V = decodeComponent(PMV[0][S][1], RSize[S][1]);
+  const int H = decodeComponent(Rd, PMV[0][S][0], RSize[S][0]);
+  const int V = decodeComponent(Rd, PMV[0][S][1], RSize[S][1]);
   PMV[0][S][0] = PMV[1][S][0] = H;
   PMV[0][S][1] = PMV[1][S][1] = V;
   Motion.Vector[0][S][0] = H << VectorShift[S];
@@ -355,8 +381,8 @@ void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
     if (FieldPicture) {  // one field vector
       R.refill();
       Motion.FieldSelect[0][S] = static_cast<int>(R.get(1));
-      PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
-      PMV[0][S][1] = decodeComponent(PMV[0][S][1], RV);
+      PMV[0][S][0] = decodeComponent(R, PMV[0][S][0], RH);
+      PMV[0][S][1] = decodeComponent(R, PMV[0][S][1], RV);
       PMV[1][S][0] = PMV[0][S][0];
       PMV[1][S][1] = PMV[0][S][1];
       Motion.Vector[0][S][0] = PMV[0][S][0];
@@ -365,8 +391,8 @@ void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
       for (int V = 0; V < 2; ++V) {
         R.refill();
         Motion.FieldSelect[V][S] = static_cast<int>(R.get(1));
-        PMV[V][S][0] = decodeComponent(PMV[V][S][0], RH);
-        int Vertical = decodeComponent(PMV[V][S][1] >> 1, RV);
+        PMV[V][S][0] = decodeComponent(R, PMV[V][S][0], RH);
+        int Vertical = decodeComponent(R, PMV[V][S][1] >> 1, RV);
         PMV[V][S][1] = Vertical * 2;
         Motion.Vector[V][S][0] = PMV[V][S][0];
         Motion.Vector[V][S][1] = Vertical;
@@ -377,16 +403,16 @@ void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
     for (int V = 0; V < 2; ++V) {
       R.refill();
       Motion.FieldSelect[V][S] = static_cast<int>(R.get(1));
-      PMV[V][S][0] = decodeComponent(PMV[V][S][0], RH);
-      PMV[V][S][1] = decodeComponent(PMV[V][S][1], RV);
+      PMV[V][S][0] = decodeComponent(R, PMV[V][S][0], RH);
+      PMV[V][S][1] = decodeComponent(R, PMV[V][S][1], RV);
       Motion.Vector[V][S][0] = PMV[V][S][0];
       Motion.Vector[V][S][1] = PMV[V][S][1];
     }
     break;
   case 4: {  // dual prime
-    PMV[0][S][0] = decodeComponent(PMV[0][S][0], RH);
+    PMV[0][S][0] = decodeComponent(R, PMV[0][S][0], RH);
     Motion.DmVector[0] = decodeDmVector();
-    int Vertical = decodeComponent(FieldPicture ? PMV[0][S][1] : PMV[0][S][1] >> 1, RV);
+    int Vertical = decodeComponent(R, FieldPicture ? PMV[0][S][1] : PMV[0][S][1] >> 1, RV);
     Motion.DmVector[1] = decodeDmVector();
     PMV[0][S][1] = FieldPicture ? Vertical : Vertical * 2;
     PMV[1][S][0] = PMV[0][S][0];
@@ -407,7 +433,7 @@ void SliceDecoder::decodeFieldVectors(int S, MotionState &Motion) {
 // order, scaled by 8). Answers false on a damaged block; Parity's low bit
 // is updated.
 template <bool Mpeg2, bool Intra>
-[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const LongerCodes &Longer,
+[[gnu::always_inline]] static inline bool coefficientLoop(SliceReader &Rd, int16_t *Block, const SignedDctEntry *Longer,
                                                           const SignedDctEntry *Fast, const int32_t *WQ,
                                                           const uint8_t *Scan, const uint32_t *ScanBit, uint32_t &M,
                                                           int &Parity) {
@@ -446,28 +472,33 @@ template <bool Mpeg2, bool Intra>
     put(Intra ? Abs : 2 * Abs + 1, Sign);
     return true;
   };
-  // The first coefficient of a non-intra block has a code of its own for
-  // run 0, level 1 ("1s"), and no end of block can come before it.
-  if constexpr (!Intra) {
-    Rd.refill();
-    if (Rd.peek(1)) {
-      const int Sign = -static_cast<int>(Rd.peek(2) & 1);
-      Rd.skip(2);
-      put(3, Sign);
-    }
+  // The common case: a code of up to eight bits, its sign bit included.
+  // The reader is topped up only when it holds less than one such code.
+  auto next = [&]() [[gnu::always_inline]] {
+    Rd.refillBelow(kSignedDctBits);
+    return &Fast[Rd.peek(kSignedDctBits)];
+  };
+  const SignedDctEntry *F;
+  if constexpr (Intra) {
+    F = next();
+  } else {
+    // The first coefficient of a non-intra block has a code of its own for
+    // run 0, level 1 ("1s"), and no end of block can come before it. Its
+    // two entries follow the table's, so that it takes the loop's common
+    // path.
+    Rd.refillBelow(kSignedDctBits);
+    const uint32_t Look = Rd.peek(kSignedDctBits);
+    F = &Fast[Look >> (kSignedDctBits - 1) ? (1u << kSignedDctBits) + ((Look >> (kSignedDctBits - 2)) & 1) : Look];
   }
   for (;;) {
-    // The common case: a code of up to ten bits, its sign bit included.
     // A marker's run (end of block, longer code, escape, no code) is at
     // least 64, so one test leaves the fast path for all of them and for a
-    // run past the end of the block. The reader is topped up only when it
-    // holds less than one such code.
-    Rd.refillBelow(kSignedDctBits);
-    const SignedDctEntry *F = &Fast[Rd.peek(kSignedDctBits)];
+    // run past the end of the block.
     I += F->Run;
     if (I <= 63) [[likely]] {
       Rd.skip(F->Length);
       put(F->Level, F->Sign);
+      F = next();
       continue;
     }
     I -= F->Run;
@@ -481,13 +512,18 @@ template <bool Mpeg2, bool Intra>
     // valid code.
     Rd.refill();
     if (F->Run == kDctMedium || F->Run == kDctLong) {
-      const SignedDctEntry *L = F->Run == kDctMedium ? &Longer.Medium[Rd.peek(13) & ((1 << kSignedMediumBits) - 1)]
-                                                     : &Longer.Long[Rd.peek(17) & ((1 << kSignedLongBits) - 1)];
+      // The medium table by bits 6 to 12, or the long one after it by bits
+      // 8 to 16; the index picks either without a branch.
+      const uint32_t Look = Rd.peek(17);
+      const uint32_t Index = F->Run == kDctMedium ? (Look >> 4) & ((1u << kSignedMediumBits) - 1)
+                                                  : (1u << kSignedMediumBits) + (Look & ((1u << kSignedLongBits) - 1));
+      const SignedDctEntry *L = &Longer[Index];
       I += L->Run;  // no code (a marker) passes 63 as well
       if (I > 63)
         return false;
       Rd.skip(L->Length);
       put(L->Level, L->Sign);
+      F = next();
       continue;
     }
     if (F->Run == kDctEscape) {
@@ -514,6 +550,7 @@ template <bool Mpeg2, bool Intra>
       const int Sign = Level >> 31;
       if (!putAt(Run, (Level ^ Sign) - Sign, Sign))
         return false;
+      F = next();
       continue;
     }
     return false;  // no valid code
@@ -575,8 +612,7 @@ bool SliceDecoder::decodeIntraBlocks() {
 // The coded blocks (Cbp, block 0 in bit 5) of a non-intra macroblock, as
 // decodeIntraBlocks does them.
 template <bool Mpeg2>
-bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
-  SliceReader Rd = R;
+[[gnu::always_inline]] inline bool SliceDecoder::decodeNonIntraBlocks(SliceReader &Rd, int Cbp) {
   // Weights scaled only for the kinds of block that are coded.
   const int32_t *Luma = Cbp & 0x3C ? scaledWeights(1) : nullptr;
   const int32_t *Chroma = Cbp & 0x03 ? scaledWeights(3) : nullptr;
@@ -588,16 +624,13 @@ bool SliceDecoder::decodeNonIntraBlocks(int Cbp) {
     int Parity = 0;
     const int32_t *Weights = B < 4 ? Luma : Chroma;
     if (!coefficientLoop<Mpeg2, false>(Rd, Block, NonIntraLonger, NonIntraCodes, Weights, Scan, ScanBit, Mask,
-                                       Parity)) {
-      R = Rd;
+                                       Parity))
       return false;
-    }
     if constexpr (Mpeg2)
       controlMismatch(Block, Mask, Parity);
     D.BlockMask[B] = Mask;
   }
-  R = Rd;
-  return !R.pastEnd();
+  return !Rd.pastEnd();
 }
 
 }  // namespace mvdec
