@@ -221,12 +221,11 @@ void stageEncodePicture(Gv &G, int32_t Index) {
       const bool Intra = Mb.MbType[Addr] == kMbIntra;
       if (!P.repeated() || Type == kTypeI) {
         uint8_t DctType = 0;
-        // The DCT type is decided on the error values, zeros when none were
-        // written.
-        if (FieldDctPossible && !Error)
-          std::memset(G.DiffFrame, 0, sizeof G.DiffFrame);
+        // The DCT type is decided on the error values. Without error they
+        // are all zeros, whose frame and field differences are equal (both
+        // nothing), and equal differences choose the field type.
         if (FieldDctPossible)
-          DctType = (!Intra && Mb.MotionType[Addr] != 0) ? 1 : uint8_t(G.Dsp.DecideDctType(G.DiffFrame));
+          DctType = (!Intra && Mb.MotionType[Addr] != 0) || !Error ? 1 : uint8_t(G.Dsp.DecideDctType(G.DiffFrame));
         Mb.DctType[Addr] = DctType;
         if (Intra) {
           G.Dsp.ForwardDct(G, G.DiffFrame, G.DctFrame, DctType);

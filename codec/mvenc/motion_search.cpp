@@ -119,6 +119,18 @@ static void finish(MeCostTable &T, const int32_t Pos[2], int32_t Cx, int32_t Cy,
   }
 }
 
+// The zero vector wins before anything else is costed when its bias is
+// nothing: no displaced cost is negative, so finish() would force it whatever
+// the search found, and halfPelEstimate() reads no other entry for it. Sets
+// what finish() would and returns true then.
+static bool zeroVectorForced(MeCostTable &T, int32_t Vec[2]) {
+  if (T.E[11] != 0)
+    return false;
+  Vec[0] = Vec[1] = 0;
+  T.E[10] = 0;
+  return true;
+}
+
 // Coarse stage on every second position of the window (both directions),
 // centre-half costs. Pos keeps the block's own position unless a candidate
 // beats Best.
@@ -190,6 +202,8 @@ void fieldWindowSearch(MeSearch &S, int Parity, int32_t Vec[2], MeCostTable &T, 
   const BlockView B = fieldView(S, Parity);
   const int32_t Yf = Y / 2;
   zeroVector(S, B, T, X, Yf, true);
+  if (zeroVectorForced(T, Vec))
+    return;
   const int32_t Bound = std::min(T.E[11], Threshold >> 1);
   const int32_t L = clampTo(X + Vec[0] - Rh, S.Left, S.Right), R = clampTo(X + Vec[0] + Rh, L, S.Right);
   const int32_t Top = clampTo(Yf + Vec[1] - Rv, B.Top, B.Bottom), Bottom = clampTo(Yf + Vec[1] + Rv, Top, B.Bottom);
@@ -206,6 +220,8 @@ void frameWindowSearch(MeSearch &S, int32_t Vec[2], MeCostTable &T, int32_t Thre
                        int32_t X, int32_t Y) {
   const BlockView B = frameView(S);
   zeroVector(S, B, T, X, Y, false);
+  if (zeroVectorForced(T, Vec))
+    return;
   const int32_t Bound = std::min(T.E[11], Threshold);
   const int32_t L = clampTo(X + Vec[0] - Rh, S.Left, S.Right), R = clampTo(X + Vec[0] + Rh, L, S.Right);
   const int32_t Top = clampTo(Y + Vec[1] - Rv, B.Top, B.Bottom), Bottom = clampTo(Y + Vec[1] + Rv, Top, B.Bottom);
@@ -223,6 +239,8 @@ void frameWindowSearch(MeSearch &S, int32_t Vec[2], MeCostTable &T, int32_t Thre
 static void predictorSearch(MeSearch &S, const BlockView &B, bool Field, int32_t Vec[2], const int32_t Pred[4],
                             MeCostTable &T, int32_t X, int32_t Y) {
   zeroVector(S, B, T, X, Y, Field);
+  if (zeroVectorForced(T, Vec))
+    return;
   int32_t C1[2] = {clampTo(X + Pred[0], S.Left, S.Right), clampTo(Y + Pred[1], B.Top, B.Bottom)};
   int32_t C2[2] = {clampTo(X + Pred[2], S.Left, S.Right), clampTo(Y + Pred[3], B.Top, B.Bottom)};
   // Field candidates take the centre half in every member, frame candidates

@@ -39,17 +39,19 @@ void searchTileOffset(const ReducedPicture &Ref, const ReducedPicture &Cur, cons
       By = R;
     }
   };
-  for (int32_t R = (Y0 + 1) & ~1; R <= Y1; R += 2) {
+  // A candidate must be strictly cheaper to win, so a cost of 0 ends the
+  // search: nothing after it can take its place.
+  for (int32_t R = (Y0 + 1) & ~1; R <= Y1 && Best != 0; R += 2) {
     // Three adjacent columns per call while three are left, in order.
     int32_t C = (X0 + 1) >> 1;
-    for (; C + 2 <= X1 >> 1; C += 3) {
+    for (; C + 2 <= X1 >> 1 && Best != 0; C += 3) {
       int32_t Cost[3];
       Sad8Triple(CurChecker, Ref.Checker + R * Cs + C, Cs, 16, 1, Cost);
       Take(Cost[0], C, R);
       Take(Cost[1], C + 1, R);
       Take(Cost[2], C + 2, R);
     }
-    for (; C <= X1 >> 1; ++C)
+    for (; C <= X1 >> 1 && Best != 0; ++C)
       Take(Sad8(CurChecker, Ref.Checker + R * Cs + C, Cs, 16), C, R);
   }
   // Decimated step: the nine positions around the winner.
@@ -61,8 +63,8 @@ void searchTileOffset(const ReducedPicture &Ref, const ReducedPicture &Cur, cons
   const uint8_t *CurDec = Cur.Decimated + Y * Ds + X;
   int32_t Dx = X0, Dy = Y0;
   Best = INT32_MAX;
-  for (int32_t R = Y0; R <= Y1; ++R)
-    for (int32_t C = X0; C <= X1; ++C) {
+  for (int32_t R = Y0; R <= Y1 && Best != 0; ++R)
+    for (int32_t C = X0; C <= X1 && Best != 0; ++C) {
       const int32_t Cost = Sad16(CurDec, Ref.Decimated + R * Ds + C, Ds, 16);
       if (Cost < Best) {
         Best = Cost;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/mvenc/codepath.h"
@@ -259,6 +260,68 @@ TEST(MotionSearch, PredictorSearchPrefersTheSecondOnTies) {
   EXPECT_EQ(V[0], 5);
   EXPECT_EQ(V[1], 1);
   EXPECT_EQ(T.E[10], 6);  // found one step right of the predictor
+}
+
+// A zero-vector cost small enough to carry no bias (up to 256 for a frame
+// block, 128 for a field block) keeps the zero vector even against an exact
+// match four samples to the right; one unit more lets the search move. The
+// reference repeats every four columns, and the zero block's own first four
+// columns differ from the current block by Extra units, where the block four
+// samples on does not reach.
+TEST(MotionSearch, UnbiasedZeroVectorCostKeepsTheZeroVector) {
+  enum class Kind { FrameWindow, FramePredictor, FieldPredictor };
+  struct Case {
+    Kind K;
+    int Extra;
+    bool Forced;
+  };
+  const Case Cases[] = {
+      {Kind::FrameWindow, 256, true},     {Kind::FrameWindow, 257, false},
+      {Kind::FramePredictor, 0, true},    {Kind::FramePredictor, 256, true},
+      {Kind::FramePredictor, 257, false}, {Kind::FieldPredictor, 128, true},
+      {Kind::FieldPredictor, 129, false}, {Kind::FieldPredictor, 256, false},
+  };
+  const int X = 48, Y = 32;
+  for (const Case &C : Cases) {
+    SearchFixture F(0, 0);
+    for (int Row = 0; Row < F.H; ++Row)
+      for (int Col = 0; Col < F.W; ++Col)
+        F.Ref[size_t(Row * F.W + Col)] = F.Cur[size_t(Row * F.W + Col)] =
+            uint8_t(60 + 25 * (Col % 4) + (Row * 37) % 90);
+    // The units go one at a time over the zero block's first four columns,
+    // on every line (frame) or on the top field's lines.
+    const bool Field = C.K == Kind::FieldPredictor;
+    const int Lines = Field ? 8 : 16, LineStep = Field ? 2 : 1;
+    for (int U = 0; U < C.Extra; ++U) {
+      const int Sample = U % (4 * Lines);
+      F.Ref[size_t((Y + LineStep * (Sample / 4)) * F.W + X + Sample % 4)] += 1;
+    }
+    F.window(X, Y);
+    MeCostTable T;
+    int32_t V[2] = {4, 0};
+    const int32_t Pred[4] = {4, 0, 4, 0};
+    if (C.K == Kind::FrameWindow)
+      frameWindowSearch(F.S, V, T, F.kNoIntraLimit, 1, 1, X, Y);
+    else if (C.K == Kind::FramePredictor)
+      framePredictorSearch(F.S, V, Pred, T, X, Y);
+    else
+      fieldPredictorSearch(F.S, 0, V, Pred, T, X, Y);
+    const std::string Label = "kind " + std::to_string(int(C.K)) + " extra " + std::to_string(C.Extra);
+    EXPECT_EQ(T.E[0], C.Extra) << Label;
+    if (C.Forced) {
+      EXPECT_EQ(T.E[10], 0) << Label;
+      EXPECT_EQ(V[0], 0) << Label;
+      EXPECT_EQ(V[1], 0) << Label;
+      int32_t Half[2] = {V[0], V[1]};
+      EXPECT_EQ(halfPelEstimate(T, Half), C.Extra) << Label;
+    } else {
+      EXPECT_NE(T.E[10], 0) << Label;
+      if (C.K != Kind::FrameWindow) {  // the predictor's neighbourhood holds the exact match
+        EXPECT_EQ(V[0], 4) << Label;
+        EXPECT_EQ(V[1], 0) << Label;
+      }
+    }
+  }
 }
 
 TEST(MotionDecision, BDirection) {
