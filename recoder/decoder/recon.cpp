@@ -317,9 +317,16 @@ static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cb
             D.PredF + kPredCrOffset, kPredChromaStride);
 }
 
+// The output picture's conversion in bands follows the macroblock rows.
+static inline void followRows(DecoderInstance &D, int Y) {
+  if (D.Band.Store && Y != D.Band.Row) [[unlikely]]
+    advanceBandOutput(D, Y);
+}
+
 void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const MotionState &Motion, int Cbp,
                            int DctType) {
   int X = D.MbX[Address], Y = D.MbY[Address];
+  followRows(D, Y);
   MbDest To = destination(D, X, Y);
   bool Intra = Flags & MB_INTRA;
   bool InPlace = false;
@@ -337,6 +344,7 @@ void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const Mot
 
 void reconstructSkipped(DecoderInstance &D, int Address, const MotionState &Skip) {
   int X = D.MbX[Address], Y = D.MbY[Address];
+  followRows(D, Y);
   MbDest To = destination(D, X, Y);
   if (predictsInPlace(D, Skip)) {
     predictInPlace(D, X, Y, Skip, inPlace(To));
