@@ -27,8 +27,8 @@ static bool inside(const FrameStore &Ref, const uint8_t *Plane, ptrdiff_t First,
 
 // Whether the block read at the given plane offsets with the given vector
 // phases lies in Ref's allocation.
-static bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, int My, ptrdiff_t COff, int Cx,
-                     int Cy) {
+[[gnu::always_inline]] static inline bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, int My,
+                                                   ptrdiff_t COff, int Cx, int Cy) {
   ptrdiff_t LSpan = ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
   ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
   return inside(Ref, Ref.Y, LOff, LOff + LSpan) && inside(Ref, Ref.Cb, COff, COff + CSpan) &&
@@ -38,8 +38,12 @@ static bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, in
 // Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
 // Ref, for the block whose top-left luma pixel is (X, Y) in Ref's lines, with
 // the vector (Mvx, Mvy) in half-pels; Average: averaged into what To holds.
-static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y, int Mvx, int Mvy, int Rows,
-                        const PredTarget &To, bool Average = false) {
+// Inlined into each of its calls, where the row count, the target's strides
+// and whether it averages are constants: a call with nine arguments, three
+// of them on the stack, cost about a tenth of its instructions.
+[[gnu::always_inline]] static inline void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
+                                                      int Mvx, int Mvy, int Rows, const PredTarget &To,
+                                                      bool Average = false) {
   if (Ref.empty())
     return;
   // A vector that would take the block past the right or bottom edge loses
