@@ -53,14 +53,17 @@ static bool inside(const FrameStore &Ref, const uint8_t *Plane, ptrdiff_t First,
     Mvx = 0;
   if (2 * Ref.LumaLines < Mvy + 2 * Y + 2 * Rows)
     Mvy = 0;
+  // The block's place is never negative, so its chroma place is a shift;
+  // the chroma vector is the luma vector halved towards zero.
+  const int CX = X >> 1, CY = Y >> 1;
   ptrdiff_t LumaOffset = ptrdiff_t(Y + (Mvy >> 1)) * Ref.LumaPitch + X + (Mvx >> 1);
   int CMvx = Mvx / 2, CMvy = Mvy / 2;
-  ptrdiff_t ChromaOffset = ptrdiff_t(Y / 2 + (CMvy >> 1)) * Ref.ChromaPitch + X / 2 + (CMvx >> 1);
+  ptrdiff_t ChromaOffset = ptrdiff_t(CY + (CMvy >> 1)) * Ref.ChromaPitch + CX + (CMvx >> 1);
   if (LumaOffset < 0) {
     LumaOffset = 0;
     Mvx = Mvy = 0;
     CMvx = CMvy = 0;
-    ChromaOffset = ptrdiff_t(Y / 2) * Ref.ChromaPitch + X / 2;
+    ChromaOffset = ptrdiff_t(CY) * Ref.ChromaPitch + CX;
   }
   // Whatever the stream says, no read leaves the reference's allocation. A
   // chroma block may start a little before its plane (a luma block that
