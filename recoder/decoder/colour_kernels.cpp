@@ -27,6 +27,17 @@ void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width
   }
 }
 
+void yuy2BlendRow_c(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                    const uint8_t *CrB, int Width, uint8_t *Dst) {
+  auto pick = [](const uint8_t *A, const uint8_t *B, int I) { return B ? uint8_t((A[I] + B[I] + 1) >> 1) : A[I]; };
+  for (int I = 0; I < Width / 2; ++I, Dst += 4) {
+    Dst[0] = pick(YA, YB, 2 * I);
+    Dst[1] = pick(CbA, CbB, I);
+    Dst[2] = pick(YA, YB, 2 * I + 1);
+    Dst[3] = pick(CrA, CrB, I);
+  }
+}
+
 void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
   for (int I = 0; I < Count; ++I)
     Dst[I] = uint8_t((A[I] + B[I] + 1) >> 1);

@@ -70,6 +70,12 @@ void yuy2Row_c(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width
 void averageRow_c(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
 // Dst[I] = (Src[2I] + Src[2I + 1] + 1) >> 1 for I below Count.
 void scale_row_2to1(uint8_t *Dst, const uint8_t *Src, int Count);
+// A row of packed YUV with its vertical blends in one pass: luma row YA, or
+// the rounded-up average of YA and YB; chroma rows CbA and CrA of Width / 2
+// samples, or their rounded-up averages with CbB and CrB. A null B takes A
+// alone. Writes Width & ~1 pixels, as yuy2Row does.
+void yuy2BlendRow_c(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                    const uint8_t *CrB, int Width, uint8_t *Dst);
 // Sixteen pixels of packed YUV (a macroblock's row): luma row YA, or the
 // rounded-up average of YA and YB; chroma rows CbA and CrA of eight
 // samples, or their averages with CbB and CrB. A null B takes A alone.
@@ -82,6 +88,8 @@ void convertRow_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int
 void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count);
 void scaleRow2to1_sse2(uint8_t *Dst, const uint8_t *Src, int Count);
+void yuy2BlendRow_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                       const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst);
 // Inline, as it runs sixteen times per macroblock; static, so that each
 // file has its own copy (the AVX2 files must not lend theirs).
 static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
@@ -103,6 +111,8 @@ static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const ui
 template <class Pack>
 void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count);
+void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                       const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst);
 // One pass over a 16-bit RGB row: the chroma of Cb and Cr up-sampled and
 // converted without an up-sampled row in between (luma row YA, or the
 // rounded-up average of YA and YB). Where the weights allow, does the row
@@ -123,6 +133,10 @@ struct PlainKernels {
   }
   static void yuy2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     yuy2Row_c(Y, Cb, Cr, Width, Dst);
+  }
+  static void yuy2Blend(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
+    yuy2BlendRow_c(YA, YB, CbA, CbB, CrA, CrB, Width, Dst);
   }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) { averageRow_c(Dst, A, B, Count); }
   static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scale_row_2to1;
@@ -150,6 +164,10 @@ struct Sse2Kernels {
   static void yuy2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     yuy2Row_sse2(Y, Cb, Cr, Width, Dst);
   }
+  static void yuy2Blend(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
+    yuy2BlendRow_sse2(YA, YB, CbA, CbB, CrA, CrB, Width, Dst);
+  }
   static void average(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
     averageRow_sse2(Dst, A, B, Count);
   }
@@ -170,10 +188,14 @@ struct Sse2Kernels {
 #endif
 
 #if defined(__x86_64__)
-// The SSE2 kernels with the RGB conversion, the one-pass 16-bit RGB rows and
-// the 2:1 scaler of AVX2.
+// The SSE2 kernels with the RGB conversion, the one-pass 16-bit RGB rows,
+// the packed-YUV rows and the 2:1 scaler of AVX2.
 struct Avx2Kernels : Sse2Kernels {
   static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scaleRow2to1_avx2;
+  static void yuy2Blend(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
+    yuy2BlendRow_avx2(YA, YB, CbA, CbB, CrA, CrB, Width, Dst);
+  }
   template <class Pack>
   static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     convertRow_avx2<Pack>(Y, Cb, Cr, Width, Dst);

@@ -204,6 +204,48 @@ template void convertRow_avx2<Pack555>(const uint8_t *, const uint8_t *, const u
 // The SSE2 twin's method on 32 samples a step; the pack works within each
 // 128-bit half, so a permutation puts the halves back in order. The tail
 // goes through the SSE2 twin.
+namespace {
+// Thirty-two pixels a step: luma in one register, the chroma pairs of its
+// two halves side by side, so that the in-lane interleave gives pixels 0-7
+// and 16-23, then 8-15 and 24-31, which the lane permutes put in order.
+template <bool LumaPair, bool ChromaPair>
+void yuy2BlendLoop(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                   const uint8_t *CrB, int Count, uint8_t *Dst) {
+  auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
+  auto load32 = [](const uint8_t *P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)); };
+  for (int X = 0; X < Count; X += 32) {
+    __m256i Yv = load32(YA + X);
+    if constexpr (LumaPair)
+      Yv = _mm256_avg_epu8(Yv, load32(YB + X));
+    __m128i Cb = load16(CbA + X / 2), Cr = load16(CrA + X / 2);
+    if constexpr (ChromaPair) {
+      Cb = _mm_avg_epu8(Cb, load16(CbB + X / 2));
+      Cr = _mm_avg_epu8(Cr, load16(CrB + X / 2));
+    }
+    const __m256i C = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(Cb, Cr)),
+                                              _mm_unpackhi_epi8(Cb, Cr), 1);
+    const __m256i Low = _mm256_unpacklo_epi8(Yv, C), High = _mm256_unpackhi_epi8(Yv, C);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 2 * X), _mm256_permute2x128_si256(Low, High, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 2 * X + 32), _mm256_permute2x128_si256(Low, High, 0x31));
+  }
+}
+}  // namespace
+
+// The row's last few pixels go through the SSE2 twin.
+void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                       const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
+  const int X = Width > 0 ? Width & ~31 : 0;
+  if (YB)
+    CbB ? yuy2BlendLoop<true, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
+        : yuy2BlendLoop<true, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
+  else
+    CbB ? yuy2BlendLoop<false, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
+        : yuy2BlendLoop<false, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
+  if (X < Width)
+    yuy2BlendRow_sse2(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
+                      CrB ? CrB + X / 2 : nullptr, Width - X, Dst + 2 * X);
+}
+
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count) {
   const __m256i Low = _mm256_set1_epi16(0x00FF);
   int I = 0;

@@ -112,6 +112,41 @@ void yuy2Row_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Wi
     yuy2Row_c(Y + X, Cb + X / 2, Cr + X / 2, Width - X, Dst + 2 * X);
 }
 
+namespace {
+// Sixteen pixels a step; the blends are settled once per row.
+template <bool LumaPair, bool ChromaPair>
+void yuy2BlendLoop(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                   const uint8_t *CrB, int Count, uint8_t *Dst) {
+  for (int X = 0; X < Count; X += 16) {
+    __m128i Yv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA + X));
+    if constexpr (LumaPair)
+      Yv = _mm_avg_epu8(Yv, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB + X)));
+    __m128i Cb = load8(CbA + X / 2), Cr = load8(CrA + X / 2);
+    if constexpr (ChromaPair) {
+      Cb = _mm_avg_epu8(Cb, load8(CbB + X / 2));
+      Cr = _mm_avg_epu8(Cr, load8(CrB + X / 2));
+    }
+    const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
+    store(Dst + 2 * X, _mm_unpacklo_epi8(Yv, C));
+    store(Dst + 2 * X + 16, _mm_unpackhi_epi8(Yv, C));
+  }
+}
+}  // namespace
+
+void yuy2BlendRow_sse2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
+                       const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
+  const int X = Width > 0 ? Width & ~15 : 0;
+  if (YB)
+    CbB ? yuy2BlendLoop<true, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
+        : yuy2BlendLoop<true, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
+  else
+    CbB ? yuy2BlendLoop<false, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
+        : yuy2BlendLoop<false, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
+  if (X < Width)
+    yuy2BlendRow_c(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
+                   CrB ? CrB + X / 2 : nullptr, Width - X, Dst + 2 * X);
+}
+
 void averageRow_sse2(uint8_t *Dst, const uint8_t *A, const uint8_t *B, int Count) {
   int I = 0;
   for (; I + 16 <= Count; I += 16)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "recoder/decoder/band_output.h"
 #include "recoder/decoder/bit_cursor.h"
 #include "recoder/decoder/dsp.h"
 #include "recoder/decoder/frame_store.h"
@@ -103,6 +104,7 @@ struct DecoderInstance {
   std::vector<uint8_t> LineBufferRaw;
   uint8_t *LineBuffer = nullptr;
   std::vector<uint8_t> PostWork;   // the luma being post-processed
+  mvdec::BandOutput Band;          // the output picture's conversion in bands (output_stage.cpp)
 
   // Macroblock buffers.
   alignas(32) int16_t Blocks[6][64] = {};

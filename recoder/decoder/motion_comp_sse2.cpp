@@ -1,7 +1,9 @@
 // SSE2 twin of motion_comp.cpp. Two-sample half-pels use the byte average
 // (which rounds up, as the plain code does); the four-sample case corrects
 // the average of two byte averages to exactly (a + b + c + d + 2) >> 2.
-// Every load covers only the bytes the plain code reads.
+// Every load covers only the bytes the plain code reads. Row counts are
+// multiples of four (16 or 8 luma rows, 8 or 4 chroma rows), so the loops
+// unroll by four.
 #include "recoder/decoder/dsp.h"
 
 #include <emmintrin.h>
@@ -43,13 +45,16 @@ template <int Width, int Phase, bool Average = false>
 static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, ptrdiff_t SrcStride,
                          int Rows) {
   if (Phase == 0) {
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, Dst += DstStride, Src += SrcStride)
       put<Width, Average>(Dst, load(Src, Width));
   } else if (Phase == 1) {
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, Dst += DstStride, Src += SrcStride)
       put<Width, Average>(Dst, _mm_avg_epu8(load(Src, Width), load(Src + 1, Width)));
   } else if (Phase == 2) {
     __m128i Top = load(Src, Width);
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, Dst += DstStride) {
       Src += SrcStride;
       __m128i Next = load(Src, Width);
@@ -59,6 +64,7 @@ static void predict_sse2(uint8_t *Dst, ptrdiff_t DstStride, const uint8_t *Src, 
   } else {
     __m128i L = load(Src, Width), R0 = load(Src + 1, Width);
     __m128i HTop = _mm_avg_epu8(L, R0), XTop = _mm_xor_si128(L, R0);
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, Dst += DstStride) {
       Src += SrcStride;
       L = load(Src, Width);
@@ -90,13 +96,16 @@ template <int Phase, bool Average = false>
 static void predictChroma_sse2(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride, const uint8_t *SrcCb,
                                const uint8_t *SrcCr, ptrdiff_t SrcStride, int Rows) {
   if (Phase == 0) {
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride, SrcCb += SrcStride, SrcCr += SrcStride)
       storePair<Average>(DstCb, DstCr, loadPair(SrcCb, SrcCr));
   } else if (Phase == 1) {
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride, SrcCb += SrcStride, SrcCr += SrcStride)
       storePair<Average>(DstCb, DstCr, _mm_avg_epu8(loadPair(SrcCb, SrcCr), loadPair(SrcCb + 1, SrcCr + 1)));
   } else if (Phase == 2) {
     __m128i Top = loadPair(SrcCb, SrcCr);
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride) {
       SrcCb += SrcStride;
       SrcCr += SrcStride;
@@ -107,6 +116,7 @@ static void predictChroma_sse2(uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStri
   } else {
     __m128i L = loadPair(SrcCb, SrcCr), R0 = loadPair(SrcCb + 1, SrcCr + 1);
     __m128i HTop = _mm_avg_epu8(L, R0), XTop = _mm_xor_si128(L, R0);
+    #pragma GCC unroll 4
     for (int R = 0; R < Rows; ++R, DstCb += DstStride, DstCr += DstStride) {
       SrcCb += SrcStride;
       SrcCr += SrcStride;

@@ -169,6 +169,13 @@ static void rgbRow(const RowSource &Src, int Width, uint8_t *Dst) {
 // column (only 1:1 pairs occur, which both sets round alike).
 template <class K>
 static void yuy2Row(const RowSource &Src, int Width, uint8_t *Dst) {
+  // The rules' blends are all 1:1 (rounded-up averages), which one pass
+  // forms as it interleaves.
+  if (Src.WB == 0 || (Src.WA == 1 && Src.WB == 1)) {
+    const bool Pair = Src.WB != 0;
+    K::yuy2Blend(Src.YA, Src.YB, Src.CbA, Pair ? Src.CbB : nullptr, Src.CrA, Pair ? Src.CrB : nullptr, Width, Dst);
+    return;
+  }
   alignas(16) uint8_t Luma[kSegment], Cb[kSegment / 2], Cr[kSegment / 2];
   for (int X0 = 0; X0 < Width; X0 += kSegment) {
     int Count = std::min(kSegment, Width - X0) & ~1;
@@ -245,55 +252,102 @@ static void yuy2FrameInterlaced(const uint8_t *Y, const uint8_t *Cb, const uint8
   yuy2Frame<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
 }
 
-// The rows a frame routine leaves: the same row converters, with the
-// vertical rules of the whole picture. A picture of odd height has one more
-// chroma row than Height / 2 (the coded picture's), which the last row takes.
+// Rows First to Last - 1 as the frame routine (rows before its last whole
+// group) and the tail routine (the rows after) write them: the same row
+// converters with the vertical rules of the whole picture. A picture of odd
+// height has one more chroma row than Height / 2 (the coded picture's),
+// which only the tail's rows take.
 template <RoutineSet S, class Pack, Rule R, class K>
-static void rgbTail(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
-                    ptrdiff_t Pitch, ptrdiff_t YStride) {
-  for (int Row = convertedRows(R, Height); Row < Height; ++Row)
-    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
-                       Dst + static_cast<ptrdiff_t>(Height - 1 - Row) * Pitch);
+static void rgbRows(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
+                    ptrdiff_t Pitch, ptrdiff_t YStride, int First, int Last) {
+  const int Whole = convertedRows(R, Height);
+  for (int Row = First; Row < Last; ++Row)
+    rgbRow<S, Pack, K>(frameRowSource(R, Row, Height, Row < Whole ? Height / 2 : (Height + 1) / 2, Y, Cb, Cr, YStride),
+                       Width, Dst + static_cast<ptrdiff_t>(Height - 1 - Row) * Pitch);
 }
 
 template <Rule R, class K>
-static void yuy2Tail(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
-                     ptrdiff_t Pitch, ptrdiff_t YStride) {
-  for (int Row = convertedRows(R, Height); Row < Height; ++Row)
-    yuy2Row<K>(frameRowSource(R, Row, Height, (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
+static void yuy2Rows(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, int Height,
+                     ptrdiff_t Pitch, ptrdiff_t YStride, int First, int Last) {
+  const int Whole = convertedRows(R, Height);
+  for (int Row = First; Row < Last; ++Row)
+    yuy2Row<K>(frameRowSource(R, Row, Height, Row < Whole ? Height / 2 : (Height + 1) / 2, Y, Cb, Cr, YStride), Width,
                Dst + static_cast<ptrdiff_t>(Row) * Pitch);
+}
+
+// The rule of each format and mode, as the routine table's frame routines
+// use them; Whole: the rows of the frame routine are left out.
+template <RoutineSet S, class K>
+static void convertRows(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                        uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride, int First, int Last,
+                        bool TailOnly) {
+  if (Width <= 0 || Height <= 0)
+    return;
+  const bool Prog = Mode == ScanMode::Progressive, Deint = Mode == ScanMode::DeInterlaced;
+  auto range = [&](Rule R) {
+    if (TailOnly) {
+      First = convertedRows(R, Height);
+      Last = Height;
+    }
+    First = std::max(First, 0);
+    Last = std::min(Last, Height);
+  };
+  auto rgb = [&](auto Pack, bool Exact) {
+    using P = decltype(Pack);
+    if (Prog) {
+      if (Exact) {
+        range(Rule::ProgressiveExact);
+        return rgbRows<S, P, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+      }
+      range(Rule::Nearest);
+      return rgbRows<S, P, Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+    }
+    if (Deint) {
+      range(Rule::DeInterlaced);
+      return rgbRows<S, P, Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+    }
+    if (Exact) {
+      range(Rule::InterlacedExact);
+      return rgbRows<S, P, Rule::InterlacedExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+    }
+    range(Rule::Interlaced);
+    return rgbRows<S, P, Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+  };
+  switch (Kind) {
+  case OutputKind::Yuy2:
+    if (Prog) {
+      range(Rule::Nearest);
+      return yuy2Rows<Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+    }
+    if (Deint) {
+      range(Rule::DeInterlaced);
+      return yuy2Rows<Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+    }
+    range(Rule::Interlaced);
+    return yuy2Rows<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+  case OutputKind::Rgb24: return rgb(Pack24{}, true);
+  case OutputKind::Rgb565: return rgb(Pack565{}, false);
+  case OutputKind::Rgb555: return rgb(Pack555{}, false);
+  // The 32-bit formats have only their progressive routine.
+  case OutputKind::Rgb32:
+    range(Rule::ProgressiveExact);
+    return rgbRows<S, Pack32, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+  case OutputKind::Rgb32R:
+    range(Rule::ProgressiveExact);
+    return rgbRows<S, Pack32R, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last);
+  }
 }
 
 template <RoutineSet S, class K>
 static void convertTail(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                         uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride) {
-  if (Width <= 0 || Height <= 0)
-    return;
-  const bool Prog = Mode == ScanMode::Progressive, Deint = Mode == ScanMode::DeInterlaced;
-  auto rgb = [&](auto Pack, bool Exact) {
-    using P = decltype(Pack);
-    if (Prog)
-      return Exact ? rgbTail<S, P, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride)
-                   : rgbTail<S, P, Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-    if (Deint)
-      return rgbTail<S, P, Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-    return Exact ? rgbTail<S, P, Rule::InterlacedExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride)
-                 : rgbTail<S, P, Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-  };
-  switch (Kind) {
-  case OutputKind::Yuy2:
-    if (Prog)
-      return yuy2Tail<Rule::Nearest, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-    if (Deint)
-      return yuy2Tail<Rule::DeInterlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-    return yuy2Tail<Rule::Interlaced, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-  case OutputKind::Rgb24: return rgb(Pack24{}, true);
-  case OutputKind::Rgb565: return rgb(Pack565{}, false);
-  case OutputKind::Rgb555: return rgb(Pack555{}, false);
-  // The 32-bit formats have only their progressive routine.
-  case OutputKind::Rgb32: return rgbTail<S, Pack32, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-  case OutputKind::Rgb32R: return rgbTail<S, Pack32R, Rule::ProgressiveExact, K>(Y, Cb, Cr, Dst, Width, Height, Pitch, YStride);
-  }
+  convertRows<S, K>(Kind, Mode, Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, 0, 0, true);
+}
+
+template <RoutineSet S, class K>
+static void convertBand(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                        uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch, ptrdiff_t YStride, int First, int Last) {
+  convertRows<S, K>(Kind, Mode, Y, Cb, Cr, Dst, Width, Height, Pitch, YStride, First, Last, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +511,30 @@ static const RoutineTable kSse2Sets[2] = {makeSet<RoutineSet::Weighted, Sse2Kern
 static const RoutineTable kAvx2Sets[2] = {makeSet<RoutineSet::Weighted, Avx2Kernels>(),
                                           makeSet<RoutineSet::ByteAverage, Avx2Kernels>()};
 #endif
+
+// The band routines beside the tables, in the same order.
+static constexpr BandRoutine kPlainBands[2] = {convertBand<RoutineSet::Weighted, PlainKernels>,
+                                               convertBand<RoutineSet::ByteAverage, PlainKernels>};
+#if defined(__x86_64__)
+static constexpr BandRoutine kSse2Bands[2] = {convertBand<RoutineSet::Weighted, Sse2Kernels>,
+                                              convertBand<RoutineSet::ByteAverage, Sse2Kernels>};
+static constexpr BandRoutine kAvx2Bands[2] = {convertBand<RoutineSet::Weighted, Avx2Kernels>,
+                                              convertBand<RoutineSet::ByteAverage, Avx2Kernels>};
+#endif
+
+BandRoutine bandRoutine(const RoutineTable &T) {
+  for (int I = 0; I < 2; ++I) {
+    if (&T == &kPlainSets[I])
+      return kPlainBands[I];
+#if defined(__x86_64__)
+    if (&T == &kSse2Sets[I])
+      return kSse2Bands[I];
+    if (&T == &kAvx2Sets[I])
+      return kAvx2Bands[I];
+#endif
+  }
+  return nullptr;
+}
 
 const RoutineTable &routineSet(RoutineSet Set, SimdLevel Level) {
   int I = Set == RoutineSet::Weighted ? 0 : 1;

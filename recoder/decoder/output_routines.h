@@ -92,6 +92,17 @@ void fillRoutineTable(uint32_t CpuFlags, SimdLevel Level = SimdLevel::Plain);
 // The process-wide table; null before the first fillRoutineTable.
 const RoutineTable *routineTable();
 
+// Converts rows First to Last - 1 of a picture (arguments as the tail
+// routine's), each row exactly as the format's frame routine and the tail
+// routine together write it, so a picture converted in bands, in any order,
+// equals the picture converted at once. Rows outside the picture are left.
+using BandRoutine = void (*)(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const uint8_t *Cb,
+                             const uint8_t *Cr, uint8_t *Dst, int Width, int Height, ptrdiff_t Pitch,
+                             ptrdiff_t YStride, int First, int Last);
+// The band routine of a set that routineSet answers (same rules, same row
+// kernels); null for any other table.
+BandRoutine bandRoutine(const RoutineTable &T);
+
 // Row scalers, the same in both sets; the 2:1 scaler's SIMD twins are in
 // colour_kernels.h.
 void scale_row_4to3(uint8_t *Dst, const uint8_t *Src, int Count);

@@ -1,7 +1,10 @@
 // The output stage: post-processing parameters, the private hint record,
 // conversion of a finished picture into the caller's buffer through the
-// routine table, and the direct per-macroblock output of B pictures.
+// routine table, its conversion in bands while it decodes or while the next
+// picture decodes (band_output.h), and the direct per-macroblock output of
+// B pictures.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "recoder/decoder/instance.h"
@@ -138,68 +141,174 @@ static void outputPlanar(const DecoderInstance &D, const Planes &P, int W, int H
   }
 }
 
-// Converts through one of a format's three routines, top-down formats
-// starting at the buffer's last row with the pitch negated, then writes the
-// rows the routine leaves after its last whole group of rows.
-static void outputConverted(DecoderInstance &D, const Planes &P, int W, int H) {
-  const DecodeFrameDesc &Desc = *D.Desc;
+namespace {
+// How a converted format goes out: its frame routine (null: the interlaced
+// packed-YUV one, which takes a scratch row), the kind and mode its tail and
+// band routines take, and whether the rows run top-down.
+struct Conversion {
+  FrameRoutine Frame = nullptr;
+  OutputKind Kind = OutputKind::Yuy2;
+  ScanMode Mode = ScanMode::Progressive;  // the mode of the tail and band routines
+  bool TopDown = false;
+};
+}  // namespace
+
+// The conversion of the descriptor's format, or false for a format that is
+// not converted through the routine table.
+static bool conversionOf(const DecoderInstance &D, Conversion &C) {
   const RoutineTable &T = *D.Routines;
   const ScanMode M = D.ProgressiveFrame ? ScanMode::Progressive
                      : D.Deinterlace    ? ScanMode::DeInterlaced
                                         : ScanMode::Interlaced;
   const bool Prog = M == ScanMode::Progressive, Deint = M == ScanMode::DeInterlaced;
-  FrameRoutine R = nullptr;
-  OutputKind Kind;
-  bool TopDown = false;
-  switch (Desc.outputFormat) {
+  C.Mode = M;
+  switch (D.Desc->outputFormat) {
   case DOC_YUY2:
-    Kind = OutputKind::Yuy2;
-    R = Prog ? T.yuy2Progressive : Deint ? T.yuy2DeInterlaced : nullptr;
-    break;
-  case DOC_RGB24_TOPDOWN: TopDown = true; [[fallthrough]];
+    C.Kind = OutputKind::Yuy2;
+    C.Frame = Prog ? T.yuy2Progressive : Deint ? T.yuy2DeInterlaced : nullptr;
+    return true;
+  case DOC_RGB24_TOPDOWN: C.TopDown = true; [[fallthrough]];
   case DOC_RGB24:
   case DOC_RGB24_ALT:
-    Kind = OutputKind::Rgb24;
-    R = Prog ? T.rgb24ProgressiveExact : Deint ? T.rgb24DeInterlaced : T.rgb24InterlacedExact;
-    break;
-  case DOC_RGB565_TOPDOWN: TopDown = true; [[fallthrough]];
+    C.Kind = OutputKind::Rgb24;
+    C.Frame = Prog ? T.rgb24ProgressiveExact : Deint ? T.rgb24DeInterlaced : T.rgb24InterlacedExact;
+    return true;
+  case DOC_RGB565_TOPDOWN: C.TopDown = true; [[fallthrough]];
   case DOC_RGB565:
   case DOC_RGB565_ALT:
-    Kind = OutputKind::Rgb565;
-    R = Prog ? T.rgb565Progressive : Deint ? T.rgb565DeInterlaced : T.rgb565Interlaced;
-    break;
-  case DOC_RGB555_TOPDOWN: TopDown = true; [[fallthrough]];
+    C.Kind = OutputKind::Rgb565;
+    C.Frame = Prog ? T.rgb565Progressive : Deint ? T.rgb565DeInterlaced : T.rgb565Interlaced;
+    return true;
+  case DOC_RGB555_TOPDOWN: C.TopDown = true; [[fallthrough]];
   case DOC_RGB555:
   case DOC_RGB555_ALT:
-    Kind = OutputKind::Rgb555;
-    R = Prog ? T.rgb555Progressive : Deint ? T.rgb555DeInterlaced : T.rgb555Interlaced;
-    break;
+    C.Kind = OutputKind::Rgb555;
+    C.Frame = Prog ? T.rgb555Progressive : Deint ? T.rgb555DeInterlaced : T.rgb555Interlaced;
+    return true;
+  // The 32-bit formats convert every picture as progressive.
   case DOC_RGB32:
-    Kind = OutputKind::Rgb32;
-    R = T.rgb32ProgressiveExact;
-    TopDown = true;
-    break;
+    C.Kind = OutputKind::Rgb32;
+    C.Frame = T.rgb32ProgressiveExact;
+    C.Mode = ScanMode::Progressive;
+    C.TopDown = true;
+    return true;
   case DOC_RGB32R:
-    Kind = OutputKind::Rgb32R;
-    R = T.rgb32rProgressiveExact;
-    TopDown = true;
-    break;
+    C.Kind = OutputKind::Rgb32R;
+    C.Frame = T.rgb32rProgressiveExact;
+    C.Mode = ScanMode::Progressive;
+    C.TopDown = true;
+    return true;
   default:
-    return;
+    return false;
   }
-  uint8_t *Dst = Desc.outputBuffer;
-  ptrdiff_t Pitch = Desc.outputPitch;
-  if (TopDown) {
+}
+
+// Where the frame routine starts and how it steps: top-down formats start
+// at the buffer's last row with the pitch negated.
+static void destinationOf(const DecodeFrameDesc &Desc, const Conversion &C, int H, uint8_t *&Dst, ptrdiff_t &Pitch) {
+  Dst = Desc.outputBuffer;
+  Pitch = Desc.outputPitch;
+  if (C.TopDown) {
     Dst += ptrdiff_t(H - 1) * Pitch;
     Pitch = -Pitch;
   }
-  if (R)
-    R(P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
+}
+
+// Converts through one of a format's three routines, then writes the rows
+// the routine leaves after its last whole group of rows.
+static void outputConverted(DecoderInstance &D, const Planes &P, int W, int H) {
+  const RoutineTable &T = *D.Routines;
+  Conversion C;
+  if (!conversionOf(D, C))
+    return;
+  uint8_t *Dst;
+  ptrdiff_t Pitch;
+  destinationOf(*D.Desc, C, H, Dst, Pitch);
+  if (C.Frame)
+    C.Frame(P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
   else
     T.yuy2Interlaced(P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride, D.LineBuffer);
-  // The 32-bit formats convert every picture as progressive.
-  const bool Only32 = Kind == OutputKind::Rgb32 || Kind == OutputKind::Rgb32R;
-  T.convertTail(Kind, Only32 ? ScanMode::Progressive : M, P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
+  T.convertTail(C.Kind, C.Mode, P.Y, P.Cb, P.Cr, Dst, W, H, Pitch, P.YStride);
+}
+
+// ---------------------------------------------------------------------------
+// Conversion in bands.
+
+// A picture being decoded converts its rows a margin behind the macroblock
+// row in progress: an output row reads luma and chroma at most five luma
+// rows below its own (the interlaced exact rule's chroma row of the same
+// field), all complete once the decoding has moved past them.
+constexpr int kBandMargin = 8;
+
+static void convertBandTo(DecoderInstance &D, int Rows) {
+  BandOutput &B = D.Band;
+  Rows = std::min(Rows, B.Height);
+  if (Rows <= B.Done)
+    return;
+  const FrameStore &S = *B.Store;
+  B.Convert(B.Kind, B.Mode, S.Y, S.Cb, S.Cr, B.Dst, B.Width, B.Height, B.Pitch, S.LumaPitch, B.Done, Rows);
+  B.Done = Rows;
+}
+
+static std::atomic<bool> AtOnce{false};
+
+void convertOutputAtOnce(bool Value) { AtOnce.store(Value, std::memory_order_relaxed); }
+
+void beginBandOutput(DecoderInstance &D, const FrameStore *Due, bool Decoding) {
+  BandOutput &B = D.Band;
+  B = BandOutput{};
+  if (!Due || Due->empty() || !D.Desc || !D.Routines || AtOnce.load(std::memory_order_relaxed))
+    return;
+  const DecodeFrameDesc &Desc = *D.Desc;
+  // Post-processing filters the whole picture first, and field pictures
+  // complete a frame in two passes over its rows.
+  if (!Desc.outputBuffer || Desc.noOutput || paramsInEffect(D).On || D.PictureStructure != PS_FRAME)
+    return;
+  Conversion C;
+  if (!conversionOf(D, C))
+    return;
+  B.Convert = bandRoutine(*D.Routines);
+  B.Width = std::min(D.HSize, Due->LumaPitch);
+  B.Height = std::min(D.VSize, Due->LumaLines);
+  if (!B.Convert || B.Width <= 0 || B.Height <= 0)
+    return;
+  B.Kind = C.Kind;
+  B.Mode = C.Mode;
+  destinationOf(Desc, C, B.Height, B.Dst, B.Pitch);
+  B.Decoding = Decoding;
+  B.Desc = D.Desc;
+  B.PictureCount = Desc.pictureCount;
+  B.Store = Due;
+}
+
+void advanceBandOutput(DecoderInstance &D, int Y) {
+  BandOutput &B = D.Band;
+  if (!B.Decoding) {
+    // The held picture is complete: its rows around those the decoding
+    // has just predicted from go out.
+    B.Row = Y;
+    convertBandTo(D, Y);
+    return;
+  }
+  // A macroblock row above one already begun may overwrite rows that went
+  // out: the picture is then converted again at once at the end.
+  if (Y < B.Row)
+    B.Disordered = true;
+  B.Row = Y;
+  if (!B.Disordered)
+    convertBandTo(D, Y - kBandMargin);
+}
+
+// Finishes the bands of Store when it is the picture this step converts in
+// bands; false when it is not.
+static bool finishBands(DecoderInstance &D, const FrameStore &Store) {
+  BandOutput &B = D.Band;
+  const bool Mine = B.Store == &Store && B.Desc == D.Desc && B.PictureCount == D.Desc->pictureCount;
+  const bool Whole = Mine && !B.Disordered;
+  if (Whole)
+    convertBandTo(D, B.Height);
+  B = BandOutput{};
+  return Whole;
 }
 
 void outputPicture(DecoderInstance &D, FrameStore &Store) {
@@ -226,6 +335,8 @@ void outputPicture(DecoderInstance &D, FrameStore &Store) {
     }
   }
   if (Desc.noOutput)
+    return;
+  if (finishBands(D, Store))
     return;
 
   // The picture is cropped to the sequence's size by converting only its

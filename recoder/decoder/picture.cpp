@@ -226,6 +226,20 @@ int flushHeld(DecoderInstance &D) {
   return outputAndForget(D, *D.Newer, D.BFieldCounter / 2 + 1);
 }
 
+// The store runPicture hands to the output after decoding, where that is
+// settled before decoding (a B picture that predicts forward after a
+// discontinuity is not shown); null otherwise. Mirrors runPicture's ending.
+static const FrameStore *settledOutput(const DecoderInstance &D, bool Field) {
+  if (D.PictureType == PT_B)
+    return !D.DirectOutput && !D.Discontinuity && D.BStore.FieldMask == 3 ? &D.BStore : nullptr;
+  if (D.Newer->FieldMask != 3)
+    return nullptr;
+  if (D.Older->HeldType != 0)
+    return D.Older->FieldMask == 3 ? D.Older : nullptr;
+  int Position = Field ? D.PictureCounter / 2 : D.PictureCounter;
+  return Position == D.Newer->TemporalRef ? D.Newer : nullptr;
+}
+
 // Decodes the picture into its store and answers the type of the picture
 // output by this call, or 0.
 static int runPicture(DecoderInstance &D, bool SecondField) {
@@ -265,6 +279,8 @@ static int runPicture(DecoderInstance &D, bool SecondField) {
   D.BwdTop.bind(*D.Newer, PS_TOP);
   D.BwdBottom.bind(*D.Newer, PS_BOTTOM);
   D.UsedForward = D.UsedBackward = false;
+  const FrameStore *Due = settledOutput(D, Field);
+  beginBandOutput(D, Due, Due == Target);
 
   BitCursor C(*D.CurP, *D.EndP, *D.BitP);
   decodeSlices(D, C);

@@ -27,8 +27,8 @@ static bool inside(const FrameStore &Ref, const uint8_t *Plane, ptrdiff_t First,
 
 // Whether the block read at the given plane offsets with the given vector
 // phases lies in Ref's allocation.
-static bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, int My, ptrdiff_t COff, int Cx,
-                     int Cy) {
+[[gnu::always_inline]] static inline bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, int My,
+                                                   ptrdiff_t COff, int Cx, int Cy) {
   ptrdiff_t LSpan = ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
   ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
   return inside(Ref, Ref.Y, LOff, LOff + LSpan) && inside(Ref, Ref.Cb, COff, COff + CSpan) &&
@@ -38,8 +38,12 @@ static bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, in
 // Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
 // Ref, for the block whose top-left luma pixel is (X, Y) in Ref's lines, with
 // the vector (Mvx, Mvy) in half-pels; Average: averaged into what To holds.
-static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y, int Mvx, int Mvy, int Rows,
-                        const PredTarget &To, bool Average = false) {
+// Inlined into each of its calls, where the row count, the target's strides
+// and whether it averages are constants: a call with nine arguments, three
+// of them on the stack, cost about a tenth of its instructions.
+[[gnu::always_inline]] static inline void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
+                                                      int Mvx, int Mvy, int Rows, const PredTarget &To,
+                                                      bool Average = false) {
   if (Ref.empty())
     return;
   // A vector that would take the block past the right or bottom edge loses
@@ -49,14 +53,17 @@ static void predictArea(DecoderInstance &D, const FrameStore &Ref, int X, int Y,
     Mvx = 0;
   if (2 * Ref.LumaLines < Mvy + 2 * Y + 2 * Rows)
     Mvy = 0;
+  // The block's place is never negative, so its chroma place is a shift;
+  // the chroma vector is the luma vector halved towards zero.
+  const int CX = X >> 1, CY = Y >> 1;
   ptrdiff_t LumaOffset = ptrdiff_t(Y + (Mvy >> 1)) * Ref.LumaPitch + X + (Mvx >> 1);
   int CMvx = Mvx / 2, CMvy = Mvy / 2;
-  ptrdiff_t ChromaOffset = ptrdiff_t(Y / 2 + (CMvy >> 1)) * Ref.ChromaPitch + X / 2 + (CMvx >> 1);
+  ptrdiff_t ChromaOffset = ptrdiff_t(CY + (CMvy >> 1)) * Ref.ChromaPitch + CX + (CMvx >> 1);
   if (LumaOffset < 0) {
     LumaOffset = 0;
     Mvx = Mvy = 0;
     CMvx = CMvy = 0;
-    ChromaOffset = ptrdiff_t(Y / 2) * Ref.ChromaPitch + X / 2;
+    ChromaOffset = ptrdiff_t(CY) * Ref.ChromaPitch + CX;
   }
   // Whatever the stream says, no read leaves the reference's allocation. A
   // chroma block may start a little before its plane (a luma block that
@@ -317,9 +324,16 @@ static void storeBlocks(DecoderInstance &D, const MbDest &To, bool Intra, int Cb
             D.PredF + kPredCrOffset, kPredChromaStride);
 }
 
+// The output picture's conversion in bands follows the macroblock rows.
+static inline void followRows(DecoderInstance &D, int Y) {
+  if (D.Band.Store && Y != D.Band.Row) [[unlikely]]
+    advanceBandOutput(D, Y);
+}
+
 void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const MotionState &Motion, int Cbp,
                            int DctType) {
   int X = D.MbX[Address], Y = D.MbY[Address];
+  followRows(D, Y);
   MbDest To = destination(D, X, Y);
   bool Intra = Flags & MB_INTRA;
   bool InPlace = false;
@@ -337,6 +351,7 @@ void reconstructMacroblock(DecoderInstance &D, int Address, int Flags, const Mot
 
 void reconstructSkipped(DecoderInstance &D, int Address, const MotionState &Skip) {
   int X = D.MbX[Address], Y = D.MbY[Address];
+  followRows(D, Y);
   MbDest To = destination(D, X, Y);
   if (predictsInPlace(D, Skip)) {
     predictInPlace(D, X, Y, Skip, inPlace(To));
