@@ -22,13 +22,12 @@ namespace {
 
 constexpr int kLimit = 2048;
 
-// The low 32 bits of each lane times C (C >= 0): the same bits for signed
-// and unsigned factors.
+// The low 32 bits of each lane times C (0 <= C < 65536): the low half's
+// full product (low and high 16 bits) plus the high half's low 16 bits,
+// moved up, which is all of the product that reaches the lane's 32 bits.
 inline __m128i times(__m128i X, int C) {
-  const __m128i K = _mm_set1_epi32(C);
-  const __m128i Even = _mm_mul_epu32(X, K), Odd = _mm_mul_epu32(_mm_srli_epi64(X, 32), K);
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(Even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(Odd, _MM_SHUFFLE(0, 0, 2, 0)));
+  const __m128i K = _mm_set1_epi16(static_cast<int16_t>(C));
+  return _mm_add_epi32(_mm_mullo_epi16(X, K), _mm_slli_epi32(_mm_mulhi_epu16(X, K), 16));
 }
 
 // Rows 0-1 (Top) and 2-3 (Bottom) of Set as 16-bit lanes, four a row, or
