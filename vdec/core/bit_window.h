@@ -116,4 +116,44 @@ private:
   uint64_t Pos;
 };
 
+// NearBits with the next 32 bits or more kept in a register, for loops that
+// read one short code after another (the coefficient loop): a code's length
+// then reaches the next look through one shift instead of a load, and the
+// data is read again only every few codes. It reads the same bytes a
+// NearBits would at the same position, so it needs the same checked stretch.
+class CachedBits {
+public:
+  explicit CachedBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) { refill(); }
+  void writeBack(BitWindow &W) const { W.seek(Pos); }
+
+  // N is 1-32.
+  uint32_t peek(int N) const { return static_cast<uint32_t>(Cache >> (64 - N)); }
+  void skip(int N) {
+    Cache <<= N;
+    Valid -= N;
+    Pos += static_cast<uint64_t>(N);
+    if (Valid < 32)
+      refill();
+  }
+  uint32_t get(int N) {
+    uint32_t V = peek(N);
+    skip(N);
+    return V;
+  }
+  static constexpr bool atEnd() { return false; }
+
+private:
+  void refill() {
+    uint64_t W;
+    std::memcpy(&W, Base + (Pos >> 3), 8);
+    Cache = __builtin_bswap64(W) << (Pos & 7);
+    Valid = 64 - static_cast<int>(Pos & 7);
+  }
+
+  const uint8_t *Base;
+  uint64_t Pos;
+  uint64_t Cache = 0;  // the bits from Pos on, first bit highest
+  int Valid = 0;       // how many of them are the data's (at least 32)
+};
+
 }  // namespace vdec
