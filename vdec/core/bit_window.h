@@ -130,9 +130,8 @@ public:
   uint32_t peek(int N) const { return static_cast<uint32_t>(Cache >> (64 - N)); }
   void skip(int N) {
     Cache <<= N;
-    Valid -= N;
     Pos += static_cast<uint64_t>(N);
-    if (Valid < 32)
+    if (Pos > Refill)
       refill();
   }
   uint32_t get(int N) {
@@ -143,17 +142,19 @@ public:
   static constexpr bool atEnd() { return false; }
 
 private:
+  // Loads the eight bytes from Pos's byte: 57 to 64 bits of data, enough
+  // for any look until more than 25 of them are gone.
   void refill() {
     uint64_t W;
     std::memcpy(&W, Base + (Pos >> 3), 8);
     Cache = __builtin_bswap64(W) << (Pos & 7);
-    Valid = 64 - static_cast<int>(Pos & 7);
+    Refill = (Pos | 7) + 25;
   }
 
   const uint8_t *Base;
   uint64_t Pos;
-  uint64_t Cache = 0;  // the bits from Pos on, first bit highest
-  int Valid = 0;       // how many of them are the data's (at least 32)
+  uint64_t Cache = 0;   // the bits from Pos on, first bit highest
+  uint64_t Refill = 0;  // past this position fewer than 32 of them are data
 };
 
 }  // namespace vdec
