@@ -116,4 +116,45 @@ private:
   uint64_t Pos;
 };
 
+// NearBits with the next 32 bits or more kept in a register, for loops that
+// read one short code after another (the coefficient loop): a code's length
+// then reaches the next look through one shift instead of a load, and the
+// data is read again only every few codes. It reads the same bytes a
+// NearBits would at the same position, so it needs the same checked stretch.
+class CachedBits {
+public:
+  explicit CachedBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) { refill(); }
+  void writeBack(BitWindow &W) const { W.seek(Pos); }
+
+  // N is 1-32.
+  uint32_t peek(int N) const { return static_cast<uint32_t>(Cache >> (64 - N)); }
+  void skip(int N) {
+    Cache <<= N;
+    Pos += static_cast<uint64_t>(N);
+    if (Pos > Refill)
+      refill();
+  }
+  uint32_t get(int N) {
+    uint32_t V = peek(N);
+    skip(N);
+    return V;
+  }
+  static constexpr bool atEnd() { return false; }
+
+private:
+  // Loads the eight bytes from Pos's byte: 57 to 64 bits of data, enough
+  // for any look until more than 25 of them are gone.
+  void refill() {
+    uint64_t W;
+    std::memcpy(&W, Base + (Pos >> 3), 8);
+    Cache = __builtin_bswap64(W) << (Pos & 7);
+    Refill = (Pos | 7) + 25;
+  }
+
+  const uint8_t *Base;
+  uint64_t Pos;
+  uint64_t Cache = 0;   // the bits from Pos on, first bit highest
+  uint64_t Refill = 0;  // past this position fewer than 32 of them are data
+};
+
 }  // namespace vdec

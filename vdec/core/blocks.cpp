@@ -179,11 +179,13 @@ constexpr uint64_t kMostBlockBytes = 65 * 28 / 8 + 1 + 8;
 // sink's mask and force it back to memory after every coefficient. Away
 // from the end of the data the reader needs no end checks: the block stops
 // (at its end code, or 64 coefficients in) before it could reach the end.
+// There it keeps the next bits in a register, so one code's length reaches
+// the next code's look through a shift rather than a load from the data.
 template <bool Intra, bool Mpeg2>
 static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   BlockSink Local = Sink;
   if (C.Bits.hasAhead(kMostBlockBytes)) {
-    NearBits B(C.Bits);
+    CachedBits B(C.Bits);
     C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
     B.writeBack(C.Bits);
   } else {

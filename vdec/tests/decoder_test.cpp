@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vdec/core/bit_window.h"
 #include "vdec/core/decoder_state.h"
 #include "vdec/vdec.h"
 
@@ -207,6 +209,43 @@ std::vector<std::vector<uint8_t>> picturesOf(std::vector<uint8_t> S, int Width, 
       Pictures.push_back(Dec.Out);
   }
   return Pictures;
+}
+
+// The register-cached reader of the coefficient loop answers every look as
+// the checked reader does, through every refill: random looks, skips and
+// reads of 1-32 bits from every starting bit of random data, down to the
+// end of the stretch it may read, and it hands back the same position.
+TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
+  std::mt19937 Rng(4512);
+  std::vector<uint8_t> Data(512);
+  for (uint8_t &B : Data)
+    B = static_cast<uint8_t>(Rng());
+  for (int Start = 0; Start < 8; ++Start) {
+    vdec::BitWindow Window;
+    Window.load(Data.data(), Data.data() + Data.size(), Start);
+    vdec::CachedBits Cached(Window);
+    // Each step moves at most 32 bits; the cached reader may then read an
+    // 8-byte window from its byte.
+    while (Window.hasAhead(4 + 8)) {
+      const int N = 1 + static_cast<int>(Rng() % 32);
+      ASSERT_EQ(Cached.peek(N), Window.peek(N)) << "start " << Start << " at " << Window.position();
+      switch (Rng() % 3) {
+      case 0:
+        Cached.skip(N);
+        Window.skip(N);
+        break;
+      case 1:
+        ASSERT_EQ(Cached.get(N), Window.get(N)) << "start " << Start;
+        break;
+      default:
+        break;
+      }
+    }
+    vdec::BitWindow Back;
+    Back.load(Data.data(), Data.data() + Data.size(), 0);
+    Cached.writeBack(Back);
+    EXPECT_EQ(Back.position(), Window.position()) << "start " << Start;
+  }
 }
 
 // Macroblock headers read without end checks away from the data's end and

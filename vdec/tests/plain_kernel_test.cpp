@@ -411,11 +411,11 @@ TEST(PlainColour, AnySizeStaysInsideItsRows) {
         }
 }
 
-// A packed YUV row, whole words at a time with the chroma blend folded in,
-// equals packing pixel by pixel, and so do two rows packed over one chroma
-// row: every width (each kind of leftover after the eight-pair steps, odd
-// ones with their lone last pixel), both chroma forms, random samples and
-// the extremes where a carry would show.
+// A packed YUV row, in the wide steps the compiler makes of its loop with
+// the chroma blend folded in, equals packing pixel by pixel, and so do two
+// rows packed over one chroma row: every width (each kind of leftover after
+// the wide steps, odd ones with their lone last pixel), both chroma forms,
+// random samples and the extremes where a carry would show.
 TEST(PlainColour, PackedYuvRowsEqualPixelByPixel) {
   std::mt19937 Rng(4506);
   auto bytes = [&](size_t N, int Fill) {

@@ -12,7 +12,6 @@
 #include "vdec/kernels/plain/bytes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -103,89 +102,45 @@ static ChromaRows chromaFor(Mode M, int R, int Pattern) {
 
 static uint8_t clampByte(int32_t V) { return static_cast<uint8_t>(std::clamp(V, 0, 255)); }
 
-// Packed YUV a 64-bit word (two pixel pairs) at a time, little-endian:
-// bytes Y0 Cb0 Y1 Cr0 Y2 Cb1 Y3 Cr1.
-
-// Four luma samples (Y0 in the low byte) to bytes 0, 2, 4 and 6.
-static uint64_t spreadLuma(uint32_t L) {
-  const uint64_t T = (L | uint64_t{L} << 16) & 0x0000FFFF0000FFFFull;
-  return (T | T << 8) & 0x00FF00FF00FF00FFull;
-}
-
-// Two Cb samples (Cb0 in the low byte) to bytes 1 and 5, two Cr samples to
-// bytes 3 and 7, one multiplication each: the multiplier's terms put copies
-// of the 16-bit pair in bit ranges that never overlap, so nothing carries,
-// and the mask keeps the wanted byte of two of them. The third term (3 x,
-// in bytes the mask drops) only keeps the compiler from unfolding the
-// multiplication into a longer run of shifts and adds.
-static uint64_t spreadChroma(uint32_t Cb2, uint32_t Cr2) {
-  constexpr uint64_t CbTerms = (uint64_t{1} << 8) | (uint64_t{1} << 32) | (uint64_t{3} << 48);
-  constexpr uint64_t CrTerms = 3 | (uint64_t{1} << 24) | (uint64_t{1} << 48);
-  return ((Cb2 * CbTerms) & 0x0000FF000000FF00ull) | ((Cr2 * CrTerms) & 0xFF000000FF000000ull);
-}
-
-// Eight pixel pairs from Luma into O, with the chroma of each two pairs
-// already in place in C0-C3.
-[[gnu::always_inline]] static inline void packEightPairs(const uint8_t *Luma, uint64_t C0,
-                                                         uint64_t C1, uint64_t C2, uint64_t C3,
-                                                         uint8_t *O) {
-  const uint64_t L0 = load8(Luma), L1 = load8(Luma + 8);
-  store8(O, spreadLuma(static_cast<uint32_t>(L0)) | C0);
-  store8(O + 8, spreadLuma(static_cast<uint32_t>(L0 >> 32)) | C1);
-  store8(O + 16, spreadLuma(static_cast<uint32_t>(L1)) | C2);
-  store8(O + 24, spreadLuma(static_cast<uint32_t>(L1 >> 32)) | C3);
-}
-
-// The chroma of two pixel pairs from the low 16 bits of Cb and Cr.
-static uint64_t chromaOf(uint64_t Cb, uint64_t Cr) {
-  return spreadChroma(static_cast<uint32_t>(Cb & 0xFFFF), static_cast<uint32_t>(Cr & 0xFFFF));
+// Packed YUV, bytes Y0 Cb Y1 Cr per pixel pair: each output byte is one
+// input byte (or the rounded average of two chroma bytes), so the loops are
+// written sample by sample, with nothing carried from one pair to the next,
+// and compile to whatever wide moves the target has. The output never
+// overlaps the planes it is made from.
+template <bool Blend>
+static uint8_t chromaSample(const uint8_t *A, const uint8_t *B, int J) {
+  return static_cast<uint8_t>(Blend ? (A[J] + B[J] + 1) >> 1 : A[J]);
 }
 
 // One packed YUV row from Luma into O or, with Pair, two rows that share
 // their chroma (a progressive picture's rows 2k and 2k + 1): Luma2 into O2
-// as well, the chroma worked out once for both.
+// as well.
 template <bool Blend, bool Pair>
 static void packYuyv(const uint8_t *Luma, const uint8_t *Luma2, const uint8_t *CbA,
                      const uint8_t *CbB, const uint8_t *CrA, const uint8_t *CrB, int Width,
-                     uint8_t *O, uint8_t *O2) {
+                     uint8_t *__restrict O, uint8_t *__restrict O2) {
   const int Pairs = Width / 2;
-  int J = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight pairs a step: one 64-bit word of each chroma row, averaged
-    // here when the row blends two, and four output words a row.
-    for (; J + 8 <= Pairs; J += 8) {
-      uint64_t U = load8(CbA + J), V = load8(CrA + J);
-      if constexpr (Blend) {
-        U = averageUp(U, load8(CbB + J));
-        V = averageUp(V, load8(CrB + J));
-      }
-      const uint64_t C0 = chromaOf(U, V), C1 = chromaOf(U >> 16, V >> 16);
-      const uint64_t C2 = chromaOf(U >> 32, V >> 32), C3 = chromaOf(U >> 48, V >> 48);
-      packEightPairs(Luma + 2 * J, C0, C1, C2, C3, O + 4 * J);
-      if constexpr (Pair)
-        packEightPairs(Luma2 + 2 * J, C0, C1, C2, C3, O2 + 4 * J);
-    }
-  }
-  auto average = [](const uint8_t *A, const uint8_t *B, int I) {
-    return static_cast<uint8_t>(Blend ? (A[I] + B[I] + 1) >> 1 : A[I]);
-  };
-  for (; J < Pairs; ++J) {
-    const uint8_t U = average(CbA, CbB, J), V = average(CrA, CrB, J);
-    for (int Row = 0; Row < (Pair ? 2 : 1); ++Row) {
-      const uint8_t *L = Row ? Luma2 : Luma;
-      uint8_t *Out = Row ? O2 : O;
-      Out[4 * J] = L[2 * J];
-      Out[4 * J + 1] = U;
-      Out[4 * J + 2] = L[2 * J + 1];
-      Out[4 * J + 3] = V;
+  for (int J = 0; J < Pairs; ++J) {
+    const uint8_t U = chromaSample<Blend>(CbA, CbB, J), V = chromaSample<Blend>(CrA, CrB, J);
+    O[4 * J] = Luma[2 * J];
+    O[4 * J + 1] = U;
+    O[4 * J + 2] = Luma[2 * J + 1];
+    O[4 * J + 3] = V;
+    if constexpr (Pair) {
+      O2[4 * J] = Luma2[2 * J];
+      O2[4 * J + 1] = U;
+      O2[4 * J + 2] = Luma2[2 * J + 1];
+      O2[4 * J + 3] = V;
     }
   }
   if (Width & 1) {
     // An odd width's last pixel: luma and Cb only.
-    const uint8_t U = average(CbA, CbB, Pairs);
-    for (int Row = 0; Row < (Pair ? 2 : 1); ++Row) {
-      (Row ? O2 : O)[4 * Pairs] = (Row ? Luma2 : Luma)[2 * Pairs];
-      (Row ? O2 : O)[4 * Pairs + 1] = U;
+    const uint8_t U = chromaSample<Blend>(CbA, CbB, Pairs);
+    O[4 * Pairs] = Luma[2 * Pairs];
+    O[4 * Pairs + 1] = U;
+    if constexpr (Pair) {
+      O2[4 * Pairs] = Luma2[2 * Pairs];
+      O2[4 * Pairs + 1] = U;
     }
   }
 }

@@ -158,6 +158,11 @@ static bool transformColumns(int32_t *Block, const Occupancy &O, unsigned &Colum
 
 static uint8_t toByte(int64_t V) { return static_cast<uint8_t>(std::clamp<int64_t>(V, 0, 255)); }
 
+// The rounding of a sample, (s + 256) >> 9, taken into the row pass's sums
+// at the start: every output of a pass holds its input 0 once, added, and
+// nothing else depends on it, so input 0 plus 256 gives every sum plus 256.
+constexpr int64_t kRowBias = 256;
+
 // Where the transform goes: stored, or added to the prediction rows found
 // at Offset(v) from Pred. A prediction sample plus the residual limited to
 // -256..255 is limited to 0..255 just as the unlimited sum is, so the
@@ -172,6 +177,7 @@ struct Writer {
   // The row's samples are limited one by one only when one of them is
   // outside 0..255 (their OR then has a bit above the lowest eight); the
   // common row, all inside, is gathered into one word and stored at once.
+  // S holds the sums with the samples' rounding, kRowBias, already in.
   void row(int V, const int64_t S[8]) const {
     uint8_t *D = Dst + V * Stride;
     if constexpr (std::endian::native == std::endian::little) {
@@ -180,7 +186,7 @@ struct Writer {
       int64_t Any = 0;
 #pragma GCC unroll 8
       for (int U = 0; U < 8; ++U) {
-        const int64_t Sample = (Add ? P[U] : 0) + ((S[U] + 256) >> 9);
+        const int64_t Sample = (Add ? P[U] : 0) + (S[U] >> 9);
         Any |= Sample;
         Word |= static_cast<uint64_t>(Sample) << (8 * U);
       }
@@ -193,10 +199,10 @@ struct Writer {
     if constexpr (Add) {
       const uint8_t *P = Pred + Offset(V);
       for (int U = 0; U < 8; ++U)
-        Any |= Sample[U] = P[U] + ((S[U] + 256) >> 9);
+        Any |= Sample[U] = P[U] + (S[U] >> 9);
     } else {
       for (int U = 0; U < 8; ++U)
-        Any |= Sample[U] = (S[U] + 256) >> 9;
+        Any |= Sample[U] = S[U] >> 9;
     }
     if ((Any & ~int64_t{255}) == 0) {
       for (int U = 0; U < 8; ++U)
@@ -231,12 +237,13 @@ static void rows(const int32_t *Block, const Out &W) {
     if constexpr (Kind == 0) {
 #pragma GCC unroll 8
       for (int U = 0; U < 8; ++U)
-        S[U] = Row[0];
+        S[U] = Row[0] + kRowBias;
     } else {
       int64_t X[8];
 #pragma GCC unroll 8
       for (int U = 0; U < (Kind == 1 ? 4 : 8); ++U)
         X[U] = Row[U];
+      X[0] += kRowBias;
       pass<12, Kind == 2>(X, S);
     }
     if constexpr (Corner)
@@ -286,7 +293,7 @@ static void reconstruct(int32_t *Block, const Occupancy &O, const Out &W) {
       }
       int64_t S[8];
       for (int U = 0; U < 8; ++U)
-        S[U] = Dc + (Corner ? kCornerTable[V][U] : 0);
+        S[U] = Dc + kRowBias + (Corner ? kCornerTable[V][U] : 0);
       W.row(V, S);
     }
     return;
