@@ -97,12 +97,14 @@ public:
   explicit NearBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) {}
   void writeBack(BitWindow &W) const { W.seek(Pos); }
 
-  uint32_t peek(int N) const {
+  // The 64 bits from the reader on, left-aligned: at least the first 57
+  // are the data's.
+  uint64_t window() const {
     uint64_t W;
     std::memcpy(&W, Base + (Pos >> 3), 8);
-    W = __builtin_bswap64(W) << (Pos & 7);
-    return static_cast<uint32_t>(W >> (64 - N));
+    return __builtin_bswap64(W) << (Pos & 7);
   }
+  uint32_t peek(int N) const { return static_cast<uint32_t>(window() >> (64 - N)); }
   void skip(int N) { Pos += static_cast<uint64_t>(N); }
   uint32_t get(int N) {
     uint32_t V = peek(N);
