@@ -97,13 +97,17 @@ public:
   explicit NearBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) {}
   void writeBack(BitWindow &W) const { W.seek(Pos); }
 
-  // The 64 bits from the reader on, left-aligned: at least the first 57
-  // are the data's.
-  uint64_t window() const {
+  // The 64 bits from the byte the reader is in, and how many of them lie
+  // before the reader.
+  uint64_t byteWindow() const {
     uint64_t W;
     std::memcpy(&W, Base + (Pos >> 3), 8);
-    return __builtin_bswap64(W) << (Pos & 7);
+    return __builtin_bswap64(W);
   }
+  unsigned bitOffset() const { return static_cast<unsigned>(Pos & 7); }
+  // The 64 bits from the reader on, left-aligned: at least the first 57
+  // are the data's.
+  uint64_t window() const { return byteWindow() << bitOffset(); }
   uint32_t peek(int N) const { return static_cast<uint32_t>(window() >> (64 - N)); }
   void skip(int N) { Pos += static_cast<uint64_t>(N); }
   uint32_t get(int N) {

@@ -183,7 +183,9 @@ static uint32_t decodeCoefficientsNear(NearBits &B, BlockSink &Sink, int Last,
   // 17 bits) at least 40, more than the 32 a look takes.
   uint64_t Bits = B.window();
   for (;;) {
-    const uint64_t Reloaded = B.window();  // the same bits as Bits, all 57
+    // The same bits as Bits, from the byte they start in.
+    const uint64_t Reloaded = B.byteWindow();
+    const unsigned Offset = B.bitOffset();
     const uint32_t Window = static_cast<uint32_t>(Bits >> 32);
     const uint32_t V = Window >> 16;
     vlc::DctEntry E = T.Short[V >> 8];
@@ -211,7 +213,7 @@ static uint32_t decodeCoefficientsNear(NearBits &B, BlockSink &Sink, int Last,
     } else {
       const int32_t Sign = static_cast<int32_t>(Window << E.Length) >> 31;
       B.skip(E.Length + 1);
-      Bits = Reloaded << (E.Length + 1);
+      Bits = Reloaded << (Offset + E.Length + 1);
       Last += E.Run + 1;
       if (Last >= 64)
         return ErrCoefficient;
