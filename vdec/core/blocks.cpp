@@ -169,59 +169,6 @@ static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc
   }
 }
 
-// The loop above without end checks, for a reader away from the data's
-// end, with the bits of the next code kept in a register. Reading them
-// again from the data at the new position would put a load on the path
-// from one code to the next; instead the bits at each code's start are
-// loaded while that code is decoded, and the next code's come from them by
-// one shift once the code's length is known. The bits read, and where the
-// reader stops, are those of the loop above.
-template <bool Intra, bool Mpeg2>
-static uint32_t decodeCoefficientsNear(NearBits &B, BlockSink &Sink, int Last,
-                                       const vlc::DctTable &T) {
-  // At least 57 bits from the reader on; after a code and its sign (at most
-  // 17 bits) at least 40, more than the 32 a look takes.
-  uint64_t Bits = B.window();
-  for (;;) {
-    // The same bits as Bits, from the byte they start in.
-    const uint64_t Reloaded = B.byteWindow();
-    const unsigned Offset = B.bitOffset();
-    const uint32_t Window = static_cast<uint32_t>(Bits >> 32);
-    const uint32_t V = Window >> 16;
-    vlc::DctEntry E = T.Short[V >> 8];
-    if (E.Run >= vlc::kDctEob) {
-      if (E.Run == vlc::kDctMedium)
-        E = T.Medium[(V >> 4) & 63];
-      else if (E.Run == vlc::kDctLong)
-        E = T.Long[V & 255];
-      if (E.Run == vlc::kDctInvalid)
-        return ErrCoefficient;
-      if (E.Run == vlc::kDctEob) {
-        B.skip(E.Length);
-        return 0;
-      }
-    }
-    if (E.Run == vlc::kDctEscape) {
-      int Run;
-      int32_t Magnitude, Sign;
-      readEscape<Mpeg2>(B, Run, Magnitude, Sign);
-      Last += Run + 1;
-      if (Last >= 64)
-        return ErrCoefficient;
-      Sink.put<Intra, Mpeg2>(Last, Magnitude, Sign);
-      Bits = B.window();
-    } else {
-      const int32_t Sign = static_cast<int32_t>(Window << E.Length) >> 31;
-      B.skip(E.Length + 1);
-      Bits = Reloaded << (Offset + E.Length + 1);
-      Last += E.Run + 1;
-      if (Last >= 64)
-        return ErrCoefficient;
-      Sink.put<Intra, Mpeg2, false>(Last, E.Level, Sign);
-    }
-  }
-}
-
 // More than a block can take: 64 coefficients and the code that ends the
 // block (or is refused as a 65th), each at most a 28-bit escape (MPEG-1's
 // long form; MPEG-2's are 24 bits), with the reader's 8-byte window beyond.
@@ -237,7 +184,7 @@ static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::D
   BlockSink Local = Sink;
   if (C.Bits.hasAhead(kMostBlockBytes)) {
     NearBits B(C.Bits);
-    C.Error |= decodeCoefficientsNear<Intra, Mpeg2>(B, Local, Last, T);
+    C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
     B.writeBack(C.Bits);
   } else {
     BitWindow B = C.Bits;
