@@ -6,6 +6,7 @@
 // of the macroblocks, and the start-code scan stops at the end).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -107,15 +108,12 @@ public:
   void writeBack(BitWindow &W) const { W.seek(Pos); }
 
   // At least 32 of Bytes' bits follow the reader: Offset is at most 7 plus
-  // the last skip, which is at most kShortSkip.
+  // the last skip.
   uint32_t peek(int N) const { return static_cast<uint32_t>((Bytes << Offset) >> (64 - N)); }
+  // N is at most kLongestSkip: every code and field read here is (the
+  // longest, a motion code with its sign and residual, is 20 bits).
   void skip(int N) {
-    if (N > kShortSkip) {
-      Pos += static_cast<uint64_t>(N);
-      Bytes = bytesAt(Pos);
-      Offset = static_cast<unsigned>(Pos & 7);
-      return;
-    }
+    assert(N >= 0 && N <= kLongestSkip);
     Bytes = bytesAt(Pos);
     Offset = static_cast<unsigned>(Pos & 7) + static_cast<unsigned>(N);
     Pos += static_cast<uint64_t>(N);
@@ -128,7 +126,7 @@ public:
   static constexpr bool atEnd() { return false; }
 
 private:
-  static constexpr int kShortSkip = 64 - 7 - 32;
+  static constexpr int kLongestSkip = 64 - 7 - 32;
 
   // The 64 bits from the byte that holds bit Bit.
   uint64_t bytesAt(uint64_t Bit) const {
