@@ -6,6 +6,7 @@
 // of the macroblocks, and the start-code scan stops at the end).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -92,18 +93,31 @@ private:
 
 // The reader above over a stretch its caller has checked with hasAhead: the
 // same bits, without the end checks.
+//
+// A code's length decides where the next code starts, so reading each code
+// from the data at the new position would put a load between one code and
+// the next. Instead each skip loads the bytes at the position it starts
+// from, which does not wait for the length, and the next look takes its
+// bits from them by shifts once the length is known.
 class NearBits {
 public:
-  explicit NearBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) {}
+  explicit NearBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) {
+    Bytes = bytesAt(Pos);
+    Offset = static_cast<unsigned>(Pos & 7);
+  }
   void writeBack(BitWindow &W) const { W.seek(Pos); }
 
-  uint32_t peek(int N) const {
-    uint64_t W;
-    std::memcpy(&W, Base + (Pos >> 3), 8);
-    W = __builtin_bswap64(W) << (Pos & 7);
-    return static_cast<uint32_t>(W >> (64 - N));
+  // At least 32 of Bytes' bits follow the reader: Offset is at most 7 plus
+  // the last skip.
+  uint32_t peek(int N) const { return static_cast<uint32_t>((Bytes << Offset) >> (64 - N)); }
+  // N is at most kLongestSkip: every code and field read here is (the
+  // longest, a motion code with its sign and residual, is 20 bits).
+  void skip(int N) {
+    assert(N >= 0 && N <= kLongestSkip);
+    Bytes = bytesAt(Pos);
+    Offset = static_cast<unsigned>(Pos & 7) + static_cast<unsigned>(N);
+    Pos += static_cast<uint64_t>(N);
   }
-  void skip(int N) { Pos += static_cast<uint64_t>(N); }
   uint32_t get(int N) {
     uint32_t V = peek(N);
     skip(N);
@@ -112,8 +126,19 @@ public:
   static constexpr bool atEnd() { return false; }
 
 private:
+  static constexpr int kLongestSkip = 64 - 7 - 32;
+
+  // The 64 bits from the byte that holds bit Bit.
+  uint64_t bytesAt(uint64_t Bit) const {
+    uint64_t W;
+    std::memcpy(&W, Base + (Bit >> 3), 8);
+    return __builtin_bswap64(W);
+  }
+
   const uint8_t *Base;
-  uint64_t Pos;
+  uint64_t Pos;       // the reader's bit position from Base
+  uint64_t Bytes;     // 64 bits from a byte at or before the reader
+  unsigned Offset;    // how many of them lie before the reader
 };
 
 // NearBits with the next 32 bits or more kept in a register, for loops that

@@ -37,10 +37,10 @@ struct ScanTables {
 
 }  // namespace
 
-static const ScanTables &scans() {
-  static const ScanTables Tables;
-  return Tables;
-}
+// Made while the library loads, so the macroblock loop reads them without
+// asking whether they are made yet.
+static const ScanTables kScanTables;
+static const ScanTables &scans() { return kScanTables; }
 
 // The weights of Luma and Chroma (raster order) in scan Order times the
 // slice's quantiser scale, made again only when the scale has changed.

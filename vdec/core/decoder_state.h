@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "recoder/decoder/mpeg3dec.h"
+#include "vdec/kernels/converter.h"
 #include "vdec/kernels/kernel_set.h"
 
 namespace vdec {
@@ -78,6 +79,17 @@ struct PostCache {
   int32_t Values[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 #endif
+
+// A picture going out into the caller's buffer in bands of rows while the
+// slices are decoded, so that the conversion reads rows still in cache
+// (output_stage.cpp).
+struct OutputBand {
+  int Slot = -1;   // the picture going out so, or -1
+  int Done = 0;    // its rows already converted
+  int Reach = 0;   // the macroblock row the slices have reached
+  int Width = 0, Rows = 0;
+  BandConverter Convert = nullptr;
+};
 
 struct DecoderState {
   // Caller's cursor words and the descriptor of the call in progress.
@@ -134,6 +146,7 @@ struct DecoderState {
   PostCache Post;
   PostParamBlock Params{};
 #endif
+  OutputBand Band;
 
   // Work areas of the macroblock layer: the opposite-parity prediction of
   // dual-prime macroblocks (the first goes straight into the store, as do
@@ -169,11 +182,14 @@ void beginPicture();
 int endPicture();
 int flushNewestReference();
 void forgetPending();
+int shownSlot();                        // the slot endPicture will output, or -1
 
 // picture.cpp
 int decodePicture();                    // the slice loop; returns endPicture()
 
 // output_stage.cpp
 void outputPicture(int Slot);
+void beginBandOutput();                 // after beginPicture
+void bandOutputReaches(int MbRow);      // a slice starts in MbRow
 
 }  // namespace vdec

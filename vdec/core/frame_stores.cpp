@@ -143,26 +143,36 @@ void beginPicture() {
   S.Pending[Free] = S.PictureType;
 }
 
+// The slot endPicture delivers: known once beginPicture has run, since
+// nothing it depends on changes while the picture is decoded.
+static int deliveredSlot() {
+  DecoderState &S = state();
+  if (S.PictureType == 3)
+    return S.BStore;
+  if (S.Pending[S.OlderRef])
+    return S.OlderRef;
+  if (S.TemporalReference == S.RunningCounter)
+    return S.Current;
+  return -1;
+}
+
+int shownSlot() {
+  DecoderState &S = state();
+  const int Slot = deliveredSlot();
+  if (Slot < 0 || (S.Discontinuity && S.Pending[Slot] != 1))
+    return -1;  // deliver() leaves it out
+  return Slot;
+}
+
 int endPicture() {
   DecoderState &S = state();
-  if (S.PictureType == 3) {
-    int Type = S.Pending[S.BStore];
-    deliver(S.BStore, Type);
-    S.Pending[S.BStore] = 0;
-    return Type;
-  }
-  if (int Type = S.Pending[S.OlderRef]) {
-    deliver(S.OlderRef, Type);
-    S.Pending[S.OlderRef] = 0;
-    return Type;
-  }
-  if (S.TemporalReference == S.RunningCounter) {
-    int Type = S.Pending[S.Current];
-    deliver(S.Current, Type);
-    S.Pending[S.Current] = 0;
-    return Type;
-  }
-  return 0;
+  const int Slot = deliveredSlot();
+  if (Slot < 0)
+    return 0;
+  const int Type = S.Pending[Slot];
+  deliver(Slot, Type);
+  S.Pending[Slot] = 0;
+  return Type;
 }
 
 }  // namespace vdec

@@ -657,6 +657,7 @@ static void decodeSlice(SliceState &St, int Prev) {
 int decodePicture() {
   DecoderState &S = state();
   beginPicture();
+  beginBandOutput();
   SliceState St;
   St.C.Vlc = &vlc::vlcTables();
   BitWindow &B = St.C.Bits;
@@ -675,6 +676,7 @@ int decodePicture() {
       B.skip(8);
     if (Row > Rows)
       continue;  // a slice below the picture is passed over
+    bandOutputReaches(Row - 1);
     St.C.Quant = S.Coding.QScaleType ? St.C.Vlc->NonLinearScale[QCode] : 2 * QCode;
     St.C.Error = 0;
     St.C.DcPred[0] = St.C.DcPred[1] = St.C.DcPred[2] = 8192;

@@ -16,4 +16,15 @@ struct ConverterRow {
   Converter Progressive, DeInterlaced, Interlaced;
 };
 
+// Rows First to Last - 1 of what a Converter writes for a picture of Rows
+// rows: the same bytes, so a picture may go out in bands while it is being
+// decoded. Row R reads luminance rows up to R + 1 and chroma rows up to
+// R / 2 + 2, so it may be converted once those rows are final.
+using BandConverter = void (*)(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                               uint8_t *Dst, int Width, int Rows, int Pitch, int First, int Last);
+
+struct BandConverterRow {
+  BandConverter Progressive, DeInterlaced, Interlaced;
+};
+
 }  // namespace vdec

@@ -21,6 +21,8 @@
 //   predictChromaPair        optional: both chroma blocks of a prediction
 //                            inside the reference in one call
 //   converters(OutputCode)
+//   bandConverters(OutputCode)  optional: the same a band of rows at a time,
+//                            so a picture goes out while it is in cache
 //   setPlainKernels(Plain)   where VDEC_HAS_SIMD_TWINS is 1: forces the
 //                            plain twins of the SIMD kernels
 // and VDEC_HAS_POST_PROCESSING, VDEC_HAS_SIMD_TWINS (0 or 1).

@@ -101,6 +101,8 @@ void yuv420_yuy2_frame_de_interlaced(const uint8_t *, const uint8_t *, const uin
                                      int, int, int);
 // The converters of an output format code (1, 3-8), or null.
 const ConverterRow *exactConverters(int32_t OutputCode);
+// The same converters a band of rows at a time, or null.
+const BandConverterRow *exactBandConverters(int32_t OutputCode);
 
 // The post-processing parameter block: seventeen entries of four equal
 // 16-bit lanes (entries 0 and 16 are the filters' scratch).

@@ -282,6 +282,37 @@ TEST(Robustness, PicturesDoNotDependOnStuffingOrWhereTheDataEnds) {
     EXPECT_EQ(picturesOf(*Stream, 32, 32), Expected) << Name;
 }
 
+// Each slice begins its own predictions, so a picture whose slices come in
+// another order is the same picture. Pictures may go out in bands while
+// they are decoded: a slice going back over rows already out must not
+// leave those rows as they were before it. (The MPEG-2 fixture has a slice
+// per macroblock row; the MPEG-1 one a slice per picture.)
+TEST(Robustness, PicturesDoNotDependOnTheOrderOfTheirSlices) {
+  const std::vector<uint8_t> Plain = withEndCodes(fixture(kMpeg2), 1);
+  std::vector<size_t> Codes;
+  for (size_t I = 0; I + 3 < Plain.size(); ++I)
+    if (Plain[I] == 0 && Plain[I + 1] == 0 && Plain[I + 2] == 1)
+      Codes.push_back(I);
+  // Every picture's slice of the second macroblock row moved in front of
+  // the slice of the first.
+  std::vector<uint8_t> Swapped = Plain;
+  int Moved = 0;
+  for (size_t I = 0; I + 2 < Codes.size(); ++I) {
+    const size_t A = Codes[I], B = Codes[I + 1], C = Codes[I + 2];
+    if (Plain[A + 3] != 1 || Plain[B + 3] != 2)
+      continue;
+    std::copy(Plain.begin() + ptrdiff_t(B), Plain.begin() + ptrdiff_t(C),
+              Swapped.begin() + ptrdiff_t(A));
+    std::copy(Plain.begin() + ptrdiff_t(A), Plain.begin() + ptrdiff_t(B),
+              Swapped.begin() + ptrdiff_t(A + C - B));
+    ++Moved;
+  }
+  ASSERT_EQ(Moved, 4);
+  const std::vector<std::vector<uint8_t>> Expected = picturesOf(Plain, 48, 32);
+  ASSERT_EQ(Expected.size(), 4u);
+  EXPECT_EQ(picturesOf(Swapped, 48, 32), Expected);
+}
+
 TEST(Robustness, InvalidFCodeDamagesThePicture) {
   std::vector<uint8_t> S = fixture(kMpeg1);
   std::vector<size_t> Pictures = startCodes(S, 0x00);

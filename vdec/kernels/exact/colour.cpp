@@ -174,12 +174,14 @@ static void packYuy2AverageRow(const uint8_t *L, const uint8_t *Ua, const uint8_
 }
 
 // Packed YUV: the row schemes of this format take a chroma row or the
-// rounded-up average of two, which the byte kernels form directly.
+// rounded-up average of two, which the byte kernels form directly. Rows
+// First to Last - 1 of a picture of Rows rows.
 static void convertYuy2(Scheme K, bool Deinterlace, const uint8_t *Y, const uint8_t *Cb,
-                        const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch) {
+                        const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch,
+                        int First, int Last) {
   const int Cw = Width / 2, Ch = Rows / 2;
   uint8_t Luma[4096];
-  for (int R = 0; R < Rows; ++R) {
+  for (int R = First; R < Last; ++R) {
     const Blend B = chromaFor(K, R, Rows);
     const int A = std::clamp(B.A, 0, Ch - 1), Bi = std::clamp(B.B, 0, Ch - 1);
     const uint8_t *CbA = Cb + static_cast<ptrdiff_t>(A) * Cw, *CrA = Cr + static_cast<ptrdiff_t>(A) * Cw;
@@ -203,18 +205,23 @@ static void convertYuy2(Scheme K, bool Deinterlace, const uint8_t *Y, const uint
   }
 }
 
+// Rows First to Last - 1 of a picture of Rows rows: each row depends only
+// on the planes, so a picture converted in bands equals one converted whole.
 static void convert(Scheme K, bool Deinterlace, Format F, const uint8_t *Y, const uint8_t *Cb,
-                    const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch) {
+                    const uint8_t *Cr, uint8_t *Dst, int Width, int Rows, int Pitch, int First,
+                    int Last) {
   if (Width < 2 || Rows < 2 || Width / 2 > 2048)
     return;
+  First = std::max(First, 0);
+  Last = std::min(Last, Rows);
   if (F == Format::Yuy2 && K != Scheme::ExactFrame && K != Scheme::ExactField)
-    return convertYuy2(K, Deinterlace, Y, Cb, Cr, Dst, Width, Rows, Pitch);
+    return convertYuy2(K, Deinterlace, Y, Cb, Cr, Dst, Width, Rows, Pitch, First, Last);
   int Cw = Width / 2, Ch = Rows / 2;
   int32_t Vb[2048], Vr[2048];
   uint8_t Luma[4096];
   if (Cw > 2048)
     return;
-  for (int R = 0; R < Rows; ++R) {
+  for (int R = First; R < Last; ++R) {
     Blend B = chromaFor(K, R, Rows);
     blendRow(Cb, Cw, Ch, B, Vb);
     blendRow(Cr, Cw, Ch, B, Vr);
@@ -279,7 +286,14 @@ static void convert(Scheme K, bool Deinterlace, Format F, const uint8_t *Y, cons
 #define VDEC_CONVERTER(NAME, SCHEME, DEINT, FORMAT)                                          \
   void NAME(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, int Width, \
             int Rows, int Pitch) {                                                           \
-    convert(Scheme::SCHEME, DEINT, Format::FORMAT, Y, Cb, Cr, Dst, Width, Rows, Pitch);      \
+    convert(Scheme::SCHEME, DEINT, Format::FORMAT, Y, Cb, Cr, Dst, Width, Rows, Pitch, 0,    \
+            Rows);                                                                           \
+  }                                                                                          \
+  static void NAME##_band(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,            \
+                          uint8_t *Dst, int Width, int Rows, int Pitch, int First,           \
+                          int Last) {                                                        \
+    convert(Scheme::SCHEME, DEINT, Format::FORMAT, Y, Cb, Cr, Dst, Width, Rows, Pitch, First, \
+            Last);                                                                           \
   }
 
 VDEC_CONVERTER(yuv420_rgb24_frame_progressive_exact, ExactFrame, false, Rgb24)
@@ -309,6 +323,28 @@ const ConverterRow *exactConverters(int32_t Code) {
   static const ConverterRow Rgb555{2, yuv420_rgb555_frame_progressive,
                                    yuv420_rgb555_frame_de_interlaced,
                                    yuv420_rgb555_frame_interlaced};
+  switch (Code) {
+  case 1: return &Yuy2;
+  case 3: case 4: return &Rgb24;
+  case 5: case 6: return &Rgb565;
+  case 7: case 8: return &Rgb555;
+  default: return nullptr;
+  }
+}
+
+const BandConverterRow *exactBandConverters(int32_t Code) {
+  static const BandConverterRow Yuy2{yuv420_yuy2_frame_progressive_band,
+                                     yuv420_yuy2_frame_de_interlaced_band,
+                                     yuv420_yuy2_frame_interlaced_band};
+  static const BandConverterRow Rgb24{yuv420_rgb24_frame_progressive_exact_band,
+                                      yuv420_rgb24_frame_de_interlaced_band,
+                                      yuv420_rgb24_frame_interlaced_exact_band};
+  static const BandConverterRow Rgb565{yuv420_rgb565_frame_progressive_band,
+                                       yuv420_rgb565_frame_de_interlaced_band,
+                                       yuv420_rgb565_frame_interlaced_band};
+  static const BandConverterRow Rgb555{yuv420_rgb555_frame_progressive_band,
+                                       yuv420_rgb555_frame_de_interlaced_band,
+                                       yuv420_rgb555_frame_interlaced_band};
   switch (Code) {
   case 1: return &Yuy2;
   case 3: case 4: return &Rgb24;

@@ -57,12 +57,13 @@ inline void stage(__m128i X[8], __m128i Y[8]) {
 // The 2-D transform into Out[y], lane x: sample (y, x), rounded.
 static inline void idctRows(const int16_t *Block, __m128i Out[8]) {
   // Coefficient u of rows 0-3 lies at 4 (u / 4) + 8 (u % 4), of rows 4-7
-  // 32 entries further: one 64-bit load each gives input u of all rows.
+  // 32 entries further: one 64-bit load into each half of a register gives
+  // input u of all rows.
   __m128i X[8], Y[8];
   for (int U = 0; U < 8; ++U) {
     const int16_t *P = Block + 4 * (U >> 2) + 8 * (U & 3);
-    X[U] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P + 32)));
+    const __m128d Low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)));
+    X[U] = _mm_castpd_si128(_mm_loadh_pd(Low, reinterpret_cast<const double *>(P + 32)));
   }
   stage(X, Y);  // Y[x] lane v: row v, column x
   sse2::transpose8x8Epi16(Y);  // Y[v] lane x

@@ -81,6 +81,7 @@ struct ExactKernels {
   // Forces the plain twins of the SIMD kernels (tests and comparisons).
   static void setPlainKernels(bool Plain) { vdec::setPlainKernels(Plain); }
   static const ConverterRow *converters(int32_t Code) { return exactConverters(Code); }
+  static const BandConverterRow *bandConverters(int32_t Code) { return exactBandConverters(Code); }
 };
 
 using KernelSet = ExactKernels;
