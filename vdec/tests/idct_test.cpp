@@ -170,10 +170,7 @@ TEST(Dequant, Rules) {
 }  // namespace
 
 #if defined(__SSE2__)
-namespace vdec {
-void idct2dPlain(const int16_t *Block, int16_t *Out);
-void idct2dSse2(const int16_t *Block, int16_t *Out);
-}  // namespace vdec
+#include "vdec/kernels/exact/idct_impl.h"
 
 namespace {
 
@@ -193,10 +190,18 @@ TEST(IdctSse2, EqualsPlain) {
         V /= 64;
       Block[I] = static_cast<int16_t>(V);
     }
-    int16_t Plain[64], Sse2[64];
+    int16_t Plain[64];
     vdec::idct2dPlain(Block, Plain);
-    vdec::idct2dSse2(Block, Sse2);
-    ASSERT_EQ(0, std::memcmp(Plain, Sse2, sizeof Plain)) << "seed " << Seed << " trial " << Trial;
+    // Both encodings of the SSE2 transform (the VEX one where the processor
+    // has AVX).
+    for (bool Vex : {false, true}) {
+      if (vdec::setVexTransforms(Vex) != Vex)
+        continue;
+      int16_t Sse2[64];
+      vdec::idct2dSse2(Block, Sse2);
+      ASSERT_EQ(0, std::memcmp(Plain, Sse2, sizeof Plain))
+          << "seed " << Seed << " trial " << Trial << " vex " << Vex;
+    }
   }
 }
 

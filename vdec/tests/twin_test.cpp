@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "vdec/kernels/exact/idct_impl.h"
 #include "vdec/kernels/kernels.h"
 
 namespace {
@@ -34,23 +35,41 @@ void randomBlock(std::mt19937 &Rng, int Kind, int16_t Block[64]) {
   }
 }
 
-// Runs Kernel with the plain and the SSE2 twins on equal copies of the
-// block and of the destination; both must write the same bytes and leave
-// the block cleared.
+// The transform kernels' forms: the plain twin, and the SSE2 one in the
+// SSE2 and (where the processor has AVX) the VEX encoding.
+enum class TransformForm { Plain, Sse2, Vex };
+
+// Selects Form; false when the processor cannot run it.
+bool selectForm(TransformForm Form) {
+  vdec::setPlainKernels(Form == TransformForm::Plain);
+#if defined(__SSE2__)
+  return vdec::setVexTransforms(Form == TransformForm::Vex) == (Form == TransformForm::Vex);
+#else
+  return Form == TransformForm::Plain;
+#endif
+}
+
+// Runs Kernel with every form on equal copies of the block and of the
+// destination; all must write the same bytes and leave the block cleared.
 template <class Kernel>
 void expectTwinsEqual(const int16_t Block[64], const std::vector<uint8_t> &Frame, Kernel K,
                       const char *Name, int Trial) {
-  std::vector<uint8_t> Out[2] = {Frame, Frame};
-  for (int Plain = 0; Plain < 2; ++Plain) {
+  std::vector<uint8_t> Plain;
+  for (TransformForm Form : {TransformForm::Plain, TransformForm::Sse2, TransformForm::Vex}) {
+    if (!selectForm(Form))
+      continue;
+    std::vector<uint8_t> Out = Frame;
     alignas(16) int16_t Copy[64];
     std::memcpy(Copy, Block, sizeof Copy);
-    vdec::setPlainKernels(Plain != 0);
-    K(Copy, Out[Plain].data());
+    K(Copy, Out.data());
     for (int16_t C : Copy)
-      ASSERT_EQ(C, 0) << Name << " trial " << Trial;
+      ASSERT_EQ(C, 0) << Name << " form " << static_cast<int>(Form) << " trial " << Trial;
+    if (Form == TransformForm::Plain)
+      Plain = std::move(Out);
+    else
+      ASSERT_EQ(Out, Plain) << Name << " form " << static_cast<int>(Form) << " trial " << Trial;
   }
-  vdec::setPlainKernels(false);
-  ASSERT_EQ(Out[0], Out[1]) << Name << " trial " << Trial;
+  selectForm(TransformForm::Vex);  // back to the default
 }
 
 TEST(Twins, TransformStoresAndAdds) {

@@ -34,4 +34,10 @@ void idctAddSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride, const uint8_t *
                  const int RowOffset[8]);
 void idctAddInPlaceSse2(int16_t *Block, uint8_t *Dst, ptrdiff_t Stride);
 
+// The SSE2 kernels above run in the VEX encoding of their instructions
+// where the processor has AVX (the default there), else in the SSE2 one.
+// Tests switch between the two to compare each with the plain transform;
+// answers whether the VEX kernels are now on (never without AVX).
+bool setVexTransforms(bool On);
+
 }  // namespace vdec
