@@ -1,6 +1,7 @@
 // Picture encode stage: headers of the picture, the macroblock loop (rate
 // control, mode decision, prediction, transform, quantisation, coding and
 // reconstruction) and the thumbnail of pictures that start something.
+#include <algorithm>
 #include <cstring>
 
 #include "codec/mvenc/context.h"
@@ -69,6 +70,48 @@ static MacroblockView predictDirection(Gv &G, const Planes &Ref, int Col, int Ro
     predictBlock(Cr + RefField * Cs, Cs, 2, Chroma(V[0]), Chroma(V[1]), 8, 4, Out + 320 + Field * 8, 16);
   }
   return View;
+}
+
+// Asks the caches for the lines the next macroblocks will read. A picture's
+// macroblocks are visited long after the search stage last read them, so
+// without this the first look at a macroblock (is the prediction equal to
+// the source?) waits on memory. A group of four luminance (eight
+// chrominance) macroblocks spans 64 bytes of each row: the line holding
+// the next group's last byte is asked for, row by row, spread over the
+// macroblocks of the group before (so they do not all wait for the memory
+// at once). The line holding the next group's first byte is either that
+// same line or the one holding this group's last byte, asked for a group
+// earlier; the last group of a row asks for the first lines of the next.
+// The references are asked for where a zero vector reads them, as most
+// predictions that equal their source come from there. Hints only: nothing
+// here changes what is computed. Inlined by force: a prefetch has no
+// effect the compiler can see, so it would drop the call of a function
+// doing nothing else.
+[[gnu::always_inline]] static inline void prefetchAhead(const Gv &G, const PictureFrames &F, int Type, int Col,
+                                                         int Row) {
+  const int References = Type == kTypeI ? 0 : Type == kTypeP ? 1 : 2;
+  auto plane = [&](int Size, ptrdiff_t Stride, uint8_t *Planes::*Plane) __attribute__((always_inline)) {
+    const int Group = 64 / Size, Lines = Size / Group;
+    const int Next = Col / Group * Group + Group, Part = Col % Group;
+    const int RowBytes = G.MbCols * Size;
+    int AtRow = Row, First = 0, Last = std::min(63, RowBytes - 1);
+    if (Next < G.MbCols)
+      First = Last = std::min(Next * Size + 63, RowBytes - 1);
+    else if (++AtRow >= G.MbRows)
+      return;
+    const ptrdiff_t Offset = (ptrdiff_t(AtRow) * Size + Part * Lines) * Stride;
+    const Planes *const From[3] = {&F.Source, &F.Forward, &F.Backward};
+    for (int K = 0; K <= References; ++K) {
+      const uint8_t *At = From[K]->*Plane + Offset;
+      for (int Line = 0; Line < Lines; ++Line, At += Stride) {
+        __builtin_prefetch(At + First);
+        __builtin_prefetch(At + Last);
+      }
+    }
+  };
+  plane(16, G.LumaStride, &Planes::Y);
+  plane(8, G.ChromaStride, &Planes::Cb);
+  plane(8, G.ChromaStride, &Planes::Cr);
 }
 
 // Fills DiffFrame with the prediction error (or the intra samples) and
@@ -193,6 +236,7 @@ void stageEncodePicture(Gv &G, int32_t Index) {
   for (int Row = 0; Row < G.MbRows; ++Row)
     for (int Col = 0; Col < G.MbCols; ++Col) {
       const int Addr = Row * G.MbCols + Col;
+      prefetchAhead(G, F, Type, Col, Row);
       int QCode = macroblockQuantiser(G, Mb.MbType[Addr], G.Bits.Pending, Addr, P);
       if (G.SliceTbl[Addr] == 1) {
         G.Bits.alignBits();
