@@ -1,7 +1,8 @@
-// SSE2 twin of the start-code count. In state 0 only a zero byte moves the
-// machine, so the scan takes 64 bytes at a time into a mask of their zero
-// bytes and runs the byte-wise machine only from each zero until it is back
-// in state 0; the bytes between zeros are never looked at one by one.
+// SSE2 twin of the start-code count. In state 0 only two zero bytes in a
+// row can begin a prefix, so the scan takes 64 bytes at a time into a mask
+// of their zero bytes and runs the byte-wise machine only from the first
+// of each such pair until it is back in state 0; other bytes are never
+// looked at one by one.
 // Every load lies inside the N bytes given.
 #include "recoder/decoder/start_code_scan.h"
 
@@ -37,15 +38,20 @@ void scanStartCodes_sse2(StartCodeScan &S, const uint8_t *P, uint32_t N) {
     // The last block ends at N and may overlap bytes already fed; their
     // bits are dropped.
     const uint32_t Block = N - I >= 64 ? I : N - 64;
-    uint64_t Zeros = zeroMask64(P + Block) & (~0ull << (I - Block));
-    while (Zeros) {
-      I = Block + uint32_t(__builtin_ctzll(Zeros));
+    // From state 0 a zero followed by a non-zero byte leaves the machine
+    // in state 0 and counts nothing, so only the first of two zeros can
+    // start a prefix; the block's last byte has its follower outside the
+    // mask and is taken when zero.
+    const uint64_t Zeros = zeroMask64(P + Block);
+    uint64_t Starts = Zeros & (Zeros >> 1 | 1ull << 63) & (~0ull << (I - Block));
+    while (Starts) {
+      I = Block + uint32_t(__builtin_ctzll(Starts));
       do
         stepStartCodeScan(M, P[I++]);
       while (M.State != 0 && I < N);
       if (I - Block >= 64)
         break;  // the prefix ran past the block: the next one starts at I
-      Zeros &= ~0ull << (I - Block);
+      Starts &= ~0ull << (I - Block);
     }
     if (I < Block + 64)
       I = Block + 64;
