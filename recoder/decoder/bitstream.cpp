@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "recoder/decoder/start_code_scan.h"
+
 namespace mvdec {
 
 namespace {
@@ -73,39 +75,19 @@ uint32_t Bitstream::appendRaw(const uint8_t *Bytes, uint32_t N) {
   return K;
 }
 
-// The copy goes eight bytes at a time while the machine rests in state 0
-// and the word holds no zero byte: no part of a prefix can start there, so
-// the counts are those of the byte-wise machine.
+// The count looks only near zero bytes (start_code_scan.h); its state and
+// counts are those of the byte-wise machine.
 void Bitstream::scanAndCopy(uint8_t *To, const uint8_t *From, uint32_t N) {
-  if (N)
-    std::memcpy(To, From, N);
-  uint32_t I = 0;
-  while (I < N) {
-    if (Scan == 0) {
-      while (I + 8 <= N) {
-        uint64_t W;
-        std::memcpy(&W, From + I, 8);
-        // A zero byte anywhere in W sets its high bit in this expression.
-        if ((W - 0x0101010101010101ull) & ~W & 0x8080808080808080ull)
-          break;
-        I += 8;
-      }
-      if (I >= N)
-        break;
-    }
-    const uint8_t B = From[I++];
-    if (Scan == 3) {
-      if (B == 0x00) {
-        ++Pending;
-        ++Total;
-      } else if (B == 0xB7) {
-        Pending += 2;
-        Total += 2;
-        ++Ends;
-      }
-    }
-    Scan = nextState(Scan, B);
-  }
+  if (N == 0)
+    return;
+  std::memcpy(To, From, N);
+  StartCodeScan S;
+  S.State = Scan;
+  scanStartCodes(S, From, N);
+  Scan = S.State;
+  Pending += S.Pictures;
+  Total += S.Pictures;
+  Ends += S.Ends;
 }
 
 uint32_t Bitstream::appendCounted(const uint8_t *Bytes, uint32_t N) {

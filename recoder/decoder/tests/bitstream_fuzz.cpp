@@ -10,6 +10,7 @@
 
 #include "recoder/decoder/bitstream.h"
 #include "recoder/decoder/mpeg3dec.h"
+#include "recoder/decoder/start_code_scan.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (Mpeg3DecInit(&D, B.readCursor(), B.endCursor(), B.bitCursor()) != 0)
     return 0;
   B.appendCounted(nullptr, 0);
+  // The counts the byte-wise machine gives for every byte appended counted.
+  mvdec::StartCodeScan Shadow;
   DecodeFrameDesc Desc{};
   Desc.decodeMask = 7;
   for (int Step = 0; Step < 256 && S.Left; ++Step) {
@@ -69,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       const uint32_t Before = B.used();
       const uint32_t Taken = B.appendCounted(Bytes, uint32_t(N));
       check(Taken <= N && B.used() == Before + Taken);
+      for (uint32_t I = 0; I < Taken; ++I)
+        mvdec::stepStartCodeScan(Shadow, Bytes[I]);
+      check(B.scanState() == Shadow.State && B.totalPictures() == Shadow.Pictures &&
+            B.sequenceEnds() == Shadow.Ends);
       if (B.capacity() - B.used() >= mvdec::Bitstream::kPadBytes)
         check(B.end()[6] == 1 && B.end()[7] == 0xB4 && B.end()[14] == 1 && B.end()[15] == 0xB4);
       break;
@@ -86,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     }
     case 4:
       B.reset();
+      Shadow = mvdec::StartCodeScan();
       B.appendCounted(nullptr, 0);
       Mpeg3DecDiscon(D);
       break;
