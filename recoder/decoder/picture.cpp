@@ -226,18 +226,24 @@ int flushHeld(DecoderInstance &D) {
   return outputAndForget(D, *D.Newer, D.BFieldCounter / 2 + 1);
 }
 
-// The store runPicture hands to the output after decoding, where that is
-// settled before decoding (a B picture that predicts forward after a
-// discontinuity is not shown); null otherwise. Mirrors runPicture's ending.
-static const FrameStore *settledOutput(const DecoderInstance &D, bool Field) {
-  if (D.PictureType == PT_B)
-    return !D.DirectOutput && !D.Discontinuity && D.BStore.FieldMask == 3 ? &D.BStore : nullptr;
+// The reference store an I or P picture's call shows: the held older
+// picture, or the new one when its turn has come; null when none is due.
+static FrameStore *shownReference(const DecoderInstance &D, bool Field) {
   if (D.Newer->FieldMask != 3)
     return nullptr;
   if (D.Older->HeldType != 0)
     return D.Older->FieldMask == 3 ? D.Older : nullptr;
   int Position = Field ? D.PictureCounter / 2 : D.PictureCounter;
   return Position == D.Newer->TemporalRef ? D.Newer : nullptr;
+}
+
+// The store runPicture hands to the output after decoding, where that is
+// settled before decoding (a B picture that predicts forward after a
+// discontinuity is not shown); null otherwise.
+static const FrameStore *settledOutput(const DecoderInstance &D, bool Field) {
+  if (D.PictureType == PT_B)
+    return !D.DirectOutput && !D.Discontinuity && D.BStore.FieldMask == 3 ? &D.BStore : nullptr;
+  return shownReference(D, Field);
 }
 
 // Decodes the picture into its store and answers the type of the picture
@@ -299,17 +305,11 @@ static int runPicture(DecoderInstance &D, bool SecondField) {
     D.BStore.forget();
     return Type;
   }
-  if (D.Newer->FieldMask != 3)
+  FrameStore *Shown = shownReference(D, Field);
+  if (!Shown)
     return 0;
-  if (D.Older->HeldType != 0) {
-    if (D.Older->FieldMask != 3)
-      return 0;
-    return outputAndForget(D, *D.Older, D.BFieldCounter / 2 + 1);
-  }
-  int Position = Field ? D.PictureCounter / 2 : D.PictureCounter;
-  if (Position == D.Newer->TemporalRef)
-    return outputAndForget(D, *D.Newer, 0);
-  return 0;
+  // A held picture follows the B pictures shown since it was decoded.
+  return outputAndForget(D, *Shown, Shown == D.Older ? D.BFieldCounter / 2 + 1 : 0);
 }
 
 void handlePicture(DecoderInstance &D, BitCursor &C) {
