@@ -10,16 +10,6 @@ namespace mvdec {
 namespace {
 // Two sequence error codes.
 const uint8_t kPad[Bitstream::kPadBytes] = {0, 0, 0, 0, 0, 0, 1, 0xB4, 0, 0, 0, 0, 0, 0, 1, 0xB4};
-
-// One step of the prefix machine: 0 nothing, 1 "00", 2 "00 00" (or more
-// zeros), 3 "00 00 01".
-// A zero byte right after a whole prefix starts nothing: it is the code.
-inline int nextState(int State, uint8_t B) {
-  static const uint8_t kAfterZero[4] = {1, 2, 2, 0};
-  if (B == 0)
-    return kAfterZero[State];
-  return B == 1 && State == 2 ? 3 : 0;
-}
 }  // namespace
 
 Bitstream::~Bitstream() { std::free(Storage); }
@@ -108,7 +98,7 @@ const uint8_t *Bitstream::findFirstNonSlice(const uint8_t *From, const uint8_t *
   for (const uint8_t *P = From; P < To; ++P) {
     if (State == 3 && (*P == 0x00 || *P == 0x01 || *P >= 0xB0))
       return P - 3;
-    State = nextState(State, *P);
+    State = nextStartCodeState(State, *P);
   }
   return nullptr;
 }

@@ -18,10 +18,15 @@ struct StartCodeScan {
   uint32_t Ends = 0;      // sequence end codes
 };
 
-// One byte through the machine. A zero byte right after a whole prefix
+// The prefix state after byte B. A zero byte right after a whole prefix
 // starts nothing: it is the code.
-inline void stepStartCodeScan(StartCodeScan &S, uint8_t B) {
+inline int nextStartCodeState(int State, uint8_t B) {
   static constexpr uint8_t kAfterZero[4] = {1, 2, 2, 0};
+  return B == 0 ? kAfterZero[State] : (B == 1 && State == 2 ? 3 : 0);
+}
+
+// One byte through the machine.
+inline void stepStartCodeScan(StartCodeScan &S, uint8_t B) {
   if (S.State == 3) {
     if (B == 0x00) {
       ++S.Pictures;
@@ -30,7 +35,7 @@ inline void stepStartCodeScan(StartCodeScan &S, uint8_t B) {
       ++S.Ends;
     }
   }
-  S.State = B == 0 ? kAfterZero[S.State] : (B == 1 && S.State == 2 ? 3 : 0);
+  S.State = nextStartCodeState(S.State, B);
 }
 
 // Feeds the N bytes at P (P may be null when N is 0) to the machine.
