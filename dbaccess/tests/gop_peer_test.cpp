@@ -62,7 +62,7 @@ bool continuesAStartCode(const std::string &Stream, uint64_t Packet) {
   if (Packet + 9 > Stream.size() || (uint8_t(Stream[Packet + 6]) & 0xC0) != 0x80)
     return false;
   std::string Payload = Stream.substr(Packet + 9 + uint8_t(Stream[Packet + 8]), 3);
-  for (const std::string Tail : {std::string("\x01\xB3"), std::string("\xB3"), std::string("\0\x01\xB3", 3)})
+  for (const std::string &Tail : {std::string("\x01\xB3"), std::string("\xB3"), std::string("\0\x01\xB3", 3)})
     if (Payload.compare(0, Tail.size(), Tail) == 0)
       return true;
   return false;

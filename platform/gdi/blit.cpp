@@ -158,12 +158,18 @@ void copyStretched(Target &target, const SourceImage &src, const Blit &b, LONG l
   const int64_t sw = std::abs(b.sw), sh = std::abs(b.sh);
   // Unscaled and unmirrored, a row is one run: the columns are consecutive.
   const bool direct = sw == dw && !flipX;
+  // Only columns inside the bitmap are ever drawn, so the column map holds
+  // just those: far-away coordinates take neither memory nor time.
+  const int64_t first = std::max<int64_t>(left, 0);
+  const int64_t last = std::min<int64_t>(int64_t(left) + dw, target.bitmap().width);
+  if (first >= last)
+    return;
   std::vector<int64_t> column;
   if (!direct) {
-    column.resize(size_t(dw));
-    for (LONG i = 0; i < dw; ++i) {
-      int64_t k = flipX ? dw - 1 - i : i;
-      column[size_t(i)] = srcLeft + (2 * k + 1) * sw / (2 * int64_t(dw));
+    column.resize(size_t(last - first));
+    for (int64_t x = first; x < last; ++x) {
+      int64_t k = flipX ? dw - 1 - (x - left) : x - left;
+      column[size_t(x - first)] = srcLeft + (2 * k + 1) * sw / (2 * int64_t(dw));
     }
   }
   std::vector<uint32_t> scratch;
@@ -188,7 +194,7 @@ void copyStretched(Target &target, const SourceImage &src, const Blit &b, LONG l
       return;
     uint32_t *to = target.rowForWriting(y);
     for (LONG x = x0; x < x1; ++x) {
-      int64_t c = column[size_t(x - left)];
+      int64_t c = column[size_t(x - first)];
       if (c >= 0 && c < src.width)
         to[x] = from[c];
     }

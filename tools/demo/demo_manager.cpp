@@ -44,7 +44,7 @@ KavoDateParts partsOf(int64_t Seconds) {
 
 std::string clockText(int64_t Seconds) {
   const SYSTEMTIME T = localOf(Seconds);
-  char Text[16];
+  char Text[24];  // wide enough for any WORD values, which the compiler cannot rule out
   std::snprintf(Text, sizeof Text, "%02u:%02u:%02u", T.wHour, T.wMinute, T.wSecond);
   return Text;
 }
