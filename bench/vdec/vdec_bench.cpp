@@ -12,15 +12,17 @@
 
 namespace {
 
-constexpr size_t kWindow = 4u << 20;
-constexpr size_t kAhead = 1u << 20;
+constexpr size_t kWindow = 1u << 20;
+constexpr size_t kAhead = 512u << 10;
 
 // The stream goes in through a sliding window, as a demultiplexer feeds the
 // decoder: one buffer, allocated once, that always holds at least kAhead
-// bytes after the cursor (more than any picture) while the file lasts; the
-// stream is closed with a sequence end code. Reading the whole file into a
-// buffer of its own size would time the page faults of that buffer rather
-// than the library.
+// bytes after the cursor while the file lasts (more than any picture of a
+// main-level stream, whose buffer is 1,835,008 bits); the stream is closed
+// with a sequence end code. The window is kept small on purpose: reading
+// the whole file into a buffer of its size, or refilling a window of
+// several MiB, costs more in page faults and cache misses than the copy
+// itself, and that cost is not the library's.
 class Feeder {
 public:
   explicit Feeder(std::FILE *In) : In(In), Buffer(new uint8_t[kWindow + 4]) {}
