@@ -31,8 +31,11 @@ make_stream() {  # NAME
     $FLAGS -threads 1 -f mpeg2video "$DIR/$1.m2v"
 }
 
+# The shell's own timer reads the child's usage to the millisecond; the
+# time program prints hundredths, a step of 5% of a 200 ms run.
 cpu_seconds() {  # COMMAND...: user + system seconds of one run
-  /usr/bin/time -f '%U %S' -o "$DIR/time" "$@" > /dev/null 2>&1
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" > /dev/null 2>&1; } 2> "$DIR/time"
   awk '{ print $1 + $2 }' "$DIR/time"
 }
 

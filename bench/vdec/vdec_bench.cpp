@@ -6,13 +6,50 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <vector>
 
 #include "vdec/vdec.h"
 
 namespace {
+
+constexpr size_t kWindow = 1u << 20;
+constexpr size_t kAhead = 512u << 10;
+
+// The stream goes in through a sliding window, as a demultiplexer feeds the
+// decoder: one buffer, allocated once, that always holds at least kAhead
+// bytes after the cursor while the file lasts (more than any picture of a
+// main-level stream, whose buffer is 1,835,008 bits); the stream is closed
+// with a sequence end code. The window is kept small on purpose: reading
+// the whole file into a buffer of its size, or refilling a window of
+// several MiB, costs more in page faults and cache misses than the copy
+// itself, and that cost is not the library's.
+class Feeder {
+public:
+  explicit Feeder(std::FILE *In) : In(In), Buffer(new uint8_t[kWindow + 4]) {}
+
+  void top(const uint8_t *&Current, const uint8_t *&End) {
+    if (Done || (Current && static_cast<size_t>(End - Current) >= kAhead))
+      return;
+    size_t Left = Current ? static_cast<size_t>(End - Current) : 0;
+    if (Left != 0)
+      std::memmove(Buffer.get(), Current, Left);
+    size_t Got = std::fread(Buffer.get() + Left, 1, kWindow - Left, In);
+    Left += Got;
+    if (Got == 0 || std::feof(In)) {
+      static const uint8_t EndCode[4] = {0, 0, 1, 0xB7};
+      std::memcpy(Buffer.get() + Left, EndCode, 4);
+      Left += 4;
+      Done = true;
+    }
+    Current = Buffer.get();
+    End = Buffer.get() + Left;
+  }
+
+private:
+  std::FILE *In;
+  std::unique_ptr<uint8_t[]> Buffer;
+  bool Done = false;
+};
 
 struct Build {
   const char *Name;
@@ -38,23 +75,20 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "usage: %s {vdecmmx|vdecpen|vdecpenq} STREAM [--null]\n", Argv[0]);
     return 2;
   }
-  // One read of the whole file, so the time measured is the library's.
-  std::ifstream In(Argv[2], std::ios::binary | std::ios::ate);
+  std::FILE *In = std::fopen(Argv[2], "rb");
   if (!In) {
     std::fprintf(stderr, "%s: cannot open %s\n", Argv[0], Argv[2]);
     return 1;
   }
-  std::vector<uint8_t> Data(static_cast<size_t>(In.tellg()));
-  In.seekg(0);
-  In.read(reinterpret_cast<char *>(Data.data()), static_cast<std::streamsize>(Data.size()));
-  const uint8_t EndCode[4] = {0, 0, 1, 0xB7};
-  Data.insert(Data.end(), EndCode, EndCode + 4);
   const bool Null = Argc > 3 && std::strcmp(Argv[3], "--null") == 0;
 
-  const uint8_t *Current = Data.data(), *End = Data.data() + Data.size();
+  Feeder Feed(In);
+  const uint8_t *Current = nullptr, *End = nullptr;
   int32_t Bit = 0;
+  Feed.top(Current, End);
   Lib->Init(&Current, &End, &Bit);
-  // Left uninitialised: only the rows the decoder writes are touched.
+  // Left uninitialised: only the rows the decoder writes are touched, the
+  // same rows for every picture.
   std::unique_ptr<uint8_t[]> Output(new uint8_t[4096u * 4096u * 2u]);
   DecodeFrameDesc D{};
   D.outputFormat = Null ? 2 : 1;
@@ -63,6 +97,7 @@ int main(int Argc, char **Argv) {
   int Pictures = 0;
   auto Start = std::chrono::steady_clock::now();
   for (;;) {
+    Feed.top(Current, End);
     D.outputPitch = (D.width > 0 ? D.width : 720) * 2;
     int32_t R = Lib->AFrame(&D);
     Pictures += D.skipped == 0;
@@ -71,6 +106,7 @@ int main(int Argc, char **Argv) {
   }
   double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Lib->Exit();
+  std::fclose(In);
   std::printf("%s: %d pictures in %.3f s (%.1f per second)\n", Lib->Name, Pictures, Seconds,
               Pictures / Seconds);
   return 0;
