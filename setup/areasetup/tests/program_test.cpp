@@ -37,7 +37,7 @@ protected:
     // ends the dialog.
     if (HWND Left = FindWindow("#32770", "TV Area"))
       PostMessage(Left, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    if (HWND Left = FindWindow("#32770", "TV Area Set-up"))
+    for (HWND Left = nullptr; (Left = FindWindowEx(nullptr, Left, "#32770", "TV Area Set-up"));)
       PostMessage(Left, WM_CLOSE, 0, 0);
     if (Pending.valid())
       Pending.wait();
@@ -142,8 +142,16 @@ TEST_F(AreaSetupProgram, DrivenTheScanWizardMakesTheTableFromTheStationsOnTheAir
   load();
   ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabSetCountryCode)(49), 0);
   auto &Opened = openInBackground();
+  // The program's start-up window carries the sheet's caption too, and shows
+  // first: the sheet is the one with the wizard's buttons.
+  auto findSheet = [] {
+    for (HWND W = nullptr; (W = FindWindowEx(nullptr, W, "#32770", "TV Area Set-up"));)
+      if (GetDlgItem(W, ID_WIZNEXT))
+        return W;
+    return HWND(nullptr);
+  };
   HWND Sheet = nullptr;
-  for (int Tries = 0; Tries < 600 && !(Sheet = FindWindow("#32770", "TV Area Set-up")); ++Tries)
+  for (int Tries = 0; Tries < 600 && !(Sheet = findSheet()); ++Tries)
     Sleep(50);
   ASSERT_NE(Sheet, nullptr) << "the scan wizard did not show";
   auto text = [&](int Id) {
