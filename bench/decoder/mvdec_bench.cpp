@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+
+#include <sys/mman.h>
 
 #include "recoder/decoder/dsp.h"
 #include "recoder/decoder/mpeg3dec.h"
@@ -21,9 +22,28 @@ namespace {
 constexpr size_t kWindow = 4 << 20;
 constexpr size_t kAhead = 1 << 20;
 
+// The bench's own buffers (the window, the output picture) are big and
+// touched once through: in 4 KiB pages their first touches alone cost
+// about a tenth of the run, more than the decoder's own memory. They ask
+// for huge pages instead (where the system offers none, nothing changes).
+struct FreeDeleter {
+  void operator()(uint8_t *P) const { std::free(P); }
+};
+using HugeBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+
+HugeBuffer hugeBuffer(size_t Size) {
+  constexpr size_t kHuge = 2 << 20;
+  Size = (Size + kHuge - 1) & ~(kHuge - 1);
+  void *P = nullptr;
+  if (posix_memalign(&P, kHuge, Size) != 0)
+    std::abort();
+  madvise(P, Size, MADV_HUGEPAGE);
+  return HugeBuffer(static_cast<uint8_t *>(P));
+}
+
 class Feeder {
 public:
-  explicit Feeder(std::FILE *In) : In(In), Buffer(kWindow + 4) {}
+  explicit Feeder(std::FILE *In) : In(In), Buffer(hugeBuffer(kWindow + 4)) {}
 
   // Keeps at least kAhead bytes after the cursor while the file lasts.
   void top(const uint8_t *&Cur, const uint8_t *&End) {
@@ -31,22 +51,22 @@ public:
       return;
     size_t Left = size_t(End - Cur);
     if (Left != 0) // the first fill has no cursor yet
-      std::memmove(Buffer.data(), Cur, Left);
-    size_t Got = std::fread(Buffer.data() + Left, 1, kWindow - Left, In);
+      std::memmove(Buffer.get(), Cur, Left);
+    size_t Got = std::fread(Buffer.get() + Left, 1, kWindow - Left, In);
     Left += Got;
     if (Got == 0 || std::feof(In)) {
       static const uint8_t SequenceEnd[4] = {0, 0, 1, 0xB7};
-      std::memcpy(Buffer.data() + Left, SequenceEnd, 4);
+      std::memcpy(Buffer.get() + Left, SequenceEnd, 4);
       Left += 4;
       Done = true;
     }
-    Cur = Buffer.data();
-    End = Buffer.data() + Left;
+    Cur = Buffer.get();
+    End = Buffer.get() + Left;
   }
 
 private:
   std::FILE *In;
-  std::vector<uint8_t> Buffer;
+  HugeBuffer Buffer;
   bool Done = false;
 };
 
@@ -65,7 +85,7 @@ int decodeOnce(const char *Path, std::FILE *Dump, int32_t Format) {
   DecodeFrameDesc Desc{};
   Desc.decodeMask = 7;
   // Not cleared: the decoder writes every byte it hands out.
-  std::unique_ptr<uint8_t[]> Picture(new uint8_t[4096 * 4096 * 2]);
+  HugeBuffer Picture = hugeBuffer(4096 * 4096 * 2);
   if (Dump) {
     Desc.outputFormat = DOC_PLANAR;
     Desc.outputPitch = 0;
