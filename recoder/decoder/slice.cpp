@@ -76,8 +76,8 @@ private:
   static int intraTable(const DecoderInstance &D) { return D.Mpeg2 && D.IntraVlcFormat ? 1 : 0; }
 
   const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
-  // The second lookups of the codes longer than eight bits: the medium
-  // tables, with the long ones after them.
+  // The second lookups of the codes longer than the first table takes: the
+  // medium tables, with the long ones after them.
   const SignedDctEntry *IntraLonger, *NonIntraLonger;
   SliceReader R;
   int Quant = 0;
@@ -472,7 +472,7 @@ template <bool Mpeg2, bool Intra>
     put(Intra ? Abs : 2 * Abs + 1, Sign);
     return true;
   };
-  // The common case: a code of up to eight bits, its sign bit included.
+  // The common case: a code of up to ten bits, its sign bit included.
   // The reader is topped up to full every kFastReads lookups, which leaves
   // the last of them a whole window; a longer code or an escape sets Reads
   // to 0, and so tops the reader up for the lookup after it.
