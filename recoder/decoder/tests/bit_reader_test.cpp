@@ -76,7 +76,7 @@ TEST(SliceReader, ShortReadsRefilledOnlyWhenLowReadAsBitByBit) {
 
 // The same short reads, topped up to full after a fixed number of them.
 TEST(SliceReader, ShortReadsRefilledFullAfterAFixedCountReadAsBitByBit) {
-  for (int MaxWidth : {1, 2, 9, 17, 25, 28}) {
+  for (int MaxWidth : {1, 2, 9, 11, 17, 25, 28}) {
     SCOPED_TRACE(MaxWidth);
     readAllAsBitByBit(MaxWidth, Refill::Full);
   }
