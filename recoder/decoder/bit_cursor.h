@@ -127,6 +127,29 @@ public:
     if (Count < N)
       fill();
   }
+  // Tops the buffer up to at least kFullBits bits, whatever it holds. A
+  // loop of short reads can then refill after a fixed number of them, a
+  // branch the processor predicts, where one on the bits left would follow
+  // the data.
+  static constexpr int kFullBits = 57;
+  void refillFull() {
+    if (Count >= kFullBits) [[unlikely]]
+      return;
+    if (Limit - Next >= 8) [[likely]] {
+      fill8();
+      return;
+    }
+    // Byte by byte near the end, zeros past it.
+    while (Count < kFullBits) {
+      uint64_t B = 0;
+      if (Next < Limit)
+        B = *Next++;
+      else
+        ++Zeros;
+      Buf |= B << (56 - Count);
+      Count += 8;
+    }
+  }
 
   // Callers refill before a group of reads of at most 32 bits.
   uint32_t peek(int N) const { return static_cast<uint32_t>(Buf >> (64 - N)); }
@@ -169,16 +192,7 @@ private:
   // near the end.
   void fill() {
     if (Limit - Next >= 8) {
-      // Eight bytes at once, of which the whole bytes that fit count. The
-      // bits of a byte that does not fit land where that byte's own bits
-      // go, so the next refill ORs the same bits in again.
-      uint64_t W;
-      std::memcpy(&W, Next, 8);
-      W = __builtin_bswap64(W);
-      const int Take = (64 - Count) >> 3;
-      Buf |= W >> Count;
-      Count += 8 * Take;
-      Next += Take;
+      fill8();
       return;
     }
     // Four bytes, those past the end read as zeros.
@@ -192,6 +206,20 @@ private:
     }
     Buf |= uint64_t(W) << (32 - Count);
     Count += 32;
+  }
+
+  // Eight bytes at once (Count below 64, eight bytes left), of which the
+  // whole bytes that fit count. The bits of a byte that does not fit land
+  // where that byte's own bits go, so the next refill ORs the same bits in
+  // again.
+  void fill8() {
+    uint64_t W;
+    std::memcpy(&W, Next, 8);
+    W = __builtin_bswap64(W);
+    const int Take = (64 - Count) >> 3;
+    Buf |= W >> Count;
+    Count += 8 * Take;
+    Next += Take;
   }
 
   size_t size() const { return static_cast<size_t>(Limit - Base); }

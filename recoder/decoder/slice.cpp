@@ -76,8 +76,8 @@ private:
   static int intraTable(const DecoderInstance &D) { return D.Mpeg2 && D.IntraVlcFormat ? 1 : 0; }
 
   const SignedDctEntry *IntraCodes;  // this picture's table, intra levels
-  // The second lookups of the codes longer than eight bits: the medium
-  // tables, with the long ones after them.
+  // The second lookups of the codes longer than the first table takes: the
+  // medium tables, with the long ones after them.
   const SignedDctEntry *IntraLonger, *NonIntraLonger;
   SliceReader R;
   int Quant = 0;
@@ -472,10 +472,17 @@ template <bool Mpeg2, bool Intra>
     put(Intra ? Abs : 2 * Abs + 1, Sign);
     return true;
   };
-  // The common case: a code of up to eight bits, its sign bit included.
-  // The reader is topped up only when it holds less than one such code.
+  // The common case: a code of up to ten bits, its sign bit included.
+  // The reader is topped up to full every kFastReads lookups, which leaves
+  // the last of them a whole window; a longer code or an escape sets Reads
+  // to 0, and so tops the reader up for the lookup after it.
+  constexpr int kFastReads = (SliceReader::kFullBits - kSignedDctBits) / kSignedDctBits + 1;
+  int Reads = 0;
   auto next = [&]() [[gnu::always_inline]] {
-    Rd.refillBelow(kSignedDctBits);
+    if (--Reads < 0) {
+      Rd.refillFull();
+      Reads = kFastReads - 1;
+    }
     return &Fast[Rd.peek(kSignedDctBits)];
   };
   const SignedDctEntry *F;
@@ -486,7 +493,8 @@ template <bool Mpeg2, bool Intra>
     // run 0, level 1 ("1s"), and no end of block can come before it. Its
     // two entries follow the table's, so that it takes the loop's common
     // path.
-    Rd.refillBelow(kSignedDctBits);
+    Rd.refillFull();
+    Reads = kFastReads - 1;
     const uint32_t Look = Rd.peek(kSignedDctBits);
     F = &Fast[Look >> (kSignedDctBits - 1) ? (1u << kSignedDctBits) + ((Look >> (kSignedDctBits - 2)) & 1) : Look];
   }
@@ -523,6 +531,7 @@ template <bool Mpeg2, bool Intra>
         return false;
       Rd.skip(L->Length);
       put(L->Level, L->Sign);
+      Reads = 0;
       F = next();
       continue;
     }
@@ -550,6 +559,7 @@ template <bool Mpeg2, bool Intra>
       const int Sign = Level >> 31;
       if (!putAt(Run, (Level ^ Sign) - Sign, Sign))
         return false;
+      Reads = 0;
       F = next();
       continue;
     }
@@ -558,13 +568,14 @@ template <bool Mpeg2, bool Intra>
 }
 
 // Mismatch control: an even sum of a block's coefficients (Parity's low bit)
-// toggles the low bit of coefficient (7, 7).
+// toggles the low bit of coefficient (7, 7). Without a branch: the parity
+// is as good as random, so a branch on it would be mispredicted for about
+// every other block.
 static void controlMismatch(int16_t *Block, uint32_t &Mask, int Parity) {
-  if (Parity & 1)
-    return;
   constexpr int Index = idctIndex(7, 7);
-  Block[Index] = static_cast<int16_t>(Block[Index] ^ 8);
-  Mask |= 1u << (Index >> 2);
+  const int Even = ~Parity & 1;
+  Block[Index] = static_cast<int16_t>(Block[Index] ^ (Even << 3));
+  Mask |= static_cast<uint32_t>(Even) << (Index >> 2);
 }
 
 // The six blocks of an intra macroblock: DC differences and coefficients,

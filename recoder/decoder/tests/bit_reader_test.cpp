@@ -21,11 +21,17 @@ uint32_t referenceBits(const std::vector<uint8_t> &Data, size_t Pos, int N) {
   return V;
 }
 
-// Reads of 1 to MaxWidth bits, each after refill(), or after
-// refillBelow(MaxWidth) when Below.
-void readAllAsBitByBit(int MaxWidth, bool Below) {
+// How reads are topped up: refill() before each, refillBelow(MaxWidth)
+// before each, or refillFull() before the first and then after as many
+// reads of MaxWidth bits as a full buffer holds (and, now and then, before
+// the next read whatever the count, as after a longer code).
+enum class Refill { Always, Below, Full };
+
+// Reads of 1 to MaxWidth bits, topped up as Mode says.
+void readAllAsBitByBit(int MaxWidth, Refill Mode) {
   std::mt19937 Rng(20261216);
-  std::uniform_int_distribution<int> Byte(0, 255), Width(1, MaxWidth);
+  std::uniform_int_distribution<int> Byte(0, 255), Width(1, MaxWidth), Restart(0, 9);
+  const int FullReads = (SliceReader::kFullBits - MaxWidth) / MaxWidth + 1;
   for (size_t Size = 0; Size <= 40; ++Size) {
     // The data sits at the end of a larger block whose bytes after it are
     // not zero, so a load past the end would show.
@@ -37,12 +43,17 @@ void readAllAsBitByBit(int MaxWidth, bool Below) {
       SliceReader R;
       R.load(Block.data(), Block.data() + Size, Start);
       size_t Pos = static_cast<size_t>(Start);
+      int Reads = 0;
       while (Pos < Size * 8 + 64) {
         int N = Width(Rng);
-        if (Below)
+        if (Mode == Refill::Below) {
           R.refillBelow(MaxWidth);
-        else
+        } else if (Mode == Refill::Always) {
           R.refill();
+        } else if (--Reads < 0 || Restart(Rng) == 0) {
+          R.refillFull();
+          Reads = FullReads - 1;
+        }
         ASSERT_EQ(R.get(N), referenceBits(Data, Pos, N)) << "size " << Size << " bit " << Pos << " width " << N;
         Pos += static_cast<size_t>(N);
         ASSERT_EQ(R.bitPosition(), Pos);
@@ -52,14 +63,22 @@ void readAllAsBitByBit(int MaxWidth, bool Below) {
   }
 }
 
-TEST(SliceReader, ReadsAsBitByBitAndZerosPastTheEnd) { readAllAsBitByBit(32, false); }
+TEST(SliceReader, ReadsAsBitByBitAndZerosPastTheEnd) { readAllAsBitByBit(32, Refill::Always); }
 
 // The coefficient loop's reads: short ones, with a refill only when fewer
 // bits than the widest are left, whatever bits a partial refill left behind.
 TEST(SliceReader, ShortReadsRefilledOnlyWhenLowReadAsBitByBit) {
   for (int MaxWidth : {1, 7, 11, 17, 25, 32}) {
     SCOPED_TRACE(MaxWidth);
-    readAllAsBitByBit(MaxWidth, true);
+    readAllAsBitByBit(MaxWidth, Refill::Below);
+  }
+}
+
+// The same short reads, topped up to full after a fixed number of them.
+TEST(SliceReader, ShortReadsRefilledFullAfterAFixedCountReadAsBitByBit) {
+  for (int MaxWidth : {1, 2, 9, 11, 17, 25, 28}) {
+    SCOPED_TRACE(MaxWidth);
+    readAllAsBitByBit(MaxWidth, Refill::Full);
   }
 }
 
