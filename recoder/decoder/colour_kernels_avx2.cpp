@@ -246,6 +246,60 @@ void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA,
                       CrB ? CrB + X / 2 : nullptr, Width - X, Dst + 2 * X);
 }
 
+// Two rows a step: the luma rows side by side in one register (the
+// macroblock's rows are contiguous), their chroma pairs likewise, so that
+// the in-lane interleave gives each row's pixels 0-7 and 8-15, which the
+// lane permutes put together.
+template <MbRule Rule>
+void yuy2MbBody_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
+                     const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
+  static_assert(Rule != MbRule::DeInterlaced);
+  auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
+  __m128i P[8];
+  for (int J = 0; J < 4; ++J) {
+    const __m128i B = load16(Cb + 16 * J), R = load16(Cr + 16 * J);
+    P[2 * J] = _mm_unpacklo_epi8(B, R);
+    P[2 * J + 1] = _mm_unpackhi_epi8(B, R);
+  }
+  // Rows Row and Row + 1 with chroma pairs C0 and C1.
+  auto pair = [&](int Row, __m128i C0, __m128i C1) {
+    const __m256i Yv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y + 16 * Row));
+    const __m256i C = _mm256_inserti128_si256(_mm256_castsi128_si256(C0), C1, 1);
+    const __m256i Low = _mm256_unpacklo_epi8(Yv, C), High = _mm256_unpackhi_epi8(Yv, C);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + Row * Pitch), _mm256_permute2x128_si256(Low, High, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + (Row + 1) * Pitch),
+                        _mm256_permute2x128_si256(Low, High, 0x31));
+  };
+  if constexpr (Rule == MbRule::Progressive) {
+    (void)AboveCb;
+    (void)AboveCr;
+    for (int R = 0; R < 16; R += 2)
+      pair(R, P[R / 2], P[R / 2]);
+  } else {
+    __m128i First = P[1];
+    if (AboveCb)
+      First = _mm_avg_epu8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCb)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCr))),
+                           P[1]);
+    pair(0, P[0], First);
+    // Rows 4g + 2 and 4g + 3, then 4g + 4 and 4g + 5.
+    for (int G = 0; G < 3; ++G) {
+      pair(4 * G + 2, _mm_avg_epu8(P[2 * G], P[2 * G + 2]), P[2 * G + 1]);
+      pair(4 * G + 4, P[2 * G + 2], _mm_avg_epu8(P[2 * G + 1], P[2 * G + 3]));
+    }
+    // Row 15 alone (row 14 waits for the macroblock below).
+    const __m128i Yv = load16(Y + 16 * 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 15 * Pitch),
+                        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(Yv, P[7])),
+                                                _mm_unpackhi_epi8(Yv, P[7]), 1));
+  }
+}
+
+template void yuy2MbBody_avx2<MbRule::Progressive>(const uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
+                                                   const uint8_t *, uint8_t *, ptrdiff_t);
+template void yuy2MbBody_avx2<MbRule::Interlaced>(const uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
+                                                  const uint8_t *, uint8_t *, ptrdiff_t);
+
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count) {
   const __m256i Low = _mm256_set1_epi16(0x00FF);
   int I = 0;

@@ -357,6 +357,10 @@ static void convertBand(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const 
 template <class K>
 static void yuy2Progressive16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                                  ptrdiff_t Pitch) {
+  if constexpr (K::kMbBody) {
+    K::template yuy2MbBody<MbRule::Progressive>(Y, Cb, Cr, nullptr, nullptr, Dst, Pitch);
+    return;
+  }
   for (int R = 0; R < 16; ++R, Dst += Pitch)
     K::yuy2Mb(Y + 16 * R, nullptr, Cb + 8 * (R / 2), nullptr, Cr + 8 * (R / 2), nullptr, Dst);
 }
@@ -415,6 +419,10 @@ static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb,
     if (!Interlaced)
       K::yuy2Mb(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
   }
+  if constexpr (K::kMbBody) {
+    K::template yuy2MbBody<Interlaced ? MbRule::Interlaced : MbRule::DeInterlaced>(
+        Y, Cb, Cr, First ? nullptr : SavedCb + 8, First ? nullptr : SavedCr + 8, Dst, Pitch);
+  } else {
   // Unrolled, each row's rule is a constant and its branches fold away.
 #pragma GCC unroll 16
   for (int R = 0; R < 16; ++R) {
@@ -441,6 +449,7 @@ static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb,
       }
     }
     K::yuy2Mb(YA, YB, CbA, CbB, CrA, CrB, Dst + R * Pitch);
+  }
   }
   if (Last) {
     // No macroblock below: its rows repeat the last of their field.
