@@ -174,17 +174,51 @@ static inline void yuy2MbBody_sse2(const uint8_t *Y, const uint8_t *Cb, const ui
     }
   }
 }
+// A macroblock of packed YUV by the interlaced or de-interlaced rule, as
+// the routine table's deferring macroblock routines take it (output_routines.h):
+// first the rows of the macroblock above that waited for this one, then
+// this one's rows; the rows that wait for the macroblock below keep what
+// they need in the line buffer (48 bytes at 3 * X: luma row 14, then
+// chroma rows 6 and 7 of Cb, then of Cr), unless this is the last row.
+template <MbRule Rule>
+static inline void yuy2MbDeferred_sse2(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                                       ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  constexpr bool Interlaced = Rule == MbRule::Interlaced;
+  uint8_t *SavedY = LineBuf + 3 * X;
+  uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
+  const bool First = Yp == 0;
+  if (!First) {
+    yuy2Row16_sse2(SavedY, nullptr, SavedCb, Cb, SavedCr, Cr, Dst - 2 * Pitch);
+    if (!Interlaced)
+      yuy2Row16_sse2(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
+  }
+  yuy2MbBody_sse2<Rule>(Y, Cb, Cr, First ? nullptr : SavedCb + 8, First ? nullptr : SavedCr + 8, Dst, Pitch);
+  if (Yp == LastRowY) {
+    // No macroblock below: its rows repeat the last of their field.
+    yuy2Row16_sse2(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 14 * Pitch);
+    if (!Interlaced)
+      yuy2Row16_sse2(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 15 * Pitch);
+    return;
+  }
+  auto copy16 = [](uint8_t *To, const uint8_t *From) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(To), _mm_loadu_si128(reinterpret_cast<const __m128i *>(From)));
+  };
+  copy16(SavedY, Y + 16 * 14);
+  copy16(SavedCb, Cb + 8 * 6);
+  copy16(SavedCr, Cr + 8 * 6);
+}
 // Built with AVX2 code generation; called only where the processor has it.
 template <class Pack>
 void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count);
 void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst);
-// As yuy2MbBody_sse2, two rows a step (the de-interlaced rule, whose rows
+// As yuy2MbBody_sse2 by the progressive rule and yuy2MbDeferred_sse2 by
+// the interlaced one, two rows a step (the de-interlaced rule, whose rows
 // share no luma load, stays with SSE2).
-template <MbRule Rule>
-void yuy2MbBody_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
-                     const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch);
+void yuy2MbProgressive_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, ptrdiff_t Pitch);
+void yuy2MbInterlaced_avx2(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                           int X, int Yp, uint8_t *LineBuf, int LastRowY);
 // One pass over a 16-bit RGB row: the chroma of Cb and Cr up-sampled and
 // converted without an up-sampled row in between (luma row YA, or the
 // rounded-up average of YA and YB). Where the weights allow, does the row
@@ -237,6 +271,11 @@ struct Sse2Kernels {
                          const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
     yuy2MbBody_sse2<Rule>(Y, Cb, Cr, AboveCb, AboveCr, Dst, Pitch);
   }
+  template <MbRule Rule>
+  static void yuy2MbDeferred(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                             int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+    yuy2MbDeferred_sse2<Rule>(Dst, Y, Cb, Cr, Pitch, X, Yp, LineBuf, LastRowY);
+  }
   template <class Pack>
   static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     convertRow_sse2<Pack>(Y, Cb, Cr, Width, Dst);
@@ -274,10 +313,18 @@ struct Avx2Kernels : Sse2Kernels {
   template <MbRule Rule>
   static void yuy2MbBody(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
                          const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
-    if constexpr (Rule == MbRule::DeInterlaced)
-      yuy2MbBody_sse2<Rule>(Y, Cb, Cr, AboveCb, AboveCr, Dst, Pitch);
+    if constexpr (Rule == MbRule::Progressive)
+      yuy2MbProgressive_avx2(Y, Cb, Cr, Dst, Pitch);
     else
-      yuy2MbBody_avx2<Rule>(Y, Cb, Cr, AboveCb, AboveCr, Dst, Pitch);
+      yuy2MbBody_sse2<Rule>(Y, Cb, Cr, AboveCb, AboveCr, Dst, Pitch);
+  }
+  template <MbRule Rule>
+  static void yuy2MbDeferred(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                             int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+    if constexpr (Rule == MbRule::Interlaced)
+      yuy2MbInterlaced_avx2(Dst, Y, Cb, Cr, Pitch, X, Yp, LineBuf, LastRowY);
+    else
+      yuy2MbDeferred_sse2<Rule>(Dst, Y, Cb, Cr, Pitch, X, Yp, LineBuf, LastRowY);
   }
   static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scaleRow2to1_avx2;
   static void yuy2Blend(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,

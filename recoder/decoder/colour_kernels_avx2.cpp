@@ -250,9 +250,11 @@ void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA,
 // macroblock's rows are contiguous), their chroma pairs likewise, so that
 // the in-lane interleave gives each row's pixels 0-7 and 8-15, which the
 // lane permutes put together.
+namespace {
 template <MbRule Rule>
-void yuy2MbBody_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
-                     const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
+[[gnu::always_inline]] inline void mbBody(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                                          const uint8_t *AboveCb, const uint8_t *AboveCr, uint8_t *Dst,
+                                          ptrdiff_t Pitch) {
   static_assert(Rule != MbRule::DeInterlaced);
   auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
   __m128i P[8];
@@ -295,10 +297,32 @@ void yuy2MbBody_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, con
   }
 }
 
-template void yuy2MbBody_avx2<MbRule::Progressive>(const uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
-                                                   const uint8_t *, uint8_t *, ptrdiff_t);
-template void yuy2MbBody_avx2<MbRule::Interlaced>(const uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
-                                                  const uint8_t *, uint8_t *, ptrdiff_t);
+}  // namespace
+
+void yuy2MbProgressive_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, ptrdiff_t Pitch) {
+  mbBody<MbRule::Progressive>(Y, Cb, Cr, nullptr, nullptr, Dst, Pitch);
+}
+
+// The same steps as yuy2MbDeferred_sse2; only the body differs.
+void yuy2MbInterlaced_avx2(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                           int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  uint8_t *SavedY = LineBuf + 3 * X;
+  uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
+  const bool First = Yp == 0;
+  if (!First)
+    yuy2Row16_sse2(SavedY, nullptr, SavedCb, Cb, SavedCr, Cr, Dst - 2 * Pitch);
+  mbBody<MbRule::Interlaced>(Y, Cb, Cr, First ? nullptr : SavedCb + 8, First ? nullptr : SavedCr + 8, Dst, Pitch);
+  if (Yp == LastRowY) {
+    yuy2Row16_sse2(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 14 * Pitch);
+    return;
+  }
+  auto copy16 = [](uint8_t *To, const uint8_t *From) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(To), _mm_loadu_si128(reinterpret_cast<const __m128i *>(From)));
+  };
+  copy16(SavedY, Y + 16 * 14);
+  copy16(SavedCb, Cb + 8 * 6);
+  copy16(SavedCr, Cr + 8 * 6);
+}
 
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count) {
   const __m256i Low = _mm256_set1_epi16(0x00FF);

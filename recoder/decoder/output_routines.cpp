@@ -406,6 +406,10 @@ constexpr MbRowRule kDeInterlacedRows[16] = {
 template <bool Interlaced, class K>
 static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                               ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  if constexpr (K::kMbBody) {
+    return K::template yuy2MbDeferred<Interlaced ? MbRule::Interlaced : MbRule::DeInterlaced>(Dst, Y, Cb, Cr, Pitch, X,
+                                                                                             Yp, LineBuf, LastRowY);
+  }
   uint8_t *SavedY = LineBuf + 3 * X;
   uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
   constexpr const MbRowRule *Rules = Interlaced ? kInterlacedRows : kDeInterlacedRows;
@@ -419,10 +423,6 @@ static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb,
     if (!Interlaced)
       K::yuy2Mb(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
   }
-  if constexpr (K::kMbBody) {
-    K::template yuy2MbBody<Interlaced ? MbRule::Interlaced : MbRule::DeInterlaced>(
-        Y, Cb, Cr, First ? nullptr : SavedCb + 8, First ? nullptr : SavedCr + 8, Dst, Pitch);
-  } else {
   // Unrolled, each row's rule is a constant and its branches fold away.
 #pragma GCC unroll 16
   for (int R = 0; R < 16; ++R) {
@@ -449,7 +449,6 @@ static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb,
       }
     }
     K::yuy2Mb(YA, YB, CbA, CbB, CrA, CrB, Dst + R * Pitch);
-  }
   }
   if (Last) {
     // No macroblock below: its rows repeat the last of their field.
