@@ -229,18 +229,42 @@ void yuy2BlendLoop(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, con
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 2 * X + 32), _mm256_permute2x128_si256(Low, High, 0x31));
   }
 }
+
+
+// Sixteen pixels as the SSE2 twin's step does them, for a row's last 16 to
+// 31 pixels.
+void yuy2Blend16(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, uint8_t *Dst) {
+  auto load8 = [](const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)); };
+  __m128i Yv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA));
+  if (YB)
+    Yv = _mm_avg_epu8(Yv, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB)));
+  __m128i Cb = load8(CbA), Cr = load8(CrA);
+  if (CbB) {
+    Cb = _mm_avg_epu8(Cb, load8(CbB));
+    Cr = _mm_avg_epu8(Cr, load8(CrB));
+  }
+  const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), _mm_unpacklo_epi8(Yv, C));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + 16), _mm_unpackhi_epi8(Yv, C));
+}
 }  // namespace
 
 // The row's last few pixels go through the SSE2 twin.
 void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
-  const int X = Width > 0 ? Width & ~31 : 0;
+  int X = Width > 0 ? Width & ~31 : 0;
   if (YB)
     CbB ? yuy2BlendLoop<true, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
         : yuy2BlendLoop<true, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
   else
     CbB ? yuy2BlendLoop<false, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
         : yuy2BlendLoop<false, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
+  if (Width - X >= 16) {
+    yuy2Blend16(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
+                CrB ? CrB + X / 2 : nullptr, Dst + 2 * X);
+    X += 16;
+  }
   if (X < Width)
     yuy2BlendRow_sse2(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
                       CrB ? CrB + X / 2 : nullptr, Width - X, Dst + 2 * X);

@@ -177,6 +177,20 @@ static bool predictsInPlace(const DecoderInstance &D, const MotionState &M) {
 // backward prediction of a bidirectional one is averaged into the forward.
 static void predictInPlace(DecoderInstance &D, int X, int Y, const MotionState &M, const PredTarget &To) {
   const bool Forward = M.Flags & MB_FORWARD;
+  // Frame vectors in a frame picture, most macroblocks of most streams, go
+  // straight to their one area each (what predictDirection does for them).
+  if (D.PictureStructure == PS_FRAME && M.MotionType == 1) {
+    const int *F = M.Vector[0][0], *B = M.Vector[0][1];
+    if (Forward)
+      predictArea(D, *D.Older, X, Y, F[0], F[1], 16, To);
+    if (M.Flags & MB_BACKWARD) {
+      if (Forward)
+        predictArea(D, *D.Newer, X, Y, B[0], B[1], 16, To, true);
+      else
+        predictArea(D, *D.Newer, X, Y, B[0], B[1], 16, To);
+    }
+    return;
+  }
   if (Forward)
     predictDirection(D, 0, X, Y, M, To);
   if (M.Flags & MB_BACKWARD)
