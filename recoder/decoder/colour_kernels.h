@@ -107,12 +107,118 @@ static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const ui
   _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), _mm_unpacklo_epi8(Y, C));
   _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + 16), _mm_unpackhi_epi8(Y, C));
 }
+// The rows of a macroblock of packed YUV that need nothing outside it, by
+// the progressive, interlaced or de-interlaced rule: the eight chroma rows
+// are interleaved once and each blend of two of them is formed once,
+// instead of per output row. Y is 16 x 16 (stride 16), Cb and Cr 8 x 8
+// (stride 8); AboveCb and AboveCr are chroma row 7 of the macroblock above,
+// or null in the picture's first macroblock row (interlaced only).
+// Progressive: all sixteen rows; interlaced: rows 0-13 and 15 (row 14
+// waits for the macroblock below); de-interlaced: rows 0-13.
+enum class MbRule { Progressive, Interlaced, DeInterlaced };
+
+template <MbRule Rule>
+static inline void yuy2MbBody_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
+                                   const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
+  auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
+  // P[I]: chroma row I as the Cb, Cr pairs of a packed row.
+  __m128i P[8];
+  for (int J = 0; J < 4; ++J) {
+    const __m128i B = load16(Cb + 16 * J), R = load16(Cr + 16 * J);
+    P[2 * J] = _mm_unpacklo_epi8(B, R);
+    P[2 * J + 1] = _mm_unpackhi_epi8(B, R);
+  }
+  auto row = [&](int Row, __m128i Yv, __m128i C) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + Row * Pitch), _mm_unpacklo_epi8(Yv, C));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + Row * Pitch + 16), _mm_unpackhi_epi8(Yv, C));
+  };
+  auto luma = [&](int Row) { return load16(Y + 16 * Row); };
+  if constexpr (Rule == MbRule::Progressive) {
+    (void)AboveCb;
+    (void)AboveCr;
+    for (int R = 0; R < 16; ++R)
+      row(R, luma(R), P[R / 2]);
+  } else if constexpr (Rule == MbRule::Interlaced) {
+    // Row 4g + 2 blends its field's chroma rows 2g and 2g + 2, row 4g + 1
+    // rows 2g - 1 and 2g + 1; the others take row 2g or 2g + 1 alone.
+    __m128i First = P[1];
+    if (AboveCb)
+      First = _mm_avg_epu8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCb)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCr))),
+                           P[1]);
+    row(0, luma(0), P[0]);
+    row(1, luma(1), First);
+    for (int G = 0; G < 4; ++G) {
+      if (G > 0) {
+        row(4 * G, luma(4 * G), P[2 * G]);
+        row(4 * G + 1, luma(4 * G + 1), _mm_avg_epu8(P[2 * G - 1], P[2 * G + 1]));
+      }
+      if (G < 3)
+        row(4 * G + 2, luma(4 * G + 2), _mm_avg_epu8(P[2 * G], P[2 * G + 2]));
+      row(4 * G + 3, luma(4 * G + 3), P[2 * G + 1]);
+    }
+  } else {
+    // The top field alone: odd rows average the luma rows around them, and
+    // rows 4g + 2, 4g + 3 blend chroma rows 2g and 2g + 2.
+    (void)AboveCb;
+    (void)AboveCr;
+    for (int G = 0; G < 4; ++G) {
+      const __m128i Top = luma(4 * G), Mid = luma(4 * G + 2);
+      row(4 * G, Top, P[2 * G]);
+      row(4 * G + 1, _mm_avg_epu8(Top, Mid), P[2 * G]);
+      if (G < 3) {
+        const __m128i Mixed = _mm_avg_epu8(P[2 * G], P[2 * G + 2]);
+        row(4 * G + 2, Mid, Mixed);
+        row(4 * G + 3, _mm_avg_epu8(Mid, luma(4 * G + 4)), Mixed);
+      }
+    }
+  }
+}
+// A macroblock of packed YUV by the interlaced or de-interlaced rule, as
+// the routine table's deferring macroblock routines take it (output_routines.h):
+// first the rows of the macroblock above that waited for this one, then
+// this one's rows; the rows that wait for the macroblock below keep what
+// they need in the line buffer (48 bytes at 3 * X: luma row 14, then
+// chroma rows 6 and 7 of Cb, then of Cr), unless this is the last row.
+template <MbRule Rule>
+static inline void yuy2MbDeferred_sse2(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                                       ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  constexpr bool Interlaced = Rule == MbRule::Interlaced;
+  uint8_t *SavedY = LineBuf + 3 * X;
+  uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
+  const bool First = Yp == 0;
+  if (!First) {
+    yuy2Row16_sse2(SavedY, nullptr, SavedCb, Cb, SavedCr, Cr, Dst - 2 * Pitch);
+    if (!Interlaced)
+      yuy2Row16_sse2(SavedY, Y, SavedCb, Cb, SavedCr, Cr, Dst - Pitch);
+  }
+  yuy2MbBody_sse2<Rule>(Y, Cb, Cr, First ? nullptr : SavedCb + 8, First ? nullptr : SavedCr + 8, Dst, Pitch);
+  if (Yp == LastRowY) {
+    // No macroblock below: its rows repeat the last of their field.
+    yuy2Row16_sse2(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 14 * Pitch);
+    if (!Interlaced)
+      yuy2Row16_sse2(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 15 * Pitch);
+    return;
+  }
+  auto copy16 = [](uint8_t *To, const uint8_t *From) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(To), _mm_loadu_si128(reinterpret_cast<const __m128i *>(From)));
+  };
+  copy16(SavedY, Y + 16 * 14);
+  copy16(SavedCb, Cb + 8 * 6);
+  copy16(SavedCr, Cr + 8 * 6);
+}
 // Built with AVX2 code generation; called only where the processor has it.
 template <class Pack>
 void convertRow_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst);
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count);
 void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst);
+// As yuy2MbBody_sse2 by the progressive rule and yuy2MbDeferred_sse2 by
+// the interlaced one, two rows a step (the de-interlaced rule, whose rows
+// share no luma load, stays with SSE2).
+void yuy2MbProgressive_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, ptrdiff_t Pitch);
+void yuy2MbInterlaced_avx2(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                           int X, int Yp, uint8_t *LineBuf, int LastRowY);
 // One pass over a 16-bit RGB row: the chroma of Cb and Cr up-sampled and
 // converted without an up-sampled row in between (luma row YA, or the
 // rounded-up average of YA and YB). Where the weights allow, does the row
@@ -127,6 +233,8 @@ int upsampleConvertRow_avx2(const uint8_t *YA, const uint8_t *YB, const ChromaRo
 // The kernels as a type, so that the routine tables can be instantiated for
 // either twin.
 struct PlainKernels {
+  // No whole-macroblock packed-YUV kernel: the rows go through yuy2Mb.
+  static constexpr bool kMbBody = false;
   template <class Pack>
   static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     convertRow_c<Pack>(Y, Cb, Cr, Width, Dst);
@@ -157,6 +265,17 @@ struct PlainKernels {
 
 #if defined(__x86_64__)
 struct Sse2Kernels {
+  static constexpr bool kMbBody = true;
+  template <MbRule Rule>
+  static void yuy2MbBody(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
+                         const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
+    yuy2MbBody_sse2<Rule>(Y, Cb, Cr, AboveCb, AboveCr, Dst, Pitch);
+  }
+  template <MbRule Rule>
+  static void yuy2MbDeferred(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                             int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+    yuy2MbDeferred_sse2<Rule>(Dst, Y, Cb, Cr, Pitch, X, Yp, LineBuf, LastRowY);
+  }
   template <class Pack>
   static void convert(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, int Width, uint8_t *Dst) {
     convertRow_sse2<Pack>(Y, Cb, Cr, Width, Dst);
@@ -191,6 +310,22 @@ struct Sse2Kernels {
 // The SSE2 kernels with the RGB conversion, the one-pass 16-bit RGB rows,
 // the packed-YUV rows and the 2:1 scaler of AVX2.
 struct Avx2Kernels : Sse2Kernels {
+  template <MbRule Rule>
+  static void yuy2MbBody(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
+                         const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
+    if constexpr (Rule == MbRule::Progressive)
+      yuy2MbProgressive_avx2(Y, Cb, Cr, Dst, Pitch);
+    else
+      yuy2MbBody_sse2<Rule>(Y, Cb, Cr, AboveCb, AboveCr, Dst, Pitch);
+  }
+  template <MbRule Rule>
+  static void yuy2MbDeferred(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                             int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+    if constexpr (Rule == MbRule::Interlaced)
+      yuy2MbInterlaced_avx2(Dst, Y, Cb, Cr, Pitch, X, Yp, LineBuf, LastRowY);
+    else
+      yuy2MbDeferred_sse2<Rule>(Dst, Y, Cb, Cr, Pitch, X, Yp, LineBuf, LastRowY);
+  }
   static constexpr void (*scale2to1)(uint8_t *, const uint8_t *, int) = scaleRow2to1_avx2;
   static void yuy2Blend(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
                         const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {

@@ -229,21 +229,123 @@ void yuy2BlendLoop(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, con
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 2 * X + 32), _mm256_permute2x128_si256(Low, High, 0x31));
   }
 }
+
+
+// Sixteen pixels as the SSE2 twin's step does them, for a row's last 16 to
+// 31 pixels.
+void yuy2Blend16(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
+                 const uint8_t *CrB, uint8_t *Dst) {
+  auto load8 = [](const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)); };
+  __m128i Yv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA));
+  if (YB)
+    Yv = _mm_avg_epu8(Yv, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB)));
+  __m128i Cb = load8(CbA), Cr = load8(CrA);
+  if (CbB) {
+    Cb = _mm_avg_epu8(Cb, load8(CbB));
+    Cr = _mm_avg_epu8(Cr, load8(CrB));
+  }
+  const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), _mm_unpacklo_epi8(Yv, C));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + 16), _mm_unpackhi_epi8(Yv, C));
+}
 }  // namespace
 
 // The row's last few pixels go through the SSE2 twin.
 void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB,
                        const uint8_t *CrA, const uint8_t *CrB, int Width, uint8_t *Dst) {
-  const int X = Width > 0 ? Width & ~31 : 0;
+  int X = Width > 0 ? Width & ~31 : 0;
   if (YB)
     CbB ? yuy2BlendLoop<true, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
         : yuy2BlendLoop<true, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
   else
     CbB ? yuy2BlendLoop<false, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
         : yuy2BlendLoop<false, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
+  if (Width - X >= 16) {
+    yuy2Blend16(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
+                CrB ? CrB + X / 2 : nullptr, Dst + 2 * X);
+    X += 16;
+  }
   if (X < Width)
     yuy2BlendRow_sse2(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
                       CrB ? CrB + X / 2 : nullptr, Width - X, Dst + 2 * X);
+}
+
+// Two rows a step: the luma rows side by side in one register (the
+// macroblock's rows are contiguous), their chroma pairs likewise, so that
+// the in-lane interleave gives each row's pixels 0-7 and 8-15, which the
+// lane permutes put together.
+namespace {
+template <MbRule Rule>
+[[gnu::always_inline]] inline void mbBody(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
+                                          const uint8_t *AboveCb, const uint8_t *AboveCr, uint8_t *Dst,
+                                          ptrdiff_t Pitch) {
+  static_assert(Rule != MbRule::DeInterlaced);
+  auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
+  __m128i P[8];
+  for (int J = 0; J < 4; ++J) {
+    const __m128i B = load16(Cb + 16 * J), R = load16(Cr + 16 * J);
+    P[2 * J] = _mm_unpacklo_epi8(B, R);
+    P[2 * J + 1] = _mm_unpackhi_epi8(B, R);
+  }
+  // Rows Row and Row + 1 with chroma pairs C0 and C1.
+  auto pair = [&](int Row, __m128i C0, __m128i C1) {
+    const __m256i Yv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y + 16 * Row));
+    const __m256i C = _mm256_inserti128_si256(_mm256_castsi128_si256(C0), C1, 1);
+    const __m256i Low = _mm256_unpacklo_epi8(Yv, C), High = _mm256_unpackhi_epi8(Yv, C);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + Row * Pitch), _mm256_permute2x128_si256(Low, High, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + (Row + 1) * Pitch),
+                        _mm256_permute2x128_si256(Low, High, 0x31));
+  };
+  if constexpr (Rule == MbRule::Progressive) {
+    (void)AboveCb;
+    (void)AboveCr;
+    for (int R = 0; R < 16; R += 2)
+      pair(R, P[R / 2], P[R / 2]);
+  } else {
+    __m128i First = P[1];
+    if (AboveCb)
+      First = _mm_avg_epu8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCb)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCr))),
+                           P[1]);
+    pair(0, P[0], First);
+    // Rows 4g + 2 and 4g + 3, then 4g + 4 and 4g + 5.
+    for (int G = 0; G < 3; ++G) {
+      pair(4 * G + 2, _mm_avg_epu8(P[2 * G], P[2 * G + 2]), P[2 * G + 1]);
+      pair(4 * G + 4, P[2 * G + 2], _mm_avg_epu8(P[2 * G + 1], P[2 * G + 3]));
+    }
+    // Row 15 alone (row 14 waits for the macroblock below).
+    const __m128i Yv = load16(Y + 16 * 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(Dst + 15 * Pitch),
+                        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(Yv, P[7])),
+                                                _mm_unpackhi_epi8(Yv, P[7]), 1));
+  }
+}
+
+}  // namespace
+
+void yuy2MbProgressive_avx2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, uint8_t *Dst, ptrdiff_t Pitch) {
+  mbBody<MbRule::Progressive>(Y, Cb, Cr, nullptr, nullptr, Dst, Pitch);
+}
+
+// The same steps as yuy2MbDeferred_sse2; only the body differs.
+void yuy2MbInterlaced_avx2(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, ptrdiff_t Pitch,
+                           int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  uint8_t *SavedY = LineBuf + 3 * X;
+  uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
+  const bool First = Yp == 0;
+  if (!First)
+    yuy2Row16_sse2(SavedY, nullptr, SavedCb, Cb, SavedCr, Cr, Dst - 2 * Pitch);
+  mbBody<MbRule::Interlaced>(Y, Cb, Cr, First ? nullptr : SavedCb + 8, First ? nullptr : SavedCr + 8, Dst, Pitch);
+  if (Yp == LastRowY) {
+    yuy2Row16_sse2(Y + 16 * 14, nullptr, Cb + 8 * 6, nullptr, Cr + 8 * 6, nullptr, Dst + 14 * Pitch);
+    return;
+  }
+  auto copy16 = [](uint8_t *To, const uint8_t *From) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(To), _mm_loadu_si128(reinterpret_cast<const __m128i *>(From)));
+  };
+  copy16(SavedY, Y + 16 * 14);
+  copy16(SavedCb, Cb + 8 * 6);
+  copy16(SavedCr, Cr + 8 * 6);
 }
 
 void scaleRow2to1_avx2(uint8_t *Dst, const uint8_t *Src, int Count) {

@@ -61,6 +61,7 @@ PixelDsp makePixelDsp(SimdLevel Max) {
     Dsp.idctAdd = idctAdd_avx2;
     Dsp.idctPut2 = idctPut2_avx2;
     Dsp.idctAdd2 = idctAdd2_avx2;
+    installPredict_avx2(Dsp);
   }
 #else
   (void)Max;

@@ -106,6 +106,8 @@ void mccomb_sse2(uint8_t *A, const uint8_t *B);
 void idctPut2_sse2(int16_t *Blocks, const uint32_t Masks[2], uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
 void idctAdd2_sse2(int16_t *Blocks, const uint32_t Masks[2], const uint8_t *PredA, const uint8_t *PredB,
                    ptrdiff_t PredStride, uint8_t *DstA, uint8_t *DstB, ptrdiff_t Stride);
+// The SSE2 prediction kernels built for AVX2 (same pixels, fewer instructions).
+void installPredict_avx2(PixelDsp &Dsp);
 void idctPut_avx2(int16_t *Block, uint32_t Mask, uint8_t *Dst, ptrdiff_t Stride);
 void idctAdd_avx2(int16_t *Block, uint32_t Mask, const uint8_t *Pred, ptrdiff_t PredStride, uint8_t *Dst,
                   ptrdiff_t Stride);

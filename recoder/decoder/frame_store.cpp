@@ -1,5 +1,6 @@
 #include "recoder/decoder/frame_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,7 @@ bool FrameStore::allocate(int W, int H) {
   ChromaLines = H / 2;
   Begin = Raw;
   End = Raw + Total;
+  settleBounds();
   clear();
   return true;
 }
@@ -54,17 +56,29 @@ void FrameStore::bind(const FrameStore &Store, int Which) {
   Width = Store.Width;
   Begin = Store.Begin;
   End = Store.End;
-  if (Which == 3 || !Y)
-    return;
-  if (Which == 2) {
-    Y += LumaPitch;
-    Cb += ChromaPitch;
-    Cr += ChromaPitch;
+  if (Which != 3 && Y) {
+    if (Which == 2) {
+      Y += LumaPitch;
+      Cb += ChromaPitch;
+      Cr += ChromaPitch;
+    }
+    LumaPitch *= 2;
+    ChromaPitch *= 2;
+    LumaLines /= 2;
+    ChromaLines /= 2;
   }
-  LumaPitch *= 2;
-  ChromaPitch *= 2;
-  LumaLines /= 2;
-  ChromaLines /= 2;
+  settleBounds();
+}
+
+void FrameStore::settleBounds() {
+  if (!Y) {
+    YLow = YHigh = CLow = CHigh = 0;
+    return;
+  }
+  YLow = Begin - Y;
+  YHigh = End - Y;
+  CLow = std::max(Begin - Cb, Begin - Cr);
+  CHigh = std::min(End - Cb, End - Cr);
 }
 
 void FrameStore::release() {
@@ -73,6 +87,7 @@ void FrameStore::release() {
   Y = Cb = Cr = nullptr;
   LumaPitch = LumaLines = ChromaPitch = ChromaLines = Width = 0;
   Begin = End = nullptr;
+  settleBounds();
 }
 
 }  // namespace mvdec

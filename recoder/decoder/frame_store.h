@@ -1,6 +1,7 @@
 // A picture in planar 4:2:0, or a view on one field of another store.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mvdec {
@@ -16,6 +17,10 @@ struct FrameStore {
   // Bounds of the owning allocation's planes, carried into views, so that
   // every prediction can be checked to stay inside them.
   const uint8_t *Begin = nullptr, *End = nullptr;
+  // The same bounds as offsets from Y (YLow <= offset < YHigh), and from
+  // the chroma planes (the offsets inside the allocation from Cb and from
+  // Cr alike): what a prediction checks per block, settled once per store.
+  ptrdiff_t YLow = 0, YHigh = 0, CLow = 0, CHigh = 0;
 
   FrameStore() = default;
   FrameStore(const FrameStore &) = delete;
@@ -32,6 +37,9 @@ struct FrameStore {
   // Forgets the pending output state; the pixels stay.
   void forget() { HeldType = FieldMask = TemporalRef = 0; }
   bool empty() const { return Y == nullptr; }
+
+private:
+  void settleBounds();
 };
 
 }  // namespace mvdec

@@ -357,6 +357,10 @@ static void convertBand(OutputKind Kind, ScanMode Mode, const uint8_t *Y, const 
 template <class K>
 static void yuy2Progressive16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                                  ptrdiff_t Pitch) {
+  if constexpr (K::kMbBody) {
+    K::template yuy2MbBody<MbRule::Progressive>(Y, Cb, Cr, nullptr, nullptr, Dst, Pitch);
+    return;
+  }
   for (int R = 0; R < 16; ++R, Dst += Pitch)
     K::yuy2Mb(Y + 16 * R, nullptr, Cb + 8 * (R / 2), nullptr, Cr + 8 * (R / 2), nullptr, Dst);
 }
@@ -402,6 +406,10 @@ constexpr MbRowRule kDeInterlacedRows[16] = {
 template <bool Interlaced, class K>
 static void yuy2Deferred16x16(uint8_t *Dst, const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr,
                               ptrdiff_t Pitch, int X, int Yp, uint8_t *LineBuf, int LastRowY) {
+  if constexpr (K::kMbBody) {
+    return K::template yuy2MbDeferred<Interlaced ? MbRule::Interlaced : MbRule::DeInterlaced>(Dst, Y, Cb, Cr, Pitch, X,
+                                                                                             Yp, LineBuf, LastRowY);
+  }
   uint8_t *SavedY = LineBuf + 3 * X;
   uint8_t *SavedCb = SavedY + 16, *SavedCr = SavedY + 32;
   constexpr const MbRowRule *Rules = Interlaced ? kInterlacedRows : kDeInterlacedRows;

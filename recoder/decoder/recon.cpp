@@ -17,22 +17,14 @@ struct PredTarget {
 };
 }  // namespace
 
-// Whether the bytes First to Last from Plane lie in the store's allocation.
-// Offsets, not pointers, are compared: a wild vector must not even form a
-// pointer outside it.
-static bool inside(const FrameStore &Ref, const uint8_t *Plane, ptrdiff_t First, ptrdiff_t Last) {
-  const ptrdiff_t Base = Plane - Ref.Begin;
-  return Base + First >= 0 && Base + Last < Ref.End - Ref.Begin;
-}
-
 // Whether the block read at the given plane offsets with the given vector
-// phases lies in Ref's allocation.
+// phases lies in Ref's allocation. Offsets, not pointers, are compared: a
+// wild vector must not even form a pointer outside it.
 [[gnu::always_inline]] static inline bool areaFits(const FrameStore &Ref, int Rows, ptrdiff_t LOff, int Mx, int My,
                                                    ptrdiff_t COff, int Cx, int Cy) {
   ptrdiff_t LSpan = ptrdiff_t(Rows - 1 + (My & 1)) * Ref.LumaPitch + 15 + (Mx & 1);
   ptrdiff_t CSpan = ptrdiff_t(Rows / 2 - 1 + (Cy & 1)) * Ref.ChromaPitch + 7 + (Cx & 1);
-  return inside(Ref, Ref.Y, LOff, LOff + LSpan) && inside(Ref, Ref.Cb, COff, COff + CSpan) &&
-         inside(Ref, Ref.Cr, COff, COff + CSpan);
+  return LOff >= Ref.YLow && LOff + LSpan < Ref.YHigh && COff >= Ref.CLow && COff + CSpan < Ref.CHigh;
 }
 
 // Predicts Rows luma rows (16 wide) and Rows / 2 chroma rows (8 wide) from
@@ -185,6 +177,20 @@ static bool predictsInPlace(const DecoderInstance &D, const MotionState &M) {
 // backward prediction of a bidirectional one is averaged into the forward.
 static void predictInPlace(DecoderInstance &D, int X, int Y, const MotionState &M, const PredTarget &To) {
   const bool Forward = M.Flags & MB_FORWARD;
+  // Frame vectors in a frame picture, most macroblocks of most streams, go
+  // straight to their one area each (what predictDirection does for them).
+  if (D.PictureStructure == PS_FRAME && M.MotionType == 1) {
+    const int *F = M.Vector[0][0], *B = M.Vector[0][1];
+    if (Forward)
+      predictArea(D, *D.Older, X, Y, F[0], F[1], 16, To);
+    if (M.Flags & MB_BACKWARD) {
+      if (Forward)
+        predictArea(D, *D.Newer, X, Y, B[0], B[1], 16, To, true);
+      else
+        predictArea(D, *D.Newer, X, Y, B[0], B[1], 16, To);
+    }
+    return;
+  }
   if (Forward)
     predictDirection(D, 0, X, Y, M, To);
   if (M.Flags & MB_BACKWARD)

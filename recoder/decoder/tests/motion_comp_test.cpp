@@ -54,38 +54,44 @@ TEST(MotionComp, McCombAveragesRoundingUp) {
   }
 }
 
-TEST(MotionComp, Sse2TwinMatchesPlain) {
+// Every SIMD level's kernels against the plain ones.
+TEST(MotionComp, SimdTwinsMatchPlain) {
 #if defined(__x86_64__)
-  PixelDsp Plain = makePixelDsp(SimdLevel::Plain), Sse2 = makePixelDsp(SimdLevel::Sse2);
-  const unsigned Seed = 4242;
-  std::mt19937 Rng(Seed);
-  std::uniform_int_distribution<int> Byte(0, 255);
-  for (int Stride : {17, 32, 45}) {
-    // A source exactly as large as the widest read, so ASan sees overreads.
-    std::vector<uint8_t> Src(size_t(Stride) * 17 + 17 + 3);
-    for (int Trial = 0; Trial < 50; ++Trial) {
-      for (uint8_t &V : Src)
-        V = static_cast<uint8_t>(Trial % 3 == 0 ? (Byte(Rng) & 1) * 255 : Byte(Rng));
-      for (int Size = 0; Size < 2; ++Size)
-        for (int Phase = 0; Phase < 4; ++Phase)
-          for (int Rows : {4, 8, 16}) {
-            if (Size == 1 && Rows == 16)
-              continue;
-            uint8_t A[16 * 33] = {}, B[16 * 33] = {};
-            const uint8_t *S = Src.data() + 3;
-            Plain.predict[Size][Phase](A + 1, 33, S, Stride, Rows);
-            Sse2.predict[Size][Phase](B + 1, 33, S, Stride, Rows);
-            ASSERT_EQ(std::memcmp(A, B, sizeof(A)), 0)
-                << "seed " << Seed << " stride " << Stride << " size " << Size << " phase " << Phase;
-          }
-      uint8_t A[kPredBytes], B[kPredBytes], C[kPredBytes];
-      for (int I = 0; I < kPredBytes; ++I) {
-        A[I] = B[I] = static_cast<uint8_t>(Byte(Rng));
-        C[I] = static_cast<uint8_t>(Byte(Rng));
+  PixelDsp Plain = makePixelDsp(SimdLevel::Plain);
+  for (SimdLevel Level : availableSimdLevels()) {
+    if (Level == SimdLevel::Plain)
+      continue;
+    PixelDsp Simd = makePixelDsp(Level);
+    const unsigned Seed = 4242;
+    std::mt19937 Rng(Seed);
+    std::uniform_int_distribution<int> Byte(0, 255);
+    for (int Stride : {17, 32, 45}) {
+      // A source exactly as large as the widest read, so ASan sees overreads.
+      std::vector<uint8_t> Src(size_t(Stride) * 17 + 17 + 3);
+      for (int Trial = 0; Trial < 50; ++Trial) {
+        for (uint8_t &V : Src)
+          V = static_cast<uint8_t>(Trial % 3 == 0 ? (Byte(Rng) & 1) * 255 : Byte(Rng));
+        for (int Size = 0; Size < 2; ++Size)
+          for (int Phase = 0; Phase < 4; ++Phase)
+            for (int Rows : {4, 8, 16}) {
+              if (Size == 1 && Rows == 16)
+                continue;
+              uint8_t A[16 * 33] = {}, B[16 * 33] = {};
+              const uint8_t *S = Src.data() + 3;
+              Plain.predict[Size][Phase](A + 1, 33, S, Stride, Rows);
+              Simd.predict[Size][Phase](B + 1, 33, S, Stride, Rows);
+              ASSERT_EQ(std::memcmp(A, B, sizeof(A)), 0) << "level " << int(Level) << " seed " << Seed << " stride "
+                                                         << Stride << " size " << Size << " phase " << Phase;
+            }
+        uint8_t A[kPredBytes], B[kPredBytes], C[kPredBytes];
+        for (int I = 0; I < kPredBytes; ++I) {
+          A[I] = B[I] = static_cast<uint8_t>(Byte(Rng));
+          C[I] = static_cast<uint8_t>(Byte(Rng));
+        }
+        Plain.mccomb(A, C);
+        Simd.mccomb(B, C);
+        ASSERT_EQ(std::memcmp(A, B, sizeof(A)), 0);
       }
-      Plain.mccomb(A, C);
-      Sse2.mccomb(B, C);
-      ASSERT_EQ(std::memcmp(A, B, sizeof(A)), 0);
     }
   }
 #else
