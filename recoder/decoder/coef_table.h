@@ -29,10 +29,10 @@ const SignedDctEntry *signedDctTable(int Table, bool Intra);
 // The longer codes with their signs, in the same form. Where the first
 // table gives kDctMedium: a code of up to twelve bits that its window does
 // not take, looked up by bits 6 to 12 of the next bits (seven bits). Where
-// it gives kDctLong: a code of 13 to 16 bits, by bits 8 to 16 (nine bits). Run kDctInvalid where no code starts.
-// The long table follows the medium one directly, so that one index into
-// the medium table reaches either: a decoder picks its entry without a
-// branch.
+// it gives kDctLong: a code of 13 to 16 bits, by bits 8 to 16 (nine bits).
+// Run kDctInvalid where no code starts. The long table follows the medium
+// one directly, so that one index into the medium table reaches either: a
+// decoder picks its entry without a branch.
 constexpr int kSignedMediumBits = 7;
 constexpr int kSignedLongBits = 9;
 const SignedDctEntry *signedMediumTable(int Table, bool Intra);
