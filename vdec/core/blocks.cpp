@@ -169,6 +169,10 @@ static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc
   }
 }
 
+// The most bits the coefficient loop takes in one look or skip: the longest
+// code (16 bits) with its sign, and no escape field is longer.
+constexpr int kMostCodeBits = 17;
+
 // More than a block can take: 64 coefficients and the code that ends the
 // block (or is refused as a 65th), each at most a 28-bit escape (MPEG-1's
 // long form; MPEG-2's are 24 bits), with the reader's 8-byte window beyond.
@@ -185,7 +189,7 @@ template <bool Intra, bool Mpeg2>
 static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
   BlockSink Local = Sink;
   if (C.Bits.hasAhead(kMostBlockBytes)) {
-    CachedBits B(C.Bits);
+    CachedBits<kMostCodeBits> B(C.Bits);
     C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
     B.writeBack(C.Bits);
   } else {

@@ -213,22 +213,26 @@ std::vector<std::vector<uint8_t>> picturesOf(std::vector<uint8_t> S, int Width, 
 
 // The register-cached reader of the coefficient loop answers every look as
 // the checked reader does, through every refill: random looks, skips and
-// reads of 1-32 bits from every starting bit of random data, down to the
-// end of the stretch it may read, and it hands back the same position.
-TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
-  std::mt19937 Rng(4512);
+// reads from every starting bit of random data, down to the end of the
+// stretch it may read, and it hands back the same position. Moves take up
+// to Held bits; a look of 32 bits answers the data in its first Held bits.
+template <int Held>
+void checkCachedBits(uint32_t Seed) {
+  std::mt19937 Rng(Seed);
   std::vector<uint8_t> Data(512);
   for (uint8_t &B : Data)
     B = static_cast<uint8_t>(Rng());
   for (int Start = 0; Start < 8; ++Start) {
     vdec::BitWindow Window;
     Window.load(Data.data(), Data.data() + Data.size(), Start);
-    vdec::CachedBits Cached(Window);
+    vdec::CachedBits<Held> Cached(Window);
     // Each step moves at most 32 bits; the cached reader may then read an
     // 8-byte window from its byte.
     while (Window.hasAhead(4 + 8)) {
-      const int N = 1 + static_cast<int>(Rng() % 32);
+      const int N = 1 + static_cast<int>(Rng() % Held);
       ASSERT_EQ(Cached.peek(N), Window.peek(N)) << "start " << Start << " at " << Window.position();
+      ASSERT_EQ(Cached.peek(32) >> (32 - Held), Window.peek(Held))
+          << "start " << Start << " at " << Window.position();
       switch (Rng() % 3) {
       case 0:
         Cached.skip(N);
@@ -246,6 +250,13 @@ TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
     Cached.writeBack(Back);
     EXPECT_EQ(Back.position(), Window.position()) << "start " << Start;
   }
+}
+
+TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
+  checkCachedBits<32>(4512);
+  // The coefficient loop's reader, which refills only when fewer than a
+  // code's 17 bits are left.
+  checkCachedBits<17>(4513);
 }
 
 // Macroblock headers read without end checks away from the data's end and
