@@ -160,10 +160,12 @@ public:
 
   // N is 1-32.
   uint32_t peek(int N) const { return static_cast<uint32_t>(Cache >> (64 - N)); }
-  // N is at most Held.
+  // N is at most Held. The shift names its count's low six bits, which the
+  // processor's shift takes by itself: a count read from a table then goes
+  // to the shift straight from the load.
   void skip(int N) {
     assert(N >= 0 && N <= Held);
-    Cache <<= N;
+    Cache <<= (N & 63);
     Pos += static_cast<uint64_t>(N);
     if (Pos > Refill)
       refill();
