@@ -126,10 +126,16 @@ namespace {
 // sum on the way: bits 0-5 the bits to step over (a code with its sign
 // bit, or a marker's own code), bits 8-15 the run plus one (1-64) or, with
 // bit 15 set, a marker, bits 16-23 the marker, bits 24-31 the level.
+//
+// The first look takes 10 bits, which hold every code of up to 10 bits:
+// the codes of 12 bits and more, which are rare, go on to Medium and Long
+// as they do in the shared tables, so few codes take a second look (and
+// the branch to it).
 struct PackedDct {
-  uint32_t Short[256], Medium[64], Long[256];
+  uint32_t First[1024], Medium[64], Long[256];
 };
 constexpr uint32_t kMarker = 0x8000;
+constexpr int kFirstBits = 10;
 
 uint32_t pack(vlc::DctEntry E) {
   if (E.Run < vlc::kDctEob)
@@ -137,15 +143,28 @@ uint32_t pack(vlc::DctEntry E) {
   return E.Length | kMarker | static_cast<uint32_t>(E.Run) << 16;
 }
 
+// The first look's entry for the 10 bits J, from the shared table's parts.
+uint32_t firstEntry(const vlc::DctTable &T, uint32_t J) {
+  const vlc::DctEntry E = T.Short[J >> 2];
+  if (E.Run != vlc::kDctMedium)
+    return pack(E);
+  // The medium part takes the code's bits 6-11: a code that ends within
+  // bit 9 has the same entry whatever bits 10 and 11 are.
+  const vlc::DctEntry M = T.Medium[(J << 2) & 63];
+  if (M.Run < vlc::kDctEob && M.Length <= kFirstBits)
+    return pack(M);
+  return pack(E);
+}
+
 struct PackedTables {
   PackedDct Dct[2];
   PackedTables() {
     for (int I = 0; I < 2; ++I) {
       const vlc::DctTable &T = vlc::vlcTables().Dct[I];
-      for (int K = 0; K < 256; ++K) {
-        Dct[I].Short[K] = pack(T.Short[K]);
+      for (uint32_t J = 0; J < 1024; ++J)
+        Dct[I].First[J] = firstEntry(T, J);
+      for (int K = 0; K < 256; ++K)
         Dct[I].Long[K] = pack(T.Long[K]);
-      }
       for (int K = 0; K < 64; ++K)
         Dct[I].Medium[K] = pack(T.Medium[K]);
     }
@@ -166,7 +185,7 @@ static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const Pac
     // 32 bits cover the longest code (16 bits) and the sign bit after it.
     const uint32_t Window = B.peek(32);
     const uint32_t V = Window >> 16;
-    uint32_t E = T.Short[V >> 8];
+    uint32_t E = T.First[Window >> (32 - kFirstBits)];
     // A plain run/level pair costs a single test; the markers are told
     // apart only when one was read.
     if (E & kMarker) {
