@@ -141,20 +141,31 @@ private:
   unsigned Offset;    // how many of them lie before the reader
 };
 
-// NearBits with the next 32 bits or more kept in a register, for loops that
-// read one short code after another (the coefficient loop): a code's length
-// then reaches the next look through one shift instead of a load, and the
-// data is read again only every few codes. It reads the same bytes a
-// NearBits would at the same position, so it needs the same checked stretch.
+// NearBits with the next Held bits or more (17-32) kept in a register, for
+// loops that read one short code after another (the coefficient loop): a
+// code's length reaches the next look through one shift instead of a load,
+// and the data is read again only every few codes. A look of more than
+// Held bits answers the data in its first Held bits and zeros or data
+// after them. The fewer bits a loop needs at a time, the fewer refills it
+// takes: each refill keeps 57 to 64 bits, and only falling below Held asks
+// for the next. It reads the same bytes a NearBits would at the same
+// position, so it needs the same checked stretch.
+template <int Held = 32>
 class CachedBits {
+  static_assert(Held >= 1 && Held <= 32);
+
 public:
   explicit CachedBits(const BitWindow &W) : Base(W.base()), Pos(W.position()) { refill(); }
   void writeBack(BitWindow &W) const { W.seek(Pos); }
 
   // N is 1-32.
   uint32_t peek(int N) const { return static_cast<uint32_t>(Cache >> (64 - N)); }
+  // N is at most Held. The shift names its count's low six bits, which the
+  // processor's shift takes by itself: a count read from a table then goes
+  // to the shift straight from the load.
   void skip(int N) {
-    Cache <<= N;
+    assert(N >= 0 && N <= Held);
+    Cache <<= (N & 63);
     Pos += static_cast<uint64_t>(N);
     if (Pos > Refill)
       refill();
@@ -168,18 +179,18 @@ public:
 
 private:
   // Loads the eight bytes from Pos's byte: 57 to 64 bits of data, enough
-  // for any look until more than 25 of them are gone.
+  // for any look until more than 57 - Held of them are gone.
   void refill() {
     uint64_t W;
     std::memcpy(&W, Base + (Pos >> 3), 8);
     Cache = __builtin_bswap64(W) << (Pos & 7);
-    Refill = (Pos | 7) + 25;
+    Refill = (Pos | 7) + 57 - Held;
   }
 
   const uint8_t *Base;
   uint64_t Pos;
   uint64_t Cache = 0;   // the bits from Pos on, first bit highest
-  uint64_t Refill = 0;  // past this position fewer than 32 of them are data
+  uint64_t Refill = 0;  // past this position fewer than Held of them are data
 };
 
 }  // namespace vdec

@@ -119,31 +119,90 @@ template <bool Mpeg2, class Bits>
   Sign = Level < 0 ? -1 : 0;
 }
 
+namespace {
+
+// A coefficient table's lookups packed one word an entry, so that the bits
+// a code takes reach the reader's shift straight from the load, with no
+// sum on the way: bits 0-5 the bits to step over (a code with its sign
+// bit, or a marker's own code), bits 8-15 the run plus one (1-64) or, with
+// bit 15 set, a marker, bits 16-23 the marker, bits 24-31 the level.
+//
+// The first look takes 10 bits, which hold every code of up to 10 bits:
+// the codes of 12 bits and more, which are rare, go on to Medium and Long
+// as they do in the shared tables, so few codes take a second look (and
+// the branch to it).
+struct PackedDct {
+  uint32_t First[1024], Medium[64], Long[256];
+};
+constexpr uint32_t kMarker = 0x8000;
+constexpr int kFirstBits = 10;
+
+uint32_t pack(vlc::DctEntry E) {
+  if (E.Run < vlc::kDctEob)
+    return (E.Length + 1u) | (E.Run + 1u) << 8 | static_cast<uint32_t>(E.Level) << 24;
+  return E.Length | kMarker | static_cast<uint32_t>(E.Run) << 16;
+}
+
+// The first look's entry for the 10 bits J, from the shared table's parts.
+uint32_t firstEntry(const vlc::DctTable &T, uint32_t J) {
+  const vlc::DctEntry E = T.Short[J >> 2];
+  if (E.Run != vlc::kDctMedium)
+    return pack(E);
+  // The medium part takes the code's bits 6-11: a code that ends within
+  // bit 9 has the same entry whatever bits 10 and 11 are.
+  const vlc::DctEntry M = T.Medium[(J << 2) & 63];
+  if (M.Run < vlc::kDctEob && M.Length <= kFirstBits)
+    return pack(M);
+  return pack(E);
+}
+
+struct PackedTables {
+  PackedDct Dct[2];
+  PackedTables() {
+    for (int I = 0; I < 2; ++I) {
+      const vlc::DctTable &T = vlc::vlcTables().Dct[I];
+      for (uint32_t J = 0; J < 1024; ++J)
+        Dct[I].First[J] = firstEntry(T, J);
+      for (int K = 0; K < 256; ++K)
+        Dct[I].Long[K] = pack(T.Long[K]);
+      for (int K = 0; K < 64; ++K)
+        Dct[I].Medium[K] = pack(T.Medium[K]);
+    }
+  }
+};
+
+}  // namespace
+
+// Made while the library loads, beside the scans.
+static const PackedTables kPackedTables;
+
 // Decodes run/level pairs up to the end of block into the sink; Last is the
 // scan index of the last coefficient already stored (-1 for none). Answers
 // the slice error bits it found.
 template <bool Intra, bool Mpeg2, class Bits>
-static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc::DctTable &T) {
+static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const PackedDct &T) {
   for (;;) {
     // 32 bits cover the longest code (16 bits) and the sign bit after it.
     const uint32_t Window = B.peek(32);
     const uint32_t V = Window >> 16;
-    vlc::DctEntry E = T.Short[V >> 8];
-    // Runs are below 64; the markers above them are tested only when one
-    // was read, so a plain run/level pair costs a single comparison.
-    if (E.Run >= vlc::kDctEob) {
-      if (E.Run == vlc::kDctMedium)
+    uint32_t E = T.First[Window >> (32 - kFirstBits)];
+    // A plain run/level pair costs a single test; the markers are told
+    // apart only when one was read.
+    if (E & kMarker) {
+      if ((E >> 16 & 0xFF) == vlc::kDctMedium)
         E = T.Medium[(V >> 4) & 63];
-      else if (E.Run == vlc::kDctLong)
+      else if ((E >> 16 & 0xFF) == vlc::kDctLong)
         E = T.Long[V & 255];
-      if (E.Run == vlc::kDctInvalid)
+    }
+    if (E & kMarker) {
+      const uint32_t Kind = E >> 16 & 0xFF;
+      if (Kind == vlc::kDctInvalid)
         return ErrCoefficient;
-      if (E.Run == vlc::kDctEob) {
-        B.skip(E.Length);
+      if (Kind == vlc::kDctEob) {
+        B.skip(static_cast<int>(E & 63));
         return 0;
       }
-    }
-    if (E.Run == vlc::kDctEscape) {
+      // An escape.
       int Run;
       int32_t Magnitude, Sign;
       readEscape<Mpeg2>(B, Run, Magnitude, Sign);
@@ -152,14 +211,15 @@ static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc
         return ErrCoefficient;
       Sink.put<Intra, Mpeg2>(Last, Magnitude, Sign);
     } else {
-      // The code and its sign bit in one step: the sign follows the code.
-      // Table codes have levels of 1 to 40.
-      const int32_t Sign = static_cast<int32_t>(Window << E.Length) >> 31;
-      B.skip(E.Length + 1);
-      Last += E.Run + 1;
+      // The code and its sign bit in one step: the sign is the last bit
+      // stepped over. Table codes have levels of 1 to 40.
+      const int Step = static_cast<int>(E & 0xFF);
+      const int32_t Sign = static_cast<int32_t>(Window << (Step - 1)) >> 31;
+      B.skip(Step);
+      Last += static_cast<int>(E >> 8 & 0xFF);
       if (Last >= 64)
         return ErrCoefficient;
-      Sink.put<Intra, Mpeg2, false>(Last, E.Level, Sign);
+      Sink.put<Intra, Mpeg2, false>(Last, static_cast<int32_t>(E >> 24), Sign);
     }
     if (B.atEnd()) {
       // The data ran out inside the block: zeros never end it by
@@ -168,6 +228,10 @@ static uint32_t decodeCoefficients(Bits &B, BlockSink &Sink, int Last, const vlc
     }
   }
 }
+
+// The most bits the coefficient loop takes in one look or skip: the longest
+// code (16 bits) with its sign, and no escape field is longer.
+constexpr int kMostCodeBits = 17;
 
 // More than a block can take: 64 coefficients and the code that ends the
 // block (or is refused as a 65th), each at most a 28-bit escape (MPEG-1's
@@ -182,10 +246,10 @@ constexpr uint64_t kMostBlockBytes = 65 * 28 / 8 + 1 + 8;
 // There it keeps the next bits in a register, so one code's length reaches
 // the next code's look through a shift rather than a load from the data.
 template <bool Intra, bool Mpeg2>
-static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const vlc::DctTable &T) {
+static void decodeBlock(SliceContext &C, BlockSink &Sink, int Last, const PackedDct &T) {
   BlockSink Local = Sink;
   if (C.Bits.hasAhead(kMostBlockBytes)) {
-    CachedBits B(C.Bits);
+    CachedBits<kMostCodeBits> B(C.Bits);
     C.Error |= decodeCoefficients<Intra, Mpeg2>(B, Local, Last, T);
     B.writeBack(C.Bits);
   } else {
@@ -201,7 +265,7 @@ template <bool Mpeg2>
 static void intraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
   DecoderState &S = state();
   const vlc::VlcTables &V = *C.Vlc;
-  const vlc::DctTable &T = V.Dct[Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
+  const PackedDct &T = kPackedTables.Dct[Mpeg2 && S.Coding.IntraVlcFormat ? 1 : 0];
   const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
   const ScaledWeights &W = scaledWeights(C.Intra, C.Quant, Order, S.LumaIntra, S.ChromaIntra);
   int Shift = 6 - S.Coding.IntraDcPrecision;
@@ -230,7 +294,7 @@ static void intraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]) {
 template <bool Mpeg2>
 static void codedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern) {
   DecoderState &S = state();
-  const vlc::DctTable &T = C.Vlc->Dct[0];
+  const PackedDct &T = kPackedTables.Dct[0];
   const Scan &Order = S.Coding.AlternateScan ? scans().Alternate : scans().Zigzag;
   const ScaledWeights &W = scaledWeights(C.NonIntra, C.Quant, Order, S.LumaNonIntra, S.ChromaNonIntra);
   for (int Bk = 0; Bk < 6; ++Bk) {

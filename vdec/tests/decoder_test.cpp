@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -14,6 +15,8 @@
 
 #include "vdec/core/bit_window.h"
 #include "vdec/core/decoder_state.h"
+#include "vdec/core/macroblock.h"
+#include "codec/common/mpeg12_tables.h"
 #include "vdec/vdec.h"
 
 namespace {
@@ -213,22 +216,26 @@ std::vector<std::vector<uint8_t>> picturesOf(std::vector<uint8_t> S, int Width, 
 
 // The register-cached reader of the coefficient loop answers every look as
 // the checked reader does, through every refill: random looks, skips and
-// reads of 1-32 bits from every starting bit of random data, down to the
-// end of the stretch it may read, and it hands back the same position.
-TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
-  std::mt19937 Rng(4512);
+// reads from every starting bit of random data, down to the end of the
+// stretch it may read, and it hands back the same position. Moves take up
+// to Held bits; a look of 32 bits answers the data in its first Held bits.
+template <int Held>
+void checkCachedBits(uint32_t Seed) {
+  std::mt19937 Rng(Seed);
   std::vector<uint8_t> Data(512);
   for (uint8_t &B : Data)
     B = static_cast<uint8_t>(Rng());
   for (int Start = 0; Start < 8; ++Start) {
     vdec::BitWindow Window;
     Window.load(Data.data(), Data.data() + Data.size(), Start);
-    vdec::CachedBits Cached(Window);
+    vdec::CachedBits<Held> Cached(Window);
     // Each step moves at most 32 bits; the cached reader may then read an
     // 8-byte window from its byte.
     while (Window.hasAhead(4 + 8)) {
-      const int N = 1 + static_cast<int>(Rng() % 32);
+      const int N = 1 + static_cast<int>(Rng() % Held);
       ASSERT_EQ(Cached.peek(N), Window.peek(N)) << "start " << Start << " at " << Window.position();
+      ASSERT_EQ(Cached.peek(32) >> (32 - Held), Window.peek(Held))
+          << "start " << Start << " at " << Window.position();
       switch (Rng() % 3) {
       case 0:
         Cached.skip(N);
@@ -245,6 +252,134 @@ TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
     Back.load(Data.data(), Data.data() + Data.size(), 0);
     Cached.writeBack(Back);
     EXPECT_EQ(Back.position(), Window.position()) << "start " << Start;
+  }
+}
+
+TEST(BitReaders, CachedBitsReadWhatTheWindowReads) {
+  checkCachedBits<32>(4512);
+  // The coefficient loop's reader, which refills only when fewer than a
+  // code's 17 bits are left.
+  checkCachedBits<17>(4513);
+}
+
+// Bits written most significant first, for coefficient data made by hand.
+struct BitWriter {
+  std::vector<uint8_t> Bytes;
+  size_t Count = 0;
+  void put(uint32_t Value, int Bits) {
+    for (int I = Bits - 1; I >= 0; --I, ++Count) {
+      if (Count % 8 == 0)
+        Bytes.push_back(0);
+      Bytes.back() |= static_cast<uint8_t>(((Value >> I) & 1) << (7 - Count % 8));
+    }
+  }
+  // An MPEG-2 escape: run, then a 12-bit signed level.
+  void escape(int Run, int Level) {
+    put(mpeg12::kDctEscape.Code, mpeg12::kDctEscape.Length);
+    put(static_cast<uint32_t>(Run), 6);
+    put(static_cast<uint32_t>(Level) & 0xFFF, 12);
+  }
+};
+
+// Decodes one macroblock's blocks from Data (MPEG-2, zigzag scan, flat
+// weights 16, scale 8): coded block 0 alone, or with Intra all six blocks
+// of an intra macroblock with table one. Padding puts the end of the data
+// far away (the reader without end checks) or right after it (with them).
+struct BlockResult {
+  std::vector<int64_t> Coefficients;
+  uint16_t Mask = 0;
+  uint32_t Error = 0;
+  uint64_t BitsRead = 0;
+};
+
+BlockResult decodeBlocks(std::vector<uint8_t> Data, bool Intra, size_t Padding) {
+  Data.resize(Data.size() + Padding, 0);
+  vdec::DecoderState &S = vdec::state();
+  // What is changed here, put back after.
+  const bool Mpeg2 = S.Mpeg2;
+  const vdec::PictureCoding Coding = S.Coding;
+  const int32_t *Matrices[4] = {S.LumaIntra, S.ChromaIntra, S.LumaNonIntra, S.ChromaNonIntra};
+  int32_t Loaded[2][64];
+  std::memcpy(Loaded[0], S.LoadedIntra, sizeof Loaded[0]);
+  std::memcpy(Loaded[1], S.LoadedNonIntra, sizeof Loaded[1]);
+  S.Mpeg2 = true;
+  S.Coding = vdec::PictureCoding{};
+  S.Coding.IntraVlcFormat = Intra ? 1 : 0;
+  for (int I = 0; I < 64; ++I)
+    S.LoadedIntra[I] = S.LoadedNonIntra[I] = 16;
+  S.LumaIntra = S.ChromaIntra = S.LoadedIntra;
+  S.LumaNonIntra = S.ChromaNonIntra = S.LoadedNonIntra;
+  vdec::SliceContext C;
+  C.Vlc = &mpeg12::vlc::vlcTables();
+  C.Quant = 8;
+  C.Bits.load(Data.data(), Data.data() + Data.size(), 0);
+  static vdec::CoefBuffer Coef;
+  std::memset(&Coef, 0, sizeof Coef);
+  uint16_t Masks[6] = {};
+  if (Intra)
+    vdec::decodeIntraBlocks(C, Coef, Masks);
+  else
+    vdec::decodeCodedBlocks(C, Coef, Masks, 0x800);
+  S.Mpeg2 = Mpeg2;
+  S.Coding = Coding;
+  S.LumaIntra = Matrices[0];
+  S.ChromaIntra = Matrices[1];
+  S.LumaNonIntra = Matrices[2];
+  S.ChromaNonIntra = Matrices[3];
+  std::memcpy(S.LoadedIntra, Loaded[0], sizeof Loaded[0]);
+  std::memcpy(S.LoadedNonIntra, Loaded[1], sizeof Loaded[1]);
+  BlockResult R;
+  R.Coefficients.assign(std::begin(Coef.Block[0]), std::end(Coef.Block[0]));
+  R.Mask = Masks[0];
+  R.Error = C.Error;
+  R.BitsRead = C.Bits.position();
+  return R;
+}
+
+// Every run/level code of both coefficient tables, with either sign, after
+// a first coefficient, decodes to what the same pair written as an escape
+// decodes to, and the block's end code is read right after it: whatever
+// length its code has (the 13- to 16-bit codes take a second look), with
+// and without end checks.
+TEST(BlockLayer, EveryCoefficientCodeDecodesAsItsEscape) {
+  for (const bool Intra : {false, true}) {
+    const mpeg12::RunLevelCode *Table = Intra ? mpeg12::kDctTableOne : mpeg12::kDctTableZero;
+    const mpeg12::VlcCode Eob = Intra ? mpeg12::kEndOfBlockOne : mpeg12::kEndOfBlockZero;
+    for (int K = 0; K < mpeg12::kRunLevelCount; ++K) {
+      const mpeg12::RunLevelCode &Code = Table[K];
+      for (const int Sign : {0, 1}) {
+        BitWriter Coded, Escaped;
+        for (BitWriter *W : {&Coded, &Escaped}) {
+          if (Intra)
+            W->put(mpeg12::kDcSizeLuma[0].Code, mpeg12::kDcSizeLuma[0].Length);
+          W->escape(0, 3);
+        }
+        Coded.put(Code.Code, Code.Length);
+        Coded.put(static_cast<uint32_t>(Sign), 1);
+        Escaped.escape(Code.Run, Sign ? -Code.Level : Code.Level);
+        for (BitWriter *W : {&Coded, &Escaped}) {
+          W->put(Eob.Code, Eob.Length);
+          if (Intra)
+            for (int Bk = 1; Bk < 6; ++Bk) {
+              const mpeg12::VlcCode Dc = Bk < 4 ? mpeg12::kDcSizeLuma[0] : mpeg12::kDcSizeChroma[0];
+              W->put(Dc.Code, Dc.Length);
+              W->put(Eob.Code, Eob.Length);
+            }
+        }
+        const BlockResult Expected = decodeBlocks(Escaped.Bytes, Intra, 512);
+        ASSERT_EQ(Expected.Error, 0u);
+        for (const size_t Padding : {size_t{512}, size_t{0}}) {
+          const BlockResult Got = decodeBlocks(Coded.Bytes, Intra, Padding);
+          SCOPED_TRACE(::testing::Message() << (Intra ? "table one" : "table zero") << " run "
+                                            << int{Code.Run} << " level " << int{Code.Level}
+                                            << " sign " << Sign << " padding " << Padding);
+          EXPECT_EQ(Got.Error, 0u);
+          EXPECT_EQ(Got.BitsRead, Coded.Count);
+          EXPECT_EQ(Got.Coefficients, Expected.Coefficients);
+          EXPECT_EQ(Got.Mask, Expected.Mask);
+        }
+      }
+    }
   }
 }
 
