@@ -1,12 +1,7 @@
 // Decodes an MPEG-1/2 video elementary stream with the suite's decoder and
 // reports the decoding time; optionally writes the pictures as planar 4:2:0.
-// The stream is fed through a sliding window, as a demultiplexer feeds the
-// decoder: the window always holds at least 512 KiB ahead of the cursor
-// (more than any picture of a main-level stream, whose buffer is 1,835,008
-// bits), and the stream is closed with a sequence end code. The window is
-// small and never cleared: a window of several MiB costs the process more
-// in page faults and cache misses than the copy itself, and that cost is not
-// the decoder's.
+// The stream is fed through a small sliding window, as a demultiplexer feeds
+// the decoder (bench/common/stream_feeder.h).
 // With --format every picture is also converted: yuy2 (packed 4:2:2, whose
 // B pictures go out macroblock by macroblock) or rgb565.
 //   mvdec_bench FILE [--repeat N] [--dump OUT.yuv] [--plain] [--format yuy2|rgb565]
@@ -16,48 +11,17 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/common/stream_feeder.h"
 #include "recoder/decoder/dsp.h"
 #include "recoder/decoder/mpeg3dec.h"
 
 namespace {
 
-constexpr size_t kWindow = 1 << 20;
-constexpr size_t kAhead = 512 << 10;
-
-class Feeder {
-public:
-  explicit Feeder(std::FILE *In) : In(In), Buffer(new uint8_t[kWindow + 4]) {}
-
-  // Keeps at least kAhead bytes after the cursor while the file lasts.
-  void top(const uint8_t *&Cur, const uint8_t *&End) {
-    if (Done || size_t(End - Cur) >= kAhead)
-      return;
-    size_t Left = size_t(End - Cur);
-    if (Left != 0) // the first fill has no cursor yet
-      std::memmove(Buffer.get(), Cur, Left);
-    size_t Got = std::fread(Buffer.get() + Left, 1, kWindow - Left, In);
-    Left += Got;
-    if (Got == 0 || std::feof(In)) {
-      static const uint8_t SequenceEnd[4] = {0, 0, 1, 0xB7};
-      std::memcpy(Buffer.get() + Left, SequenceEnd, 4);
-      Left += 4;
-      Done = true;
-    }
-    Cur = Buffer.get();
-    End = Buffer.get() + Left;
-  }
-
-private:
-  std::FILE *In;
-  std::unique_ptr<uint8_t[]> Buffer;
-  bool Done = false;
-};
-
 int decodeOnce(const char *Path, std::FILE *Dump, int32_t Format) {
   std::FILE *In = std::fopen(Path, "rb");
   if (!In)
     return -1;
-  Feeder Feed(In);
+  bench::StreamFeeder Feed(In);
   const uint8_t *Cur = nullptr, *End = nullptr;
   int32_t Bit = 0;
   DecoderInstance *D = nullptr;

@@ -8,48 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/common/stream_feeder.h"
 #include "vdec/vdec.h"
 
 namespace {
-
-constexpr size_t kWindow = 1u << 20;
-constexpr size_t kAhead = 512u << 10;
-
-// The stream goes in through a sliding window, as a demultiplexer feeds the
-// decoder: one buffer, allocated once, that always holds at least kAhead
-// bytes after the cursor while the file lasts (more than any picture of a
-// main-level stream, whose buffer is 1,835,008 bits); the stream is closed
-// with a sequence end code. The window is kept small on purpose: reading
-// the whole file into a buffer of its size, or refilling a window of
-// several MiB, costs more in page faults and cache misses than the copy
-// itself, and that cost is not the library's.
-class Feeder {
-public:
-  explicit Feeder(std::FILE *In) : In(In), Buffer(new uint8_t[kWindow + 4]) {}
-
-  void top(const uint8_t *&Current, const uint8_t *&End) {
-    if (Done || (Current && static_cast<size_t>(End - Current) >= kAhead))
-      return;
-    size_t Left = Current ? static_cast<size_t>(End - Current) : 0;
-    if (Left != 0)
-      std::memmove(Buffer.get(), Current, Left);
-    size_t Got = std::fread(Buffer.get() + Left, 1, kWindow - Left, In);
-    Left += Got;
-    if (Got == 0 || std::feof(In)) {
-      static const uint8_t EndCode[4] = {0, 0, 1, 0xB7};
-      std::memcpy(Buffer.get() + Left, EndCode, 4);
-      Left += 4;
-      Done = true;
-    }
-    Current = Buffer.get();
-    End = Buffer.get() + Left;
-  }
-
-private:
-  std::FILE *In;
-  std::unique_ptr<uint8_t[]> Buffer;
-  bool Done = false;
-};
 
 struct Build {
   const char *Name;
@@ -82,7 +44,7 @@ int main(int Argc, char **Argv) {
   }
   const bool Null = Argc > 3 && std::strcmp(Argv[3], "--null") == 0;
 
-  Feeder Feed(In);
+  bench::StreamFeeder Feed(In);
   const uint8_t *Current = nullptr, *End = nullptr;
   int32_t Bit = 0;
   Feed.top(Current, End);

@@ -117,17 +117,31 @@ static inline void yuy2Row16_sse2(const uint8_t *YA, const uint8_t *YB, const ui
 // waits for the macroblock below); de-interlaced: rows 0-13.
 enum class MbRule { Progressive, Interlaced, DeInterlaced };
 
+// P[I]: a macroblock's chroma row I as the Cb, Cr pairs of a packed row.
+static inline void mbChromaPairs(const uint8_t *Cb, const uint8_t *Cr, __m128i P[8]) {
+  for (int J = 0; J < 4; ++J) {
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Cb + 16 * J));
+    const __m128i R = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Cr + 16 * J));
+    P[2 * J] = _mm_unpacklo_epi8(B, R);
+    P[2 * J + 1] = _mm_unpackhi_epi8(B, R);
+  }
+}
+// The chroma of interlaced row 1: chroma row 1 blended with row 7 of the
+// macroblock above (AboveCb, AboveCr), or row 1 alone in the first row.
+static inline __m128i mbRow1Chroma(const __m128i P[8], const uint8_t *AboveCb, const uint8_t *AboveCr) {
+  if (!AboveCb)
+    return P[1];
+  return _mm_avg_epu8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCb)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCr))),
+                      P[1]);
+}
+
 template <MbRule Rule>
 static inline void yuy2MbBody_sse2(const uint8_t *Y, const uint8_t *Cb, const uint8_t *Cr, const uint8_t *AboveCb,
                                    const uint8_t *AboveCr, uint8_t *Dst, ptrdiff_t Pitch) {
   auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
-  // P[I]: chroma row I as the Cb, Cr pairs of a packed row.
   __m128i P[8];
-  for (int J = 0; J < 4; ++J) {
-    const __m128i B = load16(Cb + 16 * J), R = load16(Cr + 16 * J);
-    P[2 * J] = _mm_unpacklo_epi8(B, R);
-    P[2 * J + 1] = _mm_unpackhi_epi8(B, R);
-  }
+  mbChromaPairs(Cb, Cr, P);
   auto row = [&](int Row, __m128i Yv, __m128i C) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + Row * Pitch), _mm_unpacklo_epi8(Yv, C));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + Row * Pitch + 16), _mm_unpackhi_epi8(Yv, C));
@@ -141,13 +155,8 @@ static inline void yuy2MbBody_sse2(const uint8_t *Y, const uint8_t *Cb, const ui
   } else if constexpr (Rule == MbRule::Interlaced) {
     // Row 4g + 2 blends its field's chroma rows 2g and 2g + 2, row 4g + 1
     // rows 2g - 1 and 2g + 1; the others take row 2g or 2g + 1 alone.
-    __m128i First = P[1];
-    if (AboveCb)
-      First = _mm_avg_epu8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCb)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCr))),
-                           P[1]);
     row(0, luma(0), P[0]);
-    row(1, luma(1), First);
+    row(1, luma(1), mbRow1Chroma(P, AboveCb, AboveCr));
     for (int G = 0; G < 4; ++G) {
       if (G > 0) {
         row(4 * G, luma(4 * G), P[2 * G]);

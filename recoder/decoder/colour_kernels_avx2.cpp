@@ -231,23 +231,6 @@ void yuy2BlendLoop(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, con
 }
 
 
-// Sixteen pixels as the SSE2 twin's step does them, for a row's last 16 to
-// 31 pixels.
-void yuy2Blend16(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA, const uint8_t *CbB, const uint8_t *CrA,
-                 const uint8_t *CrB, uint8_t *Dst) {
-  auto load8 = [](const uint8_t *P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(P)); };
-  __m128i Yv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(YA));
-  if (YB)
-    Yv = _mm_avg_epu8(Yv, _mm_loadu_si128(reinterpret_cast<const __m128i *>(YB)));
-  __m128i Cb = load8(CbA), Cr = load8(CrA);
-  if (CbB) {
-    Cb = _mm_avg_epu8(Cb, load8(CbB));
-    Cr = _mm_avg_epu8(Cr, load8(CrB));
-  }
-  const __m128i C = _mm_unpacklo_epi8(Cb, Cr);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst), _mm_unpacklo_epi8(Yv, C));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(Dst + 16), _mm_unpackhi_epi8(Yv, C));
-}
 }  // namespace
 
 // The row's last few pixels go through the SSE2 twin.
@@ -261,7 +244,7 @@ void yuy2BlendRow_avx2(const uint8_t *YA, const uint8_t *YB, const uint8_t *CbA,
     CbB ? yuy2BlendLoop<false, true>(YA, YB, CbA, CbB, CrA, CrB, X, Dst)
         : yuy2BlendLoop<false, false>(YA, YB, CbA, CbB, CrA, CrB, X, Dst);
   if (Width - X >= 16) {
-    yuy2Blend16(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
+    yuy2Row16_sse2(YA + X, YB ? YB + X : nullptr, CbA + X / 2, CbB ? CbB + X / 2 : nullptr, CrA + X / 2,
                 CrB ? CrB + X / 2 : nullptr, Dst + 2 * X);
     X += 16;
   }
@@ -280,13 +263,8 @@ template <MbRule Rule>
                                           const uint8_t *AboveCb, const uint8_t *AboveCr, uint8_t *Dst,
                                           ptrdiff_t Pitch) {
   static_assert(Rule != MbRule::DeInterlaced);
-  auto load16 = [](const uint8_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
   __m128i P[8];
-  for (int J = 0; J < 4; ++J) {
-    const __m128i B = load16(Cb + 16 * J), R = load16(Cr + 16 * J);
-    P[2 * J] = _mm_unpacklo_epi8(B, R);
-    P[2 * J + 1] = _mm_unpackhi_epi8(B, R);
-  }
+  mbChromaPairs(Cb, Cr, P);
   // Rows Row and Row + 1 with chroma pairs C0 and C1.
   auto pair = [&](int Row, __m128i C0, __m128i C1) {
     const __m256i Yv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Y + 16 * Row));
@@ -302,12 +280,7 @@ template <MbRule Rule>
     for (int R = 0; R < 16; R += 2)
       pair(R, P[R / 2], P[R / 2]);
   } else {
-    __m128i First = P[1];
-    if (AboveCb)
-      First = _mm_avg_epu8(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCb)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(AboveCr))),
-                           P[1]);
-    pair(0, P[0], First);
+    pair(0, P[0], mbRow1Chroma(P, AboveCb, AboveCr));
     // Rows 4g + 2 and 4g + 3, then 4g + 4 and 4g + 5.
     for (int G = 0; G < 3; ++G) {
       pair(4 * G + 2, _mm_avg_epu8(P[2 * G], P[2 * G + 2]), P[2 * G + 1]);

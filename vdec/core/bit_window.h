@@ -12,6 +12,13 @@
 
 namespace vdec {
 
+// The eight bytes at P as one word, first bit highest.
+inline uint64_t bigEndian64(const uint8_t *P) {
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  return __builtin_bswap64(W);
+}
+
 class BitWindow {
 public:
   void load(const uint8_t *Current, const uint8_t *End, int BitOffset) {
@@ -37,8 +44,7 @@ public:
     uint64_t Byte = Pos >> 3;
     uint64_t W;
     if (Byte + 8 <= Size) {
-      std::memcpy(&W, Base + Byte, 8);
-      W = __builtin_bswap64(W);
+      W = bigEndian64(Base + Byte);
     } else {
       W = 0;
       for (uint64_t I = 0; I < 8; ++I)
@@ -129,11 +135,7 @@ private:
   static constexpr int kLongestSkip = 64 - 7 - 32;
 
   // The 64 bits from the byte that holds bit Bit.
-  uint64_t bytesAt(uint64_t Bit) const {
-    uint64_t W;
-    std::memcpy(&W, Base + (Bit >> 3), 8);
-    return __builtin_bswap64(W);
-  }
+  uint64_t bytesAt(uint64_t Bit) const { return bigEndian64(Base + (Bit >> 3)); }
 
   const uint8_t *Base;
   uint64_t Pos;       // the reader's bit position from Base
@@ -181,9 +183,7 @@ private:
   // Loads the eight bytes from Pos's byte: 57 to 64 bits of data, enough
   // for any look until more than 57 - Held of them are gone.
   void refill() {
-    uint64_t W;
-    std::memcpy(&W, Base + (Pos >> 3), 8);
-    Cache = __builtin_bswap64(W) << (Pos & 7);
+    Cache = bigEndian64(Base + (Pos >> 3)) << (Pos & 7);
     Refill = (Pos | 7) + 57 - Held;
   }
 
