@@ -133,8 +133,8 @@ TEST(SetParam, ChecksAndDerivedValues) {
       {"intra C set 1000", [](MvencParam &P) { P.iIntraCQmatrix = 1000; }, MVENC_E_QMATRIX_SETS},
       {"non-intra C set -1", [](MvencParam &P) { P.iNonIntraCQmatrix = -1; }, MVENC_E_QMATRIX_SETS},
       {"intra Y set 2 of 3", [](MvencParam &P) { P.iNumOfQmatrix = 3; P.iIntraYQmatrix = 2; }, 0},
-      {"frame rate code 9", [](MvencParam &P) { P.iFrameRateCode = 9; }, MVENC_E_ILLEGAL_PARAMETER},
-      {"bit rate 0", [](MvencParam &P) { P.iBitRate = 0; }, MVENC_E_ILLEGAL_PARAMETER},
+      {"frame rate code 9", [](MvencParam &P) { P.iFrameRateCode = 9; }, MVENC_E_PARAMETER_SYNTAX},
+      {"bit rate 0", [](MvencParam &P) { P.iBitRate = 0; }, MVENC_E_PARAMETER_SYNTAX},
   };
   for (const Case &C : Cases) {
     Encoder E;
