@@ -81,6 +81,12 @@ TEST(Lifecycle, FailedSetParamLeavesStateTwoAndFinaliseRecovers) {
   Bad.iFormat = 0;
   EXPECT_EQ(E.set(Bad), MVENC_E_PICTURE_SIZE | MVENC_SEVERITY_ERROR);
   EXPECT_EQ(E.H->State, 2);
+  // Nothing was built to encode with: encoding is refused, not attempted.
+  std::vector<uint8_t> Out(4096);
+  int32_t Bytes = -1;
+  EXPECT_EQ(iEncodeCorvaneMpegEncoderQvxo(Out.data(), 0, &Bytes, E.H), kStateError);
+  EXPECT_EQ(iLastEncodeCorvaneMpegEncoderQvxo(Out.data(), 0, &Bytes, E.H), kStateError);
+  EXPECT_EQ(E.H->State, 2);
   EXPECT_EQ(iFinalizeCorvaneMpegEncoderQvxo(E.H), 0u);
   // Set-param after finalise builds everything again for another size.
   EXPECT_EQ(E.set(baseParam(720, 480, false, 6000000)), 0u);
