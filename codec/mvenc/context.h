@@ -283,6 +283,9 @@ struct Gv {
 
   // --- lifecycle and options
   int32_t State = 0;
+  // Set-param ran to its end: the ring, tables and work areas exist. A
+  // set-param that failed leaves state 2 without them.
+  bool ParamsSet = false;
   int32_t PictureUserData = 0;
   int32_t RepeatLevel = 0;
   int32_t ThumbKind = 0, ThumbWidth = 0, ThumbHeight = 0, ThumbBytes = 0;

@@ -46,7 +46,9 @@ static void afterTick(Gv &G, int32_t *Bytes) {
 }
 
 static uint32_t encode(Gv &G, uint8_t *Out, int32_t FrameNo, int32_t *Bytes, bool Last) {
-  if (G.State != 2 && G.State != 3)
+  // After a failed set-param only finalise leads on: nothing is there to
+  // encode with.
+  if ((G.State != 2 && G.State != 3) || !G.ParamsSet)
     return errorWord(MVENC_E_STATE);
   if (!Out || !Bytes)
     return errorWord(MVENC_E_STATE);
@@ -133,6 +135,7 @@ TAVISK_EXPORT uint32_t iSetParamCorvaneMpegEncoderQvxo(MvencParam *prParam, HMVE
   G.Warning = 0;
   return guarded([&] {
     setParam(G, *prParam);
+    G.ParamsSet = true;
     return G.Warning;
   });
 }
@@ -158,6 +161,7 @@ TAVISK_EXPORT uint32_t iFinalizeCorvaneMpegEncoderQvxo(HMVENC hEncoder) {
   if (G.State < 2 || G.State > 4)
     return MVENC_E_STATE | MVENC_SEVERITY_ERROR;
   releaseWorkAreas(G);
+  G.ParamsSet = false;
   G.State = 1;
   return 0;
 }

@@ -29,7 +29,9 @@
 #define MVENC_RESULT_CODE(r) ((uint32_t)(r) & 0xFFFFu)
 #define MVENC_RESULT_SEVERITY(r) (((uint32_t)(r) >> 16) & 0xFFu)
 
-// Errors (severity 1).
+// Errors (severity 1). Each code raised has its text in the error list of
+// the engine's code-to-text table (result_texts.h), each warning in the
+// warning list; the two lists share some numbers.
 enum MvencError : uint32_t {
   MVENC_E_STATE = 101,               // call not allowed in the encoder's state
   MVENC_E_DC_PRECISION = 10201,      // intra_dc_precision outside 0-3
@@ -40,8 +42,8 @@ enum MvencError : uint32_t {
   MVENC_E_ALLOC = 20101,             // a work area could not be allocated
   MVENC_E_CC_OVERFLOW = 20112,       // the closed-caption ring is full
   MVENC_E_STAGE_ALLOC = 20301,       // the stage table could not be allocated
-  MVENC_E_ILLEGAL_PARAMETER = 20302, // frame rate code, bit rate or VBV size unusable
   MVENC_E_TIMECODE = 20310,          // illegal time code
+  MVENC_E_PARAMETER_SYNTAX = 20312,  // frame rate code, bit rate or VBV size unusable
   MVENC_E_PICTURE_SIZE = 20313,      // illegal picture size
   MVENC_E_GOP = 20314,               // illegal GOP structure or M
   MVENC_E_COPIES = 20315,            // too many repeat copies in a slot

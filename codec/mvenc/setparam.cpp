@@ -241,11 +241,12 @@ void setParam(Gv &G, MvencParam &P) {
   G.Captions = (P.iOptions & MVENC_OPT_CAPTIONS) ? 1 : 0;
 
   // Values the engine cannot work with at all are refused before anything
-  // divides by them.
+  // divides by them. They fail the call: the engine has nothing it could
+  // put in their place, so this is no case for a warning.
   if (G.M < 1)
     raiseError(MVENC_E_GOP);
   if (G.FrameRateCode < 1 || G.FrameRateCode > 8 || G.BitRate <= 0 || G.VbvBufferSize <= 0)
-    raiseError(MVENC_E_ILLEGAL_PARAMETER);
+    raiseError(MVENC_E_PARAMETER_SYNTAX);
   // 4:2:0 only: the chrominance planes are half the size in both directions,
   // or every chrominance block would be read from outside its plane.
   if (G.Width < 16 || G.Height < 16 || G.Width > 4095 || G.Height > 4095 || G.ChromaWidth != G.Width / 2 ||

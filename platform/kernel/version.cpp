@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace tavisk::kernel {
@@ -164,6 +166,15 @@ std::string_view nextPart(std::string_view &Path) {
   return Part;
 }
 
+// The name of the block's string table: its translation as eight hex digits,
+// language first ("041104b0").
+std::string tableKey(const uint8_t *Block) {
+  const uint32_t Translation = u32(Block + tavisk::version::TranslationOffset);
+  char Key[9];
+  std::snprintf(Key, sizeof Key, "%04x%04x", unsigned(Translation & 0xFFFF), unsigned(Translation >> 16));
+  return Key;
+}
+
 } // namespace
 
 extern "C" {
@@ -213,7 +224,7 @@ BOOL VerQueryValue(LPCVOID Block, LPCSTR SubBlock, LPVOID *Buffer, PUINT Length)
     *Length = 4;
     return TRUE;
   }
-  if (!equalNoCase(First, "StringFileInfo") || !equalNoCase(nextPart(Path), TranslationKey))
+  if (!equalNoCase(First, "StringFileInfo") || !equalNoCase(nextPart(Path), tableKey(Data)))
     return FALSE;
   const std::string_view Name = nextPart(Path);
   if (Name.empty() || !nextPart(Path).empty())

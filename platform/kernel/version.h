@@ -14,8 +14,10 @@ TAVISK_PLATFORM_API DWORD GetFileVersionInfoSize(LPCSTR FileName, LPDWORD Handle
 // Copies the block into Data (Length bytes, at least the size above).
 TAVISK_PLATFORM_API BOOL GetFileVersionInfo(LPCSTR FileName, DWORD Handle, DWORD Length,
                                             LPVOID Data);
-// "\" gives the VS_FIXEDFILEINFO, "\VarFileInfo\Translation" the language and
-// code page, "\StringFileInfo\040904b0\NAME" a value (Length counts its NUL).
+// "\" gives the VS_FIXEDFILEINFO, "\VarFileInfo\Translation" the block's
+// language and code page (two WORDs), "\StringFileInfo\LLLLCCCC\NAME" a value
+// of the string table of that translation, in hex digits of any case (Length
+// counts its NUL); another translation's table answers FALSE.
 TAVISK_PLATFORM_API BOOL VerQueryValue(LPCVOID Block, LPCSTR SubBlock, LPVOID *Buffer,
                                        PUINT Length);
 }

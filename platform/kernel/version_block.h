@@ -10,6 +10,10 @@
 //   72  u32      number of string values
 //   76  pairs    name NUL value NUL, each name at most once
 //
+// The string values form the one string table of the block, the table of its
+// translation: "\StringFileInfo\041104b0\NAME" finds them in a block whose
+// translation is 0x0411, 1200, and in no other.
+//
 // GetFileVersionInfo hands the block to its caller as it is; VerQueryValue
 // points into it.
 #pragma once
@@ -50,9 +54,13 @@ inline constexpr size_t FixedOffset = 16;
 inline constexpr size_t TranslationOffset = FixedOffset + sizeof(VS_FIXEDFILEINFO);
 inline constexpr size_t CountOffset = TranslationOffset + 4;
 inline constexpr size_t StringsOffset = CountOffset + 4;
-// The one translation a block carries: U.S. English, Unicode.
-inline constexpr DWORD Translation = 0x0409 | (1200u << 16);
-inline constexpr const char *TranslationKey = "040904b0";
+// A block's translation unless its script names another: U.S. English, Unicode.
+inline constexpr WORD DefaultLanguage = 0x0409;
+inline constexpr WORD DefaultCodePage = 1200;
+
+inline constexpr DWORD translation(WORD Language, WORD CodePage) {
+  return DWORD(Language) | (DWORD(CodePage) << 16);
+}
 
 static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 
@@ -63,7 +71,8 @@ inline void putU32(std::vector<uint8_t> &Out, size_t At, uint32_t V) {
 
 // The bytes of a block.
 inline std::vector<uint8_t> encode(const VS_FIXEDFILEINFO &Fixed,
-                                   const std::vector<std::pair<std::string, std::string>> &Values) {
+                                   const std::vector<std::pair<std::string, std::string>> &Values,
+                                   DWORD Translation = translation(DefaultLanguage, DefaultCodePage)) {
   std::vector<uint8_t> Out(StringsOffset, 0);
   std::memcpy(Out.data(), Magic, sizeof Magic);
   const DWORD *Words = &Fixed.dwSignature;

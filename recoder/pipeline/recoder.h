@@ -28,6 +28,8 @@
 #include "recoder/transcoder/transcoder.h"
 
 struct TranscodeHandle;  // opaque
+struct AudioSide;        // opaque: the audio half of a conversion
+struct VideoSide;        // opaque: the video half of a conversion
 
 // The wanted output, described like a source.
 using TranscodeTarget = SystemStreamInfo;
@@ -79,6 +81,33 @@ TAVISK_EXPORT int32_t SystemSceneChangeInfo(uint32_t **Entries, uint32_t *PackBy
 TAVISK_EXPORT int32_t SystemGetErrorInfo(int32_t *Category, int32_t *Position, TranscodeHandle *Handle);
 TAVISK_EXPORT int32_t SystemTranscodeExit(TranscodeHandle *Handle);
 TAVISK_EXPORT int32_t SystemTranscodeFine();
+
+// The two halves one at a time; the System calls above do all of this
+// themselves. Each returns 0, or -1 for a missing argument.
+// A new audio side, reset, in place of the handle's (whose queue the
+// demultiplexer then fills); -1 without memory, or once the handle's
+// multiplexer draws on the old side's encoder.
+TAVISK_EXPORT int32_t AudioTranscodeInit(TranscodeHandle *Handle);
+// Empties the queues and closes the decoder and encoder.
+TAVISK_EXPORT int32_t AudioTranscodeInitVal(AudioSide *Side);
+// Binds both entries and fixes the encoder's parameters; Options is not read.
+TAVISK_EXPORT int32_t AudioSetTranscodeMethod(AudioStreamInfo *Source, AudioStreamInfo *Target, void *Options,
+                                              AudioSide *Side);
+TAVISK_EXPORT int32_t AudioTranscodeLastInput(void *Unused, AudioSide *Side);
+// Frees a side the caller holds (never one linked into a handle).
+TAVISK_EXPORT int32_t AudioTranscodeFine(AudioSide *Side);
+// A new video side of the caller's, reset; -1 without memory.
+TAVISK_EXPORT int32_t VideoTranscodeInit(VideoSide **Out);
+TAVISK_EXPORT int32_t VideoTranscodeInitVal(VideoSide *Side);
+// Fills the encoder's parameter record from both entries and gives the
+// source the target's frame rate code; Options is not read.
+TAVISK_EXPORT int32_t VideoSetTranscodeMethod(VideoStreamInfo *Source, VideoStreamInfo *Target, void *Options,
+                                              VideoSide *Side);
+// Once the side holds data: opens the decoder (-1 when it cannot) and marks
+// the encoder stage open.
+TAVISK_EXPORT int32_t VideoTranscodeOutput(void *Unused, VideoSide *Side);
+TAVISK_EXPORT int32_t VideoTranscodeLastInput(void *Unused, VideoSide *Side);
+TAVISK_EXPORT int32_t VideoTranscodeFine(VideoSide *Side);
 
 // Exported for the maker's callers, doing nothing (0).
 TAVISK_EXPORT int32_t AudioGetInfo();

@@ -39,6 +39,8 @@ public:
 
   ProgramStreamDemuxer(VideoPayloadSink *Video, ByteQueue *Audio) : VideoSink(Video), AudioQueue(Audio) {}
 
+  // The queue that selected audio goes to from now on.
+  void bindAudio(ByteQueue *Audio) { AudioQueue = Audio; }
   // Forgets everything demultiplexed (parse state, counts, the header queue,
   // the end code met).
   void rearm();

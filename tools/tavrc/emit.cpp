@@ -146,7 +146,7 @@ std::string emitSource(const Script &S, const std::string &ScriptName,
     Fixed.dwProductVersionLS = (DWORD(V.Product[2]) << 16) | V.Product[3];
     Fixed.dwFileFlagsMask = 0x3F;
     Fixed.dwFileOS = VOS__WINDOWS32;
-    const std::vector<uint8_t> Block = tavisk::version::encode(Fixed, V.Values);
+    const std::vector<uint8_t> Block = tavisk::version::encode(Fixed, V.Values, tavisk::version::translation(V.Language, V.CodePage));
     // Kept in its own section, even though nothing in the module reads it, so
     // GetFileVersionInfo finds it in the file by the section's name.
     bytes(Out, "VersionBlock", Block,

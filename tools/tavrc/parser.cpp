@@ -8,7 +8,8 @@
 //   accelerators ID            "C" ID [virtkey] [ctrl] [shift] [alt] [noinvert], or VK_NAME ID ...
 //   icon ID "file.png"   cursor ID "file.png" X Y   bitmap ID "file.png"   (single lines)
 //   toolbar ID W H "strip.png" button ID, separator
-//   version                    file A.B.C.D, product A.B.C.D, value "Key" "Text"
+//   version                    file A.B.C.D, product A.B.C.D, translation LANGUAGE CODEPAGE,
+//                              value "Key" "Text"
 #include "tools/tavrc/script.h"
 
 #include "platform/kernel/resource_types.h"
@@ -585,6 +586,10 @@ private:
       if (Key == "file" || Key == "product") {
         expectCount(2);
         versionNumber(1, Key == "file" ? V.File : V.Product);
+      } else if (Key == "translation") {
+        expectCount(3);
+        V.Language = static_cast<uint16_t>(integer(1, "the language", 0, 65535));
+        V.CodePage = static_cast<uint16_t>(integer(2, "the code page", 0, 65535));
       } else if (Key == "value") {
         expectCount(3);
         std::string Name = quoted(1, "the value's name"), Text = quoted(2, "the value");

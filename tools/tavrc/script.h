@@ -96,6 +96,10 @@ struct Version {
   bool Present = false;
   uint16_t File[4] = {};
   uint16_t Product[4] = {};
+  // The translation, which names the string table: U.S. English, Unicode
+  // unless the script says otherwise.
+  uint16_t Language = 0x0409;
+  uint16_t CodePage = 1200;
   std::vector<std::pair<std::string, std::string>> Values;
 };
 

@@ -74,6 +74,24 @@ DWORD readToolList(const char *DriveRoot, std::vector<ToolFile> &Files) {
   return KAVO_OK;
 }
 
+// The "FileVersion" text of a player file's Japanese string table, which is
+// what the installer stamps; empty when the file has no version block or no
+// such value, so two files without one count as the same version.
+std::string playerVersionText(const std::string &Path) {
+  DWORD Handle = 0;
+  const DWORD Size = GetFileVersionInfoSize(Path.c_str(), &Handle);
+  if (Size == 0)
+    return {};
+  std::vector<char> Block(Size);
+  if (!GetFileVersionInfo(Path.c_str(), Handle, Size, Block.data()))
+    return {};
+  LPVOID Value = nullptr;
+  UINT Length = 0;
+  if (!VerQueryValue(Block.data(), "\\StringFileInfo\\041104b0\\FileVersion", &Value, &Length) || !Value)
+    return {};
+  return std::string(static_cast<const char *>(Value));
+}
+
 // A fresh medium has none of the player's folders yet: each missing level
 // below the drive root is made.
 void makeFoldersFor(const std::string &Path) {
@@ -93,7 +111,8 @@ DWORD KavoGetExtToolInfo(HWND, const char *DriveRoot, ExtToolInfo *Info) {
   std::vector<ToolFile> Files;
   if (DWORD Result = readToolList(DriveRoot, Files))
     return Result;
-  for (const ToolFile &File : Files) {
+  for (size_t I = 0; I < Files.size(); ++I) {
+    const ToolFile &File = Files[I];
     uint64_t InstalledSize = 0, MediumSize = 0;
     auto Installed = openDbFile(File.Installed, OpenRead);
     if (!Installed)
@@ -110,8 +129,10 @@ DWORD KavoGetExtToolInfo(HWND, const char *DriveRoot, ExtToolInfo *Info) {
     if (MediumSize != InstalledSize)
       Info->IsSizeDifferent = 1;
     Info->TotalSize += uint32_t(InstalledSize);
-    // The platform layer keeps no version resources in files, so the first
-    // pair's versions cannot differ here and IsVersionDifferent stays 0.
+    // The main program comes first in the list; its version stands for the
+    // whole player.
+    if (I == 0 && playerVersionText(File.Installed) != playerVersionText(File.OnMedium))
+      Info->IsVersionDifferent = 1;
   }
   return KAVO_OK;
 }

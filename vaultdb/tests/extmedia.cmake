@@ -9,6 +9,17 @@ tavisk_test(NAME vaultdb_extmedia_tests
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_extmedia_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_extmedia_tests)
+# Two network player files that differ only in their version block's text.
+foreach(v 1 2)
+  add_library(vaultdb_test_player_v${v} MODULE)
+  tavisk_resources(TARGET vaultdb_test_player_v${v} SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/extmedia/players/player_v${v}.tvrc)
+  set_target_properties(vaultdb_test_player_v${v} PROPERTIES
+    OUTPUT_NAME player_v${v} PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/vaultdb_helpers)
+  add_dependencies(vaultdb_extmedia_tests vaultdb_test_player_v${v})
+endforeach()
+target_compile_definitions(vaultdb_extmedia_tests PRIVATE
+  VAULTDB_PLAYER_DIR="${CMAKE_BINARY_DIR}/tests/vaultdb_helpers")
 
 # A second database process on the same machine root.
 add_executable(vaultdb_ext_client extmedia/helpers/ext_client.cpp)

@@ -81,6 +81,12 @@ TEST(Lifecycle, FailedSetParamLeavesStateTwoAndFinaliseRecovers) {
   Bad.iFormat = 0;
   EXPECT_EQ(E.set(Bad), MVENC_E_PICTURE_SIZE | MVENC_SEVERITY_ERROR);
   EXPECT_EQ(E.H->State, 2);
+  // Nothing was built to encode with: encoding is refused, not attempted.
+  std::vector<uint8_t> Out(4096);
+  int32_t Bytes = -1;
+  EXPECT_EQ(iEncodeCorvaneMpegEncoderQvxo(Out.data(), 0, &Bytes, E.H), kStateError);
+  EXPECT_EQ(iLastEncodeCorvaneMpegEncoderQvxo(Out.data(), 0, &Bytes, E.H), kStateError);
+  EXPECT_EQ(E.H->State, 2);
   EXPECT_EQ(iFinalizeCorvaneMpegEncoderQvxo(E.H), 0u);
   // Set-param after finalise builds everything again for another size.
   EXPECT_EQ(E.set(baseParam(720, 480, false, 6000000)), 0u);
@@ -133,8 +139,8 @@ TEST(SetParam, ChecksAndDerivedValues) {
       {"intra C set 1000", [](MvencParam &P) { P.iIntraCQmatrix = 1000; }, MVENC_E_QMATRIX_SETS},
       {"non-intra C set -1", [](MvencParam &P) { P.iNonIntraCQmatrix = -1; }, MVENC_E_QMATRIX_SETS},
       {"intra Y set 2 of 3", [](MvencParam &P) { P.iNumOfQmatrix = 3; P.iIntraYQmatrix = 2; }, 0},
-      {"frame rate code 9", [](MvencParam &P) { P.iFrameRateCode = 9; }, MVENC_E_ILLEGAL_PARAMETER},
-      {"bit rate 0", [](MvencParam &P) { P.iBitRate = 0; }, MVENC_E_ILLEGAL_PARAMETER},
+      {"frame rate code 9", [](MvencParam &P) { P.iFrameRateCode = 9; }, MVENC_E_PARAMETER_SYNTAX},
+      {"bit rate 0", [](MvencParam &P) { P.iBitRate = 0; }, MVENC_E_PARAMETER_SYNTAX},
   };
   for (const Case &C : Cases) {
     Encoder E;

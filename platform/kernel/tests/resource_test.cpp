@@ -194,14 +194,16 @@ TEST_F(ResourceTest, VersionBlocksAreReadFromFilesWithoutLoadingThem) {
   struct Case {
     std::string File;
     std::string FileVersion; // as A.B.C.D
+    WORD Language;           // of the block's one translation (code page 1200)
     const char *Name;
     const char *Value;
+    const char *OtherTable;  // a translation the block does not carry
   };
   const Case Cases[] = {
-      {suitePath(Library), "1.2.3.4", "CompanyName", "Tavisk test \xC3\xA9" "dition"},
-      {suitePath(std::string(KERNEL_HELPER_DIR) + "/k1_res.dll"), "1.2.3.4", "FileDescription",
-       "Loader test library"},
-      {suitePath(Program) + ".exe", "3.0.0.1", "ProductName", "Versioned program"},
+      {suitePath(Library), "1.2.3.4", 0x0409, "CompanyName", "Tavisk test \xC3\xA9" "dition", "041104b0"},
+      {suitePath(std::string(KERNEL_HELPER_DIR) + "/k1_res.dll"), "1.2.3.4", 0x0409, "FileDescription",
+       "Loader test library", "041104b0"},
+      {suitePath(Program) + ".exe", "3.0.0.1", 0x0411, "ProductName", "Versioned program", "040904b0"},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.File);
@@ -229,16 +231,25 @@ TEST_F(ResourceTest, VersionBlocksAreReadFromFilesWithoutLoadingThem) {
     ASSERT_TRUE(VerQueryValue(Block.data(), "\\VarFileInfo\\Translation", &Value, &Length));
     ASSERT_EQ(Length, 4u);
     const auto *Words = static_cast<const WORD *>(Value);
+    EXPECT_EQ(Words[0], C.Language);
+    EXPECT_EQ(Words[1], 1200);
     char Key[128];
     std::snprintf(Key, sizeof Key, "\\StringFileInfo\\%04x%04x\\%s", Words[0], Words[1], C.Name);
     ASSERT_TRUE(VerQueryValue(Block.data(), Key, &Value, &Length)) << Key;
     EXPECT_STREQ(static_cast<const char *>(Value), C.Value);
     EXPECT_EQ(Length, std::strlen(C.Value) + 1);
 
-    for (const char *Unknown : {"\\StringFileInfo\\040904b0\\Nothing", "\\StringFileInfo\\041104b0\\ProductName",
-                                "\\VarFileInfo\\Other", "\\Elsewhere", "\\StringFileInfo\\040904b0"}) {
+    // The same name in the upper-case spelling of the table's key.
+    std::snprintf(Key, sizeof Key, "\\StringFileInfo\\%04X%04X\\%s", Words[0], Words[1], C.Name);
+    EXPECT_TRUE(VerQueryValue(Block.data(), Key, &Value, &Length)) << Key;
+    const std::string Unknowns[] = {
+        std::string("\\StringFileInfo\\") + C.OtherTable + "\\" + C.Name,
+        std::string(Key).substr(0, std::strlen(Key) - std::strlen(C.Name)) + "Nothing",
+        std::string(Key).substr(0, std::strlen(Key) - std::strlen(C.Name) - 1),
+        "\\VarFileInfo\\Other", "\\Elsewhere"};
+    for (const std::string &Unknown : Unknowns) {
       SCOPED_TRACE(Unknown);
-      EXPECT_FALSE(VerQueryValue(Block.data(), Unknown, &Value, &Length));
+      EXPECT_FALSE(VerQueryValue(Block.data(), Unknown.c_str(), &Value, &Length));
     }
   }
 }

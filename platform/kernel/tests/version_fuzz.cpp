@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   LPVOID Value = nullptr;
   UINT Length = 0;
   for (const char *Path : {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904b0\\CompanyName",
-                           "\\StringFileInfo\\040904b0\\ProductName"})
+                           "\\StringFileInfo\\040904b0\\ProductName", "\\StringFileInfo\\041104B0\\FileVersion"})
     VerQueryValue(Block.data(), Path, &Value, &Length);
   return 0;
 }

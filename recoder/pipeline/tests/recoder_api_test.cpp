@@ -1,7 +1,8 @@
 // The transcoder library's calls and set-up without outside tools: the
 // version and the do-nothing exports, error reports, the encoder's parameter
 // record and target entry for each target, the refusal of pictures the
-// frame ring cannot hold, and the decoder input buffer's bookkeeping.
+// frame ring cannot hold, the per-side calls, and the decoder input buffer's
+// bookkeeping.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "recoder/pipeline/recoder.h"
 #include "recoder/pipeline/tests/transcode_driver.h"
 #include "recoder/pipeline/transcode_handle.h"
+#include "recoder/transcoder/tests/ps_builder.h"
 
 namespace {
 
@@ -163,6 +165,120 @@ TEST(RecoderApi, PictureThatDoesNotFitTheTargetIsRefusedAtFirstInput) {
     EXPECT_EQ(SystemTranscodeInput(&Block, &Source.Info, H), C.Result);
     SystemTranscodeExit(H);
   }
+}
+
+TEST(RecoderSides, EveryPerSideCallRefusesAMissingSide) {
+  EXPECT_EQ(AudioTranscodeInit(nullptr), -1);
+  EXPECT_EQ(AudioTranscodeInitVal(nullptr), -1);
+  AudioStreamInfo A{};
+  EXPECT_EQ(AudioSetTranscodeMethod(&A, &A, nullptr, nullptr), -1);
+  EXPECT_EQ(AudioTranscodeLastInput(nullptr, nullptr), -1);
+  EXPECT_EQ(AudioTranscodeFine(nullptr), -1);
+  EXPECT_EQ(VideoTranscodeInit(nullptr), -1);
+  EXPECT_EQ(VideoTranscodeInitVal(nullptr), -1);
+  VideoStreamInfo V{};
+  EXPECT_EQ(VideoSetTranscodeMethod(&V, &V, nullptr, nullptr), -1);
+  EXPECT_EQ(VideoTranscodeOutput(nullptr, nullptr), -1);
+  EXPECT_EQ(VideoTranscodeLastInput(nullptr, nullptr), -1);
+  EXPECT_EQ(VideoTranscodeFine(nullptr), -1);
+}
+
+// A new audio side takes the old one's place in the handle, and the audio
+// demultiplexed from then on goes to its queue.
+TEST(RecoderSides, ANewAudioSideReceivesTheDemultiplexedAudio) {
+  TranscodeHandle *H = nullptr;
+  ASSERT_EQ(SystemTranscodeInit(&H), 0);
+  const AudioSide *Old = H->Audio.get();
+  ASSERT_EQ(AudioTranscodeInit(H), 0);
+  ASSERT_NE(H->Audio.get(), Old);
+  EXPECT_EQ(H->Audio->DataState, DATA_RESET);
+  EXPECT_EQ(H->Audio->DecoderState, STAGE_CLOSED);
+  EXPECT_EQ(H->Audio->EncoderState, STAGE_CLOSED);
+  EXPECT_EQ(H->Audio->ProcessorLevel, -1);
+
+  ps_test::PsBuilder P(false);
+  P.pack().systemHeader(1, 1, {0xE0, 0xC0}).packet(0xC0, ps_test::audioPayload(), 10);
+  StreamTables T;
+  T.Info.nSelectedAudio = 0;
+  TranscodeInBuffer Block{uint32_t(P.B.size()), P.B.data(), P.B.data(), nullptr, {}};
+  EXPECT_EQ(SystemGetInfo(&T.Info, &Block, H), 0);
+  EXPECT_EQ(H->Audio->Elementary.held(), ps_test::audioPayload().size());
+  EXPECT_EQ(H->Audio->DataState, DATA_HELD);
+  EXPECT_EQ(SystemTranscodeExit(H), 0);
+}
+
+TEST(RecoderSides, AnAudioSideIsSetUpEndedReArmedAndFreed) {
+  auto *A = new AudioSide;
+  AudioStreamInfo Source{}, Target{};
+  Source.nFrequencyIndex = 1;
+  uint8_t Options[20];
+  std::memset(Options, 0xA5, sizeof Options);
+  ASSERT_EQ(AudioSetTranscodeMethod(&Source, &Target, Options, A), 0);
+  EXPECT_EQ(A->pSource, &Source);
+  EXPECT_EQ(A->pTarget, &Target);
+  EXPECT_GE(A->ProcessorLevel, 0) << "probed";
+  EXPECT_EQ(A->EncoderParams.nLayer, 2);
+  EXPECT_EQ(A->EncoderParams.nFrequencyIndex, 0);
+  EXPECT_EQ(A->EncoderParams.dBitRate, 224000.0);
+  EXPECT_EQ(AudioTranscodeLastInput(nullptr, A), 0);
+  EXPECT_EQ(A->DataState, DATA_LAST_INPUT);
+  const uint8_t Bytes[3] = {1, 2, 3};
+  A->Elementary.append(Bytes, sizeof Bytes);
+  A->Pcm.append(Bytes, sizeof Bytes);
+  EXPECT_EQ(AudioTranscodeInitVal(A), 0);
+  EXPECT_EQ(A->Elementary.held(), 0u);
+  EXPECT_EQ(A->Pcm.held(), 0u);
+  EXPECT_EQ(A->DataState, DATA_RESET);
+  EXPECT_EQ(A->ProcessorLevel, -1);
+  EXPECT_EQ(AudioTranscodeFine(A), 0);
+}
+
+TEST(RecoderSides, AVideoSideOpensItsDecoderOnlyOnceItHoldsData) {
+  VideoSide *V = nullptr;
+  ASSERT_EQ(VideoTranscodeInit(&V), 0);
+  ASSERT_NE(V, nullptr);
+  EXPECT_EQ(V->DataState, DATA_RESET);
+  EXPECT_EQ(V->DecoderState, STAGE_CLOSED);
+  EXPECT_EQ(V->EncoderState, STAGE_CLOSED);
+  EXPECT_EQ(V->ProcessorLevel, -1);
+
+  // Data but no method yet: nothing tells the decoder its picture size.
+  EXPECT_EQ(VideoTranscodeLastInput(nullptr, V), 0);
+  EXPECT_EQ(V->DataState, DATA_LAST_INPUT);
+  EXPECT_EQ(VideoTranscodeOutput(nullptr, V), -1);
+  EXPECT_EQ(VideoTranscodeInitVal(V), 0);
+  EXPECT_EQ(V->DataState, DATA_RESET);
+
+  VideoStreamInfo Source{}, Target{};
+  Source.nCodedWidth = 720;
+  Source.nCodedHeight = 480;
+  Source.nVbvSize = 112 * 2048;
+  Source.nFrameRateCode = 1;
+  Target.nLineStandard = 2;
+  Target.nFrameRateCode = 4;
+  uint8_t Options[84];
+  std::memset(Options, 0x5A, sizeof Options);
+  ASSERT_EQ(VideoSetTranscodeMethod(&Source, &Target, Options, V), 0);
+  EXPECT_GE(V->ProcessorLevel, 0) << "probed";
+  EXPECT_EQ(V->Param.iWidth, 352);
+  EXPECT_EQ(V->Param.iHeight, 240);
+  EXPECT_EQ(Source.nFrameRateCode, 4) << "the target's rate is the source's from here on";
+
+  EXPECT_EQ(VideoTranscodeOutput(nullptr, V), 0);
+  EXPECT_EQ(V->DecoderState, STAGE_CLOSED) << "nothing held yet";
+  EXPECT_EQ(V->EncoderState, STAGE_CLOSED);
+  EXPECT_EQ(VideoTranscodeLastInput(nullptr, V), 0);
+  EXPECT_EQ(VideoTranscodeOutput(nullptr, V), 0);
+  EXPECT_EQ(V->DecoderState, STAGE_OPEN);
+  EXPECT_NE(V->Wrapper, nullptr);
+  EXPECT_EQ(V->EncoderState, STAGE_OPEN);
+  EXPECT_EQ(VideoTranscodeOutput(nullptr, V), 0) << "a second call opens nothing more";
+
+  V->PictureNumber = 5;
+  EXPECT_EQ(VideoTranscodeInitVal(V), 0);
+  EXPECT_EQ(V->PictureNumber, 0);
+  EXPECT_EQ(V->DataState, DATA_RESET);
+  EXPECT_EQ(VideoTranscodeFine(V), 0);
 }
 
 // The input buffer counts the start codes that complete pictures, however

@@ -92,6 +92,8 @@ TEST(TavrcTest, FaultyScriptsNameTheirLine) {
       {"string without text", "strings\n 1\n 2 \"b\"\nend\n", 3, "missing text of string 1"},
       {"ctrl on a character", "accelerators 1\n \"O\" 5 ctrl\nend\n", 2, "virtual key"},
       {"bad version", "version\n file 1.2.3\nend\n", 2, "A.B.C.D"},
+      {"translation too large", "version\n translation 0x10411 1200\nend\n", 2, "the language 0x10411 is outside 0..65535"},
+      {"translation without code page", "version\n translation 0x0411\nend\n", 2, "missing value"},
       {"extra words", "icon 1 \"a.png\" extra\n", 1, "unexpected \"extra\""},
   };
   for (const Case &C : Cases) {
@@ -120,4 +122,39 @@ TEST(TavrcTest, TheDirectoryIsSortedByTypeThenId) {
   ASSERT_NE(Version, std::string::npos);
   EXPECT_TRUE(Bitmap < Icon4 && Icon4 < Icon30 && Icon30 < Menu && Menu < Version);
   EXPECT_NE(Source.find("gnu::section(\".tavisk_version\")"), std::string::npos);
+}
+
+// The block's bytes as the source spells them.
+static std::vector<unsigned> versionBlockBytes(const std::string &Source) {
+  std::vector<unsigned> Bytes;
+  size_t At = Source.find("VersionBlock[] = {");
+  if (At == std::string::npos)
+    return Bytes;
+  const size_t End = Source.find('}', At);
+  for (At = Source.find('{', At) + 1; At < End;) {
+    size_t Used = 0;
+    Bytes.push_back(unsigned(std::stoul(Source.substr(At, End - At), &Used)));
+    At = Source.find(',', At + Used) + 1;
+    while (At < End && (Source[At] == ' ' || Source[At] == '\n'))
+      ++At;
+  }
+  return Bytes;
+}
+
+TEST(TavrcTest, TheVersionBlockCarriesTheScriptsTranslation) {
+  struct Case {
+    const char *Script;
+    std::vector<unsigned> Translation; // bytes 68-71: language, then code page, little-endian
+  };
+  const Case Cases[] = {
+      {"version\n file 1.0.0.1\nend\n", {0x09, 0x04, 0xB0, 0x04}},
+      {"version\n file 1.0.0.1\n translation 0x0411 1200\nend\n", {0x11, 0x04, 0xB0, 0x04}},
+      {"version\n translation 1041 932\n file 1.0.0.1\nend\n", {0x11, 0x04, 0xA4, 0x03}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Script);
+    const std::vector<unsigned> Bytes = versionBlockBytes(emitSource(parseScript(C.Script, Images), "v.tvrc", ""));
+    ASSERT_GE(Bytes.size(), 76u);
+    EXPECT_EQ(std::vector<unsigned>(Bytes.begin() + 68, Bytes.begin() + 72), C.Translation);
+  }
 }

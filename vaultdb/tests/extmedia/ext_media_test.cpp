@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace vaultdb;
 using namespace vaultdb::test;
@@ -30,6 +32,19 @@ protected:
     writeFile("E:\\QvxXLib.sdb", Header + buildExtLibraryRecord({Name, {2001, 1, 2, 3, 4, 5, 0}, "KEY-" + Name}));
     EXPECT_TRUE(tableStore().createDirectory("E:\\QvxExt"));
     return Medium;
+  }
+  // The installer's list: the player program first, then its data file,
+  // installed in C:\Vidmora and copied to E:\Player.
+  void listPlayerFiles() {
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "software\\corvane corporation\\Vidmora", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    const char List[] = "player.exe;Player\\player.exe;player.dat;Player\\player.dat;";
+    const char Installed[] = "C:\\Vidmora";
+    RegSetValueEx(Key, "NimbelPlayerPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(List), sizeof(List));
+    RegSetValueEx(Key, "InstalledPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Installed), sizeof(Installed));
+    RegCloseKey(Key);
   }
   DWORD mount(const char *Drive = "E") { return KavoMountExtMedia(Me, Drive, nullptr); }
   DWORD rehash(const char *Drive = "E") { return KavoRehashExtMediaTable(Me, Drive, 0, nullptr); }
@@ -333,15 +348,7 @@ TEST_F(ExtMedia, NetworkPlayerFilesAreComparedAndCopied) {
   ASSERT_TRUE(tableStore().createDirectory("C:\\Vidmora"));
   writeFile("C:\\Vidmora\\player.exe", std::string(5000, 'p'));
   writeFile("C:\\Vidmora\\player.dat", std::string(700, 'd'));
-  HKEY Key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "software\\corvane corporation\\Vidmora", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, &Key, nullptr),
-            ERROR_SUCCESS);
-  const char List[] = "player.exe;Player\\player.exe;player.dat;Player\\player.dat;";
-  const char Installed[] = "C:\\Vidmora";
-  RegSetValueEx(Key, "NimbelPlayerPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(List), sizeof(List));
-  RegSetValueEx(Key, "InstalledPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Installed), sizeof(Installed));
-  RegCloseKey(Key);
+  listPlayerFiles();
 
   ExtToolInfo Info{};
   ASSERT_EQ(KavoGetExtToolInfo(Me, "E:\\", &Info), 0u);
@@ -362,6 +369,53 @@ TEST_F(ExtMedia, NetworkPlayerFilesAreComparedAndCopied) {
 
   std::filesystem::remove_all(std::filesystem::path(Root.path()) / "drives" / "C" / "Vidmora");
   EXPECT_EQ(KavoCopyExtTool(Me, "E:"), DWORD(KAVO_E_EXT_COPY_OPEN));
+}
+
+std::string hostFileBytes(const std::string &Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ExtMedia, TheFirstPlayerFilesVersionTextsAreCompared) {
+  // Two builds of the player that only their version blocks tell apart
+  // ("1.0.0.1" and "1.0.0.2"), and a file of the same size without one.
+  std::string Files[] = {hostFileBytes(VAULTDB_PLAYER_DIR "/player_v1.so"),
+                         hostFileBytes(VAULTDB_PLAYER_DIR "/player_v2.so"), ""};
+  ASSERT_GT(Files[0].size(), 0u);
+  ASSERT_EQ(Files[0].size(), Files[1].size()) << "the sizes must not tell them apart";
+  Files[2].assign(Files[0].size(), 'x');
+  insert('E', newMedium("card"));
+  ASSERT_TRUE(tableStore().createDirectory("C:\\Vidmora"));
+  ASSERT_TRUE(tableStore().createDirectory("E:\\Player"));
+  listPlayerFiles();
+  enum { V1, V2, Unversioned };
+  struct Case {
+    const char *What;
+    int Installed[2]; // the program, then the data file
+    int OnMedium[2];
+    DWORD Different;
+  };
+  const Case Cases[] = {
+      {"the same versions", {V1, V2}, {V1, V2}, 0},
+      {"an older player on the medium", {V2, V1}, {V1, V1}, 1},
+      {"a newer player on the medium", {V1, V1}, {V2, V1}, 1},
+      {"a player without a version block on the medium", {V1, V1}, {Unversioned, V1}, 1},
+      {"neither with a version block", {Unversioned, V1}, {Unversioned, V1}, 0},
+      {"only the data file's versions differ", {V1, V1}, {V1, V2}, 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    writeFile("C:\\Vidmora\\player.exe", Files[C.Installed[0]]);
+    writeFile("C:\\Vidmora\\player.dat", Files[C.Installed[1]]);
+    writeFile("E:\\Player\\player.exe", Files[C.OnMedium[0]]);
+    writeFile("E:\\Player\\player.dat", Files[C.OnMedium[1]]);
+    ExtToolInfo Info{};
+    ASSERT_EQ(KavoGetExtToolInfo(Me, "E:", &Info), 0u);
+    EXPECT_EQ(Info.IsPresent, 1u);
+    EXPECT_EQ(Info.IsSizeDifferent, 0u);
+    EXPECT_EQ(Info.IsVersionDifferent, C.Different);
+    EXPECT_EQ(Info.TotalSize, 2 * Files[0].size());
+  }
 }
 
 } // namespace
