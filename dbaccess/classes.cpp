@@ -5,13 +5,17 @@
 #include "dbaccess/capsule_server.h"
 #include "dbaccess/method_list.h"
 
+#include "platform/com/typeinfo.h"
+
 namespace dbaccess {
 
 namespace {
 
-using tavisk::com::DispatchFromTable;
 using tavisk::com::DispatchMember;
 using tavisk::com::DispatchTable;
+using tavisk::com::DispatchWithTypeInfo;
+using tavisk::com::TypeDescription;
+using tavisk::com::TypeLibraryDescription;
 using tavisk::com::UnknownBase;
 
 // The methods of each interface, passed on to the body of Derived.
@@ -72,10 +76,22 @@ constexpr DispatchTable Table2(Members2);
 constexpr DispatchTable Table3(Members3);
 constexpr DispatchTable Table4(Members4);
 
-template <class Interface, const IID &OwnIid, const DispatchTable &Table,
+// The type information is made of the same rows: each method answers its
+// pResult.
+extern const TypeLibraryDescription Library;
+const TypeDescription Types[] = {
+    {"IQvxserviceRtn", &IID_IQvxserviceRtn, Members1, std::size(Members1), VT_I4, &Library},
+    {"IQvxserviceRtn2", &IID_IQvxserviceRtn2, Members2, std::size(Members2), VT_I4, &Library},
+    {"IQvxserviceRtn3", &IID_IQvxserviceRtn3, Members3, std::size(Members3), VT_I4, &Library},
+    {"IQvxserviceRtn4", &IID_IQvxserviceRtn4, Members4, std::size(Members4), VT_I4, &Library},
+};
+const TypeLibraryDescription Library{&LIBID_DBACCESSLib, "dbaccess 1.0 Type Library", 1, 0, Types, std::size(Types)};
+
+template <class Interface, const IID &OwnIid, const DispatchTable &Table, size_t TypeIndex,
           template <class, class> class Methods>
-class Qvxservice final : public UnknownBase,
-                         public Methods<Qvxservice<Interface, OwnIid, Table, Methods>, DispatchFromTable<Interface>> {
+class Qvxservice final
+    : public UnknownBase,
+      public Methods<Qvxservice<Interface, OwnIid, Table, TypeIndex, Methods>, DispatchWithTypeInfo<Interface>> {
 public:
   explicit Qvxservice(IUnknown *Outer) : UnknownBase(Outer) {}
   TAVISK_DELEGATING_IUNKNOWN
@@ -92,14 +108,17 @@ public:
 
 protected:
   const DispatchTable &dispatchTable() const override { return Table; }
+  const TypeDescription &typeDescription() const override { return Types[TypeIndex]; }
 };
 
-using QvxserviceRtn = Qvxservice<IQvxserviceRtn, IID_IQvxserviceRtn, Table1, Methods1>;
-using QvxserviceRtn2 = Qvxservice<IQvxserviceRtn2, IID_IQvxserviceRtn2, Table2, Methods2>;
-using QvxserviceRtn3 = Qvxservice<IQvxserviceRtn3, IID_IQvxserviceRtn3, Table3, Methods3>;
-using QvxserviceRtn4 = Qvxservice<IQvxserviceRtn4, IID_IQvxserviceRtn4, Table4, Methods4>;
+using QvxserviceRtn = Qvxservice<IQvxserviceRtn, IID_IQvxserviceRtn, Table1, 0, Methods1>;
+using QvxserviceRtn2 = Qvxservice<IQvxserviceRtn2, IID_IQvxserviceRtn2, Table2, 1, Methods2>;
+using QvxserviceRtn3 = Qvxservice<IQvxserviceRtn3, IID_IQvxserviceRtn3, Table3, 2, Methods3>;
+using QvxserviceRtn4 = Qvxservice<IQvxserviceRtn4, IID_IQvxserviceRtn4, Table4, 3, Methods4>;
 
 } // namespace
+
+const tavisk::com::TypeLibraryDescription &typeLibrary() { return Library; }
 
 const tavisk::com::ClassEntry Classes[4] = {
     {&CLSID_QvxserviceRtn, tavisk::com::createInstance<QvxserviceRtn>, false},

@@ -54,6 +54,9 @@ TAVISK_EXPORT HRESULT DllGetClassObject(REFCLSID Clsid, REFIID Iid, void **Objec
   return tavisk::com::getClassObject(dbaccess::Classes, Clsid, Iid, Object);
 }
 
+// What LoadTypeLib and LoadRegTypeLib read of this module.
+TAVISK_EXPORT const tavisk::com::TypeLibraryDescription *TaviskTypeLibrary() { return &dbaccess::typeLibrary(); }
+
 TAVISK_EXPORT HRESULT DllCanUnloadNow() { return tavisk::com::moduleCanUnloadNow(); }
 
 TAVISK_EXPORT HRESULT DllRegisterServer() {

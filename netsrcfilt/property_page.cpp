@@ -1,17 +1,18 @@
 #include "netsrcfilt/property_page.h"
 
 #include "platform/comctl/init.h"
+#include "platform/shell/shell.h"
 
+#include <cstring>
 #include <new>
 
 using namespace netsrc;
 
 CUnknown *CVarnelProperties::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
+  trace("CVarnelProperties: Create()\n");
   auto *Page = new (std::nothrow) CVarnelProperties(Outer, Result);
   if (!Page)
     *Result = E_OUTOFMEMORY;
-  else
-    Page->trace("CVarnelProperties: Create()\n");
   return Page;
 }
 
@@ -71,6 +72,22 @@ void CVarnelProperties::enableFields() {
     m_Controls[Id].Enabled = Capsule;
 }
 
+std::string CVarnelProperties::chooseFile() const {
+  char Path[261] = {};
+  OPENFILENAME Dialog{};
+  Dialog.lStructSize = sizeof Dialog;
+  Dialog.hwndOwner = m_Dlg;
+  Dialog.lpstrFilter = "Video files (*.mpg)\0*.mpg\0";
+  Dialog.nFilterIndex = 1;
+  Dialog.lpstrFile = Path;
+  Dialog.nMaxFile = 260;
+  Dialog.lpstrDefExt = "MPG";
+  Dialog.Flags = OFN_READONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  if (!GetOpenFileName(&Dialog))
+    return {};
+  return std::string(Path, strnlen(Path, 260));
+}
+
 INT_PTR CVarnelProperties::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
   if (m_bInactive)
     return 0;
@@ -80,8 +97,8 @@ INT_PTR CVarnelProperties::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, L
     return 0;
   const int Id = int(WParam & 0xFFFF);
   if (Id == IdFileButton) {
-    std::string Path;
-    if (m_ChooseFile && m_ChooseFile(&Path)) {
+    if (std::string Path = chooseFile(); !Path.empty()) {
+      m_ChosenFile = Path;
       m_Controls[IdFileButton].Text = Path;
       m_Controls.showIn(m_Dlg);
     }
@@ -103,9 +120,12 @@ HRESULT CVarnelProperties::OnApplyChanges() {
   m_Controls.readFrom(m_Dlg);
   std::string Name;
   if (m_Controls.checked(IdLocalRadio)) {
+    // No file chosen: the button still shows its caption, not a file.
+    if (m_ChosenFile.empty())
+      return S_OK;
     m_pSourceControl->SetSourceMode(LocalFiles);
     m_pSourceControl->SetGrowing(0);
-    Name = m_Controls.text(IdFileButton, 260);
+    Name = m_ChosenFile;
   } else if (m_Controls.checked(IdServerRadio)) {
     m_pSourceControl->SetSourceMode(ServerTape);
     m_pSourceControl->SetGrowing(m_Controls.checked(IdServerSlip) ? 1 : 0);

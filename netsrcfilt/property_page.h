@@ -1,14 +1,14 @@
 // CVarnelProperties: the filter's property page. It picks one of three
 // sources (a local MPEG file, a recording on a server, a local capsule) and
 // applies the choice through ISourceControl and Load, as the player does.
-// Each step leaves a trace line for the debugger.
+// Each step leaves a trace line in the debugger output.
 #pragma once
 
 #include "netsrcfilt/netsrcfilt.h"
 #include "netsrcfilt/page_controls.h"
+#include "platform/kernel/debug_output.h"
 #include "platform/dshow/base/base.h"
 
-#include <functional>
 #include <string>
 
 class CVarnelProperties : public CBasePropertyPage {
@@ -29,21 +29,19 @@ public:
 
   netsrc::PageControls &controls() { return m_Controls; }
   bool isInactive() const { return m_bInactive; }
-  // The file-open dialog: fills in a chosen path and answers true, or
-  // answers false when cancelled. Tests script it.
-  std::function<bool(std::string *Path)> m_ChooseFile;
-  // Where the trace lines go; none without a debugger.
-  std::function<void(const char *Line)> m_Trace;
 
 private:
-  void trace(const char *Line) {
-    if (m_Trace)
-      m_Trace(Line);
-  }
+  static void trace(const char *Line) { OutputDebugString(Line); }
   void enableFields();
+  // The file-open dialog for an MPEG file: the chosen path, or empty when
+  // the user cancelled.
+  std::string chooseFile() const;
 
   IFileSourceFilter *m_pFileSource = nullptr;
   ISourceControl *m_pSourceControl = nullptr;
   bool m_bInactive = true;
   netsrc::PageControls m_Controls;
+  // The file the dialog last gave. Until one is chosen the file button shows
+  // its caption, which is no file name, and a local source has nothing to load.
+  std::string m_ChosenFile;
 };

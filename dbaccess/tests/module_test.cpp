@@ -107,7 +107,7 @@ TEST_F(Module, ObjectsByClassAndProgIdAnswerTheirOwnInterfacesOnly) {
     EXPECT_EQ(Object->QueryInterface(IID_IDispatch, Dispatch.out()), S_OK);
     UINT Count = 7;
     EXPECT_EQ(Dispatch->GetTypeInfoCount(&Count), S_OK);
-    EXPECT_EQ(Count, 0u);
+    EXPECT_EQ(Count, 1u) << "the interface's type information";
   }
 }
 

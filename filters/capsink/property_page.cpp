@@ -37,7 +37,7 @@ HRESULT CCapsinkPropertyPage::OnDisconnect() {
   return S_OK;
 }
 
-BOOL CCapsinkPropertyPage::OnReceiveMessage(UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR CCapsinkPropertyPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
   if (Message != WM_COMMAND)
     return FALSE;
   WORD Code = HIWORD(WParam);

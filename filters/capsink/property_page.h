@@ -1,6 +1,5 @@
-// "Capsule Writer Property Page": one static text, "Nothing". Headless until
-// the user-interface layer can show its dialog: the page keeps its one
-// control as a model and takes the dialog's messages through one entry.
+// "Capsule Writer Property Page": one static text, "Nothing" (the module's
+// dialog 101).
 #pragma once
 
 #include "filters/capsink/capsink.h"
@@ -25,7 +24,7 @@ public:
 
   // The dialog's messages: a button click or an edit change marks the page
   // dirty. TRUE when the message was taken.
-  BOOL OnReceiveMessage(UINT Message, WPARAM WParam, LPARAM LParam);
+  INT_PTR OnReceiveMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) override;
 
   // The dialog's one control.
   static constexpr int TextControlId = 1000;

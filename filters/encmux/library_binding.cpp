@@ -1,4 +1,5 @@
 #include "filters/encmux/library_binding.h"
+#include "filters/encmux/encmux.h"
 
 #include <cstring>
 #include <string>
@@ -27,6 +28,37 @@ static HRESULT installationFolder(std::string &Folder) {
   return S_OK;
 }
 
+// The folder, with its backslash, of the file the registry names as the
+// filter's own server: the suite's modules are installed together, so the
+// libraries lie beside it wherever the filter was registered from. Empty when
+// the class is not registered.
+static std::string registeredServerFolder() {
+  char Clsid[40] = {};
+  if (!StringFromGUID2(CLSID_Encmux, Clsid, int(sizeof Clsid)))
+    return {};
+  const std::string SubKey = std::string("CLSID\\") + Clsid + "\\InprocServer32";
+  HKEY Key = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, KEY_READ, &Key) != ERROR_SUCCESS)
+    return {};
+  char Path[MAX_PATH + 1] = {};
+  DWORD Type = 0, Size = MAX_PATH;
+  const LONG Result = RegQueryValueEx(Key, nullptr, nullptr, &Type, reinterpret_cast<BYTE *>(Path), &Size);
+  RegCloseKey(Key);
+  if (Result != ERROR_SUCCESS || Type != REG_SZ)
+    return {};
+  const std::string Server(Path, strnlen(Path, MAX_PATH));
+  const size_t Slash = Server.find_last_of('\\');
+  return Slash == std::string::npos ? std::string() : Server.substr(0, Slash + 1);
+}
+
+static std::string withSlash(const std::string &Folder) {
+  return Folder.empty() || Folder.back() == '\\' ? Folder : Folder + '\\';
+}
+
+// Loads FileName by its full path, from the installation folder or, when it is
+// not there, from the folder of the filter's registered server; never by a
+// bare name, which would search the folder of whatever program created the
+// filter.
 HRESULT LoadedLibrary::load(const char *FileName) {
   free();
   std::string Folder;
@@ -37,7 +69,11 @@ HRESULT LoadedLibrary::load(const char *FileName) {
     return lastSystemError();
   if (!SetCurrentDirectory(Folder.c_str()))
     return lastSystemError();
-  Module = LoadLibrary(FileName);
+  Module = LoadLibrary((withSlash(Folder) + FileName).c_str());
+  if (!Module && GetLastError() == ERROR_MOD_NOT_FOUND) {
+    if (const std::string Beside = registeredServerFolder(); !Beside.empty())
+      Module = LoadLibrary((Beside + FileName).c_str());
+  }
   HRESULT Result = Module ? S_OK : lastSystemError();
   SetCurrentDirectory(Previous);
   return Result;

@@ -1,7 +1,7 @@
-// The libraries the filter loads by file name from the installation folder
-// ("Installedpath"): psmux, whose ten functions the worker calls, and
-// qualtab, of which it takes one. Tests give the worker a binding of their
-// own.
+// The libraries the filter loads at run time from the installation folder
+// ("Installedpath") or beside its own registered module: psmux, whose ten
+// functions the worker calls, and qualtab, of which it takes one. Tests give
+// the worker a binding of their own.
 #pragma once
 
 #include "codec/psmux/psmux.h"
@@ -34,8 +34,9 @@ public:
   LoadedLibrary(const LoadedLibrary &) = delete;
   LoadedLibrary &operator=(const LoadedLibrary &) = delete;
 
-  // Loads FileName from the installation folder with that folder as the
-  // current directory meanwhile. S_OK, or 0x80070000 OR the system error.
+  // Loads FileName by its full path, from the installation folder or else
+  // beside the filter's registered module, with the installation folder as
+  // the current directory meanwhile. S_OK, or 0x80070000 OR the system error.
   HRESULT load(const char *FileName);
   // The function's address, or null with the system error noted.
   FARPROC function(const char *Name) const { return Module ? GetProcAddress(Module, Name) : nullptr; }

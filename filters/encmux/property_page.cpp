@@ -90,6 +90,23 @@ const CountSlot CountSlots[] = {
     {IDC_AUDIO_REGULAR, &IEncmux::get_AudioRegularBuffers, &IEncmux::put_AudioRegularBuffers},
 };
 
+// The drop-down lists: the selection is what counts. The editable combos
+// (their items are suggestions) and the read-only fields count by text.
+bool isDropDownList(int Id) {
+  switch (Id) {
+  case IDC_MUX_TYPE:
+  case IDC_DROP_RATIO:
+  case IDC_DISPLAY_SIZE:
+  case IDC_ENCODE_TYPE:
+  case IDC_AUDIO_RATE:
+  case IDC_AUDIO_FREQUENCY:
+  case IDC_AUDIO_FORMAT:
+    return true;
+  default:
+    return false;
+  }
+}
+
 const char *inputFormatText(DWORD Format) {
   switch (Format) {
   case 0:
@@ -192,9 +209,56 @@ void CEncmuxPropertyPage::showValues() {
   }
 }
 
+void CEncmuxPropertyPage::showIn(HWND Dialog) {
+  if (!Dialog)
+    return;
+  Showing = true; // the dialog's own echo of what is written is no change of the user's
+  for (auto &[Id, Control] : Controls) {
+    HWND Field = GetDlgItem(Dialog, Id);
+    if (!Field)
+      continue;
+    char Class[16] = "";
+    GetClassName(Field, Class, sizeof Class);
+    if (std::string(Class) != "ComboBox") {
+      SetWindowText(Field, Control.Text.c_str());
+      continue;
+    }
+    SendMessage(Field, CB_RESETCONTENT, 0, 0);
+    for (const auto &[Text, Data] : Control.Items) {
+      const LRESULT At = SendMessage(Field, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text.c_str()));
+      if (At >= 0)
+        SendMessage(Field, CB_SETITEMDATA, WPARAM(At), LPARAM(Data));
+    }
+    if (isDropDownList(Id))
+      SendMessage(Field, CB_SETCURSEL, WPARAM(Control.Selection), 0);
+    else
+      SetWindowText(Field, Control.Text.c_str());
+  }
+  Showing = false;
+}
+
+void CEncmuxPropertyPage::readFrom(HWND Dialog) {
+  if (!Dialog)
+    return;
+  for (auto &[Id, Control] : Controls) {
+    HWND Field = GetDlgItem(Dialog, Id);
+    if (!Field)
+      continue;
+    if (isDropDownList(Id)) {
+      const LRESULT At = SendMessage(Field, CB_GETCURSEL, 0, 0);
+      Control.Selection = At >= 0 && size_t(At) < Control.Items.size() ? int(At) : -1;
+      continue;
+    }
+    char Text[64] = "";
+    GetWindowText(Field, Text, sizeof Text);
+    Control.Text = Text;
+  }
+}
+
 HRESULT CEncmuxPropertyPage::OnApplyChanges() {
   if (!Encmux)
     return E_UNEXPECTED;
+  readFrom(m_Dlg);
   PsmuxSetup Setup;
   if (FAILED(Encmux->InitEncParams(&Setup)))
     return E_OUTOFMEMORY;
@@ -235,6 +299,7 @@ INT_PTR CEncmuxPropertyPage::OnReceiveMessage(HWND Window, UINT Message, WPARAM 
       Encmux->SetPageWindow(Window);
     fillLists();
     showValues();
+    showIn(Window);
     return TRUE;
   case WM_DESTROY:
     if (Encmux)
@@ -242,11 +307,14 @@ INT_PTR CEncmuxPropertyPage::OnReceiveMessage(HWND Window, UINT Message, WPARAM 
     return TRUE;
   case WM_ENCMUX_PARAMS_CHANGED:
     showValues();
+    showIn(Window);
     return TRUE;
   case WM_COMMAND: {
     WORD Code = HIWORD(WParam);
     if (Code != ComboSelectionChanged && Code != ComboEditChanged)
       return FALSE;
+    if (Showing)
+      return TRUE;
     SetDirty();
     return TRUE;
   }

@@ -1,8 +1,8 @@
 // "ENCMUX Property Page": shows the encode parameter set and the six buffer
-// counts and applies changes through IEncmux. Headless until the
-// user-interface layer can show its dialog: the page keeps the dialog's
-// controls as a model (id, items with item data, selection, text) and takes
-// the dialog's messages through one entry.
+// counts and applies changes through IEncmux. The page keeps the dialog's
+// controls as a model (id, items with item data, selection, text): its logic
+// works on the model, which is shown on the module's dialog 101 while the
+// page is active and read back from it when applying.
 #pragma once
 
 #include "filters/encmux/encmux.h"
@@ -44,9 +44,14 @@ public:
 private:
   void fillLists();
   void showValues();
+  // The model onto the dialog's controls, and what the user set back.
+  // Nothing without a dialog.
+  void showIn(HWND Dialog);
+  void readFrom(HWND Dialog);
 
   IEncmux *Encmux = nullptr;
   std::map<int, PageControl> Controls;
+  bool Showing = false; // showIn is writing the controls
 };
 
 } // namespace encmux

@@ -41,10 +41,14 @@ HRESULT AudioSelectorPage::OnApplyChanges() {
   return S_OK;
 }
 
-INT_PTR AudioSelectorPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR AudioSelectorPage::OnReceiveMessage(HWND Dialog, UINT Message, WPARAM WParam, LPARAM) {
   switch (Message) {
   case WM_INITDIALOG:
     m_CheckedButton = m_Mode >= 0 && m_Mode <= 2 ? kButtonStereo + m_Mode : 0;
+    // A mode without a button checks none.
+    if (Dialog)
+      for (int Id = kButtonStereo; Id <= kButtonRight; ++Id)
+        CheckDlgButton(Dialog, Id, Id == m_CheckedButton ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
   case WM_COMMAND: {
     const int Id = int(WParam & 0xFFFF);

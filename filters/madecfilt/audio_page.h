@@ -1,6 +1,5 @@
-// AudioSelectorPage: which channel the decoder delivers, headless until the
-// user-interface layer brings dialogs. A click changes the page; Apply
-// hands the choice to the filter.
+// AudioSelectorPage: which channel the decoder delivers (the module's dialog
+// 101). A click changes the page; Apply hands the choice to the filter.
 #pragma once
 
 #include <string>

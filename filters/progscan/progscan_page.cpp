@@ -40,11 +40,13 @@ HRESULT CProgscanPropertyPage::OnApplyChanges() {
   return S_OK;
 }
 
-INT_PTR CProgscanPropertyPage::OnReceiveMessage(HWND, UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR CProgscanPropertyPage::OnReceiveMessage(HWND Dialog, UINT Message, WPARAM WParam, LPARAM) {
   switch (Message) {
   case WM_INITDIALOG:
     // Modes the page has no button for show as None, which is how they work.
     m_CheckedButton = m_Mode == 1 ? kButtonAverage : m_Mode == 2 ? kButtonAdaptive0 : kButtonNone;
+    if (Dialog)
+      CheckRadioButton(Dialog, kButtonNone, kButtonAdaptive0, m_CheckedButton);
     return TRUE;
   case WM_COMMAND: {
     const int Id = int(WParam & 0xFFFF);

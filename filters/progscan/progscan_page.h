@@ -1,6 +1,6 @@
-// CProgscanPropertyPage: the mode's three radio buttons, headless until the
-// user-interface layer brings dialogs. The page keeps its own copy of the
-// mode and hands every click to the filter at once.
+// CProgscanPropertyPage: the mode's three radio buttons (the module's dialog
+// 101). The page keeps its own copy of the mode and hands every click to
+// the filter at once.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "recording_source.h"
 
 #include "platform/comctl/property_sheet.h"
+#include "platform/shell/testing.h"
 #include "platform/user/testing.h"
 
 #include <string>
@@ -68,6 +69,40 @@ TEST_F(PageFrameTest, ThePageShowsInTheFrameAndAppliesModeChanges) {
   EXPECT_EQ(AfterApply, (Calls{"SetSourceMode 2", "SetGrowing 1", "Load tvbox:1234P="}));
   EXPECT_EQ(Source.Calls, (Calls{"SetSourceMode 3", "SetGrowing 0", "Load 77"}));
   EXPECT_EQ(Source.References, 1u) << "the page let the object go";
+}
+
+// The user picks "Local", presses "File Name", chooses a file in the file
+// dialog and applies: the button shows the path and the filter loads it.
+TEST_F(PageFrameTest, TheFileButtonOpensTheFileDialogAndApplyLoadsTheChosenFile) {
+  ASSERT_TRUE(CreateDirectory("C:\\Movies", nullptr));
+  writeFile("C:\\Movies\\clip.mpg", mpegBytes(Mpeg2Rate10000, 4096));
+  tavisk::shell::testing::resetShellRecords();
+  RecordingSource Source;
+  IUnknown *Object = static_cast<IFileSourceFilter *>(&Source);
+  CLSID Page = CLSID_NetSourcePropertyPage;
+  Calls BeforeChoosing;
+  std::string ButtonText;
+  tavisk::user::testing::queueDialogDriver("Source Properties", [&](HWND Sheet) {
+    HWND Host = reinterpret_cast<HWND>(SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND Dialog = Host ? GetWindow(Host, GW_CHILD) : nullptr;
+    ASSERT_NE(Dialog, nullptr);
+    SendDlgItemMessage(Dialog, IdLocalRadio, BM_CLICK, 0, 0);
+    SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+    BeforeChoosing = Source.Calls;
+    tavisk::shell::testing::queueDialogAnswer("C:\\Movies\\clip.mpg");
+    SendDlgItemMessage(Dialog, IdFileButton, BM_CLICK, 0, 0);
+    char Text[MAX_PATH] = "";
+    GetDlgItemText(Dialog, IdFileButton, Text, sizeof Text);
+    ButtonText = Text;
+    SendMessage(Sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  ASSERT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, "Source", 1, &Object, 1, &Page, 0, 0, nullptr), S_OK);
+  EXPECT_TRUE(BeforeChoosing.empty()) << "no file chosen: nothing to load";
+  EXPECT_EQ(ButtonText, "C:\\Movies\\clip.mpg");
+  EXPECT_EQ(Source.Calls, (Calls{"SetSourceMode 1", "SetGrowing 0", "Load C:\\Movies\\clip.mpg"}));
+  const auto Dialogs = tavisk::shell::testing::takeDialogs();
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(Dialogs[0].Filter, "Video files (*.mpg)|*.mpg");
 }
 
 } // namespace

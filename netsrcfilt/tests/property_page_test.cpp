@@ -1,31 +1,58 @@
 // The property page without a dialog: activation, which fields each radio
-// button enables, and what Apply does to the filter for each source.
+// button enables, the file dialog, and what Apply does to the filter for
+// each source. Its trace lines are read back from the process's trace in
+// the machine root.
+#include "netsrc_fixture.h"
 #include "netsrcfilt/property_page.h"
 #include "recording_source.h"
 
-#include <gtest/gtest.h>
+#include "platform/shell/shell.h"
+#include "platform/shell/testing.h"
 
+#include <filesystem>
+#include <optional>
+#include <fstream>
 #include <string>
 #include <vector>
 
-namespace netsrc {
+namespace netsrc::test {
 namespace {
 
-struct PageTest : ::testing::Test {
+namespace shell = tavisk::shell::testing;
+
+// The lines of this process's debugger trace.
+std::vector<std::string> traceLines() {
+  std::vector<std::string> Lines;
+  std::ifstream In(tavisk::kernel::debugTraceFile());
+  for (std::string Line; std::getline(In, Line);)
+    Lines.push_back(Line);
+  return Lines;
+}
+
+struct PageTest : NetSourceTest {
   void SetUp() override {
+    NetSourceTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    shell::resetShellRecords();
+    std::filesystem::create_directory(rootHostPath() + "/debug-trace");
+    ASSERT_TRUE(CreateDirectory("C:\\Movies", nullptr));
     HRESULT Result = S_OK;
     Page = static_cast<CVarnelProperties *>(CVarnelProperties::CreateInstance(nullptr, &Result));
     ASSERT_NE(Page, nullptr);
     Page->NonDelegatingAddRef();
-    Page->m_Trace = [this](const char *Line) { Traces.push_back(Line); };
     IUnknown *Object = static_cast<IFileSourceFilter *>(&Source);
     ASSERT_EQ(Page->SetObjects(1, &Object), S_OK);
     ASSERT_EQ(Page->OnActivate(), S_OK);
   }
   void TearDown() override {
-    Page->SetObjects(0, nullptr);
-    Page->NonDelegatingRelease();
-    EXPECT_EQ(Source.References, 1u) << "the page releases the filter";
+    if (Page) {
+      Page->SetObjects(0, nullptr);
+      Page->NonDelegatingRelease();
+      EXPECT_EQ(Source.References, 1u) << "the page releases the filter";
+    }
+    shell::resetShellRecords();
+    NetSourceTest::TearDown();
   }
   void click(int Id) {
     if (Id == IdLocalRadio || Id == IdServerRadio || Id == IdCapsuleRadio)
@@ -43,11 +70,11 @@ struct PageTest : ::testing::Test {
 
   RecordingSource Source;
   CVarnelProperties *Page = nullptr;
-  std::vector<std::string> Traces;
 };
 
 TEST_F(PageTest, ActivationAndEnabling) {
-  EXPECT_EQ(Traces, std::vector<std::string>({"CVarnelProperties: OnConnect()\n", "CVarnelProperties: OnActive()\n"}));
+  EXPECT_EQ(traceLines(), std::vector<std::string>({"CVarnelProperties: Create()", "CVarnelProperties: Init()",
+                                                    "CVarnelProperties: OnConnect()", "CVarnelProperties: OnActive()"}));
   EXPECT_FALSE(Page->isInactive());
   EXPECT_EQ(enabled(), std::vector<bool>(6, false)) << "every source field starts disabled";
   struct Step {
@@ -78,11 +105,13 @@ TEST_F(PageTest, ApplyDrivesTheFilterAsThePlayerDoes) {
     const char *What;
     std::vector<int> Clicks;
     std::vector<std::pair<int, std::string>> Texts;
-    std::string ChosenFile;
+    std::optional<std::string> ChosenFile;
     std::vector<std::string> Calls;
   } Cases[] = {
       {"a local file", {IdLocalRadio, IdFileButton}, {}, "C:\\Movies\\clip.mpg",
        {"SetSourceMode 1", "SetGrowing 0", "Load C:\\Movies\\clip.mpg"}},
+      {"a local file named without its extension", {IdLocalRadio, IdFileButton}, {}, "C:\\Movies\\news",
+       {"SetSourceMode 1", "SetGrowing 0", "Load C:\\Movies\\news.MPG"}},
       {"a server tape being recorded", {IdServerRadio, IdServerSlip}, {{IdServerName, "tvbox"}, {IdServerTape, "1234"}}, "",
        {"SetSourceMode 2", "SetGrowing 1", "Load tvbox:1234P="}},
       {"a server tape, tape ID cut to 10 characters", {IdServerRadio}, {{IdServerName, "tvbox"}, {IdServerTape, "123456789012"}},
@@ -91,15 +120,14 @@ TEST_F(PageTest, ApplyDrivesTheFilterAsThePlayerDoes) {
       {"a local capsule being recorded", {IdCapsuleRadio, IdCapsuleSlip}, {{IdCapsuleTape, "78"}}, "",
        {"SetSourceMode 3", "SetGrowing 1", "Load 78"}},
   };
+  writeFile("C:\\Movies\\clip.mpg", mpegBytes(Mpeg2Rate10000, 4096));
+  writeFile("C:\\Movies\\news.MPG", mpegBytes(Mpeg2Rate10000, 4096));
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
     Source.Calls.clear();
     for (int Id : {IdServerSlip, IdCapsuleSlip})
       Page->controls()[Id].Checked = false;
-    Page->m_ChooseFile = [&C](std::string *Path) {
-      *Path = C.ChosenFile;
-      return true;
-    };
+    shell::queueDialogAnswer(C.ChosenFile);
     for (const auto &[Id, Text] : C.Texts)
       Page->controls()[Id].Text = Text;
     for (int Id : C.Clicks)
@@ -110,7 +138,50 @@ TEST_F(PageTest, ApplyDrivesTheFilterAsThePlayerDoes) {
   }
 }
 
-TEST(PageConnect, AnObjectWithoutTheSourceInterfacesIsRefused) {
+// The button opens the file dialog for MPEG files; what it answers is loaded,
+// and a local source with no file chosen (or the dialog cancelled) loads
+// nothing: the button's caption is not a file name.
+TEST_F(PageTest, TheFileButtonAsksForAnMpegFileAndOnlyAChosenFileIsLoaded) {
+  click(IdLocalRadio);
+  ASSERT_EQ(Page->Apply(), S_OK);
+  EXPECT_TRUE(Source.Calls.empty()) << "nothing chosen yet";
+
+  shell::queueDialogAnswer(std::nullopt);
+  click(IdFileButton);
+  EXPECT_EQ(Page->controls()[IdFileButton].Text, "File Name");
+  ASSERT_EQ(Page->Apply(), S_OK);
+  EXPECT_TRUE(Source.Calls.empty()) << "the dialog was cancelled";
+
+  writeFile("C:\\Movies\\clip.mpg", mpegBytes(Mpeg2Rate10000, 4096));
+  shell::queueDialogAnswer("C:\\Movies\\clip.mpg");
+  click(IdFileButton);
+  EXPECT_EQ(Page->controls()[IdFileButton].Text, "C:\\Movies\\clip.mpg");
+  ASSERT_EQ(Page->Apply(), S_OK);
+  EXPECT_EQ(Source.Calls, (std::vector<std::string>{"SetSourceMode 1", "SetGrowing 0", "Load C:\\Movies\\clip.mpg"}));
+
+  const std::vector<shell::DialogRecord> Dialogs = shell::takeDialogs();
+  ASSERT_EQ(Dialogs.size(), 2u);
+  for (const shell::DialogRecord &D : Dialogs) {
+    EXPECT_EQ(D.Kind, shell::DialogKind::Open);
+    EXPECT_EQ(D.Filter, "Video files (*.mpg)|*.mpg");
+    EXPECT_EQ(D.Flags & (OFN_READONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST),
+              OFN_READONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+  }
+  EXPECT_TRUE(Dialogs[0].Cancelled);
+  EXPECT_EQ(Dialogs[1].Name, "C:\\Movies\\clip.mpg");
+}
+
+// Without the trace folder in the machine root the lines go nowhere.
+TEST_F(PageTest, TraceLinesAreDiscardedUnlessTheMachineRootKeepsThem) {
+  std::filesystem::remove_all(rootHostPath() + "/debug-trace");
+  OutputDebugString("dropped\n");
+  EXPECT_FALSE(std::filesystem::exists(tavisk::kernel::debugTraceFile()));
+  std::filesystem::create_directory(rootHostPath() + "/debug-trace");
+  OutputDebugString("kept\n");
+  EXPECT_EQ(traceLines(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(NetSourceTest, APageOnAnObjectWithoutTheSourceInterfacesIsRefused) {
   HRESULT Result = S_OK;
   auto *Page = static_cast<CVarnelProperties *>(CVarnelProperties::CreateInstance(nullptr, &Result));
   Page->NonDelegatingAddRef();
@@ -131,4 +202,4 @@ TEST(PageConnect, AnObjectWithoutTheSourceInterfacesIsRefused) {
 }
 
 } // namespace
-} // namespace netsrc
+} // namespace netsrc::test

@@ -2,8 +2,9 @@
 // name (matched without regard to case), the kinds of call it answers and
 // the kinds of its parameters. Invoke checks the call against the row,
 // converts each argument to its parameter's kind and calls the row's
-// function with the arguments in declared order. There is no type
-// information: GetTypeInfoCount answers 0.
+// function with the arguments in declared order. DispatchFromTable has no
+// type information (GetTypeInfoCount answers 0); DispatchWithTypeInfo
+// (typeinfo.h) describes the same table.
 #pragma once
 
 #include "platform/com/oleauto.h"

@@ -124,8 +124,8 @@ typedef struct tagEXCEPINFO {
 #define DISPATCH_PROPERTYPUT 0x4
 #define DISPATCH_PROPERTYPUTREF 0x8
 
-// Type information is not provided; the interface is declared so that
-// IDispatch has its documented shape.
+// Declared in typeinfo.h, with the type information made from dispatch
+// tables.
 struct ITypeInfo;
 
 TAVISK_OLE_GUID(IID_IDispatch, 0x00020400, 0x0000, 0x0000);
