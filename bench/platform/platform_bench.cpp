@@ -1,8 +1,9 @@
 // The platform core's costs, as ratios measured in one run:
 //
-//   window questions   GetWindowLong(GWL_STYLE), GetParent, IsWindowVisible and
-//                      GetDlgCtrlID on an own window, and EnumChildWindows over
-//                      42 descendants, against SendMessage to an own window
+//   window questions   every question about an own window (long values, tree,
+//                      text, rectangles, properties, owner), and
+//                      EnumChildWindows over 42 descendants, against
+//                      SendMessage to an own window
 //   posts              PostMessage to a window of another process against one
 //                      to a window of another thread of this process; then 10
 //                      posting threads in 3 processes into one queue, checked
@@ -12,7 +13,8 @@
 //                      threads of another process wait on other events
 //
 // Usage: platform_bench [rounds]. Each figure is min / median / max over the
-// rounds; the ratio is of the medians. The program starts copies of itself as
+// rounds; the ratio is of the medians (for the window questions, the median
+// of each round's ratio to a SendMessage timed beside it). The program starts copies of itself as
 // the other processes, in a machine root of its own.
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
@@ -186,18 +188,71 @@ void windowQuestions(int Rounds) {
       Deepest = CreateWindow("BenchWindow", "control", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, Group,
                              reinterpret_cast<HMENU>(static_cast<intptr_t>(Id++)), nullptr, nullptr);
   }
+  SetProp(Deepest, "bench.prop", reinterpret_cast<HANDLE>(static_cast<intptr_t>(7)));
   const int Ops = 20000;
   volatile LONG_PTR Sink = 0;
   Figure Send = measure(Rounds, Ops, [&] { Sink = SendMessage(Deepest, BenchNoop, 0, 0); });
   print("SendMessage to an own window", Send, nullptr, "");
-  Figure Style = measure(Rounds, Ops, [&] { Sink = GetWindowLong(Deepest, GWL_STYLE); });
-  print("GetWindowLong(GWL_STYLE)", Style, &Send, "SendMessage (target 5x)");
-  Figure Parent = measure(Rounds, Ops, [&] { Sink = reinterpret_cast<LONG_PTR>(GetParent(Deepest)); });
-  print("GetParent", Parent, &Send, "SendMessage (target 5x)");
-  Figure Visible = measure(Rounds, Ops, [&] { Sink = IsWindowVisible(Deepest); });
-  print("IsWindowVisible (two levels down)", Visible, &Send, "SendMessage (target 5x)");
-  Figure Ctrl = measure(Rounds, Ops, [&] { Sink = GetDlgCtrlID(Deepest); });
-  print("GetDlgCtrlID", Ctrl, &Send, "SendMessage (target 5x)");
+  // Every question a program asks of its own windows, each against the
+  // SendMessage above; all are answered from the process's own records.
+  struct Question {
+    const char *Name;
+    std::function<LONG_PTR()> Ask;
+  };
+  char Text[64];
+  RECT Rect;
+  DWORD Pid;
+  auto asPtr = [](HWND W) { return reinterpret_cast<LONG_PTR>(W); };
+  const Question Questions[] = {
+      {"GetWindowLong(GWL_STYLE)", [&] { return LONG_PTR{GetWindowLong(Deepest, GWL_STYLE)}; }},
+      {"GetWindowLongPtr(GWLP_USERDATA)", [&] { return GetWindowLongPtr(Deepest, GWLP_USERDATA); }},
+      {"GetParent", [&] { return asPtr(GetParent(Deepest)); }},
+      {"GetProp", [&] { return reinterpret_cast<LONG_PTR>(GetProp(Deepest, "bench.prop")); }},
+      {"IsWindow", [&] { return LONG_PTR{IsWindow(Deepest)}; }},
+      {"IsWindowVisible (two levels down)", [&] { return LONG_PTR{IsWindowVisible(Deepest)}; }},
+      {"IsWindowEnabled", [&] { return LONG_PTR{IsWindowEnabled(Deepest)}; }},
+      {"IsChild", [&] { return LONG_PTR{IsChild(Top, Deepest)}; }},
+      {"IsIconic", [&] { return LONG_PTR{IsIconic(Top)}; }},
+      {"GetDlgCtrlID", [&] { return LONG_PTR{GetDlgCtrlID(Deepest)}; }},
+      {"GetDlgItem", [&] { return asPtr(GetDlgItem(Top, 100)); }},
+      {"GetClassName", [&] { return LONG_PTR{GetClassName(Deepest, Text, sizeof Text)}; }},
+      {"GetWindowText", [&] { return LONG_PTR{GetWindowText(Deepest, Text, sizeof Text)}; }},
+      {"GetWindowTextLength", [&] { return LONG_PTR{GetWindowTextLength(Deepest)}; }},
+      {"GetClientRect", [&] { return LONG_PTR{GetClientRect(Deepest, &Rect)}; }},
+      {"GetWindowRect (two levels down)", [&] { return LONG_PTR{GetWindowRect(Deepest, &Rect)}; }},
+      {"GetAncestor(GA_PARENT)", [&] { return asPtr(GetAncestor(Deepest, GA_PARENT)); }},
+      {"GetAncestor(GA_ROOT)", [&] { return asPtr(GetAncestor(Deepest, GA_ROOT)); }},
+      {"GetWindow(GW_CHILD)", [&] { return asPtr(GetWindow(Top, GW_CHILD)); }},
+      {"GetWindow(GW_HWNDNEXT)", [&] { return asPtr(GetWindow(Deepest, GW_HWNDNEXT)); }},
+      {"GetWindow(GW_OWNER)", [&] { return asPtr(GetWindow(Deepest, GW_OWNER)); }},
+      {"GetWindowThreadProcessId", [&] { return LONG_PTR{GetWindowThreadProcessId(Deepest, &Pid)}; }},
+  };
+  // Each question is timed in rounds alternating with the SendMessage, and
+  // its ratio is the median of the rounds' ratios: on a busy machine a burst
+  // of load then weighs on both sides of a ratio alike.
+  double Worst = 0;
+  const char *WorstName = "";
+  for (const Question &Q : Questions) {
+    std::vector<double> Ratios;
+    std::vector<double> Each;
+    for (int R = 0; R < Rounds; ++R) {
+      Figure Base = measure(1, Ops, [&] { Sink = SendMessage(Deepest, BenchNoop, 0, 0); });
+      Figure Asked = measure(1, Ops, [&] { Sink = Q.Ask(); });
+      Ratios.push_back(Asked.Median / Base.Median);
+      Each.push_back(Asked.Median);
+    }
+    std::sort(Ratios.begin(), Ratios.end());
+    std::sort(Each.begin(), Each.end());
+    const double Ratio = Ratios[Ratios.size() / 2];
+    std::printf("%-44s %10.0f %10.0f %10.0f ns   %6.2fx SendMessage (target 5x)\n", Q.Name,
+                Each.front(), Each[Each.size() / 2], Each.back(), Ratio);
+    if (Ratio > Worst) {
+      Worst = Ratio;
+      WorstName = Q.Name;
+    }
+  }
+  std::printf("own-window questions: the slowest, %s, at %.2fx SendMessage: %s\n", WorstName,
+              Worst, Worst <= 5 ? "all within 5x" : "OVER 5x");
   int Visited = 0;
   Figure Enum = measure(Rounds, 500, [&] {
     EnumChildWindows(Top, [](HWND, LPARAM P) { ++*reinterpret_cast<int *>(P); return TRUE; },

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -270,6 +271,34 @@ TEST_F(CrossProcessTest, AKilledProcessesWindowsAreNoLongerWindows) {
                            std::to_string(reinterpret_cast<uintptr_t>(W))),
             0);
   EXPECT_EQ(socketOf(Peer->pid()), "");
+}
+
+// The process's identity is kept between questions, and must be read again
+// in the child of a fork: asked there, the windows it inherited name the
+// child, not the parent whose thread asked before the fork.
+TEST_F(CrossProcessTest, AForkedChildTakesItselfForTheOwner) {
+  DWORD Pid = 0;
+  ASSERT_NE(GetWindowThreadProcessId(Parent, &Pid), 0u);
+  ASSERT_EQ(Pid, static_cast<DWORD>(::getpid()));
+  const pid_t Forked = ::fork();
+  ASSERT_GE(Forked, 0);
+  if (Forked == 0) {
+    DWORD Seen = 0;
+    GetWindowThreadProcessId(Parent, &Seen);
+    ::_exit(Seen == static_cast<DWORD>(::getpid()) ? 0 : 1);
+  }
+  int Status = -1;
+  for (int Try = 0; Try < 1000 && ::waitpid(Forked, &Status, WNOHANG) == 0; ++Try)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (::waitpid(Forked, &Status, WNOHANG) == 0) {
+    ::kill(Forked, SIGKILL);
+    ::waitpid(Forked, &Status, 0);
+    FAIL() << "the forked child did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  ASSERT_NE(GetWindowThreadProcessId(Parent, &Pid), 0u);
+  EXPECT_EQ(Pid, static_cast<DWORD>(::getpid()));
 }
 
 TEST_F(CrossProcessTest, ProcessesStartingTogetherGetDistinctHandles) {
