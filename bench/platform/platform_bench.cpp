@@ -5,7 +5,9 @@
 //                      EnumChildWindows over 42 descendants, against
 //                      SendMessage to an own window
 //   posts              PostMessage to a window of another process against one
-//                      to a window of another thread of this process; then 10
+//                      to a window of another thread of this process; the
+//                      same to a stopped process, each round to the queue's
+//                      limit (taken, then refused, never blocking); then 10
 //                      posting threads in 3 processes into one queue, checked
 //                      for loss and for each sender's order
 //   ping-pong          two threads signalling each other through a pair of
@@ -128,13 +130,14 @@ bool waitReady(const char *Name) {
 
 // ---- Child roles -----------------------------------------------------------
 
-// A window in another process that takes posts and counts them.
-int runPeer() {
+// A window in another process that takes posts and counts them; its title
+// and the event it sets once ready are Name.
+int runPeer(const char *Name) {
   registerClass("BenchPeer", collectProc);
-  HWND W = CreateWindow("BenchPeer", "bench peer", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND W = CreateWindow("BenchPeer", Name, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   if (!W)
     return 2;
-  signalReady("bench.peer");
+  signalReady(Name);
   MSG Msg;
   while (GetMessage(&Msg, nullptr, 0, 0) > 0)
     DispatchMessage(&Msg);
@@ -262,6 +265,47 @@ void windowQuestions(int Rounds) {
   DestroyWindow(Top);
 }
 
+// Posts to a peer stopped with SIGSTOP, which reads nothing: each round
+// fills its queue to the limit, which must take every post, refuse the next
+// one, and then hand all of them over, once the peer runs again, before the
+// next round.
+void stoppedPeer(int Rounds, const Figure &Running) {
+  pid_t Peer = spawnSelf({"peer", "bench stopped peer"});
+  if (!waitReady("bench stopped peer")) {
+    std::printf("stopped peer did not start\n");
+    stop(Peer);
+    return;
+  }
+  HWND Remote = FindWindow("BenchPeer", "bench stopped peer");
+  const int Limit = USER_POSTED_MESSAGE_LIMIT;
+  long RefusedBelow = 0, AcceptedAbove = 0;
+  std::vector<double> Each;
+  for (int R = 0; R < Rounds; ++R) {
+    ::kill(Peer, SIGSTOP);
+    auto Start = Clock::now();
+    for (int I = 0; I < Limit; ++I)
+      RefusedBelow += PostMessage(Remote, BenchNoop, 0, 0) ? 0 : 1;
+    Each.push_back(std::chrono::duration<double, std::nano>(Clock::now() - Start).count() / Limit);
+    AcceptedAbove += PostMessage(Remote, BenchNoop, 0, 0) ? 1 : 0;
+    ::kill(Peer, SIGCONT);
+    // The queue drains; a send goes behind the posts.
+    DWORD_PTR Ignored;
+    SendMessageTimeout(Remote, BenchNoop, 0, 0, SMTO_NORMAL, 60000, &Ignored);
+  }
+  stop(Peer);
+  std::sort(Each.begin(), Each.end());
+  Figure Stopped{Each.front(), Each[Each.size() / 2], Each.back()};
+  print("PostMessage to a stopped process's window", Stopped, &Running, "running peer");
+  double Mean = 0;
+  for (double E : Each)
+    Mean += E;
+  Mean /= static_cast<double>(Each.size());
+  std::printf("stopped peer: %.1f us a post on average (target 50 us), %ld refused below the "
+              "limit of %d, %ld taken above it: %s\n",
+              Mean / 1000, RefusedBelow, Limit, AcceptedAbove,
+              Mean <= 50000 && RefusedBelow == 0 && AcceptedAbove == 0 ? "as required" : "FAILS");
+}
+
 void posts(int Rounds) {
   registerClass("BenchCollect", collectProc);
   // Another thread of this process with a window.
@@ -277,8 +321,8 @@ void posts(int Rounds) {
   });
   while (!LocalTarget)
     std::this_thread::yield();
-  pid_t Peer = spawnSelf({"peer"});
-  if (!waitReady("bench.peer")) {
+  pid_t Peer = spawnSelf({"peer", "bench peer"});
+  if (!waitReady("bench peer")) {
     std::printf("peer did not start\n");
     stop(Peer);
     return;
@@ -303,6 +347,8 @@ void posts(int Rounds) {
   stop(Peer);
   PostMessage(LocalTarget, WM_QUIT, 0, 0);
   Local.join();
+
+  stoppedPeer(Rounds, Process);
 
   // 10 senders in 3 processes (4 here, 3 and 3 in two others) into one queue.
   HWND Collect = CreateWindow("BenchCollect", "collect", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
@@ -374,8 +420,8 @@ void pingPongs(int Rounds) {
 } // namespace
 
 int main(int Argc, char **Argv) {
-  if (Argc >= 2 && std::strcmp(Argv[1], "peer") == 0)
-    return runPeer();
+  if (Argc >= 3 && std::strcmp(Argv[1], "peer") == 0)
+    return runPeer(Argv[2]);
   if (Argc >= 5 && std::strcmp(Argv[1], "posters") == 0)
     return runPosters(reinterpret_cast<HWND>(std::strtoull(Argv[2], nullptr, 10)),
                       std::atoi(Argv[3]), std::atoi(Argv[4]));

@@ -421,33 +421,84 @@ TEST_F(CrossProcessTest, AFullQueueRefusesAPostAtOnceAndTakesOneAgainOnceItDrain
     ASSERT_EQ(Reported[I], I);
 }
 
-TEST_F(CrossProcessTest, AStalledPeerNeverHoldsAPosterAndGetsWhatWasTakenOnceItRuns) {
+// A stopped peer reads nothing, so its socket soon takes no more; its queue
+// still takes posts up to the limit, and only the queue's count refuses.
+// Once it runs again it has every post that was taken, in order.
+TEST_F(CrossProcessTest, AStoppedPeersQueueTakesPostsUpToItsLimitAndGetsThemAllInOrder) {
   std::unique_ptr<Child> Peer;
   HWND W = startPeer(Peer, "stalled");
   ASSERT_TRUE(W);
   ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
-  // Posts go out until the stopped peer's socket takes no more; then a post
-  // fails at once (after a short wait for room), it does not block.
-  WPARAM Taken = 0;
-  for (; Taken < USER_POSTED_MESSAGE_LIMIT; ++Taken)
-    if (!PostMessage(W, PeerRecord, Taken, 0))
-      break;
-  DWORD Error = GetLastError();
-  ::kill(Peer->pid(), SIGCONT);
-  ASSERT_LT(Taken, static_cast<WPARAM>(USER_POSTED_MESSAGE_LIMIT));
-  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
-  // Running again, the peer has every post that was taken, in order. (The
-  // failed post's connection was given up, so a report asked for on the
-  // next one may overtake what the old one still holds: ask until it has
-  // all.)
-  for (int Try = 0; Try < 50 && Reported.size() < Taken; ++Try) {
-    GotReport = false;
-    ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
-    ASSERT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  constexpr WPARAM Extra = 500;
+  std::vector<WPARAM> Refused;
+  DWORD RefusalError = 0;
+  for (WPARAM I = 0; I < USER_POSTED_MESSAGE_LIMIT + Extra; ++I) {
+    SetLastError(0);
+    if (!PostMessage(W, PeerRecord, I, 0)) {
+      Refused.push_back(I);
+      RefusalError = RefusalError ? RefusalError : GetLastError();
+    }
   }
-  ASSERT_EQ(Reported.size(), Taken);
+  ::kill(Peer->pid(), SIGCONT);
+  ASSERT_EQ(Refused.size(), static_cast<size_t>(Extra));
+  EXPECT_EQ(Refused.front(), static_cast<WPARAM>(USER_POSTED_MESSAGE_LIMIT)) << "refused below the limit";
+  EXPECT_EQ(RefusalError, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  // The report is asked for once the queue has room again.
+  ASSERT_TRUE(pumpUntil([this, W] { return PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0) != FALSE; },
+                        30000));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }, 30000));
+  ASSERT_EQ(Reported.size(), static_cast<size_t>(USER_POSTED_MESSAGE_LIMIT));
   for (size_t I = 0; I < Reported.size(); ++I)
     ASSERT_EQ(Reported[I], I);
+}
+
+// A poster that exits at once after posting to a stopped peer: what waits
+// in its outbox still goes out once the peer runs again within the exiting
+// poster's patience; a peer that stays stopped longer loses what waited, and
+// its queue gets those posts' counts back instead of staying full.
+TEST_F(CrossProcessTest, APosterThatExitsAtOnceLeavesNeitherLostPostsNorAFullQueue) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "posted to");
+  ASSERT_TRUE(W);
+  HANDLE Posted = CreateEvent(nullptr, TRUE, FALSE, "posted");
+  auto postFromAnotherProcess = [&](int Count) {
+    ResetEvent(Posted);
+    auto Poster = std::make_unique<Child>("user_peer", std::vector<std::string>{"post", "posted to",
+                                                                                 std::to_string(Count)});
+    EXPECT_EQ(WaitForSingleObject(Posted, 20000), WAIT_OBJECT_0);
+    return Poster;
+  };
+  auto report = [&] {
+    GotReport = false;
+    Reported.clear();
+    EXPECT_TRUE(pumpUntil([this, W] { return PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0) != FALSE; },
+                          20000));
+    EXPECT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  };
+
+  // Resumed while the poster is on its way out: every post arrives.
+  ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
+  std::unique_ptr<Child> Poster = postFromAnotherProcess(3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the poster reaches its exit
+  ::kill(Peer->pid(), SIGCONT);
+  EXPECT_EQ(Poster->wait(20000), 0);
+  report();
+  ASSERT_EQ(Reported.size(), 3000u);
+  for (size_t I = 0; I < Reported.size(); ++I)
+    ASSERT_EQ(Reported[I], I);
+
+  // Stopped past the poster's patience: the queue, full when the poster
+  // left, takes a full queue's worth again once the peer has run.
+  ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
+  Poster = postFromAnotherProcess(USER_POSTED_MESSAGE_LIMIT);
+  EXPECT_EQ(Poster->wait(20000), 0);
+  ::kill(Peer->pid(), SIGCONT);
+  report();
+  int Refused = 0;
+  for (int I = 0; I < USER_POSTED_MESSAGE_LIMIT; ++I)
+    Refused += PostMessage(W, PeerAdd, 0, 0) ? 0 : 1;
+  EXPECT_EQ(Refused, 0);
+  CloseHandle(Posted);
 }
 
 TEST_F(CrossProcessTest, APeerThatStopsReadingDoesNotHoldUpOthers) {
