@@ -1,5 +1,6 @@
 // Divisions: socket helpers; the router (accepting, reading, routing);
-// the sending side (connections per thread, requests and replies).
+// the sending side (connections per thread, requests and replies; what a
+// connection's socket does not take at once waits in its outbox, outbox.h).
 #include "platform/user/internal/transport.h"
 
 #include "platform/kernel/errors.h"
@@ -62,9 +63,8 @@ static bool socketAddress(const std::string &Path, sockaddr_un &Address, int &Di
 }
 
 // Writes all of a buffer to a socket, waiting for room at most TimeoutMs
-// each time the socket is full (TimedOut then says so).
-static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs,
-                     bool *TimedOut = nullptr) {
+// each time the socket is full.
+static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
   while (Length) {
     ssize_t N = ::send(Fd, Data, Length, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (N > 0) {
@@ -76,11 +76,8 @@ static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs,
       continue;
     if (N < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd P = {Fd, POLLOUT, 0};
-      if (::poll(&P, 1, TimeoutMs) <= 0) {
-        if (TimedOut)
-          *TimedOut = true;
+      if (::poll(&P, 1, TimeoutMs) <= 0)
         return false;
-      }
       continue;
     }
     return false;
