@@ -205,6 +205,8 @@ void windowQuestions(int Rounds) {
   char Text[64];
   RECT Rect;
   DWORD Pid;
+  POINT Point{};
+  WINDOWPLACEMENT Placement{};
   auto asPtr = [](HWND W) { return reinterpret_cast<LONG_PTR>(W); };
   const Question Questions[] = {
       {"GetWindowLong(GWL_STYLE)", [&] { return LONG_PTR{GetWindowLong(Deepest, GWL_STYLE)}; }},
@@ -229,6 +231,9 @@ void windowQuestions(int Rounds) {
       {"GetWindow(GW_HWNDNEXT)", [&] { return asPtr(GetWindow(Deepest, GW_HWNDNEXT)); }},
       {"GetWindow(GW_OWNER)", [&] { return asPtr(GetWindow(Deepest, GW_OWNER)); }},
       {"GetWindowThreadProcessId", [&] { return LONG_PTR{GetWindowThreadProcessId(Deepest, &Pid)}; }},
+      {"GetTopWindow", [&] { return asPtr(GetTopWindow(Top)); }},
+      {"ClientToScreen (two levels down)", [&] { return LONG_PTR{ClientToScreen(Deepest, &Point)}; }},
+      {"GetWindowPlacement", [&] { return LONG_PTR{GetWindowPlacement(Top, &Placement)}; }},
   };
   // Each question is timed in rounds alternating with the SendMessage, and
   // its ratio is the median of the rounds' ratios: on a busy machine a burst
@@ -256,6 +261,10 @@ void windowQuestions(int Rounds) {
   }
   std::printf("own-window questions: the slowest, %s, at %.2fx SendMessage: %s\n", WorstName,
               Worst, Worst <= 5 ? "all within 5x" : "OVER 5x");
+  // Not a question about own windows alone: the stacking order of top-level
+  // windows is the machine's, read from the window directory.
+  Figure Next = measure(Rounds, 2000, [&] { Sink = asPtr(GetWindow(Top, GW_HWNDNEXT)); });
+  print("GetWindow(GW_HWNDNEXT) of a top-level window", Next, &Send, "SendMessage (the directory)");
   int Visited = 0;
   Figure Enum = measure(Rounds, 500, [&] {
     EnumChildWindows(Top, [](HWND, LPARAM P) { ++*reinterpret_cast<int *>(P); return TRUE; },
