@@ -1,10 +1,13 @@
 // The platform core's costs, as ratios measured in one run:
 //
-//   window questions   GetWindowLong(GWL_STYLE), GetParent, IsWindowVisible and
-//                      GetDlgCtrlID on an own window, and EnumChildWindows over
-//                      42 descendants, against SendMessage to an own window
+//   window questions   every question about an own window (long values, tree,
+//                      text, rectangles, properties, owner), and
+//                      EnumChildWindows over 42 descendants, against
+//                      SendMessage to an own window
 //   posts              PostMessage to a window of another process against one
-//                      to a window of another thread of this process; then 10
+//                      to a window of another thread of this process; the
+//                      same to a stopped process, each round to the queue's
+//                      limit (taken, then refused, never blocking); then 10
 //                      posting threads in 3 processes into one queue, checked
 //                      for loss and for each sender's order
 //   ping-pong          two threads signalling each other through a pair of
@@ -12,7 +15,8 @@
 //                      threads of another process wait on other events
 //
 // Usage: platform_bench [rounds]. Each figure is min / median / max over the
-// rounds; the ratio is of the medians. The program starts copies of itself as
+// rounds; the ratio is of the medians (for the window questions, the median
+// of each round's ratio to a SendMessage timed beside it). The program starts copies of itself as
 // the other processes, in a machine root of its own.
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
@@ -126,13 +130,14 @@ bool waitReady(const char *Name) {
 
 // ---- Child roles -----------------------------------------------------------
 
-// A window in another process that takes posts and counts them.
-int runPeer() {
+// A window in another process that takes posts and counts them; its title
+// and the event it sets once ready are Name.
+int runPeer(const char *Name) {
   registerClass("BenchPeer", collectProc);
-  HWND W = CreateWindow("BenchPeer", "bench peer", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND W = CreateWindow("BenchPeer", Name, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   if (!W)
     return 2;
-  signalReady("bench.peer");
+  signalReady(Name);
   MSG Msg;
   while (GetMessage(&Msg, nullptr, 0, 0) > 0)
     DispatchMessage(&Msg);
@@ -186,18 +191,80 @@ void windowQuestions(int Rounds) {
       Deepest = CreateWindow("BenchWindow", "control", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, Group,
                              reinterpret_cast<HMENU>(static_cast<intptr_t>(Id++)), nullptr, nullptr);
   }
+  SetProp(Deepest, "bench.prop", reinterpret_cast<HANDLE>(static_cast<intptr_t>(7)));
   const int Ops = 20000;
   volatile LONG_PTR Sink = 0;
   Figure Send = measure(Rounds, Ops, [&] { Sink = SendMessage(Deepest, BenchNoop, 0, 0); });
   print("SendMessage to an own window", Send, nullptr, "");
-  Figure Style = measure(Rounds, Ops, [&] { Sink = GetWindowLong(Deepest, GWL_STYLE); });
-  print("GetWindowLong(GWL_STYLE)", Style, &Send, "SendMessage (target 5x)");
-  Figure Parent = measure(Rounds, Ops, [&] { Sink = reinterpret_cast<LONG_PTR>(GetParent(Deepest)); });
-  print("GetParent", Parent, &Send, "SendMessage (target 5x)");
-  Figure Visible = measure(Rounds, Ops, [&] { Sink = IsWindowVisible(Deepest); });
-  print("IsWindowVisible (two levels down)", Visible, &Send, "SendMessage (target 5x)");
-  Figure Ctrl = measure(Rounds, Ops, [&] { Sink = GetDlgCtrlID(Deepest); });
-  print("GetDlgCtrlID", Ctrl, &Send, "SendMessage (target 5x)");
+  // Every question a program asks of its own windows, each against the
+  // SendMessage above; all are answered from the process's own records.
+  struct Question {
+    const char *Name;
+    std::function<LONG_PTR()> Ask;
+  };
+  char Text[64];
+  RECT Rect;
+  DWORD Pid;
+  POINT Point{};
+  WINDOWPLACEMENT Placement{};
+  auto asPtr = [](HWND W) { return reinterpret_cast<LONG_PTR>(W); };
+  const Question Questions[] = {
+      {"GetWindowLong(GWL_STYLE)", [&] { return LONG_PTR{GetWindowLong(Deepest, GWL_STYLE)}; }},
+      {"GetWindowLongPtr(GWLP_USERDATA)", [&] { return GetWindowLongPtr(Deepest, GWLP_USERDATA); }},
+      {"GetParent", [&] { return asPtr(GetParent(Deepest)); }},
+      {"GetProp", [&] { return reinterpret_cast<LONG_PTR>(GetProp(Deepest, "bench.prop")); }},
+      {"IsWindow", [&] { return LONG_PTR{IsWindow(Deepest)}; }},
+      {"IsWindowVisible (two levels down)", [&] { return LONG_PTR{IsWindowVisible(Deepest)}; }},
+      {"IsWindowEnabled", [&] { return LONG_PTR{IsWindowEnabled(Deepest)}; }},
+      {"IsChild", [&] { return LONG_PTR{IsChild(Top, Deepest)}; }},
+      {"IsIconic", [&] { return LONG_PTR{IsIconic(Top)}; }},
+      {"GetDlgCtrlID", [&] { return LONG_PTR{GetDlgCtrlID(Deepest)}; }},
+      {"GetDlgItem", [&] { return asPtr(GetDlgItem(Top, 100)); }},
+      {"GetClassName", [&] { return LONG_PTR{GetClassName(Deepest, Text, sizeof Text)}; }},
+      {"GetWindowText", [&] { return LONG_PTR{GetWindowText(Deepest, Text, sizeof Text)}; }},
+      {"GetWindowTextLength", [&] { return LONG_PTR{GetWindowTextLength(Deepest)}; }},
+      {"GetClientRect", [&] { return LONG_PTR{GetClientRect(Deepest, &Rect)}; }},
+      {"GetWindowRect (two levels down)", [&] { return LONG_PTR{GetWindowRect(Deepest, &Rect)}; }},
+      {"GetAncestor(GA_PARENT)", [&] { return asPtr(GetAncestor(Deepest, GA_PARENT)); }},
+      {"GetAncestor(GA_ROOT)", [&] { return asPtr(GetAncestor(Deepest, GA_ROOT)); }},
+      {"GetWindow(GW_CHILD)", [&] { return asPtr(GetWindow(Top, GW_CHILD)); }},
+      {"GetWindow(GW_HWNDNEXT)", [&] { return asPtr(GetWindow(Deepest, GW_HWNDNEXT)); }},
+      {"GetWindow(GW_OWNER)", [&] { return asPtr(GetWindow(Deepest, GW_OWNER)); }},
+      {"GetWindowThreadProcessId", [&] { return LONG_PTR{GetWindowThreadProcessId(Deepest, &Pid)}; }},
+      {"GetTopWindow", [&] { return asPtr(GetTopWindow(Top)); }},
+      {"ClientToScreen (two levels down)", [&] { return LONG_PTR{ClientToScreen(Deepest, &Point)}; }},
+      {"GetWindowPlacement", [&] { return LONG_PTR{GetWindowPlacement(Top, &Placement)}; }},
+  };
+  // Each question is timed in rounds alternating with the SendMessage, and
+  // its ratio is the median of the rounds' ratios: on a busy machine a burst
+  // of load then weighs on both sides of a ratio alike.
+  double Worst = 0;
+  const char *WorstName = "";
+  for (const Question &Q : Questions) {
+    std::vector<double> Ratios;
+    std::vector<double> Each;
+    for (int R = 0; R < Rounds; ++R) {
+      Figure Base = measure(1, Ops, [&] { Sink = SendMessage(Deepest, BenchNoop, 0, 0); });
+      Figure Asked = measure(1, Ops, [&] { Sink = Q.Ask(); });
+      Ratios.push_back(Asked.Median / Base.Median);
+      Each.push_back(Asked.Median);
+    }
+    std::sort(Ratios.begin(), Ratios.end());
+    std::sort(Each.begin(), Each.end());
+    const double Ratio = Ratios[Ratios.size() / 2];
+    std::printf("%-44s %10.0f %10.0f %10.0f ns   %6.2fx SendMessage (target 5x)\n", Q.Name,
+                Each.front(), Each[Each.size() / 2], Each.back(), Ratio);
+    if (Ratio > Worst) {
+      Worst = Ratio;
+      WorstName = Q.Name;
+    }
+  }
+  std::printf("own-window questions: the slowest, %s, at %.2fx SendMessage: %s\n", WorstName,
+              Worst, Worst <= 5 ? "all within 5x" : "OVER 5x");
+  // Not a question about own windows alone: the stacking order of top-level
+  // windows is the machine's, read from the window directory.
+  Figure Next = measure(Rounds, 2000, [&] { Sink = asPtr(GetWindow(Top, GW_HWNDNEXT)); });
+  print("GetWindow(GW_HWNDNEXT) of a top-level window", Next, &Send, "SendMessage (the directory)");
   int Visited = 0;
   Figure Enum = measure(Rounds, 500, [&] {
     EnumChildWindows(Top, [](HWND, LPARAM P) { ++*reinterpret_cast<int *>(P); return TRUE; },
@@ -205,6 +272,47 @@ void windowQuestions(int Rounds) {
   });
   print("EnumChildWindows over 42 descendants", Enum, &Send, "SendMessage (target 50x)");
   DestroyWindow(Top);
+}
+
+// Posts to a peer stopped with SIGSTOP, which reads nothing: each round
+// fills its queue to the limit, which must take every post, refuse the next
+// one, and then hand all of them over, once the peer runs again, before the
+// next round.
+void stoppedPeer(int Rounds, const Figure &Running) {
+  pid_t Peer = spawnSelf({"peer", "bench stopped peer"});
+  if (!waitReady("bench stopped peer")) {
+    std::printf("stopped peer did not start\n");
+    stop(Peer);
+    return;
+  }
+  HWND Remote = FindWindow("BenchPeer", "bench stopped peer");
+  const int Limit = USER_POSTED_MESSAGE_LIMIT;
+  long RefusedBelow = 0, AcceptedAbove = 0;
+  std::vector<double> Each;
+  for (int R = 0; R < Rounds; ++R) {
+    ::kill(Peer, SIGSTOP);
+    auto Start = Clock::now();
+    for (int I = 0; I < Limit; ++I)
+      RefusedBelow += PostMessage(Remote, BenchNoop, 0, 0) ? 0 : 1;
+    Each.push_back(std::chrono::duration<double, std::nano>(Clock::now() - Start).count() / Limit);
+    AcceptedAbove += PostMessage(Remote, BenchNoop, 0, 0) ? 1 : 0;
+    ::kill(Peer, SIGCONT);
+    // The queue drains; a send goes behind the posts.
+    DWORD_PTR Ignored;
+    SendMessageTimeout(Remote, BenchNoop, 0, 0, SMTO_NORMAL, 60000, &Ignored);
+  }
+  stop(Peer);
+  std::sort(Each.begin(), Each.end());
+  Figure Stopped{Each.front(), Each[Each.size() / 2], Each.back()};
+  print("PostMessage to a stopped process's window", Stopped, &Running, "running peer");
+  double Mean = 0;
+  for (double E : Each)
+    Mean += E;
+  Mean /= static_cast<double>(Each.size());
+  std::printf("stopped peer: %.1f us a post on average (target 50 us), %ld refused below the "
+              "limit of %d, %ld taken above it: %s\n",
+              Mean / 1000, RefusedBelow, Limit, AcceptedAbove,
+              Mean <= 50000 && RefusedBelow == 0 && AcceptedAbove == 0 ? "as required" : "FAILS");
 }
 
 void posts(int Rounds) {
@@ -222,8 +330,8 @@ void posts(int Rounds) {
   });
   while (!LocalTarget)
     std::this_thread::yield();
-  pid_t Peer = spawnSelf({"peer"});
-  if (!waitReady("bench.peer")) {
+  pid_t Peer = spawnSelf({"peer", "bench peer"});
+  if (!waitReady("bench peer")) {
     std::printf("peer did not start\n");
     stop(Peer);
     return;
@@ -248,6 +356,8 @@ void posts(int Rounds) {
   stop(Peer);
   PostMessage(LocalTarget, WM_QUIT, 0, 0);
   Local.join();
+
+  stoppedPeer(Rounds, Process);
 
   // 10 senders in 3 processes (4 here, 3 and 3 in two others) into one queue.
   HWND Collect = CreateWindow("BenchCollect", "collect", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
@@ -319,8 +429,8 @@ void pingPongs(int Rounds) {
 } // namespace
 
 int main(int Argc, char **Argv) {
-  if (Argc >= 2 && std::strcmp(Argv[1], "peer") == 0)
-    return runPeer();
+  if (Argc >= 3 && std::strcmp(Argv[1], "peer") == 0)
+    return runPeer(Argv[2]);
   if (Argc >= 5 && std::strcmp(Argv[1], "posters") == 0)
     return runPosters(reinterpret_cast<HWND>(std::strtoull(Argv[2], nullptr, 10)),
                       std::atoi(Argv[3]), std::atoi(Argv[4]));

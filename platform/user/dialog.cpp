@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/internal/control_state.h"
 #include "platform/user/internal/dialog.h"
+#include "platform/user/internal/own_tree.h"
 #include "platform/user/internal/system_classes.h"
 #include "platform/user/testing.h"
 
@@ -711,6 +712,13 @@ BOOL IsDialogMessage(HWND Dialog, LPMSG Msg) {
 }
 
 HWND GetDlgItem(HWND Dialog, int Id) {
+  // An own dialog's controls, in one look at this process's records.
+  if (std::optional<uint32_t> Item = own::childWithId(handleValue(Dialog), Id)) {
+    if (*Item)
+      return handleOf(*Item);
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+  }
   if (!IsWindow(Dialog)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/own_tree.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/state.h"
 #include "platform/user/internal/transport.h"
@@ -17,6 +18,14 @@ static constexpr UINT RequestTimeoutMs = 30000;
 
 static std::optional<WindowRecord> recordOrFail(HWND Handle) {
   std::optional<WindowRecord> R = windowRecord(Handle);
+  if (!R)
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return R;
+}
+
+// The same without the window's strings, for the questions asked in loops.
+static std::optional<WindowFacts> factsOrFail(HWND Handle) {
+  std::optional<WindowFacts> R = windowFacts(Handle);
   if (!R)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return R;
@@ -57,7 +66,7 @@ static uint32_t childAt(uint32_t Parent, POINT Point, UINT Skip) {
   return 0;
 }
 
-static std::vector<uint32_t> siblingsOf(const WindowRecord &R) {
+static std::vector<uint32_t> siblingsOf(const WindowFacts &R) {
   if (R.Kind == WindowKind::Child)
     return childrenOf(R.Parent);
   std::vector<uint32_t> Out;
@@ -75,7 +84,7 @@ using namespace tavisk::user;
 extern "C" {
 
 BOOL GetWindowRect(HWND Handle, LPRECT Rect) {
-  std::optional<WindowRecord> R = recordOrFail(Handle);
+  std::optional<WindowFacts> R = factsOrFail(Handle);
   POINT Origin;
   if (!R || !windowOrigin(Handle, Origin))
     return FALSE;
@@ -89,7 +98,7 @@ BOOL GetWindowRect(HWND Handle, LPRECT Rect) {
 }
 
 BOOL GetClientRect(HWND Handle, LPRECT Rect) {
-  std::optional<WindowRecord> R = recordOrFail(Handle);
+  std::optional<WindowFacts> R = factsOrFail(Handle);
   if (!R)
     return FALSE;
   if (!Rect) {
@@ -172,12 +181,12 @@ int MapWindowPoints(HWND From, HWND To, LPPOINT Points, UINT Count) {
 }
 
 BOOL IsIconic(HWND Handle) {
-  std::optional<WindowRecord> R = windowRecord(Handle);
+  std::optional<WindowFacts> R = windowFacts(Handle);
   return R && (R->Style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND Handle) {
-  std::optional<WindowRecord> R = windowRecord(Handle);
+  std::optional<WindowFacts> R = windowFacts(Handle);
   return R && (R->Style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
@@ -252,7 +261,7 @@ BOOL EnableWindow(HWND Handle, BOOL Enable) {
 }
 
 BOOL IsWindowEnabled(HWND Handle) {
-  std::optional<WindowRecord> R = windowRecord(Handle);
+  std::optional<WindowFacts> R = windowFacts(Handle);
   return R && !(R->Style & WS_DISABLED) ? TRUE : FALSE;
 }
 
@@ -294,7 +303,15 @@ HWND WindowFromPoint(POINT Point) {
 }
 
 HWND GetWindow(HWND Handle, UINT Command) {
-  std::optional<WindowRecord> R = recordOrFail(Handle);
+  // An own window's children and siblings, from this process's records.
+  if (Command == GW_CHILD) {
+    if (std::optional<uint32_t> Child = own::firstChild(handleValue(Handle)))
+      return handleOf(*Child);
+  } else if (Command <= GW_HWNDPREV) {
+    if (std::optional<uint32_t> Sibling = own::sibling(handleValue(Handle), Command))
+      return handleOf(*Sibling);
+  }
+  std::optional<WindowFacts> R = factsOrFail(Handle);
   if (!R)
     return nullptr;
   switch (Command) {
@@ -343,7 +360,7 @@ HWND GetTopWindow(HWND Handle) {
 }
 
 HWND GetAncestor(HWND Handle, UINT Flags) {
-  std::optional<WindowRecord> R = recordOrFail(Handle);
+  std::optional<WindowFacts> R = factsOrFail(Handle);
   if (!R)
     return nullptr;
   if (Flags == GA_PARENT)
@@ -356,7 +373,7 @@ HWND GetAncestor(HWND Handle, UINT Flags) {
     const bool Up = R->Kind == WindowKind::Child || (Flags == GA_ROOTOWNER && R->Parent);
     if (!Up)
       break;
-    std::optional<WindowRecord> Next = windowRecord(handleOf(R->Parent));
+    std::optional<WindowFacts> Next = windowFacts(handleOf(R->Parent));
     if (!Next)
       break;
     R = Next;

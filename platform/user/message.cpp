@@ -77,7 +77,7 @@ static DWORD postToOtherProcess(const OwnerKey &Owner, int32_t Tid, wire::FrameH
       return ERROR_NOT_ENOUGH_QUOTA;
     H.Flags |= wire::PostCounted;
     H.CountedTid = static_cast<uint32_t>(Tid);
-    DWORD Error = postWithoutReply(Owner, H);
+    DWORD Error = postWithoutReply(Owner, H, Count);
     if (Error)
       counts::countOut(Count);
     return Error;
@@ -154,7 +154,7 @@ static DWORD postToKnown(const KnownWindow &Known, wire::FrameHeader H) {
     return ERROR_NOT_ENOUGH_QUOTA;
   H.Flags |= wire::PostCounted;
   H.CountedTid = static_cast<uint32_t>(Known.Tid);
-  DWORD Error = postWithoutReply(Known.Owner, H);
+  DWORD Error = postWithoutReply(Known.Owner, H, Known.Count);
   if (Error)
     counts::countOut(Known.Count);
   return Error;

@@ -511,7 +511,12 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
     char *Buffer = reinterpret_cast<char *>(L);
     if (!Buffer || W == 0)
       return 0;
-    std::optional<WindowRecord> R = windowRecord(Handle);
+    // An own window's title straight from its record: asked in loops.
+    if (std::shared_ptr<Window> Own = localWindow(Handle)) {
+      std::lock_guard<std::mutex> Guard(processState().Lock);
+      return static_cast<LRESULT>(copyTextOut(Own->Title, Buffer, W));
+    }
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
     if (!R) {
       Buffer[0] = 0;
       return 0;
@@ -519,7 +524,11 @@ LRESULT DefWindowProc(HWND Handle, UINT Message, WPARAM W, LPARAM L) {
     return static_cast<LRESULT>(copyTextOut(R->Title, Buffer, W));
   }
   case WM_GETTEXTLENGTH: {
-    std::optional<WindowRecord> R = windowRecord(Handle);
+    if (std::shared_ptr<Window> Own = localWindow(Handle)) {
+      std::lock_guard<std::mutex> Guard(processState().Lock);
+      return static_cast<LRESULT>(Own->Title.size());
+    }
+    std::optional<WindowRecord> R = directory::lookup(handleValue(Handle));
     return R ? static_cast<LRESULT>(R->Title.size()) : 0;
   }
   case WM_QUERYENDSESSION:

@@ -88,11 +88,6 @@ static DWORD mirrorFields(DWORD TapeID, const TapeFields &Fields) {
 DWORD setLocalAttribute(HWND Window, DWORD TapeID, const AttributeRule &Rule, const AttributeChange &Change) {
   if (placeOfTape(TapeID) != TapePlace::Local)
     return KAVO_E_BAD_TAPE_ID;
-  if (DWORD Result = tapeSlotUsed(TapeID))
-    return Result;
-  if (Rule.FolderChecks)
-    if (DWORD Result = checkTapeFolder(TapeID))
-      return Result;
   // The two copies change under one hold of the tape lock and in one
   // order: the record file first, then the table. A kill between the two
   // leaves the new value in the file, the copy that a folder refresh
@@ -103,6 +98,14 @@ DWORD setLocalAttribute(HWND Window, DWORD TapeID, const AttributeRule &Rule, co
     TableLockGuard Lock(LockTape);
     if (!Lock.Taken())
       return KAVO_E_TAPE_LOCK_TIMEOUT;
+    // Whether the tape is there and its folder takes changes is asked under
+    // the same hold: a delete in between would leave this call changing a
+    // freed slot, whose blank record names no capsule (15008) or folder.
+    if (DWORD Result = tapeSlotUsed(TapeID))
+      return Result;
+    if (Rule.FolderChecks)
+      if (DWORD Result = checkTapeFolder(TapeID))
+        return Result;
     TapeFields Fields;
     if (DWORD Result = readTapeFields(TapeID, Fields))
       return Result;
@@ -195,13 +198,20 @@ DWORD KavoSetTapeMemo(HWND Window, DWORD TapeID, const char *Memo) {
   std::string Text = Memo ? Memo : "";
   if (DWORD Result = checkMemo(Text))
     return Result;
-  if (DWORD Result = tapeSlotUsed(TapeID))
-    return Result;
-  if (DWORD Result = checkTapeFolder(TapeID))
-    return Result;
-  // The memo lives only in the record file; the table record stays as it is.
-  if (DWORD Result = writeMirror(Window, TapeID, &Text))
-    return Result;
+  {
+    // The checks and the write under one hold of the tape lock (taken
+    // again by the write), so that a delete cannot fall between them.
+    TableLockGuard Lock(LockTape);
+    if (!Lock.Taken())
+      return KAVO_E_TAPE_LOCK_TIMEOUT;
+    if (DWORD Result = tapeSlotUsed(TapeID))
+      return Result;
+    if (DWORD Result = checkTapeFolder(TapeID))
+      return Result;
+    // The memo lives only in the record file; the table record stays as it is.
+    if (DWORD Result = writeMirror(Window, TapeID, &Text))
+      return Result;
+  }
   return _KavoBroadcast(Window, KAVO_BC_TAPE_MEMO_CHANGED, TapeID);
 }
 

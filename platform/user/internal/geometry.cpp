@@ -3,6 +3,7 @@
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/metrics.h"
+#include "platform/user/internal/own_tree.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/user.h"
@@ -44,7 +45,7 @@ void storeGeometry(Window &W, const RECT &Rect, const RECT &Client) {
 }
 
 bool windowOrigin(HWND Handle, POINT &Origin, POINT *ClientOrigin) {
-  std::optional<WindowRecord> R = windowRecord(Handle);
+  std::optional<WindowFacts> R = windowFacts(Handle);
   if (!R) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
@@ -55,7 +56,7 @@ bool windowOrigin(HWND Handle, POINT &Origin, POINT *ClientOrigin) {
   // A parent chain is a few windows deep; the bound only guards against a
   // directory row pointing at itself.
   for (int Depth = 0; R->Kind == WindowKind::Child && Depth < 1000; ++Depth) {
-    R = windowRecord(handleOf(R->Parent));
+    R = windowFacts(handleOf(R->Parent));
     if (!R) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return false;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
+#include <atomic>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -26,13 +28,30 @@ static kernel::ProcessKey kernelKey(const OwnerKey &Key) {
   return K;
 }
 
-const OwnerKey &selfOwner() {
-  // Computed again in a forked child, which is another process.
-  static thread_local OwnerKey Cached;
-  kernel::ProcessKey Self = kernel::currentProcessKey();
-  if (Cached.Pid != Self.Pid)
-    Cached = OwnerKey{Self.Pid, Self.Start};
-  return Cached;
+namespace {
+// Bumped in the child of every fork: a thread's cached key from before the
+// fork names the parent. Asking the host for the pid on every call would
+// cost a system call per question about an own window.
+std::atomic<uint32_t> ForkGeneration{1};
+
+void noteFork() { ForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+struct CachedSelf {
+  uint32_t Generation = 0;
+  OwnerKey Key;
+};
+} // namespace
+
+OwnerKey selfOwner() {
+  static const bool Registered = [] { return ::pthread_atfork(nullptr, nullptr, noteFork) == 0; }();
+  static thread_local CachedSelf Cached;
+  const uint32_t Now = ForkGeneration.load(std::memory_order_relaxed);
+  if (Cached.Generation != Now || !Registered) {
+    kernel::ProcessKey Self = kernel::currentProcessKey();
+    Cached.Key = OwnerKey{Self.Pid, Self.Start};
+    Cached.Generation = Now;
+  }
+  return Cached.Key;
 }
 
 int32_t currentTid() { return kernel::currentThreadId(); }

@@ -15,8 +15,8 @@ struct OwnerKey {
   auto operator<=>(const OwnerKey &) const = default;
 };
 
-// This process.
-const OwnerKey &selfOwner();
+// This process: cached per thread and read again in the child of a fork.
+OwnerKey selfOwner();
 
 // The calling thread's id (the host's thread id, as GetCurrentThreadId gives).
 int32_t currentTid();

@@ -1,8 +1,10 @@
 // Divisions: socket helpers; the router (accepting, reading, routing);
-// the sending side (connections per thread, requests and replies).
+// the sending side (connections per thread, requests and replies; what a
+// connection's socket does not take at once waits in its outbox, outbox.h).
 #include "platform/user/internal/transport.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/user/internal/outbox.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
 #include "platform/user/internal/queue_counts.h"
@@ -30,9 +32,6 @@ static constexpr int FrameIoTimeoutMs = 5000;
 // not read its answers must not hold up delivery to everyone else, so it is
 // cut off instead.
 static constexpr int RouterWriteTimeoutMs = 20;
-// How long a post waits for room in the owner's socket: a stalled owner
-// fails the post rather than stalling the poster.
-static constexpr int PostWriteTimeoutMs = 200;
 // Posts are answered by the router itself, at once; a peer that does not
 // answer in this time is taken as gone.
 static constexpr uint32_t RouterAnswerTimeoutMs = 10000;
@@ -64,9 +63,8 @@ static bool socketAddress(const std::string &Path, sockaddr_un &Address, int &Di
 }
 
 // Writes all of a buffer to a socket, waiting for room at most TimeoutMs
-// each time the socket is full (TimedOut then says so).
-static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs,
-                     bool *TimedOut = nullptr) {
+// each time the socket is full.
+static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs) {
   while (Length) {
     ssize_t N = ::send(Fd, Data, Length, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (N > 0) {
@@ -78,11 +76,8 @@ static bool writeAll(int Fd, const char *Data, size_t Length, int TimeoutMs,
       continue;
     if (N < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd P = {Fd, POLLOUT, 0};
-      if (::poll(&P, 1, TimeoutMs) <= 0) {
-        if (TimedOut)
-          *TimedOut = true;
+      if (::poll(&P, 1, TimeoutMs) <= 0)
         return false;
-      }
       continue;
     }
     return false;
@@ -461,12 +456,20 @@ bool ensureRouter() {
 // ---- The sending side --------------------------------------------------------------------
 
 namespace {
+// A connection of this thread to another process. Frames go out through
+// the outbox, which never blocks; replies are read here.
 struct ClientLink {
-  int Fd = -1;
+  std::shared_ptr<Outbox> Box;
+  int Fd = -1; // the outbox's socket
   bool Dead = false;
-  ~ClientLink() {
-    if (Fd >= 0)
-      ::close(Fd);
+  bool dead() {
+    if (!Dead && Box->failed())
+      Dead = true;
+    return Dead;
+  }
+  void fail() {
+    Dead = true;
+    Box->fail();
   }
 };
 
@@ -489,14 +492,14 @@ static void pruneLinks() {
   if (Client.Links.size() <= PruneAbove)
     return;
   std::erase_if(Client.Links, [](const auto &Entry) {
-    return Entry.second->Dead || !ownerAlive(Entry.first);
+    return Entry.second->dead() || !ownerAlive(Entry.first);
   });
 }
 
 static std::shared_ptr<ClientLink> linkTo(const OwnerKey &Peer) {
   pruneLinks();
   auto It = Client.Links.find(Peer);
-  if (It != Client.Links.end() && !It->second->Dead)
+  if (It != Client.Links.end() && !It->second->dead())
     return It->second;
   if (It != Client.Links.end())
     Client.Links.erase(It);
@@ -516,6 +519,7 @@ static std::shared_ptr<ClientLink> linkTo(const OwnerKey &Peer) {
     return nullptr;
   }
   auto L = std::make_shared<ClientLink>();
+  L->Box = std::make_shared<Outbox>(Fd);
   L->Fd = Fd;
   Client.Links[Peer] = L;
   return L;
@@ -526,12 +530,12 @@ static std::shared_ptr<ClientLink> linkTo(const OwnerKey &Peer) {
 static bool readReply(ClientLink &L, uint32_t &RefusedStatus) {
   wire::FrameHeader H;
   if (!readAll(L.Fd, reinterpret_cast<char *>(&H), sizeof(H), FrameIoTimeoutMs)) {
-    L.Dead = true;
+    L.fail();
     return false;
   }
   if (!wire::headerAcceptable(H) || static_cast<wire::FrameKind>(H.Kind) != wire::FrameKind::Reply) {
     RefusedStatus = ERROR_REVISION_MISMATCH;
-    L.Dead = true;
+    L.fail();
     return false;
   }
   RemoteOutcome Outcome;
@@ -539,7 +543,7 @@ static bool readReply(ClientLink &L, uint32_t &RefusedStatus) {
   Outcome.Value = H.Value2;
   Outcome.Data.resize(H.Length);
   if (H.Length && !readAll(L.Fd, Outcome.Data.data(), H.Length, FrameIoTimeoutMs)) {
-    L.Dead = true;
+    L.fail();
     return false;
   }
   if (Client.Abandoned.erase(H.Id))
@@ -558,7 +562,10 @@ RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, cons
   const uint32_t Id = Client.NextId++;
   Header.Id = Id;
   Header.Length = static_cast<uint32_t>(Length);
-  if (!writeFrame(L->Fd, Header, Payload, Length)) {
+  // A receiver that does not read yet keeps the frame waiting in the
+  // outbox, behind this thread's earlier posts; the wait for the answer
+  // below bounds the request.
+  if (!Outbox::send(L->Box, &Header, sizeof(Header), Payload, Length)) {
     L->Dead = true;
     return Fail;
   }
@@ -576,7 +583,7 @@ RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, cons
     }
     if (Serve && serveOneSent(*Serve))
       continue; // a nested request may have read our reply
-    if (L->Dead)
+    if (L->dead())
       return Fail;
     uint64_t Now = tickMs();
     if (Now >= Deadline) {
@@ -613,19 +620,16 @@ RemoteOutcome remoteField(const OwnerKey &Owner, uint32_t Window, wire::FieldOp 
   return remoteRequest(Owner, H, Name.c_str(), Name.size() + 1, RouterAnswerTimeoutMs, nullptr);
 }
 
-DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header) {
+DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header, counts::Counter Counted) {
   std::shared_ptr<ClientLink> L = linkTo(Peer);
   if (!L)
     return ERROR_INVALID_WINDOW_HANDLE;
   Header.Id = Client.NextId++;
   Header.Length = 0;
-  bool TimedOut = false;
-  if (writeAll(L->Fd, reinterpret_cast<const char *>(&Header), sizeof(Header), PostWriteTimeoutMs,
-               &TimedOut))
+  if (Outbox::send(L->Box, &Header, sizeof(Header), nullptr, 0, Counted))
     return 0;
-  // A frame cut short leaves the connection unusable either way.
   L->Dead = true;
-  return TimedOut ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE;
+  return ERROR_INVALID_WINDOW_HANDLE;
 }
 
 } // namespace tavisk::user

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/types.h"
 #include "platform/user/internal/owner.h"
+#include "platform/user/internal/queue_counts.h"
 #include "platform/user/internal/wire.h"
 
 #include <atomic>
@@ -66,11 +67,11 @@ void prepareSendingSide();
 RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, const void *Payload,
                             size_t Length, uint32_t TimeoutMs, ThreadQueue *Serve);
 
-// Writes a post counted in by the caller (wire.h, PostCounted) to the
-// peer's socket and returns at once: 0, ERROR_INVALID_WINDOW_HANDLE when the
-// peer is gone, or ERROR_NOT_ENOUGH_QUOTA when a stalled peer has not taken
-// the frame within a short bound.
-DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header);
+// Writes a post counted in by the caller (wire.h, PostCounted) towards the
+// peer and returns at once, without waiting for room in the peer's socket
+// (outbox.h): 0, or ERROR_INVALID_WINDOW_HANDLE when the peer is gone.
+// Counted is the count the post took.
+DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header, counts::Counter Counted);
 
 // Asks the process that owns Window to change a field of it (wire.h, Field);
 // its router answers without waiting for the window's thread. Errors as

@@ -15,6 +15,9 @@
 #include "vaultdb/tapes/record_file.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_table.h"
+#include "vaultdb/core/db_paths.h"
+#include "vaultdb/core/table_locks.h"
+#include "vaultdb/core/table_store.h"
 
 #include <cstring>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 using namespace vaultdb;
 using namespace vaultdb::test;
@@ -253,6 +257,136 @@ TEST_F(Attributes, TapesThatDoNotExistAreRefusedByEverySetter) {
     EXPECT_EQ(Setters[I](Me, 60000), DWORD(KAVO_E_BAD_TAPE_ID)) << "past the removable media";
   }
   EXPECT_TRUE(noticesPosted().empty());
+}
+
+// Where a delete falls in the setter's course: as the setter's thread opens
+// the tape table, or as it closes it again after a read.
+enum class Gap { BeforeARead, AfterARead };
+
+// The platform's store, except that the first time the setter's thread
+// opens (or closes) the tape table while nobody holds the tape lock (asked
+// from another thread, as another process would find it), the tape is
+// deleted from another thread before the setter goes on: a delete falling
+// into any gap a setter leaves between its look at the tape and its change.
+class DeleteInTheGap : public TableStore {
+public:
+  DeleteInTheGap(HWND Window, DWORD TapeID, Gap Where)
+      : Window(Window), TapeID(TapeID), Where(Where), Setter(std::this_thread::get_id()) {
+    Inner = replaceTableStore(this);
+  }
+  ~DeleteInTheGap() override { replaceTableStore(Inner); }
+  std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override {
+    const bool Watch = std::this_thread::get_id() == Setter && Path == dbPaths().TapeTable;
+    if (Watch && Where == Gap::BeforeARead)
+      deleteIfUnlocked();
+    std::unique_ptr<TableFile> File = Inner->open(Path, Mode);
+    if (File && Watch && Where == Gap::AfterARead)
+      return std::make_unique<WatchedFile>(std::move(File), *this);
+    return File;
+  }
+  bool remove(const std::string &Path) override { return Inner->remove(Path); }
+  bool rename(const std::string &From, const std::string &To) override { return Inner->rename(From, To); }
+  bool replace(const std::string &From, const std::string &To) override { return Inner->replace(From, To); }
+  bool createDirectory(const std::string &Path) override { return Inner->createDirectory(Path); }
+  bool isDirectory(const std::string &Path) override { return Inner->isDirectory(Path); }
+  bool exists(const std::string &Path) override { return Inner->exists(Path); }
+
+  bool Deleted = false;
+  DWORD DeleteResult = 0;
+
+private:
+  // A file of the tape table that deletes the tape as it is closed.
+  class WatchedFile : public TableFile {
+  public:
+    WatchedFile(std::unique_ptr<TableFile> File, DeleteInTheGap &Race) : File(std::move(File)), Race(Race) {}
+    ~WatchedFile() override {
+      File.reset();
+      Race.deleteIfUnlocked();
+    }
+    bool read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) override {
+      return File->read(Offset, Buffer, Length, Got);
+    }
+    bool write(uint64_t Offset, const void *Buffer, uint32_t Length) override {
+      return File->write(Offset, Buffer, Length);
+    }
+    bool size(uint64_t &Size) override { return File->size(Size); }
+    bool flush() override { return File->flush(); }
+
+  private:
+    std::unique_ptr<TableFile> File;
+    DeleteInTheGap &Race;
+  };
+
+  void deleteIfUnlocked() {
+    if (Deleted || !tapeLockFree())
+      return;
+    Deleted = true;
+    std::thread([this] { DeleteResult = KavoDeleteTape(Window, TapeID, 1); }).join();
+  }
+
+  static bool tapeLockFree() {
+    bool Free = false;
+    std::thread([&Free] {
+      HANDLE Lock = OpenMutex(SYNCHRONIZE, FALSE, tableLockName(LockTape));
+      if (Lock && WaitForSingleObject(Lock, 0) == WAIT_OBJECT_0) {
+        Free = true;
+        ReleaseMutex(Lock);
+      }
+      if (Lock)
+        CloseHandle(Lock);
+    }).join();
+    return Free;
+  }
+
+  HWND Window;
+  DWORD TapeID;
+  Gap Where;
+  std::thread::id Setter;
+  TableStore *Inner = nullptr;
+};
+
+// A setter that a delete overtakes answers that the tape is gone (or, had
+// the delete come after it, succeeds): never another error for a tape that
+// was there when it was asked (a blank record's folder 0 or capsule 0, as
+// 14010 or 15008), and never a record written into the freed slot.
+TEST_F(Attributes, ADeleteBetweenASettersLookAndItsChangeLeavesTheTapeGone) {
+  const struct {
+    const char *What;
+    std::function<DWORD(HWND, DWORD)> Set;
+  } Setters[] = {
+      {"name", [](HWND W, DWORD Id) { return KavoSetTapeName(W, Id, "renamed"); }},
+      {"memo", [](HWND W, DWORD Id) { return KavoSetTapeMemo(W, Id, "noted"); }},
+      {"length", [](HWND W, DWORD Id) { return KavoSetTapeLength(W, Id, 90); }},
+      {"genre", [](HWND W, DWORD Id) { return KavoSetTapeGenreCode(W, Id, 65536, 7); }},
+      {"status", [](HWND W, DWORD Id) { return KavoSetTapeStatus(W, Id, 9); }},
+  };
+  // What a delete leaves in a slot.
+  DWORD Control = createTape("control");
+  ASSERT_NE(Control, 0u);
+  ASSERT_EQ(KavoDeleteTape(Me, Control, 1), 0u);
+  const std::string Blank = rawRecord(Control);
+  for (Gap Where : {Gap::BeforeARead, Gap::AfterARead})
+    for (const auto &S : Setters) {
+      SCOPED_TRACE(std::string(S.What) + (Where == Gap::BeforeARead ? ", before a read" : ", after a read"));
+      DWORD Id = createTape("doomed");
+      ASSERT_NE(Id, 0u);
+      DWORD Result;
+      bool Deleted;
+      {
+        DeleteInTheGap Race(Me, Id, Where);
+        Result = S.Set(Me, Id);
+        Deleted = Race.Deleted;
+        if (Deleted) {
+          EXPECT_EQ(Race.DeleteResult, 0u);
+        }
+      }
+      EXPECT_TRUE(Result == 0 || Result == DWORD(KAVO_E_TAPE_UNUSED)) << Result;
+      if (!Deleted) {
+        ASSERT_EQ(KavoDeleteTape(Me, Id, 1), 0u);
+      }
+      EXPECT_EQ(tapeSlotUsed(Id), DWORD(KAVO_E_TAPE_UNUSED));
+      EXPECT_EQ(rawRecord(Id), Blank) << "a record was written into the freed slot";
+    }
 }
 
 TEST_F(Attributes, TheMemoLivesOnlyInTheRecordFileWithItsLineBreaks) {

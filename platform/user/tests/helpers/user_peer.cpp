@@ -17,6 +17,9 @@
 //                            window titled TITLE through a raw socket, never
 //                            reads the answers, sets the event "flooded" and
 //                            sleeps: a peer that stops reading its socket
+//   user_peer post TITLE N   posts PeerRecord 0 .. N-1 to the peer window
+//                            titled TITLE, sets the event "posted" and exits
+//                            at once; exit code 0 when every post was taken
 #include "support/peer_protocol.h"
 
 #include "platform/kernel/kernel.h"
@@ -249,11 +252,24 @@ static int dialog(const char *Library) {
   return 0;
 }
 
+static int postAndExit(const char *Title, int Count) {
+  HWND Window = FindWindow(PeerClass, Title);
+  if (!Window)
+    return 6;
+  int Refused = 0;
+  for (int I = 0; I < Count; ++I)
+    Refused += PostMessage(Window, PeerRecord, static_cast<WPARAM>(I), 0) ? 0 : 1;
+  SetEvent(CreateEvent(nullptr, TRUE, FALSE, "posted"));
+  return Refused ? 7 : 0;
+}
+
 int main(int Argc, char **Argv) {
   if (Argc >= 3 && std::strcmp(Argv[1], "dialog") == 0)
     return dialog(Argv[2]);
   if (Argc >= 4 && std::strcmp(Argv[1], "flood") == 0)
     return flood(Argv[2], std::atoi(Argv[3]));
+  if (Argc >= 4 && std::strcmp(Argv[1], "post") == 0)
+    return postAndExit(Argv[2], std::atoi(Argv[3]));
   if (Argc >= 3 && std::strcmp(Argv[1], "serve") == 0)
     return serve(Argv[2], Argc >= 4 && std::strcmp(Argv[3], "controls") == 0);
   if (Argc >= 3 && std::strcmp(Argv[1], "ping") == 0) {

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -272,6 +273,34 @@ TEST_F(CrossProcessTest, AKilledProcessesWindowsAreNoLongerWindows) {
   EXPECT_EQ(socketOf(Peer->pid()), "");
 }
 
+// The process's identity is kept between questions, and must be read again
+// in the child of a fork: asked there, the windows it inherited name the
+// child, not the parent whose thread asked before the fork.
+TEST_F(CrossProcessTest, AForkedChildTakesItselfForTheOwner) {
+  DWORD Pid = 0;
+  ASSERT_NE(GetWindowThreadProcessId(Parent, &Pid), 0u);
+  ASSERT_EQ(Pid, static_cast<DWORD>(::getpid()));
+  const pid_t Forked = ::fork();
+  ASSERT_GE(Forked, 0);
+  if (Forked == 0) {
+    DWORD Seen = 0;
+    GetWindowThreadProcessId(Parent, &Seen);
+    ::_exit(Seen == static_cast<DWORD>(::getpid()) ? 0 : 1);
+  }
+  int Status = -1;
+  for (int Try = 0; Try < 1000 && ::waitpid(Forked, &Status, WNOHANG) == 0; ++Try)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (::waitpid(Forked, &Status, WNOHANG) == 0) {
+    ::kill(Forked, SIGKILL);
+    ::waitpid(Forked, &Status, 0);
+    FAIL() << "the forked child did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  ASSERT_NE(GetWindowThreadProcessId(Parent, &Pid), 0u);
+  EXPECT_EQ(Pid, static_cast<DWORD>(::getpid()));
+}
+
 TEST_F(CrossProcessTest, ProcessesStartingTogetherGetDistinctHandles) {
   constexpr int Count = 6;
   std::vector<std::unique_ptr<Child>> Peers;
@@ -392,33 +421,84 @@ TEST_F(CrossProcessTest, AFullQueueRefusesAPostAtOnceAndTakesOneAgainOnceItDrain
     ASSERT_EQ(Reported[I], I);
 }
 
-TEST_F(CrossProcessTest, AStalledPeerNeverHoldsAPosterAndGetsWhatWasTakenOnceItRuns) {
+// A stopped peer reads nothing, so its socket soon takes no more; its queue
+// still takes posts up to the limit, and only the queue's count refuses.
+// Once it runs again it has every post that was taken, in order.
+TEST_F(CrossProcessTest, AStoppedPeersQueueTakesPostsUpToItsLimitAndGetsThemAllInOrder) {
   std::unique_ptr<Child> Peer;
   HWND W = startPeer(Peer, "stalled");
   ASSERT_TRUE(W);
   ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
-  // Posts go out until the stopped peer's socket takes no more; then a post
-  // fails at once (after a short wait for room), it does not block.
-  WPARAM Taken = 0;
-  for (; Taken < USER_POSTED_MESSAGE_LIMIT; ++Taken)
-    if (!PostMessage(W, PeerRecord, Taken, 0))
-      break;
-  DWORD Error = GetLastError();
-  ::kill(Peer->pid(), SIGCONT);
-  ASSERT_LT(Taken, static_cast<WPARAM>(USER_POSTED_MESSAGE_LIMIT));
-  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
-  // Running again, the peer has every post that was taken, in order. (The
-  // failed post's connection was given up, so a report asked for on the
-  // next one may overtake what the old one still holds: ask until it has
-  // all.)
-  for (int Try = 0; Try < 50 && Reported.size() < Taken; ++Try) {
-    GotReport = false;
-    ASSERT_TRUE(PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0));
-    ASSERT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  constexpr WPARAM Extra = 500;
+  std::vector<WPARAM> Refused;
+  DWORD RefusalError = 0;
+  for (WPARAM I = 0; I < USER_POSTED_MESSAGE_LIMIT + Extra; ++I) {
+    SetLastError(0);
+    if (!PostMessage(W, PeerRecord, I, 0)) {
+      Refused.push_back(I);
+      RefusalError = RefusalError ? RefusalError : GetLastError();
+    }
   }
-  ASSERT_EQ(Reported.size(), Taken);
+  ::kill(Peer->pid(), SIGCONT);
+  ASSERT_EQ(Refused.size(), static_cast<size_t>(Extra));
+  EXPECT_EQ(Refused.front(), static_cast<WPARAM>(USER_POSTED_MESSAGE_LIMIT)) << "refused below the limit";
+  EXPECT_EQ(RefusalError, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  // The report is asked for once the queue has room again.
+  ASSERT_TRUE(pumpUntil([this, W] { return PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0) != FALSE; },
+                        30000));
+  ASSERT_TRUE(pumpUntil([] { return GotReport; }, 30000));
+  ASSERT_EQ(Reported.size(), static_cast<size_t>(USER_POSTED_MESSAGE_LIMIT));
   for (size_t I = 0; I < Reported.size(); ++I)
     ASSERT_EQ(Reported[I], I);
+}
+
+// A poster that exits at once after posting to a stopped peer: what waits
+// in its outbox still goes out once the peer runs again within the exiting
+// poster's patience; a peer that stays stopped longer loses what waited, and
+// its queue gets those posts' counts back instead of staying full.
+TEST_F(CrossProcessTest, APosterThatExitsAtOnceLeavesNeitherLostPostsNorAFullQueue) {
+  std::unique_ptr<Child> Peer;
+  HWND W = startPeer(Peer, "posted to");
+  ASSERT_TRUE(W);
+  HANDLE Posted = CreateEvent(nullptr, TRUE, FALSE, "posted");
+  auto postFromAnotherProcess = [&](int Count) {
+    ResetEvent(Posted);
+    auto Poster = std::make_unique<Child>("user_peer", std::vector<std::string>{"post", "posted to",
+                                                                                 std::to_string(Count)});
+    EXPECT_EQ(WaitForSingleObject(Posted, 20000), WAIT_OBJECT_0);
+    return Poster;
+  };
+  auto report = [&] {
+    GotReport = false;
+    Reported.clear();
+    EXPECT_TRUE(pumpUntil([this, W] { return PostMessage(W, PeerReport, reinterpret_cast<WPARAM>(Parent), 0) != FALSE; },
+                          20000));
+    EXPECT_TRUE(pumpUntil([] { return GotReport; }, 20000));
+  };
+
+  // Resumed while the poster is on its way out: every post arrives.
+  ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
+  std::unique_ptr<Child> Poster = postFromAnotherProcess(3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the poster reaches its exit
+  ::kill(Peer->pid(), SIGCONT);
+  EXPECT_EQ(Poster->wait(20000), 0);
+  report();
+  ASSERT_EQ(Reported.size(), 3000u);
+  for (size_t I = 0; I < Reported.size(); ++I)
+    ASSERT_EQ(Reported[I], I);
+
+  // Stopped past the poster's patience: the queue, full when the poster
+  // left, takes a full queue's worth again once the peer has run.
+  ASSERT_EQ(::kill(Peer->pid(), SIGSTOP), 0);
+  Poster = postFromAnotherProcess(USER_POSTED_MESSAGE_LIMIT);
+  EXPECT_EQ(Poster->wait(20000), 0);
+  ::kill(Peer->pid(), SIGCONT);
+  report();
+  int Refused = 0;
+  for (int I = 0; I < USER_POSTED_MESSAGE_LIMIT; ++I)
+    Refused += PostMessage(W, PeerAdd, 0, 0) ? 0 : 1;
+  EXPECT_EQ(Refused, 0);
+  CloseHandle(Posted);
 }
 
 TEST_F(CrossProcessTest, APeerThatStopsReadingDoesNotHoldUpOthers) {

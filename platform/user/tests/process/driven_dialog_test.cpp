@@ -29,6 +29,9 @@ TEST(DrivenDialogTest, AnotherProcessTypesIntoADialogClicksOkAndAnswersNo) {
   Child Peer("user_peer", {"dialog", "Z:" USER_HELPER_DIR "/u_res.dll"}, true, {"TAVISK_UI=driven"});
   HWND Dialog = waitForWindow("#32770", "Every control");
   ASSERT_TRUE(Dialog) << "the peer's dialog did not appear";
+  // The dialog's window is listed before its controls are made; it shows
+  // once they are.
+  ASSERT_TRUE(pumpUntil([Dialog] { return GetDlgItem(Dialog, 1001) && IsWindowVisible(Dialog); }));
   ASSERT_TRUE(SetForegroundWindow(Dialog));
   HWND Name = GetDlgItem(Dialog, 1001);
   ASSERT_TRUE(Name);

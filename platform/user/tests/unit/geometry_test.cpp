@@ -324,6 +324,81 @@ TEST_F(GeometryTest, StackingOrderWithTopmostWindows) {
     DestroyWindow(W);
 }
 
+// Children and controls are found in the stacking order that enumeration
+// shows, through every restack; a control id belongs to the direct children.
+TEST_F(GeometryTest, ChildrenAndControlsAreFoundInTheEnumeratedStackingOrder) {
+  HWND Parent = make(WS_POPUP, 0, 0, 100, 100);
+  auto id = [](int Id) { return reinterpret_cast<HMENU>(static_cast<intptr_t>(Id)); };
+  HWND One = make(WS_CHILD, 0, 0, 1, 1, Parent, 0, id(1));
+  HWND TwoOld = make(WS_CHILD, 0, 0, 1, 1, Parent, 0, id(2));
+  HWND TwoNew = make(WS_CHILD, 0, 0, 1, 1, Parent, 0, id(2));
+  HWND Three = make(WS_CHILD, 0, 0, 1, 1, Parent, 0, id(3));
+  HWND Grandchild = make(WS_CHILD, 0, 0, 1, 1, Three, 0, id(4));
+  struct Collected {
+    HWND Parent;
+    std::vector<HWND> Children;
+  };
+  auto enumerated = [Parent] {
+    Collected C{Parent, {}};
+    EnumChildWindows(Parent, [](HWND W, LPARAM P) {
+      auto *C = reinterpret_cast<Collected *>(P);
+      if (GetParent(W) == C->Parent)
+        C->Children.push_back(W);
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&C));
+    return C.Children;
+  };
+  auto forward = [Parent] {
+    std::vector<HWND> Out;
+    for (HWND W = GetWindow(Parent, GW_CHILD); W && Out.size() < 10; W = GetWindow(W, GW_HWNDNEXT))
+      Out.push_back(W);
+    return Out;
+  };
+  auto backward = [Parent] {
+    std::vector<HWND> Out;
+    HWND Last = GetWindow(GetWindow(Parent, GW_CHILD), GW_HWNDLAST);
+    for (HWND W = Last; W && Out.size() < 10; W = GetWindow(W, GW_HWNDPREV))
+      Out.insert(Out.begin(), W);
+    return Out;
+  };
+  struct Restack {
+    HWND Moved, After;
+  };
+  const Restack Steps[] = {{nullptr, nullptr}, {TwoNew, HWND_BOTTOM}, {One, HWND_TOP},
+                           {Three, TwoOld}, {TwoOld, HWND_BOTTOM}, {TwoNew, HWND_TOP}};
+  for (const Restack &S : Steps) {
+    if (S.Moved) {
+      ASSERT_TRUE(SetWindowPos(S.Moved, S.After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    }
+    std::vector<HWND> Expected = enumerated();
+    ASSERT_EQ(Expected.size(), 4u);
+    EXPECT_EQ(forward(), Expected);
+    EXPECT_EQ(backward(), Expected);
+    EXPECT_EQ(GetWindow(Expected[2], GW_HWNDFIRST), Expected[0]);
+    // Of two controls with one id, the upper one answers.
+    HWND Upper = std::find(Expected.begin(), Expected.end(), TwoOld) <
+                         std::find(Expected.begin(), Expected.end(), TwoNew)
+                     ? TwoOld
+                     : TwoNew;
+    EXPECT_EQ(GetDlgItem(Parent, 2), Upper);
+  }
+  EXPECT_EQ(GetDlgItem(Parent, 1), One);
+  EXPECT_EQ(GetDlgItem(Three, 4), Grandchild);
+  SetLastError(0);
+  EXPECT_EQ(GetDlgItem(Parent, 4), nullptr); // a grandchild is not the parent's control
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
+  EXPECT_EQ(GetWindow(Grandchild, GW_CHILD), nullptr);
+  EXPECT_EQ(GetWindow(Grandchild, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetWindow(Grandchild, GW_HWNDPREV), nullptr);
+  EXPECT_EQ(GetAncestor(Grandchild, GA_ROOT), Parent);
+  EXPECT_EQ(GetAncestor(Grandchild, GA_PARENT), Three);
+  DestroyWindow(Parent);
+  SetLastError(0);
+  EXPECT_EQ(GetDlgItem(Parent, 1), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetWindow(One, GW_HWNDNEXT), nullptr);
+}
+
 TEST_F(GeometryTest, MinimiseMaximiseAndRestoreKeepThePlacement) {
   const DWORD Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
   const RECT Normal{50, 60, 350, 260};
