@@ -83,7 +83,6 @@ private:
   void drainPictures();
   BYTE *getOutputBuffer();
   void captureRemainingPlayTime();
-  bool nextPictureFits() const;
 
   // Negotiation state.
   SequenceHeaderInfo Sequence;

@@ -69,6 +69,8 @@ protected:
   // The next delivery buffer carries this type, as a renderer asking for a
   // format change would put it there.
   void offerTypeChange(const CMediaType &Type);
+  // Whether anything was written past the end of an output sample.
+  bool outputOverrun() const;
 
   // Luma of the first sample of a YUY2 picture at (X, Y), for a given pitch.
   static int lumaAt(const KeptSample &S, int Pitch, int X, int Y) { return S.Bytes[size_t(Y) * Pitch + 2 * X]; }
