@@ -217,6 +217,7 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
   }
   // The buffer is made for the negotiated size; the core converts nothing
   // of another size into it.
+  followStreamSize();
   Desc.outputWidth = Width;
   Desc.outputHeight = Height;
   Desc.outputBuffer = getOutputBuffer();
@@ -254,6 +255,10 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
         Stop = scaled(Stop, Rate);
       }
       const BITMAPINFOHEADER *Bitmap = bitmapOf(m_pOutput->CurrentMediaType());
+      if (PendingType) {
+        OutSample->SetMediaType(PendingType.get());
+        PendingType.reset();
+      }
       OutSample->SetSyncPoint(TRUE);
       OutSample->SetActualDataLength(Bitmap ? LONG(Bitmap->biSizeImage) : 0);
       OutSample->SetTime(&Start, &Stop);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "mvdecfilt/output_types.h"
 #include "mvdecfilt/tests/streams.h"
 
 namespace mvdecfilt::test {
@@ -242,7 +243,14 @@ public:
   }
 
   HRESULT CheckMediaType(const CMediaType *Type) override {
-    return Type->majortype == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    if (Type->majortype != MEDIATYPE_Video)
+      return VFW_E_TYPE_NOT_ACCEPTED;
+    if (OnlyConnectedSize && IsConnected()) {
+      const BITMAPINFOHEADER *Now = bitmapOf(m_mt), *Offered = bitmapOf(*Type);
+      if (!Now || !Offered || Now->biWidth != Offered->biWidth || Now->biHeight != Offered->biHeight)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return S_OK;
   }
   STDMETHODIMP GetAllocator(IMemAllocator **Allocator) override {
     if (!Wrapper) {
@@ -268,6 +276,15 @@ public:
     K.Bytes.assign(Data, Data + std::max<LONG>(0, Length));
     K.Timed = Sample->GetTime(&K.Start, &K.Stop) == S_OK;
     K.Sync = Sample->IsSyncPoint() == S_OK;
+    AM_MEDIA_TYPE *Carried = nullptr;
+    if (Sample->GetMediaType(&Carried) == S_OK && Carried) {
+      CMediaType Type(*Carried);
+      DeleteMediaType(Carried);
+      if (const BITMAPINFOHEADER *B = bitmapOf(Type)) {
+        K.TypeWidth = B->biWidth;
+        K.TypeHeight = B->biHeight;
+      }
+    }
     Kept.push_back(std::move(K));
     return S_OK;
   }
@@ -278,6 +295,7 @@ public:
 
   TypeChangeAllocator *Wrapper = nullptr;
   GuardedAllocator *Guarded = nullptr;
+  bool OnlyConnectedSize = false;
   std::vector<KeptSample> Kept;
   int Ends = 0;
 };
@@ -421,6 +439,8 @@ void FilterTest::setUpstreamPositions(std::optional<std::pair<LONGLONG, LONGLONG
 }
 
 void FilterTest::newSegment(double Rate) { Filter->GetPin(0)->NewSegment(0, MAX_TIME, Rate); }
+
+void FilterTest::keepOnlyConnectedSize() { Keep->Pin->OnlyConnectedSize = true; }
 
 bool FilterTest::outputOverrun() const { return Keep->Pin->Guarded && Keep->Pin->Guarded->overrun(); }
 
