@@ -42,8 +42,9 @@ void VideoTimeZero::take(const uint8_t *Payload, size_t Size, bool HasPts, uint6
 }
 
 uint64_t VideoTimeZero::stamp(REFERENCE_TIME FramePeriod) const {
-  // 100 ns units to 90 kHz ticks, rounded.
-  const int64_t Ticks = (Distance * FramePeriod * 9 + 500) / 1000;
+  // 100 ns units to 90 kHz ticks, rounded to the nearest either way.
+  const int64_t Units = Distance * FramePeriod * 9;
+  const int64_t Ticks = Units >= 0 ? (Units + 500) / 1000 : -((-Units + 500) / 1000);
   return uint64_t(int64_t(Pts) - Ticks) & ((uint64_t(1) << 33) - 1);
 }
 
