@@ -155,8 +155,10 @@ HRESULT CMpegVideoDecoder::DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_
 }
 
 HRESULT CMpegVideoDecoder::SetMediaType(PIN_DIRECTION Direction, const CMediaType *Type) {
-  if (Direction == PINDIR_OUTPUT && Type)
+  if (Direction == PINDIR_OUTPUT && Type) {
     setOutputFormat(*Type);
+    PendingType.reset();
+  }
   return S_OK;
 }
 

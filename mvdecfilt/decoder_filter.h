@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "mvdecfilt/core_wrapper.h"
 #include "mvdecfilt/mvdecfilt.h"
@@ -16,6 +17,10 @@
 #include "platform/dshow/base/base.h"
 
 namespace mvdecfilt {
+
+// Whether a sequence header that starts a sequence comes in [P, End) before
+// the next picture start code; its size in W and H (the last, if several).
+bool sequenceSizeBeforePicture(const uint8_t *P, const uint8_t *End, int32_t &W, int32_t &H);
 
 // A time long before 0: where the stamps start after a reset.
 constexpr int64_t kLongBefore = -36028797018963967LL;
@@ -83,7 +88,9 @@ private:
   void drainPictures();
   BYTE *getOutputBuffer();
   void captureRemainingPlayTime();
-  bool nextPictureFits() const;
+  // A change of the stream's picture size (size_change.cpp).
+  void followStreamSize();
+  bool renegotiate(LONG W, LONG H);
 
   // Negotiation state.
   SequenceHeaderInfo Sequence;
@@ -103,6 +110,10 @@ private:
 
   // Streaming state, under the receive lock.
   IMediaSample *OutSample = nullptr;
+  // The output type the next delivered sample carries after a size change.
+  std::unique_ptr<CMediaType> PendingType;
+  // The last size the downstream refused.
+  LONG RefusedWidth = 0, RefusedHeight = 0;
   int64_t StampBase = kLongBefore;
   int64_t StampOffset = 0;
   int64_t LastStop = kLongBefore;

@@ -215,10 +215,11 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
     CAutoLock Guard(&ParamLock);
     copyParameters(Params, Desc);
   }
-  // The core converts at the size the stream states, into a buffer made for
-  // the negotiated size: a larger picture is decoded but not converted.
-  if (!nextPictureFits())
-    Desc.noOutput = 1;
+  // The buffer is made for the negotiated size; the core converts nothing
+  // of another size into it.
+  followStreamSize();
+  Desc.outputWidth = Width;
+  Desc.outputHeight = Height;
   Desc.outputBuffer = getOutputBuffer();
   const int32_t Decoded = Core.decode(Desc);
 
@@ -244,14 +245,20 @@ HRESULT CMpegVideoDecoder::decodeAndDeliver() {
     int64_t Start = addSaturating(StampBase, StampOffset);
     int64_t Stop = addSaturating(Start, F);
 
-    // A picture decoded without conversion has nothing to show.
-    if (!Skipped && !Desc.noOutput && OutSample && Stop > 0 && Start <= R) {
+    // A picture decoded without conversion has nothing to show; nor has one
+    // of a sequence whose size is not the buffer's.
+    const bool Converted = !Desc.noOutput && Desc.width == Width && Desc.height == Height;
+    if (!Skipped && Converted && OutSample && Stop > 0 && Start <= R) {
       const double Rate = m_pInput->CurrentRate();
       if (IsMpeg2 && TimeScale && Rate > 0) {
         Start = scaled(Start, Rate);
         Stop = scaled(Stop, Rate);
       }
       const BITMAPINFOHEADER *Bitmap = bitmapOf(m_pOutput->CurrentMediaType());
+      if (PendingType) {
+        OutSample->SetMediaType(PendingType.get());
+        PendingType.reset();
+      }
       OutSample->SetSyncPoint(TRUE);
       OutSample->SetActualDataLength(Bitmap ? LONG(Bitmap->biSizeImage) : 0);
       OutSample->SetTime(&Start, &Stop);
@@ -305,26 +312,6 @@ BYTE *CMpegVideoDecoder::getOutputBuffer() {
   }
   OutSample = Sample;
   return Data;
-}
-
-bool CMpegVideoDecoder::nextPictureFits() const {
-  // The sequence in force, unless a sequence header comes before the next
-  // picture start code.
-  int32_t W = Desc.width > 0 ? Desc.width : Width;
-  int32_t H = Desc.height > 0 ? Desc.height : Height;
-  mvdec::Bitstream &Buffer = const_cast<CoreWrapper &>(Core).buffer();
-  const uint8_t *P = Buffer.read(), *End = Buffer.end();
-  for (; P && P + 3 < End; ++P) {
-    if (P[0] != 0 || P[1] != 0 || P[2] != 1)
-      continue;
-    if (P[3] == 0x00)
-      break;
-    if (P[3] == 0xB3 && P + 6 < End) {
-      W = int32_t(P[4]) << 4 | P[5] >> 4;
-      H = int32_t(P[5] & 15) << 8 | P[6];
-    }
-  }
-  return W <= Width && H <= Height;
 }
 
 void CMpegVideoDecoder::resetDecodeState() {

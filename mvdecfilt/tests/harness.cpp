@@ -1,9 +1,11 @@
 #include "mvdecfilt/tests/harness.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "mvdecfilt/output_types.h"
 #include "mvdecfilt/tests/streams.h"
 
 namespace mvdecfilt::test {
@@ -113,6 +115,71 @@ public:
 
 // --- The keeping renderer ----------------------------------------------------------------
 
+// Buffers each followed by a guard band of a known pattern, so a write past
+// a sample's end shows in any build, not only under a sanitizer.
+class GuardedAllocator final : public CBaseAllocator {
+public:
+  GuardedAllocator(HRESULT *Result) : CBaseAllocator("Guarded", nullptr, Result) {}
+  ~GuardedAllocator() override {
+    Decommit();
+    Free();
+  }
+  bool overrun() {
+    std::lock_guard<std::mutex> Lock(FreeLock);
+    for (const Buffer &B : Buffers)
+      if (!intact(B))
+        Overrun = true;
+    return Overrun;
+  }
+
+protected:
+  HRESULT Alloc() override {
+    CAutoLock Guard(&m_cs);
+    Free();
+    std::lock_guard<std::mutex> Lock(FreeLock);
+    for (LONG I = 0; I < m_lCount; ++I) {
+      Buffer B;
+      B.Size = size_t(m_lSize);
+      B.Data = static_cast<BYTE *>(std::aligned_alloc(64, (B.Size + kGuard + 63) / 64 * 64));
+      if (!B.Data)
+        return E_OUTOFMEMORY;
+      std::memset(B.Data + B.Size, kPattern, kGuard);
+      B.Sample = new CMediaSample("guarded sample", this, nullptr, B.Data, m_lSize);
+      Buffers.push_back(B);
+      FreeList.push_back(B.Sample);
+    }
+    return S_OK;
+  }
+  void Free() override {
+    std::lock_guard<std::mutex> Lock(FreeLock);
+    for (Buffer &B : Buffers) {
+      if (!intact(B))
+        Overrun = true;
+      delete B.Sample;
+      std::free(B.Data);
+    }
+    Buffers.clear();
+    FreeList.clear();
+  }
+
+private:
+  static constexpr size_t kGuard = 4096;
+  static constexpr BYTE kPattern = 0xA7;
+  struct Buffer {
+    BYTE *Data = nullptr;
+    size_t Size = 0;
+    CMediaSample *Sample = nullptr;
+  };
+  static bool intact(const Buffer &B) {
+    for (size_t I = 0; I < kGuard; ++I)
+      if (B.Data[B.Size + I] != kPattern)
+        return false;
+    return true;
+  }
+  std::vector<Buffer> Buffers;
+  bool Overrun = false;
+};
+
 // Hands out the inner allocator's samples; the next one carries a type when
 // a type change is waiting.
 class TypeChangeAllocator final : public IMemAllocator {
@@ -171,18 +238,28 @@ public:
   ~KeepPin() override {
     if (Wrapper)
       Wrapper->Release();
+    if (Guarded)
+      Guarded->NonDelegatingRelease();
   }
 
   HRESULT CheckMediaType(const CMediaType *Type) override {
-    return Type->majortype == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    if (Type->majortype != MEDIATYPE_Video)
+      return VFW_E_TYPE_NOT_ACCEPTED;
+    if (OnlyConnectedSize && IsConnected()) {
+      const BITMAPINFOHEADER *Now = bitmapOf(m_mt), *Offered = bitmapOf(*Type);
+      if (!Now || !Offered || Now->biWidth != Offered->biWidth || Now->biHeight != Offered->biHeight)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return S_OK;
   }
   STDMETHODIMP GetAllocator(IMemAllocator **Allocator) override {
     if (!Wrapper) {
-      IMemAllocator *Inner = nullptr;
-      HRESULT Result = CreateMemoryAllocator(&Inner);
-      if (FAILED(Result))
-        return Result;
-      Wrapper = new TypeChangeAllocator(Inner);
+      HRESULT Result = S_OK;
+      Guarded = new GuardedAllocator(&Result);
+      Guarded->NonDelegatingAddRef();
+      // One reference for the wrapper, one kept here to look at the guards.
+      Guarded->NonDelegatingAddRef();
+      Wrapper = new TypeChangeAllocator(Guarded);
     }
     *Allocator = Wrapper;
     Wrapper->AddRef();
@@ -199,6 +276,15 @@ public:
     K.Bytes.assign(Data, Data + std::max<LONG>(0, Length));
     K.Timed = Sample->GetTime(&K.Start, &K.Stop) == S_OK;
     K.Sync = Sample->IsSyncPoint() == S_OK;
+    AM_MEDIA_TYPE *Carried = nullptr;
+    if (Sample->GetMediaType(&Carried) == S_OK && Carried) {
+      CMediaType Type(*Carried);
+      DeleteMediaType(Carried);
+      if (const BITMAPINFOHEADER *B = bitmapOf(Type)) {
+        K.TypeWidth = B->biWidth;
+        K.TypeHeight = B->biHeight;
+      }
+    }
     Kept.push_back(std::move(K));
     return S_OK;
   }
@@ -208,6 +294,8 @@ public:
   }
 
   TypeChangeAllocator *Wrapper = nullptr;
+  GuardedAllocator *Guarded = nullptr;
+  bool OnlyConnectedSize = false;
   std::vector<KeptSample> Kept;
   int Ends = 0;
 };
@@ -351,6 +439,10 @@ void FilterTest::setUpstreamPositions(std::optional<std::pair<LONGLONG, LONGLONG
 }
 
 void FilterTest::newSegment(double Rate) { Filter->GetPin(0)->NewSegment(0, MAX_TIME, Rate); }
+
+void FilterTest::keepOnlyConnectedSize() { Keep->Pin->OnlyConnectedSize = true; }
+
+bool FilterTest::outputOverrun() const { return Keep->Pin->Guarded && Keep->Pin->Guarded->overrun(); }
 
 void FilterTest::offerTypeChange(const CMediaType &Type) { Keep->Pin->Wrapper->offer(Type); }
 

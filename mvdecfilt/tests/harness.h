@@ -21,6 +21,8 @@ struct KeptSample {
   REFERENCE_TIME Start = 0, Stop = 0;
   bool Timed = false;
   bool Sync = false;
+  // The size of the type the sample carried (a format change), or 0.
+  LONG TypeWidth = 0, TypeHeight = 0;
 };
 
 class FeedFilter;
@@ -69,6 +71,10 @@ protected:
   // The next delivery buffer carries this type, as a renderer asking for a
   // format change would put it there.
   void offerTypeChange(const CMediaType &Type);
+  // The keeper takes only types of the size it was connected with.
+  void keepOnlyConnectedSize();
+  // Whether anything was written past the end of an output sample.
+  bool outputOverrun() const;
 
   // Luma of the first sample of a YUY2 picture at (X, Y), for a given pitch.
   static int lumaAt(const KeptSample &S, int Pitch, int X, int Y) { return S.Bytes[size_t(Y) * Pitch + 2 * X]; }

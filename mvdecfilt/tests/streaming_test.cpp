@@ -386,10 +386,12 @@ TEST_F(Streaming, TypeChangesFromDownstream) {
 }
 
 
-TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
+TEST_F(Streaming, PicturesOfASizeTheRendererRefusesAreNotConverted) {
   connect(inputType(16, 16));
-  // The stream changes to 32 x 32 without a new input type: its pictures
-  // would not fit the negotiated buffers.
+  keepOnlyConnectedSize();
+  // The stream changes to 32 x 32 without a new input type, and the
+  // renderer takes no other size: its pictures would not fit the
+  // negotiated buffers.
   std::vector<TestPicture> Pictures;
   for (int I = 0; I < 4; ++I)
     Pictures.push_back({I, 1, 70});
@@ -404,6 +406,56 @@ TEST_F(Streaming, PicturesLargerThanNegotiatedAreNotConverted) {
   EXPECT_EQ(kept().size(), 4u);
 }
 
+TEST_F(Streaming, SizeChangeRenegotiatesTheOutput) {
+  // One stream of three sequences, 16 x 16, 32 x 32 and 16 x 16 again, each
+  // with its group of four I pictures of a level of its own.
+  struct Sequence {
+    int Width, Height, Level;
+  };
+  const Sequence Sequences[] = {{16, 16, 50}, {32, 32, 110}, {16, 16, 170}};
+  for (const GUID *Subtype : {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB565}) {
+    SCOPED_TRACE(Subtype == &MEDIASUBTYPE_YUY2 ? "YUY2" : "RGB565");
+    TearDown();
+    SetUp();
+    connect(inputType(16, 16), *Subtype);
+    TestStream S(16, 16);
+    for (const Sequence &Q : Sequences) {
+      S.Width = Q.Width;
+      S.Height = Q.Height;
+      S.sequence();
+      S.gop(true);
+      for (int I = 0; I < 4; ++I)
+        S.add({I, 1, Q.Level});
+    }
+    S.sequenceEnd();
+    S.align();
+    const std::vector<size_t> Starts = pictureStarts(S.Bytes);
+    for (size_t I = 0; I < Starts.size(); ++I) {
+      const size_t From = I == 0 ? 0 : Starts[I];
+      const size_t To = I + 1 < Starts.size() ? Starts[I + 1] : S.Bytes.size();
+      const std::vector<uint8_t> Sample(S.Bytes.begin() + ptrdiff_t(From), S.Bytes.begin() + ptrdiff_t(To));
+      ASSERT_EQ(send(Sample, REFERENCE_TIME(I) * F, true, I == 0), S_OK);
+    }
+    ASSERT_EQ(endOfStream(), S_OK);
+    EXPECT_FALSE(outputOverrun());
+
+    ASSERT_EQ(kept().size(), 12u) << "every picture of every size is shown";
+    for (size_t I = 0; I < kept().size(); ++I) {
+      SCOPED_TRACE(I);
+      const Sequence &Q = Sequences[I / 4];
+      const KeptSample &K = kept()[I];
+      EXPECT_EQ(K.Start, REFERENCE_TIME(I) * F);
+      EXPECT_EQ(K.Bytes.size(), size_t(Q.Width) * Q.Height * 2);
+      // The first picture of each new size carries the new type.
+      const bool Changed = I == 4 || I == 8;
+      EXPECT_EQ(K.TypeWidth, Changed ? Q.Width : 0);
+      EXPECT_EQ(std::abs(K.TypeHeight), Changed ? Q.Height : 0);
+      if (Subtype == &MEDIASUBTYPE_YUY2) {
+        EXPECT_EQ(lumaAt(K, 2 * Q.Width, Q.Width - 1, Q.Height - 1), Q.Level);
+      }
+    }
+  }
+}
 
 TEST_F(Streaming, ParameterChangesTakeEffectFromTheNextPicture) {
   connect(inputType(16, 16));

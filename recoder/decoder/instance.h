@@ -134,6 +134,9 @@ void decodeSlices(DecoderInstance &D, BitCursor &C);
 void outputPicture(DecoderInstance &D, FrameStore &Store);
 void outputMacroblock(DecoderInstance &D, int X, int Y);
 bool decideDirectOutput(const DecoderInstance &D);
+// Whether the sequence's pictures have the size the caller's buffer is made
+// for (or the caller takes any size).
+bool outputSizeFits(const DecoderInstance &D);
 void parsePostprocRecord(DecoderInstance &D, BitCursor &C);
 
 // postproc.cpp: deblocking and the temporal filter on the luma.

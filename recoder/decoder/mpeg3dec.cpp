@@ -42,55 +42,57 @@ int searchFor(BitCursor &C, Pred Stop) {
 // One decoding step; the cursor is written back by the caller.
 int32_t decodeStep(DecoderInstance &D, BitCursor &C) {
   DecodeFrameDesc &Desc = *D.Desc;
-  int Code = searchFor(C, isPictureLevelStop);
-  if (Code < 0 || Code == kSequenceErrorCode)
-    return MPEG3DEC_STOP;
-
-  if (Code == kSequenceEndCode) {
-    int Out = flushHeld(D);
-    C.skipStartCode();
-    ++D.PictureCounter;
-    ++Desc.pictureCount;
-    Desc.temporalReference = D.PictureCounter;
-    Desc.pictureType = 0;
-    Desc.skipped = Out ? 0 : 1;
-    D.Discontinuity = true;
-    return MPEG3DEC_OK;
-  }
-
-  if (Code == kSequenceHeaderCode) {
-    parseSequenceHeader(D, C);
-    Code = C.nextStartCode();
-    if (Code < 0)
+  // Callers count one step per picture start code they handed over, so a
+  // step goes on past stray start codes to the picture (or end) it is for.
+  for (;;) {
+    int Code = searchFor(C, isPictureLevelStop);
+    if (Code < 0 || Code == kSequenceErrorCode)
       return MPEG3DEC_STOP;
-  }
 
-  if (D.NeedSequence) {
-    // Nothing can be decoded before a sequence header has sized the stores.
-    if (!isSequenceStop(Code))
+    if (Code == kSequenceEndCode) {
+      int Out = flushHeld(D);
       C.skipStartCode();
-    Desc.skipped = 1;
-    return searchFor(C, isSequenceStop) < 0 ? MPEG3DEC_STOP : MPEG3DEC_OK;
-  }
+      ++D.PictureCounter;
+      ++Desc.pictureCount;
+      Desc.temporalReference = D.PictureCounter;
+      Desc.pictureType = 0;
+      Desc.skipped = Out ? 0 : 1;
+      D.Discontinuity = true;
+      return MPEG3DEC_OK;
+    }
 
-  if (Code == kGroupCode) {
-    parseGopHeader(D, C);
-    Code = C.nextStartCode();
-    if (Code < 0)
-      return MPEG3DEC_STOP;
-  }
+    if (Code == kSequenceHeaderCode) {
+      parseSequenceHeader(D, C);
+      Code = C.nextStartCode();
+      if (Code < 0)
+        return MPEG3DEC_STOP;
+    }
 
-  if (Code == kPictureCode) {
-    handlePicture(D, C);
-    return C.nextStartCode() < 0 ? MPEG3DEC_STOP : MPEG3DEC_OK;
-  }
+    if (D.NeedSequence) {
+      // Nothing can be decoded before a sequence header has sized the stores.
+      if (!isSequenceStop(Code))
+        C.skipStartCode();
+      Desc.skipped = 1;
+      return searchFor(C, isSequenceStop) < 0 ? MPEG3DEC_STOP : MPEG3DEC_OK;
+    }
 
-  // Any other start code here: look on for the next one of interest, which
-  // the next call takes.
-  if (!isPictureLevelStop(Code))
-    C.skipStartCode();
-  Desc.skipped = 1;
-  return searchFor(C, isPictureLevelStop) < 0 ? MPEG3DEC_STOP : MPEG3DEC_OK;
+    if (Code == kGroupCode) {
+      parseGopHeader(D, C);
+      Code = C.nextStartCode();
+      if (Code < 0)
+        return MPEG3DEC_STOP;
+    }
+
+    if (Code == kPictureCode) {
+      handlePicture(D, C);
+      return C.nextStartCode() < 0 ? MPEG3DEC_STOP : MPEG3DEC_OK;
+    }
+
+    // Any other start code here (slices behind a sequence header that was not
+    // taken, a stray code behind a group header): look on for the picture.
+    if (!isPictureLevelStop(Code))
+      C.skipStartCode();
+  }
 }
 
 }  // namespace

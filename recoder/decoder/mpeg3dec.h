@@ -61,8 +61,8 @@ struct DecodeFrameDesc {
   int32_t frameGap;           // out: for a held reference output now: 1 + B frames parsed since; else 0
   int32_t outputFormat;       // in: DecodeOutputCode
   int32_t outputPitch;        // in: row pitch in bytes; planar formats: row granularity (power of two)
-  int32_t reserved10;
-  int32_t reserved11;
+  int32_t outputWidth;        // in: picture size outputBuffer is made for; a picture of another
+  int32_t outputHeight;       //     size is decoded but not converted (both 0: any size)
   int32_t reserved12;
   int32_t decodeMask;         // in: bit 0 I, bit 1 P, bit 2 B pictures
   uint8_t *outputBuffer;      // in: destination of the output picture; null converts nothing

@@ -58,13 +58,20 @@ static PostParams paramsInEffect(const DecoderInstance &D) {
   return P;
 }
 
+bool outputSizeFits(const DecoderInstance &D) {
+  const DecodeFrameDesc &Desc = *D.Desc;
+  if (Desc.outputWidth == 0 && Desc.outputHeight == 0)
+    return true;
+  return D.HSize == Desc.outputWidth && D.VSize == Desc.outputHeight;
+}
+
 bool decideDirectOutput(const DecoderInstance &D) {
   const DecodeFrameDesc &Desc = *D.Desc;
   int PostSwitch = D.Mpeg2 ? Desc.MPEGpostSwitch2 : Desc.MPEGpostSwitch;
   // The macroblock routines write whole macroblock rows, so the picture's
   // height must be whole macroblock rows too, or they would write past the
   // rows of the caller's buffer.
-  return Desc.outputFormat == DOC_YUY2 && !PostSwitch && Desc.outputBuffer && !Desc.noOutput &&
+  return Desc.outputFormat == DOC_YUY2 && !PostSwitch && Desc.outputBuffer && !Desc.noOutput && outputSizeFits(D) &&
          Desc.outputPitch >= 2 * D.HSize &&
          D.HSize % 16 == 0 && D.VSize == D.MbRows * 16 && !(D.Hint.Valid && D.Hint.Params.On) &&
          D.PictureStructure == PS_FRAME;
@@ -262,7 +269,8 @@ void beginBandOutput(DecoderInstance &D, const FrameStore *Due, bool Decoding) {
   const DecodeFrameDesc &Desc = *D.Desc;
   // Post-processing filters the whole picture first, and field pictures
   // complete a frame in two passes over its rows.
-  if (!Desc.outputBuffer || Desc.noOutput || paramsInEffect(D).On || D.PictureStructure != PS_FRAME)
+  if (!Desc.outputBuffer || Desc.noOutput || !outputSizeFits(D) || paramsInEffect(D).On ||
+      D.PictureStructure != PS_FRAME)
     return;
   Conversion C;
   if (!conversionOf(D, C))
@@ -334,7 +342,9 @@ void outputPicture(DecoderInstance &D, FrameStore &Store) {
       P.Y = D.PostStore.Y;
     }
   }
-  if (Desc.noOutput)
+  // A buffer made for another size would be written past its end, or only
+  // partly: such a picture is not converted at all.
+  if (Desc.noOutput || !outputSizeFits(D))
     return;
   if (finishBands(D, Store))
     return;

@@ -127,7 +127,42 @@ static bool sizeStores(DecoderInstance &D) {
   return true;
 }
 
+namespace {
+// What a sequence header and its extensions overwrite, kept so that a header
+// that turns out to lie inside a picture can be taken back.
+struct SequenceFields {
+  bool Mpeg2, ErrorFlag;
+  int HSize, VSize, FrameRateCode, BitRate, VbvSize, ProgressiveSequence, ChromaFormat, LowDelay;
+  uint8_t Matrix[4][64];
+  PostprocHintRecord Hint;
+
+  explicit SequenceFields(const DecoderInstance &D)
+      : Mpeg2(D.Mpeg2), ErrorFlag(D.ErrorFlag), HSize(D.HSize), VSize(D.VSize), FrameRateCode(D.FrameRateCode),
+        BitRate(D.BitRate), VbvSize(D.VbvSize), ProgressiveSequence(D.ProgressiveSequence),
+        ChromaFormat(D.ChromaFormat), LowDelay(D.LowDelay), Hint(D.Hint) {
+    std::memcpy(Matrix, D.Matrix, sizeof Matrix);
+  }
+  void restore(DecoderInstance &D) const {
+    D.Mpeg2 = Mpeg2;
+    D.ErrorFlag = ErrorFlag;
+    D.HSize = HSize;
+    D.VSize = VSize;
+    D.FrameRateCode = FrameRateCode;
+    D.BitRate = BitRate;
+    D.VbvSize = VbvSize;
+    D.ProgressiveSequence = ProgressiveSequence;
+    D.ChromaFormat = ChromaFormat;
+    D.LowDelay = LowDelay;
+    D.Hint = Hint;
+    std::memcpy(D.Matrix, Matrix, sizeof Matrix);
+  }
+};
+
+bool isSliceCode(int Code) { return Code >= 0x101 && Code <= 0x1AF; }
+}  // namespace
+
 void parseSequenceHeader(DecoderInstance &D, BitCursor &C) {
+  const SequenceFields Before(D);
   int OldW = D.HSize, OldH = D.VSize;
   C.skipStartCode();
   D.Mpeg2 = false;
@@ -149,6 +184,16 @@ void parseSequenceHeader(DecoderInstance &D, BitCursor &C) {
   D.ProgressiveSequence = 1;
   D.ChromaFormat = 1;
   extensionLoop(D, C);
+
+  // A sequence starts with a group or a picture. Slices after the header
+  // mean its start code was damage inside a picture (or data that happens
+  // to look like one): adopting its size would resize the stores under the
+  // pictures in flight and convert at a size nobody negotiated. The
+  // interrupted picture stays damaged; decoding goes on at the next picture.
+  if (isSliceCode(C.nextStartCode())) {
+    Before.restore(D);
+    return;
+  }
 
   D.ActiveMask = 7;
   if (D.HSize <= 0 || D.VSize <= 0 || D.HSize > kMaxWidth || D.VSize > kMaxHeight) {
@@ -173,6 +218,10 @@ void parseSequenceHeader(DecoderInstance &D, BitCursor &C) {
     return;
   }
   D.NeedSequence = false;
+  if (D.Desc) {
+    D.Desc->width = D.HSize;
+    D.Desc->height = D.VSize;
+  }
 }
 
 void parseGopHeader(DecoderInstance &D, BitCursor &C) {

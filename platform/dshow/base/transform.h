@@ -41,6 +41,7 @@ public:
   HRESULT GetMediaType(int Position, CMediaType *Type) override;
 
 private:
+  friend class CTransformFilter;
   CTransformFilter *m_pTransformFilter;
   CPosPassThru *m_pPosition = nullptr;
 };
@@ -79,6 +80,8 @@ public:
 protected:
   // An output buffer carrying the input sample's times and flags.
   HRESULT InitializeOutputSample(IMediaSample *In, IMediaSample **Out);
+  // The allocator the output pin delivers from; null while unconnected.
+  IMemAllocator *OutputAllocator() const { return m_pOutput ? m_pOutput->m_pAllocator : nullptr; }
 
   friend class CTransformInputPin;
   friend class CTransformOutputPin;

@@ -3,6 +3,7 @@
 #include "platform/dshow/mpegsplit/byte_source.h"
 #include "platform/dshow/mpegsplit/pack_walker.h"
 #include "platform/dshow/mpegsplit/splitter.h"
+#include "platform/dshow/mpegsplit/video_time_zero.h"
 
 namespace tavisk::dshow::mpegsplit {
 
@@ -20,6 +21,7 @@ struct HeadScan {
   bool VideoFound = false, AudioFound = false;
   bool VideoSeen = false, AudioSeen = false;
   std::vector<uint8_t> VideoEs, AudioEs;
+  VideoTimeZero VideoZero;
 
   // Both streams found with their stamps, or the one found and the other
   // never seen: a program usually starts both within its first packs.
@@ -48,12 +50,10 @@ struct HeadScan {
       VideoSeen = true;
       Head.VideoId = P.StreamId;
     }
-    // Playing starts at the first sequence header, so its packet's stamp is
-    // the stream's time zero.
-    if (P.HasPts && !Head.VideoStamped && findStartCode(P.Payload, P.PayloadSize, 0xB3) < P.PayloadSize) {
-      Head.VideoStamped = true;
-      Head.VideoBase = P.Pts;
-    }
+    // Playing starts at the first sequence header's picture: its stamp is
+    // the stream's time zero (set once the frame period is known).
+    VideoZero.take(P.Payload, P.PayloadSize, P.HasPts, P.Pts);
+    Head.VideoStamped = VideoZero.known();
     if (VideoFound || VideoEs.size() + P.PayloadSize > kVideoHeadBytes)
       return;
     VideoEs.insert(VideoEs.end(), P.Payload, P.Payload + P.PayloadSize);
@@ -103,6 +103,8 @@ bool readProgramHead(ByteSource &Source, LONGLONG Limit, ProgramHead &Head) {
         break;
     }
   }
+  if (Head.VideoStamped)
+    Head.VideoBase = Scan.VideoZero.stamp(Head.Video.FramePeriod);
   Head.HaveVideo = Scan.VideoFound;
   Head.HaveAudio = Scan.AudioFound;
   return Head.HaveVideo || Head.HaveAudio;

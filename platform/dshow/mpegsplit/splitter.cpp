@@ -4,6 +4,7 @@
 
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/dshow/mpegsplit/byte_source.h"
+#include "platform/dshow/mpegsplit/video_time_zero.h"
 
 #include <algorithm>
 #include <atomic>
@@ -328,9 +329,10 @@ bool MpegSplitter::route(StreamState &Stream, const std::shared_ptr<std::vector<
     if (At >= Size)
       return true;
     // The packet's stamp belongs to the first picture that starts in it.
-    // When that picture is left out, the group's first picture takes the
-    // time seeking found for it, or goes without a stamp.
-    if (Stream.Video && findStartCode(Data, At, kPictureStartCode) < At)
+    // When that picture is left out, or the packet has no stamp, the
+    // group's first picture takes the time seeking found for it, or goes
+    // without a stamp.
+    if (Stream.Video && (!Packet.HasPts || findStartCode(Data, At, kPictureStartCode) < At))
       Time = Stream.EntryTime;
     Data += At;
     Size -= At;
@@ -368,8 +370,13 @@ bool MpegSplitter::deliverPayload(StreamState &Stream, const std::shared_ptr<std
 
 MpegSplitter::Entry MpegSplitter::locate(REFERENCE_TIME Target) {
   const LONGLONG BytesPerSecond = timing().BytesPerSecond;
+  // From the start, the first sequence header's picture is time zero by
+  // definition of the stream's stamps.
+  Entry Start;
+  if (Head.HaveVideo && Head.VideoStamped)
+    Start.Time = 0;
   if (Target <= 0 || BytesPerSecond == 0 || !Source)
-    return {};
+    return Start;
   const LONGLONG Guess = bytesFor(Target, BytesPerSecond);
   LONGLONG Back = 0;
   for (int Try = 0; Try < kLocateTries && !Stopping; ++Try) {
@@ -403,10 +410,10 @@ MpegSplitter::Entry MpegSplitter::locate(REFERENCE_TIME Target) {
     if (Judge.Best.Offset >= 0)
       return Judge.Best;
     if (From == 0)
-      return {};
+      return Start;
     Back = Back ? Back * 2 : BytesPerSecond / 2;
   }
-  return {};
+  return Start;
 }
 
 void MpegSplitter::EntryJudge::take(const PesPacket &P, LONGLONG At) {
@@ -505,21 +512,24 @@ void MpegSplitter::restampFromHead(LONGLONG Total) {
   if (FAILED(Source->readNow(0, LONG(std::min<LONGLONG>(Total, kTailBytes)), Bytes)))
     return;
   bool VideoDone = !Head.HaveVideo, AudioDone = !Head.HaveAudio;
+  VideoTimeZero VideoZero;
   for (size_t Done = 0; !(VideoDone && AudioDone);) {
     const Unit U = nextUnit(Bytes.data() + Done, Bytes.size() - Done, true);
     if (U.Kind == UnitKind::NeedMore)
       break;
     Done += U.Consumed;
     const PesPacket &P = U.Packet;
-    if (U.Kind != UnitKind::Packet || !P.HasPts)
+    if (U.Kind != UnitKind::Packet)
       continue;
     // The same rule as at connection: video counts from the first sequence
-    // header's packet, audio from the first frame's.
-    if (!VideoDone && P.StreamId == Head.VideoId &&
-        findStartCode(P.Payload, P.PayloadSize, kSequenceHeaderCode) < P.PayloadSize) {
-      Head.VideoBase = P.Pts;
-      Head.VideoStamped = VideoDone = true;
-    } else if (!AudioDone && P.StreamId == Head.AudioId && findAudioFrame(P.Payload, P.PayloadSize) < P.PayloadSize) {
+    // header's picture, audio from the first frame's packet.
+    if (!VideoDone && P.StreamId == Head.VideoId) {
+      VideoZero.take(P.Payload, P.PayloadSize, P.HasPts, P.Pts);
+      if (VideoZero.known()) {
+        Head.VideoBase = VideoZero.stamp(Head.Video.FramePeriod);
+        Head.VideoStamped = VideoDone = true;
+      }
+    } else if (!AudioDone && P.HasPts && P.StreamId == Head.AudioId && findAudioFrame(P.Payload, P.PayloadSize) < P.PayloadSize) {
       Head.AudioBase = P.Pts;
       Head.AudioStamped = AudioDone = true;
     }

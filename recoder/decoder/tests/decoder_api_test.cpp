@@ -100,6 +100,67 @@ TEST(DecoderApi, StartCodeWhoseLastByteIsPastTheEndIsNotFound) {
   Mpeg3DecExit(D);
 }
 
+TEST(DecoderApi, SequenceHeaderAmongThePicturesSlicesIsNotTakenAndTheStepGoesOnToThePicture) {
+  // 32 x 32: I0 with a 64 x 48 sequence header between its two slices (its
+  // second slice then follows the header), I1, the end code.
+  StreamBuilder S;
+  S.sequenceHeader(32, 32);
+  S.gop(true);
+  for (int Tr = 0; Tr < 2; ++Tr) {
+    S.picture(Tr, 1);
+    for (int Row = 1; Row <= 2; ++Row) {
+      if (Tr == 0 && Row == 2)
+        S.sequenceHeader(64, 48);
+      S.slice(Row, 8);
+      S.intraMacroblock(1, 10, 0);
+      S.intraMacroblock(1, 0, 0);
+    }
+  }
+  S.sequenceEnd();
+  Session T(S.Bytes);
+  ASSERT_EQ(T.step(), 0);
+  EXPECT_EQ(T.Desc.temporalReference, 0);
+  // One step per picture: the next step is I1's, at the size in force.
+  ASSERT_EQ(T.step(), 0);
+  EXPECT_EQ(T.Desc.pictureType, 1);
+  EXPECT_EQ(T.Desc.temporalReference, 1);
+  EXPECT_EQ(T.Desc.skipped, 0);
+  EXPECT_EQ(T.Desc.width, 32);
+  EXPECT_EQ(T.Desc.height, 32);
+  ASSERT_EQ(T.step(), 0);
+  EXPECT_EQ(T.Desc.pictureType, 0) << "the end code";
+}
+
+TEST(DecoderApi, NothingIsConvertedIntoABufferMadeForAnotherSize) {
+  StreamBuilder S;
+  S.sequenceHeader(16, 16);
+  S.gop(true);
+  S.picture(0, 1);
+  S.slice(1, 8);
+  S.intraMacroblock(1, 20, 0);
+  S.sequenceEnd();
+  struct Case {
+    int Width, Height;
+    bool Converted;
+  };
+  const Case Cases[] = {{0, 0, true}, {16, 16, true}, {32, 32, false}, {16, 32, false}, {8, 16, false}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Width << "x" << C.Height);
+    for (int Format : {int(DOC_PLANAR), int(DOC_YUY2), int(DOC_RGB565)}) {
+      Session T(S.Bytes);
+      T.Desc.outputFormat = Format;
+      T.Desc.outputPitch = Format == DOC_PLANAR ? 0 : 32;
+      T.Desc.outputWidth = C.Width;
+      T.Desc.outputHeight = C.Height;
+      std::fill(T.Picture.begin(), T.Picture.end(), uint8_t(0xEE));
+      ASSERT_EQ(T.step(), 0);
+      EXPECT_EQ(T.Desc.skipped, 0);
+      const bool Written = std::any_of(T.Picture.begin(), T.Picture.end(), [](uint8_t B) { return B != 0xEE; });
+      EXPECT_EQ(Written, C.Converted) << "format " << Format;
+    }
+  }
+}
+
 // A closed GOP I0 P3 B1 B2 P6 B4 B5 of 16 x 16 pictures with distinct DC
 // levels, then a sequence end code.
 std::vector<uint8_t> closedGop(std::vector<int> &LevelOfTr) {
