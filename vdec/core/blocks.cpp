@@ -334,15 +334,21 @@ struct Target {
 };
 }  // namespace
 
+// The macroblock at (X, Y) of the current store. In a field picture Y
+// counts field rows, and the field's rows are every second store row from
+// the row of its parity.
 static Target target(int X, int Y) {
   DecoderState &S = state();
   FrameStore &F = S.Stores[S.Current];
+  const int Lines = S.FieldPicture ? 2 : 1;
+  const int Parity = S.FieldPicture ? S.BottomField : 0;
   Target T;
-  T.YStride = F.P[0].Width;
-  T.CStride = F.P[1].Width;
-  T.Y = F.P[0].Data + static_cast<ptrdiff_t>(Y) * T.YStride + X;
-  T.Cb = F.P[1].Data + static_cast<ptrdiff_t>(Y / 2) * T.CStride + X / 2;
-  T.Cr = F.P[2].Data + static_cast<ptrdiff_t>(Y / 2) * T.CStride + X / 2;
+  T.YStride = Lines * F.P[0].Width;
+  T.CStride = Lines * F.P[1].Width;
+  T.Y = F.P[0].Data + static_cast<ptrdiff_t>(Y) * T.YStride + Parity * F.P[0].Width + X;
+  const ptrdiff_t Chroma = static_cast<ptrdiff_t>(Y / 2) * T.CStride + Parity * F.P[1].Width + X / 2;
+  T.Cb = F.P[1].Data + Chroma;
+  T.Cr = F.P[2].Data + Chroma;
   return T;
 }
 

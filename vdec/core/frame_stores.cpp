@@ -95,6 +95,7 @@ int flushNewestReference() {
 
 void forgetPending() {
   DecoderState &S = state();
+  S.OpenField = 0;
   S.Pending[S.NewestRef] = S.Pending[S.OlderRef] = S.Pending[S.BStore] = 0;
 }
 
@@ -131,6 +132,10 @@ bool decideSkip() {
 
 void beginPicture() {
   DecoderState &S = state();
+  // The second field of a frame goes into the store its first field began,
+  // whose pending mark (the first field's type) stands for the frame.
+  if (S.SecondField)
+    return;
   if (S.PictureType == 3) {
     S.Current = S.BStore;
     S.Pending[S.BStore] = 3;
@@ -144,9 +149,12 @@ void beginPicture() {
 }
 
 // The slot endPicture delivers: known once beginPicture has run, since
-// nothing it depends on changes while the picture is decoded.
+// nothing it depends on changes while the picture is decoded. A first field
+// delivers nothing: its frame is delivered when the second field ends.
 static int deliveredSlot() {
   DecoderState &S = state();
+  if (S.FieldPicture && !S.SecondField)
+    return -1;
   if (S.PictureType == 3)
     return S.BStore;
   if (S.Pending[S.OlderRef])
