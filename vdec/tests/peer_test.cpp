@@ -593,6 +593,38 @@ const FieldCase kFieldCases[] = {
     {"frame_pictures", fieldOptions(128, 96, 13, true, 1, false, 3), 99.0, 33.0},
 };
 
+// The packed YUV lines of a frame decoded as two field pictures, written
+// field by field as the top-field and bottom-field macroblock writers
+// stretch chroma within each field: top line 2k takes field chroma row k
+// and line 2k + 1 the average of rows k and k + 1 (row k alone at the
+// field's end); bottom line 2k + 1 takes row k and line 2k the average of
+// rows k - 1 and k (row 0 alone at the field's start).
+std::vector<uint8_t> fieldWriterOutput(const Planes &P, int W, int H) {
+  std::vector<uint8_t> Out(size_t(W) * H * 2);
+  const int Cw = W / 2, FieldChromaRows = H / 4;
+  for (int Parity = 0; Parity < 2; ++Parity)
+    for (int Line = 0; Line < H / 2; ++Line) {
+      int A, B;  // the field chroma rows blended for this line
+      if (Parity == 0) {
+        A = Line / 2;
+        B = Line % 2 && A + 1 < FieldChromaRows ? A + 1 : A;
+      } else {
+        B = Line / 2;
+        A = Line % 2 == 0 && B > 0 ? B - 1 : B;
+      }
+      const int FrameLine = 2 * Line + Parity;
+      uint8_t *Row = Out.data() + size_t(FrameLine) * W * 2;
+      for (int X = 0; X < W; ++X)
+        Row[2 * X] = P.Y[size_t(FrameLine) * W + X];
+      const size_t RowA = size_t(2 * A + Parity) * Cw, RowB = size_t(2 * B + Parity) * Cw;
+      for (int I = 0; I < Cw; ++I) {
+        Row[4 * I + 1] = uint8_t((P.Cb[RowA + I] + P.Cb[RowB + I] + 1) >> 1);
+        Row[4 * I + 3] = uint8_t((P.Cr[RowA + I] + P.Cr[RowB + I] + 1) >> 1);
+      }
+    }
+  return Out;
+}
+
 class FieldPictures : public ::testing::TestWithParam<std::tuple<Build, FieldCase>> {};
 
 TEST_P(FieldPictures, EveryFrameMatchesFfmpegAndTheReferenceDecoder) {
@@ -645,9 +677,18 @@ TEST_P(FieldPictures, EveryFrameMatchesFfmpegAndTheReferenceDecoder) {
     if (!Lib.Quarter)
       WorstRecoder = std::min(WorstRecoder, psnr(Y.data(), Recoder[F].Bytes.data(), Y.size()));
     EXPECT_GE(Frame, Lib.Quarter ? C.QuarterBound : C.Bound) << "frame " << F;
+    // Where the decode is exact, the whole frame as it went out (in bands
+    // while decoding, in vdecmmx) equals what the field writers give (for
+    // frame pictures too: the interlaced conversion stretches chroma within
+    // each field alike).
+    if (!Lib.Quarter && C.Bound >= 99.0) {
+      EXPECT_TRUE(Ours[F].Bytes == fieldWriterOutput(P, W, H)) << "frame " << F;
+    }
   }
-  std::printf("%s %s: worst PSNR against ffmpeg %.2f dB, against the reference decoder %.2f dB\n",
-              Lib.Name, C.Name, Worst, WorstRecoder);
+  std::printf("%s %s: worst PSNR against ffmpeg %.2f dB", Lib.Name, C.Name, Worst);
+  if (!Lib.Quarter)
+    std::printf(", against the reference decoder %.2f dB", WorstRecoder);
+  std::printf("\n");
   if (!Lib.Quarter) {
     EXPECT_GE(WorstRecoder, C.Bound);
   }
