@@ -421,16 +421,88 @@ static void predictDirection(const PredTarget &T, const Motion &M, int S, Place 
   }
 }
 
+// Where a W x H area at (X, Y) of a plane Width x Height reads with vector
+// (Mx, My), when it and the samples its interpolation takes lie inside the
+// plane, so that none of placeSource's limits would move it: the source
+// offset and fractions. Answers false otherwise.
+static bool sourceInside(int Width, int Height, int X, int Y, int Mx, int My, int W, int H,
+                         Source &Sc) {
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  const int Fx = Mx & FractionMask, Fy = My & FractionMask;
+  const int Ox = X + (Mx >> kFractionBits), Oy = Y + (My >> kFractionBits);
+  if (Ox < 0 || Oy < 0 || Ox + W + (Fx != 0) > Width || Oy + H + (Fy != 0) > Height)
+    return false;
+  Sc = {static_cast<ptrdiff_t>(Oy) * Width + Ox, Width, Fx, Fy};
+  return true;
+}
+
+// Both kBlock x kBlock chroma blocks of a prediction inside the reference,
+// from planes Cb and Cr at Sc: in one call where the kernel set K offers it.
+template <class K, bool Average>
+static void predictChromaBlocks(const uint8_t *Cb, const uint8_t *Cr, const Source &Sc,
+                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride,
+                                int H = kBlock) {
+  if constexpr (requires { &K::predictChromaPair; }) {
+    K::predictChromaPair(Cb + Sc.Offset, Cr + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, DstCb, DstCr,
+                         DstStride, H, Average);
+  } else {
+    predictBlock<Average>(Cb, Sc, false, DstCb, DstStride, kBlock, H);
+    predictBlock<Average>(Cr, Sc, false, DstCr, DstStride, kBlock, H);
+  }
+}
+
 // Field pictures. A macroblock's rows are field rows: P.Y counts them, and
 // the target's blocks lie on the lines of the picture's parity, rows two
 // store rows apart (see fieldStoreTarget). Field Select of a reference is
 // its store rows of that parity.
+
+// As sourceInside, for a W x H area at field row Y of field Select of a
+// plane Width x Height (the field's rows are the plane's rows of its
+// parity, 2 Width apart).
+static bool fieldSourceInside(int Width, int Height, int X, int Y, int Mx, int My, int W, int H,
+                              int Select, Source &Sc) {
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  const int Fx = Mx & FractionMask, Fy = My & FractionMask;
+  const int Ox = X + (Mx >> kFractionBits), Oy = Y + (My >> kFractionBits);
+  if (Ox < 0 || Oy < 0 || Ox + W + (Fx != 0) > Width || Oy + H + (Fy != 0) > Height / 2)
+    return false;
+  Sc = {static_cast<ptrdiff_t>(2 * Oy + Select) * Width + Ox, 2 * static_cast<ptrdiff_t>(Width),
+        Fx, Fy};
+  return true;
+}
+
+// The common case of predictFieldRows: luma and chroma inside the
+// reference field, straight into the store, one kernel call per plane.
+// Answers false, having predicted nothing, otherwise (and in the quarter-
+// size builds' last row).
+template <bool Average>
+static bool predictFieldInside(const PredTarget &T, Place P, int Top, int Rows,
+                               const FrameStore &Ref, int Mx, int My, int Select) {
+  if (!T.Store || (KernelSet::kScaleShift && P.LastRow))
+    return false;
+  const Plane &L = Ref.P[0], &C = Ref.P[1];
+  Source Luma, Chroma;
+  if (!fieldSourceInside(L.Width, L.Height, P.X, P.Y + Top, Mx, My, 2 * kBlock, Rows, Select,
+                         Luma) ||
+      !fieldSourceInside(C.Width, C.Height, P.X / 2, (P.Y + Top) / 2, Mx / 2, My / 2, kBlock,
+                         Rows / 2, Select, Chroma))
+    return false;
+  predictBlock<Average>(L.Data, Luma, false, T.Block[0] + Top * T.Stride[0], T.Stride[0],
+                        2 * kBlock, Rows);
+  predictChromaBlocks<KernelSet, Average>(C.Data, Ref.P[2].Data, Chroma,
+                                           T.Block[4] + (Top / 2) * T.Stride[4],
+                                           T.Block[5] + (Top / 2) * T.Stride[5], T.Stride[4],
+                                           Rows / 2);
+  return true;
+}
 
 // Field rows Top to Top + Rows - 1 of the macroblock (Top 0 or one block,
 // Rows one or two blocks) from field Select of Ref; My counts field lines.
 template <bool Average>
 static void predictFieldRows(const PredTarget &T, Place P, int Top, int Rows, const FrameStore &Ref,
                              int Mx, int My, int Select) {
+  if (predictFieldInside<Average>(T, P, Top, Rows, Ref, Mx, My, Select))
+    return;
   const int SrcY = 2 * (P.Y + Top) + Select;
   if (lumaAreaInside(T, Ref.P[0], P, Mx, My, 2, SrcY, Rows)) {
     predictArea<Average>(Ref.P[0], P.X, SrcY, Mx, My, 2, P.LastRow,
@@ -526,35 +598,6 @@ static PredTarget fieldStoreTarget(Place P) {
     predictFieldPicture<false>(T, M, 1, P);
   else if (Backward)
     predictFieldPicture<true>(T, M, 1, P);
-}
-
-// Where a W x H area at (X, Y) of a plane Width x Height reads with vector
-// (Mx, My), when it and the samples its interpolation takes lie inside the
-// plane, so that none of placeSource's limits would move it: the source
-// offset and fractions. Answers false otherwise.
-static bool sourceInside(int Width, int Height, int X, int Y, int Mx, int My, int W, int H,
-                         Source &Sc) {
-  constexpr int FractionMask = (1 << kFractionBits) - 1;
-  const int Fx = Mx & FractionMask, Fy = My & FractionMask;
-  const int Ox = X + (Mx >> kFractionBits), Oy = Y + (My >> kFractionBits);
-  if (Ox < 0 || Oy < 0 || Ox + W + (Fx != 0) > Width || Oy + H + (Fy != 0) > Height)
-    return false;
-  Sc = {static_cast<ptrdiff_t>(Oy) * Width + Ox, Width, Fx, Fy};
-  return true;
-}
-
-// Both kBlock x kBlock chroma blocks of a prediction inside the reference,
-// from planes Cb and Cr at Sc: in one call where the kernel set K offers it.
-template <class K, bool Average>
-static void predictChromaBlocks(const uint8_t *Cb, const uint8_t *Cr, const Source &Sc,
-                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride) {
-  if constexpr (requires { &K::predictChromaPair; }) {
-    K::predictChromaPair(Cb + Sc.Offset, Cr + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, DstCb, DstCr,
-                         DstStride, kBlock, Average);
-  } else {
-    predictBlock<Average>(Cb, Sc, false, DstCb, DstStride, kBlock, kBlock);
-    predictBlock<Average>(Cr, Sc, false, DstCr, DstStride, kBlock, kBlock);
-  }
 }
 
 // The common case in few steps: a frame prediction whose luma and chroma
