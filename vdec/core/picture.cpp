@@ -635,7 +635,7 @@ template <bool Average>
 
 // One direction of a macroblock's prediction into the current store.
 template <bool Average>
-static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
+[[gnu::always_inline]] inline static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
                         const FrameStore &Ref) {
   if (M.Kind == KindFrame &&
       predictFrameInside<Average>(Cur, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]))
@@ -645,7 +645,7 @@ static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
 
 // Forms the prediction of a non-intra macroblock straight into the current
 // store; the coded blocks then add their residual to it there.
-static void formPrediction(int Flags, const Motion &M, Place P) {
+[[gnu::always_inline]] inline static void formPrediction(int Flags, const Motion &M, Place P) {
   DecoderState &S = state();
   const FrameStore &Older = S.Stores[S.OlderRef];
   const FrameStore &Newest = S.Stores[S.NewestRef];
@@ -838,8 +838,10 @@ template <bool FieldPic, class Bits>
 
 // Decodes the macroblocks of one slice from address Prev + 1 on. Headers
 // away from the data's end read without end checks.
+// Inlined, as the frame pictures' one was before field pictures had their
+// own: it keeps the frame pictures' slice loop as it was.
 template <bool FieldPic>
-static void decodeSlice(SliceState &St, int Prev) {
+[[gnu::always_inline]] inline static void decodeSlice(SliceState &St, int Prev) {
   DecoderState &S = state();
   SliceContext &C = St.C;
   for (bool First = true;; First = false) {
@@ -869,7 +871,7 @@ static void decodeSlice(SliceState &St, int Prev) {
         std::memset(&Coef, 0, sizeof Coef);
         return;
       }
-      writeIntraMacroblock(Coef, Masks, X, Y, H.FieldDct);
+      writeIntraMacroblock<FieldPic>(Coef, Masks, X, Y, H.FieldDct);
     } else {
       decodeCodedBlocks(C, Coef, Masks, H.Pattern);
       if (C.Error) {
@@ -880,7 +882,7 @@ static void decodeSlice(SliceState &St, int Prev) {
         formFieldPrediction(H.Flags, H.M, placeOf(H.Address));
       else
         formPrediction(H.Flags, H.M, placeOf(H.Address));
-      addResidual(Coef, Masks, X, Y, H.FieldDct, H.Pattern);
+      addResidual<FieldPic>(Coef, Masks, X, Y, H.FieldDct, H.Pattern);
     }
     St.PrevFlags = H.Flags;
     Prev = H.Address;
