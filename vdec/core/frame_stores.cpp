@@ -65,9 +65,11 @@ bool setUpStores(int LumaW, int LumaH, int ChromaW, int ChromaH) {
   S.NewestRef = 1;
   S.BStore = 2;
   // The older reference is cleared too: a P picture that follows a skipped
-  // I picture must not read uninitialised memory.
+  // I picture must not read uninitialised memory. So is the B store: a B
+  // picture whose slices are lost shows it where they would have written.
   clearStore(S.Stores[S.NewestRef]);
   clearStore(S.Stores[S.OlderRef]);
+  clearStore(S.Stores[S.BStore]);
   S.Current = S.OlderRef;
   for (int &P : S.Pending)
     P = 0;

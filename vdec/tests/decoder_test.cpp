@@ -566,6 +566,40 @@ TEST(FieldPictures, AFirstFieldWithoutItsSecondIsPassedOver) {
   EXPECT_EQ(Delivered, 6);
 }
 
+// A B picture whose slices are all lost is shown as what the B store held:
+// black after a set-up, never memory that was not written.
+TEST(FrameStores, ABPictureWithoutSlicesShowsBlack) {
+  std::vector<uint8_t> S = fixture(kMpeg2);
+  std::vector<size_t> Pictures = startCodes(S, 0x00);
+  ASSERT_EQ(Pictures.size(), 4u);  // I0 P2 B1 P3
+  size_t FirstSlice = Pictures[2];
+  while (FirstSlice < Pictures[3] && !(S[FirstSlice] == 0 && S[FirstSlice + 1] == 0 &&
+                                       S[FirstSlice + 2] == 1 && S[FirstSlice + 3] >= 1 &&
+                                       S[FirstSlice + 3] <= 0xAF))
+    ++FirstSlice;
+  ASSERT_LT(FirstSlice, Pictures[3]);
+  S.erase(S.begin() + long(FirstSlice), S.begin() + long(Pictures[3]));
+  Decoder Dec(withEndCodes(S, 1));
+  const int W = scaled(48), H = scaled(32);
+  Dec.output(W, H, W * 2);
+  bool Seen = false;
+  for (int I = 0; I < 10 && !Seen; ++I) {
+    const Call C = Dec.step();
+    if (C.Skipped == 0 && C.Type == 3) {
+      Seen = true;
+      for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+          ASSERT_EQ(Dec.Out[size_t(Y) * W * 2 + 2 * X], 0) << X << "," << Y;
+          ASSERT_EQ(Dec.Out[size_t(Y) * W * 2 + 2 * X + 1], vdec::KernelSet::kClearChroma)
+              << X << "," << Y;
+        }
+    }
+    if (C.Result != 0)
+      break;
+  }
+  EXPECT_TRUE(Seen);
+}
+
 TEST(Output, PitchShorterThanARowWritesNothing) {
   Decoder Dec(fixture(kMpeg1));
   Dec.output(32, 32, scaled(32) * 2 - 2);  // one byte pair short of a packed YUV row
