@@ -346,8 +346,9 @@ void parsePictureHeader() {
   // A field picture of the other parity than an open first field, and of
   // the same kind (B or reference), is that frame's second field: it takes
   // the first field's place in the group and its decode-or-skip decision.
-  // Anything else leaves a first field without its second (its store keeps
-  // the other field's old lines, and is delivered as the frame goes).
+  // Anything else leaves a first field without its second: its store keeps
+  // the other field's old lines; a reference frame so left still goes out
+  // in display order, a lone B field is not shown.
   const int Structure = S.Mpeg2 ? peekPictureStructure(S.PictureType) : 3;
   const bool Second = Structure != 3 && S.OpenField == 3 - Structure &&
                       (S.PictureType == 3) == (S.OpenFieldType == 3);
