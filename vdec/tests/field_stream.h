@@ -67,7 +67,7 @@ private:
     if (Frame) {
       picture(Tr, Type, 3);
       Structure = 3;
-      writePicture(Type, false);
+      writePicture(Type);
       return;
     }
     const int FirstStructure = Opt.TopFieldFirst ? 1 : 2;
@@ -77,7 +77,7 @@ private:
       const int FieldType = Type == 1 && F == 1 ? 2 : Type;
       picture(Tr, FieldType, Structure);
       SecondOfI = Type == 1 && F == 1;
-      writePicture(FieldType, F == 1);
+      writePicture(FieldType);
     }
     SecondOfI = false;
   }
@@ -258,7 +258,7 @@ private:
     }
   }
 
-  void writePicture(int Type, bool /*Second*/) {
+  void writePicture(int Type) {
     const int Rows = fieldPicture() ? Opt.Height / 32 : Opt.Height / 16;
     const int Cols = Opt.Width / 16;
     for (int Row = 0; Row < Rows; ++Row) {
