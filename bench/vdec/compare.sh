@@ -12,13 +12,17 @@
 #   vdecmmx, vdecpenq   to null and to packed YUV, against mpeg2dec -o null
 #   vdecpen             the same, and against mpeg2dec -c (no acceleration)
 # vdecpenq decodes and delivers at half width and height.
+# Then field coding: one stream of field pictures and the same construction
+# as frame pictures (written by vdec_field_streams, beside vdec_bench, since
+# ffmpeg's encoder writes no field pictures), each build's time on the field
+# pictures over its time on the frame pictures (below 1: fields are faster).
 #   vdec_compare.sh [PATH_TO_vdec_bench] [FRAMES] [ROUNDS]
-# VDEC_STREAMS picks streams by name (default: all four).
+# VDEC_STREAMS picks streams by name (default: all four and field_coding).
 set -eu
 BENCH=${1:-$(dirname "$0")/vdec_bench}
 FRAMES=${2:-600}
 ROUNDS=${3:-5}
-STREAMS=${VDEC_STREAMS:-"testsrc2_progressive testsrc2_interlaced mandelbrot_progressive mandelbrot_interlaced"}
+STREAMS=${VDEC_STREAMS:-"testsrc2_progressive testsrc2_interlaced mandelbrot_progressive mandelbrot_interlaced field_coding"}
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 
@@ -49,6 +53,7 @@ summary() {
 FIGURES="vdecmmx:null vdecmmx:yuy2 vdecpen:null vdecpen:yuy2 vdecpenq:null vdecpenq:yuy2"
 printf '%-24s %-20s %-22s %-22s\n' "stream" "figure" "vs mpeg2dec" "vs mpeg2dec -c"
 for NAME in $STREAMS; do
+  [ "$NAME" = field_coding ] && continue
   make_stream "$NAME"
   STREAM=$DIR/$NAME.m2v
   rm -f "$DIR"/ratio.*
@@ -73,3 +78,29 @@ for NAME in $STREAMS; do
   done
 done
 echo "ratios: peer processor time / ours, min / median / max over $ROUNDS rounds; $FRAMES pictures"
+
+case " $STREAMS " in *" field_coding "*)
+  "$(dirname "$BENCH")/vdec_field_streams" "$FRAMES" "$DIR/fields.m2v" "$DIR/frames.m2v"
+  rm -f "$DIR"/ratio.*
+  for _ in $(seq "$ROUNDS"); do
+    for F in $FIGURES; do
+      BUILD=${F%:*} MODE=${F#*:}
+      ARGS=()
+      [ "$MODE" = null ] && ARGS=(--null)
+      FRAME_T=$(cpu_seconds "$BENCH" "$BUILD" "$DIR/frames.m2v" "${ARGS[@]}")
+      FIELD_T=$(cpu_seconds "$BENCH" "$BUILD" "$DIR/fields.m2v" "${ARGS[@]}")
+      awk -v a="$FIELD_T" -v b="$FRAME_T" 'BEGIN { print a / b }' >> "$DIR/ratio.$BUILD.$MODE"
+      echo "$FRAME_T" >> "$DIR/frames.$BUILD.$MODE"
+      echo "$FIELD_T" >> "$DIR/fields.$BUILD.$MODE"
+    done
+  done
+  printf '\n%-24s %-20s %-22s %-22s %-22s\n' "stream" "figure" "field / frame time" "frame pictures s" "field pictures s"
+  for F in $FIGURES; do
+    BUILD=${F%:*} MODE=${F#*:}
+    printf '%-24s %-20s %-22s %-22s %-22s\n' field_coding "$BUILD $MODE" \
+      "$(summary < "$DIR/ratio.$BUILD.$MODE")" "$(summary < "$DIR/frames.$BUILD.$MODE")" \
+      "$(summary < "$DIR/fields.$BUILD.$MODE")"
+  done
+  echo "field coding: processor time on field pictures / on frame pictures, min / median / max over $ROUNDS rounds"
+  ;;
+esac

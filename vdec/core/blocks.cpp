@@ -334,15 +334,22 @@ struct Target {
 };
 }  // namespace
 
+// The macroblock at (X, Y) of the current store. In a field picture Y
+// counts field rows, and the field's rows are every second store row from
+// the row of its parity.
+template <bool FieldPic>
 static Target target(int X, int Y) {
   DecoderState &S = state();
   FrameStore &F = S.Stores[S.Current];
+  const int Lines = FieldPic ? 2 : 1;
+  const int Parity = FieldPic ? S.BottomField : 0;
   Target T;
-  T.YStride = F.P[0].Width;
-  T.CStride = F.P[1].Width;
-  T.Y = F.P[0].Data + static_cast<ptrdiff_t>(Y) * T.YStride + X;
-  T.Cb = F.P[1].Data + static_cast<ptrdiff_t>(Y / 2) * T.CStride + X / 2;
-  T.Cr = F.P[2].Data + static_cast<ptrdiff_t>(Y / 2) * T.CStride + X / 2;
+  T.YStride = Lines * F.P[0].Width;
+  T.CStride = Lines * F.P[1].Width;
+  T.Y = F.P[0].Data + static_cast<ptrdiff_t>(Y) * T.YStride + Parity * F.P[0].Width + X;
+  const ptrdiff_t Chroma = static_cast<ptrdiff_t>(Y / 2) * T.CStride + Parity * F.P[1].Width + X / 2;
+  T.Cb = F.P[1].Data + Chroma;
+  T.Cr = F.P[2].Data + Chroma;
   return T;
 }
 
@@ -359,8 +366,9 @@ static uint8_t *lumaBlock(const Target &T, int Bk, int FieldDct, ptrdiff_t &Stri
   return T.Y + kBlock * (Bk & 1) + kBlock * (Bk >> 1) * T.YStride;
 }
 
+template <bool FieldPic>
 void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct) {
-  Target T = target(X, Y);
+  Target T = target<FieldPic>(X, Y);
   for (int Bk = 0; Bk < 4; ++Bk) {
     ptrdiff_t Stride;
     uint8_t *D = lumaBlock(T, Bk, FieldDct, Stride);
@@ -370,9 +378,10 @@ void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int 
   KernelSet::idctIntraStore(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
 
+template <bool FieldPic>
 void addResidual(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct,
                  int Pattern) {
-  Target T = target(X, Y);
+  Target T = target<FieldPic>(X, Y);
   for (int Bk = 0; Bk < 4; ++Bk) {
     if (!(Pattern & (0x800 >> Bk)))
       continue;
@@ -387,5 +396,10 @@ void addResidual(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int Fi
   if (Pattern & 0x40)
     KernelSet::idctAddInPlace(Coef.Block[5], T.Cr, T.CStride, Masks[5]);
 }
+
+template void writeIntraMacroblock<false>(CoefBuffer &, const uint16_t[6], int, int, int);
+template void writeIntraMacroblock<true>(CoefBuffer &, const uint16_t[6], int, int, int);
+template void addResidual<false>(CoefBuffer &, const uint16_t[6], int, int, int, int);
+template void addResidual<true>(CoefBuffer &, const uint16_t[6], int, int, int, int);
 
 }  // namespace vdec

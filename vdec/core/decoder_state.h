@@ -126,6 +126,16 @@ struct DecoderState {
   PictureCoding Coding;
   int BottomField = 0;
   int MbPerPicture = 0;
+  // Field pictures. The two fields of a frame are decoded into one store
+  // and delivered together: the first field begins the picture (the store
+  // roles rotate), the second ends it. OpenField is the structure (1 top,
+  // 2 bottom) of a first field whose second has not come yet, 0 for none;
+  // OpenFieldType its picture coding type and OpenFieldDecoded whether it
+  // was decoded (its second field follows its decision).
+  bool FieldPicture = false;
+  bool SecondField = false;
+  int OpenField = 0, OpenFieldType = 0;
+  bool OpenFieldDecoded = false;
 
   // Macroblock origins by address, grown with the picture.
   std::vector<int32_t> MbOriginX, MbOriginY;

@@ -48,6 +48,7 @@ static Step frameDriver(DecodeFrameDesc *D) {
   }
   if (Code == 0x1B7) {
     int Flushed = flushNewestReference();
+    S.OpenField = 0;
     skipBytes(4);
     ++D->pictureCount;
     D->pictureType = 0;
@@ -87,6 +88,7 @@ int32_t VDEC_EXPORT_NAME(MpegDecInit)(const uint8_t **Current, const uint8_t **E
   S.BitOffsetP = BitOffset;
   S.SequenceWait = true;
   S.Discontinuity = true;
+  S.OpenField = 0;
   buildDefaultMatrices();
   return 0;
 }

@@ -65,9 +65,11 @@ bool setUpStores(int LumaW, int LumaH, int ChromaW, int ChromaH) {
   S.NewestRef = 1;
   S.BStore = 2;
   // The older reference is cleared too: a P picture that follows a skipped
-  // I picture must not read uninitialised memory.
+  // I picture must not read uninitialised memory. So is the B store: a B
+  // picture whose slices are lost shows it where they would have written.
   clearStore(S.Stores[S.NewestRef]);
   clearStore(S.Stores[S.OlderRef]);
+  clearStore(S.Stores[S.BStore]);
   S.Current = S.OlderRef;
   for (int &P : S.Pending)
     P = 0;
@@ -95,6 +97,7 @@ int flushNewestReference() {
 
 void forgetPending() {
   DecoderState &S = state();
+  S.OpenField = 0;
   S.Pending[S.NewestRef] = S.Pending[S.OlderRef] = S.Pending[S.BStore] = 0;
 }
 
@@ -131,6 +134,10 @@ bool decideSkip() {
 
 void beginPicture() {
   DecoderState &S = state();
+  // The second field of a frame goes into the store its first field began,
+  // whose pending mark (the first field's type) stands for the frame.
+  if (S.SecondField)
+    return;
   if (S.PictureType == 3) {
     S.Current = S.BStore;
     S.Pending[S.BStore] = 3;
@@ -144,9 +151,12 @@ void beginPicture() {
 }
 
 // The slot endPicture delivers: known once beginPicture has run, since
-// nothing it depends on changes while the picture is decoded.
+// nothing it depends on changes while the picture is decoded. A first field
+// delivers nothing: its frame is delivered when the second field ends.
 static int deliveredSlot() {
   DecoderState &S = state();
+  if (S.FieldPicture && !S.SecondField)
+    return -1;
   if (S.PictureType == 3)
     return S.BStore;
   if (S.Pending[S.OlderRef])

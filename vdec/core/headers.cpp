@@ -229,6 +229,7 @@ static void rebuildPositionTables() {
 void parseSequenceHeader() {
   DecoderState &S = state();
   S.SequenceRefused = false;
+  S.OpenField = 0;
   if (peek32() != 0x1B3 || *S.BitOffsetP != 0) {
     findStartCode(true);
     return;
@@ -288,6 +289,41 @@ void parseSequenceHeader() {
   S.SequenceWait = false;
 }
 
+// The picture structure the coding extension after a picture header gives
+// (3, a frame, when there is none), read ahead of the cursor: the cursor
+// stays on the picture header's first bit after the type.
+static int peekPictureStructure(int PictureType) {
+  DecoderState &S = state();
+  const uint8_t *At = *S.CurrentP;
+  const int32_t Bit = *S.BitOffsetP;
+  readBits(16);  // vbv_delay
+  if (PictureType == 2 || PictureType == 3)
+    readBits(4);
+  if (PictureType == 3)
+    readBits(4);
+  while (readBits(1) && *S.CurrentP < *S.EndP)
+    readBits(8);
+  int Structure = 3;
+  for (;;) {
+    int Code = nextStartCode();
+    if (Code == 0x1B2) {
+      skipBytes(4);
+      continue;
+    }
+    if (Code != 0x1B5)
+      break;
+    skipBytes(4);
+    if (readBits(4) == 8) {
+      readBits(16 + 2);  // f_codes, intra DC precision
+      Structure = static_cast<int>(readBits(2));
+      break;
+    }
+  }
+  *S.CurrentP = At;
+  *S.BitOffsetP = Bit;
+  return Structure;
+}
+
 void parseGroupHeader() {
   DecoderState &S = state();
   S.RunningCounter = -1;
@@ -304,9 +340,22 @@ void parsePictureHeader() {
   DecoderState &S = state();
   DecodeFrameDesc *D = S.Desc;
   skipBytes(4);
-  ++S.RunningCounter;
   S.TemporalReference = static_cast<int>(readBits(10));
   S.PictureType = static_cast<int>(readBits(3));
+
+  // A field picture of the other parity than an open first field, and of
+  // the same kind (B or reference), is that frame's second field: it takes
+  // the first field's place in the group and its decode-or-skip decision.
+  // Anything else leaves a first field without its second: its store keeps
+  // the other field's old lines; a reference frame so left still goes out
+  // in display order, a lone B field is not shown.
+  const int Structure = S.Mpeg2 ? peekPictureStructure(S.PictureType) : 3;
+  const bool Second = Structure != 3 && S.OpenField == 3 - Structure &&
+                      (S.PictureType == 3) == (S.OpenFieldType == 3);
+  const bool SecondDecoded = Second && S.OpenFieldDecoded;
+  S.OpenField = 0;
+  if (!Second)
+    ++S.RunningCounter;
 
   ++D->pictureCount;
   D->width = S.HorizontalSize >> KernelSet::kScaleShift;
@@ -316,8 +365,17 @@ void parsePictureHeader() {
   int Offset = S.TemporalReference - S.RunningCounter + 1;
   D->frameGap = (S.PictureType == 3 || S.TemporalReference != S.RunningCounter) ? Offset : 0;
 
-  if (decideSkip())
+  if (Second ? !SecondDecoded : decideSkip()) {
+    if (Second) {
+      D->skipped = 1;
+      findStartCode(false);
+    } else if (Structure == 1 || Structure == 2) {
+      S.OpenField = Structure;
+      S.OpenFieldType = S.PictureType;
+      S.OpenFieldDecoded = false;
+    }
     return;
+  }
 
   readBits(16);  // vbv_delay
   if (S.PictureType == 2 || S.PictureType == 3) {
@@ -339,16 +397,20 @@ void parsePictureHeader() {
   }
   D->pictureStructure = S.Coding.PictureStructure;
 
-  // Field pictures are refused: handled like a picture the caller's mask
-  // leaves out, so the stream resumes cleanly at the next frame picture.
-  if (S.Coding.PictureStructure != 3) {
-    int Flushed = flushNewestReference();
-    S.Discontinuity = true;
-    D->skipped = Flushed ? 0 : 1;
-    findStartCode(false);
-    return;
+  // What the look-ahead found is what was parsed, unless the extension is
+  // damaged; a structure of 0 (reserved) is decoded as a frame.
+  S.FieldPicture = Structure == 1 || Structure == 2;
+  S.SecondField = Second && S.FieldPicture;
+  if (S.FieldPicture) {
+    S.BottomField = Structure == 2 ? 1 : 0;
+    S.Coding.PictureStructure = Structure;
+    if (!S.SecondField) {
+      S.OpenField = Structure;
+      S.OpenFieldType = S.PictureType;
+      S.OpenFieldDecoded = true;
+    }
   }
-  S.MbPerPicture = S.MbWidth * S.MbHeight;
+  S.MbPerPicture = S.MbWidth * (S.FieldPicture ? S.MbHeight / 2 : S.MbHeight);
 
   int Delivered = decodePicture();
   if (Delivered == 1)

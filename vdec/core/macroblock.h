@@ -43,10 +43,13 @@ struct SliceContext {
 // blocks.cpp
 void decodeIntraBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6]);
 void decodeCodedBlocks(SliceContext &C, CoefBuffer &Coef, uint16_t Masks[6], int Pattern);
-// Writes a reconstructed intra macroblock into the current store at (X, Y).
+// Writes a reconstructed intra macroblock into the current store at (X, Y)
+// (in a field picture, FieldPic: Y counts the field's rows).
+template <bool FieldPic>
 void writeIntraMacroblock(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct);
 // Adds the coded blocks' residual to the prediction already in the current
 // store at (X, Y).
+template <bool FieldPic>
 void addResidual(CoefBuffer &Coef, const uint16_t Masks[6], int X, int Y, int FieldDct,
                  int Pattern);
 

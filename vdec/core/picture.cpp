@@ -1,8 +1,10 @@
 // The picture data layer: the slice loop, macroblock headers, motion
 // vectors, skipped macroblocks and the forming of predictions.
 //
-// One slice decoder serves MPEG-1 and MPEG-2 frame pictures of every coding
-// type; field pictures never reach it (the header layer refuses them).
+// One slice decoder serves MPEG-1 and MPEG-2 pictures of every coding type,
+// built twice: once for frame pictures and once for field pictures, whose
+// macroblocks lie on every second line of the store and predict from single
+// fields of the references.
 #include "vdec/core/decoder_state.h"
 #include "vdec/core/macroblock.h"
 
@@ -14,7 +16,15 @@ namespace vdec {
 
 namespace {
 
-enum PredictionKind { KindFrame = 1, KindField = 2, KindDualPrime = 4 };
+// Kinds 1, 2 and 4 occur in frame pictures; 3, 5 and 6 in field pictures.
+enum PredictionKind {
+  KindFrame = 1,
+  KindField = 2,        // each field of the macroblock from a field of the reference
+  Kind16x8 = 3,         // upper and lower halves, each from a field
+  KindDualPrime = 4,
+  KindWholeField = 5,   // the whole macroblock from one field
+  KindDualPrimeField = 6,
+};
 
 // Motion of one macroblock: per direction (0 forward, 1 backward) up to
 // two vectors in half samples and their field selects.
@@ -139,6 +149,34 @@ template <class Bits>
       P[Rr][S][1] = V * 2;
       M.Vector[Rr][S][0] = P[Rr][S][0];
       M.Vector[Rr][S][1] = V;
+    }
+    break;
+  case KindWholeField:
+    M.FieldSelect[0][S] = static_cast<int>(B.get(1));
+    for (int T = 0; T < 2; ++T) {
+      P[0][S][T] = decodeMotionComponent(B, C, R[T], P[0][S][T]);
+      P[1][S][T] = P[0][S][T];
+      M.Vector[0][S][T] = P[0][S][T];
+    }
+    break;
+  case Kind16x8:
+    for (int Rr = 0; Rr < 2; ++Rr) {
+      M.FieldSelect[Rr][S] = static_cast<int>(B.get(1));
+      for (int T = 0; T < 2; ++T) {
+        P[Rr][S][T] = decodeMotionComponent(B, C, R[T], P[Rr][S][T]);
+        M.Vector[Rr][S][T] = P[Rr][S][T];
+      }
+    }
+    break;
+  case KindDualPrimeField:
+    // The vertical predictor counts field lines already.
+    P[0][S][0] = decodeMotionComponent(B, C, R[0], P[0][S][0]);
+    M.Dmv[0] = decodeDualPrimeDelta(B, C);
+    P[0][S][1] = decodeMotionComponent(B, C, R[1], P[0][S][1]);
+    M.Dmv[1] = decodeDualPrimeDelta(B, C);
+    for (int T = 0; T < 2; ++T) {
+      P[1][S][T] = P[0][S][T];
+      M.Vector[0][S][T] = P[0][S][T];
     }
     break;
   case KindDualPrime: {
@@ -293,16 +331,22 @@ static void averageInto(const PredTarget &T, const MacroblockBuffer &B) {
 // none of predictArea's limits would move a block, and the quarter-size
 // builds' last-row rule (which ends every block's prediction on its own
 // row) is not in play.
-static bool wholeLumaInside(const PredTarget &T, const Plane &Pl, Place P, int Mx, int My,
-                            int RowStep, int Y) {
+// Spans rows Y, Y + RowStep, ... of Height rows of the macroblock's width.
+static bool lumaAreaInside(const PredTarget &T, const Plane &Pl, Place P, int Mx, int My,
+                           int RowStep, int Y, int Height) {
   if (!T.Store || (KernelSet::kScaleShift && P.LastRow))
     return false;
   constexpr int FractionMask = (1 << kFractionBits) - 1;
   const int W = 2 * kBlock + ((Mx & FractionMask) != 0);
-  const int Rows = 2 * kBlock / RowStep + ((My & FractionMask) != 0);
+  const int Rows = Height + ((My & FractionMask) != 0);
   const int Ox = P.X + (Mx >> kFractionBits);
   const int Oy = Y + RowStep * (My >> kFractionBits);
   return Ox >= 0 && Ox + W <= Pl.Width && Oy >= 0 && Oy + RowStep * (Rows - 1) < Pl.Height;
+}
+
+static bool wholeLumaInside(const PredTarget &T, const Plane &Pl, Place P, int Mx, int My,
+                            int RowStep, int Y) {
+  return lumaAreaInside(T, Pl, P, Mx, My, RowStep, Y, 2 * kBlock / RowStep);
 }
 
 template <bool Average>
@@ -396,14 +440,164 @@ static bool sourceInside(int Width, int Height, int X, int Y, int Mx, int My, in
 // from planes Cb and Cr at Sc: in one call where the kernel set K offers it.
 template <class K, bool Average>
 static void predictChromaBlocks(const uint8_t *Cb, const uint8_t *Cr, const Source &Sc,
-                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride) {
+                                uint8_t *DstCb, uint8_t *DstCr, ptrdiff_t DstStride,
+                                int H = kBlock) {
   if constexpr (requires { &K::predictChromaPair; }) {
     K::predictChromaPair(Cb + Sc.Offset, Cr + Sc.Offset, Sc.Stride, Sc.Fx, Sc.Fy, DstCb, DstCr,
-                         DstStride, kBlock, Average);
+                         DstStride, H, Average);
   } else {
-    predictBlock<Average>(Cb, Sc, false, DstCb, DstStride, kBlock, kBlock);
-    predictBlock<Average>(Cr, Sc, false, DstCr, DstStride, kBlock, kBlock);
+    predictBlock<Average>(Cb, Sc, false, DstCb, DstStride, kBlock, H);
+    predictBlock<Average>(Cr, Sc, false, DstCr, DstStride, kBlock, H);
   }
+}
+
+// Field pictures. A macroblock's rows are field rows: P.Y counts them, and
+// the target's blocks lie on the lines of the picture's parity, rows two
+// store rows apart (see fieldStoreTarget). Field Select of a reference is
+// its store rows of that parity.
+
+// As sourceInside, for a W x H area at field row Y of field Select of a
+// plane Width x Height (the field's rows are the plane's rows of its
+// parity, 2 Width apart).
+static bool fieldSourceInside(int Width, int Height, int X, int Y, int Mx, int My, int W, int H,
+                              int Select, Source &Sc) {
+  constexpr int FractionMask = (1 << kFractionBits) - 1;
+  const int Fx = Mx & FractionMask, Fy = My & FractionMask;
+  const int Ox = X + (Mx >> kFractionBits), Oy = Y + (My >> kFractionBits);
+  if (Ox < 0 || Oy < 0 || Ox + W + (Fx != 0) > Width || Oy + H + (Fy != 0) > Height / 2)
+    return false;
+  Sc = {static_cast<ptrdiff_t>(2 * Oy + Select) * Width + Ox, 2 * static_cast<ptrdiff_t>(Width),
+        Fx, Fy};
+  return true;
+}
+
+// The common case of predictFieldRows: luma and chroma inside the
+// reference field, straight into the store, one kernel call per plane.
+// Answers false, having predicted nothing, otherwise (and in the quarter-
+// size builds' last row).
+template <bool Average>
+static bool predictFieldInside(const PredTarget &T, Place P, int Top, int Rows,
+                               const FrameStore &Ref, int Mx, int My, int Select) {
+  if (!T.Store || (KernelSet::kScaleShift && P.LastRow))
+    return false;
+  const Plane &L = Ref.P[0], &C = Ref.P[1];
+  Source Luma, Chroma;
+  if (!fieldSourceInside(L.Width, L.Height, P.X, P.Y + Top, Mx, My, 2 * kBlock, Rows, Select,
+                         Luma) ||
+      !fieldSourceInside(C.Width, C.Height, P.X / 2, (P.Y + Top) / 2, Mx / 2, My / 2, kBlock,
+                         Rows / 2, Select, Chroma))
+    return false;
+  predictBlock<Average>(L.Data, Luma, false, T.Block[0] + Top * T.Stride[0], T.Stride[0],
+                        2 * kBlock, Rows);
+  predictChromaBlocks<KernelSet, Average>(C.Data, Ref.P[2].Data, Chroma,
+                                           T.Block[4] + (Top / 2) * T.Stride[4],
+                                           T.Block[5] + (Top / 2) * T.Stride[5], T.Stride[4],
+                                           Rows / 2);
+  return true;
+}
+
+// Field rows Top to Top + Rows - 1 of the macroblock (Top 0 or one block,
+// Rows one or two blocks) from field Select of Ref; My counts field lines.
+template <bool Average>
+static void predictFieldRows(const PredTarget &T, Place P, int Top, int Rows, const FrameStore &Ref,
+                             int Mx, int My, int Select) {
+  if (predictFieldInside<Average>(T, P, Top, Rows, Ref, Mx, My, Select))
+    return;
+  const int SrcY = 2 * (P.Y + Top) + Select;
+  if (lumaAreaInside(T, Ref.P[0], P, Mx, My, 2, SrcY, Rows)) {
+    predictArea<Average>(Ref.P[0], P.X, SrcY, Mx, My, 2, P.LastRow,
+                         T.Block[0] + Top * T.Stride[0], T.Stride[0], 2 * kBlock, Rows);
+  } else {
+    for (int Half = Top / kBlock; Half < (Top + Rows) / kBlock; ++Half)
+      for (int Bx = 0; Bx < 2; ++Bx) {
+        const int Q = 2 * Half + Bx;
+        predictArea<Average>(Ref.P[0], P.X + kBlock * Bx, 2 * (P.Y + kBlock * Half) + Select, Mx,
+                             My, 2, P.LastRow, T.Block[Q], T.Stride[Q], kBlock, kBlock);
+      }
+  }
+  uint8_t *const Chroma[2] = {T.Block[4] + (Top / 2) * T.Stride[4],
+                              T.Block[5] + (Top / 2) * T.Stride[5]};
+  predictChroma<Average>(Ref, P.X / 2, 2 * ((P.Y + Top) / 2) + Select, Mx / 2, My / 2, 2,
+                         P.LastRow, Chroma, T.Stride + 4, kBlock, Rows / 2);
+}
+
+// The reference a field of direction S (0 forward, 1 backward) comes from.
+// The second field of a P frame finds the field of the other parity, the
+// first field of its own frame, in the store being decoded.
+static const FrameStore &fieldReference(int S, int Select) {
+  const DecoderState &St = state();
+  if (S == 1)
+    return St.Stores[St.NewestRef];
+  if (St.SecondField && St.PictureType == 2 && Select != St.BottomField)
+    return St.Stores[St.Current];
+  return St.Stores[St.OlderRef];
+}
+
+template <bool Average>
+static void predictFieldPicture(const PredTarget &T, const Motion &M, int S, Place P) {
+  switch (M.Kind) {
+  case Kind16x8:
+    for (int Half = 0; Half < 2; ++Half) {
+      const int Select = M.FieldSelect[Half][S];
+      predictFieldRows<Average>(T, P, kBlock * Half, kBlock, fieldReference(S, Select),
+                                M.Vector[Half][S][0], M.Vector[Half][S][1], Select);
+    }
+    return;
+  case KindDualPrimeField: {
+    if constexpr (Average)
+      return;  // P pictures only
+    DecoderState &St = state();
+    const int Own = St.BottomField, Other = 1 - Own;
+    const int Mx = M.Vector[0][S][0], My = M.Vector[0][S][1];
+    predictFieldRows<false>(T, P, 0, 2 * kBlock, fieldReference(S, Own), Mx, My, Own);
+    // The other parity lies one field period away: the vector halved,
+    // plus the differential and the line between the two parities.
+    const int Dx = ((Mx + (Mx > 0)) >> 1) + M.Dmv[0];
+    const int Dy = ((My + (My > 0)) >> 1) + M.Dmv[1] + (Own == 0 ? -1 : 1);
+    const PredTarget Opposite = bufferTarget(St.Pred2);
+    predictFieldRows<false>(Opposite, P, 0, 2 * kBlock, fieldReference(S, Other), Dx, Dy, Other);
+    averageInto(T, St.Pred2);
+    return;
+  }
+  default: {
+    const int Select = M.FieldSelect[0][S];
+    predictFieldRows<Average>(T, P, 0, 2 * kBlock, fieldReference(S, Select), M.Vector[0][S][0],
+                              M.Vector[0][S][1], Select);
+    return;
+  }
+  }
+}
+
+// The current store's lines of the field being decoded at field row P.Y.
+static PredTarget fieldStoreTarget(Place P) {
+  DecoderState &S = state();
+  FrameStore &F = S.Stores[S.Current];
+  const ptrdiff_t Y = F.P[0].Width, C = F.P[1].Width;
+  uint8_t *Luma = F.P[0].Data + (2 * P.Y + S.BottomField) * Y + P.X;
+  PredTarget T;
+  for (int Q = 0; Q < 4; ++Q) {
+    T.Block[Q] = Luma + kBlock * (Q & 1) + kBlock * (Q >> 1) * 2 * Y;
+    T.Stride[Q] = 2 * Y;
+  }
+  // Chroma field row P.Y / 2 is store row P.Y + parity (P.Y is even).
+  for (int Cc = 1; Cc < 3; ++Cc) {
+    T.Block[3 + Cc] = F.P[Cc].Data + (P.Y + S.BottomField) * C + P.X / 2;
+    T.Stride[3 + Cc] = 2 * C;
+  }
+  T.Store = true;
+  return T;
+}
+
+// Forms the prediction of a field picture's macroblock in the current store.
+[[gnu::noinline]] static void formFieldPrediction(int Flags, const Motion &M, Place P) {
+  const PredTarget T = fieldStoreTarget(P);
+  bool Forward = Flags & vlc::MB_FORWARD, Backward = Flags & vlc::MB_BACKWARD;
+  if (Forward || !Backward)
+    predictFieldPicture<false>(T, M, 0, P);
+  if (Backward && !Forward)
+    predictFieldPicture<false>(T, M, 1, P);
+  else if (Backward)
+    predictFieldPicture<true>(T, M, 1, P);
 }
 
 // The common case in few steps: a frame prediction whose luma and chroma
@@ -441,7 +635,7 @@ template <bool Average>
 
 // One direction of a macroblock's prediction into the current store.
 template <bool Average>
-static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
+[[gnu::always_inline]] inline static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
                         const FrameStore &Ref) {
   if (M.Kind == KindFrame &&
       predictFrameInside<Average>(Cur, P, Ref, M.Vector[0][S][0], M.Vector[0][S][1]))
@@ -451,7 +645,7 @@ static void predictInto(const FrameStore &Cur, const Motion &M, int S, Place P,
 
 // Forms the prediction of a non-intra macroblock straight into the current
 // store; the coded blocks then add their residual to it there.
-static void formPrediction(int Flags, const Motion &M, Place P) {
+[[gnu::always_inline]] inline static void formPrediction(int Flags, const Motion &M, Place P) {
   DecoderState &S = state();
   const FrameStore &Older = S.Stores[S.OlderRef];
   const FrameStore &Newest = S.Stores[S.NewestRef];
@@ -469,18 +663,33 @@ static void formPrediction(int Flags, const Motion &M, Place P) {
     predictInto<true>(Cur, M, 1, P, Newest);
 }
 
+// A macroblock's place; in field pictures Y counts field rows.
 static Place placeOf(int Address) {
   const DecoderState &S = state();
-  return {S.MbOriginX[Address], S.MbOriginY[Address],
-          Address >= (S.MbHeight - 1) * S.MbWidth};
+  return {S.MbOriginX[Address], S.MbOriginY[Address], Address >= S.MbPerPicture - S.MbWidth};
+}
+
+// The motion of a P macroblock without vectors: zero, from the same
+// position of the forward reference (in field pictures, of the field of
+// the picture's own parity).
+template <bool FieldPic>
+static Motion zeroMotion() {
+  Motion M;
+  if constexpr (FieldPic) {
+    M.Kind = KindWholeField;
+    M.FieldSelect[0][0] = state().BottomField;
+  }
+  return M;
 }
 
 // Predicts the skipped macroblocks Prev + 1 to Address - 1, which repeat
-// the motion of the macroblock before them (B pictures) or take a zero
-// vector (P pictures).
+// the directions of the macroblock before them with the predictors as
+// vectors (B pictures) or take a zero vector (P pictures). In field
+// pictures they predict from fields of their own parity.
+template <bool FieldPic>
 [[gnu::noinline]] static void predictSkipped(SliceState &St, int Prev, int Address) {
   const DecoderState &S = state();
-  Motion Skip;
+  Motion Skip = zeroMotion<FieldPic>();
   int SkipFlags = vlc::MB_FORWARD;
   if (S.PictureType == 2) {
     St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
@@ -490,10 +699,15 @@ static Place placeOf(int Address) {
       bool FullPel = Sd == 0 ? S.FullPelForward : S.FullPelBackward;
       for (int T = 0; T < 2; ++T)
         Skip.Vector[0][Sd][T] = FullPel ? St.Pmv[0][Sd][T] * 2 : St.Pmv[0][Sd][T];
+      Skip.FieldSelect[0][Sd] = S.BottomField;
     }
   }
-  for (int A = Prev + 1; A < Address; ++A)
-    formPrediction(SkipFlags, Skip, placeOf(A));
+  for (int A = Prev + 1; A < Address; ++A) {
+    if constexpr (FieldPic)
+      formFieldPrediction(SkipFlags, Skip, placeOf(A));
+    else
+      formPrediction(SkipFlags, Skip, placeOf(A));
+  }
 }
 
 namespace {
@@ -530,7 +744,7 @@ constexpr uint64_t kMostHeaderBytes = (7 + kMostHeaderBits + 7) / 8 + 8;
 // any skipped before it; First marks a slice's first macroblock. Reads and
 // side effects are the same with either reader, so a NearBits header (used
 // where kMostHeaderBytes remain) decodes what a BitWindow one would.
-template <class Bits>
+template <bool FieldPic, class Bits>
 [[gnu::always_inline]] static inline HeaderRead readHeader(Bits &B, SliceState &St, int Prev,
                                                            bool First, Header &H) {
   DecoderState &S = state();
@@ -547,7 +761,7 @@ template <class Bits>
   if (Address >= S.MbPerPicture || Address < 0)
     return HeaderRead::SliceEnd;  // outside the picture: abandon the slice
   if (!First && Increment > 1)
-    predictSkipped(St, Prev, Address);
+    predictSkipped<FieldPic>(St, Prev, Address);
   H.Increment = Increment;
   H.Address = Address;
 
@@ -559,17 +773,29 @@ template <class Bits>
   B.skip(TypeCode.Length);
   const int Flags = TypeCode.Value;
   H.Flags = Flags;
-  const bool FrameDctOnly = S.Coding.FramePredFrameDct != 0;
-  if ((Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD)) && !FrameDctOnly) {
-    static const int KindOf[4] = {0, KindField, KindFrame, KindDualPrime};
-    H.M.Kind = KindOf[B.get(2)];
-    if (H.M.Kind == 0 || (H.M.Kind == KindDualPrime && S.PictureType == 3)) {
-      C.Error |= ErrMotion;  // reserved motion type
-      return HeaderRead::SliceEnd;
+  if constexpr (FieldPic) {
+    // Field pictures always say how they predict, and have no DCT type.
+    if (Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD)) {
+      static const int KindOf[4] = {0, KindWholeField, Kind16x8, KindDualPrimeField};
+      H.M.Kind = KindOf[B.get(2)];
+      if (H.M.Kind == 0 || (H.M.Kind == KindDualPrimeField && S.PictureType == 3)) {
+        C.Error |= ErrMotion;  // reserved motion type
+        return HeaderRead::SliceEnd;
+      }
     }
+  } else {
+    const bool FrameDctOnly = S.Coding.FramePredFrameDct != 0;
+    if ((Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD)) && !FrameDctOnly) {
+      static const int KindOf[4] = {0, KindField, KindFrame, KindDualPrime};
+      H.M.Kind = KindOf[B.get(2)];
+      if (H.M.Kind == 0 || (H.M.Kind == KindDualPrime && S.PictureType == 3)) {
+        C.Error |= ErrMotion;  // reserved motion type
+        return HeaderRead::SliceEnd;
+      }
+    }
+    if (!FrameDctOnly && (Flags & (vlc::MB_INTRA | vlc::MB_PATTERN)))
+      H.FieldDct = static_cast<int>(B.get(1));
   }
-  if (!FrameDctOnly && (Flags & (vlc::MB_INTRA | vlc::MB_PATTERN)))
-    H.FieldDct = static_cast<int>(B.get(1));
   if (Flags & vlc::MB_QUANT) {
     int Code = static_cast<int>(B.get(5));
     C.Quant = S.Coding.QScaleType ? C.Vlc->NonLinearScale[Code] : 2 * Code;
@@ -577,7 +803,10 @@ template <class Bits>
 
   if (Flags & vlc::MB_INTRA) {
     if (S.Coding.ConcealmentVectors) {
+      // One vector, of a field in field pictures.
       Motion Concealment;
+      if constexpr (FieldPic)
+        Concealment.Kind = KindWholeField;
       decodeVectors(B, St, Concealment, 0, false);
       if (!B.get(1))
         C.Error |= ErrMarker;
@@ -593,7 +822,7 @@ template <class Bits>
   if (!(Flags & (vlc::MB_FORWARD | vlc::MB_BACKWARD))) {
     // P macroblock without motion compensation: zero forward vector.
     St.Pmv[0][0][0] = St.Pmv[0][0][1] = St.Pmv[1][0][0] = St.Pmv[1][0][1] = 0;
-    H.M = Motion{};
+    H.M = zeroMotion<FieldPic>();
   }
   if (Flags & vlc::MB_PATTERN) {
     vlc::VlcEntry E = C.Vlc->CodedBlockPattern[B.peek(9)];
@@ -609,7 +838,10 @@ template <class Bits>
 
 // Decodes the macroblocks of one slice from address Prev + 1 on. Headers
 // away from the data's end read without end checks.
-static void decodeSlice(SliceState &St, int Prev) {
+// Inlined, as the frame pictures' one was before field pictures had their
+// own: it keeps the frame pictures' slice loop as it was.
+template <bool FieldPic>
+[[gnu::always_inline]] inline static void decodeSlice(SliceState &St, int Prev) {
   DecoderState &S = state();
   SliceContext &C = St.C;
   for (bool First = true;; First = false) {
@@ -617,12 +849,12 @@ static void decodeSlice(SliceState &St, int Prev) {
     HeaderRead Read = HeaderRead::Again;
     if (C.Bits.hasAhead(kMostHeaderBytes)) {
       NearBits B(C.Bits);
-      Read = readHeader(B, St, Prev, First, H);
+      Read = readHeader<FieldPic>(B, St, Prev, First, H);
       if (Read != HeaderRead::Again)
         B.writeBack(C.Bits);
     }
     if (Read == HeaderRead::Again)
-      Read = readHeader(C.Bits, St, Prev, First, H);
+      Read = readHeader<FieldPic>(C.Bits, St, Prev, First, H);
     if (Read != HeaderRead::Decoded)
       return;
 
@@ -639,15 +871,18 @@ static void decodeSlice(SliceState &St, int Prev) {
         std::memset(&Coef, 0, sizeof Coef);
         return;
       }
-      writeIntraMacroblock(Coef, Masks, X, Y, H.FieldDct);
+      writeIntraMacroblock<FieldPic>(Coef, Masks, X, Y, H.FieldDct);
     } else {
       decodeCodedBlocks(C, Coef, Masks, H.Pattern);
       if (C.Error) {
         std::memset(&Coef, 0, sizeof Coef);
         return;
       }
-      formPrediction(H.Flags, H.M, placeOf(H.Address));
-      addResidual(Coef, Masks, X, Y, H.FieldDct, H.Pattern);
+      if constexpr (FieldPic)
+        formFieldPrediction(H.Flags, H.M, placeOf(H.Address));
+      else
+        formPrediction(H.Flags, H.M, placeOf(H.Address));
+      addResidual<FieldPic>(Coef, Masks, X, Y, H.FieldDct, H.Pattern);
     }
     St.PrevFlags = H.Flags;
     Prev = H.Address;
@@ -663,7 +898,9 @@ int decodePicture() {
   BitWindow &B = St.C.Bits;
   B.load(*S.CurrentP, *S.EndP, *S.BitOffsetP);
   bool Damaged = false;
-  const int Rows = S.MbHeight;
+  // A field picture has half the frame's macroblock rows.
+  const bool FieldPic = S.FieldPicture;
+  const int Rows = FieldPic ? S.MbHeight / 2 : S.MbHeight;
   St.RangeValid[0] = rangeValid(0);
   St.RangeValid[1] = rangeValid(1);
   for (int Code = B.nextStartCode(); Code >= 0x101 && Code <= 0x1AF; Code = B.nextStartCode()) {
@@ -676,13 +913,18 @@ int decodePicture() {
       B.skip(8);
     if (Row > Rows)
       continue;  // a slice below the picture is passed over
-    bandOutputReaches(Row - 1);
+    // The frame rows above this slice's are final (in a field picture the
+    // other field's rows are, from the first field).
+    bandOutputReaches(FieldPic ? 2 * (Row - 1) : Row - 1);
     St.C.Quant = S.Coding.QScaleType ? St.C.Vlc->NonLinearScale[QCode] : 2 * QCode;
     St.C.Error = 0;
     St.C.DcPred[0] = St.C.DcPred[1] = St.C.DcPred[2] = 8192;
     std::memset(St.Pmv, 0, sizeof St.Pmv);
     St.PrevFlags = 0;
-    decodeSlice(St, (Row - 1) * S.MbWidth - 1);
+    if (FieldPic)
+      decodeSlice<true>(St, (Row - 1) * S.MbWidth - 1);
+    else
+      decodeSlice<false>(St, (Row - 1) * S.MbWidth - 1);
     if (St.C.Error & ErrRange)
       Damaged = true;
   }

@@ -17,6 +17,7 @@
 #include "vdec/core/decoder_state.h"
 #include "vdec/core/macroblock.h"
 #include "codec/common/mpeg12_tables.h"
+#include "vdec/tests/field_stream.h"
 #include "vdec/vdec.h"
 
 namespace {
@@ -488,24 +489,115 @@ TEST(Robustness, OversizedOrEmptySequencesAreRefused) {
   }
 }
 
-TEST(Robustness, FieldPicturesAreRefused) {
-  std::vector<uint8_t> S = fixture(kMpeg2);
-  // Picture coding extension: 32 bits start code, 4 identifier, 16 f_codes,
-  // 2 intra DC precision, then picture_structure: make every picture a top
-  // field.
-  size_t Count = 0;
-  for (size_t E : startCodes(S, 0xB5))
-    if ((S[E + 4] >> 4) == 8) {
-      setBits(S, E * 8 + 32 + 4 + 16 + 2, 2, 1);
-      ++Count;
+// Field pictures: the two fields of a frame go into one store and the
+// frame is delivered once, when its second field ends, in display order.
+TEST(FieldPictures, EachPairDeliversOneFrameInDisplayOrder) {
+  vdec::testing::FieldStreamOptions O;  // 64 x 64: I0 P3 B1 B2 P6 B4 B5, all field pairs
+  for (bool TopFirst : {true, false}) {
+    O.TopFieldFirst = TopFirst;
+    Decoder Dec(withEndCodes(vdec::testing::makeFieldStream(O), 1));
+    Dec.output(scaled(64), scaled(64), scaled(64) * 2);
+    std::vector<Call> Calls;
+    std::vector<int> Structures;
+    for (int I = 0; I < 100; ++I) {
+      Calls.push_back(Dec.step());
+      Structures.push_back(Dec.D.pictureStructure);
+      if (Calls.back().Result != 0)
+        break;
     }
-  ASSERT_GT(Count, 0u);
-  Decoder Dec(S);
-  Dec.output(48, 32, 96);
+    ASSERT_GE(Calls.size(), 15u);
+    // Fourteen field pictures, then the end code delivers P6.
+    EXPECT_EQ(skippedOf(Calls, 15),
+              (std::vector<int>{1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0}));
+    const int First = TopFirst ? 1 : 2;
+    for (size_t I = 0; I < 14; ++I)
+      EXPECT_EQ(Structures[I], I % 2 ? 3 - First : First) << I;
+    // Temporal references of the calls that delivered: the display order
+    // follows from the rules of frame pictures, with one call per field.
+    EXPECT_EQ(Calls[1].TemporalReference, 0);
+    EXPECT_EQ(Calls[5].TemporalReference, 1);
+    EXPECT_EQ(Calls[7].TemporalReference, 2);
+  }
+}
+
+// The second field takes the first field's decision: with only I pictures
+// decoded, an I frame whose second field is a P field still comes out
+// whole, as in a full decode.
+TEST(FieldPictures, SecondFieldFollowsTheFirstFieldsDecision) {
+  vdec::testing::FieldStreamOptions O;
+  const std::vector<uint8_t> Stream = withEndCodes(vdec::testing::makeFieldStream(O), 1);
+  std::vector<uint8_t> Full;
+  {
+    Decoder Dec(Stream);
+    Dec.output(scaled(64), scaled(64), scaled(64) * 2);
+    Dec.step();
+    ASSERT_EQ(Dec.step().Skipped, 0);
+    Full = Dec.Out;
+  }
+  Decoder Dec(Stream);
+  Dec.D.decodeMask = 1;
+  Dec.output(scaled(64), scaled(64), scaled(64) * 2);
   std::vector<Call> Calls = Dec.run();
+  int Delivered = 0;
   for (const Call &C : Calls)
-    EXPECT_EQ(C.Skipped, 1);
-  EXPECT_EQ(Dec.D.pictureStructure, 1);
+    Delivered += C.Skipped == 0;
+  EXPECT_EQ(Delivered, 1);
+  EXPECT_EQ(Calls[1].Skipped, 0);
+  EXPECT_EQ(Dec.Out, Full);
+}
+
+// A first field whose second never comes (cut out of the stream) leaves
+// its frame with the other field's old lines; decoding goes on, and the
+// frames after it are delivered as before.
+TEST(FieldPictures, AFirstFieldWithoutItsSecondIsPassedOver) {
+  vdec::testing::FieldStreamOptions O;
+  std::vector<uint8_t> S = vdec::testing::makeFieldStream(O);
+  std::vector<size_t> Pictures = startCodes(S, 0x00);
+  ASSERT_GE(Pictures.size(), 14u);
+  // Pictures 4 and 5 are B1's fields: drop the second.
+  S.erase(S.begin() + long(Pictures[5]), S.begin() + long(Pictures[6]));
+  Decoder Dec(withEndCodes(S, 1));
+  Dec.output(scaled(64), scaled(64), scaled(64) * 2);
+  std::vector<Call> Calls = Dec.run();
+  int Delivered = 0;
+  for (const Call &C : Calls)
+    Delivered += C.Skipped == 0;
+  // B1 is lost; the six other frames come out.
+  EXPECT_EQ(Delivered, 6);
+}
+
+// A B picture whose slices are all lost is shown as what the B store held:
+// black after a set-up, never memory that was not written.
+TEST(FrameStores, ABPictureWithoutSlicesShowsBlack) {
+  std::vector<uint8_t> S = fixture(kMpeg2);
+  std::vector<size_t> Pictures = startCodes(S, 0x00);
+  ASSERT_EQ(Pictures.size(), 4u);  // I0 P2 B1 P3
+  size_t FirstSlice = Pictures[2];
+  while (FirstSlice < Pictures[3] && !(S[FirstSlice] == 0 && S[FirstSlice + 1] == 0 &&
+                                       S[FirstSlice + 2] == 1 && S[FirstSlice + 3] >= 1 &&
+                                       S[FirstSlice + 3] <= 0xAF))
+    ++FirstSlice;
+  ASSERT_LT(FirstSlice, Pictures[3]);
+  S.erase(S.begin() + long(FirstSlice), S.begin() + long(Pictures[3]));
+  Decoder Dec(withEndCodes(S, 1));
+  const int W = scaled(48), H = scaled(32);
+  Dec.output(W, H, W * 2);
+  bool Seen = false;
+  for (int I = 0; I < 10 && !Seen; ++I) {
+    const Call C = Dec.step();
+    if (C.Skipped == 0 && C.Type == 3) {
+      Seen = true;
+      for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+          ASSERT_EQ(Dec.Out[size_t(Y) * W * 2 + 2 * X], 0) << X << "," << Y;
+          ASSERT_EQ(Dec.Out[size_t(Y) * W * 2 + 2 * X + 1], vdec::KernelSet::kClearChroma)
+              << X << "," << Y;
+        }
+    }
+    if (C.Result != 0)
+      break;
+  }
+  EXPECT_TRUE(Seen);
 }
 
 TEST(Output, PitchShorterThanARowWritesNothing) {

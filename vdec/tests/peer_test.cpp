@@ -3,6 +3,7 @@
 // ffmpeg's planes, vdecpenq against ffmpeg's decode scaled to half size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "recoder/decoder/tests/peer_util.h"
 #include "recoder/decoder/tests/stream_builder.h"
+#include "vdec/tests/field_stream.h"
 #include "vdec/kernels/kernels.h"
 #include "vdec/kernels/plain/plain.h"
 #include "vdec/vdec.h"
@@ -552,6 +555,151 @@ TEST_P(DualPrime, FramePicturesMatchFfmpeg) {
 INSTANTIATE_TEST_SUITE_P(Builds, DualPrime, ::testing::Values(kMmx, kPen, kPenQ),
                          [](const ::testing::TestParamInfo<Build> &I) {
                            return std::string(I.param.Name);
+                         });
+
+// Field pictures, which ffmpeg's encoder never writes: streams written here
+// (field_stream.h) with field, 16 x 8 and dual-prime prediction, skipped
+// macroblocks and second fields predicted from their first, mixed with
+// frame pictures, in both field orders. Every frame reaches the output once,
+// in display order, as ffmpeg and the reference decoder decode it.
+struct FieldCase {
+  const char *Name;
+  vdec::testing::FieldStreamOptions Options;
+  double Bound;  // worst PSNR of any frame, full size (99: identical)
+  double QuarterBound;
+};
+
+vdec::testing::FieldStreamOptions fieldOptions(int W, int H, int Frames, bool Tff, int FrameEvery,
+                                               bool Residual, uint32_t Seed) {
+  vdec::testing::FieldStreamOptions O;
+  O.Width = W;
+  O.Height = H;
+  O.Frames = Frames;
+  O.TopFieldFirst = Tff;
+  O.FrameEvery = FrameEvery;
+  O.Residual = Residual;
+  O.Seed = Seed;
+  return O;
+}
+
+const FieldCase kFieldCases[] = {
+    // Flat blocks and predictions inside the references: exact everywhere.
+    {"top_first_fields", fieldOptions(128, 96, 13, true, 0, false, 3), 99.0, 33.0},
+    {"bottom_first_mixed", fieldOptions(128, 96, 13, false, 3, false, 5), 99.0, 33.0},
+    // A residual, whose mismatch control makes transforms differ slightly.
+    {"top_first_mixed_residual", fieldOptions(176, 128, 10, true, 4, true, 7), 40.0, 33.0},
+    {"bottom_first_residual_720", fieldOptions(720, 480, 7, false, 5, true, 11), 40.0, 33.0},
+    // The same kind of content as frame pictures only.
+    {"frame_pictures", fieldOptions(128, 96, 13, true, 1, false, 3), 99.0, 33.0},
+};
+
+// The packed YUV lines of a frame decoded as two field pictures, written
+// field by field as the top-field and bottom-field macroblock writers
+// stretch chroma within each field: top line 2k takes field chroma row k
+// and line 2k + 1 the average of rows k and k + 1 (row k alone at the
+// field's end); bottom line 2k + 1 takes row k and line 2k the average of
+// rows k - 1 and k (row 0 alone at the field's start).
+std::vector<uint8_t> fieldWriterOutput(const Planes &P, int W, int H) {
+  std::vector<uint8_t> Out(size_t(W) * H * 2);
+  const int Cw = W / 2, FieldChromaRows = H / 4;
+  for (int Parity = 0; Parity < 2; ++Parity)
+    for (int Line = 0; Line < H / 2; ++Line) {
+      int A, B;  // the field chroma rows blended for this line
+      if (Parity == 0) {
+        A = Line / 2;
+        B = Line % 2 && A + 1 < FieldChromaRows ? A + 1 : A;
+      } else {
+        B = Line / 2;
+        A = Line % 2 == 0 && B > 0 ? B - 1 : B;
+      }
+      const int FrameLine = 2 * Line + Parity;
+      uint8_t *Row = Out.data() + size_t(FrameLine) * W * 2;
+      for (int X = 0; X < W; ++X)
+        Row[2 * X] = P.Y[size_t(FrameLine) * W + X];
+      const size_t RowA = size_t(2 * A + Parity) * Cw, RowB = size_t(2 * B + Parity) * Cw;
+      for (int I = 0; I < Cw; ++I) {
+        Row[4 * I + 1] = uint8_t((P.Cb[RowA + I] + P.Cb[RowB + I] + 1) >> 1);
+        Row[4 * I + 3] = uint8_t((P.Cr[RowA + I] + P.Cr[RowB + I] + 1) >> 1);
+      }
+    }
+  return Out;
+}
+
+class FieldPictures : public ::testing::TestWithParam<std::tuple<Build, FieldCase>> {};
+
+TEST_P(FieldPictures, EveryFrameMatchesFfmpegAndTheReferenceDecoder) {
+  if (!haveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const Build &Lib = std::get<0>(GetParam());
+  const FieldCase &C = std::get<1>(GetParam());
+  const int FullW = C.Options.Width, FullH = C.Options.Height;
+  const std::vector<uint8_t> Stream = vdec::testing::makeFieldStream(C.Options);
+  TempDir T;
+  {
+    std::ofstream Out(T.path("f.m2v"), std::ios::binary);
+    Out.write(reinterpret_cast<const char *>(Stream.data()), std::streamsize(Stream.size()));
+  }
+  const std::string Ref = "ffmpeg -v error -y -threads 1 -f mpegvideo -i '" + T.path("f.m2v") +
+                          "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" +
+                          T.path("r.yuv") + "'";
+  ASSERT_EQ(std::system(Ref.c_str()), 0);
+  const std::vector<uint8_t> FullReference = readFile(T.path("r.yuv"));
+  const size_t Frames = size_t(C.Options.Frames);
+  ASSERT_EQ(FullReference.size(), Frames * planarSize(FullW, FullH));
+
+  // The reference decoder agrees with ffmpeg (full size).
+  const std::vector<mvdec::testing::DecodedPicture> Recoder = mvdec::testing::decodeStream(Stream);
+  ASSERT_EQ(Recoder.size(), Frames);
+
+  std::vector<uint8_t> Reference =
+      Lib.Quarter ? halveDecode(FullReference, FullW, FullH) : FullReference;
+  const int W = Lib.Quarter ? FullW / 2 : FullW, H = Lib.Quarter ? FullH / 2 : FullH;
+  const std::vector<Picture> Ours = decode(Lib, Stream, W, H, 1, 2);
+  ASSERT_EQ(Ours.size(), Frames);
+  double Worst = 99, WorstRecoder = 99;
+  for (size_t F = 0; F < Frames; ++F) {
+    const Planes P = planesOf(Reference, F, W, H);
+    std::vector<uint8_t> Y(size_t(W) * H), Cb, Cr;
+    for (size_t I = 0; I < Y.size(); ++I)
+      Y[I] = Ours[F].Bytes[2 * I];
+    // Chroma from the rows that carry a chroma row unblended (interlaced
+    // at full size, progressive at half size).
+    for (int K = 0; K < H / 2; ++K) {
+      const int Line = !Lib.Quarter && (K & 1) ? 2 * K + 1 : 2 * K;
+      for (int I = 0; I < W / 2; ++I) {
+        Cb.push_back(Ours[F].Bytes[size_t(Line) * W * 2 + 4 * I + 1]);
+        Cr.push_back(Ours[F].Bytes[size_t(Line) * W * 2 + 4 * I + 3]);
+      }
+    }
+    const double Frame = std::min({psnr(Y.data(), P.Y, Y.size()), psnr(Cb.data(), P.Cb, Cb.size()),
+                                   psnr(Cr.data(), P.Cr, Cr.size())});
+    Worst = std::min(Worst, Frame);
+    if (!Lib.Quarter)
+      WorstRecoder = std::min(WorstRecoder, psnr(Y.data(), Recoder[F].Bytes.data(), Y.size()));
+    EXPECT_GE(Frame, Lib.Quarter ? C.QuarterBound : C.Bound) << "frame " << F;
+    // Where the decode is exact, the whole frame as it went out (in bands
+    // while decoding, in vdecmmx) equals what the field writers give (for
+    // frame pictures too: the interlaced conversion stretches chroma within
+    // each field alike).
+    if (!Lib.Quarter && C.Bound >= 99.0) {
+      EXPECT_TRUE(Ours[F].Bytes == fieldWriterOutput(P, W, H)) << "frame " << F;
+    }
+  }
+  std::printf("%s %s: worst PSNR against ffmpeg %.2f dB", Lib.Name, C.Name, Worst);
+  if (!Lib.Quarter)
+    std::printf(", against the reference decoder %.2f dB", WorstRecoder);
+  std::printf("\n");
+  if (!Lib.Quarter) {
+    EXPECT_GE(WorstRecoder, C.Bound);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FieldPictures,
+                         ::testing::Combine(::testing::Values(kMmx, kPen, kPenQ),
+                                            ::testing::ValuesIn(kFieldCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Build, FieldCase>> &I) {
+                           return std::string(std::get<0>(I.param).Name) + "_" +
+                                  std::get<1>(I.param).Name;
                          });
 
 }  // namespace
