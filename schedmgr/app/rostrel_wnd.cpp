@@ -9,9 +9,6 @@
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/vaultdb.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace schedmgr {
 
 namespace {

@@ -3,6 +3,7 @@
 #include "schedmgr/res_text.h"
 #include "schedmgr/ui/host.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace schedmgr::ui {
