@@ -2,13 +2,13 @@
 // same session, refused while the machine-wide half exists without the
 // session half (a program of the suite in another session).
 //
-// Every name of a machine root lives in one name space here ("Local\" and
-// "Global\" name the same objects), so a second session cannot be made for
-// real: a test plays the other session by holding the machine-wide mutex
-// alone, which is exactly what a program of another session leaves visible.
+// The process moves between sessions (platform/kernel/testing.h) to play
+// programs of two sessions; some cases hold the machine-wide mutex alone,
+// which is exactly what a program of another session leaves visible.
 #include "common/session_ticket.h"
 
 #include "platform/kernel/machine.h"
+#include "platform/kernel/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ protected:
     tavisk::kernel::resetMachineRootForTests();
   }
   void TearDown() override {
+    tavisk::kernel::clearTestSession();
     std::error_code Ignored;
     std::filesystem::remove_all(Root, Ignored);
   }
@@ -92,6 +93,26 @@ TEST_F(SessionTicket, AProgramInAnotherSessionRefusesUntilItEnds) {
   CloseHandle(OtherSession);
   CSrvTicket Later;
   EXPECT_TRUE(Later.Granted());
+}
+
+// Programs of session 0 and of session 1: whichever comes second in another
+// session is refused, and a program of the first one's session still joins.
+TEST_F(SessionTicket, TheFirstSessionKeepsTheTicketAgainstAnother) {
+  for (DWORD First : {0u, 1u}) {
+    SCOPED_TRACE(First);
+    const DWORD Other = 1 - First;
+    tavisk::kernel::setTestSession(First);
+    auto Running = std::make_unique<CSrvTicket>();
+    ASSERT_TRUE(Running->Granted());
+    tavisk::kernel::setTestSession(Other);
+    EXPECT_FALSE(CSrvTicket().Granted());
+    tavisk::kernel::setTestSession(First);
+    EXPECT_TRUE(CSrvTicket().Granted());
+    // Once the first session's program ends, the other session may start.
+    Running.reset();
+    tavisk::kernel::setTestSession(Other);
+    EXPECT_TRUE(CSrvTicket().Granted());
+  }
 }
 
 TEST_F(SessionTicket, ASessionHalfWithoutTheMachineWideOneIsRefused) {

@@ -4,11 +4,15 @@
 #include "platform/com/objbase.h"
 
 #include "platform/com/internal/class_keys.h"
+#include "platform/com/testing.h"
 #include "platform/kernel/kernel.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -16,6 +20,40 @@ namespace tavisk::com {
 namespace {
 
 thread_local long InitCount = 0;
+
+// The start-up faults (testing.h): a test's own list, else the variable's.
+struct StartupFaults {
+  std::mutex Lock;
+  std::optional<std::string> Set;
+};
+
+StartupFaults &startupFaults() {
+  static auto *Faults = new StartupFaults;
+  return *Faults;
+}
+
+// Whether Call is on the list of start-up calls that fail.
+bool startupFails(std::string_view Call) {
+  std::string List;
+  {
+    StartupFaults &F = startupFaults();
+    std::lock_guard<std::mutex> Guard(F.Lock);
+    if (F.Set)
+      List = *F.Set;
+    else if (const char *Given = std::getenv("TAVISK_COM_FAULT"))
+      List = Given;
+  }
+  for (size_t At = 0; At <= List.size();) {
+    size_t End = List.find(',', At);
+    if (End == std::string::npos)
+      End = List.size();
+    const std::string_view Item(List.data() + At, End - At);
+    if (Item.size() == Call.size() && strncasecmp(Item.data(), Call.data(), Call.size()) == 0)
+      return true;
+    At = End + 1;
+  }
+  return false;
+}
 
 struct RegisteredClass {
   CLSID Clsid;
@@ -90,19 +128,40 @@ HRESULT registryClassObject(REFCLSID Clsid, REFIID Iid, void **Object) {
 }
 
 } // namespace
+
+void setStartupFaults(const std::string &List) {
+  StartupFaults &F = startupFaults();
+  std::lock_guard<std::mutex> Guard(F.Lock);
+  F.Set = List;
+}
+
+void clearStartupFaults() {
+  StartupFaults &F = startupFaults();
+  std::lock_guard<std::mutex> Guard(F.Lock);
+  F.Set.reset();
+}
+
 } // namespace tavisk::com
 
 using namespace tavisk::com;
 
 extern "C" {
 
-HRESULT CoInitializeEx(LPVOID, DWORD) { return InitCount++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(LPVOID, DWORD) {
+  if (startupFails("CoInitialize"))
+    return E_OUTOFMEMORY;
+  return InitCount++ == 0 ? S_OK : S_FALSE;
+}
 HRESULT CoInitialize(LPVOID Reserved) { return CoInitializeEx(Reserved, COINIT_APARTMENTTHREADED); }
 void CoUninitialize(void) {
   if (InitCount > 0)
     --InitCount;
 }
-HRESULT OleInitialize(LPVOID Reserved) { return CoInitializeEx(Reserved, COINIT_APARTMENTTHREADED); }
+HRESULT OleInitialize(LPVOID Reserved) {
+  if (startupFails("OleInitialize"))
+    return E_OUTOFMEMORY;
+  return CoInitializeEx(Reserved, COINIT_APARTMENTTHREADED);
+}
 void OleUninitialize(void) { CoUninitialize(); }
 
 HRESULT OleRun(LPUNKNOWN Unknown) { return Unknown ? S_OK : E_INVALIDARG; }

@@ -6,6 +6,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/session.h"
 #include "platform/kernel/mapping.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/directory.h"

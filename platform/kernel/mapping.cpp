@@ -244,7 +244,7 @@ HANDLE CreateFileMapping(HANDLE File, LPSECURITY_ATTRIBUTES, DWORD Protect, DWOR
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string_view Name;
+  std::string Name;
   if (!tableObjectName(RawName, Name))
     return nullptr;
   uint64_t Size = (static_cast<uint64_t>(MaximumSizeHigh) << 32) | MaximumSizeLow;
@@ -254,7 +254,7 @@ HANDLE CreateFileMapping(HANDLE File, LPSECURITY_ATTRIBUTES, DWORD Protect, DWOR
 }
 
 HANDLE OpenFileMapping(DWORD Access, BOOL, LPCSTR RawName) {
-  std::string_view Name;
+  std::string Name;
   if (!RawName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

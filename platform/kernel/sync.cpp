@@ -212,7 +212,7 @@ void SyncObject::consume(WaitLocks &Locks) {
 // ---- Creating and opening --------------------------------------------------
 
 template <class F> static HANDLE createObject(ObjectKind Kind, LPCSTR RawName, F &&Init) {
-  std::string_view Name;
+  std::string Name;
   if (!tableObjectName(RawName, Name))
     return nullptr;
   if (Name.empty()) {
@@ -240,7 +240,7 @@ template <class F> static HANDLE createObject(ObjectKind Kind, LPCSTR RawName, F
 }
 
 static HANDLE openObject(ObjectKind Kind, LPCSTR RawName) {
-  std::string_view Name;
+  std::string Name;
   if (!RawName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -61,6 +61,14 @@ TAVISK_PLATFORM_API void setMessageBoxBackend(MessageBoxBackend Backend);
 TAVISK_PLATFORM_API int defaultMessageBoxAnswer(UINT Type);
 
 
+// ---- Sessions -----------------------------------------------------------------
+
+// From now on this process runs in Session (session.h): named objects made
+// or opened afterwards follow it, handles already open keep their objects.
+// clearTestSession returns to the session the process started in.
+TAVISK_PLATFORM_API void setTestSession(DWORD Session);
+TAVISK_PLATFORM_API void clearTestSession();
+
 // ---- Host calls ---------------------------------------------------------------
 // Every host call of the files, drives, paths and profile code goes through
 // this table, so a test can swap one entry (fail the third pwrite with

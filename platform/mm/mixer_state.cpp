@@ -23,8 +23,9 @@ void initialise(MixerState &State, const MixerTree &Tree) {
 }
 
 MixerState *openState(const MixerTree &Tree) {
-  HANDLE Mapping =
-      CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(MixerState), "Tavisk Sound Mixer");
+  // The sound card is hardware: one mixer for every session of the machine.
+  HANDLE Mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(MixerState),
+                                     "Global\\Tavisk Sound Mixer");
   auto *State = Mapping ? static_cast<MixerState *>(MapViewOfFile(Mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
   // The view keeps the mapping for the life of the process.
   if (Mapping)

@@ -61,7 +61,4 @@ namespace tavisk::shell {
 // registration's flags plus one.
 inline constexpr const char *SessionNotifyProperty = "TaviskSessionNotification";
 
-// The session every program of a machine root runs in.
-inline constexpr LPARAM ConsoleSessionId = 1;
-
 } // namespace tavisk::shell

@@ -225,7 +225,7 @@ LRESULT CSchedmgrWnd::OnPowerBroadcast(WPARAM Event, LPARAM Data) {
       Thread->CallReservedCapgraph1();
       RecThreadSuspended = true;
     }
-    return CWnd::WindowProc(WM_POWERBROADCAST, Event, Data);
+    return CTrayIconWnd::WindowProc(WM_POWERBROADCAST, Event, Data);
   }
   AutoSuspend = false;
   const bool Resumed = Event == PBT_APMRESUMEAUTOMATIC || Event == PBT_APMRESUMECRITICAL;
@@ -251,7 +251,7 @@ LRESULT CSchedmgrWnd::OnPowerBroadcast(WPARAM Event, LPARAM Data) {
   }
   if (Event == PBT_APMQUERYSUSPENDFAILED)
     Power.CloseTimer();
-  return CWnd::WindowProc(WM_POWERBROADCAST, Event, Data);
+  return CTrayIconWnd::WindowProc(WM_POWERBROADCAST, Event, Data);
 }
 
 // ---- The wake-up library --------------------------------------------------------------------------

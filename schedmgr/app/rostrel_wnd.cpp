@@ -9,9 +9,6 @@
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/vaultdb.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace schedmgr {
 
 namespace {
@@ -26,15 +23,6 @@ std::optional<DWORD> readDword(HKEY Key, const char *Name) {
       Type != REG_DWORD || Size != sizeof Value)
     return std::nullopt;
   return Value;
-}
-
-// Copies a tooltip into its field, cut on a character boundary.
-template <size_t N> void copyTip(char (&Field)[N], const std::string &Text) {
-  size_t Length = std::min(Text.size(), N - 1);
-  while (Length > 0 && Length < Text.size() && (static_cast<unsigned char>(Text[Length]) & 0xC0) == 0x80)
-    --Length;
-  std::memcpy(Field, Text.data(), Length);
-  Field[Length] = '\0';
 }
 
 void writeDword(HKEY Key, const char *Name, DWORD Value) {
@@ -186,11 +174,7 @@ void CSchedmgrWnd::onDestroy() {
     Ui->closeMainDialog();
   }
   if (TrayAdded) {
-    NOTIFYICONDATA Data{};
-    Data.cbSize = sizeof Data;
-    Data.hWnd = m_hWnd;
-    Data.uID = TrayIconId;
-    Shell_NotifyIcon(NIM_DELETE, &Data);
+    NotifyIcon(NIM_DELETE, nullptr, std::string());
     TrayAdded = false;
   }
   KillTimer(TimerKeepAwake);
@@ -272,32 +256,13 @@ void CSchedmgrWnd::armWakeUp(int Margin) { ArmWakeClock(Margin); }
 void CSchedmgrWnd::tryReturnToStandby() { OnBackToStandby(); }
 
 void CSchedmgrWnd::setTrayIcon(UINT IconId, const std::string &Tooltip, bool Modify) {
-  NOTIFYICONDATA Data{};
-  Data.cbSize = sizeof Data;
-  Data.hWnd = m_hWnd;
-  Data.uID = TrayIconId;
-  Data.uFlags = NIF_TIP;
-  if (Modify && IconId != ShownIcon) {
-    Data.uFlags |= NIF_ICON;
-    Data.hIcon = Icons[IconId == IconBlink ? 1 : 0];
-    ShownIcon = IconId;
-  }
-  copyTip(Data.szTip, Tooltip);
-  Shell_NotifyIcon(NIM_MODIFY, &Data);
+  NotifyIcon(NIM_MODIFY, Modify ? Icons[IconId == IconBlink ? 1 : 0] : nullptr, Tooltip);
 }
 
 void CSchedmgrWnd::addTrayIcon(UINT IconId, const std::string &Tooltip) {
-  NOTIFYICONDATA Data{};
-  Data.cbSize = sizeof Data;
-  Data.hWnd = m_hWnd;
-  Data.uID = TrayIconId;
-  Data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  Data.uCallbackMessage = WM_TRAY_NOTIFY;
-  Data.hIcon = Icons[IconId == IconBlink ? 1 : 0];
-  copyTip(Data.szTip, Tooltip);
-  ShownIcon = IconId;
   // A second add (the first tick) refreshes the icon made at creation.
-  TrayAdded = Shell_NotifyIcon(TrayAdded ? NIM_MODIFY : NIM_ADD, &Data) != FALSE || TrayAdded;
+  const BOOL Done = NotifyIcon(TrayAdded ? NIM_MODIFY : NIM_ADD, Icons[IconId == IconBlink ? 1 : 0], Tooltip);
+  TrayAdded = Done != FALSE || TrayAdded;
 }
 
 void CSchedmgrWnd::writeHaveReserve(DWORD Count) {
@@ -407,7 +372,7 @@ void CSchedmgrWnd::stopRecording(bool Ask, bool LogIt) {
 
 LRESULT CSchedmgrWnd::onQueryEndSession() {
   Log.LogId(6108);
-  if (!CWnd::WindowProc(WM_QUERYENDSESSION, 0, 0))
+  if (!CTrayIconWnd::WindowProc(WM_QUERYENDSESSION, 0, 0))
     return 0;
   const bool WakeNear = WakeLibraryOpen && Wake.GetArmedTime() != 0 && Wake.GetArmedTime() < nowSeconds() + 120;
   if ((Thread && Thread->IsReserveRecording() == 1) || WakeNear) {
@@ -545,19 +510,18 @@ void CSchedmgrWnd::onDatabaseNotice(LPARAM Notice) {
 
 // ---- Tray icon and menu -----------------------------------------------------------------------
 
-void CSchedmgrWnd::onTray(LPARAM Mouse) {
-  switch (UINT(Mouse)) {
-  case WM_RBUTTONUP:
-    contextMenu();
-    return;
-  case WM_LBUTTONDBLCLK:
-    userActivity();
-    SetForegroundWindow();
-    SendMessage(WM_COMMAND, ID_RM_SHOW_MAIN);
-    return;
-  default:
-    return;
-  }
+void CSchedmgrWnd::OnTrayRightClick() { contextMenu(); }
+
+void CSchedmgrWnd::OnTrayDoubleClick() {
+  userActivity();
+  SetForegroundWindow();
+  SendMessage(WM_COMMAND, ID_RM_SHOW_MAIN);
+}
+
+void CSchedmgrWnd::OnTimer(UINT_PTR nIDEvent) {
+  CTrayIconWnd::OnTimer(nIDEvent);
+  if (Scheduler && (nIDEvent == TimerSchedule || nIDEvent == TimerKeepAwake))
+    Scheduler->OnTimer(UINT(nIDEvent));
 }
 
 void CSchedmgrWnd::contextMenu() {
@@ -601,17 +565,11 @@ void CSchedmgrWnd::onPowerSettings() {
 LRESULT CSchedmgrWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_CREATE:
-    if (CWnd::WindowProc(message, wParam, lParam) == -1)
+    if (CTrayIconWnd::WindowProc(message, wParam, lParam) == -1)
       return -1;
     return onCreate();
   case WM_DESTROY:
     onDestroy();
-    break;
-  case WM_TIMER:
-    if (Scheduler && (wParam == TimerSchedule || wParam == TimerKeepAwake)) {
-      Scheduler->OnTimer(UINT(wParam));
-      return 0;
-    }
     break;
   case WM_CLOSE:
     if (LogOff)
@@ -709,13 +667,10 @@ LRESULT CSchedmgrWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     closeThread();
     DestroyWindow();
     return 0;
-  case WM_TRAY_NOTIFY:
-    onTray(lParam);
-    return 0;
   default:
     break;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CTrayIconWnd::WindowProc(message, wParam, lParam);
 }
 
 } // namespace schedmgr

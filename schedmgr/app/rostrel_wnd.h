@@ -4,6 +4,9 @@
 // programs, the recording thread and the dialogs send the manager. Closing
 // it ends the program.
 //
+// The tray icon and its clicks come from CTrayIconWnd: a right click opens
+// the context menu, a double click the main dialog, a single click nothing.
+//
 // Everything runs on the window's thread. The recording thread reaches it
 // only by messages (WM_RESERVE_REC_ENDED is sent, the rest posted). What it
 // shows goes through RostrelUi; what the scheduler shows or arms comes in
@@ -20,6 +23,7 @@
 #include "schedmgr/sched/recorder.h"
 #include "schedmgr/sched/scheduler.h"
 #include "schedmgr/sched/task_list.h"
+#include "schedmgr/ui/tray_icon_wnd.h"
 #include "schedmgr/wake/wake_clock.h"
 
 #include "platform/mfc/mfc.h"
@@ -32,7 +36,7 @@
 
 namespace schedmgr {
 
-class CSchedmgrWnd : public CWnd, public ManagerServices {
+class CSchedmgrWnd : public ui::CTrayIconWnd, public ManagerServices {
 public:
   // App: the program around the recording thread. Ui: null for the plain
   // one.
@@ -109,6 +113,10 @@ public:
 
 protected:
   BOOL PreCreateWindow(CREATESTRUCT &cs) override;
+  void OnTrayRightClick() override;
+  void OnTrayDoubleClick() override;
+  // The tray's double-click timer first, then the scheduler's timers.
+  void OnTimer(UINT_PTR nIDEvent) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
 
@@ -124,7 +132,6 @@ private:
   void onFatalError(WPARAM Code);
   void onReserveRecEnded(LPARAM EndCode);
   void onDatabaseNotice(LPARAM Notice);
-  void onTray(LPARAM Mouse);
   void contextMenu();
   void onPowerSettings();
   void onExitRequest();
@@ -155,7 +162,6 @@ private:
   bool WakeBoot = false;
   bool StandbyDlgOn = false;
   HICON Icons[2] = {};
-  UINT ShownIcon = 0;
   bool TrayAdded = false;
   int64_t ArmedResume = 0;
   std::string WakeLibraryPath;

@@ -3,6 +3,7 @@
 #include "schedmgr/res_text.h"
 #include "schedmgr/ui/host.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace schedmgr::ui {
@@ -40,7 +41,10 @@ BOOL CTrayIconWnd::NotifyIcon(DWORD Action, HICON Icon, const std::string &Tip) 
     Data.hIcon = Icon;
     LastIcon = Icon;
   }
-  const size_t Length = std::min(Tip.size(), sizeof Data.szTip - 1);
+  // Cut to the field on a character boundary.
+  size_t Length = std::min(Tip.size(), sizeof Data.szTip - 1);
+  while (Length > 0 && Length < Tip.size() && (static_cast<unsigned char>(Tip[Length]) & 0xC0) == 0x80)
+    --Length;
   std::memcpy(Data.szTip, Tip.data(), Length);
   if (Action == NIM_DELETE)
     LastIcon = nullptr;

@@ -74,7 +74,7 @@ void AreaSetupStartup::releaseMutex() {
   Instance = nullptr;
 }
 
-bool AreaSetupStartup::begin(bool SessionGranted) {
+bool AreaSetupStartup::begin(bool SessionGranted, const std::function<void()> &RegisterHook) {
   if (!SessionGranted) {
     Show(MsgOtherSession);
     return false;
@@ -88,6 +88,8 @@ bool AreaSetupStartup::begin(bool SessionGranted) {
   }
   const std::string Table = suiteValue("ChannelDB");
   FirstSetup = Table.empty() || !fileExists(Table);
+  if (RegisterHook)
+    RegisterHook();
   return !refuse();
 }
 

@@ -42,10 +42,11 @@ public:
   AreaSetupStartup(const AreaSetupStartup &) = delete;
   AreaSetupStartup &operator=(const AreaSetupStartup &) = delete;
 
-  // The single-instance mutex, the first-setup flag and the refusal rules:
-  // true when the setup window is to be shown. A second instance ends
-  // silently.
-  bool begin(bool SessionGranted);
+  // The session ticket's answer, the single-instance mutex, the first-setup
+  // flag, then RegisterHook (the outside event hook learns of the program
+  // even when the refusal rules then end it), then the refusal rules: true
+  // when the setup window is to be shown. A second instance ends silently.
+  bool begin(bool SessionGranted, const std::function<void()> &RegisterHook = {});
   bool firstSetup() const { return FirstSetup; }
   bool managerStopped() const { return RestartManager; }
 

@@ -124,7 +124,10 @@ int sessionChange(WPARAM Event, const char *What) {
   for (HWND W : topLevelWindows())
     if (registeredForSessionNotices(W))
       Registered.push_back(W);
-  tell(Registered, WM_WTSSESSION_CHANGE, Event, tavisk::shell::ConsoleSessionId, What);
+  // The console is the session the tool runs in (session.h).
+  DWORD Console = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &Console);
+  tell(Registered, WM_WTSSESSION_CHANGE, Event, LPARAM(Console), What);
   return 0;
 }
 

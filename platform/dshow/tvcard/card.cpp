@@ -138,7 +138,8 @@ int32_t pllOffset(const std::vector<Station> &Stations, uint32_t FrequencyHz) {
 }
 
 CardStateView::CardStateView(int Card) {
-  std::string Name = "Tavisk TV Card State " + std::to_string(Card);
+  // The card is hardware: one state for every session of the machine.
+  std::string Name = "Global\\Tavisk TV Card State " + std::to_string(Card);
   Mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(CardState), Name.c_str());
   if (Mapping)
     State = static_cast<CardState *>(MapViewOfFile(Mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(CardState)));

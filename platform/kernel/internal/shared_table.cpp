@@ -2,6 +2,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/internal/session.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -388,14 +389,16 @@ void dropReference(TableLock &Lock, int Index) {
   sweepSlot(Lock, Index);
 }
 
-bool tableObjectName(LPCSTR Name, std::string_view &Out) {
-  Out = {};
+bool tableObjectName(LPCSTR Name, std::string &Out) {
+  Out.clear();
   if (!Name)
     return true;
   std::string_view View(Name);
+  bool MachineWide = false;
   for (std::string_view Prefix : {std::string_view("Global\\"), std::string_view("Local\\")}) {
     if (View.size() >= Prefix.size() && strncasecmp(View.data(), Prefix.data(), Prefix.size()) == 0) {
       View.remove_prefix(Prefix.size());
+      MachineWide = Prefix[0] == 'G';
       break;
     }
   }
@@ -407,7 +410,18 @@ bool tableObjectName(LPCSTR Name, std::string_view &Out) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  Out = View;
+  if (View.empty())
+    return true;
+  // Session 0's namespace is the machine-wide one. Another session's names
+  // carry a prefix no caller's name can (callers' names hold no backslash).
+  const DWORD Session = MachineWide ? 0 : currentSession();
+  if (Session != 0)
+    Out = "Session\\" + std::to_string(Session) + "\\";
+  Out.append(View);
+  if (Out.size() >= SharedNameMax) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   return true;
 }
 

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 #include <pthread.h>
+#include <string>
 #include <string_view>
 
 namespace tavisk::kernel {
@@ -199,10 +200,12 @@ void dropReference(TableLock &Lock, int Slot);
 // Sweeps dead holders of one slot; returns true when the slot was freed.
 bool sweepSlot(TableLock &Lock, int Slot);
 
-// The table name of an object name: "Global\" and "Local\" are dropped (one
-// namespace per root); empty for an unnamed object. False (last error set)
+// The table name of an object name in this process's session (session.h):
+// "Global\" names and every name of session 0 are kept as given (without
+// the prefix); another session's "Local\" and unprefixed names get that
+// session's own prefix. Empty for an unnamed object. False (last error set)
 // when the name is too long or holds another backslash.
-bool tableObjectName(LPCSTR Name, std::string_view &Out);
+bool tableObjectName(LPCSTR Name, std::string &Out);
 
 // Finds the named object of the kind or, when Create and it is missing (or
 // unnamed), makes a new slot held by this process, with Init applied to it.

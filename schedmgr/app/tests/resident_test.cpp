@@ -249,6 +249,98 @@ TEST_F(StartUp, WithoutItsServerTheManagerRunsAlone) {
   }
 }
 
+// A variable set for the programs the test starts meanwhile.
+class ScopedVariable {
+public:
+  ScopedVariable(const char *Name, const char *Value) : Name(Name) { ::setenv(Name, Value, 1); }
+  ~ScopedVariable() { ::unsetenv(Name); }
+
+private:
+  const char *Name;
+};
+
+// The tray icon's clicks reach the running manager as the shell sends them.
+// A double click opens the main dialog on the release of its second click,
+// not on the double-click message before it; another icon's clicks are not
+// the manager's.
+TEST_F(StartUp, ATrayDoubleClickOpensTheMainDialogOnItsLastRelease) {
+  HANDLE Manager = startManager();
+  const HWND Rostrel = waitForManager();
+  ASSERT_NE(Rostrel, nullptr);
+  const DWORD Pid = GetProcessId(Manager);
+  auto tray = [&](WPARAM Id, UINT Mouse) { SendMessage(Rostrel, WM_TRAY_NOTIFY, Id, Mouse); };
+
+  for (UINT Mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    tray(TrayIconId + 1, Mouse);
+  serveFor(2 * GetDoubleClickTime());
+  EXPECT_FALSE(showsDialog(Pid)) << "another icon's double click";
+
+  tray(TrayIconId, WM_LBUTTONDOWN);
+  tray(TrayIconId, WM_LBUTTONUP);
+  tray(TrayIconId, WM_LBUTTONDBLCLK);
+  EXPECT_FALSE(showsDialog(Pid)) << "opened before the second release";
+  tray(TrayIconId, WM_LBUTTONUP);
+  EXPECT_TRUE(serveUntil(10000, [&] { return showsDialog(Pid); })) << "no main dialog";
+}
+
+// A program of the suite runs in session 0: a manager started in session 1
+// finds the machine-wide half of the ticket without its session half,
+// refuses with 523 and ends; the first one runs on alone.
+TEST_F(StartUp, AManagerStartedInAnotherSessionRefuses) {
+  HANDLE First = startManager();
+  ASSERT_NE(waitForManager(60000), nullptr);
+  {
+    ScopedVariable Session("TAVISK_SESSION", "1");
+    EXPECT_TRUE(runToEnd("", true));
+  }
+  EXPECT_TRUE(shown(523));
+  EXPECT_EQ(shownMessages().size(), 1u);
+  serveFor(500);
+  EXPECT_EQ(managerCount(), 1u);
+  EXPECT_NE(WaitForSingleObject(First, 0), WAIT_OBJECT_0) << "the first one runs on";
+}
+
+// COM that cannot start ends the manager without a word. OLE that cannot
+// start is reported (503, numbered as an error) and the start goes on: the
+// window and its recording thread are made, but the recording thread cannot
+// make the capture component without OLE either (its own 503), so the
+// manager ends with 3527.
+struct ComFaultCase {
+  const char *Name;
+  const char *Fault;
+  std::vector<UINT> Messages;
+};
+
+void PrintTo(const ComFaultCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
+class ComFault : public StartUp, public ::testing::WithParamInterface<ComFaultCase> {};
+
+TEST_P(ComFault, TheManagerSaysWhatFailedAndEnds) {
+  const ComFaultCase &Case = GetParam();
+  HANDLE Manager;
+  {
+    ScopedVariable Fault("TAVISK_COM_FAULT", Case.Fault);
+    Manager = startManager("", true);
+  }
+  ASSERT_NE(Manager, nullptr);
+  EXPECT_TRUE(serveUntil(60000, [&] { return WaitForSingleObject(Manager, 0) == WAIT_OBJECT_0; }))
+      << "the manager did not end";
+  EXPECT_EQ(managerCount(), 0u);
+  const std::vector<std::string> Texts = shownMessages();
+  ASSERT_EQ(Texts.size(), Case.Messages.size());
+  for (size_t I = 0; I < Texts.size(); ++I)
+    EXPECT_NE(Texts[I].find(resText(Case.Messages[I])), std::string::npos) << Texts[I];
+  if (!Texts.empty())
+    EXPECT_NE(Texts[0].find(resFormat(10001, {int64_t(503)}) + resText(503)), std::string::npos) << Texts[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ComFault,
+                         ::testing::Values(ComFaultCase{"Ole", "OleInitialize", {503, 503, 3527}},
+                                           ComFaultCase{"Com", "CoInitialize", {}}),
+                         [](const ::testing::TestParamInfo<ComFaultCase> &Info) {
+                           return std::string(Info.param.Name);
+                         });
+
 // While the area set-up program runs ("AREASETUP" exists) the manager
 // refuses to start (8001), except in region 81, whose set-up never stops it.
 struct GuardCase {

@@ -8,6 +8,7 @@
 #include "setup/common/area_keys.h"
 #include "setup/common/reg_values.h"
 
+#include "common/session_ticket.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
 #include "platform/mfc/mfc.h"
@@ -57,6 +58,8 @@ public:
 private:
   void closeHelp();
 
+  // Taken with the application object, before anything else runs.
+  CSrvTicket Ticket;
   std::string HelpPath;
   HMODULE Resources = nullptr;
   bool OleReady = false;
@@ -84,10 +87,9 @@ BOOL CAreaSetupApp::InitInstance() {
     replaceText(m_pszHelpFilePath, AppHelp);
 
   // A program started in another session than the suite's is not ours to
-  // run; the platform has one session, so it is always granted here.
-  if (!Startup->begin(true))
+  // run.
+  if (!Startup->begin(Ticket.Granted(), [this] { Hook.registerWith(m_hInstance, GetCurrentThreadId()); }))
     return FALSE;
-  Hook.registerWith(m_hInstance, GetCurrentThreadId());
 
   CStartupDlg Progress;
   if (Progress.Create(IddStartup, nullptr)) {

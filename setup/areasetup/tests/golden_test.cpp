@@ -39,6 +39,11 @@ protected:
 TEST_F(AreaSetupGolden, TheStartUpWindow) {
   HWND Window = CreateDialogParam(Resources, MAKEINTRESOURCE(4100), nullptr, nullptr, 0);
   ASSERT_NE(Window, nullptr);
+  // With the program's icon, as the program shows it.
+  HICON Icon = LoadIcon(Resources, MAKEINTRESOURCE(4001));
+  ASSERT_NE(Icon, nullptr);
+  SendMessage(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
+  SendMessage(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
   EXPECT_TRUE(looksLike(Window, "startup_4100.png"));
   DestroyWindow(Window);
 }

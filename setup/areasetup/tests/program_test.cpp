@@ -4,15 +4,18 @@
 #include "setup/common/reg_values.h"
 #include "setup/common/testing/suite_files.h"
 
+#include "common/session_ticket.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/comctl/property_sheet.h"
 #include "platform/user/user.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -72,6 +75,53 @@ protected:
     return Pending;
   }
 
+  // Runs the program to its end (bounded) with its message boxes, written
+  // to its standard error without anyone to answer, kept: their texts.
+  std::vector<std::string> runNotingMessages() {
+    const std::string Messages = rootHostPath() + "/areasetup-messages.txt";
+    const auto Host = tavisk::kernel::hostPathFromSuitePath(Program);
+    EXPECT_TRUE(Host.has_value()) << Program;
+    if (!Host)
+      return {};
+    // The shell hands its process over to the program (exec).
+    std::string Line = "sh -c \"exec '" + *Host + "' 2>>'" + Messages + "'\"";
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION P{};
+    EXPECT_TRUE(CreateProcess("Z:/bin/sh", Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &P));
+    if (!P.hProcess)
+      return {};
+    CloseHandle(P.hThread);
+    const DWORD Waited = WaitForSingleObject(P.hProcess, 30000);
+    if (Waited != WAIT_OBJECT_0)
+      TerminateProcess(P.hProcess, 1);
+    CloseHandle(P.hProcess);
+    EXPECT_EQ(Waited, WAIT_OBJECT_0) << "the program did not end";
+    std::vector<std::string> Texts;
+    std::ifstream In(Messages);
+    const std::string Mark = "[message box] ";
+    for (std::string Text; std::getline(In, Text);)
+      if (Text.rfind(Mark, 0) == 0)
+        Texts.push_back(Text.substr(Mark.size()));
+    return Texts;
+  }
+  // String Id of the suite's resource library, which the program shows.
+  static std::string suiteText(UINT Id) {
+    const std::string Path =
+        areatables::readRegString(areatables::SuiteKey, "RESOURCEPATH", MAX_PATH).value_or("");
+    HMODULE Resources = LoadLibrary(Path.c_str());
+    char Text[512] = "";
+    if (Resources) {
+      LoadString(Resources, Id, Text, sizeof Text);
+      FreeLibrary(Resources);
+    }
+    return Text;
+  }
+  static bool saysText(const std::string &Shown, UINT Id) {
+    const std::string Text = suiteText(Id);
+    return !Text.empty() && Shown.find(Text) != std::string::npos;
+  }
+
   std::string Program;
   std::future<std::pair<ChandbResult, int>> Pending;
   std::unique_ptr<Library> Qualtab;
@@ -107,6 +157,38 @@ TEST_F(AreaSetupProgram, WithNobodyToAnswerItEndsAtOnceAndTheDatabaseReportsNoTa
   EXPECT_EQ(Opened.get().first, CHANDB_E_MISSING);
 }
 
+// A program of the suite runs in session 0: the program started in session
+// 1 finds the suite's machine-wide ticket without its session half, says so
+// and ends before anything else.
+TEST_F(AreaSetupProgram, StartedInAnotherSessionThanTheSuiteItRefuses) {
+  CSrvTicket Suite;
+  ASSERT_TRUE(Suite.Granted());
+  ::setenv("TAVISK_SESSION", "1", 1);
+  const std::vector<std::string> Shown = runNotingMessages();
+  ::unsetenv("TAVISK_SESSION");
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_TRUE(saysText(Shown[0], 4040)) << Shown[0];
+}
+
+// OLE that cannot start is reported and the start goes on, here as far as
+// the refusal rules: region 49, a channel table, and the viewer running.
+TEST_F(AreaSetupProgram, WithoutOleItSaysSoAndGoesOn) {
+  ASSERT_TRUE(areatables::testing::writeSuiteFile("C:\\CHANNEL.SDB", ""));
+  areatables::RegKey Suite;
+  ASSERT_TRUE(Suite.create(areatables::SuiteKey));
+  ASSERT_TRUE(Suite.setString("ChannelDB", "C:\\CHANNEL.SDB"));
+  load();
+  ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabSetCountryCode)(49), 0);
+  HANDLE Viewer = CreateMutex(nullptr, FALSE, "tvdeck");
+  ::setenv("TAVISK_COM_FAULT", "OleInitialize", 1);
+  const std::vector<std::string> Shown = runNotingMessages();
+  ::unsetenv("TAVISK_COM_FAULT");
+  CloseHandle(Viewer);
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_TRUE(saysText(Shown[0], 4002)) << Shown[0];
+  EXPECT_TRUE(saysText(Shown[1], 4100)) << Shown[1];
+}
+
 // What a user does on a fresh machine: the database starts the program, the
 // area dialog asks, antenna and OK make the table the database then reads.
 TEST_F(AreaSetupProgram, DrivenTheDatabaseGetsTheTableTheUserChose) {
@@ -117,6 +199,12 @@ TEST_F(AreaSetupProgram, DrivenTheDatabaseGetsTheTableTheUserChose) {
   for (int Tries = 0; Tries < 600 && !(Dialog = FindWindow("#32770", "TV Area")); ++Tries)
     Sleep(50);
   ASSERT_NE(Dialog, nullptr) << "the area dialog did not show";
+  // Behind it, the start-up window carries the program's icon, large and
+  // small.
+  const HWND Behind = FindWindow("#32770", "TV Area Set-up");
+  ASSERT_NE(Behind, nullptr) << "no start-up window";
+  EXPECT_NE(SendMessage(Behind, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessage(Behind, WM_GETICON, ICON_SMALL, 0), 0);
   PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(4108, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, 4108)));
   PostMessage(Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, IDOK)));
   ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);

@@ -197,6 +197,38 @@ TEST_F(Startup, SecondInstanceAndOtherSessionEnd) {
   EXPECT_EQ(Shown, std::vector<UINT>{MsgOtherSession});
 }
 
+// The outside event hook learns of the program once it is the only one and
+// knows whether this is a first set-up, before the refusal rules may end
+// it; a refused ticket or a second instance ends before the hook.
+TEST_F(Startup, TheHookIsRegisteredBeforeTheRefusalRules) {
+  ASSERT_EQ(QualtabSetCountryCode(49), 0);
+  haveChannelTable();
+  hold("tvdeck");
+  static constexpr UINT Hooked = 0;
+  auto Hook = [this] { Shown.push_back(Hooked); };
+
+  AreaSetupStartup Other(Show);
+  EXPECT_FALSE(Other.begin(false, Hook));
+  EXPECT_EQ(Shown, std::vector<UINT>{MsgOtherSession});
+
+  Shown.clear();
+  {
+    AreaSetupStartup Refused(Show);
+    EXPECT_FALSE(Refused.begin(true, Hook));
+    EXPECT_EQ(Shown, (std::vector<UINT>{Hooked, MsgViewerRunning}));
+  }
+
+  // A second instance beside a running one ends before the hook.
+  Shown.clear();
+  CloseHandle(Held.back());
+  Held.pop_back();
+  AreaSetupStartup First(Show);
+  ASSERT_TRUE(First.begin(true, Hook));
+  AreaSetupStartup Second(Show);
+  EXPECT_FALSE(Second.begin(true, Hook));
+  EXPECT_EQ(Shown, (std::vector<UINT>{Hooked, MsgManagerNotStopped}));
+}
+
 TEST_F(Startup, WindowByAutoScanAndRegion) {
   AreaSetupStartup S(Show);
   EXPECT_EQ(S.chooseWindow(1), SetupWindow::AreaDialog);

@@ -91,19 +91,38 @@ void ServerMachine::TearDown() {
   TempMachineRoot::TearDown();
 }
 
-HANDLE ServerMachine::start(const std::string &Arguments) {
+HANDLE ServerMachine::start(const std::string &Arguments, bool NoteMessages) {
+  std::string Program = ProgramSuitePath;
   std::string Line = "\"" + ProgramSuitePath + "\"" + (Arguments.empty() ? "" : " " + Arguments);
+  if (NoteMessages) {
+    // The shell hands its process over to the server (exec), so the handle
+    // is the server's; its message boxes go to its standard error.
+    Program = "Z:/bin/sh";
+    Line = "sh -c \"exec '" + ProgramHostPath + "' " + Arguments + " 2>>'" + messagesFile() + "'\"";
+  }
   STARTUPINFO Startup{};
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Info{};
-  if (!CreateProcess(ProgramSuitePath.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      nullptr, &Startup, &Info)) {
-    ADD_FAILURE() << "cannot start " << ProgramSuitePath << ": " << GetLastError();
+    ADD_FAILURE() << "cannot start " << Program << ": " << GetLastError();
     return nullptr;
   }
   CloseHandle(Info.hThread);
   Started.push_back(Info.hProcess);
   return Info.hProcess;
+}
+
+std::string ServerMachine::messagesFile() const { return rootHostPath() + "/server-messages.txt"; }
+
+std::vector<std::string> ServerMachine::shownMessages() const {
+  std::vector<std::string> Texts;
+  std::ifstream In(messagesFile());
+  const std::string Mark = "[message box] ";
+  for (std::string Line; std::getline(In, Line);)
+    if (Line.rfind(Mark, 0) == 0)
+      Texts.push_back(Line.substr(Mark.size()));
+  return Texts;
 }
 
 bool ServerMachine::ended(HANDLE Process, DWORD Ms) {

@@ -22,8 +22,13 @@ protected:
   void TearDown() override;
 
   // Starts tvserver with Arguments; Started receives the process handle
-  // (closed at the end). The started process is stopped at TearDown.
-  HANDLE start(const std::string &Arguments);
+  // (closed at the end). The started process is stopped at TearDown. With
+  // NoteMessages the message boxes it shows (written to its standard error
+  // without a display) are kept for shownMessages().
+  HANDLE start(const std::string &Arguments, bool NoteMessages = false);
+  // The message boxes ("caption: text (answered N)") of the servers started
+  // with NoteMessages so far.
+  std::vector<std::string> shownMessages() const;
   // Waits for the process to end (false after Ms).
   static bool ended(HANDLE Process, DWORD Ms);
   // The running server's main window, found by its mark; null after Ms.
@@ -54,6 +59,8 @@ protected:
   const std::string &programSuitePath() const { return ProgramSuitePath; }
 
 private:
+  std::string messagesFile() const;
+
   std::string ProgramHostPath;
   std::string ProgramSuitePath;
   UINT Port = 0;

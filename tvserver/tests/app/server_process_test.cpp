@@ -5,7 +5,9 @@
 #include "tvserver/tests/support/command_client.h"
 
 #include "common/secret_digest.h"
+#include "tvserver/app/server_app.h"
 #include "tvserver/app/srv_app.h"
+#include "tvserver/res/resource_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,32 @@ TEST_F(ServerProgram, ARefusedSessionTicketStartsNoServer) {
   EXPECT_TRUE(ended(Server, EndMs));
   EXPECT_TRUE(serverWindows().empty());
   CloseHandle(OtherSession);
+}
+
+// A program of the suite runs in session 0; a server started in session 1
+// sees its machine-wide half of the ticket without the session half.
+TEST_F(ServerProgram, AServerStartedInAnotherSessionRefusesWithItsMessage) {
+  CSrvTicket Other;
+  ASSERT_TRUE(Other.Granted());
+  ::setenv("TAVISK_SESSION", "1", 1);
+  HANDLE Server = start("", true);
+  ::unsetenv("TAVISK_SESSION");
+  EXPECT_TRUE(ended(Server, EndMs));
+  EXPECT_TRUE(serverWindows().empty());
+  const std::vector<std::string> Shown = shownMessages();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(resourceText(ids::TicketRefused)), std::string::npos) << Shown[0];
+}
+
+TEST_F(ServerProgram, WhenComCannotStartItSaysSoAndEnds) {
+  ::setenv("TAVISK_COM_FAULT", "CoInitialize", 1);
+  HANDLE Server = start("", true);
+  ::unsetenv("TAVISK_COM_FAULT");
+  EXPECT_TRUE(ended(Server, EndMs));
+  EXPECT_TRUE(serverWindows().empty());
+  const std::vector<std::string> Shown = shownMessages();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(resourceText(ids::ComCannotStart)), std::string::npos) << Shown[0];
 }
 
 TEST_F(ServerProgram, ProgramsOfOneSessionShareTheTicket) {

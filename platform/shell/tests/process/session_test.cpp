@@ -16,6 +16,7 @@ struct Heard {
   HWND Window;
   UINT Message;
   WPARAM W;
+  LPARAM L = 0;
 };
 std::vector<Heard> HeardMessages;
 bool DenySuspend = false;
@@ -29,8 +30,10 @@ LRESULT CALLBACK listener(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
   case WM_QUERYENDSESSION:
     HeardMessages.push_back({W, Message, Wp});
     return DenyEnd ? FALSE : TRUE;
-  case WM_ENDSESSION:
   case WM_WTSSESSION_CHANGE:
+    HeardMessages.push_back({W, Message, Wp, Lp});
+    return 0;
+  case WM_ENDSESSION:
   case WM_DEVICECHANGE:
   case WM_DISPLAYCHANGE:
     HeardMessages.push_back({W, Message, Wp});
@@ -133,6 +136,15 @@ TEST_F(SessionTest, LockAndUnlockReachRegisteredWindowsOnly) {
   const std::vector<WPARAM> Expected = {WTS_SESSION_LOCK, WTS_SESSION_UNLOCK};
   EXPECT_EQ(heardBy(Registered, WM_WTSSESSION_CHANGE), Expected);
   EXPECT_TRUE(heardBy(Plain, WM_WTSSESSION_CHANGE).empty());
+
+  // The notice names the console's session: the one the tool runs in.
+  ::setenv("TAVISK_SESSION", "2", 1);
+  ASSERT_EQ(run({"connect"}), 0);
+  ::unsetenv("TAVISK_SESSION");
+  ASSERT_FALSE(HeardMessages.empty());
+  EXPECT_EQ(HeardMessages.back().W, WPARAM(WTS_CONSOLE_CONNECT));
+  EXPECT_EQ(HeardMessages.back().L, LPARAM(2));
+  HeardMessages.pop_back();
 
   ASSERT_TRUE(Unregister(Registered));
   ASSERT_EQ(run({"disconnect"}), 0);
