@@ -69,7 +69,10 @@ std::vector<uint8_t> readVersionBlock(ReadAt Read, void *Context, uint64_t FileS
       continue;
     const char *Name = NameText.data() + S.sh_name;
     const size_t Room = NameText.size() - S.sh_name;
-    if (strnlen(Name, Room) != SectionName.size() || SectionName != std::string_view(Name))
+    // A name ends at its terminator inside the table; one that runs to the
+    // table's end is no name.
+    const size_t Length = strnlen(Name, Room);
+    if (Length == Room || std::string_view(Name, Length) != SectionName)
       continue;
     if (S.sh_type == SHT_NOBITS || S.sh_size > LargestBlock ||
         !inside(S.sh_offset, S.sh_size, FileSize))

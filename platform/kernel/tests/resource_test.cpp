@@ -317,17 +317,18 @@ TEST_F(ResourceTest, AHandWrittenFileIsReadAsItsLayoutSays) {
 }
 
 // A section of no bytes leaves nothing to read: the reader is never handed
-// an empty vector's buffer (no buffer at all) to copy nothing into.
-TEST(VersionBlockReader, EmptySectionsAreNotRead) {
+// an empty vector's buffer (no buffer at all) to copy nothing into. Names
+// are read only up to the end of their table.
+TEST(VersionBlockReader, EmptyAndCutSectionsAreNotRead) {
   const std::vector<uint8_t> Good =
       fileBytes(TAVISK_SOURCE_DIR "/platform/kernel/tests/fuzz_corpus/version/minimal_with_block.bin");
   ASSERT_EQ(Good.size(), 400u);
   // Its section table: the empty first entry, the section names, the block.
   uint64_t TableOffset = 0;
   std::memcpy(&TableOffset, Good.data() + 0x28, sizeof TableOffset);
-  const auto withSizeZero = [&](size_t Section) {
+  const auto withSize = [&](size_t Section, uint64_t Size) {
     std::vector<uint8_t> Bytes = Good;
-    std::memset(Bytes.data() + TableOffset + 64 * Section + 32, 0, 8); // sh_size
+    std::memcpy(Bytes.data() + TableOffset + 64 * Section + 32, &Size, sizeof Size); // sh_size
     return Bytes;
   };
   struct Reads {
@@ -350,8 +351,11 @@ TEST(VersionBlockReader, EmptySectionsAreNotRead) {
   };
   const Case Cases[] = {
       {"the whole file", Good, ERROR_SUCCESS},
-      {"no section names", withSizeZero(1), ERROR_RESOURCE_TYPE_NOT_FOUND},
-      {"a block of no bytes", withSizeZero(2), ERROR_BAD_FORMAT},
+      {"no section names", withSize(1, 0), ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"a block of no bytes", withSize(2, 0), ERROR_BAD_FORMAT},
+      // The names end with the block's, its terminator cut off: no name
+      // (the sanitizer builds see any read past the table).
+      {"a name running to the end of the names", withSize(1, 26), ERROR_RESOURCE_TYPE_NOT_FOUND},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
