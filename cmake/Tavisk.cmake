@@ -111,6 +111,19 @@ function(tavisk_fuzz)
       add_custom_target(fuzz_targets)
     endif()
     add_dependencies(fuzz_targets ${F_NAME})
+    if(F_CORPUS)
+      # A short run from the corpus (ctest --preset fuzz, label fuzz): what it
+      # finds new goes to a folder of the build, never into the source tree,
+      # and a crashing input lands beside it.
+      set(run_dir ${CMAKE_BINARY_DIR}/fuzz/runs/${F_NAME})
+      file(MAKE_DIRECTORY ${run_dir}/found)
+      add_test(NAME ${F_NAME}.run
+               COMMAND ${F_NAME} -max_total_time=${TAVISK_FUZZ_SECONDS} -timeout=30 -rss_limit_mb=2048
+                       -print_final_stats=1 -artifact_prefix=${run_dir}/ ${run_dir}/found ${F_CORPUS}
+               WORKING_DIRECTORY ${run_dir})
+      math(EXPR limit "${TAVISK_FUZZ_SECONDS} * 4 + 120")
+      set_tests_properties(${F_NAME}.run PROPERTIES LABELS fuzz TIMEOUT ${limit})
+    endif()
   endif()
   if(TAVISK_TESTS AND F_CORPUS)
     add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
