@@ -94,9 +94,11 @@ function(_tavisk_discover target filter labels timeout)
 endfunction()
 
 # tavisk_fuzz(NAME name SOURCES ... [LIBS ...] [CORPUS dir])
-# A libFuzzer target when TAVISK_FUZZ is on (clang). Always also builds a
-# replay program that runs every file of the corpus once under CTest, so the
-# corpus guards against regressions in the ordinary build.
+# A libFuzzer target when TAVISK_FUZZ is on (clang), one of fuzz_targets,
+# the fuzz preset's build, which builds them and what they link and nothing
+# else. Always also builds a replay program that runs every file of the
+# corpus once under CTest, so the corpus guards against regressions in the
+# ordinary build.
 function(tavisk_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(TAVISK_FUZZ)
@@ -105,6 +107,23 @@ function(tavisk_fuzz)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    if(NOT TARGET fuzz_targets)
+      add_custom_target(fuzz_targets)
+    endif()
+    add_dependencies(fuzz_targets ${F_NAME})
+    if(F_CORPUS)
+      # A short run from the corpus (ctest --preset fuzz, label fuzz): what it
+      # finds new goes to a folder of the build, never into the source tree,
+      # and a crashing input lands beside it.
+      set(run_dir ${CMAKE_BINARY_DIR}/fuzz/runs/${F_NAME})
+      file(MAKE_DIRECTORY ${run_dir}/found)
+      add_test(NAME ${F_NAME}.run
+               COMMAND ${F_NAME} -max_total_time=${TAVISK_FUZZ_SECONDS} -timeout=30 -rss_limit_mb=2048
+                       -print_final_stats=1 -artifact_prefix=${run_dir}/ ${run_dir}/found ${F_CORPUS}
+               WORKING_DIRECTORY ${run_dir})
+      math(EXPR limit "${TAVISK_FUZZ_SECONDS} * 4 + 120")
+      set_tests_properties(${F_NAME}.run PROPERTIES LABELS fuzz TIMEOUT ${limit})
+    endif()
   endif()
   if(TAVISK_TESTS AND F_CORPUS)
     add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)

@@ -106,7 +106,8 @@ bool CMpgBuf::CanRead(int32_t Count) const {
 }
 
 int32_t CMpgBuf::Read(uint8_t *Buffer, int32_t Count) {
-  if (!CanRead(Count))
+  // A read of nothing touches neither buffer (the caller's may be none).
+  if (Count == 0 || !CanRead(Count))
     return 0;
   const int32_t R = m_Read.load(std::memory_order_relaxed);
   const int32_t First = std::min(Count, m_Size - R);

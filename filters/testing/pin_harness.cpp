@@ -86,7 +86,9 @@ HRESULT PushSource::push(const Bytes &Data, const Options &With) {
   BYTE *Buffer = nullptr;
   Sample->GetPointer(&Buffer);
   const size_t Length = std::min(Data.size(), size_t(Sample->GetSize()));
-  std::memcpy(Buffer, Data.data(), Length);
+  // An empty sample has no bytes to copy, and its vector no buffer to copy from.
+  if (Length > 0)
+    std::memcpy(Buffer, Data.data(), Length);
   Sample->SetActualDataLength(LONG(Length));
   REFERENCE_TIME Start = With.Start, Stop = With.Stop;
   Sample->SetTime(With.HasTime ? &Start : nullptr, With.HasTime ? &Stop : nullptr);

@@ -64,6 +64,9 @@ TEST_F(MpgBufTest, BytesBecomeReadableUpToTheNewestCountedPack) {
     EXPECT_FALSE(Ring.CanRead(T.Readable + 1)) << T.Name;
     std::vector<uint8_t> Got(size_t(T.Readable) + 1);
     EXPECT_EQ(Ring.Read(Got.data(), T.Readable + 1), 0) << T.Name << ": a refused read moves nothing";
+    // Nothing asked reads nothing into no buffer (a sanitizer build sees a copy of nothing from a null one).
+    EXPECT_EQ(Ring.Read(nullptr, 0), 0) << T.Name;
+    EXPECT_TRUE(Ring.CanRead(T.Readable)) << T.Name << ": a read of nothing moves nothing";
     ASSERT_EQ(Ring.Read(Got.data(), T.Readable), T.Readable) << T.Name;
     EXPECT_EQ(Got[0], 0x00);
     EXPECT_EQ(Got[3], 0xBA);

@@ -78,9 +78,9 @@ const TaviskResource *findResource(HMODULE Module, LPCSTR Type, LPCSTR Name) {
   // Resources have numbers only: a type or name by text is never found.
   const TaviskResource *First = End, *Last = End;
   if (TypeNumber) {
-    auto Range = std::ranges::equal_range(Begin, End, *TypeNumber, {}, &TaviskResource::Type);
-    First = Range.begin();
-    Last = Range.end();
+    // The table is sorted by type: the run of the type asked for.
+    First = std::partition_point(Begin, End, [&](const TaviskResource &R) { return R.Type < *TypeNumber; });
+    Last = std::partition_point(First, End, [&](const TaviskResource &R) { return R.Type == *TypeNumber; });
   }
   if (First == Last) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);

@@ -31,6 +31,12 @@ bool inside(uint64_t Offset, uint64_t Length, uint64_t Size) {
   return Offset <= Size && Length <= Size - Offset;
 }
 
+// Reads Out's whole size at Offset. Nothing to read asks nothing of Read:
+// an empty vector has no buffer to hand it.
+template <typename T> bool readInto(ReadAt Read, void *Context, uint64_t Offset, std::vector<T> &Out) {
+  return Out.empty() || Read(Context, Offset, Out.data(), Out.size() * sizeof(T));
+}
+
 uint32_t u32(const uint8_t *P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
@@ -51,27 +57,30 @@ std::vector<uint8_t> readVersionBlock(ReadAt Read, void *Context, uint64_t FileS
   if (!inside(Header.e_shoff, TableSize, FileSize))
     return {};
   std::vector<Elf64_Shdr> Sections(Header.e_shnum);
-  if (!Read(Context, Header.e_shoff, Sections.data(), TableSize))
+  if (!readInto(Read, Context, Header.e_shoff, Sections))
     return {};
   const Elf64_Shdr &Names = Sections[Header.e_shstrndx];
   if (Names.sh_type != SHT_STRTAB || Names.sh_size > LargestBlock ||
       !inside(Names.sh_offset, Names.sh_size, FileSize))
     return {};
   std::vector<char> NameText(Names.sh_size);
-  if (!Read(Context, Names.sh_offset, NameText.data(), NameText.size()))
+  if (!readInto(Read, Context, Names.sh_offset, NameText))
     return {};
   for (const Elf64_Shdr &S : Sections) {
     if (S.sh_name >= NameText.size())
       continue;
     const char *Name = NameText.data() + S.sh_name;
     const size_t Room = NameText.size() - S.sh_name;
-    if (strnlen(Name, Room) != SectionName.size() || SectionName != std::string_view(Name))
+    // A name ends at its terminator inside the table; one that runs to the
+    // table's end is no name.
+    const size_t Length = strnlen(Name, Room);
+    if (Length == Room || std::string_view(Name, Length) != SectionName)
       continue;
     if (S.sh_type == SHT_NOBITS || S.sh_size > LargestBlock ||
         !inside(S.sh_offset, S.sh_size, FileSize))
       return {};
     std::vector<uint8_t> Block(S.sh_size);
-    if (!Read(Context, S.sh_offset, Block.data(), Block.size()) ||
+    if (!readInto(Read, Context, S.sh_offset, Block) ||
         !validVersionBlock(Block.data(), Block.size()))
       return {};
     Block.resize(u32(Block.data() + 8));

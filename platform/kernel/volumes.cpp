@@ -129,8 +129,8 @@ BOOL GetDiskFreeSpace(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWOR
   if (!driveSpace(*D, Free, Total))
     return FALSE;
   // Clusters of 8 sectors of 512 bytes; counts past 32 bits are capped.
-  const uint64_t Cluster = 4096;
-  auto Clusters = [Cluster](uint64_t Bytes) {
+  constexpr uint64_t Cluster = 4096;
+  auto Clusters = [](uint64_t Bytes) {
     uint64_t N = Bytes / Cluster;
     return static_cast<DWORD>(N > 0xFFFFFFFFu ? 0xFFFFFFFFu : N);
   };

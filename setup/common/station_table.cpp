@@ -15,8 +15,23 @@ namespace {
 // Lines are read into a buffer of 1024 bytes with its terminator.
 constexpr size_t LinePieceChars = 1023;
 
+// The line without its control characters. A carriage return inside a
+// line (or any other control character) is no part of a station's texts:
+// written into the channel table it would end a line there, and the table's
+// reader would see a broken station and a line of rubbish.
+std::string withoutControls(std::string_view Line) {
+  std::string Out;
+  Out.reserve(Line.size());
+  for (char C : Line) {
+    const auto Byte = static_cast<unsigned char>(C);
+    if (Byte >= 0x20 && Byte != 0x7F)
+      Out += C;
+  }
+  return Out;
+}
+
 // Calls Each with every line piece of Text that is not a comment, without
-// its line end.
+// its line end and control characters.
 void forEachLine(std::string_view Text, const std::function<void(std::string_view)> &Each) {
   size_t Start = 0;
   while (Start < Text.size()) {
@@ -26,11 +41,9 @@ void forEachLine(std::string_view Text, const std::function<void(std::string_vie
       End = Start + LinePieceChars;
     std::string_view Line = Text.substr(Start, End - Start);
     Start = End;
-    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r'))
-      Line.remove_suffix(1);
     if (!Line.empty() && Line.front() == '#')
       continue;
-    Each(Line);
+    Each(withoutControls(Line));
   }
 }
 

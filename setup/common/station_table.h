@@ -6,6 +6,8 @@
 //   prefecture,area,channel,station name,skipped,skipped[,extra text]
 // where the extra text runs to the end of the line, commas and all. The
 // lines of one prefecture stand together, and within it those of one area.
+// Control characters (a carriage return inside a line among them) are
+// dropped from every field.
 // A table that is not valid UTF-8 is in the Japanese code page.
 #pragma once
 

@@ -21,7 +21,6 @@ static constexpr const char *FieldComment =
 
 static constexpr uint32_t MaxPieceBytes = 64 * 1024;
 static constexpr size_t TapePartSize = sizeof(KavoTapeRecord);
-static constexpr size_t FillerStart = offsetof(KavoTapeRecord, Filler);
 static constexpr size_t TrailerStart = offsetof(KavoTapeRecord, TrailerID);
 // Bytes 1017 to 1023, the trailer ID and CR LF, never move.
 static_assert(TrailerStart == 1017 && TapePartSize == 1024);

@@ -116,6 +116,9 @@ TEST_F(MadecFilterTest, FramesAreStampedFromTheirSampleAndTheLastWaits) {
   ASSERT_EQ(Source->push(frames(2), {.HasTime = false, .SyncPoint = false}), S_OK);
   ASSERT_EQ(Sink->Samples.size(), 6u);
   EXPECT_EQ(Sink->Samples[5].Start, 5000000 + 5 * kLayer1Duration);
+  // An empty sample, as a stream may carry, brings nothing and breaks nothing.
+  ASSERT_EQ(Source->push({}, {.HasTime = false, .SyncPoint = false}), S_OK);
+  EXPECT_EQ(Sink->Samples.size(), 6u);
   IPin *In = filters::test::pinOf(AsFilter, PINDIR_INPUT);
   EXPECT_EQ(In->EndOfStream(), S_OK);
   In->Release();

@@ -326,3 +326,55 @@ TEST_F(ResourceTest, AHandWrittenFileIsReadAsItsLayoutSays) {
   EXPECT_EQ(GetFileVersionInfoSize(Lying.c_str(), nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
 }
+
+// A section of no bytes leaves nothing to read: the reader is never handed
+// an empty vector's buffer (no buffer at all) to copy nothing into. Names
+// are read only up to the end of their table.
+TEST(VersionBlockReader, EmptyAndCutSectionsAreNotRead) {
+  const std::vector<uint8_t> Good =
+      fileBytes(TAVISK_SOURCE_DIR "/platform/kernel/tests/fuzz_corpus/version/minimal_with_block.bin");
+  ASSERT_EQ(Good.size(), 400u);
+  // Its section table: the empty first entry, the section names, the block.
+  uint64_t TableOffset = 0;
+  std::memcpy(&TableOffset, Good.data() + 0x28, sizeof TableOffset);
+  const auto withSize = [&](size_t Section, uint64_t Size) {
+    std::vector<uint8_t> Bytes = Good;
+    std::memcpy(Bytes.data() + TableOffset + 64 * Section + 32, &Size, sizeof Size); // sh_size
+    return Bytes;
+  };
+  struct Reads {
+    const std::vector<uint8_t> *File;
+    bool NoBuffer = false;
+  };
+  const tavisk::kernel::ReadAt Read = [](void *Context, uint64_t Offset, void *Out, size_t Length) {
+    auto *R = static_cast<Reads *>(Context);
+    R->NoBuffer |= Out == nullptr;
+    if (Offset > R->File->size() || Length > R->File->size() - Offset)
+      return false;
+    if (Out)
+      std::memcpy(Out, R->File->data() + Offset, Length);
+    return true;
+  };
+  struct Case {
+    const char *What;
+    std::vector<uint8_t> File;
+    DWORD Error;
+  };
+  const Case Cases[] = {
+      {"the whole file", Good, ERROR_SUCCESS},
+      {"no section names", withSize(1, 0), ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"a block of no bytes", withSize(2, 0), ERROR_BAD_FORMAT},
+      // The names end with the block's, its terminator cut off: no name
+      // (the sanitizer builds see any read past the table).
+      {"a name running to the end of the names", withSize(1, 26), ERROR_RESOURCE_TYPE_NOT_FOUND},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Reads R{&C.File};
+    DWORD Error = 0;
+    const std::vector<uint8_t> Block = tavisk::kernel::readVersionBlock(Read, &R, C.File.size(), Error);
+    EXPECT_EQ(Error, C.Error);
+    EXPECT_EQ(Block.empty(), C.Error != ERROR_SUCCESS);
+    EXPECT_FALSE(R.NoBuffer);
+  }
+}

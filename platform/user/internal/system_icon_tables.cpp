@@ -6,7 +6,7 @@ namespace {
 
 constexpr uint32_t Black = 0xFF000000, White = 0xFFFFFFFF, Red = 0xFFD01010,
                    Blue = 0xFF2050C0, Yellow = 0xFFF0D000, Navy = 0xFF000080,
-                   Grey = 0xFFC0C0C0, Green = 0xFF20A020;
+                   Green = 0xFF20A020;
 
 constexpr FigureKind P = FigureKind::Polygon, C = FigureKind::Circle, L = FigureKind::Line;
 

@@ -227,6 +227,23 @@ TEST_F(ChannelTableWriter, BadStationTablesNeverBreakTheChannelTable) {
   }
 }
 
+TEST_F(ChannelTableWriter, ControlCharactersInStationTextsStayOutOfTheChannelTable) {
+  // A lone carriage return (or another control character) inside a name or
+  // an extra text would end the channel table's line in the middle.
+  const std::string Text = "P,A,1,On\re,x,y,ex\rtra\n"
+                           "P,A,2,T\two,x,y,a\x01" "b\x7F\r\n"
+                           "P\r,A,3,Three,x,y\n";
+  StationList List = stations(Text);
+  EXPECT_EQ(List.areasOf("P"), (std::vector<std::string>{"A"}));
+  ASSERT_TRUE(WriteJapanChannelTable(List, "P", "A", TablePath, Comment));
+  const std::string Written = suiteFile(TablePath);
+  for (size_t At = Written.find('\r'); At != std::string::npos; At = Written.find('\r', At + 1))
+    EXPECT_EQ(Written.substr(At, 2), "\r\n") << "a carriage return ends a line, at " << At;
+  EXPECT_EQ(chandbEntries(), (std::vector<ReadBack>{{1, 0, 1, "One", "One,extra"},
+                                                    {2, 0, 2, "Two", "Two,ab"},
+                                                    {3, 0, 3, "Three", "Three"}}));
+}
+
 TEST_F(ChannelTableWriter, ShiftJisStationTableIsConverted) {
   // "東京" in the Japanese code page, as prefecture, area and station.
   const std::string Tokyo = "\x93\x8C\x8B\x9E";
