@@ -238,7 +238,9 @@ TEST_F(Milestone, ASecondStopKeepsTheWholeRecordingAndItsEnd) {
   DWORD TapeID = createTape();
   ASSERT_NE(TapeID, 0u);
   StopCalls = 2;
-  record(TapeID, Quality, Short);
+  // On the real clock: run fast, the capture's start-up on a busy machine
+  // costs a second of stream and hides what the stop keeps.
+  record(TapeID, Quality, Short, 1.0);
   if (HasFatalFailure())
     return;
   checkCapsule(TapeID, StereoKind, Short, uint32_t(QualtabGetVideoBitrate(int(Quality))));
@@ -249,10 +251,8 @@ TEST_F(Milestone, ASecondStopKeepsTheWholeRecordingAndItsEnd) {
   const double Sound = double(framesOf(movieFile(), "a:0")) * Block;
   RecordProperty("VideoMs", int(Video * 1000));
   RecordProperty("SoundMs", int(Sound * 1000));
-  // The graph ran Short seconds on the clock, less the capture's start-up,
-  // which on a busy machine with the clock run fast can be a few hundred
-  // milliseconds; pictures and sound both reach the stop, in step within a
-  // frame and a sound block.
+  // The graph ran Short seconds, less the capture's start-up; pictures and
+  // sound both reach the stop, in step within a frame and a sound block.
   EXPECT_GT(Video, double(Short) - 0.5) << "video";
   EXPECT_GT(Sound, double(Short) - 0.5) << "sound";
   EXPECT_NEAR(Video, Sound, Period + Block);

@@ -36,8 +36,9 @@ protected:
   // Records Length seconds of stream from the database channel Channel into
   // TapeID through Capgraph: InitCapgraph, InitGraph, SetTVChannel,
   // SetEncParams, the start steps with the first notice between them, the
-  // stop steps (the first StopCalls times) with the second, ExitGraph and ExitCapgraph. The clock runs
-  // at Rate while the graph records; During runs once it runs.
+  // stop steps (the first one StopCalls times) with the second, ExitGraph
+  // and ExitCapgraph. The clock runs at Rate while the graph records; During
+  // runs once it runs.
   void recordThroughComponent(ICapgraph *Capgraph, DWORD TapeID, DWORD Quality, uint16_t Channel, int Length,
                               double Rate, const std::function<void()> &During = [] {}) {
     HWND Me = clientWindow();
