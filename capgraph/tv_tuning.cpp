@@ -37,15 +37,19 @@ const char *const CapgraphDefaultKey = "Software\\Corvane Corporation\\Tavisk\\C
 
 } // namespace
 
-// The input that carries channel Id. Only a tuner channel of the region or
-// an external input is a channel: the input table would otherwise match an
-// unknown ID (0, say) to an input record whose channel field is unset, and
-// the tuning would go on with a channel number nobody chose.
-HRESULT CTVTunerMng::inputOfChannel(DWORD Id, DWORD *Input) const {
-  if (!Owner || Id > 0xFFFF)
-    return E_FAIL;
+// Only a tuner channel of the region or an external input is a channel.
+// The input table alone would match an unknown ID (0, say) to an input
+// record whose channel field is unset, and the tuning would go on with a
+// channel number nobody chose.
+static bool isChannelId(DWORD Id) {
+  if (Id > 0xFFFF)
+    return false;
   const uint16_t Short = uint16_t(Id);
-  if (CHANDB_IsAirForKavo(Short) != 0 && CHANDB_IsCableForKavo(Short) != 0 && CHANDB_IsExInputForKavo(Short) != 0)
+  return CHANDB_IsAirForKavo(Short) == 0 || CHANDB_IsCableForKavo(Short) == 0 || CHANDB_IsExInputForKavo(Short) == 0;
+}
+
+HRESULT CTVTunerMng::inputOfChannel(DWORD Id, DWORD *Input) const {
+  if (!Owner || !isChannelId(Id))
     return E_FAIL;
   return Owner->inputTable().ChToIndex(Id, Input);
 }
@@ -54,11 +58,9 @@ HRESULT CTVTunerMng::SetTVChannel(DWORD Id) {
   CAutoLock Hold(&ChannelLock);
   trace("SetTVChannel(%u)", unsigned(Id));
   if (!TVTuner) {
-    // Kept for the next graph to tune, so it must be a channel the card
-    // can reach: an unknown ID would replace the last good channel. It is
-    // refused as the graph path refuses it.
-    DWORD Input = 0;
-    if (FAILED(inputOfChannel(Id, &Input)))
+    // Kept for the next graph to tune: an unknown ID would replace the last
+    // good channel. It is refused as the graph path refuses it.
+    if (!isChannelId(Id))
       return S_FALSE;
     setUserDword("Channel", Id);
     return S_OK;
