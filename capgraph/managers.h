@@ -91,6 +91,7 @@ protected:
   CTraceFile *Trace;
 
 private:
+  HRESULT inputOfChannel(DWORD Id, DWORD *Input) const;
   void trace(const char *Format, ...) __attribute__((format(printf, 2, 3)));
   HRESULT report(const char *Step, HRESULT Result);
   bool tassok() const;

@@ -37,10 +37,31 @@ const char *const CapgraphDefaultKey = "Software\\Corvane Corporation\\Tavisk\\C
 
 } // namespace
 
+// Only a tuner channel of the region or an external input is a channel.
+// The input table alone would match an unknown ID (0, say) to an input
+// record whose channel field is unset, and the tuning would go on with a
+// channel number nobody chose.
+static bool isChannelId(DWORD Id) {
+  if (Id > 0xFFFF)
+    return false;
+  const uint16_t Short = uint16_t(Id);
+  return CHANDB_IsAirForKavo(Short) == 0 || CHANDB_IsCableForKavo(Short) == 0 || CHANDB_IsExInputForKavo(Short) == 0;
+}
+
+HRESULT CTVTunerMng::inputOfChannel(DWORD Id, DWORD *Input) const {
+  if (!Owner || !isChannelId(Id))
+    return E_FAIL;
+  return Owner->inputTable().ChToIndex(Id, Input);
+}
+
 HRESULT CTVTunerMng::SetTVChannel(DWORD Id) {
   CAutoLock Hold(&ChannelLock);
   trace("SetTVChannel(%u)", unsigned(Id));
   if (!TVTuner) {
+    // Kept for the next graph to tune: an unknown ID would replace the last
+    // good channel. It is refused as the graph path refuses it.
+    if (!isChannelId(Id))
+      return S_FALSE;
     setUserDword("Channel", Id);
     return S_OK;
   }
@@ -52,7 +73,7 @@ HRESULT CTVTunerMng::SetTVChannel(DWORD Id) {
     return Returned;
   };
   DWORD Input = 0;
-  HRESULT Result = Owner ? Owner->inputTable().ChToIndex(Id, &Input) : E_FAIL;
+  HRESULT Result = inputOfChannel(Id, &Input);
   if (FAILED(Result))
     return Abandon("m_Input.ChToIndex()", Result, S_FALSE);
   if (Client == CAPGRAPH_CLIENT_RECORDER) {

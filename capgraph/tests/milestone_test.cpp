@@ -221,6 +221,43 @@ TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
   }
 }
 
+// The frames ffprobe reads of one stream of File ("v:0" or "a:0").
+long framesOf(const std::string &File, const char *Stream) {
+  return std::atol(run(std::string("ffprobe -v error -count_frames -select_streams ") + Stream +
+                       " -show_entries stream=nb_read_frames -of default=nw=1:nk=1 '" + File + "'")
+                       .c_str());
+}
+
+// A client that asks twice for the stop (as a second click or a retried
+// call would) gets the same recording as one that asks once: the encoder's
+// end notice comes, and the tape keeps the whole stretch, pictures and sound
+// to the end.
+TEST_F(Milestone, ASecondStopKeepsTheWholeRecordingAndItsEnd) {
+  constexpr int Short = 3;
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  StopCalls = 2;
+  // On the real clock: run fast, the capture's start-up on a busy machine
+  // costs a second of stream and hides what the stop keeps.
+  record(TapeID, Quality, Short, 1.0);
+  if (HasFatalFailure())
+    return;
+  checkCapsule(TapeID, StereoKind, Short, uint32_t(QualtabGetVideoBitrate(int(Quality))));
+  if (HasFatalFailure())
+    return;
+  const double Period = 1001.0 / 30000, Block = 1152.0 / 48000;
+  const double Video = double(framesOf(movieFile(), "v:0")) * Period;
+  const double Sound = double(framesOf(movieFile(), "a:0")) * Block;
+  RecordProperty("VideoMs", int(Video * 1000));
+  RecordProperty("SoundMs", int(Sound * 1000));
+  // The graph ran Short seconds, less the capture's start-up; pictures and
+  // sound both reach the stop, in step within a frame and a sound block.
+  EXPECT_GT(Video, double(Short) - 0.5) << "video";
+  EXPECT_GT(Sound, double(Short) - 0.5) << "sound";
+  EXPECT_NEAR(Video, Sound, Period + Block);
+}
+
 // A tape deleted (forced) while it plays: the graph ends with EC_COMPLETE
 // or EC_ERRORABORT on 0x776, and the graph comes down.
 TEST_F(Milestone, ATapeDeletedWhilePlayingEndsThePlayback) {

@@ -19,6 +19,9 @@ protected:
     RecordingTest::TearDown();
   }
 
+  // How often the recording is asked to stop: a client may repeat it.
+  int StopCalls = 1;
+
   // The capture component of the model, as the suite's programs create it.
   ICapgraph *createComponent() {
     GUID Clsid{};
@@ -33,8 +36,9 @@ protected:
   // Records Length seconds of stream from the database channel Channel into
   // TapeID through Capgraph: InitCapgraph, InitGraph, SetTVChannel,
   // SetEncParams, the start steps with the first notice between them, the
-  // stop steps with the second, ExitGraph and ExitCapgraph. The clock runs
-  // at Rate while the graph records; During runs once it runs.
+  // stop steps (the first one StopCalls times) with the second, ExitGraph
+  // and ExitCapgraph. The clock runs at Rate while the graph records; During
+  // runs once it runs.
   void recordThroughComponent(ICapgraph *Capgraph, DWORD TapeID, DWORD Quality, uint16_t Channel, int Length,
                               double Rate, const std::function<void()> &During = [] {}) {
     HWND Me = clientWindow();
@@ -59,7 +63,8 @@ protected:
     EXPECT_EQ(State, State_Running);
     During();
     pumpUntil(DWORD(Length) * 1000, [] { return false; });
-    ASSERT_EQ(Tuner->StopCapture1stStep(), S_OK);
+    for (int Stop = 0; Stop < StopCalls; ++Stop)
+      ASSERT_EQ(Tuner->StopCapture1stStep(), S_OK);
     ASSERT_TRUE(pumpUntil(60000, [&] { return notices(WM_ENCODE_NOTIFY).size() >= Before + 2; }));
     DWORD Closed = 99;
     EXPECT_EQ(Tuner->StopCapture2ndStep(&Closed), S_OK);

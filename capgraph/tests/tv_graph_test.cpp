@@ -299,6 +299,33 @@ private:
   CCritSec Lock;
 };
 
+// A channel ID the channel tables do not know is refused (S_FALSE, which
+// the caller may ignore), before the graph is built as well as on it: the
+// channel stays the last good one, stored and tuned.
+TEST_F(TvGraph, ABadChannelIdLeavesTheChannelAsItWas) {
+  const DWORD Good = antennaChannel(4);
+  const DWORD BadIds[] = {0, 9999, 65535};
+  auto tryBadIds = [&](const char *Stage) {
+    SCOPED_TRACE(Stage);
+    for (DWORD Bad : BadIds) {
+      SCOPED_TRACE(Bad);
+      EXPECT_EQ(Tuner->SetTVChannel(Bad), S_FALSE);
+      DWORD Now = 0;
+      EXPECT_EQ(Tuner->GetTVChannel(&Now), S_OK);
+      EXPECT_EQ(Now, Good);
+      EXPECT_EQ(capgraph::userDword("Channel"), Good);
+    }
+  };
+  Client = CAPGRAPH_CLIENT_RECORDER;
+  ASSERT_EQ(Capgraph->InitCapgraph(clientWindow(), Client), S_OK);
+  ASSERT_EQ(Tuner->SetTVChannel(Good), S_OK);
+  tryBadIds("without a graph");
+  HWND Holder = nullptr;
+  ASSERT_EQ(Tuner->InitGraph(clientWindow(), Client, &Holder), S_OK);
+  ASSERT_EQ(Tuner->SetTVChannel(Good), S_OK);
+  tryBadIds("on the graph");
+}
+
 // The graph is asked to run or stop once, however long it takes to get
 // there, and not at all when it is there already.
 TEST_F(TvGraph, RunAndStopAreAskedOnce) {

@@ -267,9 +267,12 @@ STDMETHODIMP EncmuxFilter::StopEncode() {
     Audio->releaseTvAudio();
     return S_OK;
   }
+  // Only a running input is asked to stop. A stop already under way is
+  // left to finish: moving the sound input from "after the next sample"
+  // straight to stopped would skip the step that passes the stop on to the
+  // video input, and the run would never end.
   int Expected = PIN_RUNNING;
-  if (!Audio->Stop.compare_exchange_strong(Expected, PIN_STOP_AFTER_NEXT))
-    Audio->Stop = PIN_STOPPED;
+  Audio->Stop.compare_exchange_strong(Expected, PIN_STOP_AFTER_NEXT);
   return S_OK;
 }
 

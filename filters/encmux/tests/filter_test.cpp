@@ -374,6 +374,29 @@ TEST_F(RunningFixture, StopEncodeStopsTheInputsInTurn) {
   EXPECT_EQ(Filter->audioPin().queue().size(), 1u) << "a stopped input discards";
 }
 
+// A client that stops twice (or again while the inputs are stopping) must
+// not cut the stop short: the sound input still takes its last sample and
+// hands the stop on, and the video input's last sample still ends the run.
+TEST_F(RunningFixture, ARepeatedStopEncodeChangesNothing) {
+  Filter->worker().request(WorkerRequest::Encoding);
+  ASSERT_EQ(Filter->StopEncode(), S_OK);
+  EXPECT_EQ(Filter->StopEncode(), S_OK);
+  EXPECT_EQ(Filter->audioPin().Stop, PIN_STOP_AFTER_NEXT);
+  give(Filter->audioPin(), 0, 10000);
+  EXPECT_EQ(Filter->audioPin().queue().size(), 1u) << "the last sound sample is kept";
+  EXPECT_EQ(Filter->videoPin().Stop, PIN_STOP_AFTER_NEXT);
+  EXPECT_EQ(Filter->StopEncode(), S_OK);
+  EXPECT_EQ(Filter->audioPin().Stop, PIN_STOPPED);
+  EXPECT_EQ(Filter->videoPin().Stop, PIN_STOP_AFTER_NEXT);
+  give(Filter->videoPin(), 0, Frame);
+  give(Filter->videoPin(), Frame, 2 * Frame);
+  EXPECT_EQ(Filter->videoPin().Stop, PIN_STOPPED);
+  EXPECT_EQ(Filter->worker().state(), EncmuxState::Idle) << "the stop reached the worker";
+  EXPECT_EQ(Filter->StopEncode(), S_OK);
+  EXPECT_EQ(Filter->audioPin().Stop, PIN_STOPPED);
+  EXPECT_EQ(Filter->videoPin().Stop, PIN_STOPPED);
+}
+
 // The capture graph's TV audio control, as much of it as the filter asks:
 // the tuner's current sound mode, or a failure.
 class FakeTvAudio : public IAMTVAudio {
