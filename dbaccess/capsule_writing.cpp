@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace dbaccess {
 
@@ -81,7 +82,11 @@ HRESULT CQvxserviceRtn::create(CreateKind Kind, LONG *CapsuleName, LONG CabinetI
     TapeQuality = Quality == 0 ? 15 : 0;
     break;
   case CreateKind::Mpeg2ByQuality: {
-    int Asked = Quality < 0 ? QualtabSsxQtoTQ(-Quality) : (QualtabTQtoMQ(Quality) < 0 ? -1 : Quality);
+    // A negative quality is an index code, negated; the most negative value
+    // has no positive twin and is no code at all.
+    int Asked = Quality == std::numeric_limits<LONG>::min() ? -1
+                : Quality < 0 ? QualtabSsxQtoTQ(-Quality)
+                              : (QualtabTQtoMQ(Quality) < 0 ? -1 : Quality);
     if (Asked < 0)
       return S_FALSE;
     TapeQuality = DWORD(Asked);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace dbaccess::test {
 namespace {
@@ -53,6 +54,8 @@ TEST_F(Writing, CreateQualities) {
       {"by index code 5", DISPID_CreateMpeg2VideoCapsule2, -5, {S_OK, 1}, 0, 0},
       {"unknown quality", DISPID_CreateMpeg2VideoCapsule2, 99, {S_FALSE, 0}, 0, 0},
       {"unknown index code", DISPID_CreateMpeg2VideoCapsule2, -77, {S_FALSE, 0}, 0, 0},
+      {"most negative index code", DISPID_CreateMpeg2VideoCapsule2, std::numeric_limits<LONG>::min(), {S_FALSE, 0}, 0, 0},
+      {"largest quality", DISPID_CreateMpeg2VideoCapsule2, std::numeric_limits<LONG>::max(), {S_FALSE, 0}, 0, 0},
   };
   for (const auto &C : Cases) {
     std::string Name = C.Name;

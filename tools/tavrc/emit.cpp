@@ -35,6 +35,30 @@ std::string literal(const std::string &Text) {
   return Out + "\"";
 }
 
+// A name's comment as the header writes it after the definition. Control
+// bytes become spaces (the compiler takes a lone carriage return as the end
+// of a line, which would turn the rest of the comment into code), and a
+// comment ending in a backslash, which would join the next definition to the
+// comment, is written as a block comment instead.
+std::string headerComment(const std::string &Text) {
+  std::string Clean;
+  for (unsigned char C : Text)
+    Clean += C < 0x20 || C == 0x7F ? ' ' : static_cast<char>(C);
+  while (!Clean.empty() && Clean.back() == ' ')
+    Clean.pop_back();
+  if (Clean.empty())
+    return {};
+  if (Clean.back() != '\\')
+    return " // " + Clean;
+  std::string Block;
+  for (size_t I = 0; I < Clean.size(); ++I) {
+    Block += Clean[I];
+    if (Clean[I] == '*' && I + 1 < Clean.size() && Clean[I + 1] == '/')
+      Block += ' ';
+  }
+  return " /* " + Block + " */";
+}
+
 void bytes(std::ostream &Out, const std::string &Name, const std::vector<uint8_t> &Data,
            const char *Attributes = "") {
   Out << Attributes << "const unsigned char " << Name << "[] = {";
@@ -187,9 +211,7 @@ std::string emitHeader(const Script &S, const std::string &ScriptName) {
     Out << "namespace " << S.Namespace << " {\n\n";
   for (const NameDef &N : S.Names) {
     Out << "inline constexpr unsigned " << N.Name << " = " << N.Value << ";";
-    if (!N.Comment.empty())
-      Out << " // " << N.Comment;
-    Out << "\n";
+    Out << headerComment(N.Comment) << "\n";
   }
   if (!S.Namespace.empty())
     Out << "\n} // namespace " << S.Namespace << "\n";

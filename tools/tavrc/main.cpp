@@ -1,6 +1,7 @@
 // tavrc SCRIPT.tvrc OUT.cpp [OUT_IDS.h INCLUDE_AS]
 // Compiles a resource script into a C++ source (and its ids header). Faults
 // are printed as "file:line: message" and leave no output behind.
+#include "tools/tavrc/files.h"
 #include "tools/tavrc/script.h"
 
 #include <cstdio>
@@ -12,16 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::vector<uint8_t>> readBytes(const fs::path &Path) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In)
-    return std::nullopt;
-  std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  if (In.bad())
-    return std::nullopt;
-  return Bytes;
-}
 
 // Written beside, then renamed, so a killed build never leaves half a file
 // that a later build would take as up to date.
@@ -45,19 +36,22 @@ int main(int argc, char **argv) {
     return 2;
   }
   const fs::path ScriptPath = argv[1];
-  std::optional<std::vector<uint8_t>> Text = readBytes(ScriptPath);
+  std::optional<std::vector<uint8_t>> Text = tavrc::readFileBytes(ScriptPath);
   if (!Text) {
     std::cerr << ScriptPath.string() << ": cannot read the script\n";
     return 1;
   }
   const fs::path Folder = ScriptPath.parent_path();
-  tavrc::ReadFile Read = [&](const std::string &Name) { return readBytes(Folder / Name); };
+  tavrc::ReadFile Read = [&](const std::string &Name) { return tavrc::readFileBytes(Folder / Name); };
   tavrc::Script S;
   try {
     S = tavrc::parseScript(
         std::string_view(reinterpret_cast<const char *>(Text->data()), Text->size()), Read);
   } catch (const tavrc::ScriptError &E) {
     std::cerr << ScriptPath.string() << ":" << E.Line << ": " << E.what() << "\n";
+    return 1;
+  } catch (const std::exception &E) {
+    std::cerr << ScriptPath.string() << ": cannot compile the script: " << E.what() << "\n";
     return 1;
   }
   const std::string Name = ScriptPath.filename().string();

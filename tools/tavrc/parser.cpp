@@ -67,6 +67,11 @@ const MenuFlag MenuFlags[] = {
     {"barbreak", MF_MENUBARBREAK}, {"default", MF_DEFAULT},
 };
 
+// Pop-ups inside pop-ups: far deeper than any menu a person can use, and
+// shallow enough that the recursive reading and writing of menus stays well
+// within the stack.
+constexpr int MaxMenuDepth = 32;
+
 std::optional<long long> number(std::string_view S) {
   bool Negative = !S.empty() && S.front() == '-';
   if (Negative)
@@ -394,7 +399,7 @@ private:
     return C;
   }
 
-  void menuItems(std::vector<MenuItem> &Items, const char *Block) {
+  void menuItems(std::vector<MenuItem> &Items, const char *Block, int Depth = 0) {
     const int Opened = Current->Number;
     while (nextInBlock(Block, Opened)) {
       const std::string Key = word(0, "a menu keyword");
@@ -424,7 +429,9 @@ private:
         M.Flags |= It->Value;
       }
       if (Key == "popup") {
-        menuItems(M.Children, "popup");
+        if (Depth + 1 > MaxMenuDepth)
+          fail("pop-ups nest deeper than " + std::to_string(MaxMenuDepth) + " levels");
+        menuItems(M.Children, "popup", Depth + 1);
         if (M.Children.empty())
           fail("popup \"" + M.Text + "\" has no items");
       }
@@ -494,7 +501,7 @@ private:
     const std::string Path = quoted(I, "an image file");
     std::optional<std::vector<uint8_t>> Bytes = Read(Path);
     if (!Bytes)
-      fail("cannot read \"" + Path + "\"");
+      fail("cannot read \"" + Path + "\": no such file, not a file, or not readable");
     static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (Bytes->size() < 33 || !std::equal(Signature, Signature + 8, Bytes->begin()) ||
         std::string_view(reinterpret_cast<const char *>(Bytes->data()) + 12, 4) != "IHDR")

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 namespace vaultdb {
 
@@ -484,6 +485,33 @@ DWORD tapeOfCapsule(uint32_t FolderID, uint32_t CapsuleID, uint32_t &TapeID) {
     return TapeID == 0;
   });
   return TapeID ? DWORD(KAVO_OK) : DWORD(KAVO_E_CAPSULE_NOT_FOUND);
+}
+
+DWORD capsuleFilesShared(uint32_t FolderID, uint32_t CapsuleID, uint32_t TapeID, bool &Shared) {
+  Shared = false;
+  std::string Own;
+  if (DWORD Result = capsuleFilePath(FolderID, CapsuleID, "SVD", Own))
+    return Result;
+  TapeTableHeader Header;
+  if (DWORD Result = readTapeTableHeader(Header))
+    return Result;
+  DWORD Result = KAVO_OK;
+  walkTapeRecords(Header, [&](uint32_t Id, const KavoTapeRecord &Raw) {
+    TapeFields Tape;
+    if (Id == TapeID || !decodeRawTapeRecord(Raw, Tape) || uint32_t(Tape.FolderID) != FolderID ||
+        Tape.VideoCapsuleID <= 0)
+      return true;
+    std::string Theirs;
+    if (uint32_t(Tape.VideoCapsuleID) == CapsuleID)
+      Shared = true;
+    else if (DWORD Read = capsuleFilePath(FolderID, uint32_t(Tape.VideoCapsuleID), "SVD", Theirs);
+             Read == KAVO_OK)
+      Shared = strcasecmp(Own.c_str(), Theirs.c_str()) == 0;
+    else if (Read != KAVO_E_BAD_CAPSULE_ID && Read != KAVO_E_CAPSULE_LIST_DAMAGED)
+      Result = Read; // an entry that names nothing, or nothing sound, claims no file
+    return !Shared && Result == KAVO_OK;
+  });
+  return Result;
 }
 
 DWORD capsuleOfTape(uint32_t TapeID, uint32_t &CapsuleID) {

@@ -130,6 +130,13 @@ DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Ex
 // The tape whose record holds (FolderID, CapsuleID), under the tape lock:
 // 15009 when none, 9003.
 DWORD tapeOfCapsule(uint32_t FolderID, uint32_t CapsuleID, uint32_t &TapeID);
+// Whether the files of CapsuleID's entry are another tape's as well: some
+// tape other than TapeID holds a capsule of the folder, CapsuleID itself or
+// an entry naming the same record file (names compare without case). The
+// list is a file of the folder that anyone may have edited, so a delete
+// asks this before it removes what the entry names. The caller holds the
+// tape lock. Codes of the tape table and capsule list reads.
+DWORD capsuleFilesShared(uint32_t FolderID, uint32_t CapsuleID, uint32_t TapeID, bool &Shared);
 // The tape's VideoCapsuleID (0 when the tape cannot be read, with that code).
 DWORD capsuleOfTape(uint32_t TapeID, uint32_t &CapsuleID);
 

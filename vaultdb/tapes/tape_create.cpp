@@ -124,11 +124,16 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
     return Result;
   if (FolderRead.IsReadOnly && !Force)
     return KAVO_E_FOLDER_READ_ONLY;
+  // The files the tape's entry names go only when no other tape's entry
+  // names them too: an edited list could point this entry at them.
+  bool Shared = true;
+  if (capsuleFilesShared(Folder, Capsule, TapeID, Shared) != KAVO_OK)
+    Shared = true;
   std::vector<std::string> Files;
   static const std::vector<const char *> MovieFiles = {"MPG", "SSX", "SVD"}, ListFiles = {"SPB", "SVD"};
   for (const char *Extension : Type == 0 ? MovieFiles : ListFiles) {
     std::string Path;
-    if (capsuleFilePath(Folder, Capsule, Extension, Path) == 0)
+    if (!Shared && capsuleFilePath(Folder, Capsule, Extension, Path) == 0)
       Files.push_back(Path);
   }
 
@@ -138,7 +143,7 @@ static DWORD deleteLocal(HWND Window, DWORD TapeID, DWORD Force) {
   // files. The data files go next, while the tape still names them: once
   // its slot is free nothing would.
   std::string RecordFile;
-  if (capsuleFilePath(Folder, Capsule, "SVD", RecordFile) == 0)
+  if (!Shared && capsuleFilePath(Folder, Capsule, "SVD", RecordFile) == 0)
     tableStore().remove(RecordFile);
   for (const std::string &Path : Files)
     if (Path != RecordFile)

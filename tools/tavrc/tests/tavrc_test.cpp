@@ -1,10 +1,14 @@
 // The resource compiler: what it makes of good scripts, and the line and
 // message of every kind of fault.
+#include "tools/tavrc/files.h"
 #include "tools/tavrc/script.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <unistd.h>
 
 using namespace tavrc;
 
@@ -156,5 +160,94 @@ TEST(TavrcTest, TheVersionBlockCarriesTheScriptsTranslation) {
     const std::vector<unsigned> Bytes = versionBlockBytes(emitSource(parseScript(C.Script, Images), "v.tvrc", ""));
     ASSERT_GE(Bytes.size(), 76u);
     EXPECT_EQ(std::vector<unsigned>(Bytes.begin() + 68, Bytes.begin() + 72), C.Translation);
+  }
+}
+
+// Menus nest by recursion in the compiler and in the program that loads
+// them: a limit keeps a runaway script from overflowing the stack.
+static std::string nestedPopups(int Depth) {
+  std::string Script = "menu 1\n";
+  for (int I = 0; I < Depth; ++I)
+    Script += "popup \"p\"\n";
+  Script += "item \"x\" 100\n";
+  for (int I = 0; I < Depth; ++I)
+    Script += "end\n";
+  return Script + "end\n";
+}
+
+TEST(TavrcTest, PopupsNestOnlySoDeep) {
+  Script Deepest = parseScript(nestedPopups(32), Images);
+  ASSERT_EQ(Deepest.Menus.size(), 1u);
+  EXPECT_NE(emitSource(Deepest, "m.tvrc", "").find("100"), std::string::npos);
+  for (int Depth : {33, 100000}) {
+    SCOPED_TRACE(Depth);
+    try {
+      parseScript(nestedPopups(Depth), Images);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError &E) {
+      EXPECT_EQ(E.Line, 34) << E.what();
+      EXPECT_NE(std::string(E.what()).find("nest deeper than 32"), std::string::npos) << E.what();
+    }
+  }
+}
+
+// Image files as the compiler reads them, from a real folder.
+TEST(TavrcTest, AnImageThatIsNoFileIsAFaultOfTheScript) {
+  char Pattern[] = "/tmp/tavrc-test-XXXXXX";
+  ASSERT_NE(mkdtemp(Pattern), nullptr);
+  const std::filesystem::path Folder = Pattern;
+  std::filesystem::create_directory(Folder / "folder.png");
+  {
+    std::ofstream Png(Folder / "a.png", std::ios::binary);
+    Png.write(reinterpret_cast<const char *>(TinyPng.data()), std::streamsize(TinyPng.size()));
+  }
+  const ReadFile Disk = [&](const std::string &Name) { return readFileBytes(Folder / Name); };
+  EXPECT_EQ(parseScript("icon 1 \"a.png\"\n", Disk).Images.size(), 1u);
+  const struct {
+    const char *Script;
+    const char *Message;
+  } Cases[] = {
+      {"icon 1 \"folder.png\"\n", "cannot read \"folder.png\""},
+      {"bitmap 1 \"..\"\n", "cannot read \"..\""},
+      {"toolbar 1 16 16 \"folder.png\"\nend\n", "cannot read \"folder.png\""},
+      {"cursor 1 \"gone.png\" 0 0\n", "cannot read \"gone.png\""},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Script);
+    try {
+      parseScript(C.Script, Disk);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError &E) {
+      EXPECT_EQ(E.Line, 1) << E.what();
+      EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << E.what();
+    }
+  }
+  std::filesystem::remove_all(Folder);
+}
+
+// A name's comment goes into the ids header, where it must stay a comment
+// and leave the next definition alone.
+TEST(TavrcTest, CommentsInTheIdsHeaderStayComments) {
+  const struct {
+    const char *Comment;
+    const char *Written; // what follows "First = 1;"
+  } Cases[] = {
+      {"# plain", " // plain"},
+      {"# saved under C:\\", " /* saved under C:\\ */"},
+      {"# ends in \\\t", " /* ends in \\ */"},
+      {"# C:\\*/ and \\", " /* C:\\* / and \\ */"},
+      {"# one\rinline constexpr unsigned Injected = 9;", " // one inline constexpr unsigned Injected = 9;"},
+      {"# bell\a and tab\tkept apart", " // bell  and tab kept apart"},
+      {"#", ""},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Comment);
+    Script S = parseScript(std::string("names\n First = 1 ") + C.Comment + "\n Second = 2\nend\n", Images);
+    const std::string Header = emitHeader(S, "c.tvrc");
+    EXPECT_NE(Header.find(std::string("\ninline constexpr unsigned First = 1;") + C.Written +
+                          "\ninline constexpr unsigned Second = 2;\n"),
+              std::string::npos)
+        << Header;
+    EXPECT_EQ(Header.find('\r'), std::string::npos);
   }
 }

@@ -2,6 +2,7 @@
 // for reading, deleted; the status rules, the open counters and passwords.
 #include "tapes/tape_fixture.h"
 
+#include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/core/kavo_date.h"
 #include "vaultdb/core/password_digest.h"
 #include "vaultdb/tapes/capsule_uid.h"
@@ -11,6 +12,7 @@
 #include "vaultdb/tapes/tape_open.h"
 #include "vaultdb/tapes/tape_table.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -353,6 +355,61 @@ TEST_F(TapeLife, InformationRecordsAndLookups) {
   EXPECT_EQ(Found, Id);
   EXPECT_EQ(KavoQueryTapeName(Me, &Found, "evening show", 1), 0u);
   EXPECT_EQ(Found, 0u) << "names compare exactly";
+}
+
+// The capsule list is a file of the folder that anyone may have edited. A
+// tape whose entry was made to name another tape's record file (the same
+// entry twice, in any case of letters) takes none of that tape's files
+// when it is deleted, forced or not: the other tape still opens and plays.
+TEST_F(TapeLife, ADeleteTakesNoFileThatAnotherTapesEntryNames) {
+  const struct {
+    DWORD Force;
+    bool OtherCase;
+  } Cases[] = {{1, false}, {1, true}, {0, false}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(std::string(C.Force ? "forced" : "not forced") + (C.OtherCase ? ", name in lower case" : ""));
+    DWORD Kept = createTape("kept");
+    TapeInfo *Tape = nullptr;
+    ASSERT_EQ(KavoOpenTape(Me, &Tape, Kept, 1), 0u);
+    ASSERT_EQ(writeMovie(Tape, 3000), 0u);
+    ASSERT_EQ(KavoCloseTape(Me, Tape), 0u);
+    DWORD Target = createTape("target");
+    ASSERT_NE(Target, 0u);
+
+    CapsuleEntry Entry;
+    ASSERT_EQ(readCapsuleEntry(1, uint32_t(record(Kept).VideoCapsuleID), Entry), 0u);
+    Entry.CapsuleID = Entry.TrailerID = record(Target).VideoCapsuleID;
+    for (char *Letter = Entry.FileName; C.OtherCase && *Letter; ++Letter)
+      *Letter = char(std::tolower(static_cast<unsigned char>(*Letter)));
+    ASSERT_EQ(writeCapsuleEntry(1, Entry), 0u);
+    // A tape without index data has no index file.
+    std::vector<std::string> Files;
+    for (const char *Extension : {"MPG", "SVD"})
+      Files.push_back(hostPath(dataPath(Kept, Extension)));
+    for (const std::string &File : Files)
+      ASSERT_TRUE(std::filesystem::exists(File)) << File;
+
+    ASSERT_EQ(KavoDeleteTape(Me, Target, C.Force), 0u);
+    EXPECT_EQ(KavoDeleteTape(Me, Target, C.Force), DWORD(KAVO_E_TAPE_UNUSED));
+    for (const std::string &File : Files)
+      EXPECT_TRUE(std::filesystem::exists(File)) << File;
+    ASSERT_EQ(KavoOpenTape(Me, &Tape, Kept, 0), 0u);
+    std::vector<BYTE> Bytes(3000);
+    ULONGLONG Got = 0;
+    KavoReadMovieData(Me, Bytes.data(), DWORD(Bytes.size()), 0, &Got, Tape);
+    EXPECT_EQ(Got, 3000u);
+    for (uint64_t I = 0; I < Got; ++I)
+      if (Bytes[I] != patternByte(I)) {
+        ADD_FAILURE() << "byte " << I;
+        break;
+      }
+    EXPECT_EQ(KavoCloseTape(Me, Tape), 0u);
+
+    // The tape whose files they are still takes them with it.
+    ASSERT_EQ(KavoDeleteTape(Me, Kept, 0), 0u);
+    for (const std::string &File : Files)
+      EXPECT_FALSE(std::filesystem::exists(File)) << File;
+  }
 }
 
 } // namespace
