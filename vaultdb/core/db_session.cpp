@@ -6,6 +6,7 @@
 #include "vaultdb/core/kavo_registry.h"
 #include "vaultdb/core/kavo_report.h"
 #include "vaultdb/core/notices.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/tapes/tape_attributes.h"
@@ -41,6 +42,11 @@ struct SessionState {
 static SessionState &session() {
   static SessionState *State = new SessionState;
   return *State;
+}
+
+void closeSessionObjectsForTests() {
+  std::lock_guard<std::mutex> Guard(session().Mutex);
+  session().FirstClientMarker.Close();
 }
 
 DWORD processClientType() { return session().ClientType.load(); }

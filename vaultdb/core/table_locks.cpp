@@ -1,5 +1,6 @@
 #include "vaultdb/core/table_locks.h"
 
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/kavo_codes.h"
 
 #include <cstdio>
@@ -75,6 +76,15 @@ bool createTableLocks() {
       AllMade = false;
   }
   return AllMade;
+}
+
+void closeTableLocksForTests() {
+  LockObjects &Objects = lockObjects();
+  std::lock_guard<std::mutex> Guard(Objects.CreateMutex);
+  for (CKavoMutex &Mutex : Objects.Table)
+    Mutex.Close();
+  for (CKavoMutex &Mutex : Objects.CapsuleList)
+    Mutex.Close();
 }
 
 bool tableLockCreated(DWORD Index) {

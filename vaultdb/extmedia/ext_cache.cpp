@@ -1,6 +1,7 @@
 #include "vaultdb/extmedia/ext_cache.h"
 
 #include "vaultdb/core/kavo_report.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/extmedia/ext_tape_files.h"
 #include "vaultdb/vaultdb.h"
@@ -147,6 +148,12 @@ DWORD buildExtIndexCache(const ExtMediaTableInfo &Entry, char Letter, DWORD Numb
     cacheOneTape(Letter, Tape, CachePath);
   }
   return KAVO_OK;
+}
+
+void forgetExtCacheDirectoryForTests() {
+  CacheDirectory &State = cacheDirectory();
+  std::lock_guard<std::mutex> Guard(State.Mutex);
+  State.Path.clear();
 }
 
 } // namespace vaultdb

@@ -2,6 +2,7 @@
 
 #include "vaultdb/core/kavo_report.h"
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/extmedia/ext_cache.h"
 #include "vaultdb/extmedia/ext_drive.h"
@@ -33,6 +34,14 @@ constexpr DWORD TableBytes = sizeof(ExtMediaTableInfo) * ExtMediaLetters;
 static_assert(TableBytes == 11544);
 
 } // namespace
+
+void closeExtMediaObjectsForTests() {
+  TableView &State = tableView();
+  std::lock_guard<std::mutex> Guard(State.Mutex);
+  State.View.Unmap();
+  if (HANDLE Mapping = State.Mapping.Detach())
+    CloseHandle(Mapping);
+}
 
 ExtMediaTableInfo blankExtEntry(char Letter) {
   ExtMediaTableInfo Entry{};

@@ -1,6 +1,7 @@
 #include "vaultdb/extmedia/ext_pending.h"
 
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/process_objects.h"
 
 #include <cstdio>
 #include <map>
@@ -85,6 +86,14 @@ void releaseExtPending(DWORD TapeID) {
   KavoMappedView Mapping{};
   if (takeExtPending(TapeID, Mapping))
     closeMapping(Mapping);
+}
+
+void closeExtPendingForTests() {
+  PendingTable &Table = pendingTable();
+  std::lock_guard<std::mutex> Guard(Table.Mutex);
+  for (const auto &[TapeID, Mapping] : Table.Mappings)
+    closeMapping(Mapping);
+  Table.Mappings.clear();
 }
 
 } // namespace vaultdb

@@ -1,6 +1,7 @@
 #include "vaultdb/reserve/reserve_objects.h"
 
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/kavo_codes.h"
 
 #include <cstdio>
@@ -17,6 +18,13 @@ struct ReserveMutexes {
 static ReserveMutexes &reserveMutexes() {
   static ReserveMutexes *Objects = new ReserveMutexes;
   return *Objects;
+}
+
+void closeReserveObjectsForTests() {
+  ReserveMutexes &Objects = reserveMutexes();
+  std::lock_guard<std::mutex> Guard(Objects.CreateMutex);
+  for (CKavoMutex &Mutex : Objects.Mutex)
+    Mutex.Close();
 }
 
 DWORD createReserveMutexes() {
