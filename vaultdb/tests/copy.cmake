@@ -4,8 +4,8 @@
 # run a copy or move some 140 times each: up to a minute on a busy machine.
 tavisk_test(NAME vaultdb_copy_tests
   SOURCES copy/copy_fixture.cpp copy/copy_test.cpp copy/move_test.cpp copy/group_test.cpp
-          copy/copy_kill_test.cpp tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp
-          support/db_consistency.cpp
+          copy/copy_kill_test.cpp copy/folder_snapshot.cpp copy/folder_snapshot_test.cpp
+          tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp support/db_consistency.cpp
   LIBS vaultdb_internal LABELS unit TIMEOUT 300)
 target_include_directories(vaultdb_copy_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_copy_tests)

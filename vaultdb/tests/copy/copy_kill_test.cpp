@@ -8,6 +8,7 @@
 // copy that is whole or none; no data file belongs to no tape, and the
 // database keeps its rules.
 #include "copy/copy_fixture.h"
+#include "copy/folder_snapshot.h"
 #include "support/db_consistency.h"
 
 #include "vaultdb/catalogue/capsule_list.h"
@@ -24,8 +25,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
 
 using namespace vaultdb;
@@ -99,69 +98,6 @@ std::unique_ptr<TableFile> DyingStore::open(const std::string &Path, unsigned Mo
     return nullptr;
   return std::make_unique<DyingFile>(std::move(File), *this);
 }
-
-// The files under a folder, kept aside and put back in place (rewritten
-// where they are, so that a handle the library keeps stays on its file).
-class FolderSnapshot {
-public:
-  void take(const fs::path &From) {
-    Root = From;
-    Files.clear();
-    for (const auto &Entry : fs::recursive_directory_iterator(From)) {
-      if (!Entry.is_regular_file())
-        continue;
-      Files[fs::relative(Entry.path(), From)] = contents(Entry.path());
-    }
-  }
-  void restore() const {
-    std::vector<fs::path> Extra;
-    for (const auto &Entry : fs::recursive_directory_iterator(Root))
-      if (Entry.is_regular_file() && !Files.count(fs::relative(Entry.path(), Root)))
-        Extra.push_back(Entry.path());
-    for (const fs::path &Path : Extra)
-      fs::remove(Path);
-    for (const auto &[Relative, Bytes] : Files)
-      restoreFile(Root / Relative, Bytes);
-  }
-
-private:
-  static std::string contents(const fs::path &Path) {
-    std::error_code Error;
-    auto Size = fs::file_size(Path, Error);
-    if (Error)
-      return {};
-    std::string Bytes(size_t(Size), '\0');
-    std::ifstream In(Path, std::ios::binary);
-    In.read(Bytes.data(), std::streamsize(Bytes.size()));
-    return Bytes;
-  }
-
-  // Only the blocks that differ are written back: the tables are large and
-  // a round changes little of them.
-  static void restoreFile(const fs::path &Path, const std::string &Bytes) {
-    fs::create_directories(Path.parent_path());
-    const std::string Now = contents(Path);
-    if (Now == Bytes)
-      return;
-    if (Now.size() != Bytes.size()) {
-      std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-      Out.write(Bytes.data(), std::streamsize(Bytes.size()));
-      return;
-    }
-    std::fstream Out(Path, std::ios::binary | std::ios::in | std::ios::out);
-    constexpr size_t Block = 4096;
-    for (size_t At = 0; At < Bytes.size(); At += Block) {
-      size_t N = std::min(Block, Bytes.size() - At);
-      if (Now.compare(At, N, Bytes, At, N) == 0)
-        continue;
-      Out.seekp(std::streamoff(At));
-      Out.write(Bytes.data() + At, std::streamsize(N));
-    }
-  }
-
-  fs::path Root;
-  std::map<fs::path, std::string> Files;
-};
 
 // What travels: the tape alone, the group of a list tape that plays it
 // (copied or moved as a list), or the tape and its list moved by
