@@ -39,12 +39,16 @@ struct SessionState {
 };
 
 // Lives as long as the process (see the table locks): never destroyed.
+static void closeSessionObjects();
 static SessionState &session() {
-  static SessionState *State = new SessionState;
+  static SessionState *State = [] {
+    keepsProcessObjects(closeSessionObjects);
+    return new SessionState;
+  }();
   return *State;
 }
 
-void closeSessionObjectsForTests() {
+static void closeSessionObjects() {
   std::lock_guard<std::mutex> Guard(session().Mutex);
   session().FirstClientMarker.Close();
 }

@@ -12,20 +12,14 @@
 
 namespace vaultdb {
 
-// Closes everything the library keeps for the process, so that the next
-// KavoDBInitialize makes it again in the machine root current then. Only
-// for tests that switch machine roots within one process, with no client
-// of the library in use on another thread.
-void closeProcessObjectsForTests();
+// Each keeper registers, when it first makes what it keeps, how to close it
+// (and forget what it derived from the machine root).
+void keepsProcessObjects(void (*Close)());
 
-// Each keeper's part of it, beside what it keeps.
-void closeTableLocksForTests();     // core/table_locks.cpp
-void closeSessionObjectsForTests(); // core/db_session.cpp
-void closeReserveObjectsForTests(); // reserve/reserve_objects.cpp, reserve/reserve_table.cpp
-void closeReserveTableForTests();
-void closeExtMediaObjectsForTests(); // extmedia/ext_media_table.cpp, ext_pending.cpp, ext_cache.cpp
-void closeExtPendingForTests();
-void forgetExtCacheDirectoryForTests();
-void closeNetworkObjectsForTests(); // network/net_objects.cpp
+// Closes everything the keepers keep, the last registered first, so that the
+// next KavoDBInitialize makes it again in the machine root current then.
+// Only for tests that switch machine roots within one process, with no
+// client of the library in use on another thread.
+void closeProcessObjectsForTests();
 
 } // namespace vaultdb

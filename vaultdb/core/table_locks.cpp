@@ -32,8 +32,12 @@ struct LockObjects {
 // Kept for the life of the process, never destroyed: the platform closes
 // what a process holds when it ends, and closing here during exit could come
 // after the machine root's objects are already gone.
+static void closeTableLocks();
 static LockObjects &lockObjects() {
-  static LockObjects *Objects = new LockObjects;
+  static LockObjects *Objects = [] {
+    keepsProcessObjects(closeTableLocks);
+    return new LockObjects;
+  }();
   return *Objects;
 }
 
@@ -78,7 +82,7 @@ bool createTableLocks() {
   return AllMade;
 }
 
-void closeTableLocksForTests() {
+static void closeTableLocks() {
   LockObjects &Objects = lockObjects();
   std::lock_guard<std::mutex> Guard(Objects.CreateMutex);
   for (CKavoMutex &Mutex : Objects.Table)

@@ -20,8 +20,12 @@ struct CacheDirectory {
   std::string Path; // empty until made
 };
 
+void forgetCacheDirectory();
 CacheDirectory &cacheDirectory() {
-  static CacheDirectory *State = new CacheDirectory;
+  static CacheDirectory *State = [] {
+    keepsProcessObjects(forgetCacheDirectory);
+    return new CacheDirectory;
+  }();
   return *State;
 }
 
@@ -150,11 +154,15 @@ DWORD buildExtIndexCache(const ExtMediaTableInfo &Entry, char Letter, DWORD Numb
   return KAVO_OK;
 }
 
-void forgetExtCacheDirectoryForTests() {
+namespace {
+
+void forgetCacheDirectory() {
   CacheDirectory &State = cacheDirectory();
   std::lock_guard<std::mutex> Guard(State.Mutex);
   State.Path.clear();
 }
+
+} // namespace
 
 } // namespace vaultdb
 

@@ -25,23 +25,27 @@ struct TableView {
   CKavoFileView View;
 };
 
+void closeTableView();
 TableView &tableView() {
-  static TableView *View = new TableView;
+  static TableView *View = [] {
+    keepsProcessObjects(closeTableView);
+    return new TableView;
+  }();
   return *View;
 }
 
 constexpr DWORD TableBytes = sizeof(ExtMediaTableInfo) * ExtMediaLetters;
 static_assert(TableBytes == 11544);
 
-} // namespace
-
-void closeExtMediaObjectsForTests() {
+void closeTableView() {
   TableView &State = tableView();
   std::lock_guard<std::mutex> Guard(State.Mutex);
   State.View.Unmap();
   if (HANDLE Mapping = State.Mapping.Detach())
     CloseHandle(Mapping);
 }
+
+} // namespace
 
 ExtMediaTableInfo blankExtEntry(char Letter) {
   ExtMediaTableInfo Entry{};

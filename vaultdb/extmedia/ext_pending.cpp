@@ -16,8 +16,12 @@ struct PendingTable {
   std::map<DWORD, KavoMappedView> Mappings;
 };
 
+void closePendingMappings();
 PendingTable &pendingTable() {
-  static PendingTable *Table = new PendingTable;
+  static PendingTable *Table = [] {
+    keepsProcessObjects(closePendingMappings);
+    return new PendingTable;
+  }();
   return *Table;
 }
 
@@ -88,12 +92,16 @@ void releaseExtPending(DWORD TapeID) {
     closeMapping(Mapping);
 }
 
-void closeExtPendingForTests() {
+namespace {
+
+void closePendingMappings() {
   PendingTable &Table = pendingTable();
   std::lock_guard<std::mutex> Guard(Table.Mutex);
   for (const auto &[TapeID, Mapping] : Table.Mappings)
     closeMapping(Mapping);
   Table.Mappings.clear();
 }
+
+} // namespace
 
 } // namespace vaultdb

@@ -12,8 +12,12 @@
 
 namespace vaultdb::net {
 
+static void closeNetworkObjects();
 NetworkObjects &networkObjects() {
-  static NetworkObjects *Objects = new NetworkObjects; // lives as long as the process
+  static NetworkObjects *Objects = [] { // lives as long as the process
+    keepsProcessObjects(closeNetworkObjects);
+    return new NetworkObjects;
+  }();
   return *Objects;
 }
 
@@ -171,7 +175,9 @@ DWORD _KavoCloseNetworkCache() {
   return 0;
 }
 
-void vaultdb::closeNetworkObjectsForTests() {
+namespace vaultdb::net {
+
+static void closeNetworkObjects() {
   NetworkObjects &O = networkObjects();
   {
     CKavoCriticalSectionLock Lock(&O.Lock);
@@ -192,3 +198,5 @@ void vaultdb::closeNetworkObjectsForTests() {
       E->Close();
   }
 }
+
+} // namespace vaultdb::net

@@ -15,12 +15,16 @@ struct ReserveMutexes {
 };
 
 // Kept for the life of the process, never destroyed (as the table locks).
+static void closeReserveMutexes();
 static ReserveMutexes &reserveMutexes() {
-  static ReserveMutexes *Objects = new ReserveMutexes;
+  static ReserveMutexes *Objects = [] {
+    keepsProcessObjects(closeReserveMutexes);
+    return new ReserveMutexes;
+  }();
   return *Objects;
 }
 
-void closeReserveObjectsForTests() {
+static void closeReserveMutexes() {
   ReserveMutexes &Objects = reserveMutexes();
   std::lock_guard<std::mutex> Guard(Objects.CreateMutex);
   for (CKavoMutex &Mutex : Objects.Mutex)

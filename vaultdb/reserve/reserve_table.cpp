@@ -27,12 +27,16 @@ struct ReserveTableObjects {
   uint32_t UseCount = 0;
 };
 
+static void closeTableMapping();
 static ReserveTableObjects &tableObjects() {
-  static ReserveTableObjects *Objects = new ReserveTableObjects;
+  static ReserveTableObjects *Objects = [] {
+    keepsProcessObjects(closeTableMapping);
+    return new ReserveTableObjects;
+  }();
   return *Objects;
 }
 
-void closeReserveTableForTests() {
+static void closeTableMapping() {
   ReserveTableObjects &Objects = tableObjects();
   std::lock_guard<std::mutex> Guard(Objects.Mutex);
   if (Objects.Mapping)
