@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 using namespace vaultdb;
 using namespace vaultdb::test;
@@ -123,14 +124,23 @@ private:
   TableStore *Previous;
 };
 
-class CopyKill : public CopyTest, public ::testing::WithParamInterface<Operation> {
+// Each operation's kill loop is split in two cases, one killing it at the
+// odd-numbered calls and one at the even: every round starts again from the
+// same drives, so the halves together cover every step, and each half is
+// short enough to keep its time limit on a loaded machine.
+constexpr int KillHalves = 2;
+
+class CopyKill : public CopyTest, public ::testing::WithParamInterface<std::tuple<Operation, int>> {
 protected:
+  const Operation &op() const { return std::get<0>(GetParam()); }
+  int firstKill() const { return 1 + std::get<1>(GetParam()); }
+
   void SetUp() override {
     CopyTest::SetUp();
     if (HasFatalFailure())
       return;
     Bystander = recordedTape("staying", 20000, 1000);
-    if (GetParam().Waiting) {
+    if (op().Waiting) {
       Source = createTape("travelling");
       DWORD Reserve = 0;
       KavoDateParts Start = {2003, 8, 5, 20, 0, 0, 0}, End = {2003, 8, 5, 20, 4, 0, 0};
@@ -140,7 +150,7 @@ protected:
       Before = readData(Source);
     }
     ASSERT_EQ(KavoSetTapeMemo(Me, Source, "kept"), 0u);
-    if (GetParam().What != Travel::Alone)
+    if (op().What != Travel::Alone)
       List = listTape("travelling list", {Source});
     StayingData = readData(Bystander);
     Uid = uidOf(Source);
@@ -165,7 +175,7 @@ protected:
   }
 
   DWORD run() {
-    const Operation &Op = GetParam();
+    const Operation &Op = op();
     DWORD Cabinet = Op.OtherDrive ? OtherCabinet : SecondCabinet;
     if (Op.What == Travel::WithItsList)
       return KavoSetTapeTapelib(Me, Source, Cabinet);
@@ -177,7 +187,7 @@ protected:
   // The lists named "travelling list" each play one tape named
   // "travelling", and no two the same one: a group travels whole.
   void expectListsWithTheirTapes(const std::vector<DWORD> &Tapes, const std::string &Where) {
-    if (GetParam().What == Travel::Alone)
+    if (op().What == Travel::Alone)
       return;
     std::vector<DWORD> Lists = tapesNamed("travelling list");
     ASSERT_EQ(Lists.size(), Tapes.size()) << Where;
@@ -212,7 +222,7 @@ protected:
   // The data of a recorded tape, or the timer recording of a waiting one,
   // is with Tape.
   void expectTravelled(DWORD Tape, const std::string &Where) {
-    if (!GetParam().Waiting) {
+    if (!op().Waiting) {
       EXPECT_EQ(readData(Tape), Before) << Where << ": tape " << Tape;
       return;
     }
@@ -227,11 +237,11 @@ protected:
 };
 
 TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
-  const Operation &Op = GetParam();
+  const Operation &Op = op();
   FolderSnapshot Drives;
   Drives.take(fs::path(Root.path()) / "drives");
   DyingStore Store(tableStore());
-  for (int At = 1;; ++At) {
+  for (int At = firstKill();; At += KillHalves) {
     Drives.restore();
     reloadReservations();
     Store.reset(At);
@@ -273,18 +283,22 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CopyKill,
-                         ::testing::Values(Operation{"copy", false, true, false},
-                                           Operation{"move_on_one_drive", true, false, false},
-                                           Operation{"move_to_another_drive", true, true, false},
-                                           Operation{"move_with_its_timer_recording", true, true, true},
-                                           Operation{"group_copy", false, true, false, Travel::ListGroup},
-                                           Operation{"group_move", true, true, false, Travel::ListGroup},
-                                           Operation{"move_with_its_list_on_one_drive", true, false, false,
-                                                     Travel::WithItsList},
-                                           Operation{"move_with_its_list_to_another_drive", true, true, false,
-                                                     Travel::WithItsList}),
-                         [](const ::testing::TestParamInfo<Operation> &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CopyKill,
+    ::testing::Combine(::testing::Values(Operation{"copy", false, true, false},
+                                         Operation{"move_on_one_drive", true, false, false},
+                                         Operation{"move_to_another_drive", true, true, false},
+                                         Operation{"move_with_its_timer_recording", true, true, true},
+                                         Operation{"group_copy", false, true, false, Travel::ListGroup},
+                                         Operation{"group_move", true, true, false, Travel::ListGroup},
+                                         Operation{"move_with_its_list_on_one_drive", true, false, false,
+                                                   Travel::WithItsList},
+                                         Operation{"move_with_its_list_to_another_drive", true, true, false,
+                                                   Travel::WithItsList}),
+                       ::testing::Range(0, KillHalves)),
+    [](const ::testing::TestParamInfo<std::tuple<Operation, int>> &Info) {
+      return std::string(std::get<0>(Info.param).Name) + (std::get<1>(Info.param) == 0 ? "_odd_calls" : "_even_calls");
+    });
 
 } // namespace
 
