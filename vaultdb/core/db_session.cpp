@@ -6,6 +6,7 @@
 #include "vaultdb/core/kavo_registry.h"
 #include "vaultdb/core/kavo_report.h"
 #include "vaultdb/core/notices.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/tapes/tape_attributes.h"
@@ -38,9 +39,18 @@ struct SessionState {
 };
 
 // Lives as long as the process (see the table locks): never destroyed.
+static void closeSessionObjects();
 static SessionState &session() {
-  static SessionState *State = new SessionState;
+  static SessionState *State = [] {
+    keepsProcessObjects(closeSessionObjects);
+    return new SessionState;
+  }();
   return *State;
+}
+
+static void closeSessionObjects() {
+  std::lock_guard<std::mutex> Guard(session().Mutex);
+  session().FirstClientMarker.Close();
 }
 
 DWORD processClientType() { return session().ClientType.load(); }

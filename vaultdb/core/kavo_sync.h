@@ -162,6 +162,7 @@ public:
   BOOL Reset();
   // The wait's result (WAIT_OBJECT_0, WAIT_TIMEOUT, WAIT_FAILED).
   DWORD Wait(DWORD Timeout);
+  void Close() { CloseHandleIfOpen(); }
 };
 
 // A file handle.

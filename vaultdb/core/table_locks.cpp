@@ -1,5 +1,6 @@
 #include "vaultdb/core/table_locks.h"
 
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/kavo_codes.h"
 
 #include <cstdio>
@@ -31,8 +32,12 @@ struct LockObjects {
 // Kept for the life of the process, never destroyed: the platform closes
 // what a process holds when it ends, and closing here during exit could come
 // after the machine root's objects are already gone.
+static void closeTableLocks();
 static LockObjects &lockObjects() {
-  static LockObjects *Objects = new LockObjects;
+  static LockObjects *Objects = [] {
+    keepsProcessObjects(closeTableLocks);
+    return new LockObjects;
+  }();
   return *Objects;
 }
 
@@ -75,6 +80,15 @@ bool createTableLocks() {
       AllMade = false;
   }
   return AllMade;
+}
+
+static void closeTableLocks() {
+  LockObjects &Objects = lockObjects();
+  std::lock_guard<std::mutex> Guard(Objects.CreateMutex);
+  for (CKavoMutex &Mutex : Objects.Table)
+    Mutex.Close();
+  for (CKavoMutex &Mutex : Objects.CapsuleList)
+    Mutex.Close();
 }
 
 bool tableLockCreated(DWORD Index) {

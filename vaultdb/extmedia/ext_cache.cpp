@@ -1,6 +1,7 @@
 #include "vaultdb/extmedia/ext_cache.h"
 
 #include "vaultdb/core/kavo_report.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/core/table_store.h"
 #include "vaultdb/extmedia/ext_tape_files.h"
 #include "vaultdb/vaultdb.h"
@@ -19,8 +20,12 @@ struct CacheDirectory {
   std::string Path; // empty until made
 };
 
+void forgetCacheDirectory();
 CacheDirectory &cacheDirectory() {
-  static CacheDirectory *State = new CacheDirectory;
+  static CacheDirectory *State = [] {
+    keepsProcessObjects(forgetCacheDirectory);
+    return new CacheDirectory;
+  }();
   return *State;
 }
 
@@ -148,6 +153,16 @@ DWORD buildExtIndexCache(const ExtMediaTableInfo &Entry, char Letter, DWORD Numb
   }
   return KAVO_OK;
 }
+
+namespace {
+
+void forgetCacheDirectory() {
+  CacheDirectory &State = cacheDirectory();
+  std::lock_guard<std::mutex> Guard(State.Mutex);
+  State.Path.clear();
+}
+
+} // namespace
 
 } // namespace vaultdb
 

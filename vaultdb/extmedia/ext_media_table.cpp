@@ -2,6 +2,7 @@
 
 #include "vaultdb/core/kavo_report.h"
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/core/table_locks.h"
 #include "vaultdb/extmedia/ext_cache.h"
 #include "vaultdb/extmedia/ext_drive.h"
@@ -24,13 +25,25 @@ struct TableView {
   CKavoFileView View;
 };
 
+void closeTableView();
 TableView &tableView() {
-  static TableView *View = new TableView;
+  static TableView *View = [] {
+    keepsProcessObjects(closeTableView);
+    return new TableView;
+  }();
   return *View;
 }
 
 constexpr DWORD TableBytes = sizeof(ExtMediaTableInfo) * ExtMediaLetters;
 static_assert(TableBytes == 11544);
+
+void closeTableView() {
+  TableView &State = tableView();
+  std::lock_guard<std::mutex> Guard(State.Mutex);
+  State.View.Unmap();
+  if (HANDLE Mapping = State.Mapping.Detach())
+    CloseHandle(Mapping);
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "vaultdb/extmedia/ext_pending.h"
 
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/process_objects.h"
 
 #include <cstdio>
 #include <map>
@@ -15,8 +16,12 @@ struct PendingTable {
   std::map<DWORD, KavoMappedView> Mappings;
 };
 
+void closePendingMappings();
 PendingTable &pendingTable() {
-  static PendingTable *Table = new PendingTable;
+  static PendingTable *Table = [] {
+    keepsProcessObjects(closePendingMappings);
+    return new PendingTable;
+  }();
   return *Table;
 }
 
@@ -86,5 +91,17 @@ void releaseExtPending(DWORD TapeID) {
   if (takeExtPending(TapeID, Mapping))
     closeMapping(Mapping);
 }
+
+namespace {
+
+void closePendingMappings() {
+  PendingTable &Table = pendingTable();
+  std::lock_guard<std::mutex> Guard(Table.Mutex);
+  for (const auto &[TapeID, Mapping] : Table.Mappings)
+    closeMapping(Mapping);
+  Table.Mappings.clear();
+}
+
+} // namespace
 
 } // namespace vaultdb

@@ -1,6 +1,7 @@
 #include "vaultdb/network/net_objects.h"
 
 #include "vaultdb/core/db_paths.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/network/net_session.h"
 #include "vaultdb/network/reg_servers.h"
 #include "vaultdb/network/server_table.h"
@@ -11,8 +12,12 @@
 
 namespace vaultdb::net {
 
+static void closeNetworkObjects();
 NetworkObjects &networkObjects() {
-  static NetworkObjects *Objects = new NetworkObjects; // lives as long as the process
+  static NetworkObjects *Objects = [] { // lives as long as the process
+    keepsProcessObjects(closeNetworkObjects);
+    return new NetworkObjects;
+  }();
   return *Objects;
 }
 
@@ -169,3 +174,29 @@ DWORD _KavoCloseNetworkCache() {
       CloseHandle(H);
   return 0;
 }
+
+namespace vaultdb::net {
+
+static void closeNetworkObjects() {
+  NetworkObjects &O = networkObjects();
+  {
+    CKavoCriticalSectionLock Lock(&O.Lock);
+    if (O.Ready)
+      O.Users = 1; // whatever clients are left: the close below is the last
+  }
+  _KavoCloseNetworkCache();
+  CKavoCriticalSectionLock Lock(&O.Lock);
+  for (CKavoMutex *M : {&O.RegMutex, &O.ServerMutex, &O.UpdateMutex})
+    M->Close();
+  for (ServerObjects &S : O.Servers) {
+    // A server thread that did not stop keeps its objects.
+    if (S.Thread)
+      continue;
+    for (CKavoMutex *M : {&S.TapeMutex, &S.TapelibMutex, &S.ReserveMutex, &S.BuildMutex})
+      M->Close();
+    for (CKavoEvent *E : {&S.Connected, &S.Idle, &S.Abort})
+      E->Close();
+  }
+}
+
+} // namespace vaultdb::net

@@ -1,6 +1,7 @@
 #include "vaultdb/reserve/reserve_objects.h"
 
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/kavo_codes.h"
 
 #include <cstdio>
@@ -14,9 +15,20 @@ struct ReserveMutexes {
 };
 
 // Kept for the life of the process, never destroyed (as the table locks).
+static void closeReserveMutexes();
 static ReserveMutexes &reserveMutexes() {
-  static ReserveMutexes *Objects = new ReserveMutexes;
+  static ReserveMutexes *Objects = [] {
+    keepsProcessObjects(closeReserveMutexes);
+    return new ReserveMutexes;
+  }();
   return *Objects;
+}
+
+static void closeReserveMutexes() {
+  ReserveMutexes &Objects = reserveMutexes();
+  std::lock_guard<std::mutex> Guard(Objects.CreateMutex);
+  for (CKavoMutex &Mutex : Objects.Mutex)
+    Mutex.Close();
 }
 
 DWORD createReserveMutexes() {

@@ -2,6 +2,7 @@
 
 #include "vaultdb/core/kavo_sync.h"
 #include "vaultdb/core/platform.h"
+#include "vaultdb/core/process_objects.h"
 #include "vaultdb/kavo_codes.h"
 #include "vaultdb/reserve/reserve_file.h"
 #include "vaultdb/reserve/reserve_objects.h"
@@ -26,9 +27,22 @@ struct ReserveTableObjects {
   uint32_t UseCount = 0;
 };
 
+static void closeTableMapping();
 static ReserveTableObjects &tableObjects() {
-  static ReserveTableObjects *Objects = new ReserveTableObjects;
+  static ReserveTableObjects *Objects = [] {
+    keepsProcessObjects(closeTableMapping);
+    return new ReserveTableObjects;
+  }();
   return *Objects;
+}
+
+static void closeTableMapping() {
+  ReserveTableObjects &Objects = tableObjects();
+  std::lock_guard<std::mutex> Guard(Objects.Mutex);
+  if (Objects.Mapping)
+    CloseHandle(Objects.Mapping);
+  Objects.Mapping = nullptr;
+  Objects.UseCount = 0;
 }
 
 static HANDLE tableMapping() {

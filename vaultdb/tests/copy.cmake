@@ -1,11 +1,12 @@
 # Capsule copy and move: single capsules, selections and list groups across
 # folders and drives, with progress, cancel and the refusals of each state;
 # on the platform's own files in a temporary machine root. The kill loops
-# run a copy or move some 140 times each: up to a minute on a busy machine.
+# run a copy or move some 140 times each, in two cases of half the steps:
+# up to 35 s a case on a loaded machine.
 tavisk_test(NAME vaultdb_copy_tests
   SOURCES copy/copy_fixture.cpp copy/copy_test.cpp copy/move_test.cpp copy/group_test.cpp
-          copy/copy_kill_test.cpp tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp
-          support/db_consistency.cpp
+          copy/copy_kill_test.cpp copy/folder_snapshot.cpp copy/folder_snapshot_test.cpp
+          tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp support/db_consistency.cpp
   LIBS vaultdb_internal LABELS unit TIMEOUT 300)
 target_include_directories(vaultdb_copy_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_copy_tests)

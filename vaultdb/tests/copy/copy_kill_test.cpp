@@ -8,6 +8,7 @@
 // copy that is whole or none; no data file belongs to no tape, and the
 // database keeps its rules.
 #include "copy/copy_fixture.h"
+#include "copy/folder_snapshot.h"
 #include "support/db_consistency.h"
 
 #include "vaultdb/catalogue/capsule_list.h"
@@ -24,9 +25,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
+#include <tuple>
 
 using namespace vaultdb;
 using namespace vaultdb::test;
@@ -100,69 +100,6 @@ std::unique_ptr<TableFile> DyingStore::open(const std::string &Path, unsigned Mo
   return std::make_unique<DyingFile>(std::move(File), *this);
 }
 
-// The files under a folder, kept aside and put back in place (rewritten
-// where they are, so that a handle the library keeps stays on its file).
-class FolderSnapshot {
-public:
-  void take(const fs::path &From) {
-    Root = From;
-    Files.clear();
-    for (const auto &Entry : fs::recursive_directory_iterator(From)) {
-      if (!Entry.is_regular_file())
-        continue;
-      Files[fs::relative(Entry.path(), From)] = contents(Entry.path());
-    }
-  }
-  void restore() const {
-    std::vector<fs::path> Extra;
-    for (const auto &Entry : fs::recursive_directory_iterator(Root))
-      if (Entry.is_regular_file() && !Files.count(fs::relative(Entry.path(), Root)))
-        Extra.push_back(Entry.path());
-    for (const fs::path &Path : Extra)
-      fs::remove(Path);
-    for (const auto &[Relative, Bytes] : Files)
-      restoreFile(Root / Relative, Bytes);
-  }
-
-private:
-  static std::string contents(const fs::path &Path) {
-    std::error_code Error;
-    auto Size = fs::file_size(Path, Error);
-    if (Error)
-      return {};
-    std::string Bytes(size_t(Size), '\0');
-    std::ifstream In(Path, std::ios::binary);
-    In.read(Bytes.data(), std::streamsize(Bytes.size()));
-    return Bytes;
-  }
-
-  // Only the blocks that differ are written back: the tables are large and
-  // a round changes little of them.
-  static void restoreFile(const fs::path &Path, const std::string &Bytes) {
-    fs::create_directories(Path.parent_path());
-    const std::string Now = contents(Path);
-    if (Now == Bytes)
-      return;
-    if (Now.size() != Bytes.size()) {
-      std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-      Out.write(Bytes.data(), std::streamsize(Bytes.size()));
-      return;
-    }
-    std::fstream Out(Path, std::ios::binary | std::ios::in | std::ios::out);
-    constexpr size_t Block = 4096;
-    for (size_t At = 0; At < Bytes.size(); At += Block) {
-      size_t N = std::min(Block, Bytes.size() - At);
-      if (Now.compare(At, N, Bytes, At, N) == 0)
-        continue;
-      Out.seekp(std::streamoff(At));
-      Out.write(Bytes.data() + At, std::streamsize(N));
-    }
-  }
-
-  fs::path Root;
-  std::map<fs::path, std::string> Files;
-};
-
 // What travels: the tape alone, the group of a list tape that plays it
 // (copied or moved as a list), or the tape and its list moved by
 // KavoSetTapeTapelib.
@@ -187,14 +124,23 @@ private:
   TableStore *Previous;
 };
 
-class CopyKill : public CopyTest, public ::testing::WithParamInterface<Operation> {
+// Each operation's kill loop is split in two cases, one killing it at the
+// odd-numbered calls and one at the even: every round starts again from the
+// same drives, so the halves together cover every step, and each half is
+// short enough to keep its time limit on a loaded machine.
+constexpr int KillHalves = 2;
+
+class CopyKill : public CopyTest, public ::testing::WithParamInterface<std::tuple<Operation, int>> {
 protected:
+  const Operation &op() const { return std::get<0>(GetParam()); }
+  int firstKill() const { return 1 + std::get<1>(GetParam()); }
+
   void SetUp() override {
     CopyTest::SetUp();
     if (HasFatalFailure())
       return;
     Bystander = recordedTape("staying", 20000, 1000);
-    if (GetParam().Waiting) {
+    if (op().Waiting) {
       Source = createTape("travelling");
       DWORD Reserve = 0;
       KavoDateParts Start = {2003, 8, 5, 20, 0, 0, 0}, End = {2003, 8, 5, 20, 4, 0, 0};
@@ -204,7 +150,7 @@ protected:
       Before = readData(Source);
     }
     ASSERT_EQ(KavoSetTapeMemo(Me, Source, "kept"), 0u);
-    if (GetParam().What != Travel::Alone)
+    if (op().What != Travel::Alone)
       List = listTape("travelling list", {Source});
     StayingData = readData(Bystander);
     Uid = uidOf(Source);
@@ -229,7 +175,7 @@ protected:
   }
 
   DWORD run() {
-    const Operation &Op = GetParam();
+    const Operation &Op = op();
     DWORD Cabinet = Op.OtherDrive ? OtherCabinet : SecondCabinet;
     if (Op.What == Travel::WithItsList)
       return KavoSetTapeTapelib(Me, Source, Cabinet);
@@ -241,7 +187,7 @@ protected:
   // The lists named "travelling list" each play one tape named
   // "travelling", and no two the same one: a group travels whole.
   void expectListsWithTheirTapes(const std::vector<DWORD> &Tapes, const std::string &Where) {
-    if (GetParam().What == Travel::Alone)
+    if (op().What == Travel::Alone)
       return;
     std::vector<DWORD> Lists = tapesNamed("travelling list");
     ASSERT_EQ(Lists.size(), Tapes.size()) << Where;
@@ -276,7 +222,7 @@ protected:
   // The data of a recorded tape, or the timer recording of a waiting one,
   // is with Tape.
   void expectTravelled(DWORD Tape, const std::string &Where) {
-    if (!GetParam().Waiting) {
+    if (!op().Waiting) {
       EXPECT_EQ(readData(Tape), Before) << Where << ": tape " << Tape;
       return;
     }
@@ -291,11 +237,11 @@ protected:
 };
 
 TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
-  const Operation &Op = GetParam();
+  const Operation &Op = op();
   FolderSnapshot Drives;
   Drives.take(fs::path(Root.path()) / "drives");
   DyingStore Store(tableStore());
-  for (int At = 1;; ++At) {
+  for (int At = firstKill();; At += KillHalves) {
     Drives.restore();
     reloadReservations();
     Store.reset(At);
@@ -337,18 +283,22 @@ TEST_P(CopyKill, EveryStepLeavesTheTapeWhollyInOnePlaceAfterTheStartUpWork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CopyKill,
-                         ::testing::Values(Operation{"copy", false, true, false},
-                                           Operation{"move_on_one_drive", true, false, false},
-                                           Operation{"move_to_another_drive", true, true, false},
-                                           Operation{"move_with_its_timer_recording", true, true, true},
-                                           Operation{"group_copy", false, true, false, Travel::ListGroup},
-                                           Operation{"group_move", true, true, false, Travel::ListGroup},
-                                           Operation{"move_with_its_list_on_one_drive", true, false, false,
-                                                     Travel::WithItsList},
-                                           Operation{"move_with_its_list_to_another_drive", true, true, false,
-                                                     Travel::WithItsList}),
-                         [](const ::testing::TestParamInfo<Operation> &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CopyKill,
+    ::testing::Combine(::testing::Values(Operation{"copy", false, true, false},
+                                         Operation{"move_on_one_drive", true, false, false},
+                                         Operation{"move_to_another_drive", true, true, false},
+                                         Operation{"move_with_its_timer_recording", true, true, true},
+                                         Operation{"group_copy", false, true, false, Travel::ListGroup},
+                                         Operation{"group_move", true, true, false, Travel::ListGroup},
+                                         Operation{"move_with_its_list_on_one_drive", true, false, false,
+                                                   Travel::WithItsList},
+                                         Operation{"move_with_its_list_to_another_drive", true, true, false,
+                                                   Travel::WithItsList}),
+                       ::testing::Range(0, KillHalves)),
+    [](const ::testing::TestParamInfo<std::tuple<Operation, int>> &Info) {
+      return std::string(std::get<0>(Info.param).Name) + (std::get<1>(Info.param) == 0 ? "_odd_calls" : "_even_calls");
+    });
 
 } // namespace
 

@@ -449,3 +449,38 @@ TEST_F(ExtFirstProcess, FindsEveryLibraryUnmountedAndClearsWhatWasLeft) {
 }
 
 } // namespace
+
+namespace {
+
+// One case's machine root with its database, made and dropped on demand.
+class OneRoot : public ExtMedia {
+public:
+  void TestBody() override {}
+  void start() { SetUp(); }
+  ExtMediaTableInfo entryOf(char Letter) { return entry(Letter); }
+  DWORD initialise(const char *Name) {
+    insert('E', newMedium("card"));
+    return KavoInitializeExtMedia(Me, "e:", Name, 0);
+  }
+};
+
+} // namespace
+
+// A test program may run its cases one after another in one process, each in
+// a machine root of its own: the second root's database makes table locks and
+// a media table of its own, rather than using the first root's, now gone.
+TEST(ExtMediaRoots, EachMachineRootOfOneProcessGetsTheLibrarysObjectsAnew) {
+  {
+    OneRoot First;
+    First.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(First.initialise("Holiday"), 0u);
+    EXPECT_STREQ(First.entryOf('E').ExtTapelibName, "Holiday");
+  }
+  OneRoot Second;
+  Second.start();
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_STREQ(Second.entryOf('E').ExtTapelibName, "") << "the first root's media table";
+  ASSERT_EQ(Second.initialise("Garden"), 0u);
+  EXPECT_STREQ(Second.entryOf('E').ExtTapelibName, "Garden");
+}

@@ -1,5 +1,7 @@
 #include "temp_root.h"
 
+#include "vaultdb/core/process_objects.h"
+
 #include "platform/kernel/machine.h"
 #include "platform/kernel/kernel.h"
 
@@ -32,6 +34,8 @@ void TempRoot::setResourceLibrary(const std::string &HostPath) {
     throw std::runtime_error("cannot name the resource library");
 }
 
-TempRoot::~TempRoot() = default;
+// Before the root goes: what the library keeps for the process belongs to
+// this root, and the next case's root must get its own.
+TempRoot::~TempRoot() { closeProcessObjectsForTests(); }
 
 } // namespace vaultdb::test

@@ -1,6 +1,8 @@
 // A fresh machine root for one test process: TAVISK_ROOT points at a new
 // temporary folder before the first platform call, and the folder is removed
-// at the end. Child processes started meanwhile inherit it. The registry
+// at the end, after the library closed what it keeps for the process (so a
+// test program can run its cases one after another in one process). Child
+// processes started meanwhile inherit it. The registry
 // value "RESOURCEPATH" names the tests' resource library with every text.
 #pragma once
 

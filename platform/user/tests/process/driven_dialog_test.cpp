@@ -27,11 +27,8 @@ POINT centreOf(HWND Dialog, int Id) {
 
 TEST(DrivenDialogTest, AnotherProcessTypesIntoADialogClicksOkAndAnswersNo) {
   Child Peer("user_peer", {"dialog", "Z:" USER_HELPER_DIR "/u_res.dll"}, true, {"TAVISK_UI=driven"});
-  HWND Dialog = waitForWindow("#32770", "Every control");
-  ASSERT_TRUE(Dialog) << "the peer's dialog did not appear";
-  // The dialog's window is listed before its controls are made; it shows
-  // once they are.
-  ASSERT_TRUE(pumpUntil([Dialog] { return GetDlgItem(Dialog, 1001) && IsWindowVisible(Dialog); }));
+  HWND Dialog = waitForShownWindow("#32770", "Every control");
+  ASSERT_TRUE(Dialog) << "the peer's dialog was not shown";
   ASSERT_TRUE(SetForegroundWindow(Dialog));
   HWND Name = GetDlgItem(Dialog, 1001);
   ASSERT_TRUE(Name);
@@ -40,9 +37,9 @@ TEST(DrivenDialogTest, AnotherProcessTypesIntoADialogClicksOkAndAnswersNo) {
   ASSERT_TRUE(pumpUntil([Name] { return GetWindowTextLength(Name) == 3; }));
   ASSERT_TRUE(ui::click(Dialog, centreOf(Dialog, IDOK)));
 
-  HWND Box = waitForWindow("#32770", "Keep");
-  ASSERT_TRUE(Box) << "the message box did not appear";
-  ASSERT_TRUE(pumpUntil([Box] { return GetDlgItem(Box, IDNO) && IsWindowVisible(Box); }));
+  HWND Box = waitForShownWindow("#32770", "Keep");
+  ASSERT_TRUE(Box) << "the message box was not shown";
+  ASSERT_TRUE(GetDlgItem(Box, IDNO));
   ASSERT_TRUE(SetForegroundWindow(Box));
   ASSERT_TRUE(ui::click(Box, centreOf(Box, IDNO)));
   ASSERT_EQ(Peer.wait(10000), 0);

@@ -124,4 +124,11 @@ HWND waitForWindow(const char *ClassName, const char *Title, int TimeoutMs) {
   return Found;
 }
 
+HWND waitForShownWindow(const char *ClassName, const char *Title, int TimeoutMs) {
+  HWND Found = nullptr;
+  pumpUntil([&] { return (Found = FindWindow(ClassName, Title)) != nullptr && IsWindowVisible(Found); },
+            TimeoutMs);
+  return Found && IsWindowVisible(Found) ? Found : nullptr;
+}
+
 } // namespace tavisk::user::test

@@ -51,4 +51,10 @@ inline bool pumpUntil(const std::function<bool()> &Done, int TimeoutMs = 10000) 
 // Waits (pumping) until a top-level window of the class and title exists.
 HWND waitForWindow(const char *ClassName, const char *Title, int TimeoutMs = 10000);
 
+// Waits (pumping) until a top-level window of the class and title is shown,
+// as a user at the desktop first meets it. Another process finds a window
+// from the moment it is created, before a dialog's controls exist; a dialog
+// is shown only once its controls are made and WM_INITDIALOG has returned.
+HWND waitForShownWindow(const char *ClassName, const char *Title, int TimeoutMs = 10000);
+
 } // namespace tavisk::user::test
