@@ -85,7 +85,11 @@ protected:
   LoggingPage NamePage{"name", IDD_PAGE_NAME, 0, Log};
   LoggingPage CountPage{"count", IDD_PAGE_COUNT, IDS_COUNT_TITLE, Log};
 
-  void SetUp() override { uit::takeShownDialogs(); }
+  // What earlier cases of the program showed is not this case's.
+  void SetUp() override {
+    uit::takeShownDialogs();
+    tavisk::kernel::takeShownMessageBoxes();
+  }
 
   static std::string text(HWND Dialog, int Id) {
     char Buffer[64] = {};
