@@ -11,6 +11,13 @@ namespace madec {
 // LSB, far from the one-LSB agreement with other decoders we want.
 constexpr int kSampleFractionBits = 20;
 
+// The largest subband sample magnitude the filter bank takes: 8.0. The
+// requantiser cannot go beyond about 4.8 (the largest code and offset times
+// the largest factor and scale factor), and within this bound every matrix
+// sum (16 pair sums of 2^24 times coefficients of 2^30) stays far inside 64
+// bits, and each pair sum inside 32, which the AVX2 twin relies on.
+constexpr int32_t kMaxSubbandSample = int32_t{8} << kSampleFractionBits;
+
 // Runs one synthesis step for one channel. Samples: 32 subband samples;
 // Ring: the channel's 1024-value ring; Offset: where this step's 64 new
 // values go (the caller moves it back by 64 before the first channel);
@@ -20,7 +27,8 @@ void synthesize(const int32_t Samples[32], int32_t Ring[1024], int Offset, int16
 // The two halves of a step, each with an AVX2 twin that gives the same
 // values; synthesize takes the twins where the processor has AVX2, unless
 // TAVISK_FORCE_PLAIN is set.
-// Matrixing: the 32 new ring values' sources, NegA[r] = -A[r].
+// Matrixing: the 32 new ring values' sources, NegA[r] = -A[r], from
+// samples within +-kMaxSubbandSample.
 using MatrixKernel = void (*)(const int32_t Samples[32], int32_t NegA[32]);
 // Windowing: 32 PCM samples from the ring whose newest 64 values start at
 // Offset (a multiple of 64), written Stride apart.

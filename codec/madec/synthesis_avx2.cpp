@@ -14,20 +14,15 @@
 
 namespace madec {
 
-// The pair sums and differences of the samples go into 32-bit lanes; a
-// block whose pairs do not fit (no real frame gives one) takes the plain
-// kernel. Each row's 16 products: the even and the odd elements of two
+// The pair sums and differences of the samples go into 32-bit lanes. Each
+// row's 16 products: the even and the odd elements of two
 // registers, multiplied in 64-bit lanes.
 void synthesisMatrix_avx2(const int32_t Samples[32], int32_t NegA[32]) {
+  // Samples within kMaxSubbandSample: each pair sum fits 32 bits.
   alignas(32) int32_t Sums[16], Diffs[16];
   for (int J = 0; J < 16; ++J) {
-    const int64_t Sum = int64_t{Samples[J]} + Samples[31 - J], Diff = int64_t{Samples[J]} - Samples[31 - J];
-    if (Sum != int32_t(Sum) || Diff != int32_t(Diff)) {
-      synthesisMatrix_c(Samples, NegA);
-      return;
-    }
-    Sums[J] = int32_t(Sum);
-    Diffs[J] = int32_t(Diff);
+    Sums[J] = Samples[J] + Samples[31 - J];
+    Diffs[J] = Samples[J] - Samples[31 - J];
   }
   const FixedTables &T = fixedTables();
   auto load = [](const int32_t *P) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P)); };

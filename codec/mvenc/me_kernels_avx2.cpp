@@ -19,8 +19,14 @@ inline __m128i load16(const uint8_t *P) { return _mm_loadu_si128(reinterpret_cas
 inline __m128i pair(const uint8_t *Lo, const uint8_t *Hi) {
   return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(load8(Lo)), reinterpret_cast<const double *>(Hi)));
 }
-// Eight samples at P in both halves.
-inline __m128i twice(const uint8_t *P) { return _mm_castpd_si128(_mm_loaddup_pd(reinterpret_cast<const double *>(P))); }
+// Eight samples at P in both halves. Rows start at any byte, so the load is
+// the unaligned 64-bit integer one, duplicated in the register: the double
+// form (MOVDDUP from memory) is a plain double read to the compiler, which
+// needs 8-byte alignment.
+inline __m128i twice(const uint8_t *P) {
+  const __m128i Row = load8(P);
+  return _mm_unpacklo_epi64(Row, Row);
+}
 inline __m128i sad(__m128i A, __m128i B) { return _mm_sad_epu8(A, B); }
 
 // Both 64-bit halves of a PSADBW accumulator, added (sums stay below 2^16).

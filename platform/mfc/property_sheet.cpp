@@ -51,7 +51,13 @@ CPropertyPage::CPropertyPage() { Construct(0); }
 
 CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption) { Construct(nIDTemplate, nIDCaption); }
 
-CPropertyPage::~CPropertyPage() = default;
+// A page may go before its sheet: pages are often members of a class derived
+// from the sheet, and members die before the sheet's own destructor runs. It
+// leaves the sheet here, so the sheet never reaches a destroyed page.
+CPropertyPage::~CPropertyPage() {
+  if (m_pSheet)
+    m_pSheet->forgetPage(this);
+}
 
 void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption) {
   m_lpszTemplateName = nIDTemplate ? MAKEINTRESOURCE(nIDTemplate) : nullptr;
@@ -187,9 +193,21 @@ CPropertySheet::CPropertySheet(LPCSTR pszCaption, CWnd *pParentWnd, UINT iSelect
 CPropertySheet::~CPropertySheet() {
   if (m_hWnd)
     DestroyWindow();
+  // Every page still listed is alive: a destroyed one took itself out.
   for (CPropertyPage *Page : m_pages)
-    if (Page->m_pSheet == this)
-      Page->m_pSheet = nullptr;
+    Page->m_pSheet = nullptr;
+}
+
+void CPropertySheet::forgetPage(CPropertyPage *pPage) {
+  const int Index = GetPageIndex(pPage);
+  if (Index < 0)
+    return;
+  // A shown sheet drops the page too, or it would make the page's window
+  // again from a description whose object is gone.
+  if (m_hWnd && ::IsWindow(m_hWnd))
+    ::SendMessage(m_hWnd, PSM_REMOVEPAGE, Index, 0);
+  pPage->m_pSheet = nullptr;
+  m_pages.erase(m_pages.begin() + Index);
 }
 
 void CPropertySheet::Construct(UINT nIDCaption, CWnd *pParentWnd, UINT iSelectPage) {

@@ -118,6 +118,9 @@ public:
 private:
   friend class CPropertyPage;
   INT_PTR run(bool Modal);
+  // A page being destroyed leaves the list (and the shown sheet), whatever
+  // the sheet's window answers.
+  void forgetPage(CPropertyPage *pPage);
   HWND ownerWindow() const;
 
   std::vector<CPropertyPage *> m_pages;

@@ -412,20 +412,44 @@ TEST(MadecTables, RequantisationFactorsStartAsExpected) {
     }
   }
 }
+// The filter bank's input bound holds for every sample the requantiser can
+// make: the largest code (with the class's offset, Q15) times each factor
+// (C x scale factor, at 2^14 or for small scale factors 2^21).
+TEST(MadecTables, RequantisedSamplesStayWithinTheFilterBanksBound) {
+  const madec::FixedTables &T = madec::fixedTables();
+  const double Bound = double(madec::kMaxSubbandSample) / (1 << madec::kSampleFractionBits);
+  auto value = [](double Code, int32_t Factor, bool Fine) { return Code / 32768 * Factor / (Fine ? 1 << 21 : 1 << 14); };
+  double Largest = 0;
+  for (int K = 0; K < 63; ++K) {
+    for (int B = 1; B < 15; ++B)
+      Largest = std::max(Largest, value(32768, T.Layer1[B][K], K >= madec::kLayer1FineFrom));
+    for (int Q = 0; Q < 17; ++Q)
+      Largest = std::max(Largest, value(0xFFFF + madec::kQuantOffsetQ15[Q] - 32768, T.Layer2[Q][K],
+                                        K >= madec::kLayer2FineFrom));
+  }
+  EXPECT_GT(Largest, 4.0);
+  EXPECT_LT(Largest, Bound);
+}
+
 // The AVX2 halves against the plain ones. Matrixing: random subband
-// samples from small values to the int32 extremes, whose pair sums then
-// leave 32 bits (the twin's fallback). Windowing: random rings alike (where
-// the clamps act), at every ring position, mono and stereo strides.
+// samples from small values up to the bound the filter bank takes, and
+// blocks of the extremes. Windowing: random rings from small values to the
+// int32 extremes (where the clamps act), at every ring position, mono and
+// stereo strides.
 TEST(MadecSynthesis, Avx2MatrixMatchesPlain) {
 #if defined(__x86_64__)
   if (!__builtin_cpu_supports("avx2"))
     GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr int32_t Max = madec::kMaxSubbandSample;
   std::mt19937 Rng(2026);
   for (int Round = 0; Round < 2000; ++Round) {
-    const int Bits = 8 + Round % 25;  // up to full 32-bit values
+    const int Bits = 8 + Round % 17;  // up to +-2^23, the bound
     int32_t Samples[32];
     for (int32_t &V : Samples)
-      V = Bits >= 32 ? static_cast<int32_t>(Rng()) : static_cast<int32_t>(Rng() % (1u << Bits)) - (1 << (Bits - 1));
+      V = static_cast<int32_t>(Rng() % (1u << Bits)) - (1 << (Bits - 1));
+    if (Round % 7 == 6)
+      for (int I = 0; I < 32; ++I)
+        Samples[I] = (Rng() & 1) ? Max : -Max;
     int32_t Want[32], Got[32];
     madec::synthesisMatrix_c(Samples, Want);
     madec::synthesisMatrix_avx2(Samples, Got);

@@ -85,7 +85,11 @@ protected:
   LoggingPage NamePage{"name", IDD_PAGE_NAME, 0, Log};
   LoggingPage CountPage{"count", IDD_PAGE_COUNT, IDS_COUNT_TITLE, Log};
 
-  void SetUp() override { uit::takeShownDialogs(); }
+  // What earlier cases of the program showed is not this case's.
+  void SetUp() override {
+    uit::takeShownDialogs();
+    tavisk::kernel::takeShownMessageBoxes();
+  }
 
   static std::string text(HWND Dialog, int Id) {
     char Buffer[64] = {};
@@ -225,6 +229,58 @@ TEST_F(PropertySheetTest, PagesComeAndGoWhileAModelessSheetIsShown) {
   Sheet.DestroyWindow();
   EXPECT_EQ(Sheet.m_hWnd, nullptr);
   EXPECT_EQ(CountPage.m_hWnd, nullptr);
+}
+
+// Pages die before their sheet when they are members of a class derived
+// from it (members go before the base's destructor runs), or when a program
+// deletes one: the page leaves the sheet, shown or not, and the sheet
+// neither lists it nor reaches it afterwards.
+class SheetWithPages : public CPropertySheet {
+public:
+  explicit SheetWithPages(Events &Log) : CPropertySheet("Owned"), First("first", IDD_PAGE_NAME, 0, Log),
+                                          Second("second", IDD_PAGE_COUNT, 0, Log) {
+    AddPage(&First);
+    AddPage(&Second);
+  }
+  LoggingPage First, Second;
+};
+
+TEST_F(PropertySheetTest, APageDestroyedFirstLeavesItsSheet) {
+  {
+    CPropertySheet Sheet("Hidden");
+    auto *Gone = new LoggingPage("gone", IDD_PAGE_COUNT, 0, Log);
+    Sheet.AddPage(&NamePage);
+    Sheet.AddPage(Gone);
+    delete Gone;
+    EXPECT_EQ(Sheet.GetPageCount(), 1);
+    EXPECT_EQ(Sheet.GetPage(1), nullptr);
+  }
+  {
+    CPropertySheet Sheet("Shown");
+    auto *Gone = new LoggingPage("gone", IDD_PAGE_COUNT, 0, Log);
+    Sheet.AddPage(Gone);
+    Sheet.AddPage(&NamePage);
+    ASSERT_TRUE(Sheet.Create());
+    ASSERT_NE(Gone->m_hWnd, nullptr) << "the first page is shown";
+    delete Gone;
+    EXPECT_EQ(Sheet.GetPageCount(), 1);
+    EXPECT_EQ(TabCtrl_GetItemCount(Sheet.GetTabControlHandle()), 1) << "gone from the window too";
+    EXPECT_EQ(Sheet.GetActivePage(), &NamePage);
+    EXPECT_NE(NamePage.m_hWnd, nullptr);
+    Sheet.DestroyWindow();
+  }
+  // A sheet whose pages are its members, ended while shown and after a
+  // modal run; its destructor runs after theirs.
+  {
+    SheetWithPages Sheet(Log);
+    ASSERT_TRUE(Sheet.Create());
+    EXPECT_NE(Sheet.First.m_hWnd, nullptr);
+  }
+  {
+    SheetWithPages Sheet(Log);
+    uit::queueDialogDriver("Owned", [&](HWND) { Sheet.PressButton(PSBTN_OK); });
+    EXPECT_EQ(Sheet.DoModal(), IDOK);
+  }
 }
 
 // The dialog manager steps into the shown page: Tab goes from control to

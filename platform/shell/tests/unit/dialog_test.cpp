@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace tavisk::user::test;
@@ -166,12 +167,15 @@ TEST_F(DialogTest, FolderBrowserRestrictedToFixedDrivesAnswersFromScripts) {
   std::filesystem::create_directories(Cd.HostFolder + "/Movies");
   ASSERT_EQ(tavisk::kernel::defineDrive(Cd), static_cast<DWORD>(ERROR_SUCCESS));
 
-  LPITEMIDLIST Root = nullptr;
-  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &Root), S_OK);
+  // The browser only borrows its root: the list stays ours, and alive for
+  // as long as Info names it (the cancelled run at the end included).
+  LPITEMIDLIST RootList = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &RootList), S_OK);
+  const std::unique_ptr<ITEMIDLIST, void (*)(LPITEMIDLIST)> Root(RootList, ILFree);
   std::vector<UINT> Seen;
   char Name[MAX_PATH] = {};
   BROWSEINFO Info{};
-  Info.pidlRoot = Root;
+  Info.pidlRoot = Root.get();
   Info.pszDisplayName = Name;
   Info.lpszTitle = "Select the folder";
   Info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_NEWDIALOGSTYLE | BIF_VALIDATE;
@@ -196,7 +200,6 @@ TEST_F(DialogTest, FolderBrowserRestrictedToFixedDrivesAnswersFromScripts) {
   LPMALLOC Malloc = nullptr;
   ASSERT_EQ(SHGetMalloc(&Malloc), S_OK);
   Malloc->Free(Chosen);
-  ILFree(Root);
 
   std::vector<st::DialogRecord> Shown = st::takeDialogs();
   ASSERT_EQ(Shown.size(), 1u);
