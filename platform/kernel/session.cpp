@@ -6,11 +6,13 @@
 #include "platform/kernel/testing.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tavisk::kernel {
 
@@ -44,13 +46,32 @@ DWORD startSession() {
 // -1: no test session; otherwise the session a test moved this process to.
 std::atomic<int64_t> TestSession{-1};
 
+// The environment block another process started with; empty when it has
+// none to show.
+std::string environmentOf(DWORD Pid, bool &Exists) {
+  std::ifstream In("/proc/" + std::to_string(Pid) + "/environ", std::ios::binary);
+  Exists = bool(In);
+  if (!In)
+    return {};
+  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
 // The session another process started in, from the environment it was
 // started with; nothing when the process is gone.
 bool sessionOfOtherProcess(DWORD Pid, DWORD &Session) {
-  std::ifstream In("/proc/" + std::to_string(Pid) + "/environ", std::ios::binary);
-  if (!In)
+  // A process of the suite always has an environment (CreateProcess adds its
+  // command line to it). An empty block is a process still inside its exec,
+  // whose new environment the host publishes a moment after its parent goes
+  // on, or one that has ended and not yet been reaped: wait a little for the
+  // first, and take the second as gone.
+  bool Exists = false;
+  std::string Block = environmentOf(Pid, Exists);
+  for (int Try = 0; Exists && Block.empty() && Try < 200; ++Try) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Block = environmentOf(Pid, Exists);
+  }
+  if (Block.empty())
     return false;
-  const std::string Block((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   Session = 0;
   for (size_t At = 0; At < Block.size();) {
     size_t End = Block.find('\0', At);
