@@ -46,6 +46,21 @@ private:
 
 BSTR textOf(const char *Text) { return SysAllocString(Text ? Text : ""); }
 
+// What GetDocumentation answers, for the out parameters the caller asked:
+// a name and a documentation string, no help.
+HRESULT answerDocumentation(const char *NameText, const char *DocText, BSTR *Name, BSTR *DocString,
+                            DWORD *HelpContext, BSTR *HelpFile) {
+  if (Name)
+    *Name = textOf(NameText);
+  if (DocString)
+    *DocString = DocText ? textOf(DocText) : nullptr;
+  if (HelpContext)
+    *HelpContext = 0;
+  if (HelpFile)
+    *HelpFile = nullptr;
+  return S_OK;
+}
+
 // A function's description with room for its parameters, freed as one.
 struct FuncBlock {
   FUNCDESC Desc;
@@ -180,15 +195,7 @@ public:
     } else {
       return TYPE_E_ELEMENTNOTFOUND;
     }
-    if (Name)
-      *Name = textOf(Text);
-    if (DocString)
-      *DocString = nullptr;
-    if (HelpContext)
-      *HelpContext = 0;
-    if (HelpFile)
-      *HelpFile = nullptr;
-    return S_OK;
+    return answerDocumentation(Text, nullptr, Name, DocString, HelpContext, HelpFile);
   }
 
   HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib **Lib, UINT *Index) override {
@@ -314,15 +321,8 @@ public:
                                              BSTR *HelpFile) override {
     if (Index < -1 || (Index >= 0 && size_t(Index) >= Library.Count))
       return TYPE_E_ELEMENTNOTFOUND;
-    if (Name)
-      *Name = textOf(Index < 0 ? Library.Name : Library.Types[Index].Name);
-    if (DocString)
-      *DocString = Index < 0 ? textOf(Library.Name) : nullptr;
-    if (HelpContext)
-      *HelpContext = 0;
-    if (HelpFile)
-      *HelpFile = nullptr;
-    return S_OK;
+    return answerDocumentation(Index < 0 ? Library.Name : Library.Types[Index].Name,
+                               Index < 0 ? Library.Name : nullptr, Name, DocString, HelpContext, HelpFile);
   }
   HRESULT STDMETHODCALLTYPE IsName(LPOLESTR Name, ULONG, BOOL *Found) override {
     if (!Name || !Found)
