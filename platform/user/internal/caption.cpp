@@ -1,5 +1,6 @@
 #include "platform/user/internal/caption.h"
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/state.h"
@@ -84,6 +85,27 @@ Buttons buttonsOf(const RECT &Bar, uint32_t Style, uint32_t ExStyle) {
     Out.Left = Out.MinRect.left;
   }
   return Out;
+}
+
+HFONT titleFont(bool Small) {
+  static const HFONT Fonts[2] = {
+      CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif"),
+      CreateFont(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif")};
+  return Fonts[Small ? 1 : 0];
+}
+
+LONG barWidthFor(const std::string &Title, uint32_t Style, uint32_t ExStyle) {
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ Old = SelectObject(Dc, titleFont(small(Style, ExStyle)));
+  SIZE Text{};
+  GetTextExtentPoint32(Dc, Title.c_str(), static_cast<int>(Title.size()), &Text);
+  SelectObject(Dc, Old);
+  DeleteDC(Dc);
+  // The title starts 3 pixels in (see the frame's drawing) and keeps a
+  // few pixels from the first button.
+  constexpr LONG Wide = 4096, TitleInset = 3, Gap = 4;
+  const RECT Bar{0, 0, Wide, small(Style, ExStyle) ? 14 : 18};
+  return TitleInset + Text.cx + Gap + (Wide - buttonsOf(Bar, Style, ExStyle).Left);
 }
 
 bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out) {

@@ -3,9 +3,11 @@
 // with the window icon messages and with clicks on the buttons.
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/user/user.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tavisk::user::caption {
 
@@ -28,6 +30,14 @@ Buttons buttonsOf(const RECT &Bar, uint32_t Style, uint32_t ExStyle);
 // Where the icon (the system menu's button) lies: on a minimised window's
 // caption with a system menu only, as restored captions here show none.
 bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out);
+
+// The caption title's bold face (the smaller one of a tool window), made
+// once and kept for the process.
+HFONT titleFont(bool Small);
+
+// How wide a caption bar must be for the whole of Title to show beside the
+// buttons that Style gives it.
+LONG barWidthFor(const std::string &Title, uint32_t Style, uint32_t ExStyle);
 
 // The caption part under a point in window coordinates: HTCLOSE,
 // HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, HTCAPTION, or HTNOWHERE off the bar.

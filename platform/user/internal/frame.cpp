@@ -22,9 +22,7 @@ void fillColour(HDC Dc, const RECT &R, int Colour) {
 
 // The caption's title in the classic bold dialog face.
 void drawTitle(HDC Dc, const RECT &Bar, const std::string &Title, bool Small) {
-  HFONT Font = CreateFont(Small ? -10 : -11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                          "MS Sans Serif");
-  HGDIOBJ Old = SelectObject(Dc, Font);
+  HGDIOBJ Old = SelectObject(Dc, caption::titleFont(Small));
   int OldMode = SetBkMode(Dc, TRANSPARENT);
   COLORREF OldColour = SetTextColor(Dc, GetSysColor(COLOR_CAPTIONTEXT));
   RECT Text = Bar;
@@ -34,7 +32,6 @@ void drawTitle(HDC Dc, const RECT &Bar, const std::string &Title, bool Small) {
   SetTextColor(Dc, OldColour);
   SetBkMode(Dc, OldMode);
   SelectObject(Dc, Old);
-  DeleteObject(Font);
 }
 
 // The caption buttons from the right: close, then maximise and minimise
