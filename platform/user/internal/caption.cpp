@@ -4,6 +4,7 @@
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/state.h"
+#include "platform/user/internal/system_classes.h"
 
 #include <utility>
 
@@ -108,8 +109,20 @@ LONG barWidthFor(const std::string &Title, uint32_t Style, uint32_t ExStyle) {
   return TitleInset + Text.cx + Gap + (Wide - buttonsOf(Bar, Style, ExStyle).Left);
 }
 
-bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out) {
-  if (!(Style & WS_MINIMIZE) || !(Style & WS_SYSMENU))
+bool showsOwnIcon(HWND Handle, uint32_t Style) {
+  if (isDialog(Handle) && (Style & DS_MODALFRAME))
+    return false;
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (!W)
+    return false;
+  std::lock_guard<std::mutex> Guard(processState().Lock);
+  return W->IconSmall || W->IconBig || (W->Class && (W->Class->IconSmall || W->Class->Icon));
+}
+
+bool iconRect(const RECT &Bar, uint32_t Style, uint32_t ExStyle, bool OwnIcon, RECT &Out) {
+  if (!(Style & WS_SYSMENU))
+    return false;
+  if (!(Style & WS_MINIMIZE) && (!OwnIcon || (ExStyle & (WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME))))
     return false;
   const LONG Side = GetSystemMetrics(SM_CXSMICON);
   const LONG Top = Bar.top + (Bar.bottom - Bar.top - Side) / 2;
@@ -117,7 +130,7 @@ bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out) {
   return true;
 }
 
-LRESULT hitTest(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height, POINT At) {
+LRESULT hitTest(uint32_t Style, uint32_t ExStyle, bool OwnIcon, LONG Width, LONG Height, POINT At) {
   const RECT Bar = barRect(Style, ExStyle, Width, Height);
   if (!PtInRect(&Bar, At))
     return HTNOWHERE;
@@ -129,7 +142,7 @@ LRESULT hitTest(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height, POINT
   if (B.Pair && PtInRect(&B.MinRect, At))
     return HTMINBUTTON;
   RECT Icon;
-  if (iconRect(Bar, Style, Icon) && PtInRect(&Icon, At))
+  if (iconRect(Bar, Style, ExStyle, OwnIcon, Icon) && PtInRect(&Icon, At))
     return HTSYSMENU;
   return HTCAPTION;
 }

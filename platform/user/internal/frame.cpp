@@ -64,7 +64,7 @@ void drawMinimisedFrame(HWND Handle, HDC Dc, const WindowRecord &R) {
   fillColour(Dc, Bar, COLOR_ACTIVECAPTION);
   RECT TitleBar{Bar.left, Bar.top, drawCaptionButtons(Dc, Bar, R.Style, R.ExStyle), Bar.bottom};
   RECT Icon;
-  if (caption::iconRect(Bar, R.Style, Icon)) {
+  if (caption::iconRect(Bar, R.Style, R.ExStyle, true, Icon)) {
     DrawIconEx(Dc, Icon.left, Icon.top, caption::smallIcon(Handle), Icon.right - Icon.left,
                Icon.bottom - Icon.top, 0, nullptr, DI_NORMAL);
     TitleBar.left = Icon.right;
@@ -110,6 +110,12 @@ void drawClassicFrame(HWND Handle, HDC Dc) {
     fillColour(Dc, RECT{Bar.left, Bar.bottom, Bar.right, Bar.bottom + 1}, COLOR_3DFACE);
     LONG ButtonsLeft = drawCaptionButtons(Dc, Bar, Style, Ex);
     RECT TitleBar{Bar.left, Bar.top, ButtonsLeft, Bar.bottom};
+    RECT Icon;
+    if (caption::iconRect(Bar, Style, Ex, caption::showsOwnIcon(Handle, Style), Icon)) {
+      DrawIconEx(Dc, Icon.left, Icon.top, caption::smallIcon(Handle), Icon.right - Icon.left,
+                 Icon.bottom - Icon.top, 0, nullptr, DI_NORMAL);
+      TitleBar.left = Icon.right;
+    }
     drawTitle(Dc, TitleBar, R->Title, Small);
     Inner.top += Height;
   }
