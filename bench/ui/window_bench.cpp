@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -304,6 +305,18 @@ int main(int Argc, char **Argv) {
 
   ours(); // warm the font caches of both before measuring
   plain();
+  // A full repaint must cover the whole window: paint it over in a colour
+  // no part of it has, repaint, and look for that colour.
+  HDC Whole = GetWindowDC(Window);
+  RECT All{0, 0, WindowW, WindowH};
+  HBRUSH Marker = CreateSolidBrush(RGB(255, 0, 255));
+  FillRect(Whole, &All, Marker);
+  ReleaseDC(Window, Whole);
+  DeleteObject(Marker);
+  ours();
+  const std::optional<tavisk::ui::Image> Check = tavisk::ui::renderWindow(Window);
+  const bool Covered = Check && std::none_of(Check->Pixels.begin(), Check->Pixels.end(),
+                                             [](uint32_t P) { return (P & 0xFFFFFFu) == 0xFF00FFu; });
   if (Argc >= 3) {
     tavisk::ui::renderWindowToPng(Window, std::string(Argv[2]) + "/ours.png");
     cairo_surface_write_to_png(Surface, (std::string(Argv[2]) + "/cairo.png").c_str());
@@ -317,6 +330,7 @@ int main(int Argc, char **Argv) {
   print("the same in plain Cairo (ms)", Plain);
   print("DrawEdge EDGE_RAISED on a window DC (us)", Edge);
   print("its eight lines in plain Cairo (us)", Lined);
+  std::printf("the repaint covers the whole window: %s\n", Covered ? "yes" : "NO");
   std::printf("repaint ratio (ours / Cairo, target <= 3): %.2f\n", Ours.Median / Plain.Median);
   std::printf("DrawEdge ratio (ours / Cairo, target <= 3): %.2f\n", Edge.Median / Lined.Median);
 
