@@ -8,8 +8,8 @@ using namespace tavisk::gdi;
 
 namespace {
 
-// Regions keep a row list per pixel row; taller ones are refused rather
-// than allowed to take unbounded memory.
+// Shaped regions are rasterised row by row; taller ones are refused rather
+// than allowed to take unbounded time and memory.
 constexpr LONG kMaxRegionRows = 1 << 16;
 
 bool sizeAllowed(LONG top, LONG bottom) {

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/internal/control_state.h"
+#include "platform/user/internal/disabled_look.h"
 #include "platform/user/internal/system_classes.h"
 
 namespace tavisk::user {
@@ -76,9 +77,10 @@ void paintText(HWND Button, HDC Dc, RECT Box, UINT Format, bool Enabled) {
   if (Length <= 0)
     return;
   SetBkMode(Dc, TRANSPARENT);
-  if (!Enabled)
-    SetTextColor(Dc, GetSysColor(COLOR_GRAYTEXT));
-  DrawText(Dc, Text, Length, &Box, Format);
+  if (Enabled)
+    DrawText(Dc, Text, Length, &Box, Format);
+  else
+    drawDisabledText(Dc, Text, Length, Box, Format);
 }
 
 void paint(HWND Button, HDC Dc) {
@@ -104,8 +106,9 @@ void paint(HWND Button, HDC Dc) {
     HBRUSH Brush = controlColors(Button, Dc, WM_CTLCOLORBTN);
     FillRect(Dc, &Client, Brush);
     RECT Face = Client;
-    if (Type == BS_DEFPUSHBUTTON) {
-      // The default button's extra black frame.
+    if (Type == BS_DEFPUSHBUTTON && Enabled) {
+      // The default button's extra black frame; a disabled button cannot
+      // be pressed by Enter, so it shows none.
       FrameRect(Dc, &Face, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       InflateRect(&Face, -1, -1);
     }
@@ -118,8 +121,10 @@ void paint(HWND Button, HDC Dc) {
       if (Style & BS_ICON)
         GetIconGeometry(static_cast<HICON>(S->Image), &Size, nullptr);
       const int X = (Label.left + Label.right - Size.cx) / 2, Y = (Label.top + Label.bottom - Size.cy) / 2;
-      if (Style & BS_ICON)
+      if ((Style & BS_ICON) && Enabled)
         DrawIconEx(Dc, X, Y, static_cast<HICON>(S->Image), 0, 0, 0, nullptr, DI_NORMAL);
+      else if (Style & BS_ICON)
+        drawDisabledIcon(Dc, X, Y, static_cast<HICON>(S->Image), Size.cx, Size.cy);
     } else {
       SetTextColor(Dc, GetSysColor(COLOR_BTNTEXT));
       paintText(Button, Dc, Label, DT_CENTER | DT_VCENTER | DT_SINGLELINE, Enabled);
@@ -168,10 +173,18 @@ void paint(HWND Button, HDC Dc) {
     RECT Label = Left ? RECT{Client.left, Client.top, Client.right - Side - 4, Client.bottom}
                       : RECT{Client.left + Side + 4, Client.top, Client.right, Client.bottom};
     const UINT Format = ((Style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE) | DT_VCENTER;
+    char Text[512];
+    const int Length = GetWindowText(Button, Text, sizeof Text);
+    if (Style & BS_MULTILINE) {
+      // Lines are not centred by DT_VCENTER: the block of them is, here,
+      // so the focus frame below goes round them.
+      RECT Block = Label;
+      DrawText(Dc, Text, Length, &Block, DT_CALCRECT | Format);
+      Label.top = (Client.top + Client.bottom - (Block.bottom - Block.top)) / 2;
+      Label.bottom = Label.top + (Block.bottom - Block.top);
+    }
     paintText(Button, Dc, Label, Format, Enabled);
     if (S->Focused) {
-      char Text[512];
-      const int Length = GetWindowText(Button, Text, sizeof Text);
       RECT Focus = Label;
       DrawText(Dc, Text, Length, &Focus, DT_CALCRECT | Format);
       Focus.top = (Client.top + Client.bottom - (Focus.bottom - Focus.top)) / 2 - 1;

@@ -124,7 +124,10 @@ void create(HWND Combo, const CREATESTRUCT &C) {
 void paint(HWND Combo, HDC Dc) {
   auto S = states().get(Combo);
   RECT Field{0, 0, width(Combo), S->FieldHeight};
-  HBRUSH Brush = controlColors(Combo, Dc, WM_CTLCOLOREDIT);
+  // A disabled field shows the dialog's face and gray text, as a disabled
+  // edit field does.
+  const bool Enabled = IsWindowEnabled(Combo);
+  HBRUSH Brush = controlColors(Combo, Dc, Enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
   if (kindOf(Combo) == CBS_DROPDOWNLIST) {
     FillRect(Dc, &Field, Brush);
     DrawEdge(Dc, &Field, EDGE_SUNKEN, BF_RECT);
@@ -132,7 +135,9 @@ void paint(HWND Combo, HDC Dc) {
     char Chosen[256];
     const int Length = GetWindowText(Combo, Chosen, sizeof Chosen);
     HGDIOBJ Old = S->Font ? SelectObject(Dc, S->Font) : nullptr;
-    if (S->Focused && !S->Dropped) {
+    if (!Enabled) {
+      SetTextColor(Dc, GetSysColor(COLOR_GRAYTEXT));
+    } else if (S->Focused && !S->Dropped) {
       FillRect(Dc, &Text, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(Dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       DrawFocusRect(Dc, &Text);
@@ -150,7 +155,7 @@ void paint(HWND Combo, HDC Dc) {
     RECT Button{Field.right - ButtonWidth - 2, Field.top + 2, Field.right - 2, Field.bottom - 2};
     DrawFrameControl(Dc, &Button, DFC_SCROLL,
                      DFCS_SCROLLCOMBOBOX | (S->Dropped ? DFCS_PUSHED | DFCS_FLAT : 0) |
-                         (IsWindowEnabled(Combo) ? 0 : DFCS_INACTIVE));
+                         (Enabled ? 0 : DFCS_INACTIVE));
   }
 }
 
@@ -300,6 +305,12 @@ LRESULT CALLBACK comboBoxProc(HWND Combo, UINT Message, WPARAM W, LPARAM L) {
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(S->Font);
+  case WM_ENABLE:
+    // The field of a drop-down is its edit control, which goes with it.
+    if (S->Edit)
+      EnableWindow(S->Edit, static_cast<BOOL>(W));
+    InvalidateRect(Combo, nullptr, FALSE);
+    return 0;
   case WM_ERASEBKGND:
     return 1;
   case WM_PAINT: {

@@ -351,9 +351,24 @@ INT_PTR runModal(HWND Dialog, const std::shared_ptr<DialogData> &D, HWND Owner) 
   return Record.Result;
 }
 
+// A top-level dialog's rectangle moved, not resized, so that all of it is
+// on the work area; one larger than the work area keeps its caption (top
+// left corner) on it.
+RECT keptOnWorkArea(RECT R) {
+  RECT Work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+  const LONG Dx = R.right > Work.right ? Work.right - R.right : 0;
+  const LONG Dy = R.bottom > Work.bottom ? Work.bottom - R.bottom : 0;
+  OffsetRect(&R, Dx, Dy);
+  OffsetRect(&R, R.left < Work.left ? Work.left - R.left : 0, R.top < Work.top ? Work.top - R.top : 0);
+  return R;
+}
+
 // The dialog's window rectangle for a template: the client area is the
 // template's size in dialog units; the position is relative to the owner's
 // client area, or centred over the owner (or the work area) for DS_CENTER.
+// A top-level dialog is then kept on the work area: a template at (0, 0)
+// would otherwise put its frame and caption above and left of the screen.
 RECT dialogRect(const TaviskDialogTemplate &T, HWND Owner, int BaseX, int BaseY) {
   RECT R{MulDiv(T.X, BaseX, 4), MulDiv(T.Y, BaseY, 8), MulDiv(T.X + T.Width, BaseX, 4),
          MulDiv(T.Y + T.Height, BaseY, 8)};
@@ -365,13 +380,16 @@ RECT dialogRect(const TaviskDialogTemplate &T, HWND Owner, int BaseX, int BaseY)
       SystemParametersInfo(SPI_GETWORKAREA, 0, &Around, 0);
     const int X = Around.left + (Around.right - Around.left - Width) / 2;
     const int Y = Around.top + (Around.bottom - Around.top - Height) / 2;
-    return RECT{X, Y, X + Width, Y + Height};
+    const RECT Centred{X, Y, X + Width, Y + Height};
+    return (T.Style & WS_CHILD) ? Centred : keptOnWorkArea(Centred);
   }
+  if (T.Style & WS_CHILD)
+    return RECT{R.left, R.top, R.left + Width, R.top + Height};
   POINT Origin{0, 0};
-  if (Owner && !(T.Style & WS_CHILD))
+  if (Owner)
     ClientToScreen(Owner, &Origin);
-  return RECT{Origin.x + R.left, Origin.y + R.top, Origin.x + R.left + Width,
-              Origin.y + R.top + Height};
+  return keptOnWorkArea(RECT{Origin.x + R.left, Origin.y + R.top, Origin.x + R.left + Width,
+                             Origin.y + R.top + Height});
 }
 
 HWND createDialog(HINSTANCE Instance, const TaviskDialogTemplate *T, WORD TemplateId, HWND Owner,

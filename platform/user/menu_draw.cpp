@@ -4,6 +4,7 @@
 #include "platform/user/internal/menu.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/internal/disabled_look.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/state.h"
 
@@ -62,14 +63,11 @@ void drawLabel(HDC Dc, const std::string &Text, RECT R, UINT Format, bool Gray, 
   const int OldMode = SetBkMode(Dc, TRANSPARENT);
   const COLORREF OldColour = GetTextColor(Dc);
   if (Gray) {
-    RECT Shifted{R.left + 1, R.top + 1, R.right + 1, R.bottom + 1};
-    SetTextColor(Dc, GetSysColor(COLOR_3DHILIGHT));
-    DrawText(Dc, Text.c_str(), static_cast<int>(Text.size()), &Shifted, Format);
-    SetTextColor(Dc, GetSysColor(COLOR_GRAYTEXT));
+    drawDisabledText(Dc, Text.c_str(), static_cast<int>(Text.size()), R, Format);
   } else {
     SetTextColor(Dc, GetSysColor(Colour));
+    DrawText(Dc, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
   }
-  DrawText(Dc, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
   SetTextColor(Dc, OldColour);
   SetBkMode(Dc, OldMode);
   SelectObject(Dc, Old);

@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/messagebox.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/internal/caption.h"
 #include "platform/user/internal/dialog.h"
 #include "platform/user/internal/system_classes.h"
 
@@ -135,7 +136,15 @@ int showMessageBox(HWND Owner, const char *Text, const char *Caption, UINT Type)
   const int Count = static_cast<int>(Buttons.size());
   const int Row = std::max<int>(TextTop + Words.cy, B.Icon ? Top + IconSize : 0) + 14;
   const int ButtonsWidth = Count * ButtonWidth + (Count - 1) * ButtonGap;
-  const int Width = std::max<int>(TextLeft + Words.cx + Margin, ButtonsWidth + 2 * Margin);
+  // Wide enough for the text, the buttons and the whole caption, which is
+  // often longer than a short text; never wider than the work area.
+  const DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND;
+  RECT Work{}, Frame{0, 0, 0, 0};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+  AdjustWindowRectEx(&Frame, Style, FALSE, 0);
+  const int CaptionWidth = std::min<int>(caption::barWidthFor(Caption ? Caption : "", Style, 0),
+                                         (Work.right - Work.left) - (Frame.right - Frame.left));
+  const int Width = std::max({TextLeft + Words.cx + Margin, ButtonsWidth + 2 * Margin, CaptionWidth});
   const int Height = Row + ButtonHeight + Margin;
 
   size_t Default = (Type & MB_DEFMASK) >> 8;
@@ -159,7 +168,7 @@ int showMessageBox(HWND Owner, const char *Text, const char *Caption, UINT Type)
     X += ButtonWidth + ButtonGap;
   }
   TaviskDialogTemplate Template{};
-  Template.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND;
+  Template.Style = Style;
   Template.ExStyle = (Type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
   Template.Width = unitsX(Width);
   Template.Height = unitsY(Height);

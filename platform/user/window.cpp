@@ -175,7 +175,8 @@ static LRESULT hitTestFrame(HWND Handle, POINT P) {
   const RECT Frame = frameInsets(R->Style, R->ExStyle, false);
   const LONG Width = Rect.right - Rect.left, Height = Rect.bottom - Rect.top;
   const POINT At{X, Y};
-  const LRESULT OnCaption = caption::hitTest(R->Style, R->ExStyle, Width, Height, At);
+  const LRESULT OnCaption = caption::hitTest(R->Style, R->ExStyle, caption::showsOwnIcon(Handle, R->Style), Width,
+                                             Height, At);
   // A minimised window is its caption bar: no sizing, menu or scroll bars.
   if (R->Style & WS_MINIMIZE)
     return OnCaption != HTNOWHERE ? OnCaption : HTBORDER;

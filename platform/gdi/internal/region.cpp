@@ -1,149 +1,13 @@
 #include "platform/gdi/internal/region.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tavisk::gdi {
 
-Region Region::rect(LONG left, LONG top, LONG right, LONG bottom) {
-  Region r;
-  if (left > right)
-    std::swap(left, right);
-  if (top > bottom)
-    std::swap(top, bottom);
-  if (left == right || top == bottom)
-    return r;
-  r.top_ = top;
-  r.rows_.assign(size_t(bottom - top), std::vector<Span>{{left, right}});
-  return r;
-}
-
-Region Region::fromMask(const uint8_t *mask, int stride, int width, int height, LONG x0, LONG y0) {
-  Region r;
-  r.top_ = y0;
-  r.rows_.resize(size_t(std::max(height, 0)));
-  for (int y = 0; y < height; ++y) {
-    const uint8_t *row = mask + size_t(y) * size_t(stride);
-    auto &spans = r.rows_[size_t(y)];
-    int x = 0;
-    while (x < width) {
-      while (x < width && row[x] == 0)
-        ++x;
-      int start = x;
-      while (x < width && row[x] != 0)
-        ++x;
-      if (x > start)
-        spans.push_back({x0 + start, x0 + x});
-    }
-  }
-  r.trim();
-  return r;
-}
-
-void Region::addSpan(LONG y, LONG left, LONG right) {
-  if (left >= right)
-    return;
-  if (rows_.empty())
-    top_ = y;
-  while (top_ + LONG(rows_.size()) <= y)
-    rows_.emplace_back();
-  auto &row = rows_[size_t(y - top_)];
-  if (!row.empty() && row.back().right >= left)
-    row.back().right = std::max(row.back().right, right);
-  else
-    row.push_back({left, right});
-}
-
-void Region::trim() {
-  size_t first = 0;
-  while (first < rows_.size() && rows_[first].empty())
-    ++first;
-  size_t last = rows_.size();
-  while (last > first && rows_[last - 1].empty())
-    --last;
-  if (first == last) {
-    rows_.clear();
-    top_ = 0;
-    return;
-  }
-  rows_.erase(rows_.begin() + ptrdiff_t(last), rows_.end());
-  rows_.erase(rows_.begin(), rows_.begin() + ptrdiff_t(first));
-  top_ += LONG(first);
-}
-
-RECT Region::box() const {
-  RECT r{0, 0, 0, 0};
-  if (rows_.empty())
-    return r;
-  r.left = LONG(INT32_MAX);
-  r.right = LONG(INT32_MIN);
-  for (const auto &row : rows_) {
-    if (row.empty())
-      continue;
-    r.left = std::min(r.left, row.front().left);
-    r.right = std::max(r.right, row.back().right);
-  }
-  r.top = top_;
-  r.bottom = top_ + LONG(rows_.size());
-  return r;
-}
-
-int Region::kind() const {
-  if (rows_.empty())
-    return NULLREGION;
-  const auto &first = rows_.front();
-  for (const auto &row : rows_)
-    if (row.size() != 1 || row != first)
-      return COMPLEXREGION;
-  return SIMPLEREGION;
-}
-
-void Region::offset(LONG dx, LONG dy) {
-  if (rows_.empty())
-    return;
-  top_ += dy;
-  for (auto &row : rows_)
-    for (Span &s : row) {
-      s.left += dx;
-      s.right += dx;
-    }
-}
-
-bool Region::contains(LONG x, LONG y) const {
-  if (y < top_ || y >= top_ + LONG(rows_.size()))
-    return false;
-  for (const Span &s : rows_[size_t(y - top_)])
-    if (x >= s.left && x < s.right)
-      return true;
-  return false;
-}
-
-bool Region::covers(const RECT &r) const {
-  if (r.top < top_ || r.bottom > top_ + LONG(rows_.size()))
-    return false;
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    const std::vector<Span> &row = rows_[size_t(y - top_)];
-    bool inside = false;
-    for (const Span &s : row)
-      if (s.left <= r.left && s.right >= r.right) {
-        inside = true;
-        break;
-      }
-    if (!inside)
-      return false;
-  }
-  return true;
-}
-
-bool Region::intersects(const RECT &r) const {
-  LONG y0 = std::max(r.top, top_), y1 = std::min(r.bottom, top_ + LONG(rows_.size()));
-  for (LONG y = y0; y < y1; ++y)
-    for (const Span &s : rows_[size_t(y - top_)])
-      if (s.left < r.right && s.right > r.left)
-        return true;
-  return false;
-}
-
 namespace {
+
+constexpr LONG kBeyond = std::numeric_limits<LONG>::max();
 
 bool keep(int mode, bool a, bool b) {
   switch (mode) {
@@ -155,62 +19,246 @@ bool keep(int mode, bool a, bool b) {
   }
 }
 
-bool inside(const std::vector<Span> &row, LONG x) {
-  for (const Span &s : row)
-    if (x >= s.left && x < s.right)
+// The spans of one row of each input combined, appended to `out`: walks the
+// edges of both in order; between two neighbouring edges each input is
+// either wholly in or wholly out. Returns how many spans were appended.
+uint32_t combineSpans(const Span *a, size_t na, const Span *b, size_t nb, int mode, std::vector<Span> &out) {
+  const size_t before = out.size();
+  size_t i = 0, j = 0; // edge indices: 2k is span k's left edge, 2k + 1 its right
+  auto edgeA = [&] { return i < 2 * na ? (i % 2 ? a[i / 2].right : a[i / 2].left) : kBeyond; };
+  auto edgeB = [&] { return j < 2 * nb ? (j % 2 ? b[j / 2].right : b[j / 2].left) : kBeyond; };
+  bool inA = false, inB = false, open = false;
+  LONG start = 0;
+  for (;;) {
+    const LONG x = std::min(edgeA(), edgeB());
+    if (x == kBeyond)
+      break;
+    while (edgeA() == x) {
+      inA = !inA;
+      ++i;
+    }
+    while (edgeB() == x) {
+      inB = !inB;
+      ++j;
+    }
+    const bool now = keep(mode, inA, inB);
+    if (now && !open) {
+      start = x;
+      open = true;
+    } else if (!now && open) {
+      out.push_back({start, x});
+      open = false;
+    }
+  }
+  return uint32_t(out.size() - before);
+}
+
+}  // namespace
+
+void Region::closeBand(LONG top, LONG bottom, uint32_t count) {
+  if (count == 0 || top >= bottom) {
+    spans_.resize(spans_.size() - count);
+    return;
+  }
+  const uint32_t first = uint32_t(spans_.size() - count);
+  if (!bands_.empty()) {
+    Band &last = bands_.back();
+    if (last.bottom == top && last.count == count &&
+        std::equal(spans_.begin() + last.first, spans_.begin() + last.first + count, spans_.begin() + first)) {
+      last.bottom = bottom;
+      spans_.resize(first);
+      return;
+    }
+  }
+  bands_.push_back({top, bottom, first, count});
+}
+
+Region Region::rect(LONG left, LONG top, LONG right, LONG bottom) {
+  Region r;
+  if (left > right)
+    std::swap(left, right);
+  if (top > bottom)
+    std::swap(top, bottom);
+  if (left == right || top == bottom)
+    return r;
+  r.spans_.push_back({left, right});
+  r.bands_.push_back({top, bottom, 0, 1});
+  return r;
+}
+
+Region Region::fromMask(const uint8_t *mask, int stride, int width, int height, LONG x0, LONG y0) {
+  Region r;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *row = mask + size_t(y) * size_t(stride);
+    const size_t before = r.spans_.size();
+    int x = 0;
+    while (x < width) {
+      while (x < width && row[x] == 0)
+        ++x;
+      int start = x;
+      while (x < width && row[x] != 0)
+        ++x;
+      if (x > start)
+        r.spans_.push_back({x0 + start, x0 + x});
+    }
+    r.closeBand(y0 + y, y0 + y + 1, uint32_t(r.spans_.size() - before));
+  }
+  return r;
+}
+
+void Region::addSpan(LONG y, LONG left, LONG right) {
+  if (left >= right)
+    return;
+  if (bands_.empty() || y >= bands_.back().bottom) {
+    spans_.push_back({left, right});
+    closeBand(y, y + 1, 1);
+    return;
+  }
+  Band last = bands_.back();
+  const Span &end = spans_.back();
+  if (y != last.bottom - 1 || left < end.left) {
+    // Out of the expected order: the general way.
+    *this = combine(*this, rect(left, y, right, y + 1), RGN_OR);
+    return;
+  }
+  // The last row gets its own band (the spans at the end), takes the span
+  // and is folded back into the band before when it matches it again.
+  bands_.pop_back();
+  if (last.bottom - last.top > 1) {
+    bands_.push_back({last.top, y, last.first, last.count});
+    for (uint32_t i = 0; i < last.count; ++i)
+      spans_.push_back(spans_[last.first + i]);
+  }
+  Span &tail = spans_.back();
+  if (tail.right >= left)
+    tail.right = std::max(tail.right, right);
+  else
+    spans_.push_back({left, right}), ++last.count;
+  closeBand(y, y + 1, last.count);
+}
+
+RECT Region::box() const {
+  RECT r{0, 0, 0, 0};
+  if (bands_.empty())
+    return r;
+  r.left = LONG(INT32_MAX);
+  r.right = LONG(INT32_MIN);
+  for (const Band &b : bands_) {
+    r.left = std::min(r.left, spans_[b.first].left);
+    r.right = std::max(r.right, spans_[b.first + b.count - 1].right);
+  }
+  r.top = bands_.front().top;
+  r.bottom = bands_.back().bottom;
+  return r;
+}
+
+int Region::kind() const {
+  if (bands_.empty())
+    return NULLREGION;
+  return bands_.size() == 1 && bands_.front().count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+void Region::offset(LONG dx, LONG dy) {
+  for (Band &b : bands_) {
+    b.top += dy;
+    b.bottom += dy;
+  }
+  for (Span &s : spans_) {
+    s.left += dx;
+    s.right += dx;
+  }
+}
+
+const Region::Band *Region::bandAt(LONG y) const {
+  auto it = std::upper_bound(bands_.begin(), bands_.end(), y, [](LONG v, const Band &b) { return v < b.bottom; });
+  return it != bands_.end() && it->top <= y ? &*it : nullptr;
+}
+
+bool Region::contains(LONG x, LONG y) const {
+  const Band *b = bandAt(y);
+  if (!b)
+    return false;
+  for (const Span *s = spansOf(*b), *end = s + b->count; s != end; ++s)
+    if (x >= s->left && x < s->right)
       return true;
   return false;
 }
 
-// Combines two rows by walking every edge of both: between two neighbouring
-// edges each input is either wholly in or wholly out.
-void combineRow(const std::vector<Span> *a, const std::vector<Span> *b, int mode, std::vector<Span> &out) {
-  static const std::vector<Span> none;
-  const auto &ra = a ? *a : none;
-  const auto &rb = b ? *b : none;
-  std::vector<LONG> edges;
-  edges.reserve(2 * (ra.size() + rb.size()));
-  for (const Span &s : ra) {
-    edges.push_back(s.left);
-    edges.push_back(s.right);
+bool Region::covers(const RECT &r) const {
+  auto it = std::upper_bound(bands_.begin(), bands_.end(), r.top,
+                             [](LONG v, const Band &b) { return v < b.bottom; });
+  LONG y = r.top;
+  for (; y < r.bottom; ++it) {
+    if (it == bands_.end() || it->top > y)
+      return false;
+    const Span *s = spansOf(*it), *end = s + it->count;
+    while (s != end && !(s->left <= r.left && s->right >= r.right))
+      ++s;
+    if (s == end)
+      return false;
+    y = it->bottom;
   }
-  for (const Span &s : rb) {
-    edges.push_back(s.left);
-    edges.push_back(s.right);
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    LONG x0 = edges[i], x1 = edges[i + 1];
-    if (!keep(mode, inside(ra, x0), inside(rb, x0)))
-      continue;
-    if (!out.empty() && out.back().right == x0)
-      out.back().right = x1;
-    else
-      out.push_back({x0, x1});
-  }
+  return true;
 }
 
-}  // namespace
+bool Region::intersects(const RECT &r) const {
+  auto it = std::upper_bound(bands_.begin(), bands_.end(), r.top,
+                             [](LONG v, const Band &b) { return v < b.bottom; });
+  for (; it != bands_.end() && it->top < r.bottom; ++it)
+    for (const Span *s = spansOf(*it), *end = s + it->count; s != end; ++s)
+      if (s->left < r.right && s->right > r.left)
+        return true;
+  return false;
+}
 
 Region Region::combine(const Region &a, const Region &b, int mode) {
   if (mode == RGN_COPY)
     return a;
   Region r;
-  bool aEmpty = a.rows_.empty(), bEmpty = b.rows_.empty();
-  if (aEmpty && bEmpty)
+  if (a.empty() && b.empty())
     return r;
-  LONG top = aEmpty ? b.top_ : bEmpty ? a.top_ : std::min(a.top_, b.top_);
-  LONG aBottom = a.top_ + LONG(a.rows_.size()), bBottom = b.top_ + LONG(b.rows_.size());
-  LONG bottom = aEmpty ? bBottom : bEmpty ? aBottom : std::max(aBottom, bBottom);
-  r.top_ = top;
-  r.rows_.resize(size_t(bottom - top));
-  for (LONG y = top; y < bottom; ++y) {
-    const std::vector<Span> *ra = (!aEmpty && y >= a.top_ && y < aBottom) ? &a.rows_[size_t(y - a.top_)] : nullptr;
-    const std::vector<Span> *rb = (!bEmpty && y >= b.top_ && y < bBottom) ? &b.rows_[size_t(y - b.top_)] : nullptr;
-    combineRow(ra, rb, mode, r.rows_[size_t(y - top)]);
+  // The rows the result can have: both inputs' for a union or an exclusive
+  // or, the overlap for an intersection, the first input's for a difference.
+  const LONG aTop = a.empty() ? kBeyond : a.bands_.front().top, aBottom = a.empty() ? 0 : a.bands_.back().bottom;
+  const LONG bTop = b.empty() ? kBeyond : b.bands_.front().top, bBottom = b.empty() ? 0 : b.bands_.back().bottom;
+  LONG y, end;
+  if (mode == RGN_AND) {
+    if (a.empty() || b.empty())
+      return r;
+    y = std::max(aTop, bTop);
+    end = std::min(aBottom, bBottom);
+  } else if (mode == RGN_DIFF) {
+    if (a.empty())
+      return r;
+    if (b.empty())
+      return a;
+    y = aTop;
+    end = aBottom;
+  } else {
+    if (a.empty())
+      return b;
+    if (b.empty())
+      return a;
+    y = std::min(aTop, bTop);
+    end = std::max(aBottom, bBottom);
   }
-  r.trim();
+  auto ia = a.bands_.begin(), ib = b.bands_.begin();
+  while (y < end) {
+    while (ia != a.bands_.end() && ia->bottom <= y)
+      ++ia;
+    while (ib != b.bands_.end() && ib->bottom <= y)
+      ++ib;
+    const bool inA = ia != a.bands_.end() && ia->top <= y, inB = ib != b.bands_.end() && ib->top <= y;
+    const LONG nextA = inA ? ia->bottom : ia != a.bands_.end() ? ia->top : kBeyond;
+    const LONG nextB = inB ? ib->bottom : ib != b.bands_.end() ? ib->top : kBeyond;
+    const LONG next = std::min({nextA, nextB, end});
+    if (inA || inB) {
+      const uint32_t count = combineSpans(inA ? a.spansOf(*ia) : nullptr, inA ? ia->count : 0,
+                                          inB ? b.spansOf(*ib) : nullptr, inB ? ib->count : 0, mode, r.spans_);
+      r.closeBand(y, next, count);
+    }
+    y = next;
+  }
   return r;
 }
 

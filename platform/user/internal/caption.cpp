@@ -1,8 +1,10 @@
 #include "platform/user/internal/caption.h"
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/paint.h"
 #include "platform/user/internal/state.h"
+#include "platform/user/internal/system_classes.h"
 
 #include <utility>
 
@@ -86,8 +88,41 @@ Buttons buttonsOf(const RECT &Bar, uint32_t Style, uint32_t ExStyle) {
   return Out;
 }
 
-bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out) {
-  if (!(Style & WS_MINIMIZE) || !(Style & WS_SYSMENU))
+HFONT titleFont(bool Small) {
+  static const HFONT Fonts[2] = {
+      CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif"),
+      CreateFont(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif")};
+  return Fonts[Small ? 1 : 0];
+}
+
+LONG barWidthFor(const std::string &Title, uint32_t Style, uint32_t ExStyle) {
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ Old = SelectObject(Dc, titleFont(small(Style, ExStyle)));
+  SIZE Text{};
+  GetTextExtentPoint32(Dc, Title.c_str(), static_cast<int>(Title.size()), &Text);
+  SelectObject(Dc, Old);
+  DeleteDC(Dc);
+  // The title starts 3 pixels in (see the frame's drawing) and keeps a
+  // few pixels from the first button.
+  constexpr LONG Wide = 4096, TitleInset = 3, Gap = 4;
+  const RECT Bar{0, 0, Wide, small(Style, ExStyle) ? 14 : 18};
+  return TitleInset + Text.cx + Gap + (Wide - buttonsOf(Bar, Style, ExStyle).Left);
+}
+
+bool showsOwnIcon(HWND Handle, uint32_t Style) {
+  if (isDialog(Handle) && (Style & DS_MODALFRAME))
+    return false;
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (!W)
+    return false;
+  std::lock_guard<std::mutex> Guard(processState().Lock);
+  return W->IconSmall || W->IconBig || (W->Class && (W->Class->IconSmall || W->Class->Icon));
+}
+
+bool iconRect(const RECT &Bar, uint32_t Style, uint32_t ExStyle, bool OwnIcon, RECT &Out) {
+  if (!(Style & WS_SYSMENU))
+    return false;
+  if (!(Style & WS_MINIMIZE) && (!OwnIcon || (ExStyle & (WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME))))
     return false;
   const LONG Side = GetSystemMetrics(SM_CXSMICON);
   const LONG Top = Bar.top + (Bar.bottom - Bar.top - Side) / 2;
@@ -95,7 +130,7 @@ bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out) {
   return true;
 }
 
-LRESULT hitTest(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height, POINT At) {
+LRESULT hitTest(uint32_t Style, uint32_t ExStyle, bool OwnIcon, LONG Width, LONG Height, POINT At) {
   const RECT Bar = barRect(Style, ExStyle, Width, Height);
   if (!PtInRect(&Bar, At))
     return HTNOWHERE;
@@ -107,7 +142,7 @@ LRESULT hitTest(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height, POINT
   if (B.Pair && PtInRect(&B.MinRect, At))
     return HTMINBUTTON;
   RECT Icon;
-  if (iconRect(Bar, Style, Icon) && PtInRect(&Icon, At))
+  if (iconRect(Bar, Style, ExStyle, OwnIcon, Icon) && PtInRect(&Icon, At))
     return HTSYSMENU;
   return HTCAPTION;
 }

@@ -3,9 +3,11 @@
 // with the window icon messages and with clicks on the buttons.
 #pragma once
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/user/user.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tavisk::user::caption {
 
@@ -25,13 +27,27 @@ struct Buttons {
 };
 Buttons buttonsOf(const RECT &Bar, uint32_t Style, uint32_t ExStyle);
 
-// Where the icon (the system menu's button) lies: on a minimised window's
-// caption with a system menu only, as restored captions here show none.
-bool iconRect(const RECT &Bar, uint32_t Style, RECT &Out);
+// Whether a restored window's caption shows its icon: one of its own
+// (WM_SETICON) or its class's. A dialog in a modal frame shows none.
+bool showsOwnIcon(HWND Window, uint32_t Style);
+
+// Where the icon (the system menu's button) lies, on a caption with a
+// system menu: always on a minimised window's; on a restored one's when it
+// has an icon to show (OwnIcon), unless it is a tool window or has a modal
+// dialog frame.
+bool iconRect(const RECT &Bar, uint32_t Style, uint32_t ExStyle, bool OwnIcon, RECT &Out);
+
+// The caption title's bold face (the smaller one of a tool window), made
+// once and kept for the process.
+HFONT titleFont(bool Small);
+
+// How wide a caption bar must be for the whole of Title to show beside the
+// buttons that Style gives it.
+LONG barWidthFor(const std::string &Title, uint32_t Style, uint32_t ExStyle);
 
 // The caption part under a point in window coordinates: HTCLOSE,
 // HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, HTCAPTION, or HTNOWHERE off the bar.
-LRESULT hitTest(uint32_t Style, uint32_t ExStyle, LONG Width, LONG Height, POINT At);
+LRESULT hitTest(uint32_t Style, uint32_t ExStyle, bool OwnIcon, LONG Width, LONG Height, POINT At);
 
 // The small icon the caption shows: the window's own, its class's, or the
 // system's application icon.

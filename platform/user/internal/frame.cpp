@@ -22,9 +22,7 @@ void fillColour(HDC Dc, const RECT &R, int Colour) {
 
 // The caption's title in the classic bold dialog face.
 void drawTitle(HDC Dc, const RECT &Bar, const std::string &Title, bool Small) {
-  HFONT Font = CreateFont(Small ? -10 : -11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                          "MS Sans Serif");
-  HGDIOBJ Old = SelectObject(Dc, Font);
+  HGDIOBJ Old = SelectObject(Dc, caption::titleFont(Small));
   int OldMode = SetBkMode(Dc, TRANSPARENT);
   COLORREF OldColour = SetTextColor(Dc, GetSysColor(COLOR_CAPTIONTEXT));
   RECT Text = Bar;
@@ -34,7 +32,6 @@ void drawTitle(HDC Dc, const RECT &Bar, const std::string &Title, bool Small) {
   SetTextColor(Dc, OldColour);
   SetBkMode(Dc, OldMode);
   SelectObject(Dc, Old);
-  DeleteObject(Font);
 }
 
 // The caption buttons from the right: close, then maximise and minimise
@@ -67,7 +64,7 @@ void drawMinimisedFrame(HWND Handle, HDC Dc, const WindowRecord &R) {
   fillColour(Dc, Bar, COLOR_ACTIVECAPTION);
   RECT TitleBar{Bar.left, Bar.top, drawCaptionButtons(Dc, Bar, R.Style, R.ExStyle), Bar.bottom};
   RECT Icon;
-  if (caption::iconRect(Bar, R.Style, Icon)) {
+  if (caption::iconRect(Bar, R.Style, R.ExStyle, true, Icon)) {
     DrawIconEx(Dc, Icon.left, Icon.top, caption::smallIcon(Handle), Icon.right - Icon.left,
                Icon.bottom - Icon.top, 0, nullptr, DI_NORMAL);
     TitleBar.left = Icon.right;
@@ -113,6 +110,12 @@ void drawClassicFrame(HWND Handle, HDC Dc) {
     fillColour(Dc, RECT{Bar.left, Bar.bottom, Bar.right, Bar.bottom + 1}, COLOR_3DFACE);
     LONG ButtonsLeft = drawCaptionButtons(Dc, Bar, Style, Ex);
     RECT TitleBar{Bar.left, Bar.top, ButtonsLeft, Bar.bottom};
+    RECT Icon;
+    if (caption::iconRect(Bar, Style, Ex, caption::showsOwnIcon(Handle, Style), Icon)) {
+      DrawIconEx(Dc, Icon.left, Icon.top, caption::smallIcon(Handle), Icon.right - Icon.left,
+                 Icon.bottom - Icon.top, 0, nullptr, DI_NORMAL);
+      TitleBar.left = Icon.right;
+    }
     drawTitle(Dc, TitleBar, R->Title, Small);
     Inner.top += Height;
   }

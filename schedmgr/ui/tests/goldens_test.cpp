@@ -86,6 +86,45 @@ TEST_F(GoldenTest, TheMessageDialog) {
   SendMessage(Dialog, WM_COMMAND, IDOK, 0);
 }
 
+TEST_F(GoldenTest, TheListWithThePowerAndStopButtonsDisabled) {
+  // Nothing recording and no power action allowed: both icon buttons are
+  // disabled and show their icons embossed in grays.
+  Host.Reserves = {reservation(17, 0, Evening + 3600, "News")};
+  Host.Recording = false;
+  Host.PowerAllowed = false;
+  Host.MainDialog = CreateMainDialog(Host);
+  ASSERT_NE(Host.MainDialog, nullptr);
+  HWND Dialog = MainDialogWindow(Host.MainDialog);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Dialog, res::PowerActionButton)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Dialog, res::StopButton)));
+  // The picture is of the buttons' look, with the focus in the list.
+  SetFocus(GetDlgItem(Dialog, res::ReserveList));
+  expectGolden(Dialog, "main_dialog_buttons_disabled");
+  DestroyMainDialog(Host.MainDialog);
+}
+
+TEST_F(GoldenTest, TheTestCommandsBox) {
+  // The box takes the program's title for its caption, which is far longer
+  // than its text: the box is as wide as the whole caption.
+  CWinApp App("Timer Recording Manager");
+  Host.Reserves = {reservation(17, 0, Evening, "News")};
+  Host.MainDialog = CreateMainDialog(Host);
+  ASSERT_NE(Host.MainDialog, nullptr);
+  HWND Dialog = MainDialogWindow(Host.MainDialog);
+  LVITEM Item{};
+  Item.stateMask = Item.state = LVIS_SELECTED;
+  SendMessage(GetDlgItem(Dialog, res::ReserveList), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&Item));
+  bool Shown = false;
+  tavisk::user::testing::queueDialogDriver("Timer Recording Manager", [&](HWND Box) {
+    Shown = true;
+    expectGolden(Box, "test2_box");
+    EndDialog(Box, IDOK);
+  });
+  SendMessage(Dialog, WM_COMMAND, ID_RM_TEST2, 0);
+  EXPECT_TRUE(Shown);
+  DestroyMainDialog(Host.MainDialog);
+}
+
 TEST_F(GoldenTest, TheRecordingSoonNotices) {
   const char *Names[] = {"rec_soon_plain", "rec_soon_channel_free", "rec_soon_channel_in_use"};
   for (int Kind : {0, 1, 2}) {

@@ -34,6 +34,17 @@ protected:
       return ::testing::AssertionFailure() << "no render of " << Golden;
     return ui::matchesGolden(*Shot, std::string(AREASETUP_GOLDEN_DIR "/") + Golden, Allowed);
   }
+  // Their templates give no position: the whole window, caption included,
+  // must still be on the screen's work area.
+  static ::testing::AssertionResult onWorkArea(HWND Window) {
+    RECT Work{}, R{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &Work, 0);
+    GetWindowRect(Window, &R);
+    if (R.left >= Work.left && R.top >= Work.top && R.right <= Work.right && R.bottom <= Work.bottom)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at " << R.left << "," << R.top << " - " << R.right << ","
+                                         << R.bottom;
+  }
 };
 
 TEST_F(AreaSetupGolden, TheStartUpWindow) {
@@ -45,6 +56,7 @@ TEST_F(AreaSetupGolden, TheStartUpWindow) {
   SendMessage(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
   SendMessage(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
   EXPECT_TRUE(looksLike(Window, "startup_4100.png"));
+  EXPECT_TRUE(onWorkArea(Window));
   DestroyWindow(Window);
 }
 
@@ -54,6 +66,7 @@ TEST_F(AreaSetupGolden, TheAreaDialogOfRegionsOneAndEightyOne) {
     ASSERT_EQ(QualtabSetCountryCode(Region), 0);
     uit::queueDialogDriver("TV Area", [&](HWND Dialog) {
       EXPECT_TRUE(looksLike(Dialog, Region == 1 ? "area_4102_region1.png" : "area_4102_region81.png"));
+      EXPECT_TRUE(onWorkArea(Dialog));
       EndDialog(Dialog, IDCANCEL);
     });
     CAreaDlg Dialog(Region, true);

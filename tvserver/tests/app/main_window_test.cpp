@@ -550,6 +550,49 @@ TEST_F(MainWindow, TheMinimisedWindowRendersAsItsCaptionBarGolden) {
       *Shot, TVSERVER_GOLDEN_DIR "/main_window_minimised.png", {8, 20}, {Title}));
 }
 
+TEST_F(MainWindow, TheRestoredWindowsCaptionShowsItsIcon) {
+  storePassword("secret");
+  HICON Icon = LoadIcon(resourceLibrary(), MAKEINTRESOURCE(128));
+  ASSERT_TRUE(Icon);
+  // The icon as the caption should show it: small, on the caption colour.
+  const int Side = GetSystemMetrics(SM_CXSMICON);
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HBITMAP Bits = CreateBitmap(Side, Side, 1, 32, nullptr);
+  HGDIOBJ Old = SelectObject(Dc, Bits);
+  RECT All{0, 0, Side, Side};
+  FillRect(Dc, &All, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  DrawIconEx(Dc, 0, 0, Icon, Side, Side, 0, nullptr, DI_NORMAL);
+  std::optional<tavisk::ui::Image> Shot;
+  LRESULT OnIcon = HTNOWHERE;
+  POINT At{};
+  run([&](HWND Dialog) {
+    SendMessage(Dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
+    SendMessage(Dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    pump(Dialog);
+    SendMessage(Dialog, WM_SYSCOMMAND, SC_RESTORE, 0);
+    pump(Dialog);
+    EXPECT_FALSE(IsIconic(Dialog));
+    // The icon sits one pixel into the caption bar, inside the frame.
+    RECT Frame{};
+    GetWindowRect(Dialog, &Frame);
+    const int Border = GetSystemMetrics(SM_CXFIXEDFRAME);
+    At = POINT{Border + 1, Border + (GetSystemMetrics(SM_CYCAPTION) - 1 - Side) / 2};
+    OnIcon = SendMessage(Dialog, WM_NCHITTEST, 0, MAKELPARAM(Frame.left + At.x + 4, Frame.top + At.y + 4));
+    Shot = tavisk::ui::renderWindow(Dialog);
+  });
+  ASSERT_TRUE(Shot);
+  EXPECT_EQ(OnIcon, HTSYSMENU) << "the icon opens the system menu";
+  auto pixel = [](COLORREF C) { return uint32_t(GetRValue(C)) << 16 | uint32_t(GetGValue(C)) << 8 | GetBValue(C); };
+  int Differing = 0;
+  for (int Y = 0; Y < Side; ++Y)
+    for (int X = 0; X < Side; ++X)
+      Differing += (Shot->at(At.x + X, At.y + Y) & 0xFFFFFFu) != pixel(GetPixel(Dc, X, Y));
+  EXPECT_EQ(Differing, 0) << "the caption's icon at " << At.x << "," << At.y;
+  SelectObject(Dc, Old);
+  DeleteObject(Bits);
+  DeleteDC(Dc);
+}
+
 TEST_F(MainWindow, TheNoticeRendersAsItsGolden) {
   queueDialogDriver(NoticeTemplate, [](HWND Dialog) {
     expectGolden(Dialog, "password_notice");

@@ -4,12 +4,15 @@
 #include "tools/testing/ui/image_compare.h"
 #include "tools/testing/ui/input.h"
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/render.h"
 #include "platform/user/testing.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -96,4 +99,39 @@ TEST_F(MessageBoxTest, KeysAnswerAndQueuedAnswersWin) {
   EXPECT_EQ(MessageBox(Owner, "Again?", "Queued", MB_RETRYCANCEL | MB_DEFBUTTON2), IDCANCEL);
   EXPECT_EQ(Runs, 1);
   EXPECT_TRUE(uit::takeShownDialogs().back().LeftOpen);
+}
+
+// A box as wide as its caption needs: a short text under a long title
+// still shows the whole title between the box's left edge and its close
+// button, in the bold face of captions.
+TEST_F(MessageBoxTest, ABoxIsWideEnoughForItsWholeCaption) {
+  HFONT Bold = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  HDC Measure = CreateCompatibleDC(nullptr);
+  HGDIOBJ Old = SelectObject(Measure, Bold);
+  const struct {
+    const char *Caption, *Text;
+  } Cases[] = {
+      {"Timer Recording Manager", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\x32"},
+      {"\xE9\x8C\xB2\xE7\x94\xBB\xE4\xBA\x88\xE7\xB4\x84\xE3\x81\xAE\xE7\xA2\xBA\xE8\xAA\x8D\xE3\x81\xA8"
+       "\xE5\xA4\x89\xE6\x9B\xB4\xE3\x81\xAE\xE7\xB5\x90\xE6\x9E\x9C",
+       "OK"},
+      {"A rather long caption for a box that says very little", "Done."},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Caption);
+    SIZE Title{};
+    GetTextExtentPoint32(Measure, C.Caption, static_cast<int>(std::strlen(C.Caption)), &Title);
+    RECT Box{};
+    uit::queueDialogDriver(C.Caption, [&](HWND Shown) {
+      GetWindowRect(Shown, &Box);
+      EndDialog(Shown, IDOK);
+    });
+    MessageBox(Owner, C.Text, C.Caption, MB_OK);
+    // The modal frame is 3 pixels, the title starts 3 pixels into the bar,
+    // and the close button with its margins takes 20 at the right.
+    EXPECT_GE(Box.right - Box.left - 2 * 3 - 3 - 20, Title.cx) << "box width " << Box.right - Box.left;
+  }
+  SelectObject(Measure, Old);
+  DeleteDC(Measure);
+  DeleteObject(Bold);
 }
