@@ -243,6 +243,7 @@ TEST_F(WriterOnTapes, ACloseOnAFullDiskSaysTheLengthWasNotWritten) {
   tavisk::kernel::restoreHostCalls();
   EXPECT_EQ(Closed, E_FAIL);
   EXPECT_NE(Result, 0);
+  RecordProperty("CloseCode", Result);
   EXPECT_FALSE(Writer->writer().hasOpenTape());
   Result = -1;
   EXPECT_EQ(Writer->CloseTape(&Result), S_OK) << "the tape was closed the first time";
