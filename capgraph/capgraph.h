@@ -38,6 +38,11 @@ inline constexpr UINT WM_DISPLAY_MODE = 0x772;  // wParam 9, lParam the display 
 inline constexpr UINT WM_GRAPH_ABORT = 0x773;   // the TV graph aborted
 inline constexpr UINT WM_CAPSULE_EVENT = 0x776; // from the capsule playback graph
 
+// A tuning, an input, a frequency or a recording refused because another
+// program records from the card's one tuner; tuning the channel it records
+// is let through.
+inline constexpr HRESULT CAPGRAPH_E_TUNER_RECORDING = HRESULT(0x80040A01L);
+
 // IQvxlMixer line types and the source that means the master line itself.
 inline constexpr DWORD CAPGRAPH_LINE_PLAYBACK = 0;
 inline constexpr DWORD CAPGRAPH_LINE_RECORDING = 1;

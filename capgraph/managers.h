@@ -9,6 +9,7 @@
 #include "capgraph/com_ref.h"
 #include "capgraph/crossbar_ctrl.h"
 #include "capgraph/trace_file.h"
+#include "capgraph/tuner_claim.h"
 #include "platform/dshow/render_interfaces.h"
 
 #include <atomic>
@@ -92,6 +93,11 @@ protected:
 
 private:
   HRESULT inputOfChannel(DWORD Id, DWORD *Input) const;
+  // CAPGRAPH_E_TUNER_RECORDING (reported as Step) while another instance
+  // records from the tuner and the change would not keep what it records:
+  // a channel other than its own, an input other than its own, or any
+  // frequency (null for what the change does not name). Else S_OK.
+  HRESULT refuseRetune(const char *Step, const DWORD *Channel, const DWORD *Input);
   void trace(const char *Format, ...) __attribute__((format(printf, 2, 3)));
   HRESULT report(const char *Step, HRESULT Result);
   bool tassok() const;
@@ -198,6 +204,7 @@ private:
   } Current;
   CCritSec GuideLock; // the current channel record crosses to the thread
   CCritSec DecoderLock, AudioPropertyLock, SoundLock, ChannelLock, StreamLock;
+  TunerClaim Claim; // held from the start of a recording to its stop
 };
 
 class CVideoCapsuleMng {

@@ -79,7 +79,10 @@ void CTraceFile::error(const char *Operation, HRESULT Result) {
   if (!Enabled)
     return;
   char Detail[257] = {};
-  AMGetErrorText(Result, Detail, 256);
+  if (Result == CAPGRAPH_E_TUNER_RECORDING)
+    std::snprintf(Detail, sizeof Detail, "The TV tuner is recording another channel for another program.");
+  else
+    AMGetErrorText(Result, Detail, 256);
   writef("\tError : %s\tDetail : %s(hr=0x%x)\n", Operation, Detail, unsigned(Result));
 }
 

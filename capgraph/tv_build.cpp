@@ -271,7 +271,9 @@ HRESULT CTVTunerMng::InitGraph(DWORD TheClient) {
       Channel = CHANDB_Get1stKavofromChannelSDB(&First) == 0 ? First : 1;
       Channel &= 0xFFFF;
     }
-    if (Channel > 0 && FAILED(Result = SetTVChannel(Channel)))
+    // While another program records, the viewer shows what the tuner
+    // carries: its channel is not forced on the recording.
+    if (Channel > 0 && FAILED(Result = SetTVChannel(Channel)) && Result != CAPGRAPH_E_TUNER_RECORDING)
       return Result;
   }
   trace("InitGraph() normal end.");
@@ -474,6 +476,7 @@ HRESULT CTVTunerMng::setUpTuner() {
 
 HRESULT CTVTunerMng::ExitGraph() {
   trace("->CTVTunerMng::ExitGraph()");
+  Claim.release();
   // Pins hold their filters' references; they go before the filters leave
   // the graph, as a filter may delete its pins when it is disconnected.
   for (ComRef<IPin> *Pin :

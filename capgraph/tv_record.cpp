@@ -80,15 +80,26 @@ HRESULT CTVTunerMng::StartCapture1stStep(HWND Window, DWORD *OpenResult, DWORD T
     *OpenResult = 0;
   if (!Capsink || !Encmux)
     return E_FAIL;
+  // The tuner is this recording's until it stops: another program's
+  // recording refuses this one, and the others cannot tune it away.
+  TunerClaim::Recorded What;
+  GetTVChannel(&What.Channel);
+  GetInputIndex(&What.Input);
+  if (!Claim.take(What)) {
+    trace("StartCapture1stStep() refused: another program records from the tuner");
+    return report("StartCapture1stStep()", CAPGRAPH_E_TUNER_RECORDING);
+  }
   HRESULT Result = CreateCaptureGraph();
   if (FAILED(Result)) {
     DestroyCaptureGraph();
+    Claim.release();
     return Result;
   }
   const DWORD WindowValue = DWORD(reinterpret_cast<uintptr_t>(Window));
   if (FAILED(Result = Capsink->put_TapeID(WindowValue, TapeID, WM_WRITER_NOTIFY))) {
     report("put_TapeID()", Result);
     DestroyCaptureGraph();
+    Claim.release();
     return Result;
   }
   int Opened = 0;
@@ -100,6 +111,7 @@ HRESULT CTVTunerMng::StartCapture1stStep(HWND Window, DWORD *OpenResult, DWORD T
       Result = E_FAIL;
     report("OpenTape()", Result);
     DestroyCaptureGraph();
+    Claim.release();
     return Result;
   }
   const char *Failed = nullptr;
@@ -117,6 +129,7 @@ HRESULT CTVTunerMng::StartCapture1stStep(HWND Window, DWORD *OpenResult, DWORD T
   int Closed = 0;
   Capsink->CloseTape(&Closed);
   DestroyCaptureGraph();
+  Claim.release();
   return Result;
 }
 
@@ -142,6 +155,7 @@ HRESULT CTVTunerMng::StartCapture2ndStep() {
     Capsink->CloseTape(&Closed);
   }
   DestroyCaptureGraph();
+  Claim.release();
   return Result;
 }
 
@@ -163,6 +177,7 @@ HRESULT CTVTunerMng::StopCapture2ndStep(DWORD *CloseResult) {
       *CloseResult = DWORD(Closed);
   }
   DestroyCaptureGraph();
+  Claim.release();
   return S_OK;
 }
 

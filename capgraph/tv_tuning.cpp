@@ -54,6 +54,16 @@ HRESULT CTVTunerMng::inputOfChannel(DWORD Id, DWORD *Input) const {
   return Owner->inputTable().ChToIndex(Id, Input);
 }
 
+HRESULT CTVTunerMng::refuseRetune(const char *Step, const DWORD *Channel, const DWORD *Input) {
+  TunerClaim::Recorded Other;
+  if (!Claim.heldElsewhere(&Other))
+    return S_OK;
+  if ((Channel && *Channel == Other.Channel) || (!Channel && Input && *Input == Other.Input))
+    return S_OK;
+  trace("%s refused: another program records channel %u from the tuner", Step, unsigned(Other.Channel));
+  return report(Step, CAPGRAPH_E_TUNER_RECORDING);
+}
+
 HRESULT CTVTunerMng::SetTVChannel(DWORD Id) {
   CAutoLock Hold(&ChannelLock);
   trace("SetTVChannel(%u)", unsigned(Id));
@@ -65,6 +75,8 @@ HRESULT CTVTunerMng::SetTVChannel(DWORD Id) {
     setUserDword("Channel", Id);
     return S_OK;
   }
+  if (HRESULT Refused = refuseRetune("SetTVChannel()", &Id, nullptr))
+    return Refused;
   setChannelChange(true);
   TvSoundOff();
   auto Abandon = [&](const char *Step, HRESULT Code, HRESULT Returned) {
@@ -122,6 +134,9 @@ HRESULT CTVTunerMng::SetTVChannel(DWORD Id) {
   }
   setChannelChange(false);
   setUserDword("Channel", Id);
+  // A recorder that tunes its own recording elsewhere says so to the others.
+  if (Claim.held())
+    Claim.take({Id, Input});
   if (GuideEnabled) {
     char Caption[256] = {};
     if (CHANDB_KavotoCaption(uint16_t(Id), Caption, sizeof Caption) != 0)
@@ -202,6 +217,8 @@ HRESULT CTVTunerMng::SetInputIndex(DWORD Index) {
   DWORD Id = 0;
   if (!Owner || FAILED(Owner->inputTable().IndexToCh(Index, &Id)))
     return report("IndexToCh()", E_FAIL);
+  if (HRESULT Refused = refuseRetune("SetInputIndex()", nullptr, &Index))
+    return Refused;
   if (CInputTable::IsExternalInput(Id))
     setUserDword("Channel", Id);
   if (!CrossbarFilter || !Crossbar || !XbarCtrl) {
@@ -424,6 +441,8 @@ HRESULT CTVTunerMng::ScanTune(DWORD Frequency, DWORD Step, DWORD *NewFrequency, 
     return E_FAIL;
   if (!NewFrequency || !Signal)
     return E_POINTER;
+  if (HRESULT Refused = refuseRetune("ScanTune()", nullptr, nullptr))
+    return Refused;
   ULONG Found = 0;
   DWORD Answer = Tuning->ScanVideoFrequency(Frequency, Step, &Found);
   *NewFrequency = Found;
@@ -434,6 +453,8 @@ HRESULT CTVTunerMng::ScanTune(DWORD Frequency, DWORD Step, DWORD *NewFrequency, 
 HRESULT CTVTunerMng::put_VideoFrequency(DWORD Frequency) {
   if (!tassok() || !TVTuner || !Tuning)
     return E_FAIL;
+  if (HRESULT Refused = refuseRetune("put_VideoFrequency()", nullptr, nullptr))
+    return Refused;
   return Tuning->PutVideoFrequency(Frequency);
 }
 

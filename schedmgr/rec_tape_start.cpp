@@ -186,7 +186,12 @@ DWORD CRecTape::TuneForTape() {
   };
   if (HardwareInfo && !IsChannelAvailable(Channel))
     return fail(2512, START_CHANNEL_UNAVAILABLE);
-  if (Tuner->SetTVChannel(Channel) != S_OK)
+  // Another program recording from the tuner refuses the channel in words
+  // of its own: the channel itself is not at fault.
+  const HRESULT Tuned = Tuner->SetTVChannel(Channel);
+  if (Tuned == CAPGRAPH_E_TUNER_RECORDING)
+    return fail(2513, START_TUNE);
+  if (Tuned != S_OK)
     return fail(2510, START_TUNE);
   if (Tuner->SetEncParams(Quality) != S_OK)
     return fail(2509, START_ENC_PARAMS);

@@ -8,6 +8,7 @@
 #include "capgraph/tests/tv_graph_fixture.h"
 
 #include "capgraph/guide_script.h"
+#include "capgraph/tuner_claim.h"
 #include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/channel_plans.h"
 #include "platform/kernel/testing.h"
@@ -548,6 +549,40 @@ TEST_F(DecoderChipModel49, TheTunerPreferencesTuneByFrequency) {
   EXPECT_EQ(Tuner->SetTVChannel(channelId(Empty, 0)), S_OK);
   EXPECT_TRUE(pumpUntil(5000, [&] { return shownStation(Drawn.P) == 2; }));
   EXPECT_EQ(Tuner->StopPreview(), S_OK);
+}
+
+// While another program records from the tuner (its claim held here), the
+// frequency operations of the decoder chip model are refused as the channel
+// and input changes are, and the tuner stays where the recording has it.
+TEST_F(DecoderChipModel, WhileAnotherProgramRecordsNothingRetunesTheTuner) {
+  ASSERT_EQ(start(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  const DWORD Recorded = antennaChannel(2);
+  ASSERT_EQ(Tuner->SetTVChannel(Recorded), S_OK);
+  DWORD Input = 0;
+  ASSERT_EQ(Tuner->GetInputIndex(&Input), S_OK);
+  IAMTVTuner *Card = nullptr;
+  ASSERT_EQ(Tuner->GetIAMTVTuner(&Card), S_OK);
+  long Before = 0;
+  ASSERT_EQ(Card->get_VideoFrequency(&Before), S_OK);
+
+  capgraph::TunerClaim Recording;
+  ASSERT_TRUE(Recording.take({Recorded, Input}));
+  const uint32_t Carrier = tavisk::tvcard::planFrequency(1, false, 4);
+  DWORD Found = 0, Signal = 0;
+  EXPECT_EQ(Tuner->SetTVChannel(Recorded), S_OK) << "the channel being recorded";
+  EXPECT_EQ(Tuner->SetInputIndex(Input), S_OK);
+  EXPECT_EQ(Tuner->SetTVChannel(antennaChannel(4)), CAPGRAPH_E_TUNER_RECORDING);
+  EXPECT_EQ(Tuner->SetInputIndex(Input + 1), CAPGRAPH_E_TUNER_RECORDING);
+  EXPECT_EQ(Tuner->put_VideoFrequency(Carrier), CAPGRAPH_E_TUNER_RECORDING);
+  EXPECT_EQ(Tuner->ScanTune(Carrier - 125000, 62500, &Found, &Signal), CAPGRAPH_E_TUNER_RECORDING);
+  long After = 0;
+  ASSERT_EQ(Card->get_VideoFrequency(&After), S_OK);
+  EXPECT_EQ(After, Before);
+
+  Recording.release();
+  EXPECT_EQ(Tuner->put_VideoFrequency(Carrier), S_OK);
+  ASSERT_EQ(Card->get_VideoFrequency(&After), S_OK);
+  EXPECT_EQ(uint32_t(After), Carrier);
 }
 
 } // namespace

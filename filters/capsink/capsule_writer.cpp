@@ -107,13 +107,20 @@ DWORD CapsuleWriter::closeTape(const std::function<void()> &WaitForQueue) {
   if (Code)
     return Code;
 
+  // The length is the last thing the close writes. When it cannot be
+  // written (a disk full to the last block refuses the tape's record file)
+  // the tables keep the length the close stamped from the wall clock, which
+  // the other processes do not share: the caller is told, so that a
+  // recording is not taken for closed whole. The tape itself is closed and
+  // its data stays as written.
   int Rate = Store.muxBitrate(Quality);
   uint64_t BytesPerSecond = Rate > 0 ? uint64_t(Rate) / 8 : Header.MuxRate / 8;
+  DWORD Lengthened = 0;
   if (BytesPerSecond != 0)
-    Store.setLength(Window, TapeID, DWORD(ByteCount / BytesPerSecond * 1000));
+    Lengthened = Store.setLength(Window, TapeID, DWORD(ByteCount / BytesPerSecond * 1000));
   Window = 0;
   TapeID = 0;
-  return 0;
+  return Lengthened;
 }
 
 bool CapsuleWriter::payloadHolds(size_t Length, size_t Needed, const char *What) {

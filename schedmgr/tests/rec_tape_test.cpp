@@ -1,6 +1,7 @@
 // The recording object with the fake component: a viewer's recording and a
 // reservation from start to end, every end code, every start failure the
 // component can cause, the state transitions, the tape names and the memo.
+#include "schedmgr/log_file.h"
 #include "schedmgr/rec_messages.h"
 #include "schedmgr/rec_time.h"
 #include "schedmgr/res_text.h"
@@ -241,6 +242,56 @@ TEST_F(RecTapeTest, StartFailuresOfTheComponent) {
   fakeScript().OpenResult = 1013;
   EXPECT_EQ(DWORD(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0)), START_CAPTURE);
   EXPECT_TRUE(has(takeHost(), WM_LOG_ERROR, 1013, 0));
+}
+
+// With the manager's log switched on, before the recording window (and its
+// log) is made.
+class RecTapeLogTest : public RecHostTest {
+protected:
+  void SetUp() override {
+    RecHostTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(CreateDirectory("C:\\Manager", nullptr));
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    const char Folder[] = "C:\\Manager";
+    RegSetValueEx(Key, "InstalledPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Folder), sizeof Folder);
+    RegCloseKey(Key);
+    CLogFile::SetLogMode(1);
+    makeWindow();
+  }
+  void TearDown() override {
+    CLogFile::SetLogMode(0);
+    RecHostTest::TearDown();
+  }
+  std::string logText() {
+    HANDLE File = CreateFile(CLogFile().path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+      return {};
+    std::string Text(GetFileSize(File, nullptr), '\0');
+    DWORD Read = 0;
+    ReadFile(File, Text.data(), DWORD(Text.size()), &Read, nullptr);
+    CloseHandle(File);
+    Text.resize(Read);
+    return Text;
+  }
+};
+
+// The tuner busy with another program's recording is told in its own words.
+TEST_F(RecTapeLogTest, ATunerRecordingForAnotherProgramIsToldAsSuch) {
+  fakeScript().Results = {{"SetTVChannel", CAPGRAPH_E_TUNER_RECORDING}};
+  EXPECT_EQ(DWORD(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0)), START_TUNE);
+  const std::string Log = logText();
+  EXPECT_NE(Log.find(resText(2513)), std::string::npos) << Log;
+  EXPECT_EQ(Log.find(resText(2510)), std::string::npos) << Log;
+  fakeScript().Results = {{"SetTVChannel", E_FAIL}};
+  setClock(clock() + 60);
+  EXPECT_EQ(DWORD(send(WM_REC_CONTROL, REC_CONTROL_RECORD_NOW, 0)), START_TUNE);
+  EXPECT_NE(logText().find(resText(2510)), std::string::npos) << "any other failure";
 }
 
 TEST_F(RecTapeTest, AChannelTheHardwareCannotReceiveFailsOnlyWithTheInterface) {

@@ -123,7 +123,94 @@ bool findPackStartBefore(const ByteReader &Read, uint64_t Size, uint64_t From, u
   }
 }
 
+// The time stamp of a PES packet of Length bytes at P (start code and
+// length included), MPEG-2 or MPEG-1 syntax; false when it carries none.
+bool packetTimeStamp(const uint8_t *P, uint32_t Length, uint64_t &Stamp) {
+  auto read33 = [](const uint8_t *T) {
+    return uint64_t(T[0] >> 1 & 7) << 30 | uint64_t(T[1]) << 22 | uint64_t(T[2] >> 1) << 15 |
+           uint64_t(T[3]) << 7 | uint64_t(T[4] >> 1);
+  };
+  uint32_t At = 6;
+  if (Length >= 14 && (P[6] & 0xC0) == 0x80) {
+    if (!(P[7] & 0x80))
+      return false;
+    Stamp = read33(P + 9);
+    return true;
+  }
+  while (At < Length && P[At] == 0xFF && At < 6 + 16)
+    ++At; // MPEG-1 stuffing
+  if (At + 2 <= Length && (P[At] & 0xC0) == 0x40)
+    At += 2; // buffer size
+  if (At + 5 <= Length && (P[At] & 0xE0) == 0x20) {
+    Stamp = read33(P + At);
+    return true;
+  }
+  return false;
+}
+
+// Calls Take(stamp) for each video packet with a time stamp in the packs
+// from the first pack start at or after From up to End; Take returns false
+// to stop the walk.
+template <class Fn> void walkVideoStamps(StreamWindow &Window, uint64_t From, uint64_t End, Fn Take) {
+  uint64_t At = findPackStart(Window, End, From);
+  while (At < End) {
+    const uint8_t *P = nullptr;
+    if (!Window.get(At, 4, P) || !isStartCode(P))
+      return;
+    if (P[3] == PackStartCode) {
+      uint32_t HeaderLength = packHeaderLength(Window, At);
+      if (HeaderLength == 0)
+        return;
+      At += HeaderLength;
+      continue;
+    }
+    if (P[3] < FirstStreamCode || !Window.get(At, 6, P))
+      return;
+    uint32_t Length = 6 + (uint32_t(P[4]) << 8 | P[5]);
+    if (At + Length > End)
+      return;
+    uint64_t Stamp = 0;
+    bool Video = (P[3] & 0xF0) == 0xE0;
+    if (Video && Window.get(At, std::min<uint32_t>(Length, 32), P) &&
+        packetTimeStamp(P, std::min<uint32_t>(Length, 32), Stamp) && !Take(Stamp))
+      return;
+    At += Length;
+  }
+}
+
 } // namespace
+
+int64_t videoSpanMs(const ByteReader &Read, uint64_t Size) {
+  constexpr uint64_t Wrap = uint64_t(1) << 33;
+  constexpr uint64_t Head = 1 << 20, Tail = 2 << 20;
+  StreamWindow Window(Read, Size);
+  // The earliest picture is among the first ones written; pictures are
+  // stamped out of order only within a group.
+  bool Found = false;
+  uint64_t First = 0;
+  walkVideoStamps(Window, 0, std::min(Size, Head), [&](uint64_t Stamp) {
+    if (!Found || (First - Stamp) % Wrap < Wrap / 2) {
+      First = Stamp;
+      Found = true;
+    }
+    return true;
+  });
+  if (!Found)
+    return -1;
+  // The latest among the last ones written, as a distance from the first;
+  // the whole data when its end holds no stamped picture.
+  uint64_t Latest = 0;
+  auto Later = [&](uint64_t Stamp) {
+    uint64_t Distance = (Stamp - First) % Wrap;
+    if (Distance < Wrap / 2)
+      Latest = std::max(Latest, Distance);
+    return true;
+  };
+  walkVideoStamps(Window, Size > Tail ? Size - Tail : 0, Size, Later);
+  if (Latest == 0 && Size > Tail)
+    walkVideoStamps(Window, 0, Size, Later);
+  return int64_t(Latest / 90);
+}
 
 uint64_t wholeProgramStreamEnd(const ByteReader &Read, uint64_t Size, uint64_t From) {
   From = std::min(From, Size);
@@ -289,7 +376,12 @@ DWORD measureCutRecording(const TapeFields &Fields, MeasuredRecording &Measured)
   Measured.MovieBytes = int64_t(MovieBytes);
   Measured.IndexBytes = int64_t(IndexBytes);
   uint64_t Records = IndexBytes > CapsuleHeaderBytes ? (IndexBytes - CapsuleHeaderBytes) / IndexRecordBytes : 0;
-  Measured.LengthMs = int32_t(std::min<uint64_t>(Records * MsPerIndexRecord, 999999999));
+  // The length is what plays: the pictures' time stamps from the first to
+  // the last kept. Data without them (no program stream the walk knows)
+  // falls back on the index records.
+  int64_t Span = videoSpanMs(Movie.reader(), MovieBytes);
+  uint64_t LengthMs = Span >= 0 ? uint64_t(Span) : Records * MsPerIndexRecord;
+  Measured.LengthMs = int32_t(std::min<uint64_t>(LengthMs, 999999999));
   return KAVO_OK;
 }
 

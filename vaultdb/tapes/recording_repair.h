@@ -34,10 +34,16 @@ uint64_t wholeProgramStreamEnd(const ByteReader &Read, uint64_t Size, uint64_t F
 // movie position lies at or beyond MovieBytes; 0 without a whole header.
 uint64_t wholeIndexEnd(const ByteReader &Read, uint64_t Size, uint64_t MovieBytes);
 
+// The time from the first picture to the last of Size bytes of program
+// stream, by the video packets' presentation time stamps (the earliest among
+// the first megabyte's, the latest among the last two megabytes'), in ms; -1
+// when no video packet there carries a time stamp.
+int64_t videoSpanMs(const ByteReader &Read, uint64_t Size);
+
 struct MeasuredRecording {
   int64_t MovieBytes = 0;
   int64_t IndexBytes = 0;
-  int32_t LengthMs = 0; // half a second per whole index record
+  int32_t LengthMs = 0; // the span of the kept pictures' time stamps
 };
 
 // Measures the data files of the local movie tape whose record is Fields. 0, or the path and file errors.

@@ -304,9 +304,11 @@ TEST_F(WriterFixture, OpenAndCloseReportTheDatabaseCode) {
   } Cases[] = {
       {"open", 1009, true}, {"index", 2003, true}, {"bookmark", 1009, true},
       {"rewind", 2009, false}, {"index", 2003, false}, {"close", 10005, false},
+      {"length", 7008, false}, // the last step: the tape is closed, its length not written
   };
   for (const Case &C : Cases) {
     FakeStore S;
+    S.MuxBitrate = 8000; // a rate, so that the close writes a length
     CapsuleWriter W(S, Trace);
     W.setNoticeSink([](HWND, UINT, WPARAM, LPARAM) {});
     W.setTape(HWND(7), 12, 0x775);

@@ -85,6 +85,8 @@ struct FakeStore final : CapsuleStore {
     return 0;
   }
   DWORD setLength(HWND, DWORD, DWORD Ms) override {
+    if (DWORD Code = next("length"))
+      return Code;
     LengthMs = Ms;
     ++LengthCalls;
     return 0;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -211,3 +213,54 @@ TEST_F(WriterOnTapes, ATapeDeletedWhileWrittenStopsTheWriterAndLeavesNothingBehi
 }
 
 } // namespace
+
+namespace {
+
+// A disk with no free block left: a write inside what a file already holds
+// lands (its blocks are there), one that would grow a file fails, as a new
+// file's first write does.
+ssize_t pwriteOnFullDisk(int Fd, const void *Buffer, size_t Length, off_t Offset) {
+  struct stat St {};
+  if (fstat(Fd, &St) != 0 || Offset + off_t(Length) > St.st_size) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return pwrite(Fd, Buffer, Length, Offset);
+}
+
+} // namespace
+
+// The disk fills up to the last block while the recording runs; its close
+// still rewrites the index header in place and closes the tape, but the
+// length cannot reach the tape's record file. The close says so, and what
+// was written stays whole and readable.
+TEST_F(WriterOnTapes, ACloseOnAFullDiskSaysTheLengthWasNotWritten) {
+  DWORD TapeID = openTape();
+  feed(4);
+  tavisk::kernel::hostCalls().pwrite = pwriteOnFullDisk;
+  int Result = -1;
+  HRESULT Closed = Writer->CloseTape(&Result);
+  tavisk::kernel::restoreHostCalls();
+  EXPECT_EQ(Closed, E_FAIL);
+  EXPECT_NE(Result, 0);
+  RecordProperty("CloseCode", Result);
+  EXPECT_FALSE(Writer->writer().hasOpenTape());
+  Result = -1;
+  EXPECT_EQ(Writer->CloseTape(&Result), S_OK) << "the tape was closed the first time";
+  EXPECT_EQ(Result, 0);
+
+  TapeInfo *Info = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(Me, TapeID, &Info), 0u);
+  EXPECT_EQ(Info->Status, 0u);
+  EXPECT_EQ(Info->MovieSize, 4 * int64_t(PayloadBytes));
+  KavoFreeTape(Me, Info);
+  TapeInfo *Read = nullptr;
+  ASSERT_EQ(KavoOpenTape(Me, &Read, TapeID, 0), 0u);
+  std::vector<uint8_t> Bytes(4 * size_t(PayloadBytes));
+  ULONGLONG Got = 0;
+  EXPECT_EQ(KavoReadMovieData(Me, Bytes.data(), DWORD(Bytes.size()), 0, &Got, Read), 0u);
+  EXPECT_EQ(Got, Bytes.size());
+  EXPECT_EQ(Bytes[2048 * 10 + 3], 0xBA);
+  EXPECT_EQ(Bytes[2048 * 10 + 5], 0x5A);
+  KavoCloseTape(Me, Read);
+}

@@ -100,4 +100,71 @@ TEST(RecordingRepair, TheIndexKeepsWholeRecordsThatPointIntoTheWholeMovie) {
     EXPECT_EQ(wholeIndexEnd(readerOf(C.Bytes), C.Bytes.size(), C.Movie), C.Whole) << C.What;
 }
 
+// The five bytes of a presentation time stamp, with the prefix bits Prefix.
+std::string stamp(uint64_t Pts, uint8_t Prefix = 0x20) {
+  return {char(Prefix | ((Pts >> 29) & 0x0E) | 1), char((Pts >> 22) & 0xFF), char(((Pts >> 14) & 0xFE) | 1),
+          char((Pts >> 7) & 0xFF), char(((Pts << 1) & 0xFE) | 1)};
+}
+
+// An MPEG-2 pack of 2048 bytes holding one packet of Stream, stamped Pts
+// (none when Pts is negative).
+std::string stampedPack2(int64_t Pts, uint8_t Stream = 0xE0) {
+  std::string P = {0, 0, 1, char(0xBA), 0x44, 0, 4, 0, 4, 1, 1, char(0x89), char(0xC3), char(0xF8)};
+  std::string Head = Pts >= 0 ? std::string{char(0x80), char(0x80), 5} + stamp(uint64_t(Pts))
+                              : std::string{char(0x80), 0, 0};
+  size_t Payload = 2048 - P.size() - 6;
+  P += {0, 0, 1, char(Stream), char(Payload >> 8), char(Payload & 0xFF)};
+  P += Head;
+  P.append(Payload - Head.size(), char(0x5A));
+  return P;
+}
+
+// An MPEG-1 pack with one video packet stamped Pts after a stuffing byte
+// and a buffer size.
+std::string stampedPack1(uint64_t Pts) {
+  std::string P = {0, 0, 1, char(0xBA), 0x21, 0, 1, 0, 1, char(0x80), 0, 1};
+  std::string Head = std::string{char(0xFF), 0x60, 0x20} + stamp(Pts);
+  size_t Payload = 2048 - P.size() - 6;
+  P += {0, 0, 1, char(0xE0), char(Payload >> 8), char(Payload & 0xFF)};
+  P += Head;
+  P.append(Payload - Head.size(), char(0x33));
+  return P;
+}
+
+std::string stampedPacks(std::initializer_list<int64_t> Stamps) {
+  std::string Bytes;
+  for (int64_t Pts : Stamps)
+    Bytes += stampedPack2(Pts);
+  return Bytes;
+}
+
+int64_t spanOf(const std::string &Bytes) { return videoSpanMs(readerOf(Bytes), Bytes.size()); }
+
+TEST(RecordingRepair, TheLengthIsTheSpanOfThePicturesTimeStamps) {
+  constexpr int64_t Frame = 3003, Wrap = int64_t(1) << 33;
+  std::string Long;
+  // 2.5 MB: the last stamp lies beyond the first megabyte.
+  for (int64_t N = 0; N < 1250; ++N)
+    Long += stampedPack2(N % 4 == 0 ? 90000 + N / 4 * Frame : -1);
+  struct Case {
+    const char *What;
+    std::string Bytes;
+    int64_t Ms;
+  } Cases[] = {
+      {"pictures in order", stampedPacks({90000, 90000 + Frame, 90000 + 90 * Frame}), 90 * Frame / 90},
+      {"pictures stamped out of order within groups",
+       stampedPacks({3 * Frame, 1 * Frame, 2 * Frame, 6 * Frame, 4 * Frame, 5 * Frame}), 5 * Frame / 90},
+      {"packets without a stamp count for nothing", stampedPacks({900, -1, 900 + 9000, -1}), 100},
+      {"the sound's stamps count for nothing",
+       stampedPacks({900, 900 + 9000}) + stampedPack2(900 + 900000, 0xC0), 100},
+      {"across the stamp's wrap", stampedPacks({Wrap - 9000, Wrap - 9000 + Frame, 9000}), 200},
+      {"MPEG-1 packets", stampedPack1(45000) + stampedPack1(45000 + 45000), 500},
+      {"the end of a long recording", Long, (1249 / 4) * Frame / 90},
+      {"no stamped picture", stampedPacks({-1, -1}), -1},
+      {"no program stream", std::string(5000, 'x'), -1},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(spanOf(C.Bytes), C.Ms) << C.What;
+}
+
 } // namespace
