@@ -66,6 +66,10 @@ public:
   virtual void OnRenderEnd(IMediaSample *Sample) {}
   // Keeps what the probe may be asked to show of a rendered sample.
   virtual void KeepLastFrame(IMediaSample *Sample) {}
+  // A sample that came Late (on the clock) may be dropped instead of
+  // rendered: it then counts as dropped, and its time still moves the
+  // position on.
+  virtual bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) { return false; }
 
   // Called through the input pin.
   virtual HRESULT Receive(IMediaSample *Sample);
@@ -109,6 +113,9 @@ protected:
   REFERENCE_TIME m_FirstTime = 0;
   REFERENCE_TIME m_LastTime = 0;
   REFERENCE_TIME m_TotalLate = 0;
+  // How late the last sample WaitForRenderTime let go was (0 without a
+  // clock); the streaming thread's.
+  REFERENCE_TIME m_LastLate = 0;
 };
 
 // A video renderer: also answers IQualProp, and keeps the last frame it
@@ -128,8 +135,13 @@ public:
 
 protected:
   void KeepLastFrame(IMediaSample *Sample) override;
+  // A picture later than its own length (a frame at 30 a second when it
+  // states none) is dropped, but never more than a few in a row, so a
+  // machine that cannot keep up still shows a moving picture.
+  bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) override;
 
 private:
+  LONG m_cDroppedInRow = 0;
   std::mutex m_FrameLock;
   CVideoFrameStore m_LastFrame;
 };
