@@ -189,6 +189,8 @@ STDMETHODIMP CBaseRenderer::GetState(DWORD Timeout, FILTER_STATE *State) {
 HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
   REFERENCE_TIME Start = 0, End = 0;
   bool Timed = SUCCEEDED(Sample->GetTime(&Start, &End));
+  if (Timed)
+    Start = std::max<REFERENCE_TIME>(0, Start - RenderAhead());
   m_LastLate = 0;
   for (;;) {
     IReferenceClock *Clock = nullptr;

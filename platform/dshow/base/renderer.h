@@ -70,6 +70,9 @@ public:
   // rendered: it then counts as dropped, and its time still moves the
   // position on.
   virtual bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) { return false; }
+  // How long before its time a sample is let go: a renderer that feeds a
+  // buffer of its own (a sound device) fills it ahead of the clock.
+  virtual REFERENCE_TIME RenderAhead() { return 0; }
 
   // Called through the input pin.
   virtual HRESULT Receive(IMediaSample *Sample);

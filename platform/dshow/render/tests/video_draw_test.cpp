@@ -3,6 +3,7 @@
 // mixing renderer only where the window shows the colour key. Checked on
 // the window as the platform renders it, without a display.
 #include "graph_fixture.h"
+#include "block_source.h"
 #include "paint_helpers.h"
 
 #include "platform/dshow/render_interfaces.h"
@@ -19,63 +20,6 @@ namespace {
 
 constexpr COLORREF kKey = colour(16, 0, 16);
 constexpr uint32_t kKeyPixel = 0x100010;
-
-// Count pictures, each filled by Fill(frame number, bytes), one frame time
-// apart from 0.
-class PictureSource final : public CSource {
-public:
-  using Filler = std::function<void(LONG Frame, BYTE *Data)>;
-  PictureSource(const CMediaType &Type, LONG Count, Filler Fill);
-  ~PictureSource() override {
-    while (!m_paStreams.empty())
-      delete m_paStreams.back();
-  }
-};
-
-class PicturePin final : public CSourceStream {
-public:
-  PicturePin(PictureSource *Owner, const CMediaType &Type, LONG Count, PictureSource::Filler Fill)
-      : CSourceStream("Picture pin", nullptr, Owner, "Out"), Type(Type), Count(Count), Fill(std::move(Fill)) {}
-  HRESULT GetMediaType(CMediaType *Out) override {
-    *Out = Type;
-    return S_OK;
-  }
-  HRESULT DecideBufferSize(IMemAllocator *Allocator, ALLOCATOR_PROPERTIES *Request) override {
-    ALLOCATOR_PROPERTIES Want = *Request, Got{};
-    Want.cBuffers = std::max<LONG>(Want.cBuffers, 2);
-    Want.cbBuffer = std::max<LONG>(Want.cbBuffer, LONG(Type.GetSampleSize()));
-    Want.cbAlign = std::max<LONG>(Want.cbAlign, 1);
-    return Allocator->SetProperties(&Want, &Got);
-  }
-  HRESULT OnThreadStartPlay() override {
-    Next = 0;
-    return S_OK;
-  }
-  HRESULT FillBuffer(IMediaSample *Sample) override {
-    if (Next >= Count)
-      return S_FALSE;
-    BYTE *Data = nullptr;
-    Sample->GetPointer(&Data);
-    Fill(Next, Data);
-    Sample->SetActualDataLength(LONG(Type.GetSampleSize()));
-    REFERENCE_TIME Start = REFERENCE_TIME(Next) * FrameTime, End = Start + FrameTime;
-    Sample->SetTime(&Start, &End);
-    Sample->SetSyncPoint(TRUE);
-    ++Next;
-    return S_OK;
-  }
-
-private:
-  CMediaType Type;
-  LONG Count;
-  PictureSource::Filler Fill;
-  LONG Next = 0;
-};
-
-PictureSource::PictureSource(const CMediaType &Type, LONG Count, Filler Fill)
-    : CSource("Picture source", nullptr, CLSID_NULL) {
-  new PicturePin(this, Type, Count, std::move(Fill));
-}
 
 // A video type with the given bits per pixel and signed height.
 CMediaType pictureType(const GUID &Subtype, WORD Bits, LONG Width, LONG Height) {
@@ -150,7 +94,7 @@ protected:
               S_OK);
     return F ? add(F, "Renderer") : nullptr;
   }
-  void connect(PictureSource *Source, IBaseFilter *Renderer) {
+  void connect(BlockSource *Source, IBaseFilter *Renderer) {
     IBaseFilter *AsFilter = add(asFilter(Source), "Source");
     IPin *Out = pinOf(AsFilter, PINDIR_OUTPUT), *In = pinOf(Renderer, PINDIR_INPUT);
     ASSERT_EQ(Graph->ConnectDirect(Out, In, nullptr), S_OK);
@@ -250,7 +194,7 @@ TEST_F(VideoDrawTest, EachFormatIsConvertedAndKeepsItsOrientation) {
     };
     HWND Owner = window("DrawOwner", plainProc, W, H);
     IVideoWindow *Video = videoWindowIn(Owner, W, H);
-    connect(new PictureSource(Type, 2, Fill), Added.back());
+    connect(new BlockSource(Type, 2, Fill), Added.back());
     runToEnd();
     std::optional<tavisk::ui::Image> Shown = tavisk::ui::renderWindow(Owner);
     ASSERT_TRUE(Shown);
@@ -289,7 +233,7 @@ TEST_F(VideoDrawTest, ScaledIntoTheWindowAndPaintedAgain) {
   };
   HWND Owner = window("DrawOwner", plainProc, 64, 32);
   IVideoWindow *Video = videoWindowIn(Owner, 64, 32);
-  connect(new PictureSource(pictureType(MEDIASUBTYPE_RGB32, 32, W, H), 1, Fill), Added.back());
+  connect(new BlockSource(pictureType(MEDIASUBTYPE_RGB32, 32, W, H), 1, Fill), Added.back());
   runToEnd();
   for (int Pass = 0; Pass < 2; ++Pass) {
     SCOPED_TRACE(Pass ? "after a repaint" : "as drawn");
@@ -327,7 +271,7 @@ TEST_F(VideoDrawTest, MixingRendererDrawsOnlyOnTheKey) {
   Config->Release();
   IVMRWindowlessControl *Windowless = nullptr;
   ASSERT_EQ(Vmr->QueryInterface(IID_IVMRWindowlessControl, reinterpret_cast<void **>(&Windowless)), S_OK);
-  connect(new PictureSource(videoType(MEDIASUBTYPE_YUY2, 720, 480), Frames, Fill), Vmr);
+  connect(new BlockSource(videoType(MEDIASUBTYPE_YUY2, 720, 480), Frames, Fill), Vmr);
 
   Viewer::KeyedRows = 200;
   HWND Owner = window("KeyViewer", Viewer::proc, 360, 240);
@@ -379,7 +323,7 @@ TEST_F(VideoDrawTest, LatePicturesAreDroppedAndCounted) {
   HWND Owner = window("DrawOwner", plainProc, 64, 48);
   IVideoWindow *Video = videoWindowIn(Owner, 64, 48);
   IBaseFilter *Renderer = Added.back();
-  connect(new PictureSource(videoType(MEDIASUBTYPE_YUY2, 64, 48), Frames, [](LONG, BYTE *) {}), Renderer);
+  connect(new BlockSource(videoType(MEDIASUBTYPE_YUY2, 64, 48), Frames, [](LONG, BYTE *) {}), Renderer);
   ASSERT_EQ(Graph->SetDefaultSyncSource(), S_OK);
   tavisk::kernel::setMonotonicClockRate(0);
   ASSERT_EQ(Control->Run(), S_OK);
