@@ -221,6 +221,80 @@ TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
   }
 }
 
+// The same playback heard: the machine root's asoundrc sends ALSA's
+// "default" into a file, which holds the tape's whole sound once, with the
+// station's tones left and right.
+TEST_F(Milestone, PlaybackPlaysTheTapesSoundThroughTheDevice) {
+  constexpr int Length = 4;
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  record(TapeID, Quality, Length);
+  if (HasFatalFailure())
+    return;
+  checkCapsule(TapeID, StereoKind, Length, uint32_t(QualtabGetVideoBitrate(int(Quality))));
+  if (HasFatalFailure())
+    return;
+  const double Recorded = std::atof(run("ffprobe -v error -select_streams a:0 -show_entries stream=duration "
+                                        "-of default=nw=1:nk=1 '" + movieFile() + "'")
+                                        .c_str());
+  ASSERT_GT(Recorded, 1.0);
+  const std::string Played = rootHostPath() + "/played.raw";
+  std::ofstream(rootHostPath() + "/asoundrc")
+      << "pcm.!default { type file slave.pcm \"null\" file \"" << Played << "\" format \"raw\" }\n";
+
+  HWND Me = clientWindow();
+  Ref<ICapgraph> Capgraph;
+  Capgraph.P = createComponent();
+  ASSERT_NE(Capgraph.P, nullptr);
+  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
+  Ref<IQvxlVideoCapsule> Capsule;
+  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
+  HWND Holder = nullptr;
+  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+  tavisk::kernel::setMonotonicClockRate(ClockRate);
+  ASSERT_EQ(Capsule->StartPlay(), S_OK);
+  size_t Seen = 0;
+  bool Complete = false;
+  pumpUntil(60000, [&] {
+    for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
+      LONG Code = 0;
+      while (Capsule->GetEvent(&Code) == S_OK)
+        Complete = Complete || Code == EC_COMPLETE;
+    }
+    return Complete;
+  });
+  tavisk::kernel::clearTestMonotonicClock();
+  EXPECT_TRUE(Complete);
+  EXPECT_EQ(Capsule->StopPlay(), S_OK); // the device closes: the file is whole
+  EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
+  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+
+  std::ifstream In(Played, std::ios::binary);
+  std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const double Seconds = double(Bytes.size()) / (48000.0 * 4);
+  RecordProperty("SoundRecordedMs", int(Recorded * 1000));
+  RecordProperty("SoundPlayedMs", int(Seconds * 1000));
+  EXPECT_NEAR(Seconds, Recorded, 0.05);
+  const auto Tones = tavisk::tvcard::toneOfStation(StereoStation, tavisk::tvcard::ToneLayout::Stereo);
+  const auto *Frames = reinterpret_cast<const int16_t *>(Bytes.data());
+  const size_t Window = 1920, Count = Bytes.size() / 4;
+  ASSERT_GT(Count, 48000u);
+  for (size_t At = Count / 4; At + Window < Count / 4 + 48000; At += Window) {
+    std::vector<double> Left, Right;
+    for (size_t N = At; N < At + Window; ++N) {
+      Left.push_back(Frames[2 * N]);
+      Right.push_back(Frames[2 * N + 1]);
+    }
+    EXPECT_GT(toneShare(Left, Tones.FrequencyA, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Left, Tones.FrequencyB, 48000), 0.1) << "at sample " << At;
+    EXPECT_GT(toneShare(Right, Tones.FrequencyB, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Right, Tones.FrequencyA, 48000), 0.1) << "at sample " << At;
+  }
+}
+
 // The frames ffprobe reads of one stream of File ("v:0" or "a:0").
 long framesOf(const std::string &File, const char *Stream) {
   return std::atol(run(std::string("ffprobe -v error -count_frames -select_streams ") + Stream +
