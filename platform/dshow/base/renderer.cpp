@@ -140,7 +140,7 @@ STDMETHODIMP CBaseRenderer::Pause() {
   bool FromStop = m_State == State_Stopped;
   if (FromStop) {
     std::lock_guard<std::mutex> Lock(m_RendererLock);
-    m_cRendered = m_cDropped = 0;
+    m_cRendered = m_cDropped = m_cLate = 0;
     m_TotalLate = 0;
     m_bEOS = m_bEOSDelivered = m_bHaveSample = m_bFlushing = false;
     ResetEvent(m_evReady);
@@ -300,7 +300,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     m_pPosition->RegisterMediaTime(Start + m_pInputPin->CurrentStartTime(), End + m_pInputPin->CurrentStartTime());
   if (Drop) {
     ++m_cDropped;
-    return S_OK;
+    ++m_cLate;
   }
   if (Timed) {
     if (m_cRendered == 0)
@@ -406,7 +406,7 @@ STDMETHODIMP CBaseVideoRenderer::get_FramesDrawn(int *Frames) {
   if (!Frames)
     return E_POINTER;
   std::lock_guard<std::mutex> Lock(m_RendererLock);
-  *Frames = m_cRendered;
+  *Frames = m_cRendered - m_cLate;
   return S_OK;
 }
 

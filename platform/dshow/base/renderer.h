@@ -110,9 +110,13 @@ protected:
   bool m_bRendering = false;
   std::condition_variable m_RenderDone;
 
-  // Counts for the probe and quality properties, since the last stop.
+  // Counts for the probe and quality properties, since the last stop: the
+  // samples that reached their time (drawn, or dropped for coming late),
+  // the samples dropped (late, or let go by a stop or flush), and of those
+  // the late ones.
   LONG m_cRendered = 0;
   LONG m_cDropped = 0;
+  LONG m_cLate = 0;
   REFERENCE_TIME m_FirstTime = 0;
   REFERENCE_TIME m_LastTime = 0;
   REFERENCE_TIME m_TotalLate = 0;

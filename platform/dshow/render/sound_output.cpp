@@ -51,7 +51,12 @@ snd_config_t *configuration() {
 } // namespace
 
 std::unique_ptr<SoundOutput> SoundOutput::open(unsigned Rate, std::string &Why) {
-  snd_lib_error_set_handler(quietLibrary);
+  // The handler is this module's: it is put back before the module could
+  // be unloaded under a library that stays.
+  struct Quiet {
+    Quiet() { snd_lib_error_set_handler(quietLibrary); }
+    ~Quiet() { snd_lib_error_set_handler(nullptr); }
+  } Hush;
   snd_config_t *Config = configuration();
   if (!Config) {
     Why = "the ALSA configuration cannot be read";
@@ -59,23 +64,27 @@ std::unique_ptr<SoundOutput> SoundOutput::open(unsigned Rate, std::string &Why) 
   }
   snd_pcm_t *Pcm = nullptr;
   int Result = snd_pcm_open_lconf(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK, Config);
-  snd_config_delete(Config);
   if (Result < 0) {
+    snd_config_delete(Config);
     Why = std::string("\"default\" does not open: ") + snd_strerror(Result);
     return nullptr;
   }
   Result = snd_pcm_set_params(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, Rate, 1, kLatencyUs);
   if (Result < 0) {
     snd_pcm_close(Pcm);
+    snd_config_delete(Config);
     Why = "\"default\" refuses 16-bit stereo at " + std::to_string(Rate) + " Hz: " + snd_strerror(Result);
     return nullptr;
   }
-  return std::unique_ptr<SoundOutput>(new SoundOutput(Pcm, Rate));
+  return std::unique_ptr<SoundOutput>(new SoundOutput(Pcm, Config, Rate));
 }
 
 SoundOutput::~SoundOutput() {
   snd_pcm_drop(pcmOf(Pcm));
   snd_pcm_close(pcmOf(Pcm));
+  // The device's plug-ins may keep pointers into the configuration it was
+  // opened from: it goes last.
+  snd_config_delete(static_cast<snd_config_t *>(Config));
 }
 
 bool SoundOutput::recover(int Error) {

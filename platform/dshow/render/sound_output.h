@@ -42,10 +42,11 @@ public:
   int64_t written() const { return Written; }
 
 private:
-  SoundOutput(void *Pcm, unsigned Rate) : Pcm(Pcm), Rate(Rate) {}
+  SoundOutput(void *Pcm, void *Config, unsigned Rate) : Pcm(Pcm), Config(Config), Rate(Rate) {}
   bool recover(int Error);
 
-  void *Pcm; // snd_pcm_t, kept out of the header
+  void *Pcm;    // snd_pcm_t and snd_config_t, kept out of the header
+  void *Config;
   unsigned Rate;
   int64_t Written = 0;
   bool Paces = false;
