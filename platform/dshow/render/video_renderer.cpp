@@ -65,7 +65,8 @@ HRESULT VideoRenderer::DoRenderSample(IMediaSample *Sample) {
 
 bool VideoRenderer::drawPicture(HDC Dc) {
   HWND Target = Drawing.load();
-  if (!Target)
+  // A hidden window is painted with the last picture when it shows.
+  if (!Target || (!Dc && !IsWindowVisible(Target)))
     return false;
   RECT Client{};
   GetClientRect(Target, &Client);

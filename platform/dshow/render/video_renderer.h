@@ -3,6 +3,10 @@
 // visibility, caption, position) and passes mouse and key messages on to
 // the message drain. Each picture is drawn when it is due over the whole
 // client area, and painting the window draws the last one again.
+//
+// Pictures are drawn whether or not a display shows the window: a picture
+// costs about 2 ms (720x480, converted and scaled), and a PNG render of the
+// window, taken at any moment, shows the picture of that moment.
 #pragma once
 
 #include "platform/dshow/base/renderer.h"

@@ -66,7 +66,7 @@ bool Vmr7::drawPicture(HDC Dc) {
     std::lock_guard<std::mutex> Guard(PlacementLock);
     Now = Placed;
   }
-  if (!Now.Clipping)
+  if (!Now.Clipping || (!Dc && !IsWindowVisible(Now.Clipping)))
     return false;
   HDC Own = Dc ? nullptr : GetDC(Now.Clipping);
   const bool Drawn = Painter.draw(Dc ? Dc : Own, Now.Source, Now.Destination, Now.Key);
