@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the suite calls
   libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
+  # sound output: the audio renderer plays through ALSA's "default" device
+  libasound2-dev
   # outside tools that check what our codecs write and read (tests only)
   ffmpeg mpeg2dec nodejs
 )

@@ -17,7 +17,9 @@
 
 #include "platform/kernel/testing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -219,6 +221,105 @@ TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
                             << (Strips[I] & 0xFF);
     }
   }
+}
+
+// The same playback heard: the machine root's asoundrc sends ALSA's
+// "default" into a file, which holds the tape's whole sound once, with the
+// station's tones left and right; played again with the graph's audio
+// muted, the file holds as much silence.
+TEST_F(Milestone, PlaybackPlaysTheTapesSoundThroughTheDevice) {
+  constexpr int Length = 4;
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  record(TapeID, Quality, Length);
+  if (HasFatalFailure())
+    return;
+  checkCapsule(TapeID, StereoKind, Length, uint32_t(QualtabGetVideoBitrate(int(Quality))));
+  if (HasFatalFailure())
+    return;
+  const double Recorded = std::atof(run("ffprobe -v error -select_streams a:0 -show_entries stream=duration "
+                                        "-of default=nw=1:nk=1 '" + movieFile() + "'")
+                                        .c_str());
+  ASSERT_GT(Recorded, 1.0);
+  const std::string Played = rootHostPath() + "/played.raw";
+  std::ofstream(rootHostPath() + "/asoundrc")
+      << "pcm.!default { type file slave.pcm \"null\" file \"" << Played << "\" format \"raw\" }\n";
+
+  // Plays the tape to its end as the viewer; the samples the device got.
+  auto playOnce = [&](bool Muted, std::vector<int16_t> &Samples) {
+    HWND Me = clientWindow();
+    Ref<ICapgraph> Capgraph;
+    Capgraph.P = createComponent();
+    ASSERT_NE(Capgraph.P, nullptr);
+    ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
+    Ref<IQvxlVideoCapsule> Capsule;
+    ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
+    HWND Holder = nullptr;
+    ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+    ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+    ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+    if (Muted) {
+      Ref<ITaviskGraphProbe> Probe;
+      ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
+      Ref<IFilterGraph> Graph;
+      ASSERT_EQ(Probe->GetCapsuleGraph(&Graph.P), S_OK);
+      Ref<IBasicAudio> Audio;
+      ASSERT_EQ(Graph->QueryInterface(IID_IBasicAudio, Audio.out()), S_OK);
+      ASSERT_EQ(Audio->put_Volume(-10000), S_OK);
+    }
+    tavisk::kernel::setMonotonicClockRate(ClockRate);
+    ASSERT_EQ(Capsule->StartPlay(), S_OK);
+    size_t Seen = 0;
+    bool Complete = false;
+    pumpUntil(60000, [&] {
+      for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
+        LONG Code = 0;
+        while (Capsule->GetEvent(&Code) == S_OK)
+          Complete = Complete || Code == EC_COMPLETE;
+      }
+      return Complete;
+    });
+    tavisk::kernel::clearTestMonotonicClock();
+    EXPECT_TRUE(Complete);
+    EXPECT_EQ(Capsule->StopPlay(), S_OK); // the device closes: the file is whole
+    EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
+    EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+    std::ifstream In(Played, std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    Samples.resize(Bytes.size() / 2);
+    std::memcpy(Samples.data(), Bytes.data(), Samples.size() * 2);
+  };
+
+  std::vector<int16_t> Heard;
+  playOnce(false, Heard);
+  if (HasFatalFailure())
+    return;
+  const double Seconds = double(Heard.size()) / (48000.0 * 2);
+  RecordProperty("SoundRecordedMs", int(Recorded * 1000));
+  RecordProperty("SoundPlayedMs", int(Seconds * 1000));
+  EXPECT_NEAR(Seconds, Recorded, 0.05);
+  const auto Tones = tavisk::tvcard::toneOfStation(StereoStation, tavisk::tvcard::ToneLayout::Stereo);
+  const size_t Window = 1920, Count = Heard.size() / 2;
+  ASSERT_GT(Count, 48000u);
+  for (size_t At = Count / 4; At + Window < Count / 4 + 48000; At += Window) {
+    std::vector<double> Left, Right;
+    for (size_t N = At; N < At + Window; ++N) {
+      Left.push_back(Heard[2 * N]);
+      Right.push_back(Heard[2 * N + 1]);
+    }
+    EXPECT_GT(toneShare(Left, Tones.FrequencyA, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Left, Tones.FrequencyB, 48000), 0.1) << "at sample " << At;
+    EXPECT_GT(toneShare(Right, Tones.FrequencyB, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Right, Tones.FrequencyA, 48000), 0.1) << "at sample " << At;
+  }
+
+  std::vector<int16_t> Muted;
+  playOnce(true, Muted);
+  if (HasFatalFailure())
+    return;
+  EXPECT_NEAR(double(Muted.size()) / (48000.0 * 2), Recorded, 0.05);
+  EXPECT_EQ(std::count(Muted.begin(), Muted.end(), int16_t(0)), std::ptrdiff_t(Muted.size())) << "silence";
 }
 
 // The frames ffprobe reads of one stream of File ("v:0" or "a:0").

@@ -127,7 +127,9 @@ struct IAMGraphStreams : IUnknown {
 DEFINE_GUID(IID_ITaviskRenderProbe, 0x3C1B7E52, 0x4D0A, 0x4F6B, 0x8E, 0x21, 0x7A, 0x5C, 0x9D, 0x0B, 0x1E, 0x44);
 
 struct ITaviskRenderProbe : IUnknown {
-  // Samples rendered since the renderer last stopped.
+  // Samples that reached their time since the renderer last stopped:
+  // rendered, or (a video renderer's) dropped for coming too late, which
+  // IQualProp tells apart.
   virtual HRESULT STDMETHODCALLTYPE GetRenderedCount(LONG *Count) = 0;
   // Start times of the first and last rendered sample (VFW_E_SAMPLE_TIME_NOT_SET
   // before one arrived).

@@ -140,7 +140,7 @@ STDMETHODIMP CBaseRenderer::Pause() {
   bool FromStop = m_State == State_Stopped;
   if (FromStop) {
     std::lock_guard<std::mutex> Lock(m_RendererLock);
-    m_cRendered = m_cDropped = 0;
+    m_cRendered = m_cDropped = m_cLate = 0;
     m_TotalLate = 0;
     m_bEOS = m_bEOSDelivered = m_bHaveSample = m_bFlushing = false;
     ResetEvent(m_evReady);
@@ -189,6 +189,9 @@ STDMETHODIMP CBaseRenderer::GetState(DWORD Timeout, FILTER_STATE *State) {
 HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
   REFERENCE_TIME Start = 0, End = 0;
   bool Timed = SUCCEEDED(Sample->GetTime(&Start, &End));
+  if (Timed)
+    Start = std::max<REFERENCE_TIME>(0, Start - RenderAhead());
+  m_LastLate = 0;
   for (;;) {
     IReferenceClock *Clock = nullptr;
     REFERENCE_TIME Base = 0;
@@ -226,7 +229,8 @@ HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
     DWORD Which = WaitForMultipleObjects(2, Both, FALSE, INFINITE);
     REFERENCE_TIME Now = 0;
     if (Which == WAIT_OBJECT_0 && SUCCEEDED(Clock->GetTime(&Now)) && Now >= Base + Start) {
-      SendQuality(Now - (Base + Start), Start);
+      m_LastLate = Now - (Base + Start);
+      SendQuality(m_LastLate, Start);
       Clock->Release();
       return S_OK;
     }
@@ -278,22 +282,30 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     ++m_cDropped;
     return m_State == State_Stopped ? VFW_E_WRONG_STATE : S_FALSE;
   }
-  OnRenderStart(Sample);
-  HRESULT Result = DoRenderSample(Sample);
-  OnRenderEnd(Sample);
-  KeepLastFrame(Sample);
+  const bool Drop = ShouldDropLate(Sample, m_LastLate);
+  HRESULT Result = S_OK;
+  if (!Drop) {
+    OnRenderStart(Sample);
+    Result = DoRenderSample(Sample);
+    OnRenderEnd(Sample);
+    KeepLastFrame(Sample);
+  }
   REFERENCE_TIME Start = 0, End = 0;
   bool Timed = SUCCEEDED(Sample->GetTime(&Start, &End));
   std::lock_guard<std::mutex> Lock(m_RendererLock);
   m_bHaveSample = false;
   m_bRendering = false;
   m_RenderDone.notify_all();
+  if (Timed && m_pPosition && m_pInputPin)
+    m_pPosition->RegisterMediaTime(Start + m_pInputPin->CurrentStartTime(), End + m_pInputPin->CurrentStartTime());
+  if (Drop) {
+    ++m_cDropped;
+    ++m_cLate;
+  }
   if (Timed) {
     if (m_cRendered == 0)
       m_FirstTime = Start;
     m_LastTime = Start;
-    if (m_pPosition && m_pInputPin)
-      m_pPosition->RegisterMediaTime(Start + m_pInputPin->CurrentStartTime(), End + m_pInputPin->CurrentStartTime());
   }
   ++m_cRendered;
   return Result;
@@ -394,7 +406,7 @@ STDMETHODIMP CBaseVideoRenderer::get_FramesDrawn(int *Frames) {
   if (!Frames)
     return E_POINTER;
   std::lock_guard<std::mutex> Lock(m_RendererLock);
-  *Frames = m_cRendered;
+  *Frames = m_cRendered - m_cLate;
   return S_OK;
 }
 
@@ -422,6 +434,19 @@ STDMETHODIMP CBaseVideoRenderer::get_DevSyncOffset(int *Milliseconds) {
     return E_POINTER;
   *Milliseconds = 0;
   return S_OK;
+}
+
+bool CBaseVideoRenderer::ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) {
+  constexpr REFERENCE_TIME kDefaultLength = UNITS / 30;
+  constexpr LONG kMostInRow = 4;
+  REFERENCE_TIME Start = 0, End = 0;
+  REFERENCE_TIME Length = SUCCEEDED(Sample->GetTime(&Start, &End)) && End > Start ? End - Start : kDefaultLength;
+  if (Late <= Length || m_cDroppedInRow >= kMostInRow) {
+    m_cDroppedInRow = 0;
+    return false;
+  }
+  ++m_cDroppedInRow;
+  return true;
 }
 
 void CBaseVideoRenderer::KeepLastFrame(IMediaSample *Sample) {

@@ -66,6 +66,13 @@ public:
   virtual void OnRenderEnd(IMediaSample *Sample) {}
   // Keeps what the probe may be asked to show of a rendered sample.
   virtual void KeepLastFrame(IMediaSample *Sample) {}
+  // A sample that came Late (on the clock) may be dropped instead of
+  // rendered: it then counts as dropped, and its time still moves the
+  // position on.
+  virtual bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) { return false; }
+  // How long before its time a sample is let go: a renderer that feeds a
+  // buffer of its own (a sound device) fills it ahead of the clock.
+  virtual REFERENCE_TIME RenderAhead() { return 0; }
 
   // Called through the input pin.
   virtual HRESULT Receive(IMediaSample *Sample);
@@ -103,12 +110,19 @@ protected:
   bool m_bRendering = false;
   std::condition_variable m_RenderDone;
 
-  // Counts for the probe and quality properties, since the last stop.
+  // Counts for the probe and quality properties, since the last stop: the
+  // samples that reached their time (drawn, or dropped for coming late),
+  // the samples dropped (late, or let go by a stop or flush), and of those
+  // the late ones.
   LONG m_cRendered = 0;
   LONG m_cDropped = 0;
+  LONG m_cLate = 0;
   REFERENCE_TIME m_FirstTime = 0;
   REFERENCE_TIME m_LastTime = 0;
   REFERENCE_TIME m_TotalLate = 0;
+  // How late the last sample WaitForRenderTime let go was (0 without a
+  // clock); the streaming thread's.
+  REFERENCE_TIME m_LastLate = 0;
 };
 
 // A video renderer: also answers IQualProp, and keeps the last frame it
@@ -128,8 +142,13 @@ public:
 
 protected:
   void KeepLastFrame(IMediaSample *Sample) override;
+  // A picture later than its own length (a frame at 30 a second when it
+  // states none) is dropped, but never more than a few in a row, so a
+  // machine that cannot keep up still shows a moving picture.
+  bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) override;
 
 private:
+  LONG m_cDroppedInRow = 0;
   std::mutex m_FrameLock;
   CVideoFrameStore m_LastFrame;
 };

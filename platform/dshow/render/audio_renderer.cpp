@@ -2,6 +2,10 @@
 
 #include "platform/dshow/base/seeking.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace tavisk::dshow::render {
@@ -9,10 +13,37 @@ namespace tavisk::dshow::render {
 namespace {
 constexpr LONG kSilence = -10000;
 constexpr LONG kFullSide = 10000;
+// Blocks go to the device this long before their time, so its buffer
+// never runs dry between two of them.
+constexpr REFERENCE_TIME kAhead = 60 * 10000;
+// A block that starts further than this from where the last one ended
+// begins a new stretch of sound.
+constexpr REFERENCE_TIME kGap = 20 * 10000;
+
+// Hundredths of a decibel to a factor in 1/32768ths; silence is exactly 0.
+int32_t gainOf(LONG Hundredths) {
+  if (Hundredths <= kSilence)
+    return 0;
+  return int32_t(std::lround(32768.0 * std::pow(10.0, double(Hundredths) / 2000.0)));
+}
+
+// Says once in a process's life that sound is not played.
+void noteNoDevice(const std::string &Why) {
+  static std::atomic<bool> Said{false};
+  if (!Said.exchange(true))
+    std::fprintf(stderr, "tavisk: no sound output (%s); the audio renderer keeps time without playing\n",
+                 Why.c_str());
+}
 } // namespace
 
 AudioRenderer::AudioRenderer(LPUNKNOWN Outer, HRESULT *Result)
-    : CBaseRenderer(CLSID_DSoundRender, "Audio Renderer", Outer, Result) {}
+    : CBaseRenderer(CLSID_DSoundRender, "Audio Renderer", Outer, Result), Clock(GetOwner()) {}
+
+AudioRenderer::~AudioRenderer() {
+  Stop();
+  std::lock_guard<std::mutex> Guard(OutputLock);
+  Output.reset();
+}
 
 CUnknown *AudioRenderer::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
   return new (std::nothrow) AudioRenderer(Outer, Result);
@@ -21,6 +52,8 @@ CUnknown *AudioRenderer::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
 STDMETHODIMP AudioRenderer::NonDelegatingQueryInterface(REFIID Iid, void **Object) {
   if (Iid == IID_IBasicAudio)
     return GetInterface(static_cast<IBasicAudio *>(this), Object);
+  if (Iid == IID_IReferenceClock)
+    return GetInterface(static_cast<IReferenceClock *>(&Clock), Object);
   return CBaseRenderer::NonDelegatingQueryInterface(Iid, Object);
 }
 
@@ -33,39 +66,167 @@ HRESULT AudioRenderer::CheckMediaType(const CMediaType *Type) {
   const auto *Wave = reinterpret_cast<const WAVEFORMATEX *>(Type->Format());
   const bool Sane = Wave->wFormatTag == WAVE_FORMAT_PCM && Wave->nChannels >= 1 && Wave->nChannels <= 2 &&
                     (Wave->wBitsPerSample == 8 || Wave->wBitsPerSample == 16) && Wave->nSamplesPerSec > 0 &&
+                    Wave->nSamplesPerSec <= 192000 &&
                     Wave->nBlockAlign == Wave->nChannels * Wave->wBitsPerSample / 8;
   return Sane ? S_OK : E_FAIL;
 }
 
-STDMETHODIMP AudioRenderer::put_Volume(LONG Volume) {
-  if (Volume < kSilence || Volume > 0)
+HRESULT AudioRenderer::SetMediaType(const CMediaType *Type) {
+  const auto *Wave = reinterpret_cast<const WAVEFORMATEX *>(Type->Format());
+  Channels = Wave->nChannels;
+  Bits = Wave->wBitsPerSample;
+  Rate = Wave->nSamplesPerSec;
+  return S_OK;
+}
+
+HRESULT AudioRenderer::Active() {
+  Interrupt = false;
+  Primed = false;
+  Anchored = false;
+  std::lock_guard<std::mutex> Guard(OutputLock);
+  if (Output && Output->rate() != Rate)
+    Output.reset();
+  if (!Output) {
+    std::string Why;
+    Output = SoundOutput::open(Rate, Why);
+    if (!Output)
+      noteNoDevice(Why);
+  }
+  Playing = Output != nullptr;
+  return S_OK;
+}
+
+HRESULT AudioRenderer::Inactive() {
+  Interrupt = true;
+  std::lock_guard<std::mutex> Guard(OutputLock);
+  // Closed at each stop: what was buffered is dropped, and a file the
+  // device writes is complete.
+  Output.reset();
+  Playing = false;
+  return S_OK;
+}
+
+HRESULT AudioRenderer::BeginFlush() {
+  Interrupt = true;
+  return CBaseRenderer::BeginFlush();
+}
+
+HRESULT AudioRenderer::EndFlush() {
+  HRESULT Result = CBaseRenderer::EndFlush();
+  Primed = false;
+  Anchored = false;
+  Interrupt = false;
+  return Result;
+}
+
+HRESULT AudioRenderer::EndOfStream() {
+  {
+    // The end is reported once the device has played what it holds.
+    std::lock_guard<std::mutex> Guard(OutputLock);
+    if (Output && Output->paces())
+      Output->drain(Interrupt);
+  }
+  return CBaseRenderer::EndOfStream();
+}
+
+REFERENCE_TIME AudioRenderer::RenderAhead() {
+  // The first block goes at its very time, so the device starts with the
+  // clock; the rest go ahead of it.
+  return Primed.load() && Playing.load() ? kAhead : 0;
+}
+
+void AudioRenderer::mix(const BYTE *Data, size_t Bytes) {
+  const LONG Side = Balance.load();
+  const int32_t Gain = gainOf(Volume.load());
+  // The balance turns the other side down.
+  const int32_t Left = Side > 0 ? int32_t((int64_t(Gain) * gainOf(-Side)) >> 15) : Gain;
+  const int32_t Right = Side < 0 ? int32_t((int64_t(Gain) * gainOf(Side)) >> 15) : Gain;
+  const size_t Frame = size_t(Channels) * Bits / 8;
+  const size_t Frames = Bytes / Frame;
+  Mixed.resize(Frames * 2);
+  auto sampleAt = [&](size_t Index) -> int32_t {
+    if (Bits == 8)
+      return (int32_t(Data[Index]) - 128) * 256;
+    int16_t Value;
+    std::memcpy(&Value, Data + Index * 2, 2);
+    return Value;
+  };
+  for (size_t F = 0; F < Frames; ++F) {
+    const int32_t L = sampleAt(F * Channels), R = Channels == 2 ? sampleAt(F * Channels + 1) : L;
+    Mixed[2 * F] = int16_t((L * Left) >> 15);
+    Mixed[2 * F + 1] = int16_t((R * Right) >> 15);
+  }
+}
+
+void AudioRenderer::steerClock(REFERENCE_TIME BlockStart, int64_t FramesBefore) {
+  const int64_t Played = Output->played();
+  if (!Output->paces() || Played < 0)
+    return;
+  IReferenceClock *Mine = &Clock;
+  REFERENCE_TIME Base = 0;
+  {
+    std::lock_guard<std::mutex> Guard(m_RendererLock);
+    if (m_pClock != Mine || m_State != State_Running)
+      return;
+    Base = m_tStart;
+  }
+  const REFERENCE_TIME Expected = AnchorTime + (FramesBefore - AnchorFrame) * UNITS / Rate;
+  if (!Anchored || std::llabs(BlockStart - Expected) > kGap) {
+    AnchorFrame = FramesBefore;
+    AnchorTime = BlockStart;
+    Anchored = true;
+  }
+  Clock.steer(Base + AnchorTime + (Played - AnchorFrame) * UNITS / Rate);
+}
+
+HRESULT AudioRenderer::DoRenderSample(IMediaSample *Sample) {
+  std::lock_guard<std::mutex> Guard(OutputLock);
+  Primed = true;
+  if (!Output)
+    return S_OK;
+  BYTE *Data = nullptr;
+  const LONG Length = Sample->GetActualDataLength();
+  if (FAILED(Sample->GetPointer(&Data)) || !Data || Length <= 0)
+    return S_OK;
+  mix(Data, size_t(Length));
+  const int64_t Before = Output->written();
+  if (!Output->write(Mixed.data(), Mixed.size() / 2, Interrupt)) {
+    noteNoDevice("the device failed while playing");
+    Output.reset();
+    Playing = false;
+    return S_OK;
+  }
+  REFERENCE_TIME Start = 0, End = 0;
+  if (SUCCEEDED(Sample->GetTime(&Start, &End)))
+    steerClock(Start, Before);
+  return S_OK;
+}
+
+STDMETHODIMP AudioRenderer::put_Volume(LONG Value) {
+  if (Value < kSilence || Value > 0)
     return E_INVALIDARG;
-  CAutoLock Guard(&m_InterfaceLock);
-  m_Volume = Volume;
+  Volume = Value;
   return S_OK;
 }
 
-STDMETHODIMP AudioRenderer::get_Volume(LONG *Volume) {
-  if (!Volume)
+STDMETHODIMP AudioRenderer::get_Volume(LONG *Value) {
+  if (!Value)
     return E_POINTER;
-  CAutoLock Guard(&m_InterfaceLock);
-  *Volume = m_Volume;
+  *Value = Volume.load();
   return S_OK;
 }
 
-STDMETHODIMP AudioRenderer::put_Balance(LONG Balance) {
-  if (Balance < -kFullSide || Balance > kFullSide)
+STDMETHODIMP AudioRenderer::put_Balance(LONG Value) {
+  if (Value < -kFullSide || Value > kFullSide)
     return E_INVALIDARG;
-  CAutoLock Guard(&m_InterfaceLock);
-  m_Balance = Balance;
+  Balance = Value;
   return S_OK;
 }
 
-STDMETHODIMP AudioRenderer::get_Balance(LONG *Balance) {
-  if (!Balance)
+STDMETHODIMP AudioRenderer::get_Balance(LONG *Value) {
+  if (!Value)
     return E_POINTER;
-  CAutoLock Guard(&m_InterfaceLock);
-  *Balance = m_Balance;
+  *Value = Balance.load();
   return S_OK;
 }
 

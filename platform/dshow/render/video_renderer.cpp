@@ -3,6 +3,7 @@
 #include "platform/dshow/base/seeking.h"
 #include "platform/dshow/render/video_types.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -49,8 +50,31 @@ VideoRenderer::VideoRenderer(LPUNKNOWN Outer, HRESULT *Result)
 }
 
 VideoRenderer::~VideoRenderer() {
+  Drawing = nullptr;
   if (Window)
     DestroyWindow(Window);
+}
+
+HRESULT VideoRenderer::DoRenderSample(IMediaSample *Sample) {
+  BYTE *Data = nullptr;
+  if (HaveLayout && SUCCEEDED(Sample->GetPointer(&Data)) &&
+      Painter.take(Layout, Data, size_t(std::max<LONG>(Sample->GetActualDataLength(), 0))))
+    drawPicture(nullptr);
+  return S_OK;
+}
+
+bool VideoRenderer::drawPicture(HDC Dc) {
+  HWND Target = Drawing.load();
+  // A hidden window is painted with the last picture when it shows.
+  if (!Target || (!Dc && !IsWindowVisible(Target)))
+    return false;
+  RECT Client{};
+  GetClientRect(Target, &Client);
+  HDC Own = Dc ? nullptr : GetDC(Target);
+  const bool Drawn = Painter.draw(Dc ? Dc : Own, RECT{}, Client, std::nullopt);
+  if (Own)
+    ReleaseDC(Target, Own);
+  return Drawn;
 }
 
 CUnknown *VideoRenderer::CreateInstance(LPUNKNOWN Outer, HRESULT *Result) {
@@ -71,7 +95,23 @@ LRESULT CALLBACK VideoRenderer::windowProc(HWND Window, UINT Message, WPARAM W, 
     PostMessage(Self->Drain, Message, W, L);
     return 0;
   }
-  return DefWindowProc(Window, Message, W, L);
+  switch (Message) {
+  case WM_ERASEBKGND:
+    return 1; // the paint covers all of it
+  case WM_PAINT: {
+    PAINTSTRUCT Paint{};
+    HDC Dc = BeginPaint(Window, &Paint);
+    if (Dc && Self) {
+      RECT Client{};
+      GetClientRect(Window, &Client);
+      Self->Painter.paintClient(Dc, Client);
+    }
+    EndPaint(Window, &Paint);
+    return 0;
+  }
+  default:
+    return DefWindowProc(Window, Message, W, L);
+  }
 }
 
 HRESULT VideoRenderer::makeWindow(HWND Parent) {
@@ -82,6 +122,7 @@ HRESULT VideoRenderer::makeWindow(HWND Parent) {
     GetWindowText(Window, Text, sizeof Text);
     Caption = Text;
     Visible = IsWindowVisible(Window);
+    Drawing = nullptr;
     DestroyWindow(Window);
     Window = nullptr;
   }
@@ -92,6 +133,7 @@ HRESULT VideoRenderer::makeWindow(HWND Parent) {
   if (!Window)
     return E_FAIL;
   SetWindowLongPtr(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  Drawing = Window;
   if (Visible)
     ShowWindow(Window, SW_SHOWNA);
   return S_OK;
@@ -106,6 +148,7 @@ HRESULT VideoRenderer::SetMediaType(const CMediaType *Type) {
   CAutoLock Guard(&m_InterfaceLock);
   NativeWidth = Bitmap->biWidth;
   NativeHeight = std::labs(Bitmap->biHeight);
+  HaveLayout = layoutOf(*Type, Layout);
   return S_OK;
 }
 
@@ -225,10 +268,17 @@ STDMETHODIMP VideoRenderer::get_Visible(LONG *Visible) {
   return S_OK;
 }
 
+void VideoRenderer::applyPosition() {
+  if (Window)
+    MoveWindow(Window, Position.left, Position.top, Position.right - Position.left, Position.bottom - Position.top,
+               TRUE);
+}
+
 STDMETHODIMP VideoRenderer::put_Left(LONG Left) {
   CAutoLock Guard(&m_InterfaceLock);
   Position.right += Left - Position.left;
   Position.left = Left;
+  applyPosition();
   return S_OK;
 }
 
@@ -245,6 +295,7 @@ STDMETHODIMP VideoRenderer::put_Width(LONG Width) {
     return E_INVALIDARG;
   CAutoLock Guard(&m_InterfaceLock);
   Position.right = Position.left + Width;
+  applyPosition();
   return S_OK;
 }
 
@@ -260,6 +311,7 @@ STDMETHODIMP VideoRenderer::put_Top(LONG Top) {
   CAutoLock Guard(&m_InterfaceLock);
   Position.bottom += Top - Position.top;
   Position.top = Top;
+  applyPosition();
   return S_OK;
 }
 
@@ -276,6 +328,7 @@ STDMETHODIMP VideoRenderer::put_Height(LONG Height) {
     return E_INVALIDARG;
   CAutoLock Guard(&m_InterfaceLock);
   Position.bottom = Position.top + Height;
+  applyPosition();
   return S_OK;
 }
 
@@ -355,6 +408,7 @@ STDMETHODIMP VideoRenderer::SetWindowPosition(LONG Left, LONG Top, LONG Width, L
     return E_INVALIDARG;
   CAutoLock Guard(&m_InterfaceLock);
   Position = RECT{Left, Top, Left + Width, Top + Height};
+  applyPosition();
   return S_OK;
 }
 

@@ -1,11 +1,19 @@
 // The Video Renderer: a renderer with a window of its own in the user
 // family. The window keeps what IVideoWindow sets (owner, style,
 // visibility, caption, position) and passes mouse and key messages on to
-// the message drain; it draws nothing until the drawing layer does.
+// the message drain. Each picture is drawn when it is due over the whole
+// client area, and painting the window draws the last one again.
+//
+// Pictures are drawn whether or not a display shows the window: a picture
+// costs about 2 ms (720x480, converted and scaled), and a PNG render of the
+// window, taken at any moment, shows the picture of that moment.
 #pragma once
 
 #include "platform/dshow/base/renderer.h"
+#include "platform/dshow/render/frame_painter.h"
 #include "platform/dshow/render_interfaces.h"
+
+#include <atomic>
 
 namespace tavisk::dshow::render {
 
@@ -22,7 +30,7 @@ public:
 
   HRESULT CheckMediaType(const CMediaType *Type) override;
   HRESULT SetMediaType(const CMediaType *Type) override;
-  HRESULT DoRenderSample(IMediaSample *Sample) override { return S_OK; }
+  HRESULT DoRenderSample(IMediaSample *Sample) override;
   STDMETHODIMP Pause() override;
 
   STDMETHODIMP put_Caption(BSTR Caption) override;
@@ -75,6 +83,17 @@ private:
   // Makes the window anew under Parent (null: a top-level window), keeping
   // its caption and visibility.
   HRESULT makeWindow(HWND Parent);
+  // Moves the window to Position (owner's client coordinates for a child).
+  void applyPosition();
+  // Draws the last picture over the client area through Dc (null: the
+  // window's own DC); false without a picture.
+  bool drawPicture(HDC Dc);
+
+  FrameLayout Layout;
+  bool HaveLayout = false;
+  FramePainter Painter;
+  // The window as the streaming thread reads it without the filter's lock.
+  std::atomic<HWND> Drawing{nullptr};
 
   HWND Window = nullptr;
   HWND Owner = nullptr;

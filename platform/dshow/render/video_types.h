@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dshow/base/media_type.h"
+#include "platform/dshow/render/frame_convert.h"
 
 namespace tavisk::dshow::render {
 
@@ -10,5 +11,8 @@ namespace tavisk::dshow::render {
 bool isRenderableVideo(const CMediaType &Type);
 // The bitmap header of a video type, or null.
 const BITMAPINFOHEADER *bitmapOf(const CMediaType &Type);
+// The picture layout of a renderable type; false for any other type or a
+// picture size out of bounds.
+bool layoutOf(const CMediaType &Type, FrameLayout &Layout);
 
 } // namespace tavisk::dshow::render

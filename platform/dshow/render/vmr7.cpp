@@ -1,8 +1,11 @@
 #include "platform/dshow/render/vmr7.h"
 
 #include "platform/dshow/render/video_types.h"
+#include "platform/user/user.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace tavisk::dshow::render {
@@ -33,10 +36,43 @@ HRESULT Vmr7::SetMediaType(const CMediaType *Type) {
   CAutoLock Guard(&m_InterfaceLock);
   NativeWidth = Bitmap->biWidth;
   NativeHeight = std::labs(Bitmap->biHeight);
+  HaveLayout = layoutOf(*Type, Layout);
   // Until the application says otherwise the whole picture is shown.
   if (Source.right == 0 && Source.bottom == 0)
     Source = RECT{0, 0, NativeWidth, NativeHeight};
+  publishPlacement();
   return S_OK;
+}
+
+void Vmr7::publishPlacement() {
+  std::lock_guard<std::mutex> Guard(PlacementLock);
+  if (Placed.Clipping != Clipping || std::memcmp(&Placed.Destination, &Destination, sizeof(RECT)) != 0)
+    Painter.forgetPlace();
+  Placed = Placement{windowless() ? Clipping : nullptr, Source, Destination, Key};
+}
+
+HRESULT Vmr7::DoRenderSample(IMediaSample *Sample) {
+  BYTE *Data = nullptr;
+  if (!HaveLayout || FAILED(Sample->GetPointer(&Data)) ||
+      !Painter.take(Layout, Data, size_t(std::max<LONG>(Sample->GetActualDataLength(), 0))))
+    return S_OK;
+  drawPicture(nullptr);
+  return S_OK;
+}
+
+bool Vmr7::drawPicture(HDC Dc) {
+  Placement Now;
+  {
+    std::lock_guard<std::mutex> Guard(PlacementLock);
+    Now = Placed;
+  }
+  if (!Now.Clipping || (!Dc && !IsWindowVisible(Now.Clipping)))
+    return false;
+  HDC Own = Dc ? nullptr : GetDC(Now.Clipping);
+  const bool Drawn = Painter.draw(Dc ? Dc : Own, Now.Source, Now.Destination, Now.Key);
+  if (Own)
+    ReleaseDC(Now.Clipping, Own);
+  return Drawn;
 }
 
 STDMETHODIMP Vmr7::SetNumberOfStreams(DWORD Count) {
@@ -138,6 +174,7 @@ STDMETHODIMP Vmr7::SetVideoPosition(const RECT *From, const RECT *To) {
     Source = *From;
   if (To)
     Destination = *To;
+  publishPlacement();
   return S_OK;
 }
 
@@ -177,16 +214,22 @@ STDMETHODIMP Vmr7::SetVideoClippingWindow(HWND Window) {
   if (!windowless())
     return VFW_E_WRONG_STATE;
   Clipping = Window;
+  publishPlacement();
   return S_OK;
 }
 
-STDMETHODIMP Vmr7::RepaintVideo(HWND Window, HDC) {
-  CAutoLock Guard(&m_InterfaceLock);
-  if (!windowless())
-    return VFW_E_WRONG_STATE;
-  if (!Clipping || Window != Clipping)
-    return E_INVALIDARG;
+STDMETHODIMP Vmr7::RepaintVideo(HWND Window, HDC Dc) {
+  {
+    CAutoLock Guard(&m_InterfaceLock);
+    if (!windowless())
+      return VFW_E_WRONG_STATE;
+    if (!Clipping || Window != Clipping)
+      return E_INVALIDARG;
+  }
   ++Repaints;
+  // The owner has just painted: what it painted in the key colour shows
+  // the picture again.
+  drawPicture(Dc);
   return S_OK;
 }
 
@@ -207,6 +250,7 @@ STDMETHODIMP Vmr7::GetBorderColor(COLORREF *Color) {
 STDMETHODIMP Vmr7::SetColorKey(COLORREF Color) {
   CAutoLock Guard(&m_InterfaceLock);
   Key = Color;
+  publishPlacement();
   return S_OK;
 }
 

@@ -1,10 +1,11 @@
-// The Video Mixing Renderer 7, headless: it takes uncompressed video and
-// keeps what windowless playback sets (clipping window, source and
-// destination rectangles, colour key, border) and the last frame; it draws
-// nothing until the drawing layer does.
+// The Video Mixing Renderer 7. Windowless, each picture is drawn when it is
+// due into the destination rectangle of the clipping window, where that
+// window shows the colour key; RepaintVideo draws the last one again. It
+// also keeps the last frame for the probe.
 #pragma once
 
 #include "platform/dshow/base/renderer.h"
+#include "platform/dshow/render/frame_painter.h"
 #include "platform/dshow/render_interfaces.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ public:
 
   HRESULT CheckMediaType(const CMediaType *Type) override;
   HRESULT SetMediaType(const CMediaType *Type) override;
-  HRESULT DoRenderSample(IMediaSample *Sample) override { return S_OK; }
+  HRESULT DoRenderSample(IMediaSample *Sample) override;
 
   // IVMRFilterConfig.
   STDMETHODIMP SetImageCompositor(IVMRImageCompositor *) override { return E_NOTIMPL; }
@@ -52,6 +53,22 @@ public:
 
 private:
   bool windowless() const { return Mode == VMRMode_Windowless; }
+  // Where and how the pictures are drawn, as the streaming thread reads
+  // them without the filter's lock.
+  struct Placement {
+    HWND Clipping = nullptr;
+    RECT Source{}, Destination{};
+    COLORREF Key = 0;
+  };
+  void publishPlacement();
+  // Draws the last picture as placed, into Dc (null: the clipping window's).
+  bool drawPicture(HDC Dc);
+
+  FrameLayout Layout;
+  bool HaveLayout = false;
+  FramePainter Painter;
+  std::mutex PlacementLock;
+  Placement Placed;
 
   DWORD Mode = VMRMode_Windowed;
   DWORD Prefs = 0;

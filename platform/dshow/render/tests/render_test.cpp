@@ -3,7 +3,10 @@
 
 #include "platform/dshow/render_interfaces.h"
 
+#include "platform/kernel/machine.h"
+
 #include <cstring>
+#include <fstream>
 
 namespace tavisk::dshow::test {
 namespace {
@@ -15,6 +18,9 @@ protected:
   void SetUp() override {
     GraphTest::SetUp();
     ASSERT_EQ(registerModule(std::string(TAVISK_BIN_DIR) + "/dshowrender.so"), S_OK);
+    // No sound device, whatever the host has: the audio renderer keeps time
+    // on its own.
+    std::ofstream(tavisk::kernel::machineRoot() + "/asoundrc") << "pcm.!default { type hw card 99 }\n";
   }
   template <class T> T *make(REFCLSID Clsid, REFIID Iid, const char *Name) {
     IBaseFilter *F = nullptr;

@@ -1,0 +1,245 @@
+// The audio renderer plays through ALSA: the machine root's asoundrc sends
+// "default" into a file, which holds what a sound card would have played.
+#include "block_source.h"
+#include "graph_fixture.h"
+
+#include "platform/dshow/render/audio_clock.h"
+#include "platform/dshow/render_interfaces.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace tavisk::dshow::test {
+namespace {
+
+constexpr LONG kBlocks = 12;
+constexpr int kRate = 48000;
+constexpr int kBlockFrames = 1600; // one frame time at 48 kHz
+constexpr double kLeftTone = 1000, kRightTone = 1500;
+
+// The share of Frequency in Samples' power (Goertzel).
+double toneShare(const std::vector<double> &Samples, double Frequency) {
+  const double Coefficient = 2 * std::cos(2 * M_PI * Frequency / kRate);
+  double S1 = 0, S2 = 0, Energy = 0;
+  for (double X : Samples) {
+    const double S0 = X + Coefficient * S1 - S2;
+    S2 = S1;
+    S1 = S0;
+    Energy += X * X;
+  }
+  const double Power = S1 * S1 + S2 * S2 - Coefficient * S1 * S2;
+  return Energy > 0 ? 2 * Power / (Energy * double(Samples.size())) : 0;
+}
+
+double rms(const std::vector<double> &Samples) {
+  double Sum = 0;
+  for (double X : Samples)
+    Sum += X * X;
+  return Samples.empty() ? 0 : std::sqrt(Sum / double(Samples.size()));
+}
+
+CMediaType pcmType(WORD Channels, WORD Bits) {
+  CMediaType Pcm(&MEDIATYPE_Audio);
+  Pcm.SetSubtype(&MEDIASUBTYPE_PCM);
+  Pcm.SetFormatType(&FORMAT_WaveFormatEx);
+  auto *Wave = reinterpret_cast<WAVEFORMATEX *>(Pcm.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+  const WORD Align = WORD(Channels * Bits / 8);
+  *Wave = WAVEFORMATEX{WAVE_FORMAT_PCM, Channels, kRate, DWORD(kRate) * Align, Align, Bits, 0};
+  Pcm.SetSampleSize(ULONG(kBlockFrames) * Align);
+  return Pcm;
+}
+
+// Tones of 1000 Hz left and 1500 Hz right (8 bits: the left one on the one
+// channel), a third of full scale.
+void fillTones(const CMediaType &Type, LONG Block, BYTE *Data) {
+  const auto *Wave = reinterpret_cast<const WAVEFORMATEX *>(Type.Format());
+  for (int F = 0; F < kBlockFrames; ++F) {
+    const double T = double(Block * kBlockFrames + F) / kRate;
+    const double L = std::sin(2 * M_PI * kLeftTone * T) / 3, R = std::sin(2 * M_PI * kRightTone * T) / 3;
+    if (Wave->wBitsPerSample == 8) {
+      Data[F] = BYTE(std::lround(128 + 127 * L));
+      continue;
+    }
+    const int16_t Pair[2] = {int16_t(std::lround(32767 * L)), int16_t(std::lround(32767 * R))};
+    std::memcpy(Data + size_t(F) * Wave->nBlockAlign, Pair, Wave->nBlockAlign);
+  }
+}
+
+class AudioPlayTest : public GraphTest {
+protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    ASSERT_EQ(registerModule(std::string(TAVISK_BIN_DIR) + "/dshowrender.so"), S_OK);
+    Played = tavisk::kernel::machineRoot() + "/played.raw";
+  }
+  void TearDown() override {
+    tavisk::kernel::clearTestMonotonicClock();
+    GraphTest::TearDown();
+  }
+  void asoundrc(const std::string &Text) { std::ofstream(tavisk::kernel::machineRoot() + "/asoundrc") << Text; }
+  void toFile() {
+    asoundrc("pcm.!default { type file slave.pcm \"null\" file \"" + Played + "\" format \"raw\" }\n");
+  }
+  // The renderer fed Blocks of Type; its IBasicAudio.
+  IBasicAudio *renderTones(const CMediaType &Type) {
+    IBaseFilter *Renderer = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void **>(&Renderer)),
+              S_OK);
+    if (!Renderer)
+      return nullptr;
+    add(Renderer, "Audio Renderer");
+    IBaseFilter *Source =
+        add(asFilter(new BlockSource(Type, kBlocks, [Type](LONG B, BYTE *D) { fillTones(Type, B, D); })), "Source");
+    IPin *Out = pinOf(Source, PINDIR_OUTPUT), *In = pinOf(Renderer, PINDIR_INPUT);
+    EXPECT_EQ(Graph->ConnectDirect(Out, In, nullptr), S_OK);
+    Out->Release();
+    In->Release();
+    IBasicAudio *Audio = nullptr;
+    EXPECT_EQ(Renderer->QueryInterface(IID_IBasicAudio, reinterpret_cast<void **>(&Audio)), S_OK);
+    return Audio;
+  }
+  void runToEnd() {
+    ASSERT_EQ(Control->Run(), S_OK);
+    LONG Code = 0;
+    ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+    EXPECT_EQ(Code, EC_COMPLETE);
+    ASSERT_EQ(Control->Stop(), S_OK); // the device closes: the file is whole
+  }
+  // The file's samples, left and right.
+  void readPlayed(std::vector<double> &Left, std::vector<double> &Right) {
+    std::ifstream In(Played, std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    for (size_t At = 0; At + 4 <= Bytes.size(); At += 4) {
+      int16_t Pair[2];
+      std::memcpy(Pair, &Bytes[At], 4);
+      Left.push_back(Pair[0]);
+      Right.push_back(Pair[1]);
+    }
+  }
+
+  std::string Played;
+};
+
+struct Setting {
+  const char *Name;
+  WORD Channels, Bits;
+  LONG Volume, Balance;
+  double LeftLevel, RightLevel; // RMS relative to the source's left tone; 0: silent
+  double RightTone;             // the tone heard on the right
+};
+
+TEST_F(AudioPlayTest, PlaysEveryBlockWithVolumeAndBalance) {
+  const double Full = 32767 / 3.0 / std::sqrt(2.0);
+  const std::vector<Setting> Settings = {
+      {"stereo as it is", 2, 16, 0, 0, 1, 1, kRightTone},
+      {"muted", 2, 16, -10000, 0, 0, 0, 0},
+      {"6 dB down", 2, 16, -600, 0, 0.501, 0.501, kRightTone},
+      {"right only", 2, 16, 0, 10000, 0, 1, kRightTone},
+      {"left 20 dB down", 2, 16, 0, 2000, 0.1, 1, kRightTone},
+      {"8-bit mono on both sides", 1, 8, 0, 0, 1, 1, kLeftTone},
+  };
+  for (const Setting &S : Settings) {
+    SCOPED_TRACE(S.Name);
+    toFile();
+    IBasicAudio *Audio = renderTones(pcmType(S.Channels, S.Bits));
+    ASSERT_NE(Audio, nullptr);
+    ASSERT_EQ(Audio->put_Volume(S.Volume), S_OK);
+    ASSERT_EQ(Audio->put_Balance(S.Balance), S_OK);
+    ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+    runToEnd();
+    Audio->Release();
+
+    std::vector<double> Left, Right;
+    readPlayed(Left, Right);
+    // Every frame once, nothing added: the length is the stream's.
+    EXPECT_EQ(Left.size(), size_t(kBlocks) * kBlockFrames);
+    const double Tolerance = S.Bits == 8 ? 0.03 : 0.01;
+    EXPECT_NEAR(rms(Left) / Full, S.LeftLevel, Tolerance);
+    EXPECT_NEAR(rms(Right) / Full, S.RightLevel, Tolerance);
+    if (S.LeftLevel == 0) {
+      EXPECT_EQ(rms(Left), 0.0) << "silence is exact";
+    }
+    if (S.LeftLevel > 0.05) {
+      EXPECT_GT(toneShare(Left, kLeftTone), 0.9);
+    }
+    if (S.RightLevel > 0) {
+      EXPECT_GT(toneShare(Right, S.RightTone), 0.9);
+      EXPECT_LT(toneShare(Right, S.RightTone == kLeftTone ? kRightTone : kLeftTone), 0.05);
+    }
+    for (IBaseFilter *Each : Added) {
+      Graph->RemoveFilter(Each);
+      Each->Release();
+    }
+    Added.clear();
+  }
+}
+
+// Without a device the renderer keeps time on its own clock, which the
+// graph takes, and the stream ends as before.
+TEST_F(AudioPlayTest, WithoutADeviceTheGraphStillEnds) {
+  for (const char *Config : {"pcm.!default { type hw card 99 }\n", "pcm.!default { type nonsense }\n"}) {
+    SCOPED_TRACE(Config);
+    asoundrc(Config);
+    IBasicAudio *Audio = renderTones(pcmType(2, 16));
+    ASSERT_NE(Audio, nullptr);
+    Audio->Release();
+    ASSERT_EQ(Graph->SetDefaultSyncSource(), S_OK);
+    IReferenceClock *GraphClock = nullptr, *Own = nullptr;
+    ASSERT_EQ(Filter->GetSyncSource(&GraphClock), S_OK);
+    ASSERT_EQ(Added.front()->QueryInterface(IID_IReferenceClock, reinterpret_cast<void **>(&Own)), S_OK);
+    EXPECT_EQ(GraphClock, Own) << "the audio renderer is the graph's clock";
+    GraphClock->Release();
+    Own->Release();
+    tavisk::kernel::setMonotonicClockRate(40);
+    runToEnd();
+    tavisk::kernel::clearTestMonotonicClock();
+    ITaviskRenderProbe *Probe = nullptr;
+    ASSERT_EQ(Added.front()->QueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Probe)), S_OK);
+    LONG Rendered = 0;
+    EXPECT_EQ(Probe->GetRenderedCount(&Rendered), S_OK);
+    EXPECT_EQ(Rendered, kBlocks);
+    Probe->Release();
+    EXPECT_FALSE(std::ifstream(Played).good());
+    for (IBaseFilter *Each : Added) {
+      Graph->RemoveFilter(Each);
+      Each->Release();
+    }
+    Added.clear();
+  }
+}
+
+// Steered after a device, the clock moves a little at a time and never
+// goes back.
+TEST(AudioClockTest, SteersInSmallStepsAndNeverGoesBack) {
+  struct Owner : IUnknown {
+    STDMETHODIMP QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+  } Outer;
+  tavisk::kernel::setMonotonicClockRate(0);
+  {
+    render::AudioClock Clock(&Outer);
+    REFERENCE_TIME Before = 0, After = 0;
+    Clock.GetTime(&Before);
+    for (int I = 0; I < 10; ++I)
+      Clock.steer(Before + 100 * 10000); // the device is 100 ms ahead
+    Clock.GetTime(&After);
+    EXPECT_GT(After, Before);
+    EXPECT_LE(After - Before, 10 * 2 * 10000) << "at most 2 ms a step";
+    for (int I = 0; I < 50; ++I)
+      Clock.steer(Before - 1000 * 10000); // and now far behind
+    REFERENCE_TIME Later = 0;
+    Clock.GetTime(&Later);
+    EXPECT_GE(Later, After) << "the time never goes back";
+    EXPECT_LT(Clock.offset(), 0);
+  }
+  tavisk::kernel::clearTestMonotonicClock();
+}
+
+} // namespace
+} // namespace tavisk::dshow::test
