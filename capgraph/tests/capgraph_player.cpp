@@ -1,9 +1,11 @@
 // A viewer in a process of its own for the chasing test: plays a tape that
 // another process is recording, through the capture component, until the
 // playback graph reports the end.
-//   capgraph_player TAPEID
+//   capgraph_player TAPEID [COUNTS]
 // Exit code 0 after EC_COMPLETE, 2 after EC_ERRORABORT, 3 when a step
 // failed, 4 when nothing ended within 120 s. Prints the pictures drawn.
+// With COUNTS (a host path), writes there, once a second from StartPlay on,
+// the pictures drawn so far, one number a line.
 #include "capgraph/capgraph.h"
 #include "capgraph/graph_probe.h"
 #include "lookup/qualtab/qualtab.h"
@@ -68,9 +70,28 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "capgraph_player: %s failed (0x%08x)\n", Step, unsigned(Result));
     return 3;
   }
+  ITaviskGraphProbe *Probe = nullptr;
+  IFilterGraph *Graph = nullptr;
+  IBaseFilter *Renderer = nullptr;
+  ITaviskRenderProbe *Drawn = nullptr;
+  if (SUCCEEDED(Capgraph->QueryInterface(IID_ITaviskGraphProbe, reinterpret_cast<void **>(&Probe))) &&
+      Probe->GetCapsuleGraph(&Graph) == S_OK && Graph->FindFilterByName("Video Renderer", &Renderer) == S_OK)
+    Renderer->QueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Drawn));
+  FILE *Counts = Argc > 2 && Drawn ? std::fopen(Argv[2], "w") : nullptr;
+  const DWORD Started = GetTickCount();
+  DWORD Logged = 0;
+  auto LogSeconds = [&] {
+    for (; Counts && GetTickCount() - Started >= (Logged + 1) * 1000; ++Logged) {
+      LONG Now = 0;
+      Drawn->GetRenderedCount(&Now);
+      std::fprintf(Counts, "%ld\n", long(Now));
+      std::fflush(Counts);
+    }
+  };
   int Status = 4;
   size_t Drained = 0;
   tavisk::testing::pumpUntil(120000, [&] {
+    LogSeconds();
     for (; Drained < Events; ++Drained) {
       LONG Code = 0;
       while (Capsule->GetEvent(&Code) == S_OK) {
@@ -82,14 +103,10 @@ int main(int Argc, char **Argv) {
     }
     return Status != 4;
   });
-  ITaviskGraphProbe *Probe = nullptr;
-  IFilterGraph *Graph = nullptr;
-  IBaseFilter *Renderer = nullptr;
-  ITaviskRenderProbe *Drawn = nullptr;
+  if (Counts)
+    std::fclose(Counts);
   LONG Pictures = 0;
-  if (SUCCEEDED(Capgraph->QueryInterface(IID_ITaviskGraphProbe, reinterpret_cast<void **>(&Probe))) &&
-      Probe->GetCapsuleGraph(&Graph) == S_OK && Graph->FindFilterByName("Video Renderer", &Renderer) == S_OK &&
-      SUCCEEDED(Renderer->QueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Drawn))))
+  if (Drawn)
     Drawn->GetRenderedCount(&Pictures);
   std::printf("%ld pictures\n", long(Pictures));
   std::fflush(stdout);

@@ -429,4 +429,54 @@ TEST_F(Milestone, ASecondProcessChasesTheRecordingToItsEnd) {
   EXPECT_EQ(Code, 0u) << "0: EC_COMPLETE, 2: EC_ERRORABORT, 3: a step failed, 4: no end";
 }
 
+// A viewer in another process that starts playing 1 s into a recording
+// follows it at the pace of the pictures: from its first picture on it
+// draws at least 25 pictures in every second, while the recording runs and
+// after it closes, up to the tape's end.
+TEST_F(Milestone, AChasingPlayerDrawsEverySecondWhileTheRecordingRuns) {
+  const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
+  DWORD TapeID = createTape();
+  ASSERT_NE(TapeID, 0u);
+  const std::string Counts = rootHostPath() + "/drawn.txt";
+  PROCESS_INFORMATION Player{};
+  record(TapeID, Quality, 20, 1.0, [&] {
+    pumpUntil(1000, [] { return false; });
+    std::string Program = std::string("Z:") + TAVISK_TEST_DIR + "/capgraph_player";
+    std::string Line = "capgraph_player " + std::to_string(TapeID) + " " + Counts;
+    STARTUPINFO Startup{};
+    Startup.cb = sizeof Startup;
+    EXPECT_TRUE(CreateProcess(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                              &Player));
+  });
+  ASSERT_NE(Player.hProcess, nullptr);
+  DWORD Waited = WaitForSingleObject(Player.hProcess, 60000);
+  if (Waited != WAIT_OBJECT_0) {
+    TerminateProcess(Player.hProcess, 9);
+    WaitForSingleObject(Player.hProcess, 10000);
+  }
+  DWORD Code = 99;
+  GetExitCodeProcess(Player.hProcess, &Code);
+  CloseHandle(Player.hThread);
+  CloseHandle(Player.hProcess);
+  ASSERT_EQ(Waited, WAIT_OBJECT_0) << "the player did not end";
+  EXPECT_EQ(Code, 0u) << "0: EC_COMPLETE, 2: EC_ERRORABORT, 3: a step failed, 4: no end";
+
+  std::ifstream In(Counts);
+  std::vector<long> Drawn{0};
+  for (long N; In >> N;)
+    Drawn.push_back(N);
+  std::string PerSecond;
+  for (size_t S = 1; S < Drawn.size(); ++S)
+    PerSecond += " " + std::to_string(Drawn[S] - Drawn[S - 1]);
+  RecordProperty("DrawnPerSecond", PerSecond);
+  std::printf("drawn per second:%s\n", PerSecond.c_str());
+  // The recording ran 19 s after the player was started.
+  ASSERT_GE(Drawn.size(), 16u) << PerSecond;
+  size_t First = 1;
+  while (First < Drawn.size() && Drawn[First] == 0)
+    ++First;
+  for (size_t S = First + 1; S < Drawn.size(); ++S)
+    EXPECT_GE(Drawn[S] - Drawn[S - 1], 25) << "second " << S << " of" << PerSecond;
+}
+
 } // namespace

@@ -67,10 +67,16 @@ bool BatchPlanner::align(SampleQueue &Video, SampleQueue &Sound) {
   return true;
 }
 
-Correction BatchPlanner::correct(uint64_t Raw, REFERENCE_TIME T) {
+Correction BatchPlanner::correct(uint64_t Raw, uint64_t Before, REFERENCE_TIME T) {
   int64_t D = int64_t(Raw);
+  // The drift is measured where the card stamped a sample: the start of the
+  // block's last record. What came before that sample is what the earlier
+  // batches and this block's first records hold; the last record itself
+  // lies after it and must not count, or exact stamps would read as a whole
+  // record of drift and the sound would be squeezed until under the
+  // threshold.
   int64_t Expected = int64_t(double(T - TimeBase) * 0.0001 / SamplePeriodMs);
-  int64_t H = Expected - int64_t(PlannedTotal) - StretchTotal - D;
+  int64_t H = Expected - int64_t(PlannedTotal) - StretchTotal - int64_t(Before);
   int64_t Size = std::llabs(H);
   if (!NullMode && Size > int64_t(NullStartThreshold))
     NullMode = true;
@@ -129,12 +135,12 @@ void BatchPlanner::stretch(const int16_t *In, uint64_t Count, uint64_t Target, i
   }
 }
 
-bool BatchPlanner::tryBatch(SampleQueue &Video, size_t K, uint64_t Sum, REFERENCE_TIME T, bool Final,
-                            size_t VideoWalk, Batch &Out) {
+bool BatchPlanner::tryBatch(SampleQueue &Video, size_t K, uint64_t Sum, uint64_t Last, REFERENCE_TIME T,
+                            bool Final, size_t VideoWalk, Batch &Out) {
   uint64_t Raw = Sum - SamplesEncoded;
   Correction Fixed{Raw, 0};
   if (NullMode || FramesEncoded >= FramesAtLastStretch + Tuning.SupplyEveryFrame)
-    Fixed = correct(Raw, T);
+    Fixed = correct(Raw, Raw - Last, T);
   int64_t D = int64_t(double(SamplesEncoded + Fixed.Samples) / SamplesPerFrame - double(FramesEncoded));
   if (D <= 0)
     return false;
@@ -169,14 +175,17 @@ bool BatchPlanner::plan(SampleQueue &Video, SampleQueue &Sound, bool Final, Batc
   // The fewest sound records whose samples pass the budget, and the sum of
   // the ones before them.
   uint64_t Sum = SamplesEncoded, SumBefore = SamplesEncoded;
+  uint64_t Last = 0, LastBefore = 0; // the samples of record k, of record k - 1
   REFERENCE_TIME T = 0, TBefore = 0;
   size_t K = 0;
   bool Passed = false;
   for (size_t I = 0; I < SoundWalk; ++I) {
     SumBefore = Sum;
     TBefore = T;
+    LastBefore = Last;
     EncmuxSampleRecord Block = Sound.at(I);
-    Sum += recordSamples(Block);
+    Last = recordSamples(Block);
+    Sum += Last;
     T = Block.Start;
     K = I + 1;
     if (Sum > Budget) {
@@ -187,13 +196,13 @@ bool BatchPlanner::plan(SampleQueue &Video, SampleQueue &Sound, bool Final, Batc
 
   bool Found = false;
   if (Passed) {
-    Found = tryBatch(Video, K, Sum, T, Final, VideoWalk, Out);
+    Found = tryBatch(Video, K, Sum, Last, T, Final, VideoWalk, Out);
     if (!Found && K > 1)
-      Found = tryBatch(Video, K - 1, SumBefore, TBefore, Final, VideoWalk, Out);
+      Found = tryBatch(Video, K - 1, SumBefore, LastBefore, TBefore, Final, VideoWalk, Out);
   } else if (K >= 1) {
     // Every record fits the budget: all of them, as the k - 1 of a record
     // that would pass it.
-    Found = tryBatch(Video, K, Sum, T, Final, VideoWalk, Out);
+    Found = tryBatch(Video, K, Sum, Last, T, Final, VideoWalk, Out);
   }
 
   if (!Final) {

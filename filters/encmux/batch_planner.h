@@ -37,8 +37,9 @@ public:
   // The next batch, or false when nothing is ready yet. Aligning and, on
   // the final batch, the frames still owed change the video queue.
   bool plan(SampleQueue &Video, SampleQueue &Sound, bool Final, Batch &Out);
-  // D raw samples of a block whose last sound record starts at T.
-  Correction correct(uint64_t Raw, REFERENCE_TIME T);
+  // Raw samples of a block whose last sound record starts at T, Before of
+  // them ahead of that record.
+  Correction correct(uint64_t Raw, uint64_t Before, REFERENCE_TIME T);
   // Stretches Count stereo-or-mono frames of In to Target frames into Out
   // (Target frames, zeroed first), adding or removing a sample every
   // Interval; notes the change in the run's stretch total.
@@ -75,9 +76,10 @@ public:
 private:
   bool align(SampleQueue &Video, SampleQueue &Sound);
   // Steps 4 and 5 for the first K sound records summing to Sum samples
-  // (after the samples encoded); fills Out when the pictures cover them.
-  bool tryBatch(SampleQueue &Video, size_t K, uint64_t Sum, REFERENCE_TIME T, bool Final, size_t VideoWalk,
-                Batch &Out);
+  // (after the samples encoded), the last of them Last samples long and
+  // starting at T; fills Out when the pictures cover them.
+  bool tryBatch(SampleQueue &Video, size_t K, uint64_t Sum, uint64_t Last, REFERENCE_TIME T, bool Final,
+                size_t VideoWalk, Batch &Out);
   uint64_t recordSamples(const EncmuxSampleRecord &Record) const;
   REFERENCE_TIME frameDuration100ns() const { return REFERENCE_TIME(FramePeriodMs * 10000); }
 

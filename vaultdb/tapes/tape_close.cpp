@@ -17,6 +17,7 @@
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_table.h"
 #include "vaultdb/tapes/tape_writers.h"
+#include "vaultdb/tapes/writer_progress.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/vaultdb.h"
 
@@ -130,6 +131,7 @@ static DWORD closeLost(HWND Window, TapeInfo *Tape) {
         removeDataFile(Entry->Path);
     }
   clearOwnTapeWriter(Tape->ID);
+  endWriterProgress(Tape->ID);
   freeTapeInfo(Tape);
   return KAVO_E_FILE_WRITE;
 }
@@ -170,6 +172,8 @@ static DWORD closeWriting(HWND Window, TapeInfo *Tape, bool &RecordFileWritten) 
     Tape->Length = uint32_t(Closed.LengthMs);
   if (Result == KAVO_OK)
     clearTapeWriter(TapeID);
+  // Readers take the closed sizes from the record now.
+  endWriterProgress(TapeID);
   if (Result == KAVO_OK && Movie)
     stampUidIntoIndex(*Tape);
   freeTapeInfo(Tape);

@@ -14,6 +14,7 @@
 #include "vaultdb/tapes/tape_open.h"
 #include "vaultdb/tapes/tape_update.h"
 #include "vaultdb/tapes/tape_writers.h"
+#include "vaultdb/tapes/writer_progress.h"
 #include "vaultdb/vaultdb.h"
 
 namespace vaultdb {
@@ -85,11 +86,17 @@ static DWORD readLocal(HWND Window, TapeInfo &Tape, bool Movie, uint8_t *Buffer,
   // writer is still at work: once it closed, or its tape was deleted, the
   // reader takes the tape's last sizes at once (or learns that it is gone)
   // rather than at its next reload.
+  // While the writer is at work, it tells how far it has got between the
+  // stamps of its record.
   bool Recording = Tape.cStatus == 'W' || Tape.Status == uint32_t(TapeStatusWriting);
-  if (Readable - Position < int64_t(Count) && Recording && Tape.IsLocal == 1 && !tapeWriterMarked(Tape.ID)) {
-    if (DWORD Result = KavoReloadFileList(Window, &Tape); Result == KAVO_E_TAPE_UNUSED)
-      return Result;
-    Tape.LastFlushTime = nowSeconds();
+  if (Readable - Position < int64_t(Count) && Recording && Tape.IsLocal == 1) {
+    if (!tapeWriterMarked(Tape.ID)) {
+      if (DWORD Result = KavoReloadFileList(Window, &Tape); Result == KAVO_E_TAPE_UNUSED)
+        return Result;
+      Tape.LastFlushTime = nowSeconds();
+    } else {
+      followWriterProgress(Tape);
+    }
     Readable = Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize;
   }
   uint64_t Rest = Readable > Position ? uint64_t(Readable - Position) : 0;
@@ -215,6 +222,7 @@ static DWORD writeMovieLocal(HWND Window, TapeInfo &Tape, const uint8_t *Buffer,
     Tape.Status = 9;
     return KAVO_E_FILE_WRITE;
   }
+  publishWriterProgress(Tape);
   if (DWORD Result = stampRecord(Tape))
     return Result;
   return MediumFull ? DWORD(KAVO_E_MEDIUM_FULL) : DWORD(KAVO_OK);
@@ -241,6 +249,7 @@ static DWORD writeIndexLocal(TapeInfo &Tape, const uint8_t *Buffer, uint64_t Cou
     Tape.Status = 9;
     return KAVO_E_INDEX_WRITE;
   }
+  publishWriterProgress(Tape);
   return KAVO_OK;
 }
 

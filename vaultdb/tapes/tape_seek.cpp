@@ -7,6 +7,7 @@
 #include "vaultdb/tapes/tape_forward.h"
 #include "vaultdb/tapes/tape_info.h"
 #include "vaultdb/tapes/tape_open.h"
+#include "vaultdb/tapes/writer_progress.h"
 #include "vaultdb/vaultdb.h"
 
 using namespace vaultdb;
@@ -84,6 +85,10 @@ DWORD seekChain(HWND Window, TapeInfo &Tape, int64_t Offset, DWORD Origin, const
       return Rules.OutOfRange;
   } else {
     reloadWhenDue(Window, Tape, false);
+    // A reader following a recording may stand beyond the last stamp.
+    if (Target > (Rules.Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize) &&
+        Tape.cStatus == 'W')
+      followWriterProgress(Tape);
     if (Target > (Rules.Movie ? Tape.assignedTotalMovieSize : Tape.assignedTotalIndexInfoSize))
       return Rules.OutOfRange;
   }

@@ -49,8 +49,13 @@ TEST(WorkerState, RequestsMoveTheStateAsTheTableSays) {
 
 constexpr REFERENCE_TIME Ms = 10000;
 
-// The start time at which a block of D samples is H samples behind (48 kHz).
-REFERENCE_TIME startFor(int64_t D, int64_t H) { return (D + H) * Ms * 1000 / 48000 + 1; }
+// A block of 19200 samples (48 kHz): five records of 80 ms, the last of
+// which starts after 15360 of them. driftBy corrects it when that last
+// record is stamped H samples later than the sound so far reaches.
+constexpr uint64_t Block = 19200, BeforeLast = Block - 3840;
+Correction driftBy(BatchPlanner &P, int64_t H) {
+  return P.correct(Block, BeforeLast, (int64_t(BeforeLast) + H) * Ms * 1000 / 48000 + 1);
+}
 
 TEST(Correction, DriftIsCorrectedByAtMostOnePercentOutsideNullMode) {
   EncmuxTuning Tuning;
@@ -68,7 +73,7 @@ TEST(Correction, DriftIsCorrectedByAtMostOnePercentOutsideNullMode) {
       {100, 19200, 0},
   };
   for (const Case &C : Cases) {
-    Correction Fixed = P.correct(19200, startFor(19200, C.Drift));
+    Correction Fixed = driftBy(P, C.Drift);
     EXPECT_EQ(Fixed.Samples, C.Corrected) << C.Drift;
     EXPECT_EQ(Fixed.Interval, C.Interval) << C.Drift;
     EXPECT_FALSE(P.nullMode());
@@ -89,7 +94,7 @@ TEST(Correction, NullModeStartsAbove4800SamplesAndEndsBelow2400) {
       {3000, true, 20160},  {2400, true, 20160}, {2399, false, 19392},
   };
   for (const Step &S : Steps) {
-    Correction Fixed = P.correct(19200, startFor(19200, S.Drift));
+    Correction Fixed = driftBy(P, S.Drift);
     EXPECT_EQ(P.nullMode(), S.NullAfter) << S.Drift;
     EXPECT_EQ(Fixed.Samples, S.Corrected) << S.Drift;
   }
@@ -103,9 +108,9 @@ TEST(Correction, ZeroDivisorsFromTheRegistryKeepTheirDefaults) {
   BatchPlanner P;
   P.startRun(Tuning, 4, 48000, 2, 16);
   P.setRunValues(100, 0, 0, 0, 0, false);
-  EXPECT_EQ(P.correct(19200, startFor(19200, 959)).Interval, 0) << "below 20 ms";
-  EXPECT_EQ(P.correct(19200, startFor(19200, 1440)).Samples, 19392u);
-  P.correct(19200, startFor(19200, 4801));
+  EXPECT_EQ(driftBy(P, 959).Interval, 0) << "below 20 ms";
+  EXPECT_EQ(driftBy(P, 1440).Samples, 19392u);
+  driftBy(P, 4801);
   EXPECT_TRUE(P.nullMode()) << "above 100 ms";
 }
 
@@ -115,7 +120,7 @@ TEST(Correction, NullBufferSettingDeliversSilenceOfTheCorrectedLength) {
   BatchPlanner P;
   P.startRun(Tuning, 4, 48000, 2, 16);
   P.setRunValues(100, 0, 0, 0, 0, true);
-  Correction Fixed = P.correct(19200, startFor(19200, 6000));
+  Correction Fixed = driftBy(P, 6000);
   EXPECT_EQ(Fixed.Samples, 19200u + 960);
   EXPECT_EQ(Fixed.Interval, -1);
   std::vector<int16_t> In(19200 * 2, 1234), Out(Fixed.Samples * 2, 99);
@@ -321,6 +326,52 @@ TEST_F(RunFixture, StartsAreAlignedOnTheFirstBatch) {
     EXPECT_EQ(Video.size(), C.PicturesLeft) << C.PictureStart;
     EXPECT_EQ(Video.at(0).Word, C.FirstRepeat) << C.PictureStart;
     EXPECT_NEAR(double(Worker->planner().timeBase()), double(C.TimeBase), 2.0) << C.PictureStart;
+  }
+}
+
+// The card's blocks as they come: 80 ms of sound stamped by a sound clock
+// Skew parts per million fast (negative: slow) and the pictures of the same
+// stretch on an exact clock, encoded round by round for Seconds.
+struct CardFeed {
+  RunFixture &Run;
+  int64_t Skew;
+  uint64_t SamplesSent = 0, PicturesSent = 0;
+
+  REFERENCE_TIME soundStamp(uint64_t Sample) const {
+    return REFERENCE_TIME(__int128(Sample) * 10000000 * 1000000 / (__int128(48000) * (1000000 + Skew)));
+  }
+  static REFERENCE_TIME pictureStamp(uint64_t Picture) { return REFERENCE_TIME(Picture * 10000000 * 1001 / 30000); }
+  void feed(int Seconds) {
+    while (soundStamp(SamplesSent) < REFERENCE_TIME(Seconds) * 10000000) {
+      Run.sound(soundStamp(SamplesSent), 3840);
+      SamplesSent += 3840;
+      while (pictureStamp(PicturesSent) < soundStamp(SamplesSent))
+        Run.picture(pictureStamp(PicturesSent++));
+      Run.Worker->encodeRound();
+    }
+  }
+};
+
+// Exact stamps read as no drift: the sound goes through as it came, from
+// the first batch on. A real skew of the sound clock is followed: what it
+// gained or lost is taken out or put in, all but the threshold's 20 ms.
+TEST_F(RunFixture, OnlyARealSoundClockSkewIsCorrected) {
+  for (int64_t Skew : {0, 5000, -5000}) {
+    SCOPED_TRACE(Skew);
+    Video.clear();
+    Sound.clear();
+    Buffers.clear();
+    start();
+    CardFeed Card{*this, Skew};
+    Card.feed(20);
+    const BatchPlanner &P = Worker->planner();
+    ASSERT_GT(P.plannedTotal(), 19u * 48000);
+    const double Gained = double(Skew) * 1e-6 * double(P.plannedTotal());
+    if (Skew == 0)
+      EXPECT_EQ(P.stretchTotal(), 0);
+    else
+      EXPECT_NEAR(double(P.stretchTotal()), -Gained, 960 + 40);
+    EXPECT_FALSE(P.nullMode());
   }
 }
 

@@ -40,7 +40,11 @@ protected:
   }
 };
 
-TEST_F(TapeData, AReaderFollowsATapeBeingWrittenUpToTheStampedSize) {
+// A reader follows what the writer has written: the record's stamp (every
+// few seconds) and, between stamps, the sizes the writer publishes after
+// each write, so a player chasing the recording never waits for a stamp;
+// it never reads past what was written.
+TEST_F(TapeData, AReaderFollowsATapeBeingWrittenUpToWhatWasWritten) {
   DWORD Id = createTape("live");
   TapeInfo *Writer = nullptr;
   ASSERT_EQ(KavoOpenTape(Me, &Writer, Id, 1), 0u);
@@ -59,17 +63,27 @@ TEST_F(TapeData, AReaderFollowsATapeBeingWrittenUpToTheStampedSize) {
   EXPECT_EQ(Got, 0u);
 
   ASSERT_EQ(writeMovie(Writer, 2000, 1500), 0u); // written, not yet stamped
+  EXPECT_EQ(record(Id).AssignedTotalMovieSize, 1500);
+  EXPECT_EQ(read(Reader, 4000, Got, 1500), DWORD(KAVO_E_END_OF_DATA)) << "what was written is read at once";
+  EXPECT_EQ(Got, 2000u);
+  EXPECT_EQ(read(Reader, 10, Got, 3500), DWORD(KAVO_E_END_OF_DATA));
+  EXPECT_EQ(Got, 0u) << "nothing past what was written";
   advance(3);
-  EXPECT_EQ(read(Reader, 10, Got, 1500), DWORD(KAVO_E_END_OF_DATA)) << "reloaded, but nothing new stamped";
-  EXPECT_EQ(Got, 0u) << "bytes the record does not vouch for are not read";
+  EXPECT_EQ(read(Reader, 10, Got, 3500), DWORD(KAVO_E_END_OF_DATA)) << "a reload to the older stamp takes nothing back";
+  EXPECT_EQ(Got, 0u);
   ASSERT_EQ(writeMovie(Writer, 100, 3500), 0u); // stamps 3600
-  EXPECT_EQ(read(Reader, 10, Got, 1500), DWORD(KAVO_E_END_OF_DATA)) << "the reader reloads only every 2 s";
-  advance(3);
-  EXPECT_EQ(read(Reader, 4000, Got, 1500), DWORD(KAVO_E_END_OF_DATA));
-  EXPECT_EQ(Got, 2100u);
+  EXPECT_EQ(read(Reader, 4000, Got, 3500), DWORD(KAVO_E_END_OF_DATA));
+  EXPECT_EQ(Got, 100u);
+  // A seek back and forth within what was written, past the last reload.
+  ASSERT_EQ(writeMovie(Writer, 300, 3600), 0u);
+  ASSERT_EQ(KavoSeekTapeMovieData(Me, 3800, 0, 0, Reader), 0u);
+  EXPECT_EQ(read(Reader, 50, Got, 3800), 0u);
+  EXPECT_EQ(Got, 50u);
+  EXPECT_EQ(KavoSeekTapeMovieData(Me, 3901, 0, 0, Reader), DWORD(KAVO_E_MOVIE_SEEK)) << "past what was written";
+  ASSERT_EQ(KavoSeekTapeMovieData(Me, 3600, 0, 0, Reader), 0u);
 
   // After the close the reader takes the final size once and stops following.
-  ASSERT_EQ(writeMovie(Writer, 400, 3600), 0u);
+  ASSERT_EQ(writeMovie(Writer, 100, 3900), 0u);
   ASSERT_EQ(KavoCloseTape(Me, Writer), 0u);
   advance(3);
   EXPECT_EQ(read(Reader, 4000, Got, 3600), DWORD(KAVO_E_END_OF_DATA));
