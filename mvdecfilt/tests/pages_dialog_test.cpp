@@ -11,6 +11,7 @@
 #include "platform/comctl/property_sheet.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/testing.h"
+#include "tools/testing/ui/input.h"
 
 namespace mvdecfilt::test {
 namespace {
@@ -30,6 +31,8 @@ int property(IMpegProp *Prop, int Id) {
   Prop->getProperty(Id, &Value);
   return Value;
 }
+
+namespace ui = tavisk::testing::ui;
 
 HWND pageDialog(HWND Sheet) {
   HWND Host = reinterpret_cast<HWND>(SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -103,6 +106,70 @@ TEST_F(PageDialogs, BothPagesShowInTheFrameAndWriteTheFilter) {
   EXPECT_EQ(Seen.Mpeg2PostAfterApply, 1) << "Apply took every changed page";
   EXPECT_EQ(property(Filter, VERTICALDEBLOCK), 1);
   EXPECT_EQ(property(Filter, HORIZONTALDEBLOCK), 1) << "OK applied the change after Apply";
+}
+
+// As a person uses the frame: clicks on the pages' check boxes, Ctrl+Tab to
+// the next page, a click on Apply (which then turns itself off), Ctrl+Shift+Tab
+// back and Esc.
+TEST_F(PageDialogs, ClicksReachThePagesControlsAndCtrlTabTurnsThePages) {
+  ASSERT_EQ(registerModule(), S_OK);
+  Filter->putProperty(VERTICALDEBLOCK, 0);
+  IUnknown *Object = static_cast<IMpegProp *>(Filter);
+  CAUUID Pages{};
+  ASSERT_EQ(Filter->GetPages(&Pages), S_OK);
+  auto clickOn = [](HWND Dialog, int Id) {
+    RECT R{};
+    GetWindowRect(GetDlgItem(Dialog, Id), &R);
+    POINT Spot{R.left + 6, (R.top + R.bottom) / 2}; // on the box itself
+    ScreenToClient(Dialog, &Spot);
+    return ui::click(Dialog, Spot);
+  };
+  UINT PostChecked = BST_UNCHECKED, VerticalChecked = BST_UNCHECKED;
+  int AfterCtrlTab = -1, AfterCtrlShiftTab = -1;
+  bool FocusAfterApply = false;
+  tavisk::user::testing::queueDialogDriver("MPEG Video Decoder Properties", [&](HWND Sheet) {
+    ASSERT_TRUE(SetForegroundWindow(Sheet));
+    HWND Mpeg = pageDialog(Sheet);
+    ASSERT_NE(Mpeg, nullptr);
+    EXPECT_TRUE(clickOn(Mpeg, IDC_MPEG2POST));
+    PostChecked = IsDlgButtonChecked(Mpeg, IDC_MPEG2POST);
+    ui::pressKey(VK_TAB, ui::Control);
+    AfterCtrlTab = static_cast<int>(SendMessage(Sheet, PSM_HWNDTOINDEX,
+                                                SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0), 0));
+    HWND Post = pageDialog(Sheet);
+    ASSERT_NE(Post, nullptr);
+    EXPECT_TRUE(clickOn(Post, IDC_VERTICAL));
+    VerticalChecked = IsDlgButtonChecked(Post, IDC_VERTICAL);
+    // Apply, clicked, turns itself off under the focus; the keys go on.
+    HWND Apply = GetDlgItem(Sheet, ID_APPLY_NOW);
+    RECT R{};
+    GetWindowRect(Apply, &R);
+    POINT Centre{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+    ScreenToClient(Sheet, &Centre);
+    EXPECT_TRUE(ui::click(Sheet, Centre));
+    EXPECT_FALSE(IsWindowEnabled(Apply));
+    HWND Focus = GetFocus();
+    FocusAfterApply = Focus && Focus != Apply && IsWindowEnabled(Focus) && IsChild(Sheet, Focus);
+    ui::pressKey(VK_TAB, ui::Control | ui::Shift);
+    AfterCtrlShiftTab = static_cast<int>(SendMessage(Sheet, PSM_HWNDTOINDEX,
+                                                     SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0), 0));
+    EXPECT_TRUE(clickOn(pageDialog(Sheet), IDC_MPEG2POST)); // a change Esc then drops
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, "MPEG Video Decoder", 1, &Object, Pages.cElems, Pages.pElems,
+                                   0, 0, nullptr),
+            S_OK);
+  CoTaskMemFree(Pages.pElems);
+  EXPECT_EQ(PostChecked, static_cast<UINT>(BST_CHECKED)) << "the click reached the first page's check box";
+  EXPECT_EQ(AfterCtrlTab, 1);
+  EXPECT_EQ(VerticalChecked, static_cast<UINT>(BST_CHECKED)) << "the click reached the second page's check box";
+  EXPECT_TRUE(FocusAfterApply) << "the focus left the disabled Apply for a control that takes it";
+  EXPECT_EQ(AfterCtrlShiftTab, 0);
+  EXPECT_EQ(property(Filter, VERTICALDEBLOCK), 1) << "the click on Apply applied the clicked check box";
+  EXPECT_EQ(property(Filter, MPEGPOSTSWITCH2), 1) << "Esc cancelled the change made after Apply";
+  const auto Shown = tavisk::user::testing::takeShownDialogs();
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_FALSE(Shown.back().LeftOpen) << "Esc still closes the frame";
 }
 
 }  // namespace

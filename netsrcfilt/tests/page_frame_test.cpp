@@ -9,6 +9,7 @@
 #include "platform/comctl/property_sheet.h"
 #include "platform/shell/testing.h"
 #include "platform/user/testing.h"
+#include "tools/testing/ui/input.h"
 
 #include <string>
 #include <vector>
@@ -69,6 +70,41 @@ TEST_F(PageFrameTest, ThePageShowsInTheFrameAndAppliesModeChanges) {
   EXPECT_EQ(AfterApply, (Calls{"SetSourceMode 2", "SetGrowing 1", "Load tvbox:1234P="}));
   EXPECT_EQ(Source.Calls, (Calls{"SetSourceMode 3", "SetGrowing 0", "Load 77"}));
   EXPECT_EQ(Source.References, 1u) << "the page let the object go";
+}
+
+// The same page used with the mouse and the keyboard only: clicks reach the
+// page's radio button and fields inside the frame, and a click on OK applies.
+TEST_F(PageFrameTest, ClicksAndTypingReachThePageInTheFrame) {
+  namespace ui = tavisk::testing::ui;
+  RecordingSource Source;
+  IUnknown *Object = static_cast<IFileSourceFilter *>(&Source);
+  CLSID Page = CLSID_NetSourcePropertyPage;
+  std::vector<bool> WithServer;
+  tavisk::user::testing::queueDialogDriver("Source Properties", [&](HWND Sheet) {
+    HWND Host = reinterpret_cast<HWND>(SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND Dialog = Host ? GetWindow(Host, GW_CHILD) : nullptr;
+    ASSERT_NE(Dialog, nullptr);
+    auto clickOn = [](HWND Window, HWND Control) {
+      RECT R{};
+      GetWindowRect(Control, &R);
+      POINT Spot{R.left + 6, (R.top + R.bottom) / 2};
+      ScreenToClient(Window, &Spot);
+      return ui::click(Window, Spot);
+    };
+    ASSERT_TRUE(SetForegroundWindow(Sheet));
+    EXPECT_TRUE(clickOn(Dialog, GetDlgItem(Dialog, IdServerRadio)));
+    WithServer = enabledFields(Dialog);
+    EXPECT_TRUE(clickOn(Dialog, GetDlgItem(Dialog, IdServerName)));
+    ui::typeText("tvbox");
+    EXPECT_TRUE(clickOn(Dialog, GetDlgItem(Dialog, IdServerTape)));
+    ui::typeText("1234");
+    EXPECT_TRUE(clickOn(Sheet, GetDlgItem(Sheet, IDOK)));
+  });
+  ASSERT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, "Source", 1, &Object, 1, &Page, 0, 0, nullptr), S_OK);
+  EXPECT_EQ(WithServer, (std::vector<bool>{false, true, true, true, false, false})) << "the click chose the server";
+  ASSERT_FALSE(Source.Calls.empty());
+  EXPECT_EQ(Source.Calls.front(), "SetSourceMode 2");
+  EXPECT_EQ(Source.Calls.back().rfind("Load tvbox:1234", 0), 0u) << ::testing::PrintToString(Source.Calls);
 }
 
 // The user picks "Local", presses "File Name", chooses a file in the file

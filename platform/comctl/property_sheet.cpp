@@ -6,6 +6,7 @@
 
 #include "platform/comctl/internal/property_sheet_layout.h"
 #include "platform/comctl/internal/tab_control.h"
+#include "platform/user/internal/dialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -285,8 +286,14 @@ void setWizardButtons(Sheet &S, DWORD Flags) {
        Finish = GetDlgItem(S.Window, ID_WIZFINISH);
   if (!Back || !Next || !Finish)
     return;
-  EnableWindow(Back, (Flags & PSWIZB_BACK) != 0);
-  EnableWindow(Next, (Flags & PSWIZB_NEXT) != 0);
+  // Those turned on first, so focus leaving one turned off can land on them.
+  const bool BackOn = Flags & PSWIZB_BACK, NextOn = Flags & PSWIZB_NEXT;
+  for (bool Pass : {true, false}) {
+    if (BackOn == Pass)
+      EnableWindow(Back, Pass);
+    if (NextOn == Pass)
+      EnableWindow(Next, Pass);
+  }
   const bool FinishAsked = Flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
   if (S.Header.dwFlags & PSH_WIZARDHASFINISH) {
     EnableWindow(Finish, (Flags & PSWIZB_FINISH) != 0);
@@ -361,19 +368,33 @@ BOOL insertPage(Sheet &S, int Index, HPROPSHEETPAGE Handle) {
   return TRUE;
 }
 
-// Keys for a modeless sheet's loop: Ctrl+Tab and Ctrl+Page Up/Down turn the
-// pages, Tab moves within the page, the rest is the sheet's.
+// Ctrl+Tab and Ctrl+Page Up/Down turn a sheet's pages (a wizard's turn
+// only by its buttons).
+bool turnsPage(Sheet &S, const MSG *Msg) {
+  if (Msg->message != WM_KEYDOWN || !(GetKeyState(VK_CONTROL) & 0x8000) || S.Wizard ||
+      (Msg->wParam != VK_TAB && Msg->wParam != VK_PRIOR && Msg->wParam != VK_NEXT))
+    return false;
+  const bool Back = Msg->wParam == VK_PRIOR || (Msg->wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+  const int Count = pageCount(S);
+  if (Count > 0)
+    changePage(S, (S.Current + (Back ? Count - 1 : 1)) % Count, Back ? -1 : 1);
+  return true;
+}
+
+// The sheet's keys, before the dialog manager's, whoever's loop hands them
+// to it (a modal sheet runs the dialog manager's).
+BOOL sheetKeys(HWND Window, MSG *Msg) {
+  std::shared_ptr<Sheet> S = sheetOf(Window);
+  return S && Msg && !S->Ended && turnsPage(*S, Msg);
+}
+
+// Keys for a modeless sheet's loop: the page keys, Tab moves within the
+// page, the rest is the sheet's.
 BOOL sheetDialogMessage(Sheet &S, MSG *Msg) {
   if (!Msg || S.Ended)
     return FALSE;
-  if (Msg->message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) && !S.Wizard &&
-      (Msg->wParam == VK_TAB || Msg->wParam == VK_PRIOR || Msg->wParam == VK_NEXT)) {
-    const bool Back = Msg->wParam == VK_PRIOR || (Msg->wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
-    const int Count = pageCount(S);
-    if (Count > 0)
-      changePage(S, (S.Current + (Back ? Count - 1 : 1)) % Count, Back ? -1 : 1);
+  if (turnsPage(S, Msg))
     return TRUE;
-  }
   HWND Page = currentPage(S);
   if (Page && Msg->message == WM_KEYDOWN && Msg->wParam == VK_TAB && IsChild(Page, Msg->hwnd))
     return IsDialogMessage(Page, Msg);
@@ -438,6 +459,7 @@ INT_PTR CALLBACK sheetProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
       S->Ended = true;
       EndDialog(Window, -1);
     }
+    tavisk::user::setDialogKeyFilter(Window, sheetKeys);
     return FALSE; // the focus is set
   }
   std::shared_ptr<Sheet> Held = sheetOf(Window);

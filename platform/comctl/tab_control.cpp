@@ -421,6 +421,13 @@ LRESULT CALLBACK tabProc(HWND Tab, UINT Message, WPARAM W, LPARAM L) {
     userSelect(Tab, S, Hit);
     return 0;
   }
+  case WM_NCHITTEST: {
+    // Only the tabs are the control's: a click on its body goes through to
+    // what lies beneath (a property sheet's page).
+    POINT At{GET_X_LPARAM(L), GET_Y_LPARAM(L)};
+    ScreenToClient(Tab, &At);
+    return hitTest(Tab, S, At) < 0 ? HTTRANSPARENT : DefWindowProc(Tab, Message, W, L);
+  }
   case WM_LBUTTONUP:
     if (S.Pressed) {
       S.Pressed = false;

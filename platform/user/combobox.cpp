@@ -73,6 +73,25 @@ void drop(HWND Combo, ComboState &S, bool Down) {
   InvalidateRect(Combo, nullptr, FALSE);
 }
 
+// Closes a dropped list: Enter or a click on an item keeps what it chose,
+// Esc and the focus leaving say so to the parent.
+void closeUp(HWND Combo, ComboState &S, bool Chosen) {
+  if (!S.Dropped)
+    return;
+  notifyParent(Combo, Chosen ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  drop(Combo, S, false);
+}
+
+// Keys that mean something to a dropped list, from the combo box's own
+// field or from its edit field.
+bool dropKey(HWND Combo, ComboState &S, WPARAM Key) {
+  if (Key == VK_RETURN || Key == VK_ESCAPE) {
+    closeUp(Combo, S, Key == VK_RETURN);
+    return true;
+  }
+  return false;
+}
+
 void selectBy(HWND Combo, ComboState &S, int Step) {
   const int Count = static_cast<int>(SendMessage(S.List, LB_GETCOUNT, 0, 0));
   if (Count == 0)
@@ -175,8 +194,15 @@ LRESULT CALLBACK comboBoxProc(HWND Combo, UINT Message, WPARAM W, LPARAM L) {
   case WM_NCDESTROY:
     states().drop(Combo);
     return DefWindowProc(Combo, Message, W, L);
-  case WM_GETDLGCODE:
-    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  case WM_GETDLGCODE: {
+    // While the list is down, Enter and Esc are the list's, not the dialog's.
+    const auto *Msg = reinterpret_cast<const MSG *>(L);
+    UINT Code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (S->Dropped && Msg && (Msg->message == WM_KEYDOWN || Msg->message == WM_CHAR) &&
+        (Msg->wParam == VK_RETURN || Msg->wParam == VK_ESCAPE))
+      Code |= DLGC_WANTMESSAGE;
+    return Code;
+  }
   case CB_ADDSTRING: return toList(*S, LB_ADDSTRING, W, L);
   case CB_INSERTSTRING: return toList(*S, LB_INSERTSTRING, W, L);
   case CB_DELETESTRING: return toList(*S, LB_DELETESTRING, W, L);
@@ -243,6 +269,8 @@ LRESULT CALLBACK comboBoxProc(HWND Combo, UINT Message, WPARAM W, LPARAM L) {
       notifyParent(Combo, CBN_EDITCHANGE);
     else if (Id == EditId && Code == EN_UPDATE)
       notifyParent(Combo, CBN_EDITUPDATE);
+    else if (Id == EditId && Code == EN_KILLFOCUS)
+      closeUp(Combo, *S, false); // nothing else in the combo box takes the focus
     else if (Id == ListId && Code == LBN_SELCHANGE) {
       showChoice(Combo, *S);
       if (S->Dropped) {
@@ -267,10 +295,7 @@ LRESULT CALLBACK comboBoxProc(HWND Combo, UINT Message, WPARAM W, LPARAM L) {
       selectBy(Combo, *S, W == VK_UP ? -1 : 1);
       return 0;
     }
-    if (W == VK_ESCAPE && S->Dropped) {
-      notifyParent(Combo, CBN_SELENDCANCEL);
-      drop(Combo, *S, false);
-    }
+    dropKey(Combo, *S, W);
     return 0;
   case WM_SYSKEYDOWN:
     if (W == VK_DOWN || W == VK_UP) {
@@ -279,6 +304,7 @@ LRESULT CALLBACK comboBoxProc(HWND Combo, UINT Message, WPARAM W, LPARAM L) {
     }
     return DefWindowProc(Combo, Message, W, L);
   case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK: // a second click soon after the first closes what the first opened
     SetFocus(S->Edit ? S->Edit : Combo);
     if (GET_Y_LPARAM(L) < S->FieldHeight)
       drop(Combo, *S, !S->Dropped);
@@ -293,6 +319,10 @@ LRESULT CALLBACK comboBoxProc(HWND Combo, UINT Message, WPARAM W, LPARAM L) {
     notifyParent(Combo, CBN_SETFOCUS);
     return 0;
   case WM_KILLFOCUS:
+    // Focus going elsewhere (Tab, a click on another control, another list
+    // opening) takes the list up; going into the edit field does not.
+    if (!S->Edit || reinterpret_cast<HWND>(W) != S->Edit)
+      closeUp(Combo, *S, false);
     S->Focused = false;
     InvalidateRect(Combo, nullptr, FALSE);
     notifyParent(Combo, CBN_KILLFOCUS);

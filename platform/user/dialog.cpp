@@ -518,6 +518,37 @@ std::shared_ptr<DialogData> dialogData(HWND Dialog) {
 
 bool isDialog(HWND Window) { return dialogData(Window) != nullptr; }
 
+void setDialogKeyFilter(HWND Dialog, BOOL (*Filter)(HWND Dialog, MSG *Msg)) {
+  if (std::shared_ptr<DialogData> D = dialogData(Dialog))
+    D->Filter = Filter;
+}
+
+void moveFocusFromDisabled(HWND Window) {
+  HWND Focus = GetFocus();
+  if (!Focus || (Focus != Window && !IsChild(Window, Focus)))
+    return;
+  // The outermost dialog around it decides the order: a sheet steps through
+  // its pages' controls and its own buttons alike.
+  HWND Dialog = nullptr;
+  for (HWND Up = Window; Up && (styleOf(Up) & WS_CHILD);) {
+    Up = GetParent(Up);
+    if (Up && isDialog(Up))
+      Dialog = Up;
+  }
+  if (!Dialog)
+    return;
+  HWND Next = GetNextDlgTabItem(Dialog, controlOf(Dialog, Window), FALSE);
+  if (Next && Next != Window && !IsChild(Window, Next) && usable(Next)) {
+    focusControl(Dialog, Next);
+    return;
+  }
+  // Nothing else takes the focus: the dialog keeps it, so its keys still
+  // reach the dialog manager.
+  if (std::shared_ptr<DialogData> D = dialogData(Dialog); D && D->SavedFocus == Window)
+    D->SavedFocus = nullptr;
+  SetFocus(Dialog);
+}
+
 void dialogBaseUnits(int PointSize, int &X, int &Y) {
   if (PointSize <= 0) {
     X = 8; // the system font
@@ -700,6 +731,8 @@ BOOL IsDialogMessage(HWND Dialog, LPMSG Msg) {
     return FALSE;
   if (Msg->hwnd != Dialog && !IsChild(Dialog, Msg->hwnd))
     return FALSE;
+  if (std::shared_ptr<DialogData> D = dialogData(Dialog); D && D->Filter && D->Filter(Dialog, Msg))
+    return TRUE;
   switch (Msg->message) {
   case WM_KEYDOWN:
     if (keyHandled(Dialog, *Msg))

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace tavisk::user {
@@ -554,6 +555,19 @@ void paint(HWND Edit, HDC Dc) {
     SelectObject(Dc, OldFont);
 }
 
+// The combo box an edit field is the field of, if any: the keys that work
+// its list go to it.
+HWND comboOf(HWND Edit) {
+  HWND Parent = GetParent(Edit);
+  char Class[16] = {};
+  return Parent && GetClassName(Parent, Class, sizeof Class) && strcasecmp(Class, "ComboBox") == 0 ? Parent
+                                                                                                  : nullptr;
+}
+
+bool isListKey(WPARAM Key) {
+  return Key == VK_F4 || Key == VK_UP || Key == VK_DOWN || Key == VK_RETURN || Key == VK_ESCAPE;
+}
+
 } // namespace
 
 LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
@@ -571,6 +585,8 @@ LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
     if (Msg && Msg->message == WM_KEYDOWN && Msg->wParam == VK_RETURN &&
         (styleOf(Edit) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
       Code |= DLGC_WANTMESSAGE;
+    if (HWND Combo = comboOf(Edit))
+      Code |= static_cast<UINT>(SendMessage(Combo, WM_GETDLGCODE, W, L)) & DLGC_WANTMESSAGE;
     return Code;
   }
   case WM_GETTEXT:
@@ -633,7 +649,13 @@ LRESULT CALLBACK editProc(HWND Edit, UINT Message, WPARAM W, LPARAM L) {
   case WM_CLEAR:
     clearSelection(Edit);
     return 0;
+  case WM_SYSKEYDOWN:
+    if (HWND Combo = comboOf(Edit); Combo && (W == VK_UP || W == VK_DOWN))
+      return SendMessage(Combo, WM_SYSKEYDOWN, W, L); // Alt+arrow drops or closes the list
+    return DefWindowProc(Edit, Message, W, L);
   case WM_KEYDOWN: {
+    if (HWND Combo = comboOf(Edit); Combo && isListKey(W))
+      return SendMessage(Combo, WM_KEYDOWN, W, L);
     const bool Shift = GetKeyState(VK_SHIFT) & 0x8000;
     const bool Control = GetKeyState(VK_CONTROL) & 0x8000;
     if (W == VK_DELETE && Shift && !Control) {

@@ -265,7 +265,7 @@ std::string hex(uint32_t V) {
   return Text;
 }
 
-void describeInto(std::ostringstream &Out, HWND Handle, int Depth) {
+void describeInto(std::ostringstream &Out, HWND Handle, HWND Focus, int Depth) {
   std::optional<WindowRecord> R = windowRecord(Handle);
   if (!R || Depth > 64)
     return;
@@ -275,10 +275,10 @@ void describeInto(std::ostringstream &Out, HWND Handle, int Depth) {
       << " \"" << R->Title << "\" (" << Rect.left << ',' << Rect.top << ',' << Rect.right << ','
       << Rect.bottom << ") style=" << hex(R->Style) << " exstyle=" << hex(R->ExStyle)
       << ((R->Style & WS_VISIBLE) ? " visible" : " hidden")
-      << ((R->Style & WS_DISABLED) ? " disabled" : " enabled") << '\n';
+      << ((R->Style & WS_DISABLED) ? " disabled" : " enabled") << (Handle == Focus ? " focus" : "") << '\n';
   std::vector<uint32_t> Children = childrenOf(R->Handle);
   for (uint32_t Child : Children)
-    describeInto(Out, handleOf(Child), Depth + 1);
+    describeInto(Out, handleOf(Child), Focus, Depth + 1);
 }
 
 bool writeText(const std::string &Text, const std::string &Path) {
@@ -345,14 +345,29 @@ bool renderWindowToPng(HWND Handle, const std::string &Path) {
 }
 
 std::optional<std::string> describeWindow(HWND Handle) {
-  // Everything described is in the window directory, so any process can
-  // answer for any window.
+  // The tree is in the window directory; the focus is the owning thread's
+  // own, so another process's window is described by its owner.
+  HWND Focus = nullptr;
+  if (std::shared_ptr<Window> W = localWindow(Handle)) {
+    if (std::shared_ptr<ThreadQueue> Q = queueOfThread(W->Tid))
+      Focus = Q->Focus.load();
+  } else if (IsWindow(Handle)) {
+    const std::string Path = scratchPath(".txt");
+    const bool Written = askOwnerToWrite(Handle, RenderKind::Description, Path);
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    ::unlink(Path.c_str());
+    if (Written)
+      return Text.str();
+    // An owner that does not answer: the directory's part, without the focus.
+  }
   if (!windowRecord(Handle)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return std::nullopt;
   }
   std::ostringstream Out;
-  describeInto(Out, Handle, 0);
+  describeInto(Out, Handle, Focus, 0);
   return Out.str();
 }
 

@@ -41,7 +41,7 @@ TEST_F(TaviskUishot, PicturesAndDescribesEveryTemplate) {
   GetExitCodeProcess(Process.hProcess, &Exit);
   CloseHandle(Process.hThread);
   CloseHandle(Process.hProcess);
-  EXPECT_EQ(Exit, 1u) << "one template could not be made";
+  EXPECT_EQ(Exit, 1u) << "one template (8) could not be made";
 
   ASSERT_TRUE(fs::exists(Folder / "dialog-7.png"));
   std::ifstream Png(Folder / "dialog-7.png", std::ios::binary);
@@ -54,4 +54,17 @@ TEST_F(TaviskUishot, PicturesAndDescribesEveryTemplate) {
   EXPECT_NE(Described.find("text"), std::string::npos) << Described;
   EXPECT_FALSE(fs::exists(Folder / "dialog-8.png"));
   EXPECT_NE(readAll(Folder / "dialog-8.txt").find("could not be made"), std::string::npos);
+
+  // The focus the description documents: on the first control that takes it.
+  const std::string FocusLine = Described.substr(0, Described.find(" focus\n"));
+  EXPECT_NE(Described.find(" focus\n"), std::string::npos) << Described;
+  EXPECT_NE(FocusLine.substr(FocusLine.rfind('\n') + 1).find("\"Edit\" id=10"), std::string::npos) << Described;
+  // A common control's template and a page's are pictured too.
+  for (const char *Made : {"dialog-9", "dialog-10"}) {
+    SCOPED_TRACE(Made);
+    EXPECT_TRUE(fs::exists(Folder / (std::string(Made) + ".png")));
+    EXPECT_EQ(readAll(Folder / (std::string(Made) + ".txt")).find("could not be made"), std::string::npos);
+  }
+  EXPECT_NE(readAll(Folder / "dialog-9.txt").find("SysListView32"), std::string::npos);
+  EXPECT_NE(readAll(Folder / "dialog-10.txt").find("\"page\""), std::string::npos);
 }

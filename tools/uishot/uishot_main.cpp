@@ -7,6 +7,9 @@
 // Each template N gives FOLDER/dialog-N.png and FOLDER/dialog-N.txt; a
 // template that cannot be made (a control of a program's own class, say)
 // gives only its text, saying why. The exit status is 1 when any failed.
+// Common controls are registered first; a child template (a page) is shown
+// in a plain window of its size.
+#include "platform/comctl/comctl.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/render.h"
 #include "platform/user/user.h"
@@ -21,7 +24,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-INT_PTR CALLBACK defaultsOnly(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+// The dialog manager's defaults: the focus on the first control that takes it.
+INT_PTR CALLBACK defaultsOnly(HWND, UINT Message, WPARAM, LPARAM) { return Message == WM_INITDIALOG; }
+
+constexpr const char *HostClass = "TaviskUishotHost";
+
+// A child template (a property page, a wizard page) is made inside a plain
+// top-level window of its own, as its sheet would hold it.
+struct MadeDialog {
+  HWND Dialog = nullptr;
+  HWND Host = nullptr;
+  ~MadeDialog() {
+    if (Host)
+      DestroyWindow(Host); // and the page with it
+    else if (Dialog)
+      DestroyWindow(Dialog);
+  }
+};
+
+bool isChildTemplate(HMODULE Module, WORD Id) {
+  const TaviskResource *R = tavisk::kernel::findResource(Module, RT_DIALOG, MAKEINTRESOURCE(Id));
+  return R && (static_cast<const TaviskDialogTemplate *>(R->Data)->Style & WS_CHILD);
+}
+
+void make(HMODULE Module, WORD Id, MadeDialog &Out) {
+  if (isChildTemplate(Module, Id)) {
+    Out.Host = CreateWindowEx(WS_EX_CONTROLPARENT, HostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                              nullptr, nullptr, nullptr);
+    if (!Out.Host)
+      return;
+  }
+  Out.Dialog = CreateDialogParam(Module, MAKEINTRESOURCE(Id), Out.Host, defaultsOnly, 0);
+  if (!Out.Dialog || !Out.Host)
+    return;
+  // The host fits the page, so the picture is the page's alone.
+  RECT Page{};
+  GetWindowRect(Out.Dialog, &Page);
+  SetWindowPos(Out.Host, nullptr, 0, 0, Page.right - Page.left, Page.bottom - Page.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Out.Dialog, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 BOOL CALLBACK collect(HMODULE, LPCSTR, LPSTR Name, LONG_PTR Param) {
   reinterpret_cast<std::vector<WORD> *>(Param)->push_back(
@@ -55,6 +97,15 @@ int main(int Argc, char **Argv) {
                  static_cast<unsigned long>(GetLastError()));
     return 1;
   }
+  // The common controls' classes, as the programs whose templates these are
+  // register them before they show a dialog.
+  INITCOMMONCONTROLSEX Controls{sizeof Controls, 0xFFFF};
+  InitCommonControlsEx(&Controls);
+  WNDCLASS Host{};
+  Host.lpfnWndProc = DefWindowProc;
+  Host.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  Host.lpszClassName = HostClass;
+  RegisterClass(&Host);
   const fs::path Folder = Argv[2];
   std::error_code Made;
   fs::create_directories(Folder, Made);
@@ -63,7 +114,9 @@ int main(int Argc, char **Argv) {
   int Failed = 0;
   for (WORD Id : Ids) {
     const std::string Stem = "dialog-" + std::to_string(Id);
-    HWND Dialog = CreateDialogParam(Module, MAKEINTRESOURCE(Id), nullptr, defaultsOnly, 0);
+    MadeDialog Shown;
+    make(Module, Id, Shown);
+    HWND Dialog = Shown.Dialog;
     if (!Dialog) {
       ++Failed;
       writeText(Folder / (Stem + ".txt"), "dialog " + std::to_string(Id) +
@@ -76,7 +129,6 @@ int main(int Argc, char **Argv) {
     std::optional<std::string> Text = tavisk::ui::describeWindow(Dialog);
     if (!Pictured || !Text || !writeText(Folder / (Stem + ".txt"), *Text))
       ++Failed;
-    DestroyWindow(Dialog);
   }
   std::printf("%zu dialog templates, %d failed\n", Ids.size(), Failed);
   FreeLibrary(Module);

@@ -139,6 +139,50 @@ TEST_F(WizardTest, ThreePagesRunByMessagesWithAnExtraButtonBesideNext) {
                               "finish", "Confirm:wizfinish"}));
 }
 
+// Next and Back clicked, then turned off by the page they lead to: the focus
+// moves on from them, so Enter, Tab and Esc keep working.
+TEST_F(WizardTest, KeysStillWorkWhenTheClickedButtonTurnsOff) {
+  Time.WizardButtons = PSWIZB_BACK; // the second page turns Next off
+  struct Seen {
+    bool FocusUsable = false;
+    int Page = -1;
+  };
+  std::vector<Seen> Steps;
+  auto clickOn = [](HWND Sheet, int Id) {
+    const RECT R = placeOf(Sheet, Id);
+    return ui::click(Sheet, POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2});
+  };
+  uit::queueDialogDriver("Reservation", [&](HWND Sheet) {
+    auto note = [&] {
+      ui::pumpMessages(); // the page's posted button states
+      HWND Focus = GetFocus();
+      Steps.push_back({Focus && IsChild(Sheet, Focus) && IsWindowEnabled(Focus) && IsWindowVisible(Focus),
+                       PropSheet_HwndToIndex(Sheet, PropSheet_GetCurrentPageHwnd(Sheet))});
+    };
+    ASSERT_TRUE(SetForegroundWindow(Sheet));
+    EXPECT_TRUE(clickOn(Sheet, ID_WIZNEXT));
+    note(); // on the second page, Next off under the focus
+    ui::pressKey(VK_TAB);
+    note();
+    EXPECT_TRUE(clickOn(Sheet, ID_WIZBACK));
+    note(); // on the first page, Back off under the focus
+    ui::pressKey(VK_RETURN); // Next, the default
+    note();
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(PropertySheet(&Header), 0) << "Esc cancelled the wizard";
+  ASSERT_EQ(Steps.size(), 4u);
+  const int Pages[] = {1, 1, 0, 1};
+  for (size_t I = 0; I < Steps.size(); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_TRUE(Steps[I].FocusUsable) << "the focus is on a control that takes keys";
+    EXPECT_EQ(Steps[I].Page, Pages[I]);
+  }
+  const auto Shown = uit::takeShownDialogs();
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_FALSE(Shown.back().LeftOpen);
+}
+
 TEST_F(WizardTest, PagesJumpStayOrArePassedOver) {
   Header.dwFlags |= PSH_MODELESS;
   auto Sheet = reinterpret_cast<HWND>(PropertySheet(&Header));

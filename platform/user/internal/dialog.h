@@ -18,9 +18,20 @@ struct DialogData {
   int BaseX = 6, BaseY = 13; // pixels per 4 horizontal and 8 vertical dialog units
   WORD TemplateId = 0;
   std::string Title;
+  // The dialog's own keys (a property sheet's Ctrl+Tab): sees each message
+  // IsDialogMessage is given for the dialog first; TRUE when it took it.
+  BOOL (*Filter)(HWND Dialog, MSG *Msg) = nullptr;
 };
 
+// Sets the key filter of Dialog (a dialog of this process).
+TAVISK_PLATFORM_API void setDialogKeyFilter(HWND Dialog, BOOL (*Filter)(HWND Dialog, MSG *Msg));
+
 std::shared_ptr<DialogData> dialogData(HWND Dialog);
+
+// Window was just disabled: if it held this thread's focus (or a window in
+// it did) and it lies in a dialog, the focus moves on to the dialog's next
+// control that takes it, so the keyboard keeps working.
+void moveFocusFromDisabled(HWND Window);
 
 // Whether a test queued a driver for a dialog of this caption.
 bool dialogDriverQueued(const std::string &Title);

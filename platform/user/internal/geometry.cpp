@@ -1,5 +1,6 @@
 #include "platform/user/internal/geometry.h"
 
+#include "platform/user/internal/dialog.h"
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/metrics.h"
@@ -240,8 +241,11 @@ bool enableOwnWindow(const std::shared_ptr<Window> &W, bool Enable) {
     return Enable ? S & ~static_cast<uint32_t>(WS_DISABLED) : S | WS_DISABLED;
   });
   const bool WasDisabled = Old & WS_DISABLED;
-  if (WasDisabled == Enable && W->Tid == currentTid())
+  if (WasDisabled == Enable && W->Tid == currentTid()) {
     callWindow(W, WM_ENABLE, Enable ? TRUE : FALSE, 0);
+    if (!Enable)
+      moveFocusFromDisabled(W->Handle);
+  }
   return WasDisabled;
 }
 

@@ -263,8 +263,10 @@ void exposeUnder(const std::shared_ptr<Window> &W) {
     Parent = parentLocked(*W);
     Was = W->Rect;
   }
+  // What the window covered shows again: its parent and the siblings it lay
+  // over (a dropped list over a dialog's buttons).
   if (Parent)
-    invalidateOwn(Parent, &Was, nullptr, true, false);
+    invalidateOwn(Parent, &Was, nullptr, true, true);
 }
 
 void validateOwn(const std::shared_ptr<Window> &W, const RECT *Rect, HRGN Region) {

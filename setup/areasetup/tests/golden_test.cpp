@@ -99,5 +99,39 @@ TEST_F(AreaSetupGolden, TheScanWizardsPages) {
   EXPECT_EQ(Sheet.Run(), IDOK);
 }
 
+// A list dropped by a click over what lies below it and closed by Esc: the
+// window shows all it showed before, and only the list closed.
+TEST_F(AreaSetupGolden, WhatADroppedListCoveredShowsAgainAfterEsc) {
+  auto dropAndClose = [](HWND Window, HWND Combo) {
+    RECT R{};
+    GetWindowRect(Combo, &R);
+    POINT Spot{R.right - 8, R.top + 10}; // the field's button
+    ScreenToClient(Window, &Spot);
+    EXPECT_TRUE(SetForegroundWindow(Window));
+    EXPECT_TRUE(ui::click(Window, Spot));
+    EXPECT_TRUE(SendMessage(Combo, CB_GETDROPPEDSTATE, 0, 0));
+    ui::pressKey(VK_ESCAPE);
+    EXPECT_FALSE(SendMessage(Combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(IsWindowVisible(Window)) << "Esc closed only the list";
+  };
+  ASSERT_EQ(QualtabSetCountryCode(81), 0);
+  uit::queueDialogDriver("TV Area", [&](HWND Dialog) {
+    dropAndClose(Dialog, GetDlgItem(Dialog, 4104)); // the area list lies over OK and Cancel
+    EXPECT_TRUE(looksLike(Dialog, "area_4102_list_closed.png"));
+    EndDialog(Dialog, IDCANCEL);
+  });
+  CAreaDlg Dialog(81, true);
+  Dialog.DoModal();
+
+  ASSERT_EQ(QualtabSetCountryCode(44), 0);
+  uit::queueDialogDriver("TV Area Set-up", [&](HWND Sheet) {
+    dropAndClose(Sheet, GetDlgItem(page(Sheet), IdcCountry)); // over the page's labels
+    EXPECT_TRUE(looksLike(Sheet, "wizard_4151_list_closed.png"));
+    EndDialog(Sheet, IDCANCEL);
+  });
+  CTVSetupSheet Sheet(false);
+  Sheet.Run();
+}
+
 } // namespace
 } // namespace areasetup

@@ -13,6 +13,7 @@
 #include "platform/user/user.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
+#include "tools/testing/ui/input.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -214,6 +215,65 @@ TEST_F(AreaSetupProgram, DrivenTheDatabaseGetsTheTableTheUserChose) {
   // The table is this machine's own.
   const std::string Table = areatables::readRegString(areatables::SuiteKey, "ChannelDB", MAX_PATH).value_or("");
   EXPECT_EQ(Table, installation().InstallFolder + "\\CHANNEL.SDB");
+}
+
+// A person in the program's area dialog: opens the cable plans' list with a
+// click, picks with the arrow and Enter, opens it again and leaves it with
+// Esc; the dialog stays through both and OK makes the table.
+TEST_F(AreaSetupProgram, DrivenEnterAndEscInADroppedListLeaveTheAreaDialogOpen) {
+  namespace ui = tavisk::testing::ui;
+  ::setenv("TAVISK_UI", "driven", 1);
+  load();
+  auto &Opened = openInBackground();
+  HWND Dialog = nullptr;
+  for (int Tries = 0; Tries < 600 && !(Dialog = FindWindow("#32770", "TV Area")); ++Tries)
+    Sleep(50);
+  ASSERT_NE(Dialog, nullptr) << "the area dialog did not show";
+  auto waitUntil = [](auto Done) {
+    for (int Tries = 0; Tries < 200; ++Tries, Sleep(25))
+      if (Done())
+        return true;
+    return false;
+  };
+  auto spotOf = [&](int Id, bool Button) {
+    RECT R{};
+    GetWindowRect(GetDlgItem(Dialog, Id), &R);
+    POINT Spot{Button ? R.right - 8 : R.left + 6, Button ? R.top + 10 : (R.top + R.bottom) / 2};
+    ScreenToClient(Dialog, &Spot);
+    return Spot;
+  };
+  HWND Plans = GetDlgItem(Dialog, 4109);
+  ASSERT_NE(Plans, nullptr);
+  auto dropped = [&] { return SendMessage(Plans, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+  auto chosen = [&] { return SendMessage(Plans, CB_GETCURSEL, 0, 0); };
+  ASSERT_TRUE(SetForegroundWindow(Dialog));
+  ASSERT_TRUE(ui::click(Dialog, spotOf(4107, false))); // Cable
+  ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(Plans) != FALSE; })) << "the plans did not turn on";
+  const LRESULT Before = chosen();
+  ASSERT_GE(SendMessage(Plans, CB_GETCOUNT, 0, 0), 2);
+
+  ASSERT_TRUE(ui::click(Dialog, spotOf(4109, true)));
+  ASSERT_TRUE(waitUntil(dropped)) << "the click did not drop the list";
+  ASSERT_TRUE(ui::pressKey(Before > 0 ? VK_UP : VK_DOWN));
+  ASSERT_TRUE(ui::pressKey(VK_RETURN));
+  EXPECT_TRUE(waitUntil([&] { return !dropped(); })) << "Enter did not close the list";
+  EXPECT_TRUE(IsWindow(Dialog) && IsWindowVisible(Dialog)) << "Enter closed the dialog";
+  const LRESULT Picked = chosen();
+  EXPECT_NE(Picked, Before) << "Enter kept the item chosen";
+
+  ASSERT_TRUE(ui::click(Dialog, spotOf(4109, true)));
+  ASSERT_TRUE(waitUntil(dropped)) << "the second click did not drop the list";
+  ASSERT_TRUE(ui::pressKey(VK_ESCAPE));
+  EXPECT_TRUE(waitUntil([&] { return !dropped(); })) << "Esc did not close the list";
+  EXPECT_TRUE(IsWindow(Dialog) && IsWindowVisible(Dialog)) << "Esc closed the dialog";
+  EXPECT_EQ(Opened.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+      << "no table before OK";
+
+  ASSERT_TRUE(ui::click(Dialog, spotOf(IDOK, false)));
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto [Result, Count] = Opened.get();
+  EXPECT_EQ(Result, 0);
+  EXPECT_GT(Count, 0);
 }
 
 // Elsewhere than regions 1 and 81 the program shows the scan wizard: Next,

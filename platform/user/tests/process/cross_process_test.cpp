@@ -686,6 +686,10 @@ TEST_F(CrossProcessTest, SendInputReachesTheFocusWindowOfAnotherProcessesForegro
   // The peer typed "Ok" into its focus window, in order.
   EXPECT_TRUE(pumpUntil([W] { return SendMessage(W, PeerTyped, 0, 0) == ('O' | ('k' << 8)); }))
       << std::hex << SendMessage(W, PeerTyped, 0, 0);
+  // Its owner describes it, with the focus only the owner knows.
+  std::optional<std::string> Text = tavisk::ui::describeWindow(W);
+  ASSERT_TRUE(Text);
+  EXPECT_NE(Text->substr(0, Text->find('\n')).find(" focus"), std::string::npos) << *Text;
 }
 
 } // namespace

@@ -360,11 +360,16 @@ TEST_F(PaintTest, ADescriptionListsTheTree) {
                             nullptr, nullptr, nullptr, nullptr);
   HWND Ok = CreateWindowEx(0, "BarePaintWindow", "OK", WS_CHILD | WS_VISIBLE | WS_DISABLED, 5, 6,
                            50, 20, Top, reinterpret_cast<HMENU>(1), nullptr, nullptr);
-  ASSERT_TRUE(Top && Ok);
+  HWND Name = CreateWindowEx(0, "BarePaintWindow", "Name", WS_CHILD | WS_VISIBLE, 60, 6, 50, 20, Top,
+                             reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  ASSERT_TRUE(Top && Ok && Name);
+  SetFocus(Name);
   std::optional<std::string> Text = tavisk::ui::describeWindow(Top);
   ASSERT_TRUE(Text);
   EXPECT_EQ(*Text, "\"PaintWindow\" id=0 \"Schedule\" (10,20,210,120) style=0x90000000 "
                    "exstyle=0x00000000 visible enabled\n"
+                   "  \"BarePaintWindow\" id=2 \"Name\" (70,26,120,46) style=0x50000000 "
+                   "exstyle=0x00000000 visible enabled focus\n"
                    "  \"BarePaintWindow\" id=1 \"OK\" (15,26,65,46) style=0x58000000 "
                    "exstyle=0x00000000 visible disabled\n");
   DestroyWindow(Top);
