@@ -39,6 +39,8 @@ public:
   void Close() override;
   void SetConnectPhase(int InPhase) override { m_ConnectPhase = InPhase; }
   bool ServesAtOnce(int64_t Position, DWORD Length) override;
+  HRESULT Failure() const override { return m_Failure; }
+  bool Held() const override { return holding(); }
 
   // Source control.
   void SetHold(int On) { m_Hold = On; }
@@ -62,15 +64,18 @@ private:
   bool pauseStream();
   // Restarts the stream at stored position P with an empty cache.
   bool restartAt(int64_t P);
-  // Up to Amount bytes more from the data connection into the cache;
-  // false when nothing came.
-  bool fill(size_t Amount);
+  // Up to Amount bytes more from the data connection into the cache, the
+  // first chunk waited for when Wait; false when nothing came.
+  bool fill(size_t Amount, bool Wait);
   // One chunk from the data connection; the count stored, 0 when nothing
   // came or hold stopped it. With Wait, nothing coming is waited out for the
   // data wait; without, the first quiet receive ends it.
   size_t fillChunk(bool Wait);
   bool scanHeaders();
   bool holding() const { return m_Hold && m_FilterState == FilterRunState::Paused; }
+  // What failed when the server stopped answering: its connections closed,
+  // or it fell silent (or would not stop sending) beyond the waits.
+  HRESULT linkFailure() const;
   int64_t limit() const { return m_Growing ? INT64_MAX : m_KnownLength; }
   // Up to Length bytes at stored position P, refetching what the cache
   // lost; the count read.
@@ -94,6 +99,7 @@ private:
   int64_t m_NetPosition = 0;
   int64_t m_KnownLength = 0;
   int64_t m_PresentedLength = 0;
+  HRESULT m_Failure = S_FALSE; // why the last position or read fell short
 
   ServerReplies m_Replies;
   CSocketHelper m_Command;
