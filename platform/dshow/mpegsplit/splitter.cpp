@@ -280,7 +280,8 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
   size_t Done = 0, VideoBytes = 0;
   bool Share = false;
   LONGLONG Position = From.WalkFrom, BufferAt = From.WalkFrom;
-  bool AtEnd = false, Finished = false;
+  // A start past the end (a seek beyond the duration) has nothing to walk.
+  bool AtEnd = Start > SegmentStop, Finished = false;
   HRESULT Failed = S_OK;
   while (!Stopping && !AtEnd && !Finished) {
     Share = Done > 0 && VideoBytes * 2 >= Done;
