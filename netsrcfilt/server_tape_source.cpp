@@ -102,6 +102,12 @@ int ServerTapeSource::Open(const char *Name) {
   if (!awaitReply(ServerVerb::ReadSSG))
     return Close(), 1;
   fill(OpenFill, true);
+  // The head is kept for the reads that come back to it after a seek (the
+  // splitter reads the tail for the duration, then walks from the start):
+  // each seek of the stream costs its drains, which a player already
+  // running on the clock shows as late pictures.
+  m_Head.resize(size_t(std::min<int64_t>(HeadBytes, m_KnownLength)));
+  m_Head.resize(m_Cache->ReadKeyed(0, m_Head.data(), m_Head.size()));
   if (!scanHeaders())
     return Close(), 1;
   if (m_Growing) {
@@ -127,7 +133,7 @@ bool ServerTapeSource::scanHeaders() {
     if (Position < 0 || Position >= int64_t(HeaderScanBytes))
       return 0;
     Length = std::min(Length, size_t(int64_t(HeaderScanBytes) - Position));
-    return m_Cache->ReadKeyed(Position, Buffer, Length);
+    return readHead(Position, Buffer, Length);
   };
   if (!scanStreamHeaders(ReadHead, &m_First, &m_Copy))
     return false;
@@ -240,7 +246,7 @@ int ServerTapeSource::SetPosition(int64_t Position) {
   if (holding())
     return 1;
   m_Stored = P;
-  if (m_ConnectPhase)
+  if (m_ConnectPhase || P < int64_t(m_Head.size()))
     return 0;
   const bool Cached = m_Cache->Contains(P);
   if (Cached) {
@@ -287,20 +293,32 @@ bool ServerTapeSource::ServesAtOnce(int64_t Position, DWORD Length) {
   return int64_t(m_Data.Pending()) >= Fill + More;
 }
 
+size_t ServerTapeSource::readHead(int64_t P, uint8_t *Buffer, size_t Length) const {
+  if (P < 0 || P >= int64_t(m_Head.size()))
+    return 0;
+  const size_t Count = std::min(Length, m_Head.size() - size_t(P));
+  std::copy_n(m_Head.begin() + std::ptrdiff_t(P), Count, Buffer);
+  return Count;
+}
+
+size_t ServerTapeSource::readCached(int64_t P, uint8_t *Buffer, size_t Length) {
+  if (const size_t Got = readHead(P, Buffer, Length))
+    return Got;
+  if (P > HeadBytes && m_Cache->Contains(P)) {
+    if (m_Cache->CurrentPosition() != P)
+      m_Cache->AdvanceTo(P);
+    return m_Cache->ReadSequential(Buffer, Length);
+  }
+  // The head of a tape shorter than it, or bytes behind the reader that the
+  // ring still holds: read where they lie, consuming nothing.
+  return m_Cache->ReadKeyed(P, Buffer, Length);
+}
+
 size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {
   size_t Done = 0;
   bool Restarted = false;
   while (Done < Length && P < limit()) {
-    size_t Got = 0;
-    if (P > HeadBytes && m_Cache->Contains(P)) {
-      if (m_Cache->CurrentPosition() != P)
-        m_Cache->AdvanceTo(P);
-      Got = m_Cache->ReadSequential(Buffer + Done, Length - Done);
-    } else {
-      // The head, or bytes behind the reader that the ring still holds:
-      // read where they lie, consuming nothing.
-      Got = m_Cache->ReadKeyed(P, Buffer + Done, Length - Done);
-    }
+    const size_t Got = readCached(P, Buffer + Done, Length - Done);
     if (Got > 0) {
       Done += Got;
       P += int64_t(Got);
@@ -392,6 +410,7 @@ void ServerTapeSource::Close() {
   m_Command.Close();
   m_Data.Close();
   m_Cache.reset();
+  m_Head.clear();
   // The token goes with the connection.
   std::fill(m_Token.begin(), m_Token.end(), '\0');
   m_Token.clear();

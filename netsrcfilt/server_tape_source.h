@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace netsrc {
 
@@ -26,7 +27,8 @@ enum class FilterRunState : int32_t { Stopped = 0, Paused = 1, Running = 2 };
 class ServerTapeSource final : public StreamSource {
 public:
   // Positions up to here (the head, read again and again while the splitter
-  // connects and seeks) are read by key and never consumed.
+  // connects, measures and seeks) are kept apart from the cache once they
+  // arrived at open, so that no seek of the stream loses them.
   static constexpr int64_t HeadBytes = 655360;
 
   ServerTapeSource() = default;
@@ -77,6 +79,11 @@ private:
   // or it fell silent (or would not stop sending) beyond the waits.
   HRESULT linkFailure() const;
   int64_t limit() const { return m_Growing ? INT64_MAX : m_KnownLength; }
+  // The bytes of the head copy at P, up to Length; the count copied.
+  size_t readHead(int64_t P, uint8_t *Buffer, size_t Length) const;
+  // Up to Length bytes at P from the head copy or the cache, waiting for
+  // nothing; the count copied.
+  size_t readCached(int64_t P, uint8_t *Buffer, size_t Length);
   // Up to Length bytes at stored position P, refetching what the cache
   // lost; the count read.
   size_t readAt(int64_t P, uint8_t *Buffer, size_t Length);
@@ -105,6 +112,7 @@ private:
   CSocketHelper m_Command;
   CSocketHelper m_Data;
   std::unique_ptr<CChunkCache> m_Cache;
+  std::vector<uint8_t> m_Head; // the first bytes of the stream, up to HeadBytes
   std::thread m_ReplyThread;
   std::atomic<bool> m_bRun{false};
 };

@@ -110,6 +110,29 @@ TEST_F(ServerTapeTest, CachedPositionsSendNothingAndOthersPauseSeekAndResume) {
   expectRead(Source, Content, Far + 100000, 32768);
 }
 
+// The splitter's start-up reads: the head, the tail for the duration, then
+// the walk from the start. Only the tail makes the server seek; the head
+// is read again from what came at open.
+TEST_F(ServerTapeTest, TheHeadStaysAtHandAfterASeekToTheTail) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 8 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  Source.SetConnectPhase(0);
+  const size_t Opened = Server.lines().size();
+  expectRead(Source, Content, 0, 256 * 1024);
+  const int64_t Tail = int64_t(Content.size()) - 256 * 1024;
+  expectRead(Source, Content, Tail, 256 * 1024);
+  EXPECT_EQ(linesSince(Opened), (std::vector<std::string>{"PauseSSG 7", "SeekSSG 7 0 " + std::to_string(Tail),
+                                                          "ResumeSSG 7"}));
+  const size_t Seeked = Server.lines().size();
+  for (int64_t At = 0; At < ServerTapeSource::HeadBytes; At += 32768)
+    expectRead(Source, Content, At, 32768);
+  EXPECT_EQ(linesSince(Seeked), std::vector<std::string>{});
+  // Past the head the walk goes on from the server.
+  expectRead(Source, Content, ServerTapeSource::HeadBytes, 32768);
+}
+
 TEST_F(ServerTapeTest, HoldWhilePausedStopsTheStreamAndRefusesPositions) {
   const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 12 * 1024 * 1024);
   StreamingTape Tape(Server, Content);

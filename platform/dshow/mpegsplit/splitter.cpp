@@ -207,8 +207,14 @@ STDMETHODIMP MpegSplitter::Pause() {
   HRESULT Result = CBaseFilter::Pause();
   if (FAILED(Result) || !FromStop)
     return Result;
-  if (Source && !Outputs.empty())
+  if (Source && !Outputs.empty()) {
+    // The timing first, while the graph is still pausing: a source that
+    // seeks for the stream's tail (a server recording) stalls here, before
+    // a graph that runs starts its clock, not under the first pictures,
+    // which would come late.
+    timing();
     startPulling();
+  }
   return Result;
 }
 

@@ -311,6 +311,7 @@ public:
     At = Position;
     if (Position < 0 || Position > Stated)
       Outside = true;
+    Farthest = std::max<LONGLONG>(Farthest, Position);
     return S_OK;
   }
   HRESULT Read(BYTE *Buffer, DWORD Length, BOOL, LPDWORD Read) override {
@@ -348,6 +349,8 @@ public:
 
   // A position before the start or past the stated end was asked for.
   std::atomic<bool> Outside{false};
+  // The farthest position asked for.
+  std::atomic<LONGLONG> Farthest{0};
 
 private:
   const LONGLONG Stated;
@@ -486,6 +489,20 @@ TEST_F(GrowingTest, ASeekFarPastTheEndPlaysNothing) {
     EXPECT_FALSE(Reader->stream().Outside);
     ASSERT_EQ(Control->Stop(), S_OK);
   }
+}
+
+// A finished stream's tail (read for its duration) is read while the graph
+// pauses, before a run starts the clock: a source that must seek for it
+// (a server recording) stalls there, not under the first pictures.
+TEST_F(GrowingTest, TheTailIsReadBeforeThePauseReturns) {
+  const std::vector<uint8_t> Stream = buildProgram(Spec);
+  build(Stream, LONGLONG(Stream.size()));
+  Reader->stream().close();
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+  EXPECT_GE(Reader->stream().Farthest, LONGLONG(Stream.size()) - 256 * 1024);
+  EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+  EXPECT_EQ(Video->samples().size(), size_t(Spec.Pictures));
 }
 
 TEST_F(GrowingTest, StopReturnsWhileTheReaderWaits) {
