@@ -119,10 +119,9 @@ bool CAsyncRequestQueue::serveHere(std::unique_lock<std::mutex> &Guard, ReadRequ
 
 HRESULT CAsyncRequestQueue::answer(const ReadRequest &R, LPVOID *Context, DWORD_PTR *User, LONG *Actual) {
   HRESULT Result = R.Result;
-  // Short or refused without an error of the stream's own: whole only
-  // when cut by the stream's end.
+  // A stream's own error stays as it is; of the short or refused reads,
+  // only one cut by the stream's end is whole.
   if (Result == S_FALSE) {
-    // Only a read cut by the stream's end is whole.
     LONGLONG Total = 0, Available = 0;
     Length(&Total, &Available);
     Result = R.Start + R.Length == Total ? S_OK : E_FAIL;
