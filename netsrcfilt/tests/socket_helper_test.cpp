@@ -57,6 +57,9 @@ TEST_F(SocketHelperTest, WaitsEndOnTimeAndAClosedPeerIsNotSilence) {
 
   // A peer that never stops sending ends the drain at its limit, not never.
   std::atomic<bool> Sending{true};
+  // Without blocking, so that the sender sees its stop with the buffers full.
+  u_long On = 1;
+  ioctlsocket(Peer, FIONBIO, &On);
   std::thread Sender([&] {
     const char Block[4096] = {};
     while (Sending)
@@ -71,6 +74,8 @@ TEST_F(SocketHelperTest, WaitsEndOnTimeAndAClosedPeerIsNotSilence) {
   EXPECT_GE(Took, 300u);
   EXPECT_LT(Took, 2000u);
   EXPECT_TRUE(Helper.Drain(20, 5000));
+  On = 0;
+  ioctlsocket(Peer, FIONBIO, &On);
 
   closesocket(Peer);
   Start = GetTickCount();
