@@ -38,6 +38,7 @@ CNetSourceFilter::CNetSourceFilter(LPUNKNOWN Outer, HRESULT *Result)
     m_pSwitch = std::make_unique<CSourceSwitch>();
     m_pQueue = std::make_unique<CAsyncRequestQueue>(m_pSwitch.get());
     m_pQueue->SetFlushNotice([Switch = m_pSwitch.get()] { Switch->FlushHook(); });
+    m_pQueue->SetHeldCheck([Switch = m_pSwitch.get()] { return Switch->Held(); });
     m_pQueue->SetAtOnceCheck(
         [Switch = m_pSwitch.get()](LONGLONG Position, LONG Length) { return Switch->ServesAtOnce(Position, Length); });
     m_pPin = std::make_unique<CNetSourcePin>(Result, this, &m_csFilter, m_pQueue.get(), m_pSwitch.get());

@@ -148,7 +148,7 @@ PackClock clockForPosition(const PackHeader &H, int64_t Position) {
 }
 
 int64_t SectorScaling::map(int64_t P) {
-  if (P == LastAsked + 32768)
+  if (LastAsked <= INT64_MAX - 32768 && P == LastAsked + 32768)
     Stored += 32768;
   else
     Stored = P / int64_t(Mpeg1PresentedSector) * int64_t(Mpeg1SectorBytes);

@@ -78,8 +78,10 @@ PackClock clockForPosition(const PackHeader &First, int64_t Position);
 // as the splitter's sequential reads do.
 class SectorScaling {
 public:
+  // Saturates: a stated length too long to scale stays the largest.
   static int64_t presentedLength(int64_t Stored) {
-    return Stored / int64_t(Mpeg1SectorBytes) * int64_t(Mpeg1PresentedSector);
+    const int64_t Sectors = Stored / int64_t(Mpeg1SectorBytes);
+    return Sectors > INT64_MAX / int64_t(Mpeg1PresentedSector) ? INT64_MAX : Sectors * int64_t(Mpeg1PresentedSector);
   }
   // The stored position for presented position P.
   int64_t map(int64_t P);

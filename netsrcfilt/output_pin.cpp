@@ -1,5 +1,8 @@
 #include "netsrcfilt/output_pin.h"
 
+#include <algorithm>
+#include <climits>
+
 CNetSourcePin::CNetSourcePin(HRESULT *Result, CBaseFilter *Filter, CCritSec *Lock, CAsyncRequestQueue *Queue,
                              CSourceSwitch *Switch)
     : CBasePin("Net source output pin", Filter, Lock, Result, "Output", PINDIR_OUTPUT), m_pQueue(Queue),
@@ -94,20 +97,25 @@ HRESULT CNetSourcePin::rangeOf(IMediaSample *Sample, LONGLONG *Start, LONG *Leng
   HRESULT Result = Sample->GetTime(&From, &To);
   if (FAILED(Result))
     return Result;
+  // The sample's times come from the puller: they may not name more than
+  // the sample's buffer holds, nor a place before the start.
+  if (From < 0 || To < From)
+    return VFW_E_BUFFER_OVERFLOW;
   *Start = From / UNITS;
-  LONGLONG Bytes = (To - From) / UNITS;
+  LONGLONG Bytes = To / UNITS - *Start;
   LONGLONG Total = 0, Available = 0;
   m_pQueue->Length(&Total, &Available);
+  // A stated length is the source's (a server's word): the end is worked
+  // out without overflow however long it claims to be.
   const LONG Align = m_pQueue->Alignment();
-  const LONGLONG Rounded = (Total + Align - 1) / Align * Align;
-  if (*Start + Bytes > Rounded) {
+  const LONGLONG Rounded = Total <= 0 ? 0 : Total > LLONG_MAX - Align ? LLONG_MAX / Align * Align
+                                                                       : (Total + Align - 1) / Align * Align;
+  if (Bytes > Rounded - *Start) {
     Bytes = std::max<LONGLONG>(0, Rounded - *Start);
-    REFERENCE_TIME End = Total * UNITS;
+    REFERENCE_TIME End = Total > LLONG_MAX / UNITS ? LLONG_MAX : Total * UNITS;
     Sample->SetTime(&From, &End);
   }
-  // The sample's times come from the puller: they may not name more than
-  // the sample's buffer holds.
-  if (*Start < 0 || Bytes < 0 || Bytes > Sample->GetSize())
+  if (Bytes > Sample->GetSize())
     return VFW_E_BUFFER_OVERFLOW;
   *Length = LONG(Bytes);
   return Sample->GetPointer(Buffer);

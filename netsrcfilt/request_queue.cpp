@@ -16,15 +16,30 @@ void CAsyncRequestQueue::complete(ReadRequest &R) {
 }
 
 void CAsyncRequestQueue::completeLocked(ReadRequest &R) {
-  if (m_pStream->SetPointer(R.Start) != S_OK) {
+  // A stream's own error is kept: it tells a failed source from a short
+  // read, which the caller may take for the stream's end.
+  const HRESULT Positioned = m_pStream->SetPointer(R.Start);
+  if (Positioned != S_OK) {
     R.Length = 0;
-    R.Result = S_FALSE;
+    R.Result = FAILED(Positioned) ? Positioned : S_FALSE;
     return;
   }
   DWORD Got = 0;
-  m_pStream->Read(R.Buffer, DWORD(R.Length), R.Aligned, &Got);
-  R.Result = LONG(Got) == R.Length ? S_OK : S_FALSE;
+  const HRESULT Read = m_pStream->Read(R.Buffer, DWORD(R.Length), R.Aligned, &Got);
+  R.Result = FAILED(Read) ? Read : LONG(Got) == R.Length ? S_OK : S_FALSE;
   R.Length = LONG(Got);
+}
+
+void CAsyncRequestQueue::waitWhileHeld() {
+  constexpr DWORD LookMs = 10;
+  while (m_Held && m_Held()) {
+    {
+      std::lock_guard<std::mutex> Guard(m_Lock);
+      if (m_bFlushing)
+        return;
+    }
+    Sleep(LookMs);
+  }
 }
 
 void CAsyncRequestQueue::serve() {
@@ -41,6 +56,7 @@ void CAsyncRequestQueue::serve() {
       m_Work.pop_front();
       ++m_InProgress;
       Guard.unlock();
+      waitWhileHeld();
       complete(R);
       Guard.lock();
       m_Done.push_back(R);
@@ -103,8 +119,9 @@ bool CAsyncRequestQueue::serveHere(std::unique_lock<std::mutex> &Guard, ReadRequ
 
 HRESULT CAsyncRequestQueue::answer(const ReadRequest &R, LPVOID *Context, DWORD_PTR *User, LONG *Actual) {
   HRESULT Result = R.Result;
+  // A stream's own error stays as it is; of the short or refused reads,
+  // only one cut by the stream's end is whole.
   if (Result == S_FALSE) {
-    // Only a read cut by the stream's end is whole.
     LONGLONG Total = 0, Available = 0;
     Length(&Total, &Available);
     Result = R.Start + R.Length == Total ? S_OK : E_FAIL;
@@ -197,10 +214,19 @@ HRESULT CAsyncRequestQueue::SyncReadAligned(LONGLONG Position, LONG Length, BYTE
     return E_INVALIDARG;
   if (!isAligned(Position) || !isAligned(Length) || !isAligned(LONGLONG(uintptr_t(Buffer))))
     return VFW_E_BADALIGN;
+  *Actual = 0;
+  if (pastEnd(Position))
+    return E_FAIL;
   ReadRequest R{Position, Length, TRUE, Buffer};
   complete(R);
   *Actual = R.Length;
   return R.Result;
+}
+
+bool CAsyncRequestQueue::pastEnd(LONGLONG Position) {
+  LONGLONG Total = 0, Available = 0;
+  Length(&Total, &Available);
+  return Position > Total;
 }
 
 HRESULT CAsyncRequestQueue::SyncRead(LONGLONG Position, LONG Length, BYTE *Buffer) {
@@ -210,6 +236,8 @@ HRESULT CAsyncRequestQueue::SyncRead(LONGLONG Position, LONG Length, BYTE *Buffe
     LONG Actual = 0;
     return SyncReadAligned(Position, Length, Buffer, &Actual);
   }
+  if (pastEnd(Position))
+    return E_FAIL;
   ReadRequest R{Position, Length, FALSE, Buffer};
   complete(R);
   return R.Result;

@@ -28,6 +28,10 @@ public:
   void SetAtOnceCheck(std::function<bool(LONGLONG Position, LONG Length)> Check) {
     m_AtOnce = std::move(Check);
   }
+  // Asked by the worker before each request, without the stream's lock:
+  // while it answers true (a hold on a paused stream) the request waits
+  // rather than being refused, until it ends or a flush begins.
+  void SetHeldCheck(std::function<bool()> Check) { m_Held = std::move(Check); }
   ~CAsyncRequestQueue();
   CAsyncRequestQueue(const CAsyncRequestQueue &) = delete;
   CAsyncRequestQueue &operator=(const CAsyncRequestQueue &) = delete;
@@ -36,6 +40,8 @@ public:
   // The next finished request's context, user value and byte count. A read
   // cut short counts as done only when it ends at the stream's end.
   HRESULT WaitForNext(DWORD Timeout, LPVOID *Context, DWORD_PTR *User, LONG *Actual);
+  // A read that starts past the stream's end fails and leaves Buffer as it
+  // was; a short one is S_FALSE, a failed source's read its error.
   HRESULT SyncReadAligned(LONGLONG Position, LONG Length, BYTE *Buffer, LONG *Actual);
   HRESULT SyncRead(LONGLONG Position, LONG Length, BYTE *Buffer);
   HRESULT Length(LONGLONG *Total, LONGLONG *Available);
@@ -63,13 +69,19 @@ private:
   // Under m_Lock: gives the oldest queued request to the worker when nothing
   // else will finish for a caller about to wait.
   void handOn();
+  // True when Position lies beyond the stream's stated length: a source
+  // may accept such a position without moving, so it is never read.
+  bool pastEnd(LONGLONG Position);
   // The caller's view of a finished request.
   HRESULT answer(const ReadRequest &R, LPVOID *Context, DWORD_PTR *User, LONG *Actual);
   void serve();
+  // The worker's wait while the stream is held.
+  void waitWhileHeld();
 
   CAsyncStream *m_pStream;
   std::function<void()> m_FlushNotice;
   std::function<bool(LONGLONG, LONG)> m_AtOnce;
+  std::function<bool()> m_Held;
   std::mutex m_Lock;
   std::deque<ReadRequest> m_Work;
   std::deque<ReadRequest> m_Done;

@@ -24,6 +24,13 @@ bool ServerTapeSource::connectTo(CSocketHelper &Socket, unsigned Port) {
          Socket.Connect(Address);
 }
 
+HRESULT ServerTapeSource::linkFailure() const {
+  if (m_Command.peerClosed() || m_Data.peerClosed())
+    return HRESULT_FROM_WIN32(WSAECONNRESET);
+  // A tape still being recorded is quiet while nothing new is written.
+  return m_Growing ? S_FALSE : HRESULT_FROM_WIN32(WSAETIMEDOUT);
+}
+
 void ServerTapeSource::replyLoop() {
   NetLineAssembler Lines;
   char Bytes[255];
@@ -73,6 +80,7 @@ int ServerTapeSource::Open(const char *Name) {
   m_Streaming = false;
   m_Replies.clearEndOfData();
   m_Stored = m_LastAsked = m_NetPosition = m_KnownLength = m_PresentedLength = 0;
+  m_Failure = S_FALSE;
   m_Sectors = SectorScaling();
   m_Cache = std::make_unique<CChunkCache>();
 
@@ -93,7 +101,13 @@ int ServerTapeSource::Open(const char *Name) {
   m_Replies.setStreaming(true);
   if (!awaitReply(ServerVerb::ReadSSG))
     return Close(), 1;
-  fill(OpenFill);
+  fill(OpenFill, true);
+  // The head is kept for the reads that come back to it after a seek (the
+  // splitter reads the tail for the duration, then walks from the start):
+  // each seek of the stream costs its drains, which a player already
+  // running on the clock shows as late pictures.
+  m_Head.resize(size_t(std::min<int64_t>(HeadBytes, m_KnownLength)));
+  m_Head.resize(m_Cache->ReadKeyed(0, m_Head.data(), m_Head.size()));
   if (!scanHeaders())
     return Close(), 1;
   if (m_Growing) {
@@ -119,7 +133,7 @@ bool ServerTapeSource::scanHeaders() {
     if (Position < 0 || Position >= int64_t(HeaderScanBytes))
       return 0;
     Length = std::min(Length, size_t(int64_t(HeaderScanBytes) - Position));
-    return m_Cache->ReadKeyed(Position, Buffer, Length);
+    return readHead(Position, Buffer, Length);
   };
   if (!scanStreamHeaders(ReadHead, &m_First, &m_Copy))
     return false;
@@ -141,8 +155,12 @@ size_t ServerTapeSource::fillChunk(bool Wait) {
   const DWORD Start = GetTickCount();
   while (Got < Want && !holding()) {
     const int N = m_Data.Receive(Space + Got, int(Want - Got), sourceWaits().SilenceMs);
+    // A server that trickles its bytes ends the chunk after the data wait
+    // too: no chunk takes longer, whatever comes.
     if (N > 0) {
       Got += size_t(N);
+      if (GetTickCount() - Start >= sourceWaits().DataMs)
+        break;
       continue;
     }
     // A quiet receive ends a chunk that has bytes (they are all there is
@@ -162,11 +180,11 @@ size_t ServerTapeSource::fillChunk(bool Wait) {
   return Got;
 }
 
-bool ServerTapeSource::fill(size_t Amount) {
+bool ServerTapeSource::fill(size_t Amount, bool Wait) {
   bool Any = false;
   for (size_t N = Amount / CChunkCache::ChunkBytes; N > 0 && m_Cache->FreeBytes() > 0; --N) {
     // Only the first chunk is waited for; the rest is what has come.
-    const size_t Got = fillChunk(!Any);
+    const size_t Got = fillChunk(Wait && !Any);
     if (Got == 0)
       break;
     Any = true;
@@ -177,16 +195,19 @@ bool ServerTapeSource::fill(size_t Amount) {
 bool ServerTapeSource::pauseStream() {
   if (!sendVerb(ServerVerb::PauseSSG, netline::pauseMovie(m_Replies.ReadHandle)))
     return false;
-  m_Data.Drain(sourceWaits().SilenceMs);
+  // Where the stream stands is no longer known: the next bytes come after a seek.
+  m_NetPosition = -1;
+  // Each drain ends after the data wait even if the server keeps sending:
+  // the caller (GetLength on the player's window thread, a seek) is never
+  // held longer. A server that does not stop has not paused.
+  const bool Quiet = m_Data.Drain(sourceWaits().SilenceMs, sourceWaits().DataMs);
   m_Cache->Reset();
   if (!awaitReply(ServerVerb::PauseSSG))
     return false;
   // Bytes the server sent before it took the pause.
-  m_Data.Drain(sourceWaits().SilenceMs);
+  const bool Stopped = m_Data.Drain(sourceWaits().SilenceMs, sourceWaits().DataMs);
   m_Cache->Reset();
-  // Where the stream stands is no longer known: the next bytes come after a seek.
-  m_NetPosition = -1;
-  return true;
+  return Quiet || Stopped;
 }
 
 bool ServerTapeSource::restartAt(int64_t P) {
@@ -209,22 +230,26 @@ bool ServerTapeSource::restartAt(int64_t P) {
 }
 
 int ServerTapeSource::SetPosition(int64_t Position) {
+  m_Failure = S_FALSE;
   if (m_Tape == 0)
     return 1;
   const int64_t P = m_Scaled ? m_Sectors.map(Position) : Position;
   m_LastAsked = Position;
   if (P < 0 || P > m_KnownLength) {
-    if (!m_Growing)
+    // Accepted, and nothing is there: the read that follows brings no
+    // bytes rather than those of the position before.
+    if (!m_Growing || !refreshSize() || P < 0 || P > m_KnownLength) {
+      m_Stored = P < 0 ? limit() : P;
       return 0;
-    if (!refreshSize() || P < 0 || P > m_KnownLength)
-      return 0;
+    }
   }
   if (holding())
     return 1;
   m_Stored = P;
-  if (m_ConnectPhase)
+  if (m_ConnectPhase || P < int64_t(m_Head.size()))
     return 0;
-  if (m_Cache->Contains(P)) {
+  const bool Cached = m_Cache->Contains(P);
+  if (Cached) {
     if (P <= HeadBytes)
       return 0;
     if (m_Cache->CurrentPosition() != P)
@@ -234,9 +259,13 @@ int ServerTapeSource::SetPosition(int64_t Position) {
     // cache up now could reuse the very chunk that holds it.
     return 0;
   } else if (P != m_NetPosition && !restartAt(P)) {
+    m_Failure = linkFailure();
     return 1;
   }
-  fill(PositionFill);
+  // With the bytes asked for at hand, the top-up takes what has come and
+  // waits for nothing: a server fallen silent costs the reads it still
+  // has bytes for no wait each.
+  fill(PositionFill, !Cached);
   return 0;
 }
 
@@ -264,20 +293,32 @@ bool ServerTapeSource::ServesAtOnce(int64_t Position, DWORD Length) {
   return int64_t(m_Data.Pending()) >= Fill + More;
 }
 
+size_t ServerTapeSource::readHead(int64_t P, uint8_t *Buffer, size_t Length) const {
+  if (P < 0 || P >= int64_t(m_Head.size()))
+    return 0;
+  const size_t Count = std::min(Length, m_Head.size() - size_t(P));
+  std::copy_n(m_Head.begin() + std::ptrdiff_t(P), Count, Buffer);
+  return Count;
+}
+
+size_t ServerTapeSource::readCached(int64_t P, uint8_t *Buffer, size_t Length) {
+  if (const size_t Got = readHead(P, Buffer, Length))
+    return Got;
+  if (P > HeadBytes && m_Cache->Contains(P)) {
+    if (m_Cache->CurrentPosition() != P)
+      m_Cache->AdvanceTo(P);
+    return m_Cache->ReadSequential(Buffer, Length);
+  }
+  // The head of a tape shorter than it, or bytes behind the reader that the
+  // ring still holds: read where they lie, consuming nothing.
+  return m_Cache->ReadKeyed(P, Buffer, Length);
+}
+
 size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {
   size_t Done = 0;
   bool Restarted = false;
   while (Done < Length && P < limit()) {
-    size_t Got = 0;
-    if (P > HeadBytes && m_Cache->Contains(P)) {
-      if (m_Cache->CurrentPosition() != P)
-        m_Cache->AdvanceTo(P);
-      Got = m_Cache->ReadSequential(Buffer + Done, Length - Done);
-    } else {
-      // The head, or bytes behind the reader that the ring still holds:
-      // read where they lie, consuming nothing.
-      Got = m_Cache->ReadKeyed(P, Buffer + Done, Length - Done);
-    }
+    const size_t Got = readCached(P, Buffer + Done, Length - Done);
     if (Got > 0) {
       Done += Got;
       P += int64_t(Got);
@@ -293,12 +334,19 @@ size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {
         m_Cache->Reset();
       if (fillChunk(true) > 0)
         continue;
+      // Nothing came: the end of what the server has (a tape being
+      // recorded, the end it announced), or a server gone or silent.
+      if (!m_Replies.endOfData() && !holding())
+        m_Failure = linkFailure();
       break;
     }
     // The cache lost these bytes (overwritten, or never fetched): ask the
     // server for them again, once per stretch that came back empty.
-    if (Restarted || !restartAt(P))
+    if (Restarted || !restartAt(P)) {
+      if (!holding())
+        m_Failure = linkFailure();
       break;
+    }
     Restarted = true;
   }
   return Done;
@@ -306,6 +354,7 @@ size_t ServerTapeSource::readAt(int64_t P, uint8_t *Buffer, size_t Length) {
 
 int ServerTapeSource::Read(BYTE *Buffer, DWORD Length, BOOL, DWORD *Actual) {
   *Actual = 0;
+  m_Failure = S_FALSE;
   if (m_Tape == 0)
     return 1;
   if (m_ConnectPhase) {
@@ -361,6 +410,7 @@ void ServerTapeSource::Close() {
   m_Command.Close();
   m_Data.Close();
   m_Cache.reset();
+  m_Head.clear();
   // The token goes with the connection.
   std::fill(m_Token.begin(), m_Token.end(), '\0');
   m_Token.clear();

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace netsrc {
 
@@ -26,7 +27,8 @@ enum class FilterRunState : int32_t { Stopped = 0, Paused = 1, Running = 2 };
 class ServerTapeSource final : public StreamSource {
 public:
   // Positions up to here (the head, read again and again while the splitter
-  // connects and seeks) are read by key and never consumed.
+  // connects, measures and seeks) are kept apart from the cache once they
+  // arrived at open, so that no seek of the stream loses them.
   static constexpr int64_t HeadBytes = 655360;
 
   ServerTapeSource() = default;
@@ -39,6 +41,8 @@ public:
   void Close() override;
   void SetConnectPhase(int InPhase) override { m_ConnectPhase = InPhase; }
   bool ServesAtOnce(int64_t Position, DWORD Length) override;
+  HRESULT Failure() const override { return m_Failure; }
+  bool Held() const override { return holding(); }
 
   // Source control.
   void SetHold(int On) { m_Hold = On; }
@@ -62,16 +66,24 @@ private:
   bool pauseStream();
   // Restarts the stream at stored position P with an empty cache.
   bool restartAt(int64_t P);
-  // Up to Amount bytes more from the data connection into the cache;
-  // false when nothing came.
-  bool fill(size_t Amount);
+  // Up to Amount bytes more from the data connection into the cache, the
+  // first chunk waited for when Wait; false when nothing came.
+  bool fill(size_t Amount, bool Wait);
   // One chunk from the data connection; the count stored, 0 when nothing
   // came or hold stopped it. With Wait, nothing coming is waited out for the
   // data wait; without, the first quiet receive ends it.
   size_t fillChunk(bool Wait);
   bool scanHeaders();
   bool holding() const { return m_Hold && m_FilterState == FilterRunState::Paused; }
+  // What failed when the server stopped answering: its connections closed,
+  // or it fell silent (or would not stop sending) beyond the waits.
+  HRESULT linkFailure() const;
   int64_t limit() const { return m_Growing ? INT64_MAX : m_KnownLength; }
+  // The bytes of the head copy at P, up to Length; the count copied.
+  size_t readHead(int64_t P, uint8_t *Buffer, size_t Length) const;
+  // Up to Length bytes at P from the head copy or the cache, waiting for
+  // nothing; the count copied.
+  size_t readCached(int64_t P, uint8_t *Buffer, size_t Length);
   // Up to Length bytes at stored position P, refetching what the cache
   // lost; the count read.
   size_t readAt(int64_t P, uint8_t *Buffer, size_t Length);
@@ -94,11 +106,13 @@ private:
   int64_t m_NetPosition = 0;
   int64_t m_KnownLength = 0;
   int64_t m_PresentedLength = 0;
+  HRESULT m_Failure = S_FALSE; // why the last position or read fell short
 
   ServerReplies m_Replies;
   CSocketHelper m_Command;
   CSocketHelper m_Data;
   std::unique_ptr<CChunkCache> m_Cache;
+  std::vector<uint8_t> m_Head; // the first bytes of the stream, up to HeadBytes
   std::thread m_ReplyThread;
   std::atomic<bool> m_bRun{false};
 };

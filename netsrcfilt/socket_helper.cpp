@@ -1,5 +1,7 @@
 #include "netsrcfilt/socket_helper.h"
 
+#include "platform/kernel/kernel.h"
+
 #include <cstring>
 
 namespace netsrc {
@@ -89,11 +91,14 @@ size_t CSocketHelper::Pending() const {
   return size_t(Waiting);
 }
 
-bool CSocketHelper::Drain(DWORD SilenceMs) {
+bool CSocketHelper::Drain(DWORD SilenceMs, DWORD LimitMs) {
   if (!isOpen())
     return false;
   static thread_local char Scratch[65536];
+  const DWORD Start = GetTickCount();
   while (Receive(Scratch, sizeof(Scratch), SilenceMs) > 0) {
+    if (GetTickCount() - Start >= LimitMs)
+      return false;
   }
   return true;
 }

@@ -29,9 +29,10 @@ public:
   // What the one receive call brought, 0 on time-out, error or a closed
   // connection (peerClosed() then tells the two apart).
   int Receive(void *Buffer, int Size, DWORD Milliseconds);
-  // Receives and drops bytes until SilenceMs pass without any; false
-  // without a socket.
-  bool Drain(DWORD SilenceMs);
+  // Receives and drops bytes until SilenceMs pass without any, for at most
+  // LimitMs in all: a peer that never stops sending does not hold the
+  // caller. False without a socket or when the limit ended it.
+  bool Drain(DWORD SilenceMs, DWORD LimitMs);
   // The bytes that have arrived and wait to be received: receives of that
   // many return at once. 0 without a socket or on error.
   size_t Pending() const;

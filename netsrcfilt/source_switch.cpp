@@ -53,7 +53,12 @@ void CSourceSwitch::Close() {
 
 HRESULT CSourceSwitch::SetPointer(LONGLONG Position) {
   netsrc::StreamSource *Source = active();
-  return Source && Source->SetPosition(Position) == 0 ? S_OK : S_FALSE;
+  if (!Source)
+    return S_FALSE;
+  if (Source->SetPosition(Position) == 0)
+    return S_OK;
+  const HRESULT Failure = Source->Failure();
+  return FAILED(Failure) ? Failure : S_FALSE;
 }
 
 HRESULT CSourceSwitch::Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Read) {
@@ -63,11 +68,24 @@ HRESULT CSourceSwitch::Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Re
   netsrc::StreamSource *Source = active();
   if (!Source)
     return S_FALSE;
-  return Source->Read(Buffer, Length, Aligned, Read) == 0 ? S_OK : S_FALSE;
+  const int Refused = Source->Read(Buffer, Length, Aligned, Read);
+  if (Refused == 0 && *Read == Length)
+    return S_OK;
+  // Short: the end of what there is, or the source failed on the way.
+  const HRESULT Failure = Source->Failure();
+  return FAILED(Failure) ? Failure : S_FALSE;
+}
+
+bool CSourceSwitch::Held() {
+  netsrc::StreamSource *Source = active();
+  return Source && Source->Held();
 }
 
 bool CSourceSwitch::ServesAtOnce(LONGLONG Position, LONG Length) {
   netsrc::StreamSource *Source = active();
+  // A held request waits for the hold to end, on the queue's thread.
+  if (Source && Source->Held())
+    return false;
   // An unknown mode refuses at once. Even a read of nothing sets the
   // position, which may wait.
   return !Source || (Length >= 0 && Source->ServesAtOnce(Position, DWORD(Length)));

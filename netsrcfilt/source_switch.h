@@ -35,7 +35,8 @@ public:
   void PauseHook();
   void StopHook() { m_ServerTape.SetFilterState(netsrc::FilterRunState::Stopped); }
 
-  // CAsyncStream: S_OK when the source did it, S_FALSE when it refused.
+  // CAsyncStream: S_OK when the source did it, S_FALSE when it refused or
+  // came short of the bytes asked for, the source's error when it failed.
   HRESULT SetPointer(LONGLONG Position) override;
   HRESULT Read(BYTE *Buffer, DWORD Length, BOOL Aligned, LPDWORD Read) override;
   LONGLONG Size(LONGLONG *Available = nullptr) override;
@@ -44,6 +45,9 @@ public:
   void Unlock() override { m_Lock.Unlock(); }
   // The active source's answer (StreamSource::ServesAtOnce), under the lock.
   bool ServesAtOnce(LONGLONG Position, LONG Length);
+  // True while the active source holds its stream (paused with a hold):
+  // requests then wait rather than being refused. Without the lock.
+  bool Held();
   // Held by whoever changes a source while requests may be read.
   CCritSec *SourceLock() { return &m_Lock; }
 

@@ -2,6 +2,7 @@
 // for done and 1 for refused; positions and lengths are byte counts.
 #pragma once
 
+#include "platform/com/com.h"
 #include "platform/kernel/kernel.h"
 
 #include <cstdint>
@@ -26,6 +27,13 @@ public:
   // saves two thread switches. Called under the stream's lock; false when
   // in doubt.
   virtual bool ServesAtOnce(int64_t Position, DWORD Length) { return false; }
+  // Why the last position or read was refused or came short: S_FALSE when
+  // that is all there is (the end, or what has been written so far), an
+  // error when the source failed (its server went away or fell silent).
+  virtual HRESULT Failure() const { return S_FALSE; }
+  // True while every request must wait (a hold on a paused stream); such a
+  // request is not refused, it waits until this ends.
+  virtual bool Held() const { return false; }
 };
 
 } // namespace netsrc

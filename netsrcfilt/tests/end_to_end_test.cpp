@@ -339,6 +339,57 @@ TEST_P(EndToEndCases, TheSoundLastsAsLongAsFfmpegsDecode) {
   ASSERT_EQ(Control->Stop(), S_OK);
 }
 
+// Ten seconds played on the graph's clock, as the player plays: the
+// stream's start-up reads (its head, its tail for the duration, the walk
+// from the start) once stalled the first pictures by two seeks of the
+// server's stream, and the decoder, told they came late, left out 15 of
+// them. Every picture shows now.
+TEST_F(EndToEndTest, RealTimePlayOverTheNetworkShowsEveryPicture) {
+  constexpr uint32_t Pictures = 300;
+  const std::vector<uint8_t> Stream = suiteStream(Pictures);
+  // Longer than the source's cache: its tail is read after a seek.
+  ASSERT_GT(Stream.size(), size_t(4) << 20);
+  const unsigned Tape = makeTape("played", Stream);
+  ASSERT_TRUE(startServer());
+  ASSERT_EQ(build(ServerTape, "127.0.0.1:" + std::to_string(Tape) + "P=" +
+                                  tavisk::computeLoginToken(Key, 0x7F000001)),
+            S_OK);
+  ASSERT_EQ(Control->Run(), S_OK);
+  LONG Code = 0;
+  ASSERT_EQ(Events->WaitForCompletion(60000, &Code), S_OK);
+  EXPECT_EQ(Code, EC_COMPLETE);
+  EXPECT_EQ(Video->samples().size(), size_t(Pictures));
+  ASSERT_EQ(Control->Stop(), S_OK);
+}
+
+// The player's pause with a hold on the real server: the server's transfer
+// stops while the graph is paused, and run again the recording plays on
+// from where it stopped, every picture of it.
+TEST_F(EndToEndTest, AHeldPausePlaysOnWhenRunAgain) {
+  constexpr uint32_t Pictures = 45;
+  const std::vector<uint8_t> Stream = suiteStream(Pictures);
+  const unsigned Tape = makeTape("held", Stream);
+  ASSERT_TRUE(startServer());
+  ASSERT_EQ(build(ServerTape, "127.0.0.1:" + std::to_string(Tape) + "P=" +
+                                  tavisk::computeLoginToken(Key, 0x7F000001)),
+            S_OK);
+  IBaseFilter *Source = nullptr;
+  ASSERT_EQ(Graph->FindFilterByName("Network Source", &Source), S_OK);
+  ISourceControl *Hold = nullptr;
+  Source->QueryInterface(IID_ISourceControl, reinterpret_cast<void **>(&Hold));
+  Source->Release();
+  ASSERT_TRUE(Hold);
+  EXPECT_EQ(Hold->SetHold(1), S_OK);
+  ASSERT_EQ(Clockless->SetSyncSource(nullptr), S_OK);
+  ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+  OAFilterState State = 0;
+  Control->GetState(500, &State);
+  Hold->Release();
+  ASSERT_NO_FATAL_FAILURE(play());
+  EXPECT_EQ(Video->samples().size(), size_t(Pictures));
+  ASSERT_EQ(Control->Stop(), S_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, EndToEndCases, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case> &Info) {
                            std::string Name;

@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
 // Bytes in memory; positions past RefuseFrom are refused, and reads stop
-// short at ShortAt. A read can be held until the test lets it go.
+// short at ShortAt, failing with Error when it is one. A read can be held
+// until the test lets it go.
 class MemoryStream : public CAsyncStream {
 public:
   explicit MemoryStream(size_t Size) : Bytes(Size) {
@@ -37,7 +39,7 @@ public:
     std::copy_n(Bytes.begin() + Position, *Read, Buffer);
     ReadBy.push_back(std::this_thread::get_id());
     ++Reads;
-    return *Read == Length ? S_OK : S_FALSE;
+    return *Read == Length ? S_OK : Error;
   }
   LONGLONG Size(LONGLONG *Available) override {
     if (Available)
@@ -52,6 +54,7 @@ public:
   LONGLONG Position = 0;
   LONGLONG RefuseFrom = 1 << 30;
   LONGLONG ShortAt = 1 << 30;
+  HRESULT Error = S_FALSE;
   std::atomic<bool> Hold{false};
   CAMEvent Entered{FALSE};
   CAMEvent Release{TRUE};
@@ -82,18 +85,22 @@ TEST(RequestQueue, ResultsOfReads) {
     LONGLONG ShortAt;
     HRESULT Result;
     LONG Actual;
+    HRESULT Error = S_FALSE; // the stream's, for a read it cuts short
   } Cases[] = {
       {"whole read", 100, 400, 1 << 30, 1 << 30, S_OK, 400},
       {"short read ending at the stream's end", 9000, 1000, 1 << 30, 1 << 30, S_OK, 808},
       {"short read mid-stream", 0, 1000, 1 << 30, 600, E_FAIL, 600},
       {"refused position", 5000, 100, 4000, 1 << 30, E_FAIL, 0},
       {"zero bytes at the end", 9808, 0, 1 << 30, 1 << 30, S_OK, 0},
+      // A source whose server went away: its error, not the short read's.
+      {"the stream's own error", 0, 1000, 1 << 30, 600, E_ABORT, 600, E_ABORT},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
     MemoryStream Stream(9808);
     Stream.RefuseFrom = C.RefuseFrom;
     Stream.ShortAt = C.ShortAt;
+    Stream.Error = C.Error;
     CAsyncRequestQueue Queue(&Stream);
     std::vector<uint8_t> Buffer(std::max<LONG>(C.Length, 1), 0xEE);
     int Context = 0;
@@ -276,6 +283,42 @@ TEST(RequestQueue, ATimedWaitForARequestThatMayWaitStaysTimed) {
   EXPECT_EQ(F.User, 5u);
   EXPECT_EQ(Buffer[0], Stream.Bytes[100]);
   EXPECT_NE(Stream.ReadBy.at(0), std::this_thread::get_id());
+}
+
+
+// While the stream is held (a paused stream whose transfer is held) a
+// request waits, unread, instead of being refused; it is read once the hold
+// ends, and a flush ends the wait at once.
+TEST(RequestQueue, AHeldStreamsRequestsWaitUntilTheHoldEnds) {
+  MemoryStream Stream(100000);
+  CAsyncRequestQueue Queue(&Stream);
+  std::atomic<bool> Held{true};
+  std::atomic<int> Asked{0};
+  Queue.SetHeldCheck([&] {
+    ++Asked;
+    return Held.load();
+  });
+  std::vector<uint8_t> Buffer(1000);
+  ASSERT_EQ(Queue.Request(5000, 1000, FALSE, Buffer.data(), nullptr, 1), S_OK);
+  // The worker looks again and again, and reads nothing meanwhile.
+  for (int Tries = 0; Asked < 3 && Tries < 5000; ++Tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(Asked.load(), 3);
+  EXPECT_EQ(next(Queue, 0).Result, VFW_E_TIMEOUT);
+  EXPECT_EQ(Stream.Reads, 0);
+  Held = false;
+  const Finished Read = next(Queue);
+  EXPECT_EQ(Read.Result, S_OK);
+  EXPECT_EQ(Read.Actual, 1000);
+  EXPECT_EQ(Buffer[0], Stream.Bytes[5000]);
+
+  Held = true;
+  ASSERT_EQ(Queue.Request(0, 1000, FALSE, Buffer.data(), nullptr, 2), S_OK);
+  EXPECT_EQ(Queue.BeginFlush(), S_OK);
+  const Finished Flushed = next(Queue);
+  EXPECT_EQ(Flushed.User, 2u);
+  EXPECT_TRUE(FAILED(Flushed.Result));
+  EXPECT_EQ(Queue.EndFlush(), S_OK);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "streaming_tape.h"
 
 #include "common/secret_digest.h"
+#include "netsrcfilt/request_queue.h"
 #include "netsrcfilt/server_tape_source.h"
+#include "netsrcfilt/source_switch.h"
 #include "netsrcfilt/source_waits.h"
 
 #include <cstdlib>
@@ -108,6 +110,29 @@ TEST_F(ServerTapeTest, CachedPositionsSendNothingAndOthersPauseSeekAndResume) {
   expectRead(Source, Content, Far + 100000, 32768);
 }
 
+// The splitter's start-up reads: the head, the tail for the duration, then
+// the walk from the start. Only the tail makes the server seek; the head
+// is read again from what came at open.
+TEST_F(ServerTapeTest, TheHeadStaysAtHandAfterASeekToTheTail) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 8 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  ServerTapeSource Source;
+  ASSERT_EQ(Source.Open(name().c_str()), 0);
+  Source.SetConnectPhase(0);
+  const size_t Opened = Server.lines().size();
+  expectRead(Source, Content, 0, 256 * 1024);
+  const int64_t Tail = int64_t(Content.size()) - 256 * 1024;
+  expectRead(Source, Content, Tail, 256 * 1024);
+  EXPECT_EQ(linesSince(Opened), (std::vector<std::string>{"PauseSSG 7", "SeekSSG 7 0 " + std::to_string(Tail),
+                                                          "ResumeSSG 7"}));
+  const size_t Seeked = Server.lines().size();
+  for (int64_t At = 0; At < ServerTapeSource::HeadBytes; At += 32768)
+    expectRead(Source, Content, At, 32768);
+  EXPECT_EQ(linesSince(Seeked), std::vector<std::string>{});
+  // Past the head the walk goes on from the server.
+  expectRead(Source, Content, ServerTapeSource::HeadBytes, 32768);
+}
+
 TEST_F(ServerTapeTest, HoldWhilePausedStopsTheStreamAndRefusesPositions) {
   const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 12 * 1024 * 1024);
   StreamingTape Tape(Server, Content);
@@ -131,6 +156,82 @@ TEST_F(ServerTapeTest, HoldWhilePausedStopsTheStreamAndRefusesPositions) {
   Source.SetFilterState(FilterRunState::Running);
   Source.SetHold(0);
   expectRead(Source, Content, 900000, 32768);
+}
+
+// Reads that start past the end, as the splitter's synchronous reads make
+// them: they fail and leave the buffer alone, never bringing the bytes of
+// the position read before. A read cut by the end is short, not failed.
+TEST_F(ServerTapeTest, ReadsPastTheEndFailAndTouchNothing) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 5 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  CSourceSwitch Switch;
+  Switch.SetMode(ServerTape);
+  ASSERT_EQ(Switch.Open(name().c_str()), 0);
+  Switch.EndConnectPhase(0);
+  CAsyncRequestQueue Queue(&Switch);
+  const LONGLONG Size = LONGLONG(Content.size());
+  std::vector<uint8_t> Buffer(4096);
+  ASSERT_EQ(Queue.SyncRead(Size - 8192, 4096, Buffer.data()), S_OK);
+  EXPECT_EQ(Buffer[0], Content[size_t(Size) - 8192]);
+  for (LONGLONG Past : {Size + 1, Size + 100000, LONGLONG(1) << 40}) {
+    SCOPED_TRACE(Past);
+    std::fill(Buffer.begin(), Buffer.end(), 0xEE);
+    EXPECT_TRUE(FAILED(Queue.SyncRead(Past, 4096, Buffer.data())));
+    EXPECT_EQ(Buffer, std::vector<uint8_t>(4096, 0xEE));
+    // The source itself takes such a position and reads nothing there.
+    ServerTapeSource *Source = Switch.ServerTapeSource();
+    ASSERT_EQ(Source->SetPosition(Past), 0);
+    DWORD Actual = 7;
+    Source->Read(Buffer.data(), 4096, FALSE, &Actual);
+    EXPECT_EQ(Actual, 0u);
+    EXPECT_EQ(Buffer, std::vector<uint8_t>(4096, 0xEE));
+  }
+  EXPECT_EQ(Queue.SyncRead(Size - 100, 4096, Buffer.data()), S_FALSE);
+  EXPECT_EQ(Buffer[99], Content.back());
+}
+
+// A server that states the largest length there is: the reader states it
+// as it is and reads the bytes there are, where the sample arithmetic once
+// overflowed and cut every read to nothing.
+TEST_F(ServerTapeTest, TheLargestStatedLengthReadsAsAnyOther) {
+  const std::vector<uint8_t> Content = mpegBytes(Mpeg2Rate10000, 4 * 1024 * 1024);
+  StreamingTape Tape(Server, Content);
+  Tape.StatedSize = "9223372036854775807";
+  CNetSourceFilter *Filter = makeFilter();
+  Filter->SetSourceMode(ServerTape);
+  ASSERT_EQ(Filter->Load(name().c_str(), nullptr), S_OK);
+  CNetSourcePin *Pin = pinOf(Filter);
+  LONGLONG Total = 0, Available = 0;
+  ASSERT_EQ(Pin->Length(&Total, &Available), S_OK);
+  EXPECT_EQ(Total, INT64_MAX);
+  // Connected, as a splitter connects: the reads bring the server's bytes.
+  IAsyncReader *Reader = nullptr;
+  ASSERT_EQ(Pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&Reader)), S_OK);
+  Reader->Release();
+  ASSERT_EQ(Pin->CompleteConnect(nullptr), S_OK);
+  IMemAllocator *Allocator = nullptr;
+  ALLOCATOR_PROPERTIES Want{1, 65536, 1, 0};
+  ASSERT_EQ(Pin->RequestAllocator(nullptr, &Want, &Allocator), S_OK);
+  ASSERT_EQ(Allocator->Commit(), S_OK);
+  IMediaSample *Sample = nullptr;
+  ASSERT_EQ(Allocator->GetBuffer(&Sample, nullptr, nullptr, 0), S_OK);
+  for (LONGLONG At : {LONGLONG(0), LONGLONG(1) << 20}) {
+    SCOPED_TRACE(At);
+    REFERENCE_TIME From = At * UNITS, To = (At + 65536) * UNITS;
+    Sample->SetTime(&From, &To);
+    EXPECT_EQ(Pin->SyncReadAligned(Sample), S_OK);
+    EXPECT_EQ(Sample->GetActualDataLength(), 65536);
+    BYTE *Data = nullptr;
+    Sample->GetPointer(&Data);
+    EXPECT_EQ(Data[100], Content[size_t(At) + 100]);
+  }
+  // Times no stream reaches are refused, not wrapped.
+  REFERENCE_TIME From = -UNITS, To = 0;
+  Sample->SetTime(&From, &To);
+  EXPECT_TRUE(FAILED(Pin->SyncReadAligned(Sample)));
+  Sample->Release();
+  Allocator->Decommit();
+  Allocator->Release();
 }
 
 TEST_F(ServerTapeTest, AnEndNoticeDuringAVerbAnswersNothing) {

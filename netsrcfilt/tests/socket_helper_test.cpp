@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace netsrc {
 namespace {
 
@@ -48,9 +51,31 @@ TEST_F(SocketHelperTest, WaitsEndOnTimeAndAClosedPeerIsNotSilence) {
   // A drain ends only after its silence, with what came before it gone.
   ASSERT_EQ(send(Peer, "xyz", 3, 0), 3);
   Start = GetTickCount();
-  EXPECT_TRUE(Helper.Drain(100));
+  EXPECT_TRUE(Helper.Drain(100, 5000));
   EXPECT_GE(GetTickCount() - Start, 90u);
   EXPECT_EQ(Helper.Receive(Buffer, sizeof(Buffer), 10), 0);
+
+  // A peer that never stops sending ends the drain at its limit, not never.
+  std::atomic<bool> Sending{true};
+  // Without blocking, so that the sender sees its stop with the buffers full.
+  u_long On = 1;
+  ioctlsocket(Peer, FIONBIO, &On);
+  std::thread Sender([&] {
+    const char Block[4096] = {};
+    while (Sending)
+      if (send(Peer, Block, sizeof(Block), 0) <= 0)
+        Sleep(1);
+  });
+  Start = GetTickCount();
+  EXPECT_FALSE(Helper.Drain(100, 300));
+  const DWORD Took = GetTickCount() - Start;
+  Sending = false;
+  Sender.join();
+  EXPECT_GE(Took, 300u);
+  EXPECT_LT(Took, 2000u);
+  EXPECT_TRUE(Helper.Drain(20, 5000));
+  On = 0;
+  ioctlsocket(Peer, FIONBIO, &On);
 
   closesocket(Peer);
   Start = GetTickCount();
@@ -59,7 +84,7 @@ TEST_F(SocketHelperTest, WaitsEndOnTimeAndAClosedPeerIsNotSilence) {
   EXPECT_TRUE(Helper.peerClosed());
   EXPECT_TRUE(Helper.Close());
   EXPECT_FALSE(Helper.isOpen());
-  EXPECT_FALSE(Helper.Drain(10)) << "no socket";
+  EXPECT_FALSE(Helper.Drain(10, 10)) << "no socket";
   closesocket(Listener);
   WSACleanup();
 }

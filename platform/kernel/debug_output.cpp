@@ -23,7 +23,7 @@ extern "C" void OutputDebugString(LPCSTR Text) {
   // Opened for each line: the folder decides, so a trace can be switched on
   // and off while the process runs. O_APPEND writes of one line each keep
   // the lines of several threads whole.
-  int File = ::open(debugTraceFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int File = ::open(debugTraceFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (File < 0)
     return;
   const size_t Length = std::strlen(Text);

@@ -6,6 +6,7 @@
 #include "platform/kernel/internal/file_object.h"
 #include "platform/kernel/internal/host_calls.h"
 #include "platform/kernel/internal/paths.h"
+#include "platform/kernel/internal/root_modes.h"
 
 #include <chrono>
 #include <cstdio>
@@ -67,7 +68,7 @@ DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LP
 static std::string tempFolder() {
   std::string Folder = "C:\\Temp";
   if (std::optional<ResolvedPath> R = resolveSuitePath(Folder); R && !R->Exists && R->ParentExists)
-    hostCalls().mkdir(R->Host.c_str(), 0777);
+    hostCalls().mkdir(R->Host.c_str(), creationMode(R->Host, true));
   return Folder + "\\";
 }
 

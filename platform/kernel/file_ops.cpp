@@ -208,7 +208,7 @@ BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   return MoveFileEx(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
-BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   // Under the name lock, so a folder made meanwhile in another spelling counts.
   MachineLock NameLock("names");
   std::optional<ResolvedPath> R = resolveArgument(lpPathName);
@@ -220,10 +220,12 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     return fail(ERROR_PATH_NOT_FOUND);
   if (R->OnDrive.readOnly())
     return fail(ERROR_WRITE_PROTECT);
-  if (hostCalls().mkdir(R->Host.c_str(), 0777) != 0) {
+  const Sharing How = sharingOf(lpSecurityAttributes);
+  if (hostCalls().mkdir(R->Host.c_str(), creationMode(R->Host, true, How)) != 0) {
     setLastErrorFromErrno(MissingIs::Path);
     return FALSE;
   }
+  finishCreation(R->Host, true, How);
   return TRUE;
 }
 

@@ -100,7 +100,7 @@ static std::shared_ptr<FileObject> openDirectoryObject(const ResolvedPath &R, DW
 }
 
 std::shared_ptr<FileObject> openFileObject(const char *SuitePath, DWORD Access, DWORD ShareMode,
-                                           DWORD Disposition, DWORD Flags) {
+                                           DWORD Disposition, DWORD Flags, Sharing How) {
   if (!SuitePath || Disposition < CREATE_NEW || Disposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -165,8 +165,10 @@ std::shared_ptr<FileObject> openFileObject(const char *SuitePath, DWORD Access, 
   if (!R->Exists) {
     // Create exclusively, so a file that appeared meanwhile is treated as
     // existing rather than silently truncated or reported as new.
-    F->Fd = robustOpen(R->Host.c_str(), HostFlags | O_CREAT | O_EXCL, 0666);
+    F->Fd = robustOpen(R->Host.c_str(), HostFlags | O_CREAT | O_EXCL, creationMode(R->Host, false, How));
     Created = F->Fd >= 0;
+    if (Created)
+      finishCreation(R->Host, false, How);
     if (!Created && errno != EEXIST) {
       setLastErrorFromErrno(MissingIs::Path);
       return nullptr;
@@ -370,10 +372,11 @@ using namespace tavisk::kernel;
 
 // ---- The exported calls ----------------------------------------------------
 
-HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
-                  DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-  std::shared_ptr<FileObject> F =
-      openFileObject(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                  LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                  DWORD dwFlagsAndAttributes, HANDLE) {
+  std::shared_ptr<FileObject> F = openFileObject(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
+                                                 dwFlagsAndAttributes, sharingOf(lpSecurityAttributes));
   if (!F)
     return INVALID_HANDLE_VALUE;
   DWORD Code = GetLastError();

@@ -68,6 +68,10 @@ HRESULT ByteSource::read(LONGLONG Position, std::vector<uint8_t> &Out, LONG *Got
     if (Sample)
       Sample->Release();
   }
+  // A position whose bytes no sample time can name (far past any real
+  // stream's end, where a seek may aim) holds nothing.
+  if (Position < 0 || Position > kLastPosition)
+    return S_FALSE;
   // The request starts on the reader's alignment; the bytes before Position
   // are read and left out.
   const LONGLONG Start = Position / Align * Align;

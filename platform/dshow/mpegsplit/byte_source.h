@@ -19,6 +19,9 @@ public:
   // Sources that present 2352 bytes for every 2324 stored follow a
   // sequential read byte for byte only when it goes in steps of this size.
   static constexpr LONG kChunkBytes = 32 * 1024;
+  // The last position a read may start at: a sample's times name its bytes
+  // in 100 ns units, which must not overflow.
+  static constexpr LONGLONG kLastPosition = INT64_MAX / UNITS - kChunkBytes;
 
   explicit ByteSource(IAsyncReader *Reader);
   ~ByteSource();
@@ -26,9 +29,10 @@ public:
   ByteSource &operator=(const ByteSource &) = delete;
 
   // Appends up to kChunkBytes read at Position to Out and says how many
-  // came. S_OK for a whole chunk; S_FALSE when fewer came (the end); an
-  // error when the read failed; VFW_E_WRONG_STATE when Stop was raised
-  // while the reader still had the request.
+  // came. S_OK for a whole chunk; S_FALSE when fewer came (the end, or a
+  // position past kLastPosition); an error when the read failed;
+  // VFW_E_WRONG_STATE when Stop was raised while the reader still had the
+  // request.
   HRESULT read(LONGLONG Position, std::vector<uint8_t> &Out, LONG *Got, const std::atomic<bool> &Stop);
 
   // Length bytes at Position read at once, beside the queued requests (the

@@ -43,10 +43,26 @@ int firstTemporalReference(const uint8_t *Data, size_t Size, size_t From) {
   return Data[At + 4] << 2 | Data[At + 5] >> 6;
 }
 
-// Bytes at BytesPerSecond for Time, without overflow for long streams.
+// Bytes at BytesPerSecond for Time, without overflow for long streams; a
+// time too far for any stream saturates.
 LONGLONG bytesFor(REFERENCE_TIME Time, LONGLONG BytesPerSecond) {
+  if (BytesPerSecond <= 0 || Time / UNITS > INT64_MAX / BytesPerSecond - 1)
+    return BytesPerSecond <= 0 ? 0 : INT64_MAX;
   return Time / UNITS * BytesPerSecond + Time % UNITS * BytesPerSecond / UNITS;
 }
+
+// The time Bytes take at BytesPerSecond; saturates for a stated length no
+// stream has.
+REFERENCE_TIME timeFor(LONGLONG Bytes, LONGLONG BytesPerSecond) {
+  if (Bytes / BytesPerSecond > INT64_MAX / UNITS - 1)
+    return MAX_TIME;
+  return Bytes / BytesPerSecond * UNITS + Bytes % BytesPerSecond * UNITS / BytesPerSecond;
+}
+
+// How the reader reports a read that came short before its stated length:
+// what a stream still being written has not written yet. That is an end,
+// as a short read is; any other failure is the reader's own error.
+bool endsTheStream(HRESULT Read) { return SUCCEEDED(Read) || Read == E_FAIL; }
 
 } // namespace
 
@@ -191,8 +207,14 @@ STDMETHODIMP MpegSplitter::Pause() {
   HRESULT Result = CBaseFilter::Pause();
   if (FAILED(Result) || !FromStop)
     return Result;
-  if (Source && !Outputs.empty())
+  if (Source && !Outputs.empty()) {
+    // The timing first, while the graph is still pausing: a source that
+    // seeks for the stream's tail (a server recording) stalls here, before
+    // a graph that runs starts its clock, not under the first pictures,
+    // which would come late.
+    timing();
     startPulling();
+  }
   return Result;
 }
 
@@ -264,7 +286,9 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
   size_t Done = 0, VideoBytes = 0;
   bool Share = false;
   LONGLONG Position = From.WalkFrom, BufferAt = From.WalkFrom;
-  bool AtEnd = false, Finished = false;
+  // A start past the end (a seek beyond the duration) has nothing to walk.
+  bool AtEnd = Start > SegmentStop, Finished = false;
+  HRESULT Failed = S_OK;
   while (!Stopping && !AtEnd && !Finished) {
     Share = Done > 0 && VideoBytes * 2 >= Done;
     VideoBytes = 0;
@@ -284,9 +308,13 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
     BufferAt += LONGLONG(Done);
     Done = 0;
     LONG Got = 0;
-    // A short read or a failed one ends the stream: what a growing stream
-    // has not written yet is not waited for here.
-    AtEnd = Source->read(Position, *Buffer, &Got, Stopping) != S_OK || Got == 0;
+    // A short read ends the stream: what a growing stream has not written
+    // yet is not waited for here. A reader's error ends it too, but as an
+    // error (a server gone is not the end of its recording).
+    const HRESULT Read = Source->read(Position, *Buffer, &Got, Stopping);
+    AtEnd = Read != S_OK || Got == 0;
+    if (!endsTheStream(Read) && Read != VFW_E_WRONG_STATE)
+      Failed = Read;
     Position += Got;
     while (!Stopping) {
       const LONGLONG UnitAt = BufferAt + LONGLONG(Done);
@@ -310,6 +338,12 @@ void MpegSplitter::pull(Entry From, REFERENCE_TIME Start, REFERENCE_TIME Stop, d
   }
   if (Stopping)
     return;
+  if (FAILED(Failed)) {
+    // What was read before the failure still plays; the graph learns of the
+    // error rather than of an end.
+    NotifyEvent(EC_ERRORABORT, Failed, 0);
+    return;
+  }
   for (StreamState &S : Streams) {
     QueuedUnit End;
     End.What = QueuedUnit::EndOfStream;
@@ -489,7 +523,7 @@ MpegSplitter::Timing MpegSplitter::measureTiming() {
   const LONGLONG MuxBytes = LONGLONG(Head.MuxRate) * 50;
   if (MuxBytes > 0) {
     T.BytesPerSecond = MuxBytes;
-    T.Duration = TotalBytes / MuxBytes * UNITS + TotalBytes % MuxBytes * UNITS / MuxBytes;
+    T.Duration = timeFor(TotalBytes, MuxBytes);
   }
   LONGLONG Total = 0, Available = 0;
   Source->length(&Total, &Available);

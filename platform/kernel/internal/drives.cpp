@@ -7,6 +7,7 @@
 #include "platform/kernel/internal/host_io.h"
 #include "platform/kernel/internal/ini.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/internal/root_modes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -139,8 +140,8 @@ static std::string formatTable(const std::vector<DriveDefinition> &Defs) {
 
 static void ensureDefaultCFolder() {
   std::string Drives = machineRoot() + "/drives";
-  hostCalls().mkdir(Drives.c_str(), 0777);
-  hostCalls().mkdir(defaultCFolder().c_str(), 0777);
+  hostCalls().mkdir(Drives.c_str(), 0700);
+  hostCalls().mkdir(defaultCFolder().c_str(), 0700);
 }
 
 // Brings the cache up to date with the file; call with the cache locked.
@@ -210,7 +211,7 @@ template <class Change> static DWORD updateTable(Change &&Apply) {
     return A.Letter < B.Letter;
   });
   std::string Drives = machineRoot() + "/drives";
-  hostCalls().mkdir(Drives.c_str(), 0777);
+  hostCalls().mkdir(Drives.c_str(), 0700);
   if (int E = replaceHostFile(tablePath(), formatTable(Defs)))
     return errorFromErrno(E, MissingIs::Path);
   TableCache &C = cache();
@@ -238,7 +239,7 @@ DWORD defineDrive(const DriveDefinition &Definition) {
       return ERROR_PATH_NOT_FOUND;
     for (size_t Pos = 1; Pos <= Folder.size(); ++Pos)
       if (Pos == Folder.size() || Folder[Pos] == '/')
-        hostCalls().mkdir(Folder.substr(0, Pos).c_str(), 0777);
+        hostCalls().mkdir(Folder.substr(0, Pos).c_str(), creationMode(Folder.substr(0, Pos), true));
     if (hostCalls().stat(Folder.c_str(), &St) != 0)
       return ERROR_PATH_NOT_FOUND;
   }

@@ -5,6 +5,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/internal/drives.h"
 #include "platform/kernel/internal/object.h"
+#include "platform/kernel/internal/root_modes.h"
 #include "platform/kernel/internal/share.h"
 
 #include <memory>
@@ -34,8 +35,10 @@ public:
 
 // CreateFile without the handle: the object, or null with last error set.
 // Sets last error to ERROR_ALREADY_EXISTS or 0 on success, as CreateFile does.
+// A file it creates in the machine root is private unless How shares it.
 std::shared_ptr<FileObject> openFileObject(const char *SuitePath, DWORD Access, DWORD ShareMode,
-                                           DWORD Disposition, DWORD FlagsAndAttributes);
+                                           DWORD Disposition, DWORD FlagsAndAttributes,
+                                           Sharing How = Sharing::Private);
 
 // ReadFile/WriteFile on an object (Offset null: at and past the file pointer).
 bool readFileObject(FileObject &F, void *Buffer, DWORD Length, DWORD &Done, const uint64_t *Offset);

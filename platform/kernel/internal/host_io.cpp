@@ -2,6 +2,7 @@
 
 #include "platform/kernel/internal/host_calls.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/internal/root_modes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +45,8 @@ int readHostFile(const std::string &HostPath, std::string &Bytes) {
 }
 
 int replaceHostFile(const std::string &HostPath, const std::string &Bytes) {
-  mode_t Mode = 0666; // umask applies at open
+  // A new file in the machine root is private; the umask applies besides.
+  const mode_t Mode = creationMode(HostPath, false);
   struct stat Old;
   bool HadOld = hostCalls().stat(HostPath.c_str(), &Old) == 0;
   std::string Temp = HostPath + ".tmp" + std::to_string(::getpid());
@@ -66,7 +68,8 @@ int replaceHostFile(const std::string &HostPath, const std::string &Bytes) {
 
 MachineLock::MachineLock(const char *Name) {
   std::string Path = machineRunDir() + "/" + Name + ".lock";
-  Fd = robustOpen(Path.c_str(), O_RDWR | O_CREAT, 0666);
+  // Only this user may open it: another user's lock on it would hold ours.
+  Fd = robustOpen(Path.c_str(), O_RDWR | O_CREAT, 0600);
   if (Fd < 0)
     return; // the run folder is gone: go on unlocked rather than fail reads
   struct flock L = {};

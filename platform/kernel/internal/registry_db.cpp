@@ -2,6 +2,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/internal/root_modes.h"
 #include "platform/kernel/registry_batch.h"
 
 #include <chrono>
@@ -108,6 +109,12 @@ LONG RegistryDb::open() {
   }
   Db = nullptr;
   std::string Path = machineRoot() + "/registry.sqlite";
+  // SQLite makes its write-ahead log and shared-memory files with the mode
+  // of the store: the store is made (or narrowed to) its user's alone, and
+  // so are the two it has already.
+  keepFilePrivate(Path);
+  narrowToUser(Path + "-wal");
+  narrowToUser(Path + "-shm");
   // While another process opens the store, SQLite can answer "busy" at once,
   // without its busy handler (the WAL switch and WAL recovery of a store no
   // connection holds): such an open is tried again, for as long as a busy

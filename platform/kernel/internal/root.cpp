@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <mutex>
 
 namespace tavisk::kernel {
@@ -37,8 +38,14 @@ static void ensureKnown(RootState &S) {
   std::string Root = chooseRoot();
   while (Root.size() > 1 && Root.back() == '/')
     Root.pop_back();
+  // The root and its run folder are made private; the run folder, which
+  // holds the locks, sockets and shared tables of this machine, is kept so
+  // even when it was made otherwise.
   std::error_code Ignored;
-  std::filesystem::create_directories(Root + "/run", Ignored);
+  std::filesystem::create_directories(std::filesystem::path(Root).parent_path(), Ignored);
+  ::mkdir(Root.c_str(), 0700);
+  ::mkdir((Root + "/run").c_str(), 0700);
+  ::chmod((Root + "/run").c_str(), 0700);
   S.Root = Root;
   S.Run = Root + "/run";
   S.Known = true;

@@ -46,8 +46,8 @@ static int openAndGate(const struct stat &St, std::string &Path) {
   std::string Folder = machineRunDir() + "/share";
   Path = lockFilePath(St);
   for (;;) {
-    hostCalls().mkdir(Folder.c_str(), 0777);
-    int Fd = robustOpen(Path.c_str(), O_RDWR | O_CREAT, 0666);
+    hostCalls().mkdir(Folder.c_str(), 0700);
+    int Fd = robustOpen(Path.c_str(), O_RDWR | O_CREAT, 0600);
     if (Fd < 0)
       return -1;
     lockByte(Fd, GateByte, F_WRLCK, true);

@@ -309,6 +309,9 @@ public:
   }
   HRESULT SetPointer(LONGLONG Position) override {
     At = Position;
+    if (Position < 0 || Position > Stated)
+      Outside = true;
+    Farthest = std::max<LONGLONG>(Farthest, Position);
     return S_OK;
   }
   HRESULT Read(BYTE *Buffer, DWORD Length, BOOL, LPDWORD Read) override {
@@ -344,6 +347,11 @@ public:
   void Lock() override { ReadLock.lock(); }
   void Unlock() override { ReadLock.unlock(); }
 
+  // A position before the start or past the stated end was asked for.
+  std::atomic<bool> Outside{false};
+  // The farthest position asked for.
+  std::atomic<LONGLONG> Farthest{0};
+
 private:
   const LONGLONG Stated;
   LONGLONG At = 0;
@@ -373,8 +381,10 @@ public:
 
 class GrowingTest : public SplitterTest {
 protected:
-  void build(const std::vector<uint8_t> &Head) {
-    Reader = new GrowingReader(LONGLONG(46800) * Spec.MuxRate * 50);
+  // Stated: the length the reader states; by default that of a stream
+  // still being written.
+  void build(const std::vector<uint8_t> &Head, LONGLONG Stated = 0) {
+    Reader = new GrowingReader(Stated ? Stated : LONGLONG(46800) * Spec.MuxRate * 50);
     Reader->stream().append(Head.data(), Head.size());
     IBaseFilter *AsFilter = add(asFilter(Reader), "Capsule");
     addRenderers();
@@ -460,6 +470,39 @@ TEST_F(GrowingTest, AFullQueueDrainsAndRefillsToTheEnd) {
     Reader->stream().close();
     expectEveryUnitInOrder();
   }
+}
+
+// A seek far past the end of a finished stream (so far that its bytes at
+// the stream's rate overflow a sample's times): nothing plays, the graph
+// completes, and the reader is never asked for a place outside the stream.
+TEST_F(GrowingTest, ASeekFarPastTheEndPlaysNothing) {
+  const std::vector<uint8_t> Stream = buildProgram(Spec);
+  build(Stream, LONGLONG(Stream.size()));
+  Reader->stream().close();
+  for (LONGLONG Target : {MAX_TIME / 2, LONGLONG(3600) * 24 * 365 * UNITS}) {
+    SCOPED_TRACE(Target);
+    pauseAndCue();
+    ASSERT_EQ(Seeking->SetPositions(&Target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
+    EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+    EXPECT_EQ(Video->samples().size(), 0u);
+    EXPECT_FALSE(Reader->stream().Outside);
+    ASSERT_EQ(Control->Stop(), S_OK);
+  }
+}
+
+// A finished stream's tail (read for its duration) is read while the graph
+// pauses, before a run starts the clock: a source that must seek for it
+// (a server recording) stalls there, not under the first pictures.
+TEST_F(GrowingTest, TheTailIsReadBeforeThePauseReturns) {
+  const std::vector<uint8_t> Stream = buildProgram(Spec);
+  build(Stream, LONGLONG(Stream.size()));
+  Reader->stream().close();
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  ASSERT_TRUE(SUCCEEDED(Control->Pause()));
+  EXPECT_GE(Reader->stream().Farthest, LONGLONG(Stream.size()) - 256 * 1024);
+  EXPECT_EQ(runToCompletion(), EC_COMPLETE);
+  EXPECT_EQ(Video->samples().size(), size_t(Spec.Pictures));
 }
 
 TEST_F(GrowingTest, StopReturnsWhileTheReaderWaits) {
