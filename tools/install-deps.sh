@@ -12,6 +12,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the suite calls
   libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
+  # the X display backend, and the X server and tools its tests drive it by;
+  # a Japanese font so the suite's Japanese texts show everywhere
+  libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
+  xvfb xdotool x11-apps x11-utils fonts-ipafont-gothic
   # outside tools that check what our codecs write and read (tests only)
   ffmpeg mpeg2dec nodejs
 )

@@ -1,6 +1,8 @@
 // Rendering windows to images and PNG files, and describing them as text.
 #include "platform/user/render.h"
 
+#include "platform/user/display.h"
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/png.h"
 #include "platform/user/internal/geometry.h"
@@ -323,6 +325,58 @@ LRESULT renderOwnToFile(const std::shared_ptr<Window> &W, RenderKind Kind, const
 namespace tavisk::ui {
 
 using namespace tavisk::user;
+
+// A plain window shows its surface as it is: no shape, no layered window
+// inside it to lay over.
+static bool showsSurfaceAsIs(const std::shared_ptr<Window> &Top) {
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  if (Top->Shape)
+    return false;
+  for (const auto &[Handle, W] : P.Windows) {
+    if (!W->Child || !(W->ExStyle & WS_EX_LAYERED) || !(W->Style & WS_VISIBLE))
+      continue;
+    std::shared_ptr<Window> Up = W;
+    for (int Depth = 0; Up && Up->Child && Depth < 1000; ++Depth) {
+      auto It = P.Windows.find(handleValue(Up->Parent));
+      Up = It == P.Windows.end() ? nullptr : It->second;
+    }
+    if (Up == Top)
+      return false;
+  }
+  return true;
+}
+
+bool windowPicture(HWND Handle, RECT &Area, Image &Out) {
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (!W || W->Child || W->MessageOnly)
+    return false;
+  RECT Rect;
+  {
+    std::lock_guard<std::mutex> Guard(processState().Lock);
+    Rect = W->Rect;
+  }
+  Area = RECT{std::max<LONG>(Area.left, 0), std::max<LONG>(Area.top, 0),
+              std::min<LONG>(Area.right, Rect.right - Rect.left),
+              std::min<LONG>(Area.bottom, Rect.bottom - Rect.top)};
+  if (Area.right <= Area.left || Area.bottom <= Area.top)
+    return false;
+  const Image Whole = showsSurfaceAsIs(W) ? pixelsOf(surfaceOf(W)) : composeOwn(W);
+  Out.Width = Area.right - Area.left;
+  Out.Height = Area.bottom - Area.top;
+  Out.Pixels.assign(static_cast<size_t>(Out.Width) * Out.Height, 0);
+  for (int Y = 0; Y < Out.Height; ++Y) {
+    const LONG Sy = Area.top + Y;
+    if (Sy >= Whole.Height)
+      break;
+    const LONG Columns = std::min<LONG>(Out.Width, Whole.Width - Area.left);
+    if (Columns > 0)
+      std::memcpy(&Out.Pixels[static_cast<size_t>(Y) * Out.Width],
+                  &Whole.Pixels[static_cast<size_t>(Sy) * Whole.Width + Area.left],
+                  static_cast<size_t>(Columns) * sizeof(uint32_t));
+  }
+  return true;
+}
 
 std::optional<Image> renderWindow(HWND Handle) {
   if (std::shared_ptr<Window> W = localWindow(Handle))
