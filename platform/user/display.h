@@ -56,6 +56,9 @@ TAVISK_PLATFORM_API void feedInput(const INPUT &In);
 // before its key and alpha are applied. False for a window that is not an
 // own top-level window, or an empty area.
 TAVISK_PLATFORM_API bool windowPicture(HWND Window, RECT &Area, Image &Out);
+// The same into Room pixels at Out, Area's width a row; false also when
+// the area does not fit.
+TAVISK_PLATFORM_API bool windowPictureInto(HWND Window, RECT &Area, uint32_t *Out, size_t Room);
 
 // Runs Work on the thread that owns Window when that thread next takes its
 // messages, before any window procedure sees the message that carries it.

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/png.h"
+#include "platform/gdi/surface_dc.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/owner.h"
 #include "platform/user/internal/paint.h"
@@ -347,10 +348,12 @@ static bool showsSurfaceAsIs(const std::shared_ptr<Window> &Top) {
   return true;
 }
 
-bool windowPicture(HWND Handle, RECT &Area, Image &Out) {
+// The window's rectangle when it is an own top-level window, with Area
+// clipped to it.
+static std::shared_ptr<Window> pictureArea(HWND Handle, RECT &Area) {
   std::shared_ptr<Window> W = localWindow(Handle);
   if (!W || W->Child || W->MessageOnly)
-    return false;
+    return nullptr;
   RECT Rect;
   {
     std::lock_guard<std::mutex> Guard(processState().Lock);
@@ -360,22 +363,45 @@ bool windowPicture(HWND Handle, RECT &Area, Image &Out) {
               std::min<LONG>(Area.right, Rect.right - Rect.left),
               std::min<LONG>(Area.bottom, Rect.bottom - Rect.top)};
   if (Area.right <= Area.left || Area.bottom <= Area.top)
-    return false;
-  const Image Whole = showsSurfaceAsIs(W) ? pixelsOf(surfaceOf(W)) : composeOwn(W);
-  Out.Width = Area.right - Area.left;
-  Out.Height = Area.bottom - Area.top;
-  Out.Pixels.assign(static_cast<size_t>(Out.Width) * Out.Height, 0);
-  for (int Y = 0; Y < Out.Height; ++Y) {
+    return nullptr;
+  return W;
+}
+
+static bool pictureInto(const std::shared_ptr<Window> &W, const RECT &Area, uint32_t *Out) {
+  if (showsSurfaceAsIs(W) && gdi::copySurfacePixels(surfaceOf(W), Area, Out))
+    return true;
+  const Image Whole = composeOwn(W);
+  const LONG Width = Area.right - Area.left;
+  for (LONG Y = 0; Y < Area.bottom - Area.top; ++Y) {
+    uint32_t *Row = Out + static_cast<size_t>(Y) * Width;
+    std::fill(Row, Row + Width, 0);
     const LONG Sy = Area.top + Y;
-    if (Sy >= Whole.Height)
-      break;
-    const LONG Columns = std::min<LONG>(Out.Width, Whole.Width - Area.left);
-    if (Columns > 0)
-      std::memcpy(&Out.Pixels[static_cast<size_t>(Y) * Out.Width],
-                  &Whole.Pixels[static_cast<size_t>(Sy) * Whole.Width + Area.left],
+    const LONG Columns = std::min<LONG>(Width, Whole.Width - Area.left);
+    if (Sy < Whole.Height && Columns > 0)
+      std::memcpy(Row, &Whole.Pixels[static_cast<size_t>(Sy) * Whole.Width + Area.left],
                   static_cast<size_t>(Columns) * sizeof(uint32_t));
   }
   return true;
+}
+
+bool windowPictureInto(HWND Handle, RECT &Area, uint32_t *Out, size_t Room) {
+  std::shared_ptr<Window> W = pictureArea(Handle, Area);
+  if (!W || !Out ||
+      static_cast<size_t>(Area.right - Area.left) * static_cast<size_t>(Area.bottom - Area.top) > Room)
+    return false;
+  return pictureInto(W, Area, Out);
+}
+
+bool windowPicture(HWND Handle, RECT &Area, Image &Out) {
+  std::shared_ptr<Window> W = pictureArea(Handle, Area);
+  if (!W)
+    return false;
+  Out.Width = Area.right - Area.left;
+  Out.Height = Area.bottom - Area.top;
+  // Resized, not refilled: a caller that keeps its image between frames
+  // keeps its memory too.
+  Out.Pixels.resize(static_cast<size_t>(Out.Width) * Out.Height);
+  return pictureInto(W, Area, Out.Pixels.data());
 }
 
 std::optional<Image> renderWindow(HWND Handle) {

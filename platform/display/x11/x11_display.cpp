@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/shm.h>
 
 namespace tavisk::x11 {
 
@@ -118,6 +121,7 @@ bool X11Display::connect(bool Verbose) {
     xcb_create_colormap(Connection, XCB_COLORMAP_ALLOC_NONE, ArgbColormap, Screen->root, ArgbVisual);
   }
   readScreen();
+  setUpSharedMemory();
   if (!setUpKeyboard()) {
     if (Verbose)
       std::fprintf(stderr, "tavisk: the X server has no usable keyboard extension: headless\n");
@@ -197,7 +201,8 @@ void X11Display::createWindow(HWND Window, const RECT &At, Shown &Out) {
                     side(height(At)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     Out.Depth == 32 ? ArgbVisual : Screen->root_visual, Mask, Values.data());
   Out.Gc = xcb_generate_id(Connection);
-  xcb_create_gc(Connection, Out.Gc, Out.Id, 0, nullptr);
+  const uint32_t NoExposures = 0;
+  xcb_create_gc(Connection, Out.Gc, Out.Id, XCB_GC_GRAPHICS_EXPOSURES, &NoExposures);
 
   setTitle(Out.Id, Window);
   xcb_change_property(Connection, XCB_PROP_MODE_REPLACE, Out.Id, A.WmProtocols, XCB_ATOM_ATOM, 32, 1,
@@ -323,33 +328,115 @@ void X11Display::windowRepainted(HWND Window, const RECT &Dirty) {
   xcb_flush(Connection);
 }
 
+// A layered window's pixels as the ARGB visual takes them: premultiplied
+// alpha, the colour key clear, the constant alpha weighing the rest.
+void X11Display::layer(HWND Window, uint32_t *Pixels, size_t Count) {
+  COLORREF Key = 0;
+  BYTE Alpha = 255;
+  DWORD Flags = 0;
+  GetLayeredWindowAttributes(Window, &Key, &Alpha, &Flags);
+  const uint32_t KeyRgb = (static_cast<uint32_t>(GetRValue(Key)) << 16) |
+                          (static_cast<uint32_t>(GetGValue(Key)) << 8) | GetBValue(Key);
+  const unsigned Weight = (Flags & LWA_ALPHA) ? Alpha : 255;
+  for (size_t I = 0; I < Count; ++I) {
+    uint32_t &P = Pixels[I];
+    if ((Flags & LWA_COLORKEY) && P == KeyRgb) {
+      P = 0;
+      continue;
+    }
+    uint32_t Out = Weight << 24;
+    for (int Shift = 0; Shift <= 16; Shift += 8)
+      Out |= ((((P >> Shift) & 0xFF) * Weight + 127) / 255) << Shift;
+    P = Out;
+  }
+}
+
 // Area (window coordinates) of the window's picture into its X window.
 void X11Display::present(HWND Window, xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, RECT Area) {
-  ui::Image Picture;
+  if (SharedMemory && presentShared(Window, Id, Gc, Depth, Area))
+    return;
+  // Kept from one call to the next: a fresh buffer of a video frame's size
+  // every frame costs more in page faults than the copy itself.
+  thread_local ui::Image Picture;
   if (!ui::windowPicture(Window, Area, Picture))
     return;
-  if (Depth == 32) {
-    // Premultiplied alpha: the colour key is clear, the constant alpha
-    // weighs the rest.
-    COLORREF Key = 0;
-    BYTE Alpha = 255;
-    DWORD Flags = 0;
-    GetLayeredWindowAttributes(Window, &Key, &Alpha, &Flags);
-    const uint32_t KeyRgb = (static_cast<uint32_t>(GetRValue(Key)) << 16) |
-                            (static_cast<uint32_t>(GetGValue(Key)) << 8) | GetBValue(Key);
-    const unsigned Weight = (Flags & LWA_ALPHA) ? Alpha : 255;
-    for (uint32_t &P : Picture.Pixels) {
-      if ((Flags & LWA_COLORKEY) && P == KeyRgb) {
-        P = 0;
-        continue;
-      }
-      uint32_t Out = Weight << 24;
-      for (int Shift = 0; Shift <= 16; Shift += 8)
-        Out |= ((((P >> Shift) & 0xFF) * Weight + 127) / 255) << Shift;
-      P = Out;
-    }
-  }
+  if (Depth == 32)
+    layer(Window, Picture.Pixels.data(), Picture.Pixels.size());
   putImage(Id, Gc, Depth, Area.left, Area.top, Picture.Width, Picture.Height, Picture.Pixels.data());
+}
+
+void X11Display::setUpSharedMemory() {
+  xcb_shm_query_version_reply_t *R =
+      xcb_shm_query_version_reply(Connection, xcb_shm_query_version(Connection), nullptr);
+  SharedMemory = R != nullptr;
+  std::free(R);
+  // A first segment shows whether the server can reach our memory at all
+  // (a server elsewhere cannot).
+  if (SharedMemory && !growSegment(256 * 1024))
+    SharedMemory = false;
+}
+
+// A segment of at least Bytes, attached on both sides; called with
+// SegmentLock held or before the reader starts.
+bool X11Display::growSegment(size_t Bytes) {
+  if (Bytes <= SegmentBytes)
+    return true;
+  if (SegmentData) {
+    xcb_shm_detach(Connection, Segment);
+    ::shmdt(SegmentData);
+    SegmentData = nullptr;
+    SegmentBytes = 0;
+  }
+  const int Id = ::shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+  if (Id < 0)
+    return false;
+  void *Data = ::shmat(Id, nullptr, 0);
+  if (Data == reinterpret_cast<void *>(-1)) {
+    ::shmctl(Id, IPC_RMID, nullptr);
+    return false;
+  }
+  Segment = xcb_generate_id(Connection);
+  xcb_generic_error_t *Error =
+      xcb_request_check(Connection, xcb_shm_attach_checked(Connection, Segment, static_cast<uint32_t>(Id), 1));
+  // Marked for removal once attached: it goes when both sides let go,
+  // however the process ends.
+  ::shmctl(Id, IPC_RMID, nullptr);
+  if (Error) {
+    std::free(Error);
+    ::shmdt(Data);
+    return false;
+  }
+  SegmentData = static_cast<uint32_t *>(Data);
+  SegmentBytes = Bytes;
+  return true;
+}
+
+bool X11Display::presentShared(HWND Window, xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, RECT Area) {
+  std::unique_lock<std::mutex> Guard(SegmentLock, std::try_to_lock);
+  if (!Guard.owns_lock())
+    return false; // another thread presents: this one puts its pixels itself
+  if (SegmentBusy) {
+    // The server has taken the last picture once it answers a question
+    // asked after it.
+    std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+    SegmentBusy = false;
+  }
+  RECT Clipped = Area;
+  const size_t Room = static_cast<size_t>(std::max<LONG>(Area.right - std::max<LONG>(Area.left, 0), 1)) *
+                      static_cast<size_t>(std::max<LONG>(Area.bottom - std::max<LONG>(Area.top, 0), 1));
+  if (!growSegment(Room * 4))
+    return false;
+  if (!ui::windowPictureInto(Window, Clipped, SegmentData, SegmentBytes / 4))
+    return true; // nothing of the window there
+  const auto Width = static_cast<uint16_t>(Clipped.right - Clipped.left);
+  const auto Height = static_cast<uint16_t>(Clipped.bottom - Clipped.top);
+  if (Depth == 32)
+    layer(Window, SegmentData, static_cast<size_t>(Width) * Height);
+  xcb_shm_put_image(Connection, Id, Gc, Width, Height, 0, 0, Width, Height,
+                    static_cast<int16_t>(Clipped.left), static_cast<int16_t>(Clipped.top),
+                    static_cast<uint8_t>(Depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, Segment, 0);
+  SegmentBusy = true;
+  return true;
 }
 
 // Rows in as few requests as the server's request size allows.

@@ -74,6 +74,10 @@ private:
   void present(HWND Window, xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, RECT Area);
   void putImage(xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, int X, int Y, int Width,
                 int Height, const uint32_t *Pixels);
+  bool presentShared(HWND Window, xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, RECT Area);
+  void setUpSharedMemory();
+  bool growSegment(size_t Bytes);
+  void layer(HWND Window, uint32_t *Pixels, size_t Count);
   void destroyShown(const Shown &S);
   xcb_cursor_t cursorFor(uintptr_t StandardId);
   bool lost() const { return Lost.load(); }
@@ -115,6 +119,16 @@ private:
   std::unordered_map<uintptr_t, xcb_cursor_t> Cursors;
   xcb_cursor_t Current = 0;
   int LastX = -1, LastY = -1; // where the pointer was last fed
+
+  // A segment of shared memory the server reads presented pixels from
+  // (MIT-SHM, on a local server): one presenter at a time uses it, and it is
+  // written again only once the server has taken the last picture.
+  bool SharedMemory = false;
+  std::mutex SegmentLock;
+  uint32_t Segment = 0;       // the server's name for it
+  uint32_t *SegmentData = nullptr;
+  size_t SegmentBytes = 0;
+  bool SegmentBusy = false;   // a put from it may not be done yet
 
   std::atomic<bool> Lost{false};
   std::atomic<bool> Stopping{false};
