@@ -103,8 +103,10 @@ protected:
     for (DWORD Waited = 0; Waited <= Ms && !Same; Waited += 100) {
       std::optional<Image> R = tavisk::ui::renderWindow(Window);
       std::optional<Image> S = tavisk::testing::ui::xwdImage(Server.display(), X);
+      RECT Where{};
+      GetWindowRect(Window, &Where);
       if (R && S) {
-        Render = *R;
+        Render = tavisk::testing::ui::onScreenPart(*R, Where, 1280, 800);
         Shot = *S;
         Same = Shot.Width == Render.Width && Shot.Height == Render.Height && Shot.Pixels == Render.Pixels;
       }

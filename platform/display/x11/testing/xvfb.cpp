@@ -1,5 +1,6 @@
 #include "platform/display/x11/testing/xvfb.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -179,6 +180,21 @@ std::optional<tavisk::ui::Image> readXwd(const std::string &B) {
       }
       Out.Pixels[static_cast<size_t>(Y) * Width + X] = P & 0x00FFFFFF;
     }
+  return Out;
+}
+
+tavisk::ui::Image onScreenPart(const tavisk::ui::Image &Picture, const RECT &Where, int Width, int Height) {
+  const int Left = std::max(0, -static_cast<int>(Where.left));
+  const int Top = std::max(0, -static_cast<int>(Where.top));
+  const int Right = std::min(Picture.Width, Width - static_cast<int>(Where.left));
+  const int Bottom = std::min(Picture.Height, Height - static_cast<int>(Where.top));
+  tavisk::ui::Image Out;
+  Out.Width = std::max(0, Right - Left);
+  Out.Height = std::max(0, Bottom - Top);
+  Out.Pixels.reserve(static_cast<size_t>(Out.Width) * Out.Height);
+  for (int Y = Top; Y < Top + Out.Height; ++Y)
+    for (int X = Left; X < Left + Out.Width; ++X)
+      Out.Pixels.push_back(Picture.at(X, Y));
   return Out;
 }
 

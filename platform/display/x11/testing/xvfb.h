@@ -42,6 +42,11 @@ std::optional<std::string> runXTool(const std::string &Display, const std::vecto
 // The X window's picture, taken by xwd.
 std::optional<tavisk::ui::Image> xwdImage(const std::string &Display, unsigned long Window);
 
+// The part of a window's picture that lies on a Width x Height screen when
+// the window is at Where (screen coordinates): all an X server shows, and
+// so all a screenshot of the window holds.
+tavisk::ui::Image onScreenPart(const tavisk::ui::Image &Picture, const RECT &Where, int Width, int Height);
+
 // Reads an XWD file (ZPixmap, 24 or 32 bits a pixel).
 std::optional<tavisk::ui::Image> readXwd(const std::string &Bytes);
 
