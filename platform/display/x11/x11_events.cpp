@@ -267,8 +267,14 @@ void X11Display::onFocusIn(xcb_window_t Id) {
   if (!Window)
     return;
   ui::runOnWindowThread(Window, [Window] {
-    if (GetForegroundWindow() != Window && IsWindowVisible(Window) && IsWindowEnabled(Window))
-      SetForegroundWindow(Window);
+    if (GetForegroundWindow() == Window || !IsWindowVisible(Window) || !IsWindowEnabled(Window))
+      return;
+    SetForegroundWindow(Window);
+    // The keyboard comes with it: to the window itself unless its
+    // activation put the focus on one of its controls.
+    HWND Focus = GetFocus();
+    if (!Focus || GetAncestor(Focus, GA_ROOT) != Window)
+      SetFocus(Window);
   });
 }
 

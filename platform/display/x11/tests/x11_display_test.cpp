@@ -386,3 +386,124 @@ TEST_F(X11DisplayTest, AServerThatGoesAwayLeavesTheProcessHeadless) {
 }
 
 } // namespace
+
+namespace {
+
+int paints(const Heard &H) { return H.count(WM_PAINT); }
+
+TEST_F(X11DisplayTest, MinimiseAndRestoreFollowShowWindow) {
+  xcb_window_t X;
+  HWND W = show("shrinker", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  ShowWindow(W, SW_MINIMIZE);
+  // No window manager keeps an icon: the window leaves the screen.
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->find("shrinker") == 0; }));
+  ShowWindow(W, SW_RESTORE);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return (X = View->find("shrinker")) != 0; }));
+  RECT G = View->geometry(X);
+  EXPECT_EQ(G.left, 100);
+  EXPECT_EQ(G.right, 400);
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, FocusOnTheServerActivatesAndMovesTheKeyboard) {
+  xcb_window_t XA, XB;
+  HWND A = show("first", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, XA);
+  HWND B = show("second", WS_OVERLAPPEDWINDOW, RECT{400, 0, 700, 200}, XB);
+  ASSERT_TRUE(XA && XB);
+  const std::string &D = Server->display();
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(XA)}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == A && GetFocus() == A; }));
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(XB)}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == B && GetFocus() == B; }));
+  EXPECT_EQ(Log.count(WM_ACTIVATE), 2); // A inactive, B active
+  EXPECT_EQ(Log.count(WM_KILLFOCUS), 1);
+  EXPECT_EQ(Log.count(WM_SETFOCUS), 1);
+  DestroyWindow(A);
+  DestroyWindow(B);
+}
+
+TEST_F(X11DisplayTest, AnAcceleratorTypedOnTheServerReachesItsCommandOnce) {
+  xcb_window_t X;
+  HWND W = show("accelerated", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  ACCEL Keys[] = {{FVIRTKEY | FCONTROL, 'O', 4001}};
+  HACCEL Table = CreateAcceleratorTable(Keys, 1);
+  ASSERT_TRUE(Table);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(), {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
+  ASSERT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
+  int Commands = 0;
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(), {"xdotool", "key", "ctrl+o"}));
+  auto Translate = [&](MSG &Msg) {
+    if (!TranslateAccelerator(W, Table, &Msg))
+      return false;
+    return true;
+  };
+  EXPECT_TRUE(tavisk::testing::pumpUntil(
+      5000,
+      [&] {
+        Commands = 0;
+        for (size_t I = 0; I < Log.Messages.size(); ++I)
+          Commands += Log.Messages[I] == WM_COMMAND;
+        return Commands >= 1 && Log.count(WM_KEYUP) >= 2;
+      },
+      Translate));
+  EXPECT_EQ(Commands, 1);
+  EXPECT_TRUE(Log.Typed.empty()) << "an accelerator types nothing";
+  DestroyAcceleratorTable(Table);
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, AWindowUncoveredOrBackFromOffTheScreenRepaintsFromItsSurface) {
+  xcb_window_t XBelow, XAbove;
+  HWND Below = show("below", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, XBelow);
+  HWND Above = show("above", WS_POPUP | WS_BORDER, RECT{150, 150, 350, 250}, XAbove);
+  ASSERT_TRUE(XBelow && XAbove);
+  const int Before = paints(Log);
+  ShowWindow(Above, SW_HIDE);
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(Below, XBelow, Shot, Render));
+  // Far off the screen and back: whole again.
+  const std::string &D = Server->display();
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowmove", std::to_string(XBelow), "5000", "5000"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    RECT R;
+    GetWindowRect(Below, &R);
+    return R.left == 5000;
+  }));
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowmove", std::to_string(XBelow), "100", "100"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    RECT R;
+    GetWindowRect(Below, &R);
+    return R.left == 100;
+  }));
+  EXPECT_TRUE(showsRender(Below, XBelow, Shot, Render));
+  // A top-level window that only moved keeps its surface: the exposes were
+  // answered from it, without a paint.
+  EXPECT_EQ(paints(Log), Before);
+  DestroyWindow(Above);
+  DestroyWindow(Below);
+}
+
+TEST_F(X11DisplayTest, ALayeredWindowShowsWhatTheRenderShows) {
+  HWND W = CreateWindowEx(WS_EX_LAYERED, "X11TestWindow", "layered", WS_POPUP, 200, 200, 200, 120,
+                          nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(W);
+  // The band is the key: where it is painted nothing shows.
+  ASSERT_TRUE(SetLayeredWindowAttributes(W, RGB(40, 90, 160), 200, LWA_COLORKEY | LWA_ALPHA));
+  ShowWindow(W, SW_SHOW);
+  UpdateWindow(W);
+  xcb_window_t X = 0;
+  ASSERT_TRUE(pumpUntil(5000, [&] { return (X = View->find("layered")) != 0; }));
+  EXPECT_TRUE(View->overrideRedirect(X));
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+  tavisk::testing::ui::savePng(Shot, std::string(::testing::TempDir()) + "x11-layered-xwd.png");
+  DestroyWindow(W);
+}
+
+} // namespace
