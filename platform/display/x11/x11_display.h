@@ -13,6 +13,7 @@
 #include "platform/user/display.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -94,6 +95,9 @@ private:
   void onState(xcb_window_t Id);
   void onMap(xcb_window_t Id, bool Mapped);
   void feedMouse(HWND Window, DWORD Flags, int RootX, int RootY, DWORD Data);
+  void queueInput(HWND Window, const INPUT &In);
+  void deliverInput(DWORD Thread);
+  void scheduleInput(DWORD Thread, HWND Window);
   bool setUpKeyboard();
   void reloadKeymap();
   void goHeadless();
@@ -129,6 +133,20 @@ private:
   uint32_t *SegmentData = nullptr;
   size_t SegmentBytes = 0;
   bool SegmentBusy = false;   // a put from it may not be done yet
+
+  // Host input waiting for each window thread. The thread takes one event
+  // at a time, and only when no posted message is ahead of it, as input
+  // comes after posted messages: a key routed to the focus window only once
+  // what the key before it did (a Tab's move of the focus, the character it
+  // made) has happened.
+  struct InputQueue {
+    std::deque<std::pair<HWND, INPUT>> Events;
+    bool Scheduled = false;
+    ULONGLONG ScheduledAt = 0;
+    int Deferred = 0;
+  };
+  std::mutex InputLock;
+  std::unordered_map<DWORD, InputQueue> Inputs;
 
   std::atomic<bool> Lost{false};
   std::atomic<bool> Stopping{false};

@@ -2,6 +2,7 @@
 // messages and input, each handed to the window's own thread.
 #include "platform/display/x11/keymap.h"
 #include "platform/display/x11/x11_display.h"
+#include "platform/kernel/kernel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -301,7 +302,7 @@ void X11Display::onKey(const xcb_key_press_event_t *E, bool Down) {
   In.ki.wVk = Key.Code;
   In.ki.wScan = static_cast<WORD>(Code > 8 ? Code - 8 : Code);
   In.ki.dwFlags = (Down ? 0 : KEYEVENTF_KEYUP) | (Key.Extended ? KEYEVENTF_EXTENDEDKEY : 0);
-  ui::runOnWindowThread(Window, [In] { ui::feedInput(In); });
+  queueInput(Window, In);
 }
 
 // Pointer input as the router takes it: absolute positions across the
@@ -325,7 +326,84 @@ void X11Display::feedMouse(HWND Window, DWORD Flags, int RootX, int RootY, DWORD
   In.mi.dy = static_cast<LONG>((static_cast<int64_t>(RootY) * 65536 + H - 1) / H);
   In.mi.dwFlags = Flags | MOUSEEVENTF_ABSOLUTE;
   In.mi.mouseData = Data;
-  ui::runOnWindowThread(Window, [In] { ui::feedInput(In); });
+  queueInput(Window, In);
+}
+
+void X11Display::queueInput(HWND Window, const INPUT &In) {
+  const DWORD Thread = GetWindowThreadProcessId(Window, nullptr);
+  if (!Thread)
+    return;
+  bool Schedule;
+  {
+    std::lock_guard<std::mutex> Guard(InputLock);
+    InputQueue &Q = Inputs[Thread];
+    Q.Events.emplace_back(Window, In);
+    // A hand-over lost with a window that went before its thread took it
+    // is made again.
+    Schedule = !Q.Scheduled || GetTickCount64() - Q.ScheduledAt > 1000;
+  }
+  if (Schedule)
+    scheduleInput(Thread, Window);
+}
+
+void X11Display::scheduleInput(DWORD Thread, HWND Window) {
+  {
+    std::lock_guard<std::mutex> Guard(InputLock);
+    InputQueue &Q = Inputs[Thread];
+    Q.Scheduled = true;
+    Q.ScheduledAt = GetTickCount64();
+  }
+  if (ui::runOnWindowThread(Window, [this, Thread] { deliverInput(Thread); }))
+    return;
+  // The window is gone: the events for it go with it; the next event for
+  // the thread hands over again.
+  std::lock_guard<std::mutex> Guard(InputLock);
+  InputQueue &Q = Inputs[Thread];
+  Q.Scheduled = false;
+  while (!Q.Events.empty() && !IsWindow(Q.Events.front().first))
+    Q.Events.pop_front();
+}
+
+// On the window's thread: the next event, once no posted message is ahead
+// of it (a few turns at most, so a thread that posts to itself without end
+// still gets its input).
+void X11Display::deliverInput(DWORD Thread) {
+  constexpr int MostDeferrals = 16;
+  HWND Window = nullptr;
+  INPUT In{};
+  {
+    std::lock_guard<std::mutex> Guard(InputLock);
+    InputQueue &Q = Inputs[Thread];
+    if (Q.Events.empty()) {
+      Q.Scheduled = false;
+      return;
+    }
+    Window = Q.Events.front().first;
+    if (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) && Q.Deferred < MostDeferrals) {
+      ++Q.Deferred;
+    } else {
+      Q.Deferred = 0;
+      In = Q.Events.front().second;
+      Q.Events.pop_front();
+      Window = nullptr;
+    }
+  }
+  if (Window) {
+    scheduleInput(Thread, Window);
+    return;
+  }
+  ui::feedInput(In);
+  HWND Next = nullptr;
+  {
+    std::lock_guard<std::mutex> Guard(InputLock);
+    InputQueue &Q = Inputs[Thread];
+    if (Q.Events.empty())
+      Q.Scheduled = false;
+    else
+      Next = Q.Events.front().first;
+  }
+  if (Next)
+    scheduleInput(Thread, Next);
 }
 
 void X11Display::onButton(const xcb_button_press_event_t *E, bool Down) {
