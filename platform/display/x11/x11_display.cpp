@@ -492,18 +492,42 @@ void X11Display::windowRetitled(HWND Window) {
 void X11Display::windowActivated(HWND Window) {
   if (lost())
     return;
-  std::lock_guard<std::mutex> Guard(Lock);
-  auto It = Windows.find(Window);
-  if (It == Windows.end())
-    return;
-  Shown &S = It->second;
-  if (!S.Mapped) {
-    S.WantsFocus = true; // the focus follows once the server maps it
-    return;
+  // Raised with the windows it owns above it, as they stay above it in the
+  // platform: no window manager need be there to keep them so.
+  std::vector<std::pair<HWND, xcb_window_t>> Shown;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    auto It = Windows.find(Window);
+    if (It == Windows.end())
+      return;
+    if (!It->second.Mapped) {
+      It->second.WantsFocus = true; // the focus follows once the server maps it
+      return;
+    }
+    for (const auto &[Handle, S] : Windows)
+      if (Handle != Window)
+        Shown.emplace_back(Handle, S.Id);
   }
+  std::vector<xcb_window_t> Order;
+  xcb_window_t Id = 0;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Id = Windows.count(Window) ? Windows[Window].Id : 0;
+  }
+  if (!Id)
+    return;
+  Order.push_back(Id);
+  std::vector<HWND> Owners{Window};
+  for (size_t I = 0; I < Owners.size() && I < 64; ++I)
+    for (const auto &[Handle, X] : Shown)
+      if (GetWindow(Handle, GW_OWNER) == Owners[I]) {
+        Owners.push_back(Handle);
+        Order.push_back(X);
+      }
   const uint32_t Above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(Connection, S.Id, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
-  xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, S.Id, XCB_CURRENT_TIME);
+  for (xcb_window_t Each : Order)
+    xcb_configure_window(Connection, Each, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
+  xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME);
   xcb_flush(Connection);
 }
 
