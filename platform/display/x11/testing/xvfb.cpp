@@ -183,6 +183,19 @@ std::optional<tavisk::ui::Image> readXwd(const std::string &B) {
   return Out;
 }
 
+unsigned long shownXWindow(const std::string &Display, const std::string &Title) {
+  // The title as a pattern that matches it alone.
+  std::string Pattern = "^";
+  for (char C : Title) {
+    if (std::strchr("\\^$.|?*+()[]{}", C))
+      Pattern += '\\';
+    Pattern += C;
+  }
+  std::optional<std::string> Found =
+      runXTool(Display, {"xdotool", "search", "--onlyvisible", "--name", Pattern + "$"});
+  return Found && !Found->empty() ? std::strtoul(Found->c_str(), nullptr, 10) : 0;
+}
+
 tavisk::ui::Image onScreenPart(const tavisk::ui::Image &Picture, const RECT &Where, int Width, int Height) {
   const int Left = std::max(0, -static_cast<int>(Where.left));
   const int Top = std::max(0, -static_cast<int>(Where.top));

@@ -39,6 +39,9 @@ private:
 // it wrote; nothing when it failed.
 std::optional<std::string> runXTool(const std::string &Display, const std::vector<std::string> &Args);
 
+// The shown X window whose title is exactly Title, or 0 (xdotool search).
+unsigned long shownXWindow(const std::string &Display, const std::string &Title);
+
 // The X window's picture, taken by xwd.
 std::optional<tavisk::ui::Image> xwdImage(const std::string &Display, unsigned long Window);
 
