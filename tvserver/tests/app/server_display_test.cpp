@@ -203,5 +203,33 @@ TEST_F(DisplayedServer, TheWindowsShowOnTheServerAndTakeAPasswordTypedThere) {
   EXPECT_FALSE(logsIn(tavisk::deriveServerKey("secret")));
 }
 
+// The X server going away while the server's window shows: the server
+// carries on headless, serving and keeping its window.
+TEST_F(DisplayedServer, AServerWhoseDisplayGoesAwayCarriesOnHeadless) {
+  // Questions take their defaults: nobody is at the screen that goes.
+  ::unsetenv("TAVISK_UI");
+  setProgramText("PassWord", "secret");
+  HANDLE Process = start("-hide");
+  HWND Window = waitForServerWindow(StartMs);
+  ASSERT_NE(Window, nullptr);
+  HANDLE Again = start("");
+  ASSERT_TRUE(ended(Again, StartMs));
+  ASSERT_TRUE(IsWindowVisible(Window));
+  ASSERT_NE(xWindowOf(Window, StartMs), 0u);
+
+  Server.kill();
+  EXPECT_TRUE(logsIn(tavisk::deriveServerKey("secret")));
+  EXPECT_FALSE(ended(Process, 500)) << "the server ended with its display";
+  EXPECT_TRUE(IsWindowVisible(Window));
+  std::optional<Image> Picture = tavisk::ui::renderWindow(Window);
+  ASSERT_TRUE(Picture);
+  RECT Frame{};
+  GetWindowRect(Window, &Frame);
+  EXPECT_EQ(Picture->Width, Frame.right - Frame.left);
+  // It still takes its commands: the quit question's default ends it.
+  quit(Window);
+  EXPECT_TRUE(ended(Process, StartMs));
+}
+
 } // namespace
 } // namespace tvserver::test
