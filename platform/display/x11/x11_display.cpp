@@ -495,6 +495,7 @@ void X11Display::windowActivated(HWND Window) {
   // Raised with the windows it owns above it, as they stay above it in the
   // platform: no window manager need be there to keep them so.
   std::vector<std::pair<HWND, xcb_window_t>> Shown;
+  std::vector<xcb_window_t> Order;
   {
     std::lock_guard<std::mutex> Guard(Lock);
     auto It = Windows.find(Window);
@@ -504,19 +505,12 @@ void X11Display::windowActivated(HWND Window) {
       It->second.WantsFocus = true; // the focus follows once the server maps it
       return;
     }
+    Order.push_back(It->second.Id);
     for (const auto &[Handle, S] : Windows)
       if (Handle != Window)
         Shown.emplace_back(Handle, S.Id);
   }
-  std::vector<xcb_window_t> Order;
-  xcb_window_t Id = 0;
-  {
-    std::lock_guard<std::mutex> Guard(Lock);
-    Id = Windows.count(Window) ? Windows[Window].Id : 0;
-  }
-  if (!Id)
-    return;
-  Order.push_back(Id);
+  const xcb_window_t Id = Order.front();
   std::vector<HWND> Owners{Window};
   for (size_t I = 0; I < Owners.size() && I < 64; ++I)
     for (const auto &[Handle, X] : Shown)

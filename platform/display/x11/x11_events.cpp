@@ -317,7 +317,7 @@ void X11Display::feedMouse(HWND Window, DWORD Flags, int RootX, int RootY, DWORD
     LastX = RootX;
     LastY = RootY;
   }
-  if (!(Flags & ~static_cast<DWORD>(0)))
+  if (!Flags)
     return;
   INPUT In{};
   In.type = INPUT_MOUSE;
