@@ -86,9 +86,15 @@ function(_tavisk_discover target filter labels timeout)
   endif()
   gtest_discover_tests(${target} ${extra} TEST_LIST ${list_var} DISCOVERY_TIMEOUT 60)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties_${count}.cmake")
+  # Only the display tests show windows, on a server of their own: every
+  # other test stays headless whatever DISPLAY the person running it has.
+  set(headless "")
+  if(NOT "display" IN_LIST labels)
+    set(headless " ENVIRONMENT TAVISK_DISPLAY=none")
+  endif()
   file(WRITE "${script}"
     "foreach(test IN LISTS ${list_var})\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout})\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}${headless})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -5,6 +5,8 @@
 
 #include "platform/gdi/gdi_types.h"
 
+#include <cstdint>
+
 namespace tavisk::gdi {
 
 // A DC over Surface (a bitmap that other such DCs may share) whose logical
@@ -15,5 +17,10 @@ TAVISK_PLATFORM_API HDC createSurfaceDc(HBITMAP Surface, POINT Origin, HRGN Visi
 
 // Replaces the visible part of a DC made by createSurfaceDc.
 TAVISK_PLATFORM_API BOOL setSurfaceDcVisible(HDC Dc, HRGN Visible);
+
+// Copies Area of a surface's pixels (0x00RRGGBB, top row first) into Out,
+// Area's width a row, as one look: nothing draws on the surface meanwhile.
+// FALSE when Surface is not a 32-bit bitmap or Area is not inside it.
+TAVISK_PLATFORM_API BOOL copySurfacePixels(HBITMAP Surface, const RECT &Area, uint32_t *Out);
 
 } // namespace tavisk::gdi

@@ -2,6 +2,7 @@
 // how windows choose it (WM_SETCURSOR).
 #include "platform/user/user.h"
 
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/icon.h"
 #include "platform/user/internal/state.h"
 
@@ -76,9 +77,14 @@ HCURSOR SetCursor(HCURSOR Cursor) {
     return nullptr;
   }
   CursorState &C = cursor();
-  std::lock_guard<std::mutex> Guard(C.Lock);
-  HCURSOR Old = C.Current;
-  C.Current = Cursor;
+  HCURSOR Old;
+  {
+    std::lock_guard<std::mutex> Guard(C.Lock);
+    Old = C.Current;
+    C.Current = Cursor;
+  }
+  if (Old != Cursor)
+    displayCursor(Cursor);
   return Old;
 }
 

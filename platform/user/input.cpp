@@ -5,6 +5,7 @@
 
 #include "platform/kernel/systime.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/metrics.h"
 #include "platform/user/internal/state.h"
@@ -429,6 +430,7 @@ BOOL SetForegroundWindow(HWND Handle) {
   if (Old)
     tell(Old, WA_INACTIVE, Top);
   tell(Top, WA_ACTIVE, Old);
+  displayActivated(Top);
   return TRUE;
 }
 

@@ -1,8 +1,11 @@
 // Rendering windows to images and PNG files, and describing them as text.
 #include "platform/user/render.h"
 
+#include "platform/user/display.h"
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/png.h"
+#include "platform/gdi/surface_dc.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/owner.h"
 #include "platform/user/internal/paint.h"
@@ -323,6 +326,83 @@ LRESULT renderOwnToFile(const std::shared_ptr<Window> &W, RenderKind Kind, const
 namespace tavisk::ui {
 
 using namespace tavisk::user;
+
+// A plain window shows its surface as it is: no shape, no layered window
+// inside it to lay over.
+static bool showsSurfaceAsIs(const std::shared_ptr<Window> &Top) {
+  ProcessState &P = processState();
+  std::lock_guard<std::mutex> Guard(P.Lock);
+  if (Top->Shape)
+    return false;
+  for (const auto &[Handle, W] : P.Windows) {
+    if (!W->Child || !(W->ExStyle & WS_EX_LAYERED) || !(W->Style & WS_VISIBLE))
+      continue;
+    std::shared_ptr<Window> Up = W;
+    for (int Depth = 0; Up && Up->Child && Depth < 1000; ++Depth) {
+      auto It = P.Windows.find(handleValue(Up->Parent));
+      Up = It == P.Windows.end() ? nullptr : It->second;
+    }
+    if (Up == Top)
+      return false;
+  }
+  return true;
+}
+
+// The window's rectangle when it is an own top-level window, with Area
+// clipped to it.
+static std::shared_ptr<Window> pictureArea(HWND Handle, RECT &Area) {
+  std::shared_ptr<Window> W = localWindow(Handle);
+  if (!W || W->Child || W->MessageOnly)
+    return nullptr;
+  RECT Rect;
+  {
+    std::lock_guard<std::mutex> Guard(processState().Lock);
+    Rect = W->Rect;
+  }
+  Area = RECT{std::max<LONG>(Area.left, 0), std::max<LONG>(Area.top, 0),
+              std::min<LONG>(Area.right, Rect.right - Rect.left),
+              std::min<LONG>(Area.bottom, Rect.bottom - Rect.top)};
+  if (Area.right <= Area.left || Area.bottom <= Area.top)
+    return nullptr;
+  return W;
+}
+
+static bool pictureInto(const std::shared_ptr<Window> &W, const RECT &Area, uint32_t *Out) {
+  if (showsSurfaceAsIs(W) && gdi::copySurfacePixels(surfaceOf(W), Area, Out))
+    return true;
+  const Image Whole = composeOwn(W);
+  const LONG Width = Area.right - Area.left;
+  for (LONG Y = 0; Y < Area.bottom - Area.top; ++Y) {
+    uint32_t *Row = Out + static_cast<size_t>(Y) * Width;
+    std::fill(Row, Row + Width, 0);
+    const LONG Sy = Area.top + Y;
+    const LONG Columns = std::min<LONG>(Width, Whole.Width - Area.left);
+    if (Sy < Whole.Height && Columns > 0)
+      std::memcpy(Row, &Whole.Pixels[static_cast<size_t>(Sy) * Whole.Width + Area.left],
+                  static_cast<size_t>(Columns) * sizeof(uint32_t));
+  }
+  return true;
+}
+
+bool windowPictureInto(HWND Handle, RECT &Area, uint32_t *Out, size_t Room) {
+  std::shared_ptr<Window> W = pictureArea(Handle, Area);
+  if (!W || !Out ||
+      static_cast<size_t>(Area.right - Area.left) * static_cast<size_t>(Area.bottom - Area.top) > Room)
+    return false;
+  return pictureInto(W, Area, Out);
+}
+
+bool windowPicture(HWND Handle, RECT &Area, Image &Out) {
+  std::shared_ptr<Window> W = pictureArea(Handle, Area);
+  if (!W)
+    return false;
+  Out.Width = Area.right - Area.left;
+  Out.Height = Area.bottom - Area.top;
+  // Resized, not refilled: a caller that keeps its image between frames
+  // keeps its memory too.
+  Out.Pixels.resize(static_cast<size_t>(Out.Width) * Out.Height);
+  return pictureInto(W, Area, Out.Pixels.data());
+}
 
 std::optional<Image> renderWindow(HWND Handle) {
   if (std::shared_ptr<Window> W = localWindow(Handle))

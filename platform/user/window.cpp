@@ -6,6 +6,7 @@
 
 #include "platform/user/internal/caption.h"
 #include "platform/user/internal/directory.h"
+#include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/icon.h"
 #include "platform/user/internal/menu.h"
@@ -351,6 +352,9 @@ HWND CreateWindowEx(DWORD ExStyle, LPCSTR ClassName, LPCSTR WindowName, DWORD St
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  // The first top-level window brings the display, whose screen places it.
+  if (!Child && !MessageOnly)
+    loadDisplayOnce();
   std::shared_ptr<ThreadQueue> Queue = currentQueueShared();
 
   WindowRecord Record;

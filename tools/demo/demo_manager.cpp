@@ -6,6 +6,7 @@
 
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
+#include "platform/user/display.h"
 #include "platform/user/user.h"
 #include "tools/testing/pump.h"
 #include "vaultdb/vaultdb.h"
@@ -120,6 +121,18 @@ bool recordByManager(const tavisk::setup::Installation &Where, bool Full) {
     return false;
   }
   std::printf("  the manager runs (it started the network server)\n");
+  // Where a display is present, the server's window shows there while the
+  // reservation runs, as a second start of the server shows it to a user;
+  // the server's exit at the end closes it.
+  GetSystemMetrics(SM_CXSCREEN); // the screen is the display's when there is one
+  if (tavisk::ui::displayAttached()) {
+    PROCESS_INFORMATION Again{};
+    if (runProgram(Where.ProgramFolder + "\\tvserver", "", &Again)) {
+      WaitForSingleObject(Again.hProcess, 10000);
+      CloseHandle(Again.hProcess);
+      std::printf("  the server's window shows on the display\n");
+    }
+  }
 
   WNDCLASS Class{};
   Class.lpfnWndProc = clientProc;

@@ -64,3 +64,19 @@ add_dependencies(tvserver_main_window_tests tvserverres tvserver_test_player)
 tavisk_test(NAME tvserver_event_hook_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/event_hook_test.cpp
   LIBS tvserver_core tavisk_testroot LABELS unit)
+
+# The server's windows on a private Xvfb, driven with the X tools.
+if(TARGET tavisk_display_x11)
+  tavisk_test(NAME tvserver_display_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/server_display_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/app/server_process.cpp
+            ${CMAKE_SOURCE_DIR}/platform/display/x11/testing/xvfb.cpp
+            ${CMAKE_SOURCE_DIR}/tools/testing/ui/image_compare.cpp
+    LIBS tvserver_test_support tavisk_testroot tavisk_kernel tavisk_user tavisk_net tavisk_gdi
+         PkgConfig::TVSERVER_TEST_CAIRO
+    LABELS display TIMEOUT 120)
+  target_compile_definitions(tvserver_display_tests PRIVATE
+    TVSERVER_PROGRAM="$<TARGET_FILE:tvserver>"
+    TVSERVER_PLAYER_DIR="${CMAKE_BINARY_DIR}/tests/tvserver_helpers")
+  add_dependencies(tvserver_display_tests tvserver tvserverres tvserver_test_player tavisk_display_x11)
+endif()

@@ -16,5 +16,15 @@ void displayShown(HWND Window);
 void displayMoved(HWND Window);
 void displayRepainted(HWND Window, const RECT &Dirty);
 void displayHidden(HWND Window);
+void displayRetitled(HWND Window);
+void displayActivated(HWND Window);
+void displayCursor(HCURSOR Cursor);
+
+// Loads the display backend TAVISK_DISPLAY and DISPLAY call for, once per
+// process, before its first top-level window is made.
+void loadDisplayOnce();
+
+// Runs the work runOnWindowThread handed over under number Id.
+void runHostWork(WPARAM Id);
 
 } // namespace tavisk::user

@@ -29,6 +29,9 @@ constexpr UINT WM_TAVISK_INPUT = 0x03F4;        // lParam: COPYDATASTRUCT of one
 inline bool isGeometryRequest(UINT Message) {
   return Message >= WM_TAVISK_SETWINDOWPOS && Message <= WM_TAVISK_INPUT;
 }
+// Work a display backend's reader thread hands to a window's own thread
+// (runOnWindowThread); posted within this process, wParam its number.
+constexpr UINT WM_TAVISK_HOSTWORK = 0x03F6;
 // Requests whose lParam data travels with them.
 inline bool requestCarriesData(UINT Message) {
   return Message == WM_TAVISK_SETWINDOWPOS || Message == WM_TAVISK_REDRAW ||

@@ -1,10 +1,13 @@
 #include "platform/user/internal/metrics.h"
 
+#include "platform/user/internal/display_notify.h"
+
 #include "platform/user/internal/metrics_tables.h"
 #include "platform/user/user_types.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace tavisk::user {
 
@@ -21,12 +24,49 @@ static ScreenSize readScreenSize() {
   return Size;
 }
 
+namespace {
+// The host's screen, once a display backend has told it.
+struct HostScreen {
+  std::mutex Lock;
+  bool Known = false;
+  ScreenSize Size{0, 0};
+  RECT Work{};
+};
+HostScreen &hostScreen() {
+  static HostScreen *Host = new HostScreen; // never destroyed: read from any thread
+  return *Host;
+}
+} // namespace
+
+void setHostScreen(int Width, int Height, const RECT &Work) {
+  HostScreen &H = hostScreen();
+  std::lock_guard<std::mutex> Guard(H.Lock);
+  H.Known = true;
+  H.Size = {Width, Height};
+  H.Work = Work;
+}
+
 ScreenSize screenSize() {
+  // The screen is the display's, when one is to be had.
+  loadDisplayOnce();
+  {
+    HostScreen &H = hostScreen();
+    std::lock_guard<std::mutex> Guard(H.Lock);
+    if (H.Known)
+      return H.Size;
+  }
   static const ScreenSize Size = readScreenSize();
   return Size;
 }
 
 RECT workArea() {
+  loadDisplayOnce();
+  {
+    HostScreen &H = hostScreen();
+    std::lock_guard<std::mutex> Guard(H.Lock);
+    if (H.Known)
+      return H.Work;
+  }
   ScreenSize S = screenSize();
   return RECT{0, 0, S.Width, S.Height - tables::TaskbarHeight};
 }

@@ -12,11 +12,16 @@ struct ScreenSize {
   int Height;
 };
 
-// 1024 x 768, or what TAVISK_SCREEN says ("WxH"), read once.
+// The host's screen where a display backend found one; else 1024 x 768, or
+// what TAVISK_SCREEN says ("WxH"), read once.
 ScreenSize screenSize();
 
-// The screen minus the taskbar along its bottom edge.
+// The host's work area; else the screen minus the taskbar along its bottom
+// edge.
 RECT workArea();
+
+// What a display backend found on the host (display.h).
+void setHostScreen(int Width, int Height, const RECT &Work);
 
 // What a frame of the style takes on each side of the client area, caption
 // and menu bar included (scroll bars are not: they are inside the client

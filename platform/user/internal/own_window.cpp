@@ -24,12 +24,17 @@ int32_t exchangeOwnId(Window &W, int32_t Id) {
 
 bool setOwnTitle(Window &W, const char *Text) {
   ProcessState &P = processState();
-  std::lock_guard<std::mutex> Write(P.WriteThrough);
+  bool Stored;
   {
-    std::lock_guard<std::mutex> Guard(P.Lock);
-    W.Title = Text;
+    std::lock_guard<std::mutex> Write(P.WriteThrough);
+    {
+      std::lock_guard<std::mutex> Guard(P.Lock);
+      W.Title = Text;
+    }
+    Stored = directory::setTitle(handleValue(W.Handle), Text);
   }
-  return directory::setTitle(handleValue(W.Handle), Text);
+  displayRetitled(W.Handle);
+  return Stored;
 }
 
 uint32_t shownStyle(uint32_t Old, int Command) {

@@ -214,6 +214,10 @@ LRESULT callWindow(const std::shared_ptr<Window> &W, UINT Message, WPARAM Wp, LP
   // Another thread's change of the window, made here on its owner thread.
   if (isGeometryRequest(Message))
     return handleGeometryRequest(W, Message, Wp, Lp);
+  if (Message == WM_TAVISK_HOSTWORK) {
+    runHostWork(Wp);
+    return 0;
+  }
   WNDPROC Proc = W->Proc.load();
   if (!Proc)
     return 0;

@@ -1,0 +1,509 @@
+// The X display backend on a private Xvfb: windows shown as X windows with
+// the pictures the platform renders, moves and input from the X side coming
+// back as the platform's messages, and a server that goes away.
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/testing/temp_root.h"
+#include "platform/user/display.h"
+#include "platform/user/render.h"
+#include "platform/user/user.h"
+#include "tools/testing/pump.h"
+#include "tools/testing/ui/image_compare.h"
+#include "platform/display/x11/testing/xvfb.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+using tavisk::testing::pumpUntil;
+using tavisk::testing::ui::Xvfb;
+using tavisk::ui::Image;
+
+const std::string &Root = tavisk::kernel::test::programTempRoot("tavisk-x11");
+
+// One server for the test process (CTest runs each case in a process of
+// its own), started before the process makes its first window.
+Xvfb *Server = nullptr;
+
+class ServerEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (!Xvfb::installed())
+      return;
+    Server = new Xvfb;
+    if (!Server->start(1280, 720)) {
+      delete Server;
+      Server = nullptr;
+      return;
+    }
+    ::setenv("DISPLAY", Server->display().c_str(), 1);
+    ::setenv("TAVISK_DISPLAY", "x11", 1);
+  }
+  void TearDown() override {
+    delete Server;
+    Server = nullptr;
+  }
+};
+const auto *Registered = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+// The test's own view of the server.
+class XView {
+public:
+  XView() : C(xcb_connect(Server->display().c_str(), nullptr)) {
+    Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data->root;
+    NetWmName = atom("_NET_WM_NAME");
+  }
+  ~XView() { xcb_disconnect(C); }
+  xcb_atom_t atom(const char *Name) {
+    auto *R = xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, static_cast<uint16_t>(std::strlen(Name)), Name), nullptr);
+    xcb_atom_t A = R ? R->atom : 0;
+    std::free(R);
+    return A;
+  }
+  std::vector<xcb_window_t> children() {
+    std::vector<xcb_window_t> Out;
+    auto *R = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    if (!R)
+      return Out;
+    xcb_window_t *Kids = xcb_query_tree_children(R);
+    Out.assign(Kids, Kids + xcb_query_tree_children_length(R));
+    std::free(R);
+    return Out;
+  }
+  std::string title(xcb_window_t W) {
+    auto *R = xcb_get_property_reply(C, xcb_get_property(C, 0, W, NetWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string Out = R ? std::string(static_cast<const char *>(xcb_get_property_value(R)),
+                                      static_cast<size_t>(xcb_get_property_value_length(R)))
+                        : std::string();
+    std::free(R);
+    return Out;
+  }
+  // The mapped window with this title, or 0.
+  xcb_window_t find(const std::string &Title) {
+    for (xcb_window_t W : children()) {
+      auto *A = xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, W), nullptr);
+      const bool Viewable = A && A->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(A);
+      if (Viewable && title(W) == Title)
+        return W;
+    }
+    return 0;
+  }
+  bool overrideRedirect(xcb_window_t W) {
+    auto *A = xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, W), nullptr);
+    bool Out = A && A->override_redirect;
+    std::free(A);
+    return Out;
+  }
+  RECT geometry(xcb_window_t W) {
+    auto *G = xcb_get_geometry_reply(C, xcb_get_geometry(C, W), nullptr);
+    RECT Out{};
+    if (G)
+      Out = RECT{G->x, G->y, G->x + G->width, G->y + G->height};
+    std::free(G);
+    return Out;
+  }
+  void sendDelete(xcb_window_t W) {
+    xcb_client_message_event_t E{};
+    E.response_type = XCB_CLIENT_MESSAGE;
+    E.format = 32;
+    E.window = W;
+    E.type = atom("WM_PROTOCOLS");
+    E.data.data32[0] = atom("WM_DELETE_WINDOW");
+    xcb_send_event(C, 0, W, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&E));
+    xcb_flush(C);
+  }
+  xcb_connection_t *C;
+  xcb_window_t Root;
+  xcb_atom_t NetWmName;
+};
+
+// What the test window heard.
+struct Heard {
+  std::vector<UINT> Messages;
+  std::string Typed;
+  int Wheel = 0;
+  int count(UINT M) const {
+    int N = 0;
+    for (UINT Each : Messages)
+      N += Each == M;
+    return N;
+  }
+};
+Heard Log;
+
+LRESULT CALLBACK testProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  Log.Messages.push_back(Message);
+  switch (Message) {
+  case WM_CHAR:
+    Log.Typed += static_cast<char>(Wp);
+    return 0;
+  case WM_MOUSEWHEEL:
+    Log.Wheel += static_cast<SHORT>(HIWORD(Wp));
+    return 0;
+  case WM_CLOSE:
+    return 0; // heard, and the window stays
+  case WM_PAINT: {
+    PAINTSTRUCT Ps;
+    HDC Dc = BeginPaint(W, &Ps);
+    RECT R;
+    GetClientRect(W, &R);
+    HBRUSH Brush = CreateSolidBrush(RGB(40, 90, 160));
+    RECT Band{R.left + 10, R.top + 10, R.right - 10, R.top + 40};
+    FillRect(Dc, &Band, Brush);
+    DeleteObject(Brush);
+    SetBkMode(Dc, TRANSPARENT);
+    TextOut(Dc, 12, 50, "Tavisk on X", 11);
+    EndPaint(W, &Ps);
+    return 0;
+  }
+  default:
+    return DefWindowProc(W, Message, Wp, Lp);
+  }
+}
+
+class X11DisplayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!Server)
+      GTEST_SKIP() << "Xvfb is not installed or would not start: nothing to show windows on";
+    static bool Registered = false;
+    if (!Registered) {
+      WNDCLASS Class{};
+      Class.style = CS_DBLCLKS;
+      Class.lpfnWndProc = testProc;
+      Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+      Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+      Class.lpszClassName = "X11TestWindow";
+      ASSERT_NE(RegisterClass(&Class), 0);
+      Registered = true;
+    }
+    Log = Heard{};
+    View = std::make_unique<XView>();
+  }
+
+  // A shown, painted window and its X window.
+  HWND show(const char *Title, DWORD Style, RECT At, xcb_window_t &X) {
+    HWND W = CreateWindowEx(0, "X11TestWindow", Title, Style, At.left, At.top, At.right - At.left,
+                            At.bottom - At.top, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(W);
+    ShowWindow(W, SW_SHOW);
+    UpdateWindow(W);
+    X = 0;
+    EXPECT_TRUE(pumpUntil(5000, [&] { return (X = View->find(Title)) != 0; })) << Title;
+    return W;
+  }
+
+  // Waits until the X window shows what the platform renders; the last
+  // screenshot stays in Shot.
+  bool showsRender(HWND W, xcb_window_t X, Image &Shot, Image &Render) {
+    return pumpUntil(5000, [&] {
+      std::optional<Image> R = tavisk::ui::renderWindow(W);
+      std::optional<Image> S = tavisk::testing::ui::xwdImage(Server->display(), X);
+      if (!R || !S)
+        return false;
+      Render = *R;
+      Shot = *S;
+      return Shot.Width == Render.Width && Shot.Height == Render.Height && Shot.Pixels == Render.Pixels;
+    });
+  }
+
+  std::unique_ptr<XView> View;
+};
+
+TEST_F(X11DisplayTest, AShownWindowIsAnXWindowShowingWhatThePlatformRenders) {
+  // The screen is the X screen, from the first look at it.
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 720);
+  EXPECT_TRUE(tavisk::ui::displayAttached());
+
+  xcb_window_t X;
+  HWND W = show("Caption \xE6\x98\xA0\xE5\x83\x8F", WS_OVERLAPPEDWINDOW, RECT{100, 80, 420, 300}, X);
+  ASSERT_TRUE(X);
+  EXPECT_FALSE(View->overrideRedirect(X));
+  RECT G = View->geometry(X);
+  EXPECT_EQ(G.left, 100);
+  EXPECT_EQ(G.top, 80);
+  EXPECT_EQ(G.right, 420);
+  EXPECT_EQ(G.bottom, 300);
+  HWND Button = CreateWindow("BUTTON", "Check me", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 20, 90,
+                             120, 20, W, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(Button);
+  UpdateWindow(W);
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+  const std::string Folder = std::string(::testing::TempDir());
+  tavisk::testing::ui::savePng(Shot, Folder + "x11-shown-xwd.png");
+  tavisk::testing::ui::savePng(Render, Folder + "x11-shown-render.png");
+
+  // A repaint of part of it reaches the screen.
+  SetWindowText(Button, "Checked");
+  SendMessage(Button, BM_SETCHECK, BST_CHECKED, 0);
+  UpdateWindow(W);
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+
+  // The caption follows the window's text.
+  SetWindowText(W, "Renamed");
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->title(X) == "Renamed"; }));
+
+  // A pop-up without a caption places itself.
+  xcb_window_t PopupX;
+  HWND Popup = show("popup", WS_POPUP | WS_BORDER, RECT{500, 400, 600, 460}, PopupX);
+  ASSERT_TRUE(PopupX);
+  EXPECT_TRUE(View->overrideRedirect(PopupX));
+  EXPECT_TRUE(showsRender(Popup, PopupX, Shot, Render));
+
+  // Hidden, it is gone from the server.
+  ShowWindow(Popup, SW_HIDE);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->find("popup") == 0; }));
+  DestroyWindow(Popup);
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, AMoveOnTheServerMovesThePlatformsWindow) {
+  xcb_window_t X;
+  HWND W = show("mover", WS_OVERLAPPEDWINDOW, RECT{50, 50, 350, 250}, X);
+  ASSERT_TRUE(X);
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(),
+                                            {"xdotool", "windowmove", std::to_string(X), "400", "300"}));
+  RECT R{};
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    GetWindowRect(W, &R);
+    return R.left == 400 && R.top == 300;
+  })) << R.left << "," << R.top;
+  EXPECT_EQ(R.right - R.left, 300);
+  EXPECT_EQ(Log.count(WM_WINDOWPOSCHANGING), 1);
+  EXPECT_EQ(Log.count(WM_WINDOWPOSCHANGED), 1);
+  EXPECT_EQ(Log.count(WM_MOVE), 1);
+
+  // A resize by the server resizes it too.
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(),
+                                            {"xdotool", "windowsize", std::to_string(X), "320", "240"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    GetWindowRect(W, &R);
+    return R.right - R.left == 320 && R.bottom - R.top == 240;
+  }));
+  EXPECT_EQ(Log.count(WM_SIZE), 1);
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+
+  // The platform's own move moves the X window.
+  MoveWindow(W, 10, 20, 320, 240, TRUE);
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    RECT G = View->geometry(X);
+    return G.left == 10 && G.top == 20;
+  }));
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, TheCloseButtonOfTheServerIsWmClose) {
+  xcb_window_t X;
+  HWND W = show("closer", WS_OVERLAPPEDWINDOW, RECT{50, 50, 350, 250}, X);
+  ASSERT_TRUE(X);
+  Log = Heard{};
+  View->sendDelete(X);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_CLOSE) == 1; }));
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, KeysAndThePointerOfTheServerReachTheWindow) {
+  xcb_window_t X;
+  HWND W = show("typist", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, X);
+  ASSERT_TRUE(X);
+  const std::string Id = std::to_string(X);
+  const std::string &D = Server->display();
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", Id}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
+  EXPECT_GE(Log.count(WM_ACTIVATE), 1);
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "type", "--delay", "0", "Pass 9;"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.Typed == "Pass 9;"; })) << Log.Typed;
+
+  // One wheel notch, one double click, in the client area.
+  RECT Client;
+  GetClientRect(W, &Client);
+  POINT Middle{(Client.right) / 2, (Client.bottom) / 2};
+  ClientToScreen(W, &Middle);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(
+      D, {"xdotool", "mousemove", "--sync", std::to_string(Middle.x), std::to_string(Middle.y)}));
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "click", "4"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_MOUSEWHEEL) == 1; }));
+  EXPECT_EQ(Log.Wheel, WHEEL_DELTA);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "click", "--repeat", "2", "--delay", "50", "1"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_LBUTTONUP) == 2; }));
+  EXPECT_EQ(Log.count(WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(Log.count(WM_LBUTTONDBLCLK), 1);
+  EXPECT_EQ(Log.count(WM_MOUSEWHEEL), 1);
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, ShowingAndDestroyingManyWindowsLeavesNothingOnTheServer) {
+  const size_t Before = View->children().size();
+  for (int I = 0; I < 200; ++I) {
+    HWND W = CreateWindow("X11TestWindow", "many", WS_OVERLAPPEDWINDOW, 10 + I, 10, 200, 100,
+                          nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(W);
+    ShowWindow(W, SW_SHOW);
+    UpdateWindow(W);
+    tavisk::testing::pumpWaiting();
+    DestroyWindow(W);
+  }
+  tavisk::testing::pumpWaiting();
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->children().size() == Before; }))
+      << View->children().size() << " windows against " << Before;
+}
+
+TEST_F(X11DisplayTest, AServerThatGoesAwayLeavesTheProcessHeadless) {
+  xcb_window_t X;
+  HWND W = show("survivor", WS_OVERLAPPEDWINDOW, RECT{50, 50, 350, 250}, X);
+  ASSERT_TRUE(X);
+  View.reset();
+  Server->kill();
+  EXPECT_TRUE(pumpUntil(5000, [] { return !tavisk::ui::displayAttached(); }));
+  // The window goes on as before: it moves, paints and renders.
+  MoveWindow(W, 60, 60, 300, 200, TRUE);
+  InvalidateRect(W, nullptr, TRUE);
+  UpdateWindow(W);
+  std::optional<Image> Picture = tavisk::ui::renderWindow(W);
+  ASSERT_TRUE(Picture);
+  EXPECT_EQ(Picture->Width, 300);
+  HWND Other = CreateWindow("X11TestWindow", "after", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+  ShowWindow(Other, SW_SHOW);
+  UpdateWindow(Other);
+  EXPECT_TRUE(IsWindowVisible(Other));
+  DestroyWindow(Other);
+  DestroyWindow(W);
+}
+
+} // namespace
+
+namespace {
+
+int paints(const Heard &H) { return H.count(WM_PAINT); }
+
+TEST_F(X11DisplayTest, MinimiseAndRestoreFollowShowWindow) {
+  xcb_window_t X;
+  HWND W = show("shrinker", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  ShowWindow(W, SW_MINIMIZE);
+  // No window manager keeps an icon: the window leaves the screen.
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->find("shrinker") == 0; }));
+  ShowWindow(W, SW_RESTORE);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return (X = View->find("shrinker")) != 0; }));
+  RECT G = View->geometry(X);
+  EXPECT_EQ(G.left, 100);
+  EXPECT_EQ(G.right, 400);
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, FocusOnTheServerActivatesAndMovesTheKeyboard) {
+  xcb_window_t XA, XB;
+  HWND A = show("first", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, XA);
+  HWND B = show("second", WS_OVERLAPPEDWINDOW, RECT{400, 0, 700, 200}, XB);
+  ASSERT_TRUE(XA && XB);
+  const std::string &D = Server->display();
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(XA)}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == A && GetFocus() == A; }));
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(XB)}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == B && GetFocus() == B; }));
+  EXPECT_EQ(Log.count(WM_ACTIVATE), 2); // A inactive, B active
+  EXPECT_EQ(Log.count(WM_KILLFOCUS), 1);
+  EXPECT_EQ(Log.count(WM_SETFOCUS), 1);
+  DestroyWindow(A);
+  DestroyWindow(B);
+}
+
+TEST_F(X11DisplayTest, AnAcceleratorTypedOnTheServerReachesItsCommandOnce) {
+  xcb_window_t X;
+  HWND W = show("accelerated", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  ACCEL Keys[] = {{FVIRTKEY | FCONTROL, 'O', 4001}};
+  HACCEL Table = CreateAcceleratorTable(Keys, 1);
+  ASSERT_TRUE(Table);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(), {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
+  ASSERT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
+  int Commands = 0;
+  Log = Heard{};
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(), {"xdotool", "key", "ctrl+o"}));
+  auto Translate = [&](MSG &Msg) {
+    if (!TranslateAccelerator(W, Table, &Msg))
+      return false;
+    return true;
+  };
+  EXPECT_TRUE(tavisk::testing::pumpUntil(
+      5000,
+      [&] {
+        Commands = 0;
+        for (size_t I = 0; I < Log.Messages.size(); ++I)
+          Commands += Log.Messages[I] == WM_COMMAND;
+        return Commands >= 1 && Log.count(WM_KEYUP) >= 2;
+      },
+      Translate));
+  EXPECT_EQ(Commands, 1);
+  EXPECT_TRUE(Log.Typed.empty()) << "an accelerator types nothing";
+  DestroyAcceleratorTable(Table);
+  DestroyWindow(W);
+}
+
+TEST_F(X11DisplayTest, AWindowUncoveredOrBackFromOffTheScreenRepaintsFromItsSurface) {
+  xcb_window_t XBelow, XAbove;
+  HWND Below = show("below", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, XBelow);
+  HWND Above = show("above", WS_POPUP | WS_BORDER, RECT{150, 150, 350, 250}, XAbove);
+  ASSERT_TRUE(XBelow && XAbove);
+  const int Before = paints(Log);
+  ShowWindow(Above, SW_HIDE);
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(Below, XBelow, Shot, Render));
+  // Far off the screen and back: whole again.
+  const std::string &D = Server->display();
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowmove", std::to_string(XBelow), "5000", "5000"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    RECT R;
+    GetWindowRect(Below, &R);
+    return R.left == 5000;
+  }));
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowmove", std::to_string(XBelow), "100", "100"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    RECT R;
+    GetWindowRect(Below, &R);
+    return R.left == 100;
+  }));
+  EXPECT_TRUE(showsRender(Below, XBelow, Shot, Render));
+  // A top-level window that only moved keeps its surface: the exposes were
+  // answered from it, without a paint.
+  EXPECT_EQ(paints(Log), Before);
+  DestroyWindow(Above);
+  DestroyWindow(Below);
+}
+
+TEST_F(X11DisplayTest, ALayeredWindowShowsWhatTheRenderShows) {
+  HWND W = CreateWindowEx(WS_EX_LAYERED, "X11TestWindow", "layered", WS_POPUP, 200, 200, 200, 120,
+                          nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(W);
+  // The band is the key: where it is painted nothing shows.
+  ASSERT_TRUE(SetLayeredWindowAttributes(W, RGB(40, 90, 160), 200, LWA_COLORKEY | LWA_ALPHA));
+  ShowWindow(W, SW_SHOW);
+  UpdateWindow(W);
+  xcb_window_t X = 0;
+  ASSERT_TRUE(pumpUntil(5000, [&] { return (X = View->find("layered")) != 0; }));
+  EXPECT_TRUE(View->overrideRedirect(X));
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(W, X, Shot, Render));
+  tavisk::testing::ui::savePng(Shot, std::string(::testing::TempDir()) + "x11-layered-xwd.png");
+  DestroyWindow(W);
+}
+
+} // namespace
