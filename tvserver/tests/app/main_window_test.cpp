@@ -165,6 +165,8 @@ TEST_F(MainWindow, KeepsTheNewestLinesOneTextLineEachWithTheNewestAtTheTop) {
     for (size_t I = 0; I < Lines.size(); ++I)
       EXPECT_EQ(withoutTime(Lines[I]), "line " + std::to_string(I + 2));
 
+    // Lines reach the list at most once per interval.
+    tavisk::kernel::stepMonotonicClock(int64_t(CSrvDlg::LogIntervalMs) * 1000000);
     appendLog("two\r\nlines\nand one");
     pump(Dialog);
     EXPECT_EQ(withoutTime(listLines(Dialog).back()), "two lines and one");
@@ -184,6 +186,7 @@ TEST_F(MainWindow, ScrollsToTheNewestLine) {
       SendMessage(Dialog, WM_COMMAND, CSrvDlg::CommandClearLog, 0);
       for (int I = 0; I < Count; ++I)
         appendLog("line " + std::to_string(I));
+      tavisk::kernel::stepMonotonicClock(int64_t(CSrvDlg::LogIntervalMs) * 1000000);
       pump(Dialog);
       EXPECT_EQ(SendMessage(List, LB_GETTOPINDEX, 0, 0), std::max(0, Count - Rows)) << Count;
     }
