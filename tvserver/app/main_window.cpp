@@ -117,9 +117,13 @@ void CSrvDlg::initialise() {
   if (!Listening)
     MessageBox(m_hWnd, Error.c_str(), applicationName().c_str(), MB_OK | MB_ICONWARNING);
 
-  if (readServerKey().empty() &&
-      CSrvPasswordNoticeDlg::DoModal(m_hWnd, &m_hOpenDialog) == IDOK)
-    setPassword();
+  if (readServerKey().empty()) {
+    // The notice waits for a user: the server already serves meanwhile, so
+    // it is marked first, where a second start ("-exit" included) finds it.
+    SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
+    if (CSrvPasswordNoticeDlg::DoModal(m_hWnd, &m_hOpenDialog) == IDOK)
+      setPassword();
+  }
 
   if (m_bHide) {
     ShowWindow(m_hWnd, SW_MINIMIZE);
@@ -141,9 +145,10 @@ void CSrvDlg::initialise() {
   m_Responder.start(m_hWnd);
   showUserIcons();
 
-  // Marked once it serves and a hidden start has hidden it (the posted OK
-  // comes first): whoever finds the mark (a second start, the restart that
-  // waits for the new instance) finds a server that serves, as it will stay.
+  // Otherwise marked once it serves and a hidden start has hidden it (the
+  // posted OK comes first): whoever finds the mark (a second start, the
+  // restart that waits for the new instance) finds a server that serves, as
+  // it will stay.
   PostMessage(m_hWnd, MarkRunning, 0, 0);
 }
 
