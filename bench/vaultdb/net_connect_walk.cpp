@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char *Password = "walk bench";
 constexpr const char *SuiteKey = "Software\\Corvane Corporation\\Tavisk";
-constexpr DWORD TapesPerFolder = 990; // a folder's capsule list holds 1000
+constexpr DWORD TapesPerFolder = 1000; // what a folder's capsule list holds
 
 DWORD Connected = 0; // the server number of the connected notice, once it came
 DWORD Failed = 0;
@@ -113,6 +113,47 @@ bool makeTapes(HWND Window, int Tapes) {
     }
   }
   return true;
+}
+
+// The same requests as the walk's (the information and the memo of every
+// tape), sent on a socket of its own without the client library: what the
+// server itself takes per tape. Milliseconds per tape, or -1.
+double directWalkMs(uint16_t Port, int Tapes) {
+  int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_port = htons(Port);
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(Fd, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0) {
+    ::close(Fd);
+    return -1;
+  }
+  auto ask = [Fd](const std::string &Line) {
+    if (::send(Fd, Line.data(), Line.size(), 0) != ssize_t(Line.size()))
+      return std::string();
+    std::string Reply;
+    char Bytes[65536];
+    while (Reply.size() < 3 || Reply.compare(Reply.size() - 3, 3, ".\r\n") != 0) {
+      ssize_t Got = ::recv(Fd, Bytes, sizeof Bytes, 0);
+      if (Got <= 0)
+        return std::string();
+      Reply.append(Bytes, size_t(Got));
+    }
+    return Reply;
+  };
+  const std::string Token = tavisk::computeLoginToken(tavisk::deriveServerKey(Password), 0x7F000001);
+  double Ms = -1;
+  if (ask("Initialize P=" + Token + "\n").rfind("Initialize OK", 0) == 0) {
+    const Clock::time_point Start = Clock::now();
+    // A new table hands out tape IDs from 2 up.
+    for (int ID = 2; ID < Tapes + 2; ++ID) {
+      ask("GetTapeInfo " + std::to_string(ID) + "\n");
+      ask("GetMemo " + std::to_string(ID) + "\n");
+    }
+    Ms = std::chrono::duration<double>(Clock::now() - Start).count() / Tapes * 1e3;
+  }
+  ::close(Fd);
+  return Ms;
 }
 
 int countNetworkTapes(HWND Window, DWORD Server) {
@@ -200,7 +241,7 @@ int runServerWalk(int Tapes, const char *BinDir) {
     }
     const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
     const int Listed = Connected ? countNetworkTapes(Window, N) : -1;
-    std::printf("%d %.3f %d %.1f\n", Tapes, Seconds, Listed, MakeSeconds);
+    std::printf("%d %.3f %d %.1f %.3f\n", Tapes, Seconds, Listed, MakeSeconds, directWalkMs(Port, Tapes));
     Result = Connected && Listed == Tapes ? 0 : 1;
     KavoDisconnectServer(Window, 0);
   }

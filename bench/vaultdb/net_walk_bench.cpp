@@ -14,7 +14,8 @@
 // process makes a machine with that many tapes, starts the real server and
 // times one connect of the network client, which lists the tapes and asks
 // for each one's information and memo. Prints the seconds, the cost per
-// tape and its ratio to the cost per tape at 1,000.
+// tape and its ratio to the cost per tape at 1,000, and what the same
+// requests cost the server alone (sent without the client library).
 #include "net_connect_walk.h"
 #include "network/scripted_server.h"
 #include "support/temp_root.h"
@@ -88,18 +89,19 @@ int printServerWalks(const std::string &Self) {
     if (!Child)
       return 1;
     int Tapes = 0, Listed = 0;
-    double Seconds = 0, Making = 0;
-    const int Read = std::fscanf(Child, "%d %lf %d %lf", &Tapes, &Seconds, &Listed, &Making);
+    double Seconds = 0, Making = 0, Direct = 0;
+    const int Read = std::fscanf(Child, "%d %lf %d %lf %lf", &Tapes, &Seconds, &Listed, &Making, &Direct);
     const int Status = ::pclose(Child);
-    if (Read != 4 || Status != 0) {
+    if (Read != 5 || Status != 0) {
       std::fprintf(stderr, "%d tapes: the connect walk failed\n", Count);
       return 1;
     }
     const double PerTape = Seconds / Count * 1e3;
     if (Count == 1000)
       PerTapeAt1000 = PerTape;
-    std::printf("%5d tapes: connect with the tape walk %.2f s (%.3f ms/tape, x%.2f of 1000; %d listed; made in %.0f s)\n",
-                Count, Seconds, PerTape, PerTape / PerTapeAt1000, Listed, Making);
+    std::printf("%5d tapes: connect with the tape walk %.2f s (%.3f ms/tape, x%.2f of 1000; %d listed; "
+                "the server alone %.3f ms/tape; made in %.0f s)\n",
+                Count, Seconds, PerTape, PerTape / PerTapeAt1000, Listed, Direct, Making);
     std::fflush(stdout);
   }
   return 0;
