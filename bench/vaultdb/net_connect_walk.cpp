@@ -176,6 +176,14 @@ int runServerWalk(int Tapes, const char *BinDir) {
   std::string Root = (fs::temp_directory_path() / "tavisk-netwalk-XXXXXX").string();
   if (!::mkdtemp(Root.data()))
     return 1;
+  // The root goes whatever happens below.
+  struct RemoveRoot {
+    std::string Path;
+    ~RemoveRoot() {
+      std::error_code Ignored;
+      std::filesystem::remove_all(Path, Ignored);
+    }
+  } Remove{Root};
   ::setenv("TAVISK_ROOT", Root.c_str(), 1);
   ::setenv("TAVISK_LIBRARY_PATH", BinDir, 1);
   ::setenv("LD_LIBRARY_PATH", BinDir, 1);
@@ -249,7 +257,5 @@ int runServerWalk(int Tapes, const char *BinDir) {
   ::waitpid(Server, nullptr, 0);
   KavoDBClose(Window);
   DestroyWindow(Window);
-  std::error_code Ignored;
-  fs::remove_all(Root, Ignored);
   return Result;
 }
