@@ -8,6 +8,15 @@
 // the cost per tape and its ratio to the cost per tape at 100 (linear growth
 // keeps it near 1; a walk that re-read the cache at every step would grow
 // it with the tape count).
+//
+// Then the walk over the network as a client meets it: for 1,000, 4,000
+// and 7,999 tapes (the most a server's tape table hands out), a child
+// process makes a machine with that many tapes, starts the real server and
+// times one connect of the network client, which lists the tapes and asks
+// for each one's information and memo. Prints the seconds, the cost per
+// tape and its ratio to the cost per tape at 1,000, and what the same
+// requests cost the server alone (sent without the client library).
+#include "net_connect_walk.h"
 #include "network/scripted_server.h"
 #include "support/temp_root.h"
 
@@ -21,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 using namespace vaultdb::test;
 
@@ -68,7 +78,49 @@ int walkAll() {
 
 } // namespace
 
-int main() {
+int cacheWalks();
+
+// The connect walks of the real server, each in a child process of its own.
+int printServerWalks(const std::string &Self) {
+  double PerTapeAt1000 = 0;
+  for (int Count : {1000, 4000, 7999}) {
+    const std::string Line = "'" + Self + "' --server-walk " + std::to_string(Count);
+    FILE *Child = ::popen(Line.c_str(), "r");
+    if (!Child)
+      return 1;
+    int Tapes = 0, Listed = 0;
+    double Seconds = 0, Making = 0, Direct = 0;
+    const int Read = std::fscanf(Child, "%d %lf %d %lf %lf", &Tapes, &Seconds, &Listed, &Making, &Direct);
+    const int Status = ::pclose(Child);
+    if (Read != 5 || Status != 0) {
+      std::fprintf(stderr, "%d tapes: the connect walk failed\n", Count);
+      return 1;
+    }
+    const double PerTape = Seconds / Count * 1e3;
+    if (Count == 1000)
+      PerTapeAt1000 = PerTape;
+    std::printf("%5d tapes: connect with the tape walk %.2f s (%.3f ms/tape, x%.2f of 1000; %d listed; "
+                "the server alone %.3f ms/tape; made in %.0f s)\n",
+                Count, Seconds, PerTape, PerTape / PerTapeAt1000, Listed, Direct, Making);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+int main(int Argc, char **Argv) {
+  if (Argc == 3 && std::string(Argv[1]) == "--server-walk")
+    return runServerWalk(std::atoi(Argv[2]), VAULTDB_BENCH_BIN_DIR);
+  if (int Result = cacheWalks())
+    return Result;
+  std::printf("\nThe real server, one connect each:\n");
+  char Self[4096] = "";
+  const ssize_t Length = ::readlink("/proc/self/exe", Self, sizeof Self - 1);
+  if (Length <= 0)
+    return 1;
+  return printServerWalks(std::string(Self, size_t(Length)));
+}
+
+int cacheWalks() {
   TempRoot Root;
   ScriptedServer Server;
   ::setenv("TAVISK_NET_TIME_SCALE", "0.1", 1);

@@ -34,6 +34,7 @@ struct ListState {
   int Left = 0;       // pixels scrolled to the left, within the extent
   DWORD Bars = 0;     // the scroll bars asked for at creation
   bool Focused = false;
+  bool Redraw = true; // WM_SETREDRAW: off while a caller adds many items
   HFONT Font = nullptr;
 };
 
@@ -117,6 +118,9 @@ int rowAt(HWND List, ListState &S, int Y) {
 // shown while there is something to scroll (kept disabled with
 // LBS_DISABLENOSCROLL).
 void updateScrollBars(HWND List, ListState &S) {
+  // With redrawing off they follow once it is back on.
+  if (!S.Redraw)
+    return;
   const int N = static_cast<int>(S.Items.size());
   const int Rows = visibleRows(List, S);
   S.Top = std::clamp(S.Top, 0, std::max(0, N - Rows));
@@ -646,6 +650,12 @@ LRESULT CALLBACK listBoxProc(HWND List, UINT Message, WPARAM W, LPARAM L) {
     EndPaint(List, &Paint);
     return 0;
   }
+  case WM_SETREDRAW:
+    S->Redraw = W != 0;
+    DefWindowProc(List, Message, W, L);
+    if (S->Redraw)
+      updateScrollBars(List, *S);
+    return 0;
   default:
     return DefWindowProc(List, Message, W, L);
   }

@@ -51,8 +51,10 @@ std::optional<std::string> stageChangeText(DWORD Stage) {
   return S->ChangeText ? resText(S->ChangeText) : std::string();
 }
 
+// The time column is narrow: the start without seconds and the end as a
+// time of day (an end before the start's time of day is on the next day).
 std::string timeText(const CReserve &Entry) {
-  return resTime(303, Entry.Start) + " - " + resTime(304, Entry.End);
+  return resTime(res::ListStartFormat, Entry.Start) + " - " + resTime(res::ListEndFormat, Entry.End);
 }
 
 std::string qualityText(DWORD TapeQuality) {
@@ -70,10 +72,11 @@ std::string repeatText(const CReserve &Entry) {
   case REPEAT_DAILY:
     return resText(5501);
   case REPEAT_WEEKDAYS: {
+    // One blank before each day, so the days read apart.
     std::string Text = resText(5502);
     for (UINT Day = 0; Day < 7; ++Day)
       if (Entry.WeekdayMask & (1u << Day))
-        Text += resText(WeekdayText + Day);
+        Text += " " + resText(WeekdayText + Day);
     return Text;
   }
   default:

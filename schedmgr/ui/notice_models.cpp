@@ -30,7 +30,9 @@ std::optional<std::string> RecSoonCountdown::text(int64_t Now) const {
 }
 
 ReserveCheckTexts reserveCheckTexts(const CReserve &Entry) {
-  return {timeText(Entry), formatText("%dch %s", {int64_t(Entry.Channel), Entry.Caption}),
+  // The notice has the room for the full dates the list leaves out.
+  return {resTime(303, Entry.Start) + " - " + resTime(304, Entry.End),
+          formatText("%dch %s", {int64_t(Entry.Channel), Entry.Caption}),
           qualityText(Entry.Quality)};
 }
 

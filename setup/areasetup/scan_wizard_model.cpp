@@ -165,6 +165,7 @@ void ScanWizardModel::onDone() {
 
 void ScanWizardModel::onFailed(WPARAM) {
   State = ScanState::Idle;
+  ScanFailed = true;
   Host.stopScanThread();
   Host.endCaptureSession();
   clearFound();

@@ -74,8 +74,9 @@ public:
 
   // ---- The sheet --------------------------------------------------------------
   bool topmost() const { return FirstSetup; }
-  // The system menu's close command: none during a first set-up or on page 2.
-  bool closeCommandAllowed() const { return !FirstSetup && Page == 1; }
+  // The system menu's close command: none on page 2, nor during a first
+  // set-up until a scan failed.
+  bool closeCommandAllowed() const { return mayLeave() && Page == 1; }
   int page() const { return Page; }
 
   // ---- Page 1 -----------------------------------------------------------------
@@ -126,7 +127,10 @@ public:
 
 private:
   void applyShortcutRule();
-  void enableCancel() { Cancel.Enabled = !FirstSetup; }
+  // A first set-up is not to be left without a channel table, unless a scan
+  // failed: a machine whose card cannot scan would otherwise hold its user.
+  bool mayLeave() const { return !FirstSetup || ScanFailed; }
+  void enableCancel() { Cancel.Enabled = mayLeave(); }
   void clearFound();
 
   ScanWizardHost &Host;
@@ -141,6 +145,7 @@ private:
   uint32_t LastChannel = 100;
   bool ShortcutEnabled = false;
   bool ShortcutTicked = false;
+  bool ScanFailed = false;
 
   int Page = 1;
   ScanState State = ScanState::Idle;

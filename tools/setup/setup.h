@@ -30,6 +30,11 @@ struct Installation {
   int ModelHardware = 0;
 };
 
+// The model a machine made by tavisk-setup is: its card (the decoder-chip
+// variant) hands out the tuning parts the area set-up's scan needs, so a
+// first set-up can make a channel table in every region the model offers.
+inline constexpr int PersonalMachineHardware = 3;
+
 // The program folder of this build (through Z:) and the usual folders on C:.
 TAVISK_SETUP_API Installation defaultInstallation();
 

@@ -22,6 +22,7 @@ int main(int Argc, char **Argv) {
     return 2;
   }
   tavisk::setup::Installation Where = tavisk::setup::defaultInstallation();
+  Where.ModelHardware = tavisk::setup::PersonalMachineHardware;
   std::string Error;
   if (!tavisk::setup::setUpMachine(Where, &Error) || !tavisk::setup::registerResidentPrograms(Where, &Error)) {
     std::fprintf(stderr, "tavisk-setup: %s\n", Error.c_str());

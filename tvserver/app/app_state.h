@@ -5,6 +5,7 @@
 
 #include "tvserver/app/server_app.h"
 
+#include <deque>
 #include <string>
 
 namespace tvserver {
@@ -35,6 +36,12 @@ std::string applicationName();
 // Takes the oldest line of the log queue; false when it is empty. Only the
 // main window reads the queue.
 bool takeLogLine(std::string *Line);
+// Takes every queued line, oldest first; the next line appended posts a
+// new notice.
+std::deque<std::string> takeLogLines();
+// The most lines the queue keeps (the window's list keeps no more); a full
+// queue drops its oldest line.
+void setLogQueueLimit(size_t Lines);
 
 // The names of the registered messages of the main window.
 inline constexpr const char *UpdateMessagesRequest = "VdxServerUpdateMessagesRequest";

@@ -1,10 +1,18 @@
 // The connection log's queue: any thread appends a line, the main window
 // takes them out and shows them.
+//
+// The window is told of new lines by one posted notice at a time, not one
+// per line: a peer can make the server log thousands of lines a second, and
+// a notice per line would fill the main thread's message queue, where the
+// listener's accept notices and the window's own commands wait too. The
+// queue keeps no more lines than the window's list would keep of them, so
+// a flood costs the window one list's worth of lines per notice at most.
 #include "tvserver/app/app_state.h"
 
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace tvserver {
 
@@ -12,6 +20,8 @@ namespace {
 
 std::mutex QueueLock;
 std::deque<std::string> Queue;
+size_t QueueLimit = 1001;
+bool NoticePending = false;
 
 std::string timePrefix() {
   SYSTEMTIME Now{};
@@ -25,23 +35,44 @@ std::string timePrefix() {
 
 } // namespace
 
+void setLogQueueLimit(size_t Lines) {
+  std::lock_guard<std::mutex> Hold(QueueLock);
+  QueueLimit = Lines > 0 ? Lines : 1;
+  while (Queue.size() > QueueLimit)
+    Queue.pop_front();
+}
+
 void appendLog(std::string_view Text) {
   static const UINT Update = RegisterWindowMessage(UpdateMessagesRequest);
   std::string Line = timePrefix();
   Line += Text;
   std::lock_guard<std::mutex> Hold(QueueLock);
+  // A full queue drops its oldest line: the window would drop it anyway.
+  if (Queue.size() >= QueueLimit)
+    Queue.pop_front();
   Queue.push_back(std::move(Line));
   // Posted under the lock so that the main window, once closing, is never
-  // told about a line it will not take.
-  if (!closingFlag())
-    if (HWND Main = mainWindow())
-      PostMessage(Main, Update, 0, 0);
+  // told about a line it will not take. A notice that could not be posted
+  // is tried again with the next line.
+  if (NoticePending || closingFlag())
+    return;
+  if (HWND Main = mainWindow())
+    NoticePending = PostMessage(Main, Update, 0, 0) != FALSE;
+}
+
+std::deque<std::string> takeLogLines() {
+  std::lock_guard<std::mutex> Hold(QueueLock);
+  // Lines appended from now on need a notice of their own.
+  NoticePending = false;
+  return std::exchange(Queue, {});
 }
 
 bool takeLogLine(std::string *Line) {
   std::lock_guard<std::mutex> Hold(QueueLock);
-  if (Queue.empty())
+  if (Queue.empty()) {
+    NoticePending = false;
     return false;
+  }
   *Line = std::move(Queue.front());
   Queue.pop_front();
   return true;

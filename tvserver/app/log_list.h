@@ -17,6 +17,8 @@ public:
   // more than the limit, so the list keeps at most limit + 1 lines.
   void add(std::string_view Text);
   void clear() { Lines.clear(); }
+  // The line limit; the list keeps at most one line more.
+  size_t limit() const { return size_t(Limit > 0 ? Limit : 0); }
   const std::deque<std::string> &lines() const { return Lines; }
 
   // Every line followed by CR LF, as the log file holds them.

@@ -60,21 +60,6 @@ bool registerClasses(HINSTANCE Instance, WNDPROC Proc) {
   return true;
 }
 
-// The width of Text in the list's own font.
-int textWidth(HWND List, const std::string &Text) {
-  HDC Dc = GetDC(List);
-  if (!Dc)
-    return 0;
-  auto Font = reinterpret_cast<HGDIOBJ>(SendMessage(List, WM_GETFONT, 0, 0));
-  HGDIOBJ Old = Font ? SelectObject(Dc, Font) : nullptr;
-  SIZE Size{};
-  GetTextExtentPoint32(Dc, Text.c_str(), int(Text.size()), &Size);
-  if (Old)
-    SelectObject(Dc, Old);
-  ReleaseDC(List, Dc);
-  return Size.cx;
-}
-
 } // namespace
 
 CSrvDlg::CSrvDlg(bool Hide)
@@ -121,7 +106,10 @@ void CSrvDlg::initialise() {
     AppendMenu(System, MF_STRING, CommandAbout, "&About...");
   }
 
-  m_Log = LogList(profileSetting("MaxLogCount", 1000));
+  const int LineLimit = profileSetting("MaxLogCount", 1000);
+  m_Log = LogList(LineLimit);
+  // The list keeps at most its limit and one more line; so does the queue.
+  setLogQueueLimit(size_t(std::max(LineLimit, 0)) + 1);
   setMainWindow(m_hWnd);
 
   std::string Error;
@@ -129,9 +117,13 @@ void CSrvDlg::initialise() {
   if (!Listening)
     MessageBox(m_hWnd, Error.c_str(), applicationName().c_str(), MB_OK | MB_ICONWARNING);
 
-  if (readServerKey().empty() &&
-      CSrvPasswordNoticeDlg::DoModal(m_hWnd, &m_hOpenDialog) == IDOK)
-    setPassword();
+  if (readServerKey().empty()) {
+    // The notice waits for a user: the server already serves meanwhile, so
+    // it is marked first, where a second start ("-exit" included) finds it.
+    SetProp(m_hWnd, InstanceKey, reinterpret_cast<HANDLE>(LONG_PTR(-1)));
+    if (CSrvPasswordNoticeDlg::DoModal(m_hWnd, &m_hOpenDialog) == IDOK)
+      setPassword();
+  }
 
   if (m_bHide) {
     ShowWindow(m_hWnd, SW_MINIMIZE);
@@ -153,9 +145,10 @@ void CSrvDlg::initialise() {
   m_Responder.start(m_hWnd);
   showUserIcons();
 
-  // Marked once it serves and a hidden start has hidden it (the posted OK
-  // comes first): whoever finds the mark (a second start, the restart that
-  // waits for the new instance) finds a server that serves, as it will stay.
+  // Otherwise marked once it serves and a hidden start has hidden it (the
+  // posted OK comes first): whoever finds the mark (a second start, the
+  // restart that waits for the new instance) finds a server that serves, as
+  // it will stay.
   PostMessage(m_hWnd, MarkRunning, 0, 0);
 }
 
@@ -227,7 +220,7 @@ LRESULT CALLBACK CSrvDlg::windowProc(HWND Window, UINT Message, WPARAM W, LPARAM
 bool CSrvDlg::handle(UINT Message, WPARAM W, LPARAM L, LRESULT *Result) {
   *Result = 0;
   if (Message == m_UpdateMessages) {
-    moveLogLines();
+    onLogNotice();
     return true;
   }
   if (Message == m_ModifyConnectingUser) {
@@ -273,6 +266,12 @@ bool CSrvDlg::handle(UINT Message, WPARAM W, LPARAM L, LRESULT *Result) {
     quit();
     return true;
   case WM_TIMER:
+    if (W == LogTimer) {
+      KillTimer(m_hWnd, LogTimer);
+      m_bLogTimer = false;
+      moveLogLines();
+      return true;
+    }
     if (W == QuitTimer) {
       KillTimer(m_hWnd, QuitTimer);
       if (m_bDialog)
@@ -375,26 +374,63 @@ void CSrvDlg::quit() {
   SetTimer(m_hWnd, QuitTimer, 1000, nullptr);
 }
 
+void CSrvDlg::onLogNotice() {
+  const ULONGLONG Now = GetTickCount64();
+  const ULONGLONG Since = Now - m_LastLogMove;
+  if (m_LastLogMove == 0 || Since >= LogIntervalMs) {
+    moveLogLines();
+    return;
+  }
+  // The queue posts no further notice until the lines are taken.
+  if (!m_bLogTimer)
+    m_bLogTimer = SetTimer(m_hWnd, LogTimer, UINT(LogIntervalMs - Since), nullptr) != 0;
+  if (!m_bLogTimer)
+    moveLogLines();
+}
+
 void CSrvDlg::moveLogLines() {
+  m_LastLogMove = std::max<ULONGLONG>(GetTickCount64(), 1);
   // One run drains the queue for every notice already waiting.
   MSG Pending;
   while (PeekMessage(&Pending, m_hWnd, m_UpdateMessages, m_UpdateMessages, PM_REMOVE)) {
   }
-  std::string Line;
-  bool Added = false;
-  while (takeLogLine(&Line)) {
-    addLogLine(Line);
-    Added = true;
+  std::deque<std::string> Lines = takeLogLines();
+  if (Lines.empty())
+    return;
+  // Lines the list would drop again at once are not added at all.
+  const size_t Keep = m_Log.limit() + 1;
+  if (Lines.size() >= Keep) {
+    Lines.erase(Lines.begin(), Lines.end() - std::ptrdiff_t(Keep));
+    clearLog();
   }
+  // One drawing context and one repaint for the whole batch.
+  HDC Dc = nullptr;
+  HGDIOBJ OldFont = nullptr;
+  if (m_hLogList) {
+    SendMessage(m_hLogList, WM_SETREDRAW, FALSE, 0);
+    Dc = GetDC(m_hLogList);
+    auto Font = reinterpret_cast<HGDIOBJ>(SendMessage(m_hLogList, WM_GETFONT, 0, 0));
+    if (Dc && Font)
+      OldFont = SelectObject(Dc, Font);
+  }
+  for (const std::string &Line : Lines)
+    addLogLine(Line, Dc);
+  if (!m_hLogList)
+    return;
+  if (Dc) {
+    if (OldFont)
+      SelectObject(Dc, OldFont);
+    ReleaseDC(m_hLogList, Dc);
+  }
+  SendMessage(m_hLogList, WM_SETREDRAW, TRUE, 0);
   // The newest line is the top visible one.
-  if (Added && m_hLogList) {
-    LRESULT Count = SendMessage(m_hLogList, LB_GETCOUNT, 0, 0);
-    if (Count > 0)
-      SendMessage(m_hLogList, LB_SETTOPINDEX, WPARAM(Count - 1), 0);
-  }
+  LRESULT Count = SendMessage(m_hLogList, LB_GETCOUNT, 0, 0);
+  if (Count > 0)
+    SendMessage(m_hLogList, LB_SETTOPINDEX, WPARAM(Count - 1), 0);
+  InvalidateRect(m_hLogList, nullptr, TRUE);
 }
 
-void CSrvDlg::addLogLine(const std::string &Text) {
+void CSrvDlg::addLogLine(const std::string &Text, HDC Dc) {
   const size_t Before = m_Log.lines().size();
   m_Log.add(Text);
   if (!m_hLogList)
@@ -403,10 +439,12 @@ void CSrvDlg::addLogLine(const std::string &Text) {
     SendMessage(m_hLogList, LB_DELETESTRING, 0, 0);
   const std::string &Shown = m_Log.lines().back();
   SendMessage(m_hLogList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Shown.c_str()));
-  int Width = textWidth(m_hLogList, Shown);
-  if (Width > m_nWidestLine) {
-    m_nWidestLine = Width;
-    SendMessage(m_hLogList, LB_SETHORIZONTALEXTENT, WPARAM(Width), 0);
+  SIZE Size{};
+  if (!Dc || !GetTextExtentPoint32(Dc, Shown.c_str(), int(Shown.size()), &Size))
+    return;
+  if (Size.cx > m_nWidestLine) {
+    m_nWidestLine = Size.cx;
+    SendMessage(m_hLogList, LB_SETHORIZONTALEXTENT, WPARAM(Size.cx), 0);
   }
 }
 

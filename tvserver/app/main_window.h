@@ -23,6 +23,10 @@ public:
   static constexpr UINT FirstUserIconId = 1005;
   static constexpr UINT LogListId = 1000;
   static constexpr UINT_PTR QuitTimer = 12345;
+  // Log lines reach the list at most once per interval: a peer that makes
+  // the server log without pause costs the main thread a small share.
+  static constexpr UINT_PTR LogTimer = 12346;
+  static constexpr UINT LogIntervalMs = 100;
   static constexpr UINT CommandAbout = 16;
   static constexpr UINT CommandSetPassword = 32771;
   static constexpr UINT CommandClearLog = 32775;
@@ -49,8 +53,12 @@ private:
   void initialise();
   void onCommand(UINT Id);
   void quit();
+  // A log notice: the lines now, or when the interval since the last move
+  // has passed.
+  void onLogNotice();
   void moveLogLines();
-  void addLogLine(const std::string &Text);
+  // Adds one line to the list, measured in Dc (the list's font selected).
+  void addLogLine(const std::string &Text, HDC Dc);
   void clearLog();
   void showUserIcons();
   void writeLogFile() const;
@@ -66,6 +74,8 @@ private:
   LogList m_Log;
   HWND m_hLogList = nullptr;
   int m_nWidestLine = 0;
+  ULONGLONG m_LastLogMove = 0; // GetTickCount64 of the last move; 0: none yet
+  bool m_bLogTimer = false;
   HICON m_hIcon = nullptr;
   BrowseResponder m_Responder;
   EventHook m_Hook;

@@ -68,9 +68,11 @@ INT_PTR CSrvPasswordNoticeDlg::DoModal(HWND Owner, HWND *Open) {
 }
 
 INT_PTR CSrvPasswordDlg::DoModal(HWND Owner, HWND *Open) {
+  CSrvPasswordDlg Self;
+  Self.m_pOpen = Open;
   HMODULE Library = resourceLibrary();
   INT_PTR Result = Library ? DialogBoxParam(Library, MAKEINTRESOURCE(ids::PasswordDialog), Owner,
-                                            dialogProc, reinterpret_cast<LPARAM>(Open))
+                                            dialogProc, reinterpret_cast<LPARAM>(&Self))
                            : -1;
   *Open = nullptr;
   if (Result == -1)
@@ -81,7 +83,10 @@ INT_PTR CSrvPasswordDlg::DoModal(HWND Owner, HWND *Open) {
 INT_PTR CALLBACK CSrvPasswordDlg::dialogProc(HWND Dialog, UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
   case WM_INITDIALOG: {
-    *reinterpret_cast<HWND *>(L) = Dialog;
+    auto *Self = reinterpret_cast<CSrvPasswordDlg *>(L);
+    SetWindowLongPtr(Dialog, DWLP_USER, L);
+    *Self->m_pOpen = Dialog;
+    CheckDlgButton(Dialog, LogChangeId, Self->m_bLogChange ? BST_CHECKED : BST_UNCHECKED);
     HWND Edit = GetDlgItem(Dialog, PasswordId);
     SendMessage(Edit, EM_LIMITTEXT, PasswordLimit, 0);
     // The stored key cannot be shown: a set password shows as a mask, and
@@ -98,10 +103,12 @@ INT_PTR CALLBACK CSrvPasswordDlg::dialogProc(HWND Dialog, UINT Message, WPARAM W
     return TRUE;
   case WM_COMMAND:
     switch (LOWORD(W)) {
-    case IDOK:
-      if (confirm(Dialog))
+    case IDOK: {
+      auto *Self = reinterpret_cast<CSrvPasswordDlg *>(GetWindowLongPtr(Dialog, DWLP_USER));
+      if (Self && Self->confirm(Dialog))
         EndDialog(Dialog, IDOK);
       return TRUE;
+    }
     case IDCANCEL:
       EndDialog(Dialog, IDCANCEL);
       return TRUE;
@@ -119,6 +126,7 @@ INT_PTR CALLBACK CSrvPasswordDlg::dialogProc(HWND Dialog, UINT Message, WPARAM W
 // Writes what the dialog holds; false keeps it open.
 bool CSrvPasswordDlg::confirm(HWND Dialog) {
   HWND Edit = GetDlgItem(Dialog, PasswordId);
+  m_bLogChange = IsDlgButtonChecked(Dialog, LogChangeId) == BST_CHECKED;
   if (SendMessage(Edit, EM_GETMODIFY, 0, 0)) {
     // Another program can set a longer text than the user may type.
     char Text[PasswordLimit + 2] = "";
@@ -131,7 +139,10 @@ bool CSrvPasswordDlg::confirm(HWND Dialog) {
     GetWindowText(Edit, Text, sizeof Text);
     std::string Password(Text, strnlen(Text, sizeof Text));
     wipe(Text, sizeof Text);
-    writePassword(Password);
+    const std::string OldKey = readServerKey();
+    // The line goes in before the restart's quit writes the log file.
+    if (writePassword(Password) && m_bLogChange && readServerKey() != OldKey)
+      appendLog("The connection password was changed");
     wipe(Password.data(), Password.size());
   }
   setStartWithLogon(IsDlgButtonChecked(Dialog, StartWithLogonId) == BST_CHECKED);

@@ -24,6 +24,9 @@ class CSrvPasswordDlg {
 public:
   static constexpr int StartWithLogonId = 1001;
   static constexpr int PasswordId = 1002;
+  // Asks for a line in the connection log when the password changes; clear
+  // each time the dialog opens.
+  static constexpr int LogChangeId = 1003;
   static constexpr UINT PasswordLimit = 16;
   static constexpr DWORD HelpContext = 9101;
   // What edit 1002 shows for a password that is set: the password itself
@@ -42,7 +45,11 @@ public:
 
 private:
   static INT_PTR CALLBACK dialogProc(HWND Dialog, UINT Message, WPARAM W, LPARAM L);
-  static bool confirm(HWND Dialog);
+  bool confirm(HWND Dialog);
+
+  HWND *m_pOpen = nullptr;
+  // Check box 1003, taken when the dialog is confirmed.
+  bool m_bLogChange = false;
 };
 
 } // namespace tvserver

@@ -223,9 +223,24 @@ void CSrvClientSocket::receiveChunk() {
   m_Line.feed(Bytes, size_t(Count), [this](const char *Line, size_t Length) {
     // Lines that arrive behind "Exit" or after a time-out find the
     // connection closing; there is nobody left to answer.
-    if (!m_bClosing)
-      dispatch(Line, Length);
+    if (m_bClosing)
+      return;
+    // The reply to one request goes out in one write: line by line, the
+    // lines after the first waited for the peer's delayed acknowledgement,
+    // some 40 ms a request.
+    m_bHoldReplies = true;
+    dispatch(Line, Length);
+    m_bHoldReplies = false;
+    sendHeldReplies();
   });
+}
+
+void CSrvClientSocket::sendHeldReplies() {
+  if (m_HeldReplies.empty())
+    return;
+  std::string Reply = std::move(m_HeldReplies);
+  m_HeldReplies.clear();
+  Send(Reply.data(), int(Reply.size()));
 }
 
 void CSrvClientSocket::OnClose(int) { closeConnection(); }
@@ -239,6 +254,13 @@ void CSrvClientSocket::log(std::string_view Text) { appendLog(Text); }
 
 void CSrvClientSocket::sendLine(std::string_view Text) {
   logAtLevel(5, replyLogText(Text));
+  if (m_bHoldReplies) {
+    m_HeldReplies.append(Text).append("\r\n");
+    // A long reply goes out in pieces rather than all at the end.
+    if (m_HeldReplies.size() >= HeldReplyLimit)
+      sendHeldReplies();
+    return;
+  }
   std::string Line;
   Line.reserve(Text.size() + 2);
   Line.append(Text);

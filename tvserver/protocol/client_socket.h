@@ -82,6 +82,8 @@ private:
   void keepAlive();
 
   void receiveChunk();
+  // Sends the reply lines held while a request was served.
+  void sendHeldReplies();
   // Sends the kept bytes until the socket would block; false on a send error.
   bool flushUnsent();
   void startIdleCheck();
@@ -105,6 +107,9 @@ private:
   bool m_bFirstKeepAlivePending = true;
   uint32_t m_nLastKeepAlive = 0; // seconds
   uint32_t m_nStartTime = 0;     // seconds; a peer must log in within the idle time-out
+  bool m_bHoldReplies = false;   // a request is served: its reply lines wait in m_HeldReplies
+  std::string m_HeldReplies;
+  static constexpr size_t HeldReplyLimit = 64 * 1024;
   std::string m_Unsent;          // reply bytes the socket has not taken yet
   size_t m_nUnsentSent = 0;      // of them, the bytes already sent
   LineAssembler m_Line;

@@ -31,6 +31,10 @@ BOOL CSrvThread::InitInstance() {
   std::string Peer;
   UINT PeerPort = 0;
   Connection.GetPeerName(Peer, PeerPort);
+  // Each reply is written whole (client_socket.cpp): nothing is gained by
+  // holding its last segment back for the peer's acknowledgement.
+  BOOL NoDelay = TRUE;
+  Connection.SetSockOpt(TCP_NODELAY, &NoDelay, sizeof NoDelay, IPPROTO_TCP);
   Connection.connectionStart(Peer);
   Connection.AsyncSelect(FD_READ | FD_WRITE | FD_CLOSE);
   return TRUE;

@@ -27,6 +27,7 @@ tavisk_test(NAME tvserver_app_process_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/server_process_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app/server_users_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app/server_driven_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/app/server_flood_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/app/server_process.cpp
   LIBS tvserver_test_support tavisk_testroot tavisk_kernel tavisk_user tavisk_net
   LABELS process TIMEOUT 120)

@@ -325,11 +325,16 @@ public:
       return 16028;
     if (!writeExact(F, &Count, sizeof(Count)))
       return 16024;
-    FlushFileBuffers(F);
+    // Other processes list the catalogue while it arrives: a write is theirs
+    // to read at once. Forcing every record to the disk as well cost a disk
+    // flush per tape of the walk; the finished file is flushed once.
     ++m_Appended;
     return 0;
   }
-  void keep() { m_bDelete = false; }
+  void keep() {
+    FlushFileBuffers(m_File.GetHandle());
+    m_bDelete = false;
+  }
   DWORD appended() const { return m_Appended; }
 
 private:

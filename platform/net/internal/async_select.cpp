@@ -175,17 +175,49 @@ void handleReport(SocketState &S, SOCKET Handle, uint32_t Report,
   }
 }
 
+// A notice whose window's queue was full is posted again a little later:
+// its event stays disabled until the application answers the notice (an
+// accept, a recv), so a notice lost here would never come again and the
+// socket would fall silent for good (a listener that no longer accepts).
+constexpr int RetryAfterMs = 20;
+
+// Posts each notice; those refused for a full queue are kept in Retry.
+void postAll(const std::vector<Notification> &Posts, std::vector<Notification> &Retry) {
+  for (const Notification &N : Posts) {
+    if (PostMessage(N.Window, N.Message, static_cast<WPARAM>(N.Handle), N.Reply))
+      continue;
+    if (GetLastError() == ERROR_NOT_ENOUGH_QUOTA)
+      Retry.push_back(N);
+  }
+}
+
+// The notices still owed to sockets selected as they were when the notice
+// was made; a socket closed or selected again since gets none.
+std::vector<Notification> stillOwed(std::vector<Notification> &Retry) {
+  std::vector<Notification> Owed;
+  std::lock_guard<std::mutex> Guard(tableLock());
+  for (const Notification &N : Retry) {
+    SocketRef S = findSocketLocked(N.Handle);
+    if (S && S->Window == N.Window && S->Message == N.Message)
+      Owed.push_back(N);
+  }
+  Retry.clear();
+  return Owed;
+}
+
 void runWatcher(int Epoll) {
   epoll_event Reports[64];
   std::vector<Notification> Posts;
+  std::vector<Notification> Retry;
   for (;;) {
-    int Count = ::epoll_wait(Epoll, Reports, 64, -1);
+    int Count = ::epoll_wait(Epoll, Reports, 64, Retry.empty() ? -1 : RetryAfterMs);
     if (Count < 0) {
       if (errno == EINTR)
         continue;
       return; // the epoll descriptor is gone: nothing can be watched any more
     }
-    Posts.clear();
+    // Owed notices go first, in the order they were made.
+    Posts = stillOwed(Retry);
     {
       std::lock_guard<std::mutex> Guard(tableLock());
       for (int I = 0; I < Count; ++I) {
@@ -197,8 +229,7 @@ void runWatcher(int Epoll) {
         applyInterest(*S, Handle);
       }
     }
-    for (const Notification &N : Posts)
-      PostMessage(N.Window, N.Message, static_cast<WPARAM>(N.Handle), N.Reply);
+    postAll(Posts, Retry);
   }
 }
 

@@ -225,6 +225,9 @@ void invalidateOwn(const std::shared_ptr<Window> &W, const RECT *Rect, HRGN Regi
   ProcessState &P = processState();
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
+    // Redrawing off: nothing becomes invalid, so no region is worth making.
+    if (!W->Redraw)
+      return;
     HRGN Area = Rect     ? rectRegion(Rect->left, Rect->top, Rect->right, Rect->bottom)
                 : Region ? CreateRectRgn(0, 0, 0, 0)
                          : rectRegion(0, 0, width(W->Client), height(W->Client));

@@ -78,6 +78,24 @@ TEST_F(GoldenTest, TheReservationList) {
   DestroyMainDialog(Host.MainDialog);
 }
 
+// Six reservations as a person sees them: every start and end whole in the
+// time column, the weekly days apart.
+TEST_F(GoldenTest, SixReservationsWithTheirEndTimes) {
+  const DWORD Masks[] = {0x4A, 0x01, 0x15, 0x60, 0x7F, 0x02};
+  for (DWORD Id = 1; Id <= 6; ++Id) {
+    CReserve R = reservation(Id, Id == 1 ? 6 : 0, Evening + int64_t(Id) * 5400, "Programme " + std::to_string(Id));
+    R.Repeat = Id % 3 == 0 ? 0 : (Id % 2 ? 2 : 1);
+    R.WeekdayMask = Masks[Id - 1];
+    Host.Reserves.push_back(R);
+  }
+  Host.Recording = true;
+  Host.ElapsedMs = 754000;
+  Host.MainDialog = CreateMainDialog(Host);
+  ASSERT_NE(Host.MainDialog, nullptr);
+  expectGolden(MainDialogWindow(Host.MainDialog), "main_dialog_six");
+  DestroyMainDialog(Host.MainDialog);
+}
+
 TEST_F(GoldenTest, TheMessageDialog) {
   ShowMessageDialog(Host, "Message 2504: The TV hardware could not be prepared for recording.", 32513, false);
   HWND Dialog = ownWindow("Timer Recording Manager");

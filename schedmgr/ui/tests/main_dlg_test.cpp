@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace schedmgr::ui::test {
 namespace {
 
@@ -102,6 +105,57 @@ TEST_F(MainDialogTest, EveryReservationIsListedInTaskListOrder) {
   Host.Reserves.resize(3);
   FillMainList(Host.MainDialog);
   EXPECT_EQ(items(), 3);
+}
+
+// What a cell can show between its margins, and what its text needs, both
+// in the list's own font.
+struct CellFit {
+  int Room, Needs;
+};
+
+TEST_F(MainDialogTest, TimesAndRepeatDaysShowWholeInTheirColumns) {
+  setenv("TZ", "UTC", 1); // the list shows local times
+  tzset();
+  // Six reservations: one ends past midnight, two repeat weekly.
+  const int64_t Starts[] = {Evening, Evening + 3600, Evening + 8 * 3600 + 1800, Evening + 86400,
+                            Evening + 2 * 86400, Evening + 3 * 86400};
+  for (DWORD Id = 1; Id <= 6; ++Id) {
+    CReserve R = reservation(Id, 0, Starts[Id - 1], "Show " + std::to_string(Id));
+    R.End = R.Start + (Id == 3 ? 7200 : 1800);
+    R.Repeat = Id % 3;
+    R.WeekdayMask = Id == 2 ? 0x4A : 0x01; // Tuesday, Thursday, Sunday; Monday
+    Host.Reserves.push_back(R);
+  }
+  open();
+  ASSERT_EQ(items(), 6);
+  auto fit = [&](int Item, int Column) {
+    RECT Cell{LVIR_LABEL, Column, 0, 0};
+    SendMessage(list(), LVM_GETSUBITEMRECT, WPARAM(Item), reinterpret_cast<LPARAM>(&Cell));
+    const std::string Text = itemText(Item, Column);
+    const int Needs = int(SendMessage(list(), LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(Text.c_str())));
+    return CellFit{int(Cell.right - Cell.left) - 8, Needs}; // 4 pixels of margin each side
+  };
+  // Start and end fit the time column at its first width.
+  for (int Item = 0; Item < 6; ++Item) {
+    const CellFit Time = fit(Item, 1);
+    EXPECT_LE(Time.Needs, Time.Room) << itemText(Item, 1);
+  }
+  EXPECT_EQ(itemText(0, 1), "2026/12/01 15:00 - 15:30");
+  EXPECT_EQ(itemText(2, 1), "2026/12/01 23:30 - 01:30");
+
+  // The weekly days read apart.
+  EXPECT_EQ(itemText(1, 4), resText(5502) + " " + resText(5504) + " " + resText(5506) + " " + resText(5509));
+
+  // A person drags the repeat column's divider wider: the whole text shows.
+  HWND Header = HWND(SendMessage(list(), LVM_GETHEADER, 0, 0));
+  RECT Divider{};
+  SendMessage(Header, HDM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&Divider));
+  const int X = int(Divider.right) - 1;
+  SendMessage(Header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, 8));
+  SendMessage(Header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X + 60, 8));
+  SendMessage(Header, WM_LBUTTONUP, 0, MAKELPARAM(X + 60, 8));
+  const CellFit Repeat = fit(1, 4);
+  EXPECT_LE(Repeat.Needs, Repeat.Room) << itemText(1, 4);
 }
 
 TEST_F(MainDialogTest, WizardCommandsPassTheSelectedReservation) {

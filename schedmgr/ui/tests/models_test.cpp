@@ -1,6 +1,7 @@
 // The dialogs' rules apart from their windows: stage texts, row texts, what
 // a selection allows, the status bar's prompt ids, the recording-soon
 // countdown and the power-action settings.
+#include "schedmgr/res/resource_ids.h"
 #include "schedmgr/res_text.h"
 #include "schedmgr/ui/main_list_model.h"
 #include "schedmgr/ui/notice_models.h"
@@ -43,7 +44,7 @@ TEST_F(ModelTest, StagesHaveTheirTextsAndImages) {
 TEST_F(ModelTest, RowsShowTimesTitleQualityAndRepeat) {
   CReserve Entry = reservation(17, 0, 1796137200, "Evening news");
   const ListRow Row = rowOf(Entry);
-  EXPECT_EQ(Row.Time, resTime(303, Entry.Start) + " - " + resTime(304, Entry.End));
+  EXPECT_EQ(Row.Time, resTime(res::ListStartFormat, Entry.Start) + " - " + resTime(res::ListEndFormat, Entry.End));
   EXPECT_EQ(Row.Caption, "Evening news");
   EXPECT_FALSE(Row.Quality.empty());
   EXPECT_EQ(Row.Repeat, resText(5500));
@@ -52,7 +53,7 @@ TEST_F(ModelTest, RowsShowTimesTitleQualityAndRepeat) {
   EXPECT_EQ(repeatText(Entry), resText(5501));
   Entry.Repeat = REPEAT_WEEKDAYS;
   Entry.WeekdayMask = 0x45; // Monday, Wednesday, Sunday
-  EXPECT_EQ(repeatText(Entry), resText(5502) + resText(5503) + resText(5505) + resText(5509));
+  EXPECT_EQ(repeatText(Entry), resText(5502) + " " + resText(5503) + " " + resText(5505) + " " + resText(5509));
   Entry.WeekdayMask = 0;
   EXPECT_EQ(repeatText(Entry), resText(5502));
   Entry.Repeat = 7;
@@ -155,7 +156,7 @@ TEST_F(ModelTest, ReserveCheckTextsNameChannelTitleAndQuality) {
   CReserve Entry = reservation(5, 0, 1796137200, "Film");
   Entry.Channel = 12;
   const ReserveCheckTexts Texts = reserveCheckTexts(Entry);
-  EXPECT_EQ(Texts.Time, timeText(Entry));
+  EXPECT_EQ(Texts.Time, resTime(303, Entry.Start) + " - " + resTime(304, Entry.End));
   EXPECT_EQ(Texts.Channel, "12ch Film");
   EXPECT_EQ(Texts.Quality, qualityText(Entry.Quality));
 }

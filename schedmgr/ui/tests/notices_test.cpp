@@ -169,7 +169,9 @@ protected:
 
 TEST_F(ReserveCheckTest, ShowsTheReservationAndClosesFiftySecondsBeforeItsStart) {
   EXPECT_EQ(controlText(Dialog, res::CheckChannelControl), "4ch Weekly film");
-  EXPECT_EQ(controlText(Dialog, res::CheckTimeControl), timeText(Host.Reserves[0]));
+  // The notice has room for the whole dates.
+  EXPECT_EQ(controlText(Dialog, res::CheckTimeControl),
+            resTime(303, Host.Reserves[0].Start) + " - " + resTime(304, Host.Reserves[0].End));
   EXPECT_FALSE(ShowReserveCheck(Host, 22)); // not in the task list
   // Enter and Esc do nothing.
   SendMessage(Dialog, WM_COMMAND, IDOK, 0);

@@ -250,6 +250,11 @@ void CTVSetupSheet::showState() {
   if (!m_hWnd)
     return;
   const ScanWizardModel &M = *Model;
+  // A first set-up that may now be left gets its close box back.
+  if (FirstSetup && M.closeCommandAllowed() && !CloseRestored) {
+    CloseRestored = true;
+    ::GetSystemMenu(m_hWnd, TRUE);
+  }
   showButton(ID_WIZBACK, M.backButton());
   showButton(ID_WIZNEXT, M.nextButton());
   showButton(IDCANCEL, M.cancelButton());
@@ -288,8 +293,9 @@ BOOL CTVSetupSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CTVSetupSheet::OnSysCommand(UINT nID, LPARAM lParam) {
-  // No closing from the title bar during a first set-up or on the scan page.
-  if ((nID & 0xFFF0) == SC_CLOSE && (FirstSetup || GetActiveIndex() == 1))
+  // No closing from the title bar on the scan page, nor during a first
+  // set-up that may not be left yet.
+  if ((nID & 0xFFF0) == SC_CLOSE && (!Model->closeCommandAllowed() || GetActiveIndex() == 1))
     return;
   CPropertySheet::OnSysCommand(nID, lParam);
 }

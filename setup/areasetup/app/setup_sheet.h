@@ -111,6 +111,7 @@ private:
   CAutoScanLocale1 Page1;
   CAutoScanLocale2 Page2;
   bool ButtonPending = true;
+  bool CloseRestored = false; // the first set-up's close box given back
   std::string ChannelTablePath;
 };
 

@@ -15,6 +15,7 @@
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/input.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -43,6 +44,14 @@ protected:
       PostMessage(Left, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     for (HWND Left = nullptr; (Left = FindWindowEx(nullptr, Left, "#32770", "TV Area Set-up"));)
       PostMessage(Left, WM_CLOSE, 0, 0);
+    // A program that cannot be left any other way is ended.
+    if (Pending.valid() && Pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+      for (HWND Left = nullptr; (Left = FindWindowEx(nullptr, Left, "#32770", "TV Area Set-up"));) {
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(Left, &Owner);
+        if (Owner)
+          ::kill(pid_t(Owner), SIGKILL);
+      }
     if (Pending.valid())
       Pending.wait();
     Chandb.reset();
@@ -122,6 +131,32 @@ protected:
     const std::string Text = suiteText(Id);
     return !Text.empty() && Shown.find(Text) != std::string::npos;
   }
+
+  // The scan wizard's sheet: the program's start-up window carries its
+  // caption too, and shows first; the sheet is the one with the wizard's
+  // buttons. Null when it did not show within 30 s.
+  static HWND waitForSheet() {
+    for (int Tries = 0; Tries < 600; ++Tries, Sleep(50))
+      for (HWND W = nullptr; (W = FindWindowEx(nullptr, W, "#32770", "TV Area Set-up"));)
+        if (GetDlgItem(W, ID_WIZNEXT))
+          return W;
+    return nullptr;
+  }
+  static std::string text(HWND Window) {
+    char Text[128] = "";
+    GetWindowText(Window, Text, sizeof Text);
+    return Text;
+  }
+  static bool waitForText(HWND Sheet, int Id, const std::string &Want) {
+    for (int Tries = 0; Tries < 600; ++Tries, Sleep(50))
+      if (text(GetDlgItem(Sheet, Id)) == Want)
+        return true;
+    return false;
+  }
+  static void click(HWND Sheet, int Id) {
+    PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, Id)));
+  }
+  static constexpr int ExtraButton = 4150;
 
   std::string Program;
   std::future<std::pair<ChandbResult, int>> Pending;
@@ -290,40 +325,90 @@ TEST_F(AreaSetupProgram, DrivenTheScanWizardMakesTheTableFromTheStationsOnTheAir
   load();
   ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabSetCountryCode)(49), 0);
   auto &Opened = openInBackground();
-  // The program's start-up window carries the sheet's caption too, and shows
-  // first: the sheet is the one with the wizard's buttons.
-  auto findSheet = [] {
-    for (HWND W = nullptr; (W = FindWindowEx(nullptr, W, "#32770", "TV Area Set-up"));)
-      if (GetDlgItem(W, ID_WIZNEXT))
-        return W;
-    return HWND(nullptr);
-  };
-  HWND Sheet = nullptr;
-  for (int Tries = 0; Tries < 600 && !(Sheet = findSheet()); ++Tries)
-    Sleep(50);
+  HWND Sheet = waitForSheet();
   ASSERT_NE(Sheet, nullptr) << "the scan wizard did not show";
-  auto text = [&](int Id) {
-    char Text[64] = "";
-    GetWindowText(GetDlgItem(Sheet, Id), Text, sizeof Text);
-    return std::string(Text);
-  };
-  auto waitFor = [&](int Id, const std::string &Want) {
-    for (int Tries = 0; Tries < 600; ++Tries, Sleep(50))
-      if (text(Id) == Want)
-        return true;
-    return false;
-  };
-  constexpr int ExtraButton = 4150;
-  ASSERT_TRUE(waitFor(ExtraButton, "&Apply"));
-  PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, ID_WIZNEXT)));
-  ASSERT_TRUE(waitFor(ExtraButton, "&Start"));
-  PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(ExtraButton, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, ExtraButton)));
-  ASSERT_TRUE(waitFor(ExtraButton, "&Close")) << "the scan did not finish: " << text(ExtraButton);
-  PostMessage(Sheet, WM_COMMAND, MAKEWPARAM(ExtraButton, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Sheet, ExtraButton)));
+  ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Apply"));
+  click(Sheet, ID_WIZNEXT);
+  ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Start"));
+  click(Sheet, ExtraButton);
+  ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Close")) << "the scan did not finish: " << text(GetDlgItem(Sheet, ExtraButton));
+  click(Sheet, ExtraButton);
   ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   const auto [Result, Count] = Opened.get();
   EXPECT_EQ(Result, 0);
   EXPECT_EQ(Count, 6) << "the machine set-up puts six stations on the air";
+}
+
+// The machine as the set-up program makes it for a person: a first set-up
+// outside regions 1 and 81 scans and ends with a channel table.
+TEST_F(AreaSetupProgram, OnTheSetUpProgramsMachineTheFirstScanWorksOutsideRegions1And81) {
+  const std::string Setup = std::string("Z:") + TAVISK_SETUP_PROGRAM;
+  std::string Line = "tavisk-setup --root \"" + rootHostPath() + "\"";
+  STARTUPINFO Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION P{};
+  ASSERT_TRUE(CreateProcess(Setup.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &P));
+  CloseHandle(P.hThread);
+  ASSERT_EQ(WaitForSingleObject(P.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD Code = 1;
+  GetExitCodeProcess(P.hProcess, &Code);
+  CloseHandle(P.hProcess);
+  ASSERT_EQ(Code, 0u);
+  EXPECT_EQ(GetPrivateProfileInt("HW", "Hardware", 0, (installation().InstallFolder + "\\qualtab.mdi").c_str()), 3u);
+  EXPECT_EQ(areatables::readRegDword("Software\\Tavisk Platform\\TV Cards\\0", "Variant").value_or(0), 3u);
+
+  ::setenv("TAVISK_UI", "driven", 1);
+  load();
+  for (int Region : {49, 44, 33}) {
+    SCOPED_TRACE(Region);
+    // Each region a first set-up of its own: no table yet.
+    if (auto Table = areatables::readRegString(areatables::SuiteKey, "ChannelDB", MAX_PATH))
+      DeleteFile(Table->c_str());
+    areatables::RegKey Suite;
+    ASSERT_TRUE(Suite.create(areatables::SuiteKey));
+    RegDeleteValue(Suite.get(), "ChannelDB");
+    ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabSetCountryCode)(Region), 0);
+    auto &Opened = openInBackground();
+    HWND Sheet = waitForSheet();
+    ASSERT_NE(Sheet, nullptr) << "the scan wizard did not show";
+    ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Apply"));
+    click(Sheet, ID_WIZNEXT);
+    ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Start"));
+    click(Sheet, ExtraButton);
+    ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Close"))
+        << "the scan did not finish: " << text(GetDlgItem(Sheet, ExtraButton));
+    click(Sheet, ExtraButton);
+    ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(Opened.get().first, 0);
+  }
+}
+
+// A card that cannot scan (this fixture's machine) fails the scan at once;
+// the person can still leave the first set-up through Cancel.
+TEST_F(AreaSetupProgram, AFirstSetUpWhoseScanFailedCanBeLeftWithCancel) {
+  ::setenv("TAVISK_UI", "driven", 1);
+  load();
+  ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabSetCountryCode)(49), 0);
+  auto &Opened = openInBackground();
+  HWND Sheet = waitForSheet();
+  ASSERT_NE(Sheet, nullptr) << "the scan wizard did not show";
+  ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Apply"));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Sheet, IDCANCEL))) << "a first set-up starts without Cancel";
+  click(Sheet, ID_WIZNEXT);
+  ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Start"));
+  click(Sheet, ExtraButton);
+  // The scan ends at once and the page offers Start again.
+  ASSERT_TRUE(waitForText(Sheet, ExtraButton, "&Start"));
+  HWND Cancel = GetDlgItem(Sheet, IDCANCEL);
+  bool Enabled = false;
+  for (int Tries = 0; Tries < 200 && !(Enabled = IsWindowEnabled(Cancel)); ++Tries)
+    Sleep(50);
+  ASSERT_TRUE(Enabled) << "nothing lets the person leave";
+  // Clicked as a person would: pressed and let go over the button.
+  PostMessage(Cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  PostMessage(Cancel, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_NE(Opened.get().first, 0) << "no table was made";
 }
 
 } // namespace

@@ -160,6 +160,27 @@ TEST_F(ScanWizard, FirstSetupCannotBeLeftOrShortened) {
   EXPECT_EQ(M->regions()[M->selectedRegion()], 49);
 }
 
+// A card that cannot scan must not hold the person at a first set-up: once a
+// scan failed, Cancel and the close command let them leave.
+TEST_F(ScanWizard, AFirstSetupWhoseScanFailedCanBeLeft) {
+  Host.FailStartWith = 8; // the card hands out no tuning parts
+  auto M = open(true);
+  M->selectRegion(4);
+  M->next();
+  M->extraButton();
+  Host.deliverUntilEnd();
+  EXPECT_EQ(M->statusText(), TextScanFailed);
+  EXPECT_TRUE(M->cancelButton().Enabled);
+  EXPECT_FALSE(M->closeCommandAllowed()) << "never on the scan page";
+  M->back();
+  EXPECT_EQ(M->page(), 1);
+  EXPECT_TRUE(M->cancelButton().Enabled);
+  EXPECT_TRUE(M->closeCommandAllowed());
+  EXPECT_FALSE(M->shortcutEnabled()) << "still nothing to copy";
+  M->cancel();
+  EXPECT_EQ(Host.Calls.back(), "close 2");
+}
+
 TEST_F(ScanWizard, ShortcutRuleByRegionBandAndTick) {
   struct Case {
     int RegionIndex, Band;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -164,6 +165,8 @@ TEST_F(MainWindow, KeepsTheNewestLinesOneTextLineEachWithTheNewestAtTheTop) {
     for (size_t I = 0; I < Lines.size(); ++I)
       EXPECT_EQ(withoutTime(Lines[I]), "line " + std::to_string(I + 2));
 
+    // Lines reach the list at most once per interval.
+    tavisk::kernel::stepMonotonicClock(int64_t(CSrvDlg::LogIntervalMs) * 1000000);
     appendLog("two\r\nlines\nand one");
     pump(Dialog);
     EXPECT_EQ(withoutTime(listLines(Dialog).back()), "two lines and one");
@@ -183,6 +186,7 @@ TEST_F(MainWindow, ScrollsToTheNewestLine) {
       SendMessage(Dialog, WM_COMMAND, CSrvDlg::CommandClearLog, 0);
       for (int I = 0; I < Count; ++I)
         appendLog("line " + std::to_string(I));
+      tavisk::kernel::stepMonotonicClock(int64_t(CSrvDlg::LogIntervalMs) * 1000000);
       pump(Dialog);
       EXPECT_EQ(SendMessage(List, LB_GETTOPINDEX, 0, 0), std::max(0, Count - Rows)) << Count;
     }
@@ -402,6 +406,53 @@ TEST_F(MainWindow, TheStartWithLogonBoxWritesAndRemovesItsValue) {
       pump(Dialog);
     });
     EXPECT_EQ(CSrvPasswordDlg::startsWithLogon(), Check);
+  }
+}
+
+TEST_F(MainWindow, TheLogBoxNotesANewPasswordWhenChecked) {
+  const std::string Note = "The connection password was changed";
+  struct Case {
+    const char *Name;
+    bool Check;
+    const char *Typed; // null: the edit is left alone
+    bool Noted;
+  };
+  // A changed password restarts the program and that flag stays for the
+  // process: every case quits the same way.
+  const Case Cases[] = {
+      {"checked, unchanged", true, nullptr, false},
+      {"not checked, changed", false, "first", false},
+      {"checked, changed", true, "second", true},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    storePassword("secret");
+    int ShownClear = -1;
+    queueDialogDriver(PasswordTemplate, [&](HWND Dialog) {
+      ShownClear = IsDlgButtonChecked(Dialog, CSrvPasswordDlg::LogChangeId) == BST_UNCHECKED;
+      if (C.Typed) {
+        HWND Edit = GetDlgItem(Dialog, CSrvPasswordDlg::PasswordId);
+        SetWindowText(Edit, C.Typed);
+        SendMessage(Edit, EM_SETMODIFY, TRUE, 0);
+      }
+      // Clicked as a person would.
+      HWND Box = GetDlgItem(Dialog, CSrvPasswordDlg::LogChangeId);
+      if (C.Check) {
+        SendMessage(Box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        SendMessage(Box, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+      }
+      SendMessage(Dialog, WM_COMMAND, IDOK, 0);
+    });
+    std::vector<std::string> Lines;
+    run([&](HWND Dialog) {
+      SendMessage(Dialog, WM_COMMAND, CSrvDlg::CommandSetPassword, 0);
+      pump(Dialog);
+      SendMessage(Dialog, UpdateMessages, 0, 0);
+      for (const std::string &Line : listLines(Dialog))
+        Lines.push_back(withoutTime(Line));
+    });
+    EXPECT_EQ(ShownClear, 1);
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), Note), C.Noted ? 1 : 0);
   }
 }
 

@@ -132,6 +132,16 @@ protected:
   }
 };
 
+// A server asking for a password at its start is already the running
+// server: a second start finds it, and "-exit" ends it there and then.
+TEST_F(DrivenServer, ExitEndsAServerShowingItsPasswordNotice) {
+  HANDLE Server = start("-hide");
+  ASSERT_NE(waitForVisible(NoticeTitle, StartMs), nullptr);
+  HANDLE Stop = start("-exit");
+  ASSERT_TRUE(ended(Stop, EndMs));
+  EXPECT_TRUE(ended(Server, EndMs)) << "the server showing its notice did not end";
+}
+
 TEST_F(DrivenServer, APasswordTypedThroughTheTrayRestartsTheServerWithItsKey) {
   setProgramText("PassWord", "secret");
   HANDLE Server = nullptr;

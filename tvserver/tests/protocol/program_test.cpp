@@ -4,6 +4,7 @@
 
 #include "tvserver/verbs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,25 @@ TEST_F(ProgramTest, APeerThatStopsReadingCostsNoProcessorTimeAndIsClosed) {
   CommandClient Next;
   ASSERT_TRUE(Next.connect(port(), "127.0.0.2"));
   EXPECT_TRUE(Next.login(Key)) << "the server serves on";
+  EXPECT_EQ(stopServer(), 0);
+}
+
+// Each reply leaves the server in one write, so the peer reads it whole at
+// once: line by line, the lines after the first waited for the peer's
+// delayed acknowledgement, some 40 ms a request.
+TEST_F(ProgramTest, EachReplyReachesThePeerWhole) {
+  std::string Key = setPassword("program password");
+  ASSERT_TRUE(startServer());
+  CommandClient C;
+  ASSERT_TRUE(C.connect(port(), "127.0.0.2"));
+  ASSERT_TRUE(C.login(Key));
+  for (int Request = 0; Request < 20; ++Request) {
+    ASSERT_TRUE(C.sendLine("GetServerDate"));
+    const std::string Read = C.readOnce();
+    ASSERT_GE(Read.size(), 3u);
+    EXPECT_EQ(Read.substr(Read.size() - 3), ".\r\n") << "request " << Request << " read as \"" << Read << "\"";
+    EXPECT_EQ(std::count(Read.begin(), Read.end(), '\n'), 2) << "one date line and the closing line";
+  }
   EXPECT_EQ(stopServer(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -122,6 +123,12 @@ bool CommandClient::fill(int TimeoutMs) {
   }
   Pending.append(Buffer, size_t(Got));
   return true;
+}
+
+std::string CommandClient::readOnce(int TimeoutMs) {
+  Pending.clear();
+  fill(TimeoutMs);
+  return std::exchange(Pending, std::string());
 }
 
 std::optional<std::string> CommandClient::readLine(int TimeoutMs) {

@@ -42,6 +42,10 @@ public:
   std::optional<std::vector<std::string>> readReply(int TimeoutMs = 10000);
   // Sends Line and reads its reply.
   std::optional<std::vector<std::string>> request(std::string_view Line, int TimeoutMs = 10000);
+  // What one read of the socket brings once something arrived (at most
+  // TimeoutMs), with nothing kept from earlier reads: how the server's
+  // writes reach the peer.
+  std::string readOnce(int TimeoutMs = 10000);
   // True when nothing at all arrives within TimeoutMs (the connection stays).
   bool silentFor(int TimeoutMs);
   // True when the server closes the connection within TimeoutMs.

@@ -119,6 +119,21 @@ TEST(TakeTapeSlot, TheLastIDWrapsToOneAndAFullTableIsRefused) {
   EXPECT_EQ(Id, 0u);
 }
 
+// Created one after another, a new table holds 7,999 tapes: IDs 2 to 8000.
+// Tape ID 1 is kept for a tape registered again under it, so the 8,000th
+// creation is refused (1005) with ID 1 still free.
+TEST(TakeTapeSlot, ANewTableHandsOut7999IDsAndKeepsTapeOne) {
+  TapeTableHeader Header = headerWith("", 1);
+  uint32_t Id = 0;
+  for (uint32_t Want = 2; Want <= TapeSlotCount; ++Want) {
+    ASSERT_EQ(takeTapeSlot(Header, 0, false, Id), 0u) << Want;
+    ASSERT_EQ(Id, Want);
+  }
+  EXPECT_EQ(Header.CurrentCount, TapeSlotCount - 1);
+  EXPECT_EQ(takeTapeSlot(Header, 0, false, Id), DWORD(KAVO_E_NO_FREE_SLOT));
+  EXPECT_EQ(Header.Index[0], TapeIndexFree);
+}
+
 TEST(DiskSpace, TimeFromBytesFollowsTheFormula) {
   EXPECT_EQ(timeFromDiskSpace(328, 8000), 0u);
   EXPECT_EQ(timeFromDiskSpace(329, 8000), 0u);

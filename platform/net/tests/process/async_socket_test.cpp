@@ -139,6 +139,30 @@ TEST_F(AsyncSocketTest, EveryWaitingConnectionIsAcceptedOneNotificationAtATime) 
     EXPECT_EQ(One.ConnectError, 0);
 }
 
+// A connection that arrives while the listener's thread has a full queue
+// is still accepted once the thread catches up: the notice is not lost.
+TEST_F(AsyncSocketTest, AConnectionArrivingAtAFullQueueIsStillAccepted) {
+  Listener L;
+  listen(L);
+  int Posted = 0;
+  while (PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0))
+    ++Posted;
+  ASSERT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+  ASSERT_GT(Posted, 0);
+  Client C;
+  ASSERT_TRUE(C.Create());
+  C.Connect("127.0.0.1", Port);
+  // The connection is made on the host meanwhile; its notice finds the
+  // queue full.
+  Sleep(300);
+  MSG M;
+  int Taken = 0;
+  while (PeekMessage(&M, nullptr, WM_USER, WM_USER, PM_REMOVE))
+    ++Taken;
+  EXPECT_EQ(Taken, Posted);
+  EXPECT_TRUE(pumpUntil([&] { return L.Accepted.size() == 1; })) << "the accept notice was lost";
+}
+
 TEST_F(AsyncSocketTest, PeerCloseComesOnceAfterTheLastBytes) {
   // The server reads one byte per notification, so its FD_READ must come
   // again after every Receive, and FD_CLOSE only once all bytes were read.
