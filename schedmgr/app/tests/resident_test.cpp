@@ -330,8 +330,9 @@ TEST_P(ComFault, TheManagerSaysWhatFailedAndEnds) {
   ASSERT_EQ(Texts.size(), Case.Messages.size());
   for (size_t I = 0; I < Texts.size(); ++I)
     EXPECT_NE(Texts[I].find(resText(Case.Messages[I])), std::string::npos) << Texts[I];
-  if (!Texts.empty())
+  if (!Texts.empty()) {
     EXPECT_NE(Texts[0].find(resFormat(10001, {int64_t(503)}) + resText(503)), std::string::npos) << Texts[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ComFault,
