@@ -523,7 +523,7 @@ void setDialogKeyFilter(HWND Dialog, BOOL (*Filter)(HWND Dialog, MSG *Msg)) {
     D->Filter = Filter;
 }
 
-void moveFocusFromDisabled(HWND Window) {
+void moveFocusFromUnusable(HWND Window) {
   HWND Focus = GetFocus();
   if (!Focus || (Focus != Window && !IsChild(Window, Focus)))
     return;
