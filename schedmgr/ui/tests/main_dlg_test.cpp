@@ -221,6 +221,29 @@ TEST_F(MainDialogTest, TheButtonsFollowTheRecordingAndGoToTheWindow) {
   EXPECT_EQ(Host.takeCommands(), (std::vector<UINT>{ID_RM_STOP_REC, ID_RM_POWER_ACTION}));
 }
 
+// The focus starts on the first button that takes it, never on one that
+// the dialog turned off as it opened.
+TEST_F(MainDialogTest, TheFocusStartsOnAButtonThatTakesIt) {
+  const struct {
+    bool PowerAllowed, Recording;
+    int Focused;
+  } Cases[] = {
+      {true, false, res::PowerActionButton},
+      {false, true, res::StopButton},
+      {false, false, res::CloseButton},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Focused);
+    Host.PowerAllowed = C.PowerAllowed;
+    Host.Recording = C.Recording;
+    open();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), C.Focused);
+    EXPECT_TRUE(IsWindowEnabled(GetFocus()));
+    DestroyMainDialog(Host.MainDialog);
+    Host.MainDialog = nullptr;
+  }
+}
+
 // The list is hidden while it is filled again, which takes the focus from
 // it: it gets it back.
 TEST_F(MainDialogTest, TheListKeepsTheFocusWhileItIsFilledAgain) {
