@@ -161,8 +161,8 @@ bool activate(Sheet &S, int Index, int Direction) {
     HWND Old = currentPage(S);
     S.Current = Index;
     HWND New = S.Pages[Index].Window;
-    // Where the focus was before the old page goes: hiding it moves the
-    // focus on, and the new page's first control is where it belongs.
+    // Where the focus is must be read before the old page goes: hiding the
+    // page moves the focus on from it, yet it belongs on the new page.
     HWND Focus = GetFocus();
     const bool FocusLeaves = !Focus || !IsChild(S.Window, Focus) || (Old && IsChild(Old, Focus));
     ShowWindow(New, SW_SHOW);
