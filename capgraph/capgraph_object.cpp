@@ -4,6 +4,7 @@
 
 #include "capgraph/interface_tables.h"
 #include "capgraph/reg_key.h"
+#include "capgraph/tuner_claim.h"
 #include "lookup/qualtab/qualtab.h"
 #include "setup/tunerprefs/tunerprefs.h"
 
@@ -285,10 +286,24 @@ HRESULT CCapgraph::InitGetRegValue(DWORD Client) {
   return S_OK;
 }
 
+// Only this instance's own window is taken back: a value another program
+// wrote since belongs to that program.
 HRESULT CCapgraph::ExitSetRegValue(DWORD Client) {
-  if (const ClientRow *Row = clientRow(Client))
+  const ClientRow *Row = clientRow(Client);
+  if (Row && OwnWindow && userDword(Row->WindowValue) == valueOf(OwnWindow))
     setUserDword(Row->WindowValue, 0);
+  OwnWindow = nullptr;
   return S_OK;
+}
+
+// Whether a recorder other than Window is live and recording: its notices
+// and its published status must stay its own until it has finished.
+bool CCapgraph::anotherRecorderRecords(HWND Window) {
+  HWND Recorder = nullptr;
+  get_Hwnd(&Recorder, CAPGRAPH_CLIENT_RECORDER);
+  if (!Recorder || Recorder == Window)
+    return false;
+  return userDword("Recording Status") != 0 || TunerClaim().heldElsewhere(nullptr);
 }
 
 HRESULT CCapgraph::InitCapgraph(HWND Window, DWORD Client) {
@@ -328,7 +343,16 @@ HRESULT CCapgraph::InitCapgraph(HWND Window, DWORD Client) {
   const ClientRow *Row = clientRow(Client);
   if (!Row)
     return E_FAIL;
-  setUserDword(Row->WindowValue, valueOf(Window));
+  // A second recorder while the first records gets its component, but not
+  // the first one's place: the first keeps its abort notices, and the
+  // status it publishes keeps reading while it lives.
+  const bool Keeps = Client == CAPGRAPH_CLIENT_RECORDER && anotherRecorderRecords(Window);
+  if (Keeps) {
+    trace("another recorder records: its window stays the recorder's");
+  } else {
+    setUserDword(Row->WindowValue, valueOf(Window));
+    OwnWindow = Window;
+  }
 
   DWORD VolRec = readDword(HKEY_LOCAL_MACHINE, CapgraphKey, "Vol Rec", VolumeUnchanged);
   DWORD VolPreview = readDword(HKEY_LOCAL_MACHINE, CapgraphKey, "Vol Preview", VolumeUnchanged);
@@ -338,8 +362,10 @@ HRESULT CCapgraph::InitCapgraph(HWND Window, DWORD Client) {
   trace("VOLUME PLAY(%d)", int(VolPlay));
 
   if (Client == CAPGRAPH_CLIENT_RECORDER) {
-    setUserDword("Recording TapeID", 0);
-    setUserDword("Recording Status", 0);
+    if (!Keeps) {
+      setUserDword("Recording TapeID", 0);
+      setUserDword("Recording Status", 0);
+    }
     if (VolRec < VolumeUnchanged)
       put_SourceVolume(VolRec, 1, 1);
   } else if (Client == CAPGRAPH_CLIENT_VIEWER) {

@@ -99,6 +99,7 @@ private:
   HRESULT ExitCapgraph(DWORD Client);
   HRESULT get_Hwnd(HWND *Window, DWORD Client);
   HRESULT readRecordingValue(const char *Name, DWORD *Value);
+  bool anotherRecorderRecords(HWND Window);
 
   // IQvxlTVTuner and IQvxlVideoCapsule operations answered here.
   HRESULT TvInitGraph(HWND Window, DWORD Client, HWND *Holder);
@@ -130,6 +131,9 @@ private:
   CMixerCtrl Mixer;
   std::unique_ptr<CTraceFile> Trace;
   DWORD TvClient = 0;
+  // The window InitCapgraph recorded as this instance's client window; null
+  // when it recorded none (another recorder kept its place).
+  HWND OwnWindow = nullptr;
   std::string SavedRecordingSource;
   size_t SourceCount = 0;
   MixerSourceEntry Sources[MaxMixerSources];

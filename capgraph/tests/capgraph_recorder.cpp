@@ -2,9 +2,10 @@
 // as the timer recording manager does, on a channel of its choosing, while
 // another process records.
 //   capgraph_recorder TAPEID CHANNELID [hold]
-// Prints the result of each step. Exit code 0 when both the tuning and the
-// recording were refused as the tuner being busy, 1 when either was let
-// through, 3 when the component could not be set up. With "hold", a
+// Prints the result of each step. Exit code 0 when it was refused: the TV
+// graph held by the recording's window, or both the tuning and the
+// recording refused as the tuner being busy; 1 when it was let through, 3
+// when the component could not be set up. With "hold", a
 // recording that starts runs until the process is killed.
 #include "capgraph/capgraph.h"
 #include "lookup/qualtab/qualtab.h"
@@ -15,6 +16,7 @@
 #include "platform/user/user.h"
 #include "tools/testing/pump.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +47,17 @@ int main(int Argc, char **Argv) {
   Capgraph->QueryInterface(IID_IQvxlTVTuner, reinterpret_cast<void **>(&Tuner));
   HWND Holder = nullptr;
   HRESULT Built = Tuner->InitGraph(Me, CAPGRAPH_CLIENT_RECORDER, &Holder);
+  if (FAILED(Built)) {
+    // A recorder goes no further without the graph.
+    std::printf("InitGraph 0x%08x holder 0x%x\n", unsigned(Built), unsigned(reinterpret_cast<uintptr_t>(Holder)));
+    std::fflush(stdout);
+    Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_RECORDER);
+    Tuner->Release();
+    Capgraph->Release();
+    KavoDBClose(Me);
+    CoUninitialize();
+    return Holder ? 0 : 1;
+  }
   HRESULT Tuned = Tuner->SetTVChannel(Channel);
   HRESULT Params = Tuner->SetEncParams(DWORD(QualtabGetDefaultTapeQuality()));
   DWORD Opened = 0;

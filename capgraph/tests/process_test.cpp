@@ -161,3 +161,46 @@ TEST_F(CapgraphProcesses, MutexesDecideWhoCounts) {
   EXPECT_EQ(Capgraph->get_Hwnd(&Got, CAPGRAPH_CLIENT_RECORDER), S_OK);
   EXPECT_EQ(Got, nullptr);
 }
+
+// A second recorder that starts while another program's recorder records
+// does not take its place: the recorder keeps its notices and the status it
+// publishes, and the second one's exit takes nothing of it back. An idle
+// recorder's place goes to the last one to start, and back to nobody when
+// that one exits.
+TEST_F(CapgraphProcesses, ASecondRecorderLeavesARecordingRecordersPlace) {
+  struct Case {
+    const char *Name;
+    DWORD Status; // what the first recorder publishes
+    bool SecondTakesThePlace;
+  } const Cases[] = {{"recording", 5, false}, {"idle", 0, true}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    HWND First = startPeer("mutex:Kvl_R value:hwndRM dword:Recording_Status=" + std::to_string(C.Status) +
+                           " dword:Recording_TapeID=42");
+    ASSERT_NE(First, nullptr);
+    HRESULT Result = S_OK;
+    auto *Second = static_cast<CCapgraph *>(CCapgraph::CreateInstance(nullptr, &Result));
+    Second->NonDelegatingAddRef();
+    ICapgraph *SecondCapgraph = nullptr;
+    Second->GetOwner()->QueryInterface(IID_ICapgraph, reinterpret_cast<void **>(&SecondCapgraph));
+    ASSERT_NE(SecondCapgraph, nullptr);
+    ASSERT_EQ(SecondCapgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_RECORDER), S_OK);
+
+    HWND Recorder = nullptr;
+    DWORD Status = 99, Tape = 99;
+    EXPECT_EQ(Capgraph->get_Hwnd(&Recorder, CAPGRAPH_CLIENT_RECORDER), S_OK);
+    EXPECT_EQ(Capgraph->get_RecordingStatus(&Status), S_OK);
+    EXPECT_EQ(Capgraph->get_RecordingTapeID(&Tape), S_OK);
+    EXPECT_EQ(Recorder, C.SecondTakesThePlace ? Me : First);
+    EXPECT_EQ(Status, C.Status);
+    EXPECT_EQ(Tape, C.SecondTakesThePlace ? 0u : 42u);
+
+    EXPECT_EQ(SecondCapgraph->ExitCapgraph(CAPGRAPH_CLIENT_RECORDER), S_OK);
+    EXPECT_EQ(userDword("hwndRM"), C.SecondTakesThePlace ? 0u : valueOf(First));
+    EXPECT_EQ(Capgraph->get_RecordingStatus(&Status), S_OK);
+    EXPECT_EQ(Status, C.Status) << "the first recorder's status reads while it lives";
+    SecondCapgraph->Release();
+    Second->NonDelegatingRelease();
+    stopPeer();
+  }
+}

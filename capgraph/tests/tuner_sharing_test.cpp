@@ -127,7 +127,10 @@ protected:
   }
 };
 
-TEST_F(TunerSharing, ASecondRecorderIsRefusedAndTheFirstTapeKeepsItsStation) {
+// The first recorder also keeps its place as the recorder (where its abort
+// notices go) and the tape ID it publishes, through the second one's start
+// and exit.
+TEST_F(TunerSharing, ASecondRecorderIsRefusedAndTheFirstKeepsItsStationAndItsPlace) {
   const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
   const DWORD First = createTape(), Second = createTape();
   ASSERT_NE(First, 0u);
@@ -135,16 +138,26 @@ TEST_F(TunerSharing, ASecondRecorderIsRefusedAndTheFirstTapeKeepsItsStation) {
   Ref<ICapgraph> Capgraph;
   Capgraph.P = createComponent();
   ASSERT_NE(Capgraph.P, nullptr);
+  // This process is the recorder program, as the manager is.
+  HANDLE Single = CreateMutex(nullptr, FALSE, "Kvl_R");
   DWORD Refused = 99;
+  HWND RecorderAfter = nullptr;
+  DWORD TapeAfter = 0;
   // Three seconds into the recording the second recorder asks for another
   // channel; the first records on for three more once it has gone.
   recordThroughComponent(Capgraph.P, First, Quality, channelId(RecordedChannel), 3, 1.0, [&] {
+    EXPECT_EQ(Capgraph->put_RecordingTapeID(First), S_OK);
     pumpUntil(3000, [] { return false; });
     Refused = runSecondRecorder(Second, channelId(OtherChannel));
+    EXPECT_EQ(Capgraph->get_Hwnd(&RecorderAfter, CAPGRAPH_CLIENT_RECORDER), S_OK);
+    EXPECT_EQ(Capgraph->get_RecordingTapeID(&TapeAfter), S_OK);
   });
+  CloseHandle(Single);
   if (HasFatalFailure())
     return;
   EXPECT_EQ(Refused, 0u) << "0: refused; 1: let through";
+  EXPECT_EQ(RecorderAfter, clientWindow()) << "the recorder's notices still come here";
+  EXPECT_EQ(TapeAfter, First);
 
   std::vector<uint32_t> Stations = stationsOf(First);
   ASSERT_GT(Stations.size(), 150u) << "six seconds of pictures";

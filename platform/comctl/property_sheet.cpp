@@ -161,15 +161,27 @@ bool activate(Sheet &S, int Index, int Direction) {
     HWND Old = currentPage(S);
     S.Current = Index;
     HWND New = S.Pages[Index].Window;
+    // Where the focus is must be read before the old page goes: hiding the
+    // page moves the focus on from it, yet it belongs on the new page.
+    HWND Focus = GetFocus();
+    const bool FocusLeaves = !Focus || !IsChild(S.Window, Focus) || (Old && IsChild(Old, Focus));
     ShowWindow(New, SW_SHOW);
     if (Old && Old != New)
       ShowWindow(Old, SW_HIDE);
     if (S.Tab)
       SendMessage(S.Tab, TCM_SETCURSEL, Index, 0);
-    HWND Focus = GetFocus();
-    if (!Focus || !IsChild(S.Window, Focus) || (Old && IsChild(Old, Focus)))
-      if (HWND First = GetNextDlgTabItem(New, nullptr, FALSE))
-        SetFocus(First);
+    if (FocusLeaves) {
+      // A page with nothing to type into leaves it to the sheet: its default
+      // button, else its first control that takes the focus.
+      auto usable = [](HWND W) { return W && IsWindowEnabled(W) && IsWindowVisible(W); };
+      HWND First = GetNextDlgTabItem(New, nullptr, FALSE);
+      if (!usable(First))
+        First = GetDlgItem(S.Window, LOWORD(SendMessage(S.Window, DM_GETDEFID, 0, 0)));
+      if (!usable(First))
+        First = GetNextDlgTabItem(S.Window, nullptr, FALSE);
+      if (usable(First))
+        SendMessage(S.Window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(First), TRUE);
+    }
     return true;
   }
   return false;
@@ -286,22 +298,22 @@ void setWizardButtons(Sheet &S, DWORD Flags) {
        Finish = GetDlgItem(S.Window, ID_WIZFINISH);
   if (!Back || !Next || !Finish)
     return;
-  // Those turned on first, so focus leaving one turned off can land on them.
-  const bool BackOn = Flags & PSWIZB_BACK, NextOn = Flags & PSWIZB_NEXT;
+  // Those turned on or shown first, so focus leaving one turned off or
+  // hidden can land on them: on Finish when it takes Next's place.
+  const bool BackOn = Flags & PSWIZB_BACK, NextOn = Flags & PSWIZB_NEXT, FinishOn = Flags & PSWIZB_FINISH;
+  // Finish stands where Next is and takes its place when asked for, unless
+  // it has a place of its own.
+  const bool Swaps = !(S.Header.dwFlags & PSH_WIZARDHASFINISH);
+  const bool FinishAsked = Flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
   for (bool Pass : {true, false}) {
     if (BackOn == Pass)
       EnableWindow(Back, Pass);
     if (NextOn == Pass)
       EnableWindow(Next, Pass);
-  }
-  const bool FinishAsked = Flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
-  if (S.Header.dwFlags & PSH_WIZARDHASFINISH) {
-    EnableWindow(Finish, (Flags & PSWIZB_FINISH) != 0);
-  } else {
-    // Finish stands where Next is and takes its place when asked for.
-    ShowWindow(Next, FinishAsked ? SW_HIDE : SW_SHOW);
-    ShowWindow(Finish, FinishAsked ? SW_SHOW : SW_HIDE);
-    EnableWindow(Finish, (Flags & PSWIZB_FINISH) != 0);
+    if (FinishOn == Pass)
+      EnableWindow(Finish, Pass);
+    if (Swaps)
+      ShowWindow(FinishAsked == Pass ? Finish : Next, Pass ? SW_SHOW : SW_HIDE);
   }
   setDefault(S, IsWindowVisible(Next) && IsWindowEnabled(Next) ? ID_WIZNEXT : ID_WIZFINISH);
 }
@@ -577,11 +589,12 @@ INT_PTR CALLBACK sheetProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   case PSM_SETFINISHTEXTA:
     if (S.Wizard) {
       SetDlgItemText(Window, ID_WIZFINISH, reinterpret_cast<LPCSTR>(L));
-      ShowWindow(GetDlgItem(Window, ID_WIZBACK), SW_HIDE);
-      ShowWindow(GetDlgItem(Window, ID_WIZNEXT), SW_HIDE);
+      // Finish first, so that the focus leaving Back or Next lands on it.
       HWND Finish = GetDlgItem(Window, ID_WIZFINISH);
       ShowWindow(Finish, SW_SHOW);
       EnableWindow(Finish, TRUE);
+      ShowWindow(GetDlgItem(Window, ID_WIZBACK), SW_HIDE);
+      ShowWindow(GetDlgItem(Window, ID_WIZNEXT), SW_HIDE);
       setDefault(S, ID_WIZFINISH);
     }
     return answer(Window, 0);

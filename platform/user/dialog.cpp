@@ -462,8 +462,13 @@ HWND createDialog(HINSTANCE Instance, const TaviskDialogTemplate *T, WORD Templa
 
   HWND First = GetNextDlgTabItem(Dialog, nullptr, FALSE);
   if (SendMessage(Dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(First), Param) && First &&
-      IsWindow(First))
+      IsWindow(First)) {
+    // The procedure may have turned that control off or hidden it: the
+    // focus goes to the first control that takes it now.
+    if (!usable(First))
+      First = GetNextDlgTabItem(Dialog, nullptr, FALSE);
     focusControl(Dialog, First);
+  }
   if (!IsWindow(Dialog))
     return nullptr; // closed by its own WM_INITDIALOG
   if (T->Style & WS_VISIBLE) {
@@ -523,7 +528,7 @@ void setDialogKeyFilter(HWND Dialog, BOOL (*Filter)(HWND Dialog, MSG *Msg)) {
     D->Filter = Filter;
 }
 
-void moveFocusFromDisabled(HWND Window) {
+void moveFocusFromUnusable(HWND Window) {
   HWND Focus = GetFocus();
   if (!Focus || (Focus != Window && !IsChild(Window, Focus)))
     return;

@@ -164,6 +164,8 @@ void CRWMainDlg::setItemText(int Item, int Column, const std::string &Text) {
 void CRWMainDlg::FillList() {
   if (!List)
     return;
+  // Hidden while it fills, the list loses the focus: it gets it back after.
+  const bool Focused = ::GetFocus() == List;
   ::ShowWindow(List, SW_HIDE);
   ::SendMessage(List, LVM_DELETEALLITEMS, 0, 0);
   // Every reservation is listed: the task list schedules them all.
@@ -185,6 +187,8 @@ void CRWMainDlg::FillList() {
     setItemText(Item, 4, Row.Repeat);
   }
   ::ShowWindow(List, SW_SHOW);
+  if (Focused)
+    GotoDlgCtrl(CWnd::FromHandle(List));
 }
 
 void CRWMainDlg::UpdateItemStage(DWORD Stage, DWORD ReserveID) {

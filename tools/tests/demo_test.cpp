@@ -5,6 +5,7 @@
 #include "tools/testing/temp_machine_root.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -34,6 +35,8 @@ protected:
 TEST_F(TaviskDemo, SetsUpAFreshMachineAndShowsItsTables) {
   // A machine root nobody has set up: a folder of its own inside ours.
   std::string Fresh = rootHostPath() + "/fresh";
+  std::filesystem::create_directories(Fresh);
+  tavisk::kernel::test::silenceSound(Fresh); // the demo plays its tape
   ::setenv("TAVISK_ROOT", Fresh.c_str(), 1);
   EXPECT_EQ(runDemo(), 0u);
   EXPECT_EQ(runDemo(), 0u); // and reuses it

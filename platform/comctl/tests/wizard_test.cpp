@@ -183,6 +183,60 @@ TEST_F(WizardTest, KeysStillWorkWhenTheClickedButtonTurnsOff) {
   EXPECT_FALSE(Shown.back().LeftOpen);
 }
 
+// Next clicked on the page before the last: the last page asks for Finish,
+// which takes Next's place, so Next is turned off or only hidden under the
+// focus. The focus moves on to Finish, and Tab, Enter and Esc keep working.
+TEST_F(WizardTest, KeysStillWorkWhenFinishTakesTheFocusedNextsPlace) {
+  const struct {
+    DWORD LastPage; // the buttons the last page asks for
+    WORD LastKey;
+    INT_PTR Result; // of PropertySheet
+  } Cases[] = {
+      {PSWIZB_BACK | PSWIZB_FINISH, VK_RETURN, 1},
+      {PSWIZB_BACK | PSWIZB_FINISH, VK_ESCAPE, 0},
+      {PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH, VK_RETURN, 1}, // Next hidden, not turned off
+      {PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH, VK_ESCAPE, 0},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(testing::Message() << "buttons " << C.LastPage << ", key " << C.LastKey);
+    Confirm.WizardButtons = C.LastPage;
+    std::vector<int> Focused; // control IDs; 0: none that takes keys
+    uit::queueDialogDriver("Reservation", [&](HWND Sheet) {
+      auto note = [&] {
+        ui::pumpMessages(); // the page's posted button states
+        HWND Focus = GetFocus();
+        const bool Usable = Focus && IsChild(Sheet, Focus) && IsWindowEnabled(Focus) && IsWindowVisible(Focus);
+        Focused.push_back(Usable ? GetDlgCtrlID(Focus) : 0);
+      };
+      ASSERT_TRUE(SetForegroundWindow(Sheet));
+      // Through to the last page and back once, so that the pages are made
+      // and the last click leaves the focus on Next.
+      for (int Id : {ID_WIZNEXT, ID_WIZNEXT, ID_WIZBACK, ID_WIZNEXT}) {
+        const RECT R = placeOf(Sheet, Id);
+        EXPECT_TRUE(ui::click(Sheet, POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}));
+        ui::pumpMessages();
+      }
+      EXPECT_EQ(PropSheet_HwndToIndex(Sheet, PropSheet_GetCurrentPageHwnd(Sheet)), 2);
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(Sheet, ID_WIZNEXT)));
+      note(); // Next gone from under the focus
+      ui::pressKey(VK_TAB);
+      note();
+      ui::pressKey(VK_TAB, ui::Shift);
+      note();
+      ui::pressKey(C.LastKey);
+    });
+    EXPECT_EQ(PropertySheet(&Header), C.Result);
+    ASSERT_EQ(Focused.size(), 3u);
+    EXPECT_EQ(Focused[0], ID_WIZFINISH);
+    EXPECT_NE(Focused[1], 0) << "Tab reaches a control that takes keys";
+    EXPECT_NE(Focused[1], ID_WIZFINISH);
+    EXPECT_EQ(Focused[2], ID_WIZFINISH) << "and Shift+Tab comes back";
+    const auto Shown = uit::takeShownDialogs();
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_FALSE(Shown.back().LeftOpen);
+  }
+}
+
 TEST_F(WizardTest, PagesJumpStayOrArePassedOver) {
   Header.dwFlags |= PSH_MODELESS;
   auto Sheet = reinterpret_cast<HWND>(PropertySheet(&Header));

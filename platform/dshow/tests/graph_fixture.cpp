@@ -2,6 +2,7 @@
 
 #include "platform/kernel/internal/drives.h"
 #include "platform/kernel/internal/root.h"
+#include "platform/kernel/testing/temp_root.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@ void GraphTest::SetUp() {
   std::string Template = (std::filesystem::temp_directory_path() / "dshow-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(Template.data()), nullptr);
   Root = Template;
+  tavisk::kernel::test::silenceSound(Root);
   setenv("TAVISK_ROOT", Root.c_str(), 1);
   tavisk::kernel::resetMachineRootForTests();
   ASSERT_EQ(tavisk::kernel::writeDefaultDrives(), DWORD(ERROR_SUCCESS));

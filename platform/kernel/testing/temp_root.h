@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,15 @@
 #include <unistd.h>
 
 namespace tavisk::kernel::test {
+
+// Gives the machine root at Root no sound device: its "asoundrc", which
+// the audio renderer lays over the host's ALSA configuration, names a card
+// that no machine has. What a test plays then never reaches the host's
+// speakers nor waits on them, whatever the host has; a test that listens
+// writes an asoundrc of its own over this one.
+inline void silenceSound(const std::string &Root) {
+  std::ofstream(Root + "/asoundrc") << "pcm.!default { type hw card 99 }\n";
+}
 
 class TempRoot {
 public:
@@ -26,6 +36,7 @@ public:
     if (!::mkdtemp(Template.data()))
       throw std::runtime_error("cannot make a temporary machine root");
     Path = Template;
+    silenceSound(Path);
     if (const char *Old = std::getenv("TAVISK_ROOT")) {
       Previous = Old;
       HadPrevious = true;

@@ -28,10 +28,10 @@ TAVISK_PLATFORM_API void setDialogKeyFilter(HWND Dialog, BOOL (*Filter)(HWND Dia
 
 std::shared_ptr<DialogData> dialogData(HWND Dialog);
 
-// Window was just disabled: if it held this thread's focus (or a window in
-// it did) and it lies in a dialog, the focus moves on to the dialog's next
-// control that takes it, so the keyboard keeps working.
-void moveFocusFromDisabled(HWND Window);
+// Window was just disabled or hidden: if it held this thread's focus (or a
+// window in it did) and it lies in a dialog, the focus moves on to the
+// dialog's next control that takes it, so the keyboard keeps working.
+void moveFocusFromUnusable(HWND Window);
 
 // Whether a test queued a driver for a dialog of this caption.
 bool dialogDriverQueued(const std::string &Title);

@@ -214,8 +214,11 @@ DWORD setOwnWindowPos(const std::shared_ptr<Window> &W, HWND InsertAfter, int X,
     if (!OnlyMovedTop)
       invalidateOwn(W, nullptr, nullptr, true, true, true);
   }
-  if (Pos.flags & SWP_HIDEWINDOW)
+  if (Pos.flags & SWP_HIDEWINDOW) {
     exposeUnder(W);
+    if (W->Tid == currentTid())
+      moveFocusFromUnusable(W->Handle);
+  }
   if (Pos.flags & SWP_SHOWWINDOW)
     displayShown(W->Handle);
   else if (Pos.flags & SWP_HIDEWINDOW)
@@ -244,7 +247,7 @@ bool enableOwnWindow(const std::shared_ptr<Window> &W, bool Enable) {
   if (WasDisabled == Enable && W->Tid == currentTid()) {
     callWindow(W, WM_ENABLE, Enable ? TRUE : FALSE, 0);
     if (!Enable)
-      moveFocusFromDisabled(W->Handle);
+      moveFocusFromUnusable(W->Handle);
   }
   return WasDisabled;
 }

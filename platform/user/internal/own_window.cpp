@@ -1,5 +1,6 @@
 #include "platform/user/internal/own_window.h"
 
+#include "platform/user/internal/dialog.h"
 #include "platform/user/internal/display_notify.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/paint.h"
@@ -72,6 +73,8 @@ bool showOwnWindow(const std::shared_ptr<Window> &W, int Command) {
     invalidateOwn(W, nullptr, nullptr, true, true, true);
   else if (!Visible && WasVisible)
     exposeUnder(W);
+  if (!Visible && WasVisible && OwnThread)
+    moveFocusFromUnusable(W->Handle);
   if (Visible != WasVisible) {
     if (Visible)
       displayShown(W->Handle);

@@ -115,8 +115,10 @@ TEST_F(GoldenTest, TheListWithThePowerAndStopButtonsDisabled) {
   HWND Dialog = MainDialogWindow(Host.MainDialog);
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Dialog, res::PowerActionButton)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Dialog, res::StopButton)));
-  // The picture is of the buttons' look, with the focus in the list.
-  SetFocus(GetDlgItem(Dialog, res::ReserveList));
+  // The picture is of the buttons' look, with the focus moved to the list
+  // as the dialog manager moves it (the Close button it started on goes
+  // back to its plain look).
+  SendMessage(Dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(Dialog, res::ReserveList)), TRUE);
   expectGolden(Dialog, "main_dialog_buttons_disabled");
   DestroyMainDialog(Host.MainDialog);
 }

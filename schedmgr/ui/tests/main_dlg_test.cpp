@@ -275,6 +275,42 @@ TEST_F(MainDialogTest, TheButtonsFollowTheRecordingAndGoToTheWindow) {
   EXPECT_EQ(Host.takeCommands(), (std::vector<UINT>{ID_RM_STOP_REC, ID_RM_POWER_ACTION}));
 }
 
+// The focus starts on the first button that takes it, never on one that
+// the dialog turned off as it opened.
+TEST_F(MainDialogTest, TheFocusStartsOnAButtonThatTakesIt) {
+  const struct {
+    bool PowerAllowed, Recording;
+    int Focused;
+  } Cases[] = {
+      {true, false, res::PowerActionButton},
+      {false, true, res::StopButton},
+      {false, false, res::CloseButton},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Focused);
+    Host.PowerAllowed = C.PowerAllowed;
+    Host.Recording = C.Recording;
+    open();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), C.Focused);
+    EXPECT_TRUE(IsWindowEnabled(GetFocus()));
+    DestroyMainDialog(Host.MainDialog);
+    Host.MainDialog = nullptr;
+  }
+}
+
+// The list is hidden while it is filled again, which takes the focus from
+// it: it gets it back.
+TEST_F(MainDialogTest, TheListKeepsTheFocusWhileItIsFilledAgain) {
+  Host.Reserves.push_back(reservation(1, 0, Evening, "News"));
+  open();
+  SendMessage(Dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list()), TRUE);
+  ASSERT_EQ(GetFocus(), list());
+  Host.Reserves.push_back(reservation(2, 0, Evening + 3600, "Film"));
+  FillMainList(Host.MainDialog);
+  EXPECT_EQ(items(), 2);
+  EXPECT_EQ(GetFocus(), list());
+}
+
 TEST_F(MainDialogTest, TheCloseBoxQuitsAndEscOnlyCloses) {
   open();
   SendMessage(Dialog, WM_CLOSE, 0, 0);

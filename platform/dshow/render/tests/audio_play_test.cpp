@@ -9,6 +9,8 @@
 #include "platform/kernel/testing.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -211,6 +213,38 @@ TEST_F(AudioPlayTest, WithoutADeviceTheGraphStillEnds) {
     }
     Added.clear();
   }
+}
+
+// A host whose default device works (here ALSA's file plugin, as a sound
+// card would take the sound) is not heard from a test's machine root unless
+// the test asks for a device: the root comes without one.
+TEST_F(AudioPlayTest, ATestRootPlaysNothingOnTheHostsDevice) {
+  const std::string Heard = tavisk::kernel::machineRoot() + "/host-heard.raw";
+  const std::string Host = tavisk::kernel::machineRoot() + "/host-alsa.conf";
+  std::ofstream(Host) << "pcm.!default { type file slave.pcm \"null\" file \"" << Heard << "\" format \"raw\" }\n";
+  ::setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + Host).c_str(), 1);
+  IBasicAudio *Audio = renderTones(pcmType(2, 16));
+  ASSERT_NE(Audio, nullptr);
+  Audio->Release();
+  tavisk::kernel::setMonotonicClockRate(40);
+  runToEnd();
+  tavisk::kernel::clearTestMonotonicClock();
+  EXPECT_FALSE(std::ifstream(Heard).good()) << "the host's device played the test's sound";
+
+  // The same host configuration is heard where the root names no device.
+  for (IBaseFilter *Each : Added) {
+    Graph->RemoveFilter(Each);
+    Each->Release();
+  }
+  Added.clear();
+  std::remove((tavisk::kernel::machineRoot() + "/asoundrc").c_str());
+  Audio = renderTones(pcmType(2, 16));
+  ASSERT_NE(Audio, nullptr);
+  Audio->Release();
+  ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+  runToEnd();
+  ::unsetenv("ALSA_CONFIG_PATH");
+  EXPECT_TRUE(std::ifstream(Heard).good()) << "the stand-in host device works";
 }
 
 // Steered after a device, the clock moves a little at a time and never
