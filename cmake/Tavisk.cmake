@@ -24,8 +24,36 @@ function(tavisk_module dir)
   add_subdirectory(${dir})
 endfunction()
 
-# tavisk_test(NAME name SOURCES ... [LIBS ...] [LABELS label...] [TIMEOUT s]
-#             [PROCESS_CASES filter])
+# How every test program and its shared objects are compiled: told where the
+# build puts things, and without debug information in the release build,
+# which costs a fifth of a test file's compile and which a test's own
+# failure messages do not need (the libraries under test keep theirs).
+function(_tavisk_test_compile_settings target)
+  target_compile_definitions(${target} PRIVATE
+    TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
+    TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g0>)
+endfunction()
+
+# tavisk_test_objects(NAME name SOURCES ... [LIBS ...] [INCLUDES dir...]
+#                     [DEFINITIONS def...])
+# Fixtures and helpers that several test programs share, compiled once; a
+# test program takes them with OBJECTS name.
+function(tavisk_test_objects)
+  if(NOT TAVISK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(O "" "NAME" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
+  add_library(${O_NAME} OBJECT ${O_SOURCES})
+  target_link_libraries(${O_NAME} PRIVATE ${O_LIBS} GTest::gtest)
+  target_include_directories(${O_NAME} PRIVATE ${O_INCLUDES})
+  target_compile_definitions(${O_NAME} PRIVATE ${O_DEFINITIONS})
+  _tavisk_test_compile_settings(${O_NAME})
+endfunction()
+
+# tavisk_test(NAME name SOURCES ... [OBJECTS name...] [LIBS ...]
+#             [LABELS label...] [TIMEOUT s] [PROCESS_CASES filter])
 # One GoogleTest program; every case becomes its own CTest test with all the
 # labels (unit when none is given) and the time-out (120 s by default).
 # PROCESS_CASES is a GoogleTest filter ("Suite.*:Other.Case") naming the cases
@@ -35,7 +63,7 @@ function(tavisk_test)
   if(NOT TAVISK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES" "SOURCES;OBJECTS;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -44,11 +72,11 @@ function(tavisk_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  foreach(objects IN LISTS T_OBJECTS)
+    target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:${objects}>)
+  endforeach()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${T_NAME} PRIVATE
-    TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
-    TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
+  _tavisk_test_compile_settings(${T_NAME})
   if(NOT T_PROCESS_CASES)
     _tavisk_discover(${T_NAME} "" "${T_LABELS}" ${T_TIMEOUT})
     return()
@@ -132,7 +160,11 @@ function(tavisk_fuzz)
     endif()
   endif()
   if(TAVISK_TESTS AND F_CORPUS)
-    add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    if(NOT TARGET tavisk_fuzz_replay_main)
+      add_library(tavisk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      target_compile_options(tavisk_fuzz_replay_main PRIVATE $<$<CONFIG:Release>:-g0>)
+    endif()
+    add_executable(${F_NAME}_replay ${F_SOURCES} $<TARGET_OBJECTS:tavisk_fuzz_replay_main>)
     target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
     set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${F_NAME}.corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
