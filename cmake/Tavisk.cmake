@@ -53,17 +53,21 @@ function(tavisk_test_objects)
 endfunction()
 
 # tavisk_test(NAME name SOURCES ... [OBJECTS name...] [LIBS ...]
-#             [LABELS label...] [TIMEOUT s] [PROCESS_CASES filter])
+#             [LABELS label...] [TIMEOUT s] [PROCESS_CASES filter]
+#             [SERIAL_CASES filter])
 # One GoogleTest program; every case becomes its own CTest test with all the
 # labels (unit when none is given) and the time-out (120 s by default).
 # PROCESS_CASES is a GoogleTest filter ("Suite.*:Other.Case") naming the cases
 # of a program that start other processes or wait in real time: those are
 # labelled process instead of unit, so "ctest -L unit" stays quick.
+# SERIAL_CASES names cases that measure something against real time (every
+# picture shown at its time): they are labelled process too and run alone,
+# so other tests cannot take the processor they measure with.
 function(tavisk_test)
   if(NOT TAVISK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES" "SOURCES;OBJECTS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES;SERIAL_CASES" "SOURCES;OBJECTS;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -77,7 +81,7 @@ function(tavisk_test)
   endforeach()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   _tavisk_test_compile_settings(${T_NAME})
-  if(NOT T_PROCESS_CASES)
+  if(NOT T_PROCESS_CASES AND NOT T_SERIAL_CASES)
     _tavisk_discover(${T_NAME} "" "${T_LABELS}" ${T_TIMEOUT})
     return()
   endif()
@@ -90,8 +94,24 @@ function(tavisk_test)
   list(REMOVE_ITEM process_labels unit)
   list(APPEND process_labels process)
   list(REMOVE_DUPLICATES process_labels)
-  _tavisk_discover(${T_NAME} "-${T_PROCESS_CASES}" "${unit_labels}" ${T_TIMEOUT})
-  _tavisk_discover(${T_NAME} "${T_PROCESS_CASES}" "${process_labels}" ${T_TIMEOUT})
+  # The filters: the unit cases leave out both lists, the process cases the
+  # serial ones.
+  set(left_out ${T_PROCESS_CASES})
+  set(process_filter ${T_PROCESS_CASES})
+  if(T_SERIAL_CASES)
+    if(left_out)
+      string(APPEND left_out ":")
+    endif()
+    string(APPEND left_out ${T_SERIAL_CASES})
+    if(process_filter)
+      string(APPEND process_filter "-${T_SERIAL_CASES}")
+    endif()
+    _tavisk_discover(${T_NAME} "${T_SERIAL_CASES}" "${process_labels}" ${T_TIMEOUT} RUN_SERIAL)
+  endif()
+  _tavisk_discover(${T_NAME} "-${left_out}" "${unit_labels}" ${T_TIMEOUT})
+  if(process_filter)
+    _tavisk_discover(${T_NAME} "${process_filter}" "${process_labels}" ${T_TIMEOUT})
+  endif()
 endfunction()
 
 # The cases of one test program matching a GoogleTest filter, as CTest tests
@@ -101,6 +121,10 @@ endfunction()
 # it). So the properties are set by a small script of our own that CTest
 # reads after the discovered list.
 function(_tavisk_discover target filter labels timeout)
+  set(serial)
+  if(ARGN STREQUAL "RUN_SERIAL")
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   get_property(count TARGET ${target} PROPERTY TAVISK_DISCOVER_COUNT)
   if(NOT count)
     set(count 0)
@@ -122,7 +146,8 @@ function(_tavisk_discover target filter labels timeout)
   endif()
   file(WRITE "${script}"
     "foreach(test IN LISTS ${list_var})\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}${headless})\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}${headless}${serial})
+"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
