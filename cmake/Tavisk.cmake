@@ -24,18 +24,50 @@ function(tavisk_module dir)
   add_subdirectory(${dir})
 endfunction()
 
-# tavisk_test(NAME name SOURCES ... [LIBS ...] [LABELS label...] [TIMEOUT s]
-#             [PROCESS_CASES filter])
+# How every test program and its shared objects are compiled: told where the
+# build puts things, and without debug information in the release build,
+# which costs a fifth of a test file's compile and which a test's own
+# failure messages do not need (the libraries under test keep theirs).
+function(_tavisk_test_compile_settings target)
+  target_compile_definitions(${target} PRIVATE
+    TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
+    TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g0>)
+endfunction()
+
+# tavisk_test_objects(NAME name SOURCES ... [LIBS ...] [INCLUDES dir...]
+#                     [DEFINITIONS def...])
+# Fixtures and helpers that several test programs share, compiled once; a
+# test program takes them with OBJECTS name.
+function(tavisk_test_objects)
+  if(NOT TAVISK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(O "" "NAME" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
+  add_library(${O_NAME} OBJECT ${O_SOURCES})
+  target_link_libraries(${O_NAME} PRIVATE ${O_LIBS} GTest::gtest)
+  target_include_directories(${O_NAME} PRIVATE ${O_INCLUDES})
+  target_compile_definitions(${O_NAME} PRIVATE ${O_DEFINITIONS})
+  _tavisk_test_compile_settings(${O_NAME})
+endfunction()
+
+# tavisk_test(NAME name SOURCES ... [OBJECTS name...] [LIBS ...]
+#             [LABELS label...] [TIMEOUT s] [PROCESS_CASES filter]
+#             [SERIAL_CASES filter])
 # One GoogleTest program; every case becomes its own CTest test with all the
 # labels (unit when none is given) and the time-out (120 s by default).
 # PROCESS_CASES is a GoogleTest filter ("Suite.*:Other.Case") naming the cases
 # of a program that start other processes or wait in real time: those are
 # labelled process instead of unit, so "ctest -L unit" stays quick.
+# SERIAL_CASES names cases that measure something against real time (every
+# picture shown at its time): they are labelled process too and run alone,
+# so other tests cannot take the processor they measure with.
 function(tavisk_test)
   if(NOT TAVISK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;PROCESS_CASES;SERIAL_CASES" "SOURCES;OBJECTS;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -44,12 +76,12 @@ function(tavisk_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  foreach(objects IN LISTS T_OBJECTS)
+    target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:${objects}>)
+  endforeach()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${T_NAME} PRIVATE
-    TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
-    TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
-  if(NOT T_PROCESS_CASES)
+  _tavisk_test_compile_settings(${T_NAME})
+  if(NOT T_PROCESS_CASES AND NOT T_SERIAL_CASES)
     _tavisk_discover(${T_NAME} "" "${T_LABELS}" ${T_TIMEOUT})
     return()
   endif()
@@ -62,8 +94,24 @@ function(tavisk_test)
   list(REMOVE_ITEM process_labels unit)
   list(APPEND process_labels process)
   list(REMOVE_DUPLICATES process_labels)
-  _tavisk_discover(${T_NAME} "-${T_PROCESS_CASES}" "${unit_labels}" ${T_TIMEOUT})
-  _tavisk_discover(${T_NAME} "${T_PROCESS_CASES}" "${process_labels}" ${T_TIMEOUT})
+  # The filters: the unit cases leave out both lists, the process cases the
+  # serial ones.
+  set(left_out ${T_PROCESS_CASES})
+  set(process_filter ${T_PROCESS_CASES})
+  if(T_SERIAL_CASES)
+    if(left_out)
+      string(APPEND left_out ":")
+    endif()
+    string(APPEND left_out ${T_SERIAL_CASES})
+    if(process_filter)
+      string(APPEND process_filter "-${T_SERIAL_CASES}")
+    endif()
+    _tavisk_discover(${T_NAME} "${T_SERIAL_CASES}" "${process_labels}" ${T_TIMEOUT} RUN_SERIAL)
+  endif()
+  _tavisk_discover(${T_NAME} "-${left_out}" "${unit_labels}" ${T_TIMEOUT})
+  if(process_filter)
+    _tavisk_discover(${T_NAME} "${process_filter}" "${process_labels}" ${T_TIMEOUT})
+  endif()
 endfunction()
 
 # The cases of one test program matching a GoogleTest filter, as CTest tests
@@ -73,6 +121,10 @@ endfunction()
 # it). So the properties are set by a small script of our own that CTest
 # reads after the discovered list.
 function(_tavisk_discover target filter labels timeout)
+  set(serial)
+  if(ARGN STREQUAL "RUN_SERIAL")
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   get_property(count TARGET ${target} PROPERTY TAVISK_DISCOVER_COUNT)
   if(NOT count)
     set(count 0)
@@ -94,7 +146,8 @@ function(_tavisk_discover target filter labels timeout)
   endif()
   file(WRITE "${script}"
     "foreach(test IN LISTS ${list_var})\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}${headless})\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}${headless}${serial})
+"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
@@ -132,7 +185,11 @@ function(tavisk_fuzz)
     endif()
   endif()
   if(TAVISK_TESTS AND F_CORPUS)
-    add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    if(NOT TARGET tavisk_fuzz_replay_main)
+      add_library(tavisk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      target_compile_options(tavisk_fuzz_replay_main PRIVATE $<$<CONFIG:Release>:-g0>)
+    endif()
+    add_executable(${F_NAME}_replay ${F_SOURCES} $<TARGET_OBJECTS:tavisk_fuzz_replay_main>)
     target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
     set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${F_NAME}.corpus COMMAND ${F_NAME}_replay ${F_CORPUS})

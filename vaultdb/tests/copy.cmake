@@ -6,7 +6,7 @@
 tavisk_test(NAME vaultdb_copy_tests
   SOURCES copy/copy_fixture.cpp copy/copy_test.cpp copy/move_test.cpp copy/group_test.cpp
           copy/copy_kill_test.cpp copy/folder_snapshot.cpp copy/folder_snapshot_test.cpp
-          tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp support/db_consistency.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows vaultdb_db_consistency vaultdb_tape_fixture
   LIBS vaultdb_internal LABELS unit TIMEOUT 300)
 target_include_directories(vaultdb_copy_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_copy_tests)
@@ -15,7 +15,7 @@ vaultdb_uses_test_texts(vaultdb_copy_tests)
 # tape client) while this one copies and moves it.
 tavisk_test(NAME vaultdb_copy_process_tests
   SOURCES copy/copy_process_test.cpp copy/copy_fixture.cpp
-          tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows vaultdb_tape_fixture
   LIBS vaultdb_internal LABELS process TIMEOUT 180)
 target_include_directories(vaultdb_copy_process_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vaultdb_copy_process_tests PRIVATE

@@ -5,7 +5,8 @@
 # (The library-file fuzz target is in fuzz/extmedia.cmake.)
 tavisk_test(NAME vaultdb_extmedia_tests
   SOURCES extmedia/library_file_test.cpp extmedia/ext_media_test.cpp extmedia/ext_tape_test.cpp
-          extmedia/ext_fixture.cpp support/temp_root.cpp support/fake_windows.cpp
+          extmedia/ext_fixture.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_extmedia_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_extmedia_tests)
@@ -27,7 +28,8 @@ target_link_libraries(vaultdb_ext_client PRIVATE vaultdb_internal tavisk_kernel 
 set_target_properties(vaultdb_ext_client PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/vaultdb_helpers BUILD_RPATH ${TAVISK_BIN_DIR})
 tavisk_test(NAME vaultdb_extmedia_process_tests
-  SOURCES extmedia/ext_process_test.cpp extmedia/ext_fixture.cpp support/temp_root.cpp support/fake_windows.cpp
+  SOURCES extmedia/ext_process_test.cpp extmedia/ext_fixture.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows
   LIBS vaultdb_internal LABELS process TIMEOUT 120)
 target_include_directories(vaultdb_extmedia_process_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vaultdb_extmedia_process_tests PRIVATE

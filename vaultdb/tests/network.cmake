@@ -29,7 +29,7 @@ tavisk_test(NAME vaultdb_network_session_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/session_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/server_cache_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/remote_data_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
+  OBJECTS vaultdb_temp_root
   LIBS vaultdb_network_internal tavisk_netline_scripted LABELS unit TIMEOUT 60
   # Wait out real reply and send time-outs.
   PROCESS_CASES "NetSessionTest.ATricklingReplyNeverTimesOut:NetSessionTest.SilenceTimesOutAndTheLateReplyIsNotTakenForTheNextOne:RemoteDataTest.AServerThatDoesNotTakeTheDataFillsTheQueueAndTimesOut")
@@ -50,8 +50,7 @@ endif()
 tavisk_test(NAME vaultdb_network_tape_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/remote_tapes_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/network/remote_attributes_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/support/fake_windows.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows
   LIBS vaultdb_internal tavisk_netline_scripted LABELS unit TIMEOUT 60
   # Follow a recording that is written in real time.
   PROCESS_CASES "RemoteTapesTest.AReadWaitingAtTheEndOfARecordingEndsWithIt:RemoteTapesTest.ReadingARecordingFollowsItUntilItEnds")
@@ -65,7 +64,7 @@ set_target_properties(vaultdb_network_cache_lister PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/vaultdb_helpers BUILD_RPATH ${TAVISK_BIN_DIR})
 tavisk_test(NAME vaultdb_network_process_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network/cache_process_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/support/temp_root.cpp
+  OBJECTS vaultdb_temp_root
   LIBS vaultdb_internal tavisk_netline_scripted LABELS process TIMEOUT 120)
 target_include_directories(vaultdb_network_process_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(vaultdb_network_process_tests PRIVATE

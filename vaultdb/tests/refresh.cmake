@@ -2,7 +2,8 @@
 # drifted apart, and the doubts that must never remove anything; on the
 # platform's own files in a temporary machine root.
 tavisk_test(NAME vaultdb_refresh_tests
-  SOURCES refresh/folder_refresh_test.cpp capsules/capsule_fixture.cpp ${VAULTDB_TEST_SUPPORT}
+  SOURCES refresh/folder_refresh_test.cpp capsules/capsule_fixture.cpp
+  OBJECTS ${VAULTDB_TEST_SUPPORT}
   LIBS vaultdb_internal LABELS unit TIMEOUT 120
   # Waits out the real 15-second lock time-out.
   PROCESS_CASES "FolderRefresh.KeepsEverythingWhenTheCapsuleListLockTimesOut")

@@ -8,7 +8,7 @@ tavisk_test(NAME vaultdb_reserve_unit_tests
 
 tavisk_test(NAME vaultdb_reserve_tests
   SOURCES reserve/reserve_ops_test.cpp reserve/reserve_fixture.cpp reserve/fake_tape_side.cpp
-          ${VAULTDB_TEST_SUPPORT}
+  OBJECTS ${VAULTDB_TEST_SUPPORT}
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_reserve_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_reserve_tests)
@@ -17,7 +17,8 @@ vaultdb_uses_test_texts(vaultdb_reserve_tests)
 # database fixture: what a reservation writes into its tape and what its
 # deletion gives back.
 tavisk_test(NAME vaultdb_reserve_tape_side_tests
-  SOURCES reserve/reserve_tape_side_test.cpp tapes/tape_fixture.cpp support/fake_windows.cpp support/temp_root.cpp
+  SOURCES reserve/reserve_tape_side_test.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows vaultdb_tape_fixture
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_reserve_tape_side_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_reserve_tape_side_tests)
@@ -28,7 +29,8 @@ target_link_libraries(reserve_client PRIVATE vaultdb tavisk_kernel tavisk_user)
 set_target_properties(reserve_client PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/vaultdb_helpers BUILD_RPATH ${TAVISK_BIN_DIR})
 tavisk_test(NAME vaultdb_reserve_process_tests
-  SOURCES reserve/reserve_process_test.cpp support/temp_root.cpp
+  SOURCES reserve/reserve_process_test.cpp
+  OBJECTS vaultdb_temp_root
   LIBS vaultdb_internal LABELS process TIMEOUT 180)
 target_include_directories(vaultdb_reserve_process_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vaultdb_reserve_process_tests PRIVATE

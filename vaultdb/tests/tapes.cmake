@@ -10,8 +10,8 @@ target_include_directories(vaultdb_tape_unit_tests PRIVATE ${CMAKE_CURRENT_SOURC
 # The tape operations on the platform's own files in a temporary machine
 # root, with stand-in client windows and a clock the tests move.
 tavisk_test(NAME vaultdb_tape_tests
-  SOURCES tapes/tape_fixture.cpp tapes/tape_life_test.cpp tapes/tape_data_test.cpp tapes/tape_space_test.cpp
-          support/fake_windows.cpp support/temp_root.cpp
+  SOURCES tapes/tape_life_test.cpp tapes/tape_data_test.cpp tapes/tape_space_test.cpp
+  OBJECTS vaultdb_temp_root vaultdb_fake_windows vaultdb_tape_fixture
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_tape_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 vaultdb_uses_test_texts(vaultdb_tape_tests)
@@ -22,7 +22,8 @@ target_link_libraries(vaultdb_tape_client PRIVATE vaultdb tavisk_kernel tavisk_u
 set_target_properties(vaultdb_tape_client PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/vaultdb_helpers BUILD_RPATH ${TAVISK_BIN_DIR})
 tavisk_test(NAME vaultdb_tape_process_tests
-  SOURCES tapes/tape_process_test.cpp support/temp_root.cpp
+  SOURCES tapes/tape_process_test.cpp
+  OBJECTS vaultdb_temp_root
   LIBS vaultdb_internal LABELS process TIMEOUT 120)
 target_include_directories(vaultdb_tape_process_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vaultdb_tape_process_tests PRIVATE
@@ -34,7 +35,8 @@ vaultdb_uses_test_texts(vaultdb_tape_process_tests)
 # Recording processes killed at random moments, alone and beside another
 # client; about a second a round.
 tavisk_test(NAME vaultdb_tape_kill_tests
-  SOURCES tapes/tape_kill_test.cpp support/temp_root.cpp
+  SOURCES tapes/tape_kill_test.cpp
+  OBJECTS vaultdb_temp_root
   LIBS vaultdb_internal LABELS process TIMEOUT 180)
 target_include_directories(vaultdb_tape_kill_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vaultdb_tape_kill_tests PRIVATE
