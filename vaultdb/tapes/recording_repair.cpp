@@ -124,27 +124,30 @@ bool findPackStartBefore(const ByteReader &Read, uint64_t Size, uint64_t From, u
 }
 
 // The time stamp of a PES packet of Length bytes at P (start code and
-// length included), MPEG-2 or MPEG-1 syntax; false when it carries none.
-bool packetTimeStamp(const uint8_t *P, uint32_t Length, uint64_t &Stamp) {
-  auto read33 = [](const uint8_t *T) {
-    return uint64_t(T[0] >> 1 & 7) << 30 | uint64_t(T[1]) << 22 | uint64_t(T[2] >> 1) << 15 |
-           uint64_t(T[3]) << 7 | uint64_t(T[4] >> 1);
+// length included), in the syntax of the pack it sits in (MPEG-2 or
+// MPEG-1); false when it carries none.
+bool packetTimeStamp(const uint8_t *P, uint32_t Length, bool Mpeg2, uint64_t &Stamp) {
+  // A stamp is taken only with its marker bits set, so a payload that
+  // merely looks like a header at this place gives none.
+  auto read33 = [&Stamp](const uint8_t *T) {
+    if (!(T[0] & 1) || !(T[2] & 1) || !(T[4] & 1))
+      return false;
+    Stamp = uint64_t(T[0] >> 1 & 7) << 30 | uint64_t(T[1]) << 22 | uint64_t(T[2] >> 1) << 15 |
+            uint64_t(T[3]) << 7 | uint64_t(T[4] >> 1);
+    return true;
   };
   uint32_t At = 6;
-  if (Length >= 14 && (P[6] & 0xC0) == 0x80) {
-    if (!(P[7] & 0x80))
+  if (Mpeg2) {
+    if (Length < 14 || (P[6] & 0xC0) != 0x80 || !(P[7] & 0x80) || P[8] < 5 || (P[9] & 0xE0) != 0x20)
       return false;
-    Stamp = read33(P + 9);
-    return true;
+    return read33(P + 9);
   }
   while (At < Length && P[At] == 0xFF && At < 6 + 16)
     ++At; // MPEG-1 stuffing
   if (At + 2 <= Length && (P[At] & 0xC0) == 0x40)
     At += 2; // buffer size
-  if (At + 5 <= Length && (P[At] & 0xE0) == 0x20) {
-    Stamp = read33(P + At);
-    return true;
-  }
+  if (At + 5 <= Length && (P[At] & 0xE0) == 0x20)
+    return read33(P + At);
   return false;
 }
 
@@ -153,14 +156,16 @@ bool packetTimeStamp(const uint8_t *P, uint32_t Length, uint64_t &Stamp) {
 // to stop the walk.
 template <class Fn> void walkVideoStamps(StreamWindow &Window, uint64_t From, uint64_t End, Fn Take) {
   uint64_t At = findPackStart(Window, End, From);
+  bool Mpeg2 = true;
   while (At < End) {
     const uint8_t *P = nullptr;
     if (!Window.get(At, 4, P) || !isStartCode(P))
       return;
     if (P[3] == PackStartCode) {
       uint32_t HeaderLength = packHeaderLength(Window, At);
-      if (HeaderLength == 0)
+      if (HeaderLength == 0 || !Window.get(At, 5, P))
         return;
+      Mpeg2 = (P[4] & 0xC0) == 0x40;
       At += HeaderLength;
       continue;
     }
@@ -172,7 +177,7 @@ template <class Fn> void walkVideoStamps(StreamWindow &Window, uint64_t From, ui
     uint64_t Stamp = 0;
     bool Video = (P[3] & 0xF0) == 0xE0;
     if (Video && Window.get(At, std::min<uint32_t>(Length, 32), P) &&
-        packetTimeStamp(P, std::min<uint32_t>(Length, 32), Stamp) && !Take(Stamp))
+        packetTimeStamp(P, std::min<uint32_t>(Length, 32), Mpeg2, Stamp) && !Take(Stamp))
       return;
     At += Length;
   }
