@@ -143,6 +143,7 @@ STDMETHODIMP CBaseRenderer::Pause() {
     m_cRendered = m_cDropped = m_cLate = 0;
     m_TotalLate = 0;
     m_bEOS = m_bEOSDelivered = m_bHaveSample = m_bFlushing = false;
+    m_bFirstOfSegment = true;
     ResetEvent(m_evReady);
   }
   HRESULT Result = CBaseFilter::Pause();
@@ -267,14 +268,18 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     }
   }
   HRESULT Wait = WaitForRenderTime(Sample);
+  bool FirstOfSegment = false;
   if (Wait == S_OK) {
     // A flush may have begun since the wait let the sample go: it is
     // dropped then, else marked so the flush waits until it is rendered.
     std::lock_guard<std::mutex> Lock(m_RendererLock);
-    if (m_bFlushing || m_State == State_Stopped)
+    if (m_bFlushing || m_State == State_Stopped) {
       Wait = S_FALSE;
-    else
+    } else {
       m_bRendering = true;
+      FirstOfSegment = m_bFirstOfSegment;
+      m_bFirstOfSegment = false;
+    }
   }
   if (Wait != S_OK) {
     std::lock_guard<std::mutex> Lock(m_RendererLock);
@@ -282,7 +287,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     ++m_cDropped;
     return m_State == State_Stopped ? VFW_E_WRONG_STATE : S_FALSE;
   }
-  const bool Drop = ShouldDropLate(Sample, m_LastLate);
+  const bool Drop = !FirstOfSegment && ShouldDropLate(Sample, m_LastLate);
   HRESULT Result = S_OK;
   if (!Drop) {
     OnRenderStart(Sample);
@@ -349,6 +354,7 @@ HRESULT CBaseRenderer::EndFlush() {
   std::lock_guard<std::mutex> Lock(m_RendererLock);
   m_bFlushing = false;
   m_bHaveSample = false;
+  m_bFirstOfSegment = true;
   // Paused, the graph is cued again only by a sample from the new position.
   if (m_State == State_Paused)
     ResetEvent(m_evReady);

@@ -109,6 +109,10 @@ protected:
   // a flush has begun.
   bool m_bRendering = false;
   std::condition_variable m_RenderDone;
+  // The next sample is the first since the start or a flush (a seek): it
+  // is shown however late it comes, or the picture from before the seek
+  // would stay up while the frames after it are dropped as late.
+  bool m_bFirstOfSegment = true;
 
   // Counts for the probe and quality properties, since the last stop: the
   // samples that reached their time (drawn, or dropped for coming late),

@@ -264,10 +264,19 @@ TEST_F(GraphTest, SeekWhilePausedAndWhileRunning) {
   waitForStreamTime(UNITS / 2);
   Control->Stop();
   std::vector<uint32_t> Seen = Recorder->frames();
+  // The first frame from the new position is shown however late it comes;
+  // after it the frames go on from there, skipping only those the renderer
+  // dropped for coming late (a loaded machine, a sanitizer build).
   auto At = std::find(Seen.begin(), Seen.end(), 600u);
-  ASSERT_NE(At, Seen.end());
-  for (auto It = At + 1; It != Seen.end(); ++It)
-    EXPECT_EQ(*It, *(It - 1) + 1);
+  ASSERT_NE(At, Seen.end()) << ::testing::PrintToString(Seen);
+  uint32_t Skipped = 0;
+  for (auto It = At + 1; It != Seen.end(); ++It) {
+    ASSERT_GT(*It, *(It - 1)) << ::testing::PrintToString(Seen);
+    Skipped += *It - *(It - 1) - 1;
+  }
+  int Dropped = 0;
+  ASSERT_EQ(Recorder->get_FramesDroppedInRenderer(&Dropped), S_OK);
+  EXPECT_LE(Skipped, uint32_t(Dropped));
   EXPECT_EQ(Recorder->earlyFrames(), 0);
 }
 
