@@ -353,6 +353,7 @@ void X11Display::layer(HWND Window, uint32_t *Pixels, size_t Count) {
 
 // Area (window coordinates) of the window's picture into its X window.
 void X11Display::present(HWND Window, xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, RECT Area) {
+  std::lock_guard<std::mutex> Guard(PresentLock);
   if (SharedMemory && presentShared(Window, Id, Gc, Depth, Area))
     return;
   // Kept from one call to the next: a fresh buffer of a video frame's size
@@ -377,7 +378,7 @@ void X11Display::setUpSharedMemory() {
 }
 
 // A segment of at least Bytes, attached on both sides; called with
-// SegmentLock held or before the reader starts.
+// PresentLock held or before the reader starts.
 bool X11Display::growSegment(size_t Bytes) {
   if (Bytes <= SegmentBytes)
     return true;
@@ -411,10 +412,8 @@ bool X11Display::growSegment(size_t Bytes) {
   return true;
 }
 
+// With PresentLock held.
 bool X11Display::presentShared(HWND Window, xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, RECT Area) {
-  std::unique_lock<std::mutex> Guard(SegmentLock, std::try_to_lock);
-  if (!Guard.owns_lock())
-    return false; // another thread presents: this one puts its pixels itself
   if (SegmentBusy) {
     // The server has taken the last picture once it answers a question
     // asked after it.

@@ -124,11 +124,16 @@ private:
   xcb_cursor_t Current = 0;
   int LastX = -1, LastY = -1; // where the pointer was last fed
 
+  // One presenter at a time, from reading the window's pixels to issuing
+  // the request that carries them: the server then takes pictures in the
+  // order they were read, and an expose answered on the reader thread with
+  // pixels read before a paint never lands after the paint's own present.
+  std::mutex PresentLock;
+
   // A segment of shared memory the server reads presented pixels from
-  // (MIT-SHM, on a local server): one presenter at a time uses it, and it is
-  // written again only once the server has taken the last picture.
+  // (MIT-SHM, on a local server), used under PresentLock and written again
+  // only once the server has taken the last picture.
   bool SharedMemory = false;
-  std::mutex SegmentLock;
   uint32_t Segment = 0;       // the server's name for it
   uint32_t *SegmentData = nullptr;
   size_t SegmentBytes = 0;

@@ -109,6 +109,26 @@ public:
     std::free(G);
     return Out;
   }
+  // All of the window's pixels as 0x00RRGGBB, row by row.
+  std::vector<uint32_t> image(xcb_window_t W, int Width, int Height) {
+    std::vector<uint32_t> Out;
+    auto *R = xcb_get_image_reply(C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, W, 0, 0, static_cast<uint16_t>(Width),
+                                                   static_cast<uint16_t>(Height), ~0u),
+                                  nullptr);
+    if (R && xcb_get_image_data_length(R) == Width * Height * 4) {
+      Out.resize(static_cast<size_t>(Width) * Height);
+      std::memcpy(Out.data(), xcb_get_image_data(R), Out.size() * 4);
+      for (uint32_t &P : Out)
+        P &= 0x00FFFFFF;
+    }
+    std::free(R);
+    return Out;
+  }
+  // Asks the server to expose all of W, as an uncovering would.
+  void expose(xcb_window_t W) {
+    xcb_clear_area(C, 1, W, 0, 0, 0, 0);
+    xcb_flush(C);
+  }
   void sendDelete(xcb_window_t W) {
     xcb_client_message_event_t E{};
     E.response_type = XCB_CLIENT_MESSAGE;
@@ -503,6 +523,63 @@ TEST_F(X11DisplayTest, ALayeredWindowShowsWhatTheRenderShows) {
   Image Shot, Render;
   EXPECT_TRUE(showsRender(W, X, Shot, Render));
   tavisk::testing::ui::savePng(Shot, std::string(::testing::TempDir()) + "x11-layered-xwd.png");
+  DestroyWindow(W);
+}
+
+} // namespace
+
+namespace {
+
+// A window that paints all of its client area in one colour.
+LRESULT CALLBACK fillerProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
+  if (Message != WM_PAINT)
+    return DefWindowProc(W, Message, Wp, Lp);
+  PAINTSTRUCT Ps;
+  HDC Dc = BeginPaint(W, &Ps);
+  RECT R;
+  GetClientRect(W, &R);
+  HBRUSH Brush = CreateSolidBrush(RGB(30, 120, 60));
+  FillRect(Dc, &R, Brush);
+  DeleteObject(Brush);
+  EndPaint(W, &Ps);
+  return 0;
+}
+
+// An expose is answered on the reader thread while the window's thread
+// paints its children one after another, each paint presented at once:
+// whichever presents last, the screen ends with what was painted last, never
+// with pixels the expose read before a child's paint.
+TEST_F(X11DisplayTest, AnExposeAnsweredDuringPaintsNeverLeavesAPictureFromBeforeThem) {
+  WNDCLASS Class{};
+  Class.lpfnWndProc = fillerProc;
+  Class.lpszClassName = "X11FillerWindow";
+  ASSERT_NE(RegisterClass(&Class), 0);
+  HWND W = CreateWindow("X11FillerWindow", "filler", WS_POPUP, 0, 0, 1280, 720, nullptr, nullptr,
+                        nullptr, nullptr);
+  ASSERT_TRUE(W);
+  std::vector<HWND> Labels;
+  for (int Row = 0; Row < 6; ++Row)
+    for (int Column = 0; Column < 6; ++Column) {
+      Labels.push_back(CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 20 + 200 * Column, 20 + 110 * Row, 180,
+                                    90, W, nullptr, nullptr, nullptr));
+      ASSERT_TRUE(Labels.back());
+    }
+  ShowWindow(W, SW_SHOW);
+  UpdateWindow(W);
+  xcb_window_t X = 0;
+  ASSERT_TRUE(pumpUntil(5000, [&] { return (X = View->find("filler")) != 0; }));
+  for (int Round = 1; Round <= 100; ++Round) {
+    View->expose(X);
+    for (HWND Label : Labels) {
+      SetWindowText(Label, ("round " + std::to_string(Round)).c_str());
+      UpdateWindow(Label);
+    }
+    std::optional<Image> Render = tavisk::ui::renderWindow(W);
+    ASSERT_TRUE(Render);
+    EXPECT_TRUE(pumpUntil(5000, [&] { return View->image(X, 1280, 720) == Render->Pixels; })) << "round " << Round;
+    if (HasFailure())
+      break;
+  }
   DestroyWindow(W);
 }
 
