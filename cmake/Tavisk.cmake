@@ -140,9 +140,13 @@ function(_tavisk_discover target filter labels timeout)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties_${count}.cmake")
   # Only the display tests show windows, on a server of their own: every
   # other test stays headless whatever DISPLAY the person running it has.
+  # The display tests take their turns: each starts an X server and real
+  # programs, and several at once starve each other of the processor.
   set(headless "")
   if(NOT "display" IN_LIST labels)
     set(headless " ENVIRONMENT TAVISK_DISPLAY=none")
+  else()
+    set(headless " RESOURCE_LOCK x11_display")
   endif()
   file(WRITE "${script}"
     "foreach(test IN LISTS ${list_var})\n"

@@ -493,8 +493,7 @@ void X11Display::windowActivated(HWND Window) {
     return;
   // Raised with the windows it owns above it, as they stay above it in the
   // platform: no window manager need be there to keep them so.
-  std::vector<std::pair<HWND, xcb_window_t>> Shown;
-  std::vector<xcb_window_t> Order;
+  xcb_window_t Id;
   {
     std::lock_guard<std::mutex> Guard(Lock);
     auto It = Windows.find(Window);
@@ -504,24 +503,35 @@ void X11Display::windowActivated(HWND Window) {
       It->second.WantsFocus = true; // the focus follows once the server maps it
       return;
     }
-    Order.push_back(It->second.Id);
-    for (const auto &[Handle, S] : Windows)
-      if (Handle != Window)
-        Shown.emplace_back(Handle, S.Id);
+    Id = It->second.Id;
   }
-  const xcb_window_t Id = Order.front();
-  std::vector<HWND> Owners{Window};
-  for (size_t I = 0; I < Owners.size() && I < 64; ++I)
-    for (const auto &[Handle, X] : Shown)
-      if (GetWindow(Handle, GW_OWNER) == Owners[I]) {
-        Owners.push_back(Handle);
-        Order.push_back(X);
-      }
+  std::vector<xcb_window_t> Order{Id};
+  for (xcb_window_t Owned : ownedShown(Window))
+    Order.push_back(Owned);
   const uint32_t Above = XCB_STACK_MODE_ABOVE;
   for (xcb_window_t Each : Order)
     xcb_configure_window(Connection, Each, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
   xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME);
   xcb_flush(Connection);
+}
+
+std::vector<xcb_window_t> X11Display::ownedShown(HWND Window) {
+  std::vector<std::pair<HWND, xcb_window_t>> Shown;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    for (const auto &[Handle, S] : Windows)
+      if (Handle != Window)
+        Shown.emplace_back(Handle, S.Id);
+  }
+  std::vector<xcb_window_t> Owned;
+  std::vector<HWND> Owners{Window};
+  for (size_t I = 0; I < Owners.size() && I < 64; ++I)
+    for (const auto &[Handle, X] : Shown)
+      if (GetWindow(Handle, GW_OWNER) == Owners[I]) {
+        Owners.push_back(Handle);
+        Owned.push_back(X);
+      }
+  return Owned;
 }
 
 xcb_cursor_t X11Display::cursorFor(uintptr_t StandardId) {

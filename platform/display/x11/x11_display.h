@@ -94,6 +94,9 @@ private:
   void onClientMessage(const xcb_client_message_event_t *E);
   void onState(xcb_window_t Id);
   void onMap(xcb_window_t Id, bool Mapped);
+  // The X windows of the shown windows Window owns, directly or through
+  // others, owners before what they own.
+  std::vector<xcb_window_t> ownedShown(HWND Window);
   void feedMouse(HWND Window, DWORD Flags, int RootX, int RootY, DWORD Data);
   void queueInput(HWND Window, const INPUT &In);
   void deliverInput(DWORD Thread);

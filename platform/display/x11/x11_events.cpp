@@ -213,22 +213,30 @@ void X11Display::onConfigure(const xcb_configure_notify_event_t *E) {
 
 void X11Display::onMap(xcb_window_t Id, bool Mapped) {
   bool Focus = false;
+  HWND Window;
   {
     std::lock_guard<std::mutex> Guard(Lock);
     auto Found = ByX.find(Id);
     if (Found == ByX.end())
       return;
-    Shown &S = Windows[Found->second];
+    Window = Found->second;
+    Shown &S = Windows[Window];
     S.Mapped = Mapped;
     Focus = Mapped && S.WantsFocus;
     S.WantsFocus = false;
   }
-  if (Focus) {
-    const uint32_t Above = XCB_STACK_MODE_ABOVE;
+  if (!Mapped)
+    return;
+  // A window mapped after the windows it owns lands above them on the
+  // server; they stay above it in the platform, so they go back on top.
+  const uint32_t Above = XCB_STACK_MODE_ABOVE;
+  if (Focus)
     xcb_configure_window(Connection, Id, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
+  for (xcb_window_t Owned : ownedShown(Window))
+    xcb_configure_window(Connection, Owned, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
+  if (Focus)
     xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME);
-    xcb_flush(Connection);
-  }
+  xcb_flush(Connection);
 }
 
 // The window manager minimised or restored a window.

@@ -11,6 +11,7 @@
 #include "tools/testing/ui/image_compare.h"
 #include "platform/display/x11/testing/xvfb.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -584,3 +585,31 @@ TEST_F(X11DisplayTest, AnExposeAnsweredDuringPaintsNeverLeavesAPictureFromBefore
 }
 
 } // namespace
+
+// A program that shows its dialog before its main window: the main window,
+// mapped last, would land above the dialog on the server, hiding it and
+// taking its clicks, while the platform keeps the dialog above its owner.
+TEST_F(X11DisplayTest, AnOwnerShownAfterItsDialogStaysBelowIt) {
+  HWND Owner = CreateWindowEx(0, "X11TestWindow", "late owner", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_TRUE(Owner);
+  HWND Dialog = CreateWindowEx(0, "X11TestWindow", "early dialog", WS_POPUP | WS_CAPTION, 20, 20, 300, 150, Owner,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(Dialog);
+  ShowWindow(Dialog, SW_SHOW);
+  UpdateWindow(Dialog);
+  xcb_window_t DialogX = 0, OwnerX = 0;
+  ASSERT_TRUE(pumpUntil(5000, [&] { return (DialogX = View->find("early dialog")) != 0; }));
+  ShowWindow(Owner, SW_SHOWNOACTIVATE);
+  UpdateWindow(Owner);
+  ASSERT_TRUE(pumpUntil(5000, [&] { return (OwnerX = View->find("late owner")) != 0; }));
+  // The server lists the root's children from the bottom of the stack up.
+  auto dialogAbove = [&] {
+    std::vector<xcb_window_t> Stack = View->children();
+    auto D = std::find(Stack.begin(), Stack.end(), DialogX), O = std::find(Stack.begin(), Stack.end(), OwnerX);
+    return D != Stack.end() && O != Stack.end() && D > O;
+  };
+  EXPECT_TRUE(pumpUntil(5000, dialogAbove)) << "the owner covers its dialog on the server";
+  DestroyWindow(Dialog);
+  DestroyWindow(Owner);
+}
