@@ -1,0 +1,133 @@
+// CRerarApp: the application object of the viewer "tvdeck". Built before the
+// framework starts, it binds the process to the capture component and reads
+// the viewer's settings; InitInstance loads the resource library, makes sure
+// a channel table exists, takes the session ticket, lets one viewer run (a
+// second start hands its command line to the running one), refuses to run
+// beside certain other programs and makes the main frame. It also carries
+// the state the view and the other windows share and the services they call.
+#pragma once
+
+#include "tvdeck/capgraph/capgraph_binding.h"
+#include "tvdeck/settings/viewer_settings.h"
+#include "tvdeck/trace/trace_writer.h"
+
+#include "common/session_ticket.h"
+#include "platform/mfc/mfc.h"
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+
+namespace tvdeck {
+
+class CMainFrame;
+
+class CRerarApp : public CWinApp {
+public:
+  CRerarApp();
+  ~CRerarApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
+
+  // Shows string Id of the resource library with string 128 as caption.
+  int apMessageBox(UINT Id, UINT Type);
+  // Hands this process's command line to the running viewer's frame.
+  void apForwardCommandLine(HWND Target);
+  DWORD apGetCmdTapeID();
+  DWORD apGetCmdStartPos();
+  HICON apLoadIcon(UINT Id);
+  void apTrace(const char *Format, ...) __attribute__((format(printf, 2, 3)));
+  void apCreateTraceViewer();
+
+  // Settings.
+  void apReadSettings();
+  void apWriteSettings();
+  void apWriteLastPlayOffset(DWORD Position) { writeLastPlayOffset(Position); }
+  DWORD apReadLastPlayOffset() { return readLastPlayOffset(); }
+  DWORD apReadDisplayOffset() { return readDisplayOffset(); }
+  bool apIsJapan() const { return Region == 81; }
+  bool apIsRegion1() const { return Region == 1; }
+  bool apIsOtherRegion() const { return !apIsJapan() && !apIsRegion1(); }
+
+  // The capture component.
+  bool apBindCapgraph() { return Capgraph.bind(); }
+  void apReleaseCapgraph() { Capgraph.release(); }
+  bool apStartSchedmgr();
+  HRESULT apCheckOverlay() { return Capgraph.checkOverlay(); }
+  bool apCheckOlderStatus();
+  DWORD apGetRecordingStatus() { return Capgraph.recordingStatus(); }
+  bool apIsRecordingTape() { return Capgraph.isRecordingTape(); }
+  bool apIsTapeRecorded(DWORD TapeID) { return Capgraph.isTapeRecorded(TapeID); }
+  bool apIsCurrentChAvailable(DWORD Channel) { return Capgraph.isCurrentChAvailable(Channel, flags()); }
+  COLORREF GetKeyColor() { return Capgraph.getKeyColor(flags()); }
+  bool apIsTVMode() { return CapgraphBinding::isTVMode(flags()); }
+  bool apCanPreviewWhenRecording() { return CapgraphBinding::canPreviewWhenRecording(); }
+  CapgraphBinding &capgraph() { return Capgraph; }
+
+  HINSTANCE m_hResourceLib = nullptr;
+  bool m_bCurrentComponent = true;
+  bool m_bForwardCmdLine = true;
+  bool m_bRepeat = false;
+  std::string m_strLastCommand;
+  bool m_bMessageBoxBusy = false;
+  bool m_bRecRequested = false;
+  bool m_bRsvSoon = false, m_bRsvStarting = false, m_bRsvRecording = false;
+  bool m_bCanPreviewWhenRecording = false;
+  bool m_bFullScreen = false;
+  int m_nDefaultTapeQuality = 0;
+  bool m_bJapaneseSystem = false;
+  std::string m_strDefaultTapeTitle;
+  HWND m_hViewWnd = nullptr;
+  bool m_bCanChangeAspect = false;
+  bool m_b3DigitRemote = false;
+  int m_n3DigitTimer = 0;
+  // The length-is-exact flag of the tape queries.
+  bool m_bLengthExact = true;
+  // The settings, read by the constructor and written back by the view and the frame.
+  ViewerSettings m_Settings;
+
+protected:
+  afx_msg void OnAppAbout();
+  afx_msg void OnQualityStandard();
+  afx_msg void OnQualityHigh();
+  afx_msg void OnUpdateQualityStandard(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateQualityHigh(CCmdUI *pCmdUI);
+  afx_msg void OnAppExitCommand();
+  afx_msg void OnUpdateAppExit(CCmdUI *pCmdUI);
+  afx_msg void OnHelpUsingCommand();
+  afx_msg void OnHelpCommand();
+  afx_msg void OnHelpIndexCommand();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  DeckFlags flags() const;
+  void setDefaultQuality(int Quality);
+  void updateQuality(CCmdUI *pCmdUI, int Quality);
+  void apLoadResourceLibrary();
+  void ensureChannelTable();
+  bool takeInstanceMutexes(bool &AlreadyRunning);
+  void forwardToRunningViewer();
+  bool refusedByOtherPrograms();
+  bool componentReady();
+  void apReadHelpPath();
+  bool apCreateMainFrame();
+  void apRead3DigitRemote();
+
+  TraceWriter Trace;
+  // Taken with the application object and held to the end of the process.
+  CSrvTicket Ticket;
+  CapgraphBinding Capgraph{Trace};
+  int Region = 0;
+  bool ComStarted = false;
+  bool OleStarted = false;
+  HANDLE EveryoneMutex = nullptr;
+  HANDLE ViewerMutex = nullptr;
+  std::unique_ptr<CMainFrame> Frame;
+};
+
+// The one application object.
+CRerarApp &theDeck();
+
+} // namespace tvdeck
