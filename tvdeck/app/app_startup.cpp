@@ -2,6 +2,7 @@
 // ExitInstance and the help calls.
 #include "tvdeck/app/rerar_app.h"
 
+#include "tvdeck/app/help_topic.h"
 #include "tvdeck/app/main_frame.h"
 
 #include "lookup/qualtab/qualtab.h"
@@ -224,15 +225,6 @@ int CRerarApp::ExitInstance() {
   return CWinApp::ExitInstance();
 }
 
-// Help topics: the main frame's own context maps to its topic 2001, every
-// other context to its low 16 bits.
-void CRerarApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
-  if (nCmd == HELP_CONTEXT) {
-    const DWORD_PTR Topic = dwData == 0x20080 ? 2001 : (dwData & 0xFFFF);
-    ::HtmlHelp(nullptr, m_pszHelpFilePath, HH_HELP_CONTEXT, Topic);
-    return;
-  }
-  ::HtmlHelp(nullptr, m_pszHelpFilePath, HH_DISPLAY_TOPIC, 0);
-}
+void CRerarApp::WinHelp(DWORD_PTR dwData, UINT nCmd) { showHelp(m_pszHelpFilePath, dwData, nCmd); }
 
 } // namespace tvdeck

@@ -19,8 +19,6 @@ constexpr UINT IdQualityStandard = 32806;
 constexpr UINT IdQualityHigh = 32807;
 constexpr UINT IdAppAbout = 57664;
 constexpr UINT IdAppExit = 57665;
-// The frame's own exit request while the full-screen window runs.
-constexpr UINT WM_FRAME_EXIT_REQUEST = 0x42C;
 
 } // namespace
 
@@ -150,7 +148,8 @@ void CRerarApp::OnAppAbout() {
 void CRerarApp::setDefaultQuality(int Quality) {
   if (m_Settings.PlaybackDeck)
     return;
-  KavoSetTapeStandardInfo(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, DWORD(Quality));
+  const DWORD Result = KavoSetTapeStandardInfo(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, DWORD(Quality));
+  apTrace("%u = KavoSetTapeStandardInfo(%d)\n", unsigned(Result), Quality);
   m_nDefaultTapeQuality = Quality;
 }
 
@@ -164,16 +163,20 @@ void CRerarApp::OnQualityHigh() { setDefaultQuality(18); }
 void CRerarApp::OnUpdateQualityStandard(CCmdUI *pCmdUI) { updateQuality(pCmdUI, 17); }
 void CRerarApp::OnUpdateQualityHigh(CCmdUI *pCmdUI) { updateQuality(pCmdUI, 18); }
 
-// While a recording this viewer asked for runs the viewer stays, unless the
-// timer recording manager has taken over with a reservation of its own.
+UINT CRerarApp::exitAction(bool RecRequested, bool RsvRecording, bool FullScreen) {
+  if (RecRequested && !RsvRecording)
+    return 0;
+  return FullScreen ? WM_FRAME_EXIT_REQUEST : WM_CLOSE;
+}
+
 void CRerarApp::OnAppExitCommand() {
-  if (m_bRecRequested && !m_bRsvRecording) {
+  const UINT Action = exitAction(m_bRecRequested, m_bRsvRecording, m_bFullScreen);
+  if (!Action) {
     apMessageBox(62027, 0);
     return;
   }
-  if (!m_pMainWnd)
-    return;
-  m_pMainWnd->SendMessage(m_bFullScreen ? WM_FRAME_EXIT_REQUEST : WM_CLOSE, 0, 0);
+  if (m_pMainWnd)
+    m_pMainWnd->SendMessage(Action, 0, 0);
 }
 
 // The framework's help commands.
@@ -181,6 +184,8 @@ void CRerarApp::OnHelpUsingCommand() { OnHelpUsing(); }
 void CRerarApp::OnHelpCommand() { OnHelp(); }
 void CRerarApp::OnHelpIndexCommand() { OnHelpIndex(); }
 
-void CRerarApp::OnUpdateAppExit(CCmdUI *pCmdUI) { pCmdUI->Enable(!(m_bRecRequested && !m_bRsvRecording)); }
+void CRerarApp::OnUpdateAppExit(CCmdUI *pCmdUI) {
+  pCmdUI->Enable(exitAction(m_bRecRequested, m_bRsvRecording, m_bFullScreen) != 0);
+}
 
 } // namespace tvdeck

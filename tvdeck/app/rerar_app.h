@@ -22,6 +22,9 @@ namespace tvdeck {
 
 class CMainFrame;
 
+// The frame's exit request while the full-screen window runs.
+inline constexpr UINT WM_FRAME_EXIT_REQUEST = 0x42C;
+
 class CRerarApp : public CWinApp {
 public:
   CRerarApp();
@@ -65,6 +68,12 @@ public:
   bool apIsTVMode() { return CapgraphBinding::isTVMode(flags()); }
   bool apCanPreviewWhenRecording() { return CapgraphBinding::canPreviewWhenRecording(); }
   CapgraphBinding &capgraph() { return Capgraph; }
+
+  // What the exit command does: 0 refuses (a recording this viewer asked
+  // for runs and no timer recording has taken over), else the message sent
+  // to the main window: WM_CLOSE, or the frame's own exit request while the
+  // full-screen window runs.
+  static UINT exitAction(bool RecRequested, bool RsvRecording, bool FullScreen);
 
   HINSTANCE m_hResourceLib = nullptr;
   bool m_bCurrentComponent = true;

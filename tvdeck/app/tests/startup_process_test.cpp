@@ -327,3 +327,30 @@ TEST_F(DeckStartup, TheManagerIsStartedOnceAndNotWhileItRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// The application's commands as the menu sends them: the default recording
+// quality is asked of the database (its answer in the trace), exit closes
+// the viewer.
+TEST_F(DeckStartup, TheQualityCommandsAskTheDatabaseAndExitEndsTheViewer) {
+  setUserDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  for (const auto &[Command, Asked] : {std::pair<WPARAM, const char *>{32807, "KavoSetTapeStandardInfo(18)\n"},
+                                       {32806, "KavoSetTapeStandardInfo(17)\n"}}) {
+    PostMessage(Frame, WM_COMMAND, Command, 0);
+    EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return traceText().find(Asked) != std::string::npos; }))
+        << Command << ": " << traceText();
+  }
+
+  PostMessage(Frame, WM_COMMAND, 57665, 0);
+  int Status = -1;
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return ::waitpid(Viewer, &Status, WNOHANG) == Viewer; }))
+      << "exit left the viewer running";
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
