@@ -71,7 +71,10 @@ void DeckMachine::TearDown() {
 }
 
 pid_t DeckMachine::start(const std::vector<std::string> &Arguments) {
-  const std::string Program = std::string(TAVISK_BIN_DIR) + "/tvdeck";
+  return startProgram(std::string(TAVISK_BIN_DIR) + "/tvdeck", Arguments);
+}
+
+pid_t DeckMachine::startProgram(const std::string &Program, const std::vector<std::string> &Arguments) {
   std::vector<char *> Argv;
   Argv.push_back(const_cast<char *>(Program.c_str()));
   for (const std::string &A : Arguments)

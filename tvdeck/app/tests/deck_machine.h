@@ -28,6 +28,8 @@ protected:
   };
   // Starts tvdeck with Arguments; its process id.
   pid_t start(const std::vector<std::string> &Arguments);
+  // Starts the program at the host path Program.
+  pid_t startProgram(const std::string &Program, const std::vector<std::string> &Arguments);
   // Starts tvdeck and waits up to Ms of real time for its end.
   Run run(const std::vector<std::string> &Arguments, int Ms = 30000);
   // The message boxes process Pid has shown so far.

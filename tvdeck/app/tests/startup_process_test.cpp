@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -350,6 +352,54 @@ TEST_F(DeckStartup, TheQualityCommandsAskTheDatabaseAndExitEndsTheViewer) {
   EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return ::waitpid(Viewer, &Status, WNOHANG) == Viewer; }))
       << "exit left the viewer running";
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
+
+namespace {
+
+// COM that cannot start ends the viewer quietly; OLE that cannot start is
+// said and the start goes on.
+TEST_F(DeckStartup, WithoutComTheViewerEndsQuietlyWithoutOleItSaysSoAndRuns) {
+  ::setenv("TAVISK_COM_FAULT", "CoInitialize", 1);
+  const Run NoCom = run({});
+  ::setenv("TAVISK_COM_FAULT", "OleInitialize", 1);
+  const pid_t NoOle = start({});
+  const HWND Frame = viewerFrame(30000);
+  ::unsetenv("TAVISK_COM_FAULT");
+  ASSERT_TRUE(NoCom.Ended);
+  EXPECT_EQ(NoCom.ExitCode, 0);
+  EXPECT_TRUE(NoCom.Messages.empty()) << testing::PrintToString(NoCom.Messages);
+  EXPECT_NE(Frame, nullptr) << "the start did not go on";
+  EXPECT_TRUE(showsOnly(messagesOf(NoOle), 666)) << testing::PrintToString(messagesOf(NoOle));
+}
+
+// A second start restores the running viewer when it is minimised.
+TEST_F(DeckStartup, ASecondStartRestoresAMinimisedViewer) {
+  start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  ShowWindow(Frame, SW_MINIMIZE);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return IsIconic(Frame) != FALSE; }));
+  const Run Second = run({"play", "12"});
+  ASSERT_TRUE(Second.Ended);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return IsIconic(Frame) == FALSE; }))
+      << "the running viewer stayed minimised";
+}
+
+// A program folder without the resource library: the viewer still starts.
+TEST_F(DeckStartup, AMissingResourceLibraryDoesNotStopTheStart) {
+  const std::string Folder = rootHostPath() + "/alone";
+  ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+  std::ifstream In(std::string(TAVISK_BIN_DIR) + "/tvdeck", std::ios::binary);
+  std::ofstream(Folder + "/tvdeck", std::ios::binary) << In.rdbuf();
+  ASSERT_EQ(::chmod((Folder + "/tvdeck").c_str(), 0755), 0);
+  // Its libraries from the build, as the copy has none beside it.
+  ::setenv("LD_LIBRARY_PATH", TAVISK_BIN_DIR, 1);
+  const pid_t Viewer = startProgram(Folder + "/tvdeck", {});
+  ::unsetenv("LD_LIBRARY_PATH");
+  EXPECT_NE(viewerFrame(30000), nullptr);
   EXPECT_TRUE(messagesOf(Viewer).empty());
 }
 
