@@ -92,8 +92,8 @@ BOOL CRerarApp::InitInstance() {
   if (refusedByOtherPrograms() || !componentReady())
     return FALSE;
 
+  // The manager's status the older component's check noted just now stays.
   m_bRecRequested = false;
-  m_bRsvSoon = m_bRsvStarting = false;
   m_bRepeat = false;
   m_strDefaultTapeTitle = "新規テープ";
   apReadHelpPath();

@@ -42,8 +42,10 @@ CRerarApp &theDeck() { return static_cast<CRerarApp &>(*AfxGetApp()); }
 // settings; a process that cannot have either ends here, quietly.
 CRerarApp::CRerarApp() {
   registerViewerMessages();
-  // TODO(lead, after merging the geometry and channel libraries): the
-  // full-screen layout object and the channel selector are members built here.
+  // TODO(lead, with tvdeck/layout and tvdeck/channels merged): the members
+  // CScreenLayout m_ScreenLayout and CChannelSelector m_ChannelSelector go into
+  // CRerarApp after Ticket (so they are built before this body), and
+  // tvdeck_app links their libraries.
   if (FAILED(CoInitialize(nullptr)))
     ExitProcess(0);
   ComStarted = true;
@@ -52,11 +54,13 @@ CRerarApp::CRerarApp() {
   if (!apBindCapgraph())
     ExitProcess(0);
   m_bCurrentComponent = Capgraph.currentComponent();
-  // TODO(lead): apReadNtscUI and apIsLargeScreen of the geometry library are stored here.
+  // TODO(lead, with tvdeck/layout merged): m_bNtscUI := apReadNtscUI() and
+  // m_bLargeScreen := apIsLargeScreen() are stored here; two view flags := 1.
   m_bJapaneseSystem = GetSystemDefaultLangID() == 0x411;
   apReadSettings();
   apRead3DigitRemote();
-  // TODO(lead): the Byte2Time cache of the tape queries is emptied here.
+  // TODO(lead, with tvdeck/queries merged): apClearByte2TimeCache() here;
+  // four view fields := 0.
 }
 
 CRerarApp::~CRerarApp() {
