@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -401,6 +402,43 @@ TEST_F(DeckStartup, AMissingResourceLibraryDoesNotStopTheStart) {
   ::unsetenv("LD_LIBRARY_PATH");
   EXPECT_NE(viewerFrame(30000), nullptr);
   EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The frame takes its place from "Window Pos"; a text that is no placement
+// gives the default one.
+TEST_F(DeckStartup, TheFrameTakesItsSavedPlaceAndTheDefaultForACorruptOne) {
+  struct Case {
+    const char *Saved;
+    RECT Want;
+  } Cases[] = {
+      {"0:1:-1:-1:-1:-1:10:20:656:601", {10, 20, 656, 601}},
+      {"0:1:-1:-1:-1:-1:795:166:149", {149, 166, 795, 747}},
+      {"\x01\x02garbage", {149, 166, 795, 747}},
+  };
+  setUserDword("Tape ID", 1); // the key exists: what it holds is read
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Saved);
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, tvdeck::ViewerKeyPath, 0, KEY_ALL_ACCESS, &Key), ERROR_SUCCESS);
+    RegSetValueEx(Key, "Window Pos", 0, REG_SZ, reinterpret_cast<const BYTE *>(C.Saved),
+                  DWORD(std::strlen(C.Saved) + 1));
+    RegCloseKey(Key);
+    const pid_t Viewer = start({});
+    const HWND Frame = viewerFrame(30000);
+    ASSERT_NE(Frame, nullptr);
+    RECT Placed{};
+    GetWindowRect(Frame, &Placed);
+    EXPECT_EQ(Placed.left, C.Want.left);
+    EXPECT_EQ(Placed.top, C.Want.top);
+    EXPECT_EQ(Placed.right, C.Want.right);
+    EXPECT_EQ(Placed.bottom, C.Want.bottom);
+    end(Viewer);
+    ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [] { return viewerFrame() == nullptr; }));
+  }
 }
 
 } // namespace
