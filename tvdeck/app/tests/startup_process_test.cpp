@@ -442,3 +442,60 @@ TEST_F(DeckStartup, TheFrameTakesItsSavedPlaceAndTheDefaultForACorruptOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The older capture component: the manager must run (or be started) and the
+// component must pass its status check before the viewer shows.
+class OlderDeckStartup : public DeckStartup {
+protected:
+  void SetUp() override {
+    DeckStartup::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NO_FATAL_FAILURE(setModelClass("9eb4c952-f3c3-4d43-ab04-e5249cd3a8ba"));
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{9EB4C952-F3C3-4D43-AB04-E5249CD3A8BA}\\InprocServer32", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    const std::string Module = std::string("Z:") + OLDER_STANDIN;
+    RegSetValueEx(Key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(Module.c_str()), DWORD(Module.size() + 1));
+    RegCloseKey(Key);
+  }
+  void TearDown() override {
+    ::unsetenv("TAVISK_OLDER_STANDIN");
+    DeckStartup::TearDown();
+  }
+};
+
+TEST_F(OlderDeckStartup, WithTheManagerRunningAndTheHardwareAnsweringTheViewerShows) {
+  HANDLE Manager = CreateMutex(nullptr, FALSE, "Kvl_R");
+  ::setenv("TAVISK_OLDER_STANDIN", "status=0x111;value10=1", 1);
+  const pid_t Viewer = start({});
+  EXPECT_NE(viewerFrame(30000), nullptr);
+  CloseHandle(Manager);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
+TEST_F(OlderDeckStartup, EachFailedCheckSaysWhyAndEndsTheViewer) {
+  // No manager runs and none is installed.
+  const Run NoManager = run({});
+  ASSERT_TRUE(NoManager.Ended);
+  EXPECT_TRUE(showsOnly(NoManager.Messages, 63529)) << testing::PrintToString(NoManager.Messages);
+
+  // The manager runs and records; the hardware does not answer.
+  HANDLE Manager = CreateMutex(nullptr, FALSE, "Kvl_R");
+  ::setenv("TAVISK_OLDER_STANDIN", "status=0x111;value10=0", 1);
+  const Run Refused = run({});
+  ASSERT_TRUE(Refused.Ended);
+  EXPECT_TRUE(showsOnly(Refused.Messages, 63526)) << testing::PrintToString(Refused.Messages);
+
+  // A timer recording starts soon: the viewer shows without asking the hardware.
+  ::setenv("TAVISK_OLDER_STANDIN", "status=0x100;value10=0", 1);
+  const pid_t Viewer = start({});
+  EXPECT_NE(viewerFrame(30000), nullptr) << runs(Viewer) << testing::PrintToString(messagesOf(Viewer));
+  CloseHandle(Manager);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
+} // namespace
