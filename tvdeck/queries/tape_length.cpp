@@ -39,17 +39,20 @@ private:
   TapeInfo *Tape = nullptr;
 };
 
-// What one block read gives the scan.
+// What reading one block gives the scan.
 enum class BlockResult {
-  Data,   // the block (or what there was of it) is there to be checked
+  Data,   // the block is there to be checked
   Skip,   // a read the database refused for another reason: unchecked
   Failed, // the end of the data, or the disk would not read
 };
 
-// The scan's reads of one open tape, counted.
-class BlockReader {
+// The scan's reads of one open tape: a window of 100 blocks at a time, in
+// one database read, which costs far more than the bytes it moves. Each
+// block then gives what reading it alone would have: those before the point
+// where the read stopped are data, the one there has the read's result.
+class WindowReader {
 public:
-  BlockReader(HWND Window, TapeInfo *Tape, uint64_t &Count) : Window(Window), Tape(Tape), Count(Count) {}
+  WindowReader(HWND Window, TapeInfo *Tape, uint64_t &Count) : Window(Window), Tape(Tape), Count(Count) {}
 
   // False only when the seek failed outright; any other refusal leaves the
   // position where it was and the scan goes on.
@@ -58,28 +61,32 @@ public:
            KAVO_E_MOVIE_SEEK;
   }
 
-  BlockResult read() {
+  void read() {
     ULONGLONG Got = 0;
-    ++Count;
-    const DWORD Code = KavoReadMovieData(Window, Block.data(), DWORD(Block.size()), 0, &Got, Tape);
+    Count += WindowBlocks;
+    Code = KavoReadMovieData(Window, Data.data(), DWORD(Data.size()), 0, &Got, Tape);
+    Whole = size_t(Got) / StampBlockBytes;
+  }
+
+  BlockResult block(int N) const {
+    if (size_t(N) < Whole)
+      return BlockResult::Data;
     // The end of the data ends a scan as a failure, so a capsule shorter
     // than a window has no measured length, as the manager measures it.
     if (Code == KAVO_E_END_OF_DATA || Code == KAVO_E_MOVIE_READ)
       return BlockResult::Failed;
-    if (Code != 0)
-      return BlockResult::Skip;
-    Size = size_t(Got);
-    return BlockResult::Data;
+    return BlockResult::Skip;
   }
 
-  std::optional<int64_t> stamp() const { return blockStamp(Block.data(), Size); }
+  std::optional<int64_t> stamp(int N) const { return blockStamp(&Data[size_t(N) * StampBlockBytes], StampBlockBytes); }
 
 private:
   HWND Window;
   TapeInfo *Tape;
   uint64_t &Count;
-  std::vector<uint8_t> Block = std::vector<uint8_t>(StampBlockBytes);
-  size_t Size = 0;
+  std::vector<uint8_t> Data = std::vector<uint8_t>(size_t(WindowBlocks) * StampBlockBytes);
+  DWORD Code = 0;
+  size_t Whole = 0;
 };
 
 } // namespace
@@ -89,18 +96,23 @@ int64_t CTapeQueries::Get1stPts(DWORD TapeID, HWND Window) {
   ReadingTape Tape(Window, TapeID);
   if (!Tape.get())
     return -1;
-  BlockReader Reader(Window, Tape.get(), BlocksRead);
+  return firstPts(Tape.get(), Window);
+}
+
+int64_t CTapeQueries::firstPts(TapeInfo *Tape, HWND Window) {
+  WindowReader Reader(Window, Tape, BlocksRead);
   trace("KavoSeekTapeMovieData(0) Start!\n");
   if (!Reader.seek(0))
     return -1;
   trace("KavoSeekTapeMovieData(0) Exit!\n");
+  Reader.read();
   for (int N = 0; N < WindowBlocks; ++N) {
-    const BlockResult Result = Reader.read();
+    const BlockResult Result = Reader.block(N);
     if (Result == BlockResult::Failed)
       return -1;
     if (Result == BlockResult::Skip)
       continue;
-    if (std::optional<int64_t> Stamp = Reader.stamp())
+    if (std::optional<int64_t> Stamp = Reader.stamp(N))
       return *Stamp;
   }
   return 0;
@@ -112,7 +124,7 @@ int64_t CTapeQueries::lastPts(TapeInfo *Tape, HWND Window) {
   trace("★CRerarApp::getLastPtsSub()\n");
   if (!Tape)
     return -1;
-  BlockReader Reader(Window, Tape, BlocksRead);
+  WindowReader Reader(Window, Tape, BlocksRead);
   for (int Back = WindowBlocks; Back < BackLimit; Back += WindowBlocks) {
     // Read afresh for each window: a tape being recorded grows meanwhile.
     const int64_t Blocks = Tape->assignedTotalMovieSize / int64_t(StampBlockBytes);
@@ -122,13 +134,14 @@ int64_t CTapeQueries::lastPts(TapeInfo *Tape, HWND Window) {
       return -1;
     trace("KavoSeekTapeMovieData(%" PRId64 ") Exit!\n", Start);
     std::optional<int64_t> Last;
+    Reader.read();
     for (int N = 0; N < WindowBlocks; ++N) {
-      const BlockResult Result = Reader.read();
+      const BlockResult Result = Reader.block(N);
       if (Result == BlockResult::Failed)
         return -1;
       if (Result == BlockResult::Skip)
         continue;
-      if (std::optional<int64_t> Stamp = Reader.stamp())
+      if (std::optional<int64_t> Stamp = Reader.stamp(N))
         Last = Stamp;
     }
     if (Last)
@@ -148,8 +161,10 @@ int64_t CTapeQueries::GetLastPts(DWORD TapeID, HWND Window) {
 BOOL CTapeQueries::GetPTSLength(DWORD TapeID, HWND Window, DWORD *Length) {
   trace("★CRerarApp::GetPTSLength()\n");
   *Length = 0;
+  // The light record holds all three fields wanted here, read from the
+  // tape table alone.
   TapeInfo *Info = nullptr;
-  if (KavoGetTapeInfo(Window, TapeID, &Info) != 0) {
+  if (KavoGetTapeInfoLight(Window, TapeID, &Info) != 0) {
     m_bLengthExact = FALSE;
     return FALSE;
   }
@@ -174,8 +189,11 @@ BOOL CTapeQueries::GetPTSLength(DWORD TapeID, HWND Window, DWORD *Length) {
       *Length = Stored;
     return TRUE;
   }
-  const int64_t First = Get1stPts(TapeID, Window);
-  const int64_t Last = GetLastPts(TapeID, Window);
+  // Both ends through one opening: opening a tape costs far more than the
+  // blocks read.
+  ReadingTape Tape(Window, TapeID);
+  const int64_t First = Tape.get() ? firstPts(Tape.get(), Window) : -1;
+  const int64_t Last = First < 0 ? -1 : lastPts(Tape.get(), Window);
   const std::optional<uint32_t> Span = First < 0 || Last < 0 ? std::nullopt : stampSpanMs(First, Last);
   if (!Span) {
     m_bLengthExact = FALSE;

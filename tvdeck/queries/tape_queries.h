@@ -87,6 +87,7 @@ public:
   uint64_t blocksRead() const { return BlocksRead; }
 
 private:
+  int64_t firstPts(TapeInfo *Tape, HWND Window);
   int64_t lastPts(TapeInfo *Tape, HWND Window);
   void trace(const char *Format, ...) __attribute__((format(printf, 2, 3)));
 
