@@ -206,6 +206,11 @@ TEST_F(TapeQueriesTest, RecordFacts) {
   DWORD Server = 99;
   EXPECT_TRUE(Queries->apGetServerID(Tape, &Server));
   EXPECT_EQ(Server, 0u);
+  // A server's tape carries the server's number in its upper 16 bits.
+  EXPECT_TRUE(Queries->apIsRemoteTape(0x30005));
+  EXPECT_TRUE(Queries->apGetServerID(0x30005, &Server));
+  EXPECT_EQ(Server, 3u);
+  EXPECT_FALSE(Queries->apIsRemoteRecordingTape(Window, 0x30005)) << "no record of it to read";
 
   DWORD Time = 0;
   EXPECT_TRUE(Queries->apGetRecordableTime(nullptr, &Time));
