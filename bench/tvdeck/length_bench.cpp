@@ -4,11 +4,11 @@
 // ffmpeg writes 20 s of a 720x480 MPEG-2 program of about 8 Mbit/s with
 // Layer II sound in 2,048-byte packs, and loops it (stamps running on) into
 // capsules of 128 MB, 512 MB and LARGEST_MB (default 2048). For each
-// capsule: GetPTSLength eleven times (the blocks each call reads are
-// counted), then ffprobe eleven times asking for the video stream's start
-// time and duration, which it takes from the stamps at the file's start and
-// end. Prints the medians, the ratio ffprobe / GetPTSLength on the medians
-// and on the fastest runs (target: at least 100 on the largest capsule), and
+// capsule, eleven times in turn: GetPTSLength (the blocks each call reads
+// are counted), and ffprobe asking for the video stream's start time and
+// duration, which it takes from the stamps at the file's start and end.
+// Prints the medians, the ratio ffprobe / GetPTSLength on the medians and on
+// the fastest runs (target: at least 100 on the largest capsule), and
 // whether the cost stays flat in the capsule's size (at most 700 blocks a
 // call). Both sides run on a machine other work shares: the fastest runs
 // show each side's own cost best.
@@ -114,18 +114,17 @@ Measure measure(HWND Window, DWORD TapeID, const std::string &Path) {
   Measure M;
   BenchHost Host(Window);
   std::vector<double> Ours, Probe;
+  const std::string Command = "ffprobe -v error -select_streams v:0 -show_entries stream=start_time,duration "
+                              "-of default=nw=1:nk=1 '" + Path + "'";
+  // Taking turns spreads the machine's other work over both sides.
   for (int Run = 0; Run < Runs; ++Run) {
     tvdeck::CTapeQueries Queries(Host);
-    const Clock::time_point Start = Clock::now();
+    Clock::time_point Start = Clock::now();
     if (!Queries.GetPTSLength(TapeID, Window, &M.Length))
       fail("no length");
     Ours.push_back(std::chrono::duration<double>(Clock::now() - Start).count());
     M.MostBlocks = std::max(M.MostBlocks, Queries.blocksRead());
-  }
-  const std::string Command = "ffprobe -v error -select_streams v:0 -show_entries stream=start_time,duration "
-                              "-of default=nw=1:nk=1 '" + Path + "'";
-  for (int Run = 0; Run < Runs; ++Run) {
-    const Clock::time_point Start = Clock::now();
+    Start = Clock::now();
     M.Probed = capture(Command);
     Probe.push_back(std::chrono::duration<double>(Clock::now() - Start).count());
   }
