@@ -4,16 +4,21 @@
 // drawing each picture into it at its time. Screenshots a second apart must
 // show the frame the clock has reached (the card's code strip names it),
 // the picture only where the window showed the key, and at real time on an
-// idle machine no picture dropped.
+// idle machine no picture dropped. The same playback is heard: the machine
+// root's asoundrc sends ALSA's "default" into a file, which must hold the
+// tape's sound, as long as the tape's, with the station's tones left and
+// right.
 #include "capgraph/capgraph.h"
 #include "capgraph/graph_probe.h"
 #include "capgraph/tests/recorder_fixture.h"
+#include "capgraph/tests/tone_share.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/display/x11/testing/xvfb.h"
 #include "platform/dshow/render_interfaces.h"
 #include "platform/dshow/render/tests/paint_helpers.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "platform/dshow/tvcard/tones.h"
 #include "tools/testing/ui/image_compare.h"
 
 #include <algorithm>
@@ -22,17 +27,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
 
 namespace {
 
+using capgraph::test::toneShare;
 using encmux::test::Ref;
 using tavisk::testing::ui::Xvfb;
 
 constexpr uint16_t StereoChannel = 4; // antenna channel 4 of region 1
 constexpr uint32_t StereoStation = 2;
+constexpr uint8_t StereoKind = 1; // the index's audio kind of stereo blocks
 constexpr COLORREF Key = tavisk::dshow::test::colour(16, 0, 16); // the renderer's colour key
 constexpr COLORREF Panel = tavisk::dshow::test::colour(128, 128, 128);
 constexpr double FrameRate = 30000.0 / 1001.0;
@@ -132,6 +140,19 @@ uint32_t stripOf(const std::vector<uint32_t> &Pixels, int Stride, int Width) {
   return tavisk::tvcard::readStrip(Luma.data(), Width, Width, 16);
 }
 
+// What Command (an outside tool) wrote on its standard output.
+std::string commandOutput(const std::string &Command) {
+  std::string Out;
+  FILE *P = popen(Command.c_str(), "r");
+  if (!P)
+    return Out;
+  char Buffer[4096];
+  for (size_t N; (N = std::fread(Buffer, 1, sizeof Buffer, P)) > 0;)
+    Out.append(Buffer, N);
+  pclose(P);
+  return Out;
+}
+
 class PlaybackOnDisplay : public capgraph::test::RecorderTest {
 protected:
   void SetUp() override {
@@ -177,6 +198,16 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   constexpr int Seconds = 6;
   const DWORD TapeID = recordTape(Seconds);
   ASSERT_NE(TapeID, 0u);
+  checkCapsule(TapeID, StereoKind, Seconds, uint32_t(QualtabGetVideoBitrate(QualtabGetDefaultTapeQuality())));
+  ASSERT_FALSE(HasFatalFailure());
+  const double SoundRecorded = std::atof(commandOutput("ffprobe -v error -select_streams a:0 -show_entries "
+                                                       "stream=duration -of default=nw=1:nk=1 '" +
+                                                       movieFile() + "'")
+                                             .c_str());
+  ASSERT_GT(SoundRecorded, 1.0);
+  const std::string Played = rootHostPath() + "/played.raw";
+  std::ofstream(rootHostPath() + "/asoundrc")
+      << "pcm.!default { type file slave.pcm \"null\" file \"" << Played << "\" format \"raw\" }\n";
 
   HWND Me = clientWindow();
   Ref<ICapgraph> Capgraph;
@@ -341,6 +372,33 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
     const std::string Path = std::filesystem::temp_directory_path() / "capsule-playback.actual.png";
     tavisk::testing::ui::savePng(Kept, Path);
     std::printf("the second screenshot: %s\n", Path.c_str());
+  }
+
+  // The sound the device took: the tape's whole sound once, each side
+  // with its tone of the station's stereo layout (40 ms windows through a
+  // second of the middle).
+  std::ifstream In(Played, std::ios::binary);
+  const std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const size_t Frames = Bytes.size() / 4;
+  const double SoundPlayed = double(Frames) / 48000.0;
+  RecordProperty("SoundRecordedMs", int(SoundRecorded * 1000));
+  RecordProperty("SoundPlayedMs", int(SoundPlayed * 1000));
+  EXPECT_NEAR(SoundPlayed, SoundRecorded, 0.05);
+  ASSERT_GT(Frames, size_t(48000) * 2);
+  const auto Tones = tavisk::tvcard::toneOfStation(StereoStation, tavisk::tvcard::ToneLayout::Stereo);
+  constexpr size_t Window = 1920;
+  for (size_t At = Frames / 3; At + Window <= Frames / 3 + 48000; At += Window) {
+    std::vector<double> Left, Right;
+    for (size_t N = At; N < At + Window; ++N) {
+      int16_t Pair[2];
+      std::memcpy(Pair, &Bytes[N * 4], 4);
+      Left.push_back(Pair[0]);
+      Right.push_back(Pair[1]);
+    }
+    EXPECT_GT(toneShare(Left, Tones.FrequencyA, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Left, Tones.FrequencyB, 48000), 0.1) << "at sample " << At;
+    EXPECT_GT(toneShare(Right, Tones.FrequencyB, 48000), 0.5) << "at sample " << At;
+    EXPECT_LT(toneShare(Right, Tones.FrequencyA, 48000), 0.1) << "at sample " << At;
   }
 
   // Dropped pictures are the machine's business when it is busy: they are
