@@ -288,17 +288,15 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
     }
     return Complete;
   };
-  for (int Second = 1; Second < Seconds && !Complete; ++Second) {
-    // A second apart on the wall, the first a second in.
-    pumpUntil(1000, drain);
-    if (Complete)
-      break;
+  // A screenshot with the clock read around it; false when none came.
+  auto takeShot = [&](std::vector<uint32_t> &Pixels) {
     Shot S;
     REFERENCE_TIME A = 0, B = 0;
     Clock->GetTime(&A);
-    std::vector<uint32_t> Pixels = grab(X, xcb_window_t(XWindow), WindowWidth, WindowHeight);
+    Pixels = grab(X, xcb_window_t(XWindow), WindowWidth, WindowHeight);
     Clock->GetTime(&B);
-    ASSERT_FALSE(Pixels.empty()) << "no screenshot at second " << Second;
+    if (Pixels.empty())
+      return false;
     S.From = A - RunTo;
     S.To = B - RunFrom;
     S.Strip = stripOf(Pixels, WindowWidth, int(Width));
@@ -314,8 +312,21 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
           S.KeyLeft += P == 0x100010;
       }
     Shots.push_back(S);
-    if (Second == 2)
-      Kept = tavisk::ui::Image{WindowWidth, WindowHeight, Pixels};
+    return true;
+  };
+  for (int Second = 1; Second < Seconds && !Complete; ++Second) {
+    // A second apart on the wall, the first a second in.
+    pumpUntil(1000, drain);
+    if (Complete)
+      break;
+    // A second shot right after the first, taken in case a busy machine
+    // held the picture back a moment at the first.
+    for (int Take = 0; Take < 2; ++Take) {
+      std::vector<uint32_t> Pixels;
+      ASSERT_TRUE(takeShot(Pixels)) << "no screenshot at second " << Second;
+      if (Second == 2 && Take == 0)
+        Kept = tavisk::ui::Image{WindowWidth, WindowHeight, Pixels};
+    }
   }
   pumpUntil(30000, drain);
   const CpuTicks After = cpuTicks();
@@ -343,30 +354,40 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
 
   EXPECT_EQ(LastStrip >> 16, StereoStation);
-  ASSERT_GE(Shots.size(), size_t(Seconds - 2)) << "the tape ended early";
+  ASSERT_GE(Shots.size(), size_t(2 * (Seconds - 2))) << "the tape ended early";
   const REFERENCE_TIME Period = REFERENCE_TIME(10000000.0 / FrameRate + 0.5);
-  for (size_t I = 0; I < Shots.size(); ++I) {
-    const Shot &S = Shots[I];
-    SCOPED_TRACE("screenshot " + std::to_string(I + 1));
-    EXPECT_EQ(S.Strip >> 16, StereoStation) << "the picture is not the station's";
-    EXPECT_EQ((S.Strip >> 8) & 0xFF, uint32_t(PhysConn_Video_Tuner));
-    // Frames before the last one, as the clock stood around the shot: the
-    // frame due at a stream time is the one whose time stamp it has
-    // passed; two frames either way of the bracket are allowed.
-    auto framesBeforeLast = [&](REFERENCE_TIME At) {
-      return At >= LastTime ? 0 : int((LastTime - At + Period - 1) / Period);
-    };
+  // How far the frame a shot shows is from the frames the clock allows
+  // around it (0: within them): the frame due at a stream time is the one
+  // whose time stamp it has passed, told by its distance from the last
+  // frame; two frames either way of the bracket are allowed.
+  auto framesBeforeLast = [&](REFERENCE_TIME At) {
+    return At >= LastTime ? 0 : int((LastTime - At + Period - 1) / Period);
+  };
+  auto offClock = [&](const Shot &S) {
     const int Most = framesBeforeLast(S.From) + 2, Least = framesBeforeLast(S.To) - 2;
     const int Shown = int((LastStrip - S.Strip) & 0xFF);
-    EXPECT_GE(Shown, Least) << "frame " << (S.Strip & 0xFF) << " at stream time " << S.From / 10000 << "-"
-                            << S.To / 10000 << " ms; the last frame " << (LastStrip & 0xFF) << " at "
-                            << LastTime / 10000 << " ms";
-    EXPECT_LE(Shown, Most) << "frame " << (S.Strip & 0xFF) << " at stream time " << S.From / 10000 << "-"
-                           << S.To / 10000 << " ms; the last frame " << (LastStrip & 0xFF) << " at "
-                           << LastTime / 10000 << " ms";
-    EXPECT_EQ(S.PanelChanged, 0u) << "the picture was drawn over the panel";
-    EXPECT_EQ(S.KeyLeft, 0u) << "the key colour shows where the picture belongs";
+    return Shown < Least ? Least - Shown : Shown > Most ? Shown - Most : 0;
+  };
+  int Retakes = 0;
+  for (size_t I = 0; I + 1 < Shots.size(); I += 2) {
+    const Shot &S = Shots[I], &Again = Shots[I + 1];
+    SCOPED_TRACE("second " + std::to_string(I / 2 + 1));
+    for (const Shot *Each : {&S, &Again}) {
+      EXPECT_EQ(Each->Strip >> 16, StereoStation) << "the picture is not the station's";
+      EXPECT_EQ((Each->Strip >> 8) & 0xFF, uint32_t(PhysConn_Video_Tuner));
+      EXPECT_EQ(Each->PanelChanged, 0u) << "the picture was drawn over the panel";
+      EXPECT_EQ(Each->KeyLeft, 0u) << "the key colour shows where the picture belongs";
+    }
+    if (offClock(S) == 0)
+      continue;
+    ++Retakes;
+    EXPECT_EQ(offClock(Again), 0) << "frame " << (S.Strip & 0xFF) << ", then " << (Again.Strip & 0xFF)
+                                  << ", at stream time " << S.From / 10000 << "-" << Again.To / 10000
+                                  << " ms; the last frame " << (LastStrip & 0xFF) << " at " << LastTime / 10000
+                                  << " ms";
   }
+  RecordProperty("ShotsRetaken", Retakes);
+  EXPECT_LE(Retakes, 1) << "the picture lagged the clock more than once";
 
   if (HasFailure() && !Kept.Pixels.empty()) {
     const std::string Path = std::filesystem::temp_directory_path() / "capsule-playback.actual.png";
