@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -251,10 +252,23 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   UpdateWindow(Video);
   ASSERT_EQ(Capsule->SetVideoPosition(Video, 0, 0, Width, Height, 0), S_OK);
 
+  xcb_connection_t *X = xcb_connect(Server->display().c_str(), nullptr);
+  bool Exited = false;
+  // However the case ends: the graph stopped before the window goes, and
+  // the window gone before the component it asks to repaint.
+  struct Closing {
+    std::function<void()> Run;
+    ~Closing() { Run(); }
+  } Close{[&] {
+    if (!Exited)
+      Capsule->StopPlay();
+    PaintingFor = nullptr;
+    DestroyWindow(Video);
+    xcb_disconnect(X);
+  }};
+  ASSERT_FALSE(xcb_connection_has_error(X));
   const unsigned long XWindow = tavisk::testing::ui::shownXWindow(Server->display(), Title);
   ASSERT_NE(XWindow, 0u) << "the video window is not on the X server";
-  xcb_connection_t *X = xcb_connect(Server->display().c_str(), nullptr);
-  ASSERT_FALSE(xcb_connection_has_error(X));
 
   // The graph's clock, read around the start and around each screenshot:
   // the stream starts 10 ms after Run on it.
@@ -346,12 +360,10 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   int Dropped = -1;
   EXPECT_EQ(Quality->get_FramesDroppedInRenderer(&Dropped), S_OK);
 
-  EXPECT_EQ(Capsule->StopPlay(), S_OK);
-  PaintingFor = nullptr;
-  DestroyWindow(Video);
-  xcb_disconnect(X);
+  EXPECT_EQ(Capsule->StopPlay(), S_OK); // the device closes: the file is whole
   EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
   EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  Exited = true;
 
   EXPECT_EQ(LastStrip >> 16, StereoStation);
   ASSERT_GE(Shots.size(), size_t(2 * (Seconds - 2))) << "the tape ended early";
