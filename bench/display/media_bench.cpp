@@ -5,6 +5,9 @@
 //    (the machine root sends "default" to the null device). The counter
 //    CorePercent is the processor time (all threads of the process) per
 //    second of sound, as a percentage of one core; target: at most 0.5.
+//    ...OnTheClock plays it at real time on the renderer's clock, the
+//    start's cost (device opening) apart; HostWakeFloorPerSecond is what
+//    the host charges for one wake-up a block, for comparison.
 // 2. Yuy2IntoWindow/W/H/Key: a 720x480 YUY2 picture converted and drawn
 //    into a window's surface at W x H (720x480 is the 1:1 copy), with or
 //    without the colour key; time per picture.
@@ -18,10 +21,12 @@
 #include "platform/user/user.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tavisk::dshow;
@@ -45,9 +50,10 @@ CMediaType stereo48k() {
   return Pcm;
 }
 
-// Seconds of sound through the renderer without a clock; the processor
-// time it took.
-double playSound(int Seconds) {
+// Seconds of sound through the renderer, without a clock (as fast as the
+// device takes it) or on the renderer's own clock (at real time, waits and
+// wake-ups included); the processor time it took.
+double playSound(int Seconds, bool OnTheClock) {
   IGraphBuilder *Graph = nullptr;
   CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                    reinterpret_cast<void **>(&Graph));
@@ -71,7 +77,10 @@ double playSound(int Seconds) {
   Graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void **>(&Filter));
   Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&Control));
   Graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void **>(&Events));
-  Filter->SetSyncSource(nullptr);
+  if (OnTheClock)
+    Graph->SetDefaultSyncSource();
+  else
+    Filter->SetSyncSource(nullptr);
   const double Before = processSeconds();
   Control->Run();
   LONG Code = 0;
@@ -89,10 +98,46 @@ void AudioRendererPerSoundSecond(benchmark::State &State) {
   constexpr int Seconds = 20;
   double Used = 0;
   for (auto _ : State)
-    Used += playSound(Seconds);
+    Used += playSound(Seconds, false);
   State.counters["CorePercent"] = 100.0 * Used / (double(State.iterations()) * Seconds);
 }
 BENCHMARK(AudioRendererPerSoundSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same at real time on the renderer's clock: what playing costs while
+// a person listens, the renderer's waits for each block's time included.
+// Opening the device and starting the graph cost the same however long
+// the sound, so a short and a long play apart give the cost of a second:
+// CorePercent; StartMs is what the start costs once.
+void AudioRendererPerSoundSecondOnTheClock(benchmark::State &State) {
+  constexpr int Short = 2, Long = 8;
+  double ShortUsed = 0, LongUsed = 0;
+  for (auto _ : State) {
+    ShortUsed += playSound(Short, true);
+    LongUsed += playSound(Long, true);
+  }
+  const double Runs = double(State.iterations()), PerSecond = (LongUsed - ShortUsed) / (Runs * (Long - Short));
+  State.counters["CorePercent"] = 100.0 * PerSecond;
+  State.counters["StartMs"] = 1000.0 * (ShortUsed / Runs - PerSecond * Short);
+}
+BENCHMARK(AudioRendererPerSoundSecondOnTheClock)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The host's own price of waking a thread once a block: a plain sleep of
+// a block's length, 30 times a second, without any of the suite. Playing
+// on the clock wakes the streaming thread and the clock's thread for each
+// block, so on a host where a wake-up is dear (a virtual machine under
+// load) this floor says how much of the figure above is the host's.
+void HostWakeFloorPerSecond(benchmark::State &State) {
+  constexpr int Seconds = 4;
+  double Used = 0;
+  for (auto _ : State) {
+    const double Before = processSeconds();
+    for (int Block = 0; Block < Seconds * 30; ++Block)
+      std::this_thread::sleep_for(std::chrono::microseconds(33333));
+    Used += processSeconds() - Before;
+  }
+  State.counters["CorePercent"] = 100.0 * Used / (double(State.iterations()) * Seconds);
+}
+BENCHMARK(HostWakeFloorPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void Yuy2IntoWindow(benchmark::State &State) {
   const int Width = int(State.range(0)), Height = int(State.range(1));

@@ -7,6 +7,7 @@
 #include "capgraph/capgraph.h"
 #include "capgraph/graph_probe.h"
 #include "capgraph/tests/recorder_fixture.h"
+#include "capgraph/tests/tone_share.h"
 #include "filters/encmux/tests/recording_fixture.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using capgraph::test::toneShare;
 using encmux::test::Ref;
 
 // Antenna channel 4 in region 1 carries the set-up's second station, which
@@ -48,20 +50,6 @@ std::string run(const std::string &Command) {
     Out.append(Buffer, N);
   pclose(P);
   return Out;
-}
-
-// The power of Frequency in Samples (Goertzel), relative to the signal's.
-double toneShare(const std::vector<double> &Samples, double Frequency, double Rate) {
-  const double W = 2 * M_PI * Frequency / Rate, Coefficient = 2 * std::cos(W);
-  double S1 = 0, S2 = 0, Energy = 0;
-  for (double X : Samples) {
-    double S0 = X + Coefficient * S1 - S2;
-    S2 = S1;
-    S1 = S0;
-    Energy += X * X;
-  }
-  double Power = S1 * S1 + S2 * S2 - Coefficient * S1 * S2;
-  return Energy > 0 ? 2 * Power / (Energy * double(Samples.size())) : 0;
 }
 
 class Milestone : public capgraph::test::RecorderTest {

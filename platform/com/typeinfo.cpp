@@ -1,10 +1,10 @@
 #include "platform/com/typeinfo.h"
 
+#include "platform/com/counted.h"
 #include "platform/com/internal/class_keys.h"
 #include "platform/com/registration.h"
 #include "platform/kernel/modules.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,35 +14,6 @@
 namespace tavisk::com {
 
 namespace {
-
-// Reference counting and IUnknown for the two objects below.
-template <class Interface, const IID &Own> class Counted : public Interface {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Object) override {
-    if (!Object)
-      return E_POINTER;
-    if (Iid == IID_IUnknown || Iid == Own) {
-      *Object = static_cast<Interface *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *Object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG Left = --References;
-    if (Left == 0)
-      delete this;
-    return Left;
-  }
-
-protected:
-  virtual ~Counted() = default;
-
-private:
-  std::atomic<ULONG> References{1};
-};
 
 BSTR textOf(const char *Text) { return SysAllocString(Text ? Text : ""); }
 

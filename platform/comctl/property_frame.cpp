@@ -4,11 +4,11 @@
 // sheet's PSN_APPLY applies through the page object.
 #include "platform/comctl/property_frame.h"
 
+#include "platform/com/counted.h"
 #include "platform/comctl/property_sheet.h"
 #include "platform/dshow/interfaces.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,27 +20,9 @@ namespace {
 struct FramePage;
 
 // The page object's view of the frame.
-class FrameSite final : public IPropertyPageSite {
+class FrameSite final : public com::Counted<IPropertyPageSite, IID_IPropertyPageSite> {
 public:
   FrameSite(FramePage &Page, LCID Locale) : Page(Page), Locale(Locale) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Object) override {
-    if (!Object)
-      return E_POINTER;
-    if (Iid == IID_IUnknown || Iid == IID_IPropertyPageSite) {
-      *Object = static_cast<IPropertyPageSite *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *Object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG Left = --References;
-    if (!Left)
-      delete this;
-    return Left;
-  }
   HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD Flags) override;
   HRESULT STDMETHODCALLTYPE GetLocaleID(LCID *Out) override {
     if (!Out)
@@ -56,7 +38,6 @@ public:
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG *) override { return S_FALSE; }
 
 private:
-  std::atomic<ULONG> References{1};
   FramePage &Page;
   LCID Locale;
 };

@@ -1,8 +1,8 @@
 #include "platform/shell/internal/data_object.h"
 
+#include "platform/com/counted.h"
 #include "platform/kernel/global_memory.h"
 
-#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -10,38 +10,11 @@ namespace tavisk::shell {
 
 namespace {
 
+using tavisk::com::Counted;
+
 FORMATETC formatOf(CLIPFORMAT Format) {
   return FORMATETC{Format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 }
-
-// IUnknown for an object with one interface besides it, counted from one.
-template <typename Interface, const GUID &Iid> class Counted : public Interface {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Asked, void **Object) override {
-    if (!Object)
-      return E_POINTER;
-    if (Asked != IID_IUnknown && Asked != Iid) {
-      *Object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *Object = static_cast<Interface *>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG Left = --Refs;
-    if (Left == 0)
-      delete this;
-    return Left;
-  }
-
-protected:
-  virtual ~Counted() = default;
-
-private:
-  std::atomic<ULONG> Refs{1};
-};
 
 class FormatEnum final : public Counted<IEnumFORMATETC, IID_IEnumFORMATETC> {
 public:

@@ -1,8 +1,10 @@
 // The suite's main job in the demo: a tape at the model's default quality,
 // 10 s of a station recorded through the capture component as the timer
 // recording manager drives it, then played back as the viewer plays it,
-// with one played picture written as PNG.
+// with one played picture written as PNG. Where a display shows the demo's
+// windows the tape plays in a window there, with its sound.
 #include "tools/demo/demo_recording.h"
+#include "tools/demo/demo_video_window.h"
 #include "tools/demo/library_exports.h"
 
 #include "capgraph/capgraph.h"
@@ -11,11 +13,14 @@
 #include "lookup/qualtab/qualtab.h"
 #include "vaultdb/vaultdb.h"
 
+#include "platform/dshow/render_interfaces.h"
 #include "platform/kernel/machine.h"
+#include "platform/user/display.h"
 #include "platform/user/user.h"
 #include "tools/testing/pump.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +144,23 @@ bool record(HWND Me, DWORD TapeID, DWORD Quality) {
   return Ok;
 }
 
+// Where a display shows the demo's windows, a window of the picture's size
+// for the tape, in the renderer's colour key; null headless.
+std::unique_ptr<VideoWindow> showVideo(IQvxlVideoCapsule *Capsule, IBaseFilter *Renderer) {
+  if (!tavisk::ui::displayAttached() || !Renderer)
+    return nullptr;
+  Ref<IVMRWindowlessControl> Windowless;
+  LONG Width = 0, Height = 0;
+  COLORREF Key = 0;
+  if (FAILED(Renderer->QueryInterface(IID_IVMRWindowlessControl, Windowless.out())) ||
+      FAILED(Windowless->GetNativeVideoSize(&Width, &Height, nullptr, nullptr)) ||
+      FAILED(Windowless->GetColorKey(&Key)) || Width <= 0 || Height <= 0)
+    return nullptr;
+  auto Shown = std::make_unique<VideoWindow>("tavisk-demo: the recorded tape", int(Width), int(Height), Key,
+                                             [Capsule](HWND Window, HDC Dc) { Capsule->RepaintVideo(Window, Dc); });
+  return Shown->handle() ? std::move(Shown) : nullptr;
+}
+
 bool play(HWND Me, DWORD TapeID, const std::string &PngPath) {
   Ref<ICapgraph> Capgraph;
   if (!createComponent(Capgraph))
@@ -155,7 +177,6 @@ bool play(HWND Me, DWORD TapeID, const std::string &PngPath) {
   } else if (FAILED(Result = Capsule->InitVideoCapsuleSource(Me, TapeID, 1))) {
     fail("InitVideoCapsuleSource", Result);
   } else {
-    Capsule->SetVideoPosition(Me, 0, 0, 720, 480, 0);
     Capsule->SetNotifyWindow(Me);
     Ref<ITaviskGraphProbe> Probe;
     Ref<IFilterGraph> Graph;
@@ -170,7 +191,12 @@ bool play(HWND Me, DWORD TapeID, const std::string &PngPath) {
       Video->QueryInterface(IID_ITaviskRenderProbe, Drawn.out());
     if (Sound.P)
       Sound->QueryInterface(IID_ITaviskRenderProbe, Played.out());
-    std::printf("Playing it back...\n");
+    std::unique_ptr<VideoWindow> Shown = showVideo(Capsule.P, Video.P);
+    if (Shown)
+      Capsule->SetVideoPosition(Shown->handle(), 0, 0, Shown->width(), Shown->height(), 0);
+    else
+      Capsule->SetVideoPosition(Me, 0, 0, 720, 480, 0);
+    std::printf("Playing it back%s...\n", Shown ? " in a window on the display, with its sound" : "");
     std::fflush(stdout);
     bool Complete = false;
     size_t Drained = 0;
@@ -199,6 +225,10 @@ bool play(HWND Me, DWORD TapeID, const std::string &PngPath) {
       std::printf("Last played picture: %s\n", Host ? Host->c_str() : PngPath.c_str());
     }
     Capsule->StopPlay();
+    if (Shown) {
+      Shown.reset();
+      std::printf("The playback window closes.\n");
+    }
     Ok = Complete && Pictures > 0;
   }
   Capsule->ExitGraph(Me);

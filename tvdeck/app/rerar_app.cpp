@@ -42,10 +42,6 @@ CRerarApp &theDeck() { return static_cast<CRerarApp &>(*AfxGetApp()); }
 // settings; a process that cannot have either ends here, quietly.
 CRerarApp::CRerarApp() {
   registerViewerMessages();
-  // TODO(lead, with tvdeck/layout and tvdeck/channels merged): the members
-  // CScreenLayout m_ScreenLayout and CChannelSelector m_ChannelSelector go into
-  // CRerarApp after Ticket (so they are built before this body), and
-  // tvdeck_app links their libraries.
   if (FAILED(CoInitialize(nullptr)))
     ExitProcess(0);
   ComStarted = true;
@@ -54,13 +50,12 @@ CRerarApp::CRerarApp() {
   if (!apBindCapgraph())
     ExitProcess(0);
   m_bCurrentComponent = Capgraph.currentComponent();
-  // TODO(lead, with tvdeck/layout merged): m_bNtscUI := apReadNtscUI() and
-  // m_bLargeScreen := apIsLargeScreen() are stored here; two view flags := 1.
+  m_bNtscUI = isNtscUI(readLayoutSettings());
+  m_bLargeScreen = isLargeScreen(GetSystemMetrics(SM_CYSCREEN), m_bCurrentComponent, m_bNtscUI);
   m_bJapaneseSystem = GetSystemDefaultLangID() == 0x411;
   apReadSettings();
   apRead3DigitRemote();
-  // TODO(lead, with tvdeck/queries merged): apClearByte2TimeCache() here;
-  // four view fields := 0.
+  m_TapeQueries.apClearByte2TimeCache();
 }
 
 CRerarApp::~CRerarApp() {
@@ -82,6 +77,10 @@ void CRerarApp::apRead3DigitRemote() {
   else
     m_n3DigitTimer = Timer;
 }
+
+HWND CRerarApp::queryMainWindow() { return m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr; }
+
+void CRerarApp::queryTrace(const std::string &Message) { apTrace("%s", Message.c_str()); }
 
 void CRerarApp::apReadSettings() {
   readSettings(m_Settings, Region);

@@ -8,6 +8,9 @@
 #pragma once
 
 #include "tvdeck/capgraph/capgraph_binding.h"
+#include "tvdeck/channels/channel_selector.h"
+#include "tvdeck/layout/screen_layout.h"
+#include "tvdeck/queries/tape_queries.h"
 #include "tvdeck/settings/viewer_settings.h"
 #include "tvdeck/trace/trace_writer.h"
 
@@ -25,7 +28,7 @@ class CMainFrame;
 // The frame's exit request while the full-screen window runs.
 inline constexpr UINT WM_FRAME_EXIT_REQUEST = 0x42C;
 
-class CRerarApp : public CWinApp {
+class CRerarApp : public CWinApp, private ITapeQueryHost {
 public:
   CRerarApp();
   ~CRerarApp() override;
@@ -92,8 +95,8 @@ public:
   bool m_bCanChangeAspect = false;
   bool m_b3DigitRemote = false;
   int m_n3DigitTimer = 0;
-  // The length-is-exact flag of the tape queries.
-  bool m_bLengthExact = true;
+  bool m_bNtscUI = false;      // the interface follows 525-line sources
+  bool m_bLargeScreen = false; // the desktop is high enough for the large layouts
   // The settings, read by the constructor and written back by the view and the frame.
   ViewerSettings m_Settings;
 
@@ -124,10 +127,25 @@ private:
   bool apCreateMainFrame();
   void apRead3DigitRemote();
 
+  // ITapeQueryHost.
+  HWND queryMainWindow() override;
+  void queryTrace(const std::string &Message) override;
+  bool queryIsRecordingTape() override { return Capgraph.isRecordingTape(); }
+  int queryDefaultTapeQuality() override { return m_nDefaultTapeQuality; }
+
   TraceWriter Trace;
   // Taken with the application object and held to the end of the process.
   CSrvTicket Ticket;
   CapgraphBinding Capgraph{Trace};
+
+public:
+  // The full-screen layouts, the channel selector and the tape queries the
+  // windows share.
+  CScreenLayout m_ScreenLayout;
+  CChannelSelector m_ChannelSelector;
+  CTapeQueries m_TapeQueries{*this};
+
+private:
   int Region = 0;
   bool ComStarted = false;
   bool OleStarted = false;

@@ -287,6 +287,10 @@ HRESULT CBaseRenderer::Receive(IMediaSample *Sample) {
     ++m_cDropped;
     return m_State == State_Stopped ? VFW_E_WRONG_STATE : S_FALSE;
   }
+  if (FirstOfSegment) {
+    REFERENCE_TIME Start = 0, End = 0;
+    m_SegmentFirst = SUCCEEDED(Sample->GetTime(&Start, &End)) ? Start : 0;
+  }
   const bool Drop = !FirstOfSegment && ShouldDropLate(Sample, m_LastLate);
   HRESULT Result = S_OK;
   if (!Drop) {
@@ -447,7 +451,11 @@ bool CBaseVideoRenderer::ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Lat
   constexpr LONG kMostInRow = 4;
   REFERENCE_TIME Start = 0, End = 0;
   REFERENCE_TIME Length = SUCCEEDED(Sample->GetTime(&Start, &End)) && End > Start ? End - Start : kDefaultLength;
-  if (Late <= Length || m_cDroppedInRow >= kMostInRow) {
+  // The pipeline's fill after a start or a seek; a picture later than
+  // this, or later in the stream, was held back by something else.
+  constexpr REFERENCE_TIME kFill = UNITS / 2;
+  const bool Filling = Start - m_SegmentFirst < kFill && Late <= kFill;
+  if (Late <= Length || Filling || m_cDroppedInRow >= kMostInRow) {
     m_cDroppedInRow = 0;
     return false;
   }

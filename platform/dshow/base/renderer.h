@@ -127,6 +127,9 @@ protected:
   // How late the last sample WaitForRenderTime let go was (0 without a
   // clock); the streaming thread's.
   REFERENCE_TIME m_LastLate = 0;
+  // The time stamp of the first sample since the start or a flush; the
+  // streaming thread's.
+  REFERENCE_TIME m_SegmentFirst = 0;
 };
 
 // A video renderer: also answers IQualProp, and keeps the last frame it
@@ -148,7 +151,11 @@ protected:
   void KeepLastFrame(IMediaSample *Sample) override;
   // A picture later than its own length (a frame at 30 a second when it
   // states none) is dropped, but never more than a few in a row, so a
-  // machine that cannot keep up still shows a moving picture.
+  // machine that cannot keep up still shows a moving picture. After a
+  // start or a seek the clock runs before the pipeline has filled (the
+  // decoder's first pictures cost the most): the pictures of the first
+  // half second come late by up to as much and are shown, the stream
+  // catching up, rather than dropped.
   bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) override;
 
 private:

@@ -4,9 +4,11 @@
 #include "platform/outside/gopinfo/gopinfo.h"
 
 #include "platform/outside/gopinfo/gop_scanner.h"
+#include "platform/outside/gopinfo/mpeg_info.h"
 #include "vaultdb/vaultdb.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,9 @@ uint64_t sizeWithoutOpening(HWND Window, DWORD TapeID) {
   return Size;
 }
 
+// How much of the movie data's start PiGetMpegInfoLight looks at.
+constexpr DWORD InfoBytes = 64 * 1024;
+
 } // namespace
 
 void PiSetWindowHandle(HWND Window) { ClientWindow = Window; }
@@ -84,4 +89,26 @@ ULONGLONG PiGetPrevGopPos(DWORD TapeID, DWORD PositionLow, DWORD PositionHigh) {
     return 0;
   gopinfo::BlockCache Data(Movie);
   return gopinfo::prevGop(Data, uint64_t(PositionHigh) << 32 | PositionLow);
+}
+
+DWORD PiGetMpegInfoLight(DWORD Info[5], TapeInfo *Tape) {
+  if (!Info || !Tape)
+    return 0;
+  HWND Window = ClientWindow;
+  ULONGLONG Before = 0;
+  if (KavoTellTapeMovieData(Window, &Before, Tape) != 0 || KavoSeekTapeMovieData(Window, 0, 0, 0, Tape) != 0)
+    return 0;
+  std::vector<uint8_t> Start(InfoBytes);
+  ULONGLONG Got = 0;
+  const DWORD Read = KavoReadMovieData(Window, Start.data(), InfoBytes, 0, &Got, Tape);
+  KavoSeekTapeMovieData(Window, DWORD(Before), DWORD(Before >> 32), 0, Tape);
+  if (Read != 0 && Read != KAVO_E_END_OF_DATA)
+    return 0;
+  const std::optional<gopinfo::MpegKind> Kind = gopinfo::mpegKindOf(Start.data(), size_t(Got));
+  if (!Kind)
+    return 0;
+  Info[0] = Kind->Kind;
+  Info[1] = Kind->ByteRate;
+  Info[2] = Info[3] = Info[4] = 0;
+  return 1;
 }

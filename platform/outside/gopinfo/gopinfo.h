@@ -10,9 +10,17 @@
 
 #include "platform/kernel/types.h"
 
+struct TapeInfo;
+
 // The database client window the calls below read the tape through.
 TAVISK_EXPORT void PiSetWindowHandle(HWND Window);
 // The first group that begins after Position.
 TAVISK_EXPORT ULONGLONG PiGetNextGopPos(DWORD TapeID, DWORD PositionLow, DWORD PositionHigh);
 // The last group that begins before Position.
 TAVISK_EXPORT ULONGLONG PiGetPrevGopPos(DWORD TapeID, DWORD PositionLow, DWORD PositionHigh);
+// The MPEG kind and byte rate of a tape opened for reading: Info[0] the kind
+// (1 MPEG-1, 2 MPEG-2), Info[1] bytes a second (the rate the first pack
+// declares), Info[2] to Info[4] 0. Non-zero on success; 0, with Info as it
+// was, when the movie data begins neither with a pack nor with a sequence
+// header. The tape's read position is put back.
+TAVISK_EXPORT DWORD PiGetMpegInfoLight(DWORD Info[5], TapeInfo *Tape);

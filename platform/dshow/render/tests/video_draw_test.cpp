@@ -316,32 +316,52 @@ TEST_F(VideoDrawTest, MixingRendererDrawsOnlyOnTheKey) {
   Windowless->Release();
 }
 
-// With the clock jumping a second ahead, the pictures come late: most are
-// dropped and counted, a few still shown, and the stream still ends.
-TEST_F(VideoDrawTest, LatePicturesAreDroppedAndCounted) {
-  constexpr LONG Frames = 30;
-  HWND Owner = window("DrawOwner", plainProc, 64, 48);
-  IVideoWindow *Video = videoWindowIn(Owner, 64, 48);
-  IBaseFilter *Renderer = Added.back();
-  connect(new BlockSource(videoType(MEDIASUBTYPE_YUY2, 64, 48), Frames, [](LONG, BYTE *) {}), Renderer);
-  ASSERT_EQ(Graph->SetDefaultSyncSource(), S_OK);
-  tavisk::kernel::setMonotonicClockRate(0);
-  ASSERT_EQ(Control->Run(), S_OK);
-  tavisk::kernel::stepMonotonicClock(2'000'000'000);
-  LONG Code = 0;
-  EXPECT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
-  tavisk::kernel::clearTestMonotonicClock();
-  EXPECT_EQ(Code, EC_COMPLETE);
-  IQualProp *Quality = nullptr;
-  ASSERT_EQ(Renderer->QueryInterface(IID_IQualProp, reinterpret_cast<void **>(&Quality)), S_OK);
-  int Dropped = 0, Drawn = 0;
-  ASSERT_EQ(Quality->get_FramesDroppedInRenderer(&Dropped), S_OK);
-  ASSERT_EQ(Quality->get_FramesDrawn(&Drawn), S_OK);
-  Quality->Release();
-  EXPECT_EQ(Dropped + Drawn, Frames);
-  EXPECT_GE(Dropped, 20);
-  EXPECT_GE(Drawn, Frames / 5) << "a few in a row at most are dropped";
-  Video->Release();
+// With the clock jumping ahead of the pictures, they come late. After a
+// stall (two seconds) most are dropped and counted, a few still shown; a
+// start whose pipeline was still filling (the first pictures late by less
+// than half a second) drops none of them. The stream ends either way.
+TEST_F(VideoDrawTest, LatePicturesAreDroppedUnlessTheStartHeldThemBack) {
+  struct Case {
+    const char *Name;
+    LONG Frames;
+    int64_t AheadNs;
+    int MostDropped, LeastDropped;
+  } Cases[] = {
+      {"a stall of two seconds", 30, 2'000'000'000, 30, 20},
+      {"the start's fill", 10, 400'000'000, 0, 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    HWND Owner = window("DrawOwner", plainProc, 64, 48);
+    IVideoWindow *Video = videoWindowIn(Owner, 64, 48);
+    IBaseFilter *Renderer = Added.back();
+    connect(new BlockSource(videoType(MEDIASUBTYPE_YUY2, 64, 48), C.Frames, [](LONG, BYTE *) {}), Renderer);
+    ASSERT_EQ(Graph->SetDefaultSyncSource(), S_OK);
+    tavisk::kernel::setMonotonicClockRate(0);
+    ASSERT_EQ(Control->Run(), S_OK);
+    tavisk::kernel::stepMonotonicClock(C.AheadNs);
+    LONG Code = 0;
+    EXPECT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+    tavisk::kernel::clearTestMonotonicClock();
+    EXPECT_EQ(Code, EC_COMPLETE);
+    ASSERT_EQ(Control->Stop(), S_OK);
+    IQualProp *Quality = nullptr;
+    ASSERT_EQ(Renderer->QueryInterface(IID_IQualProp, reinterpret_cast<void **>(&Quality)), S_OK);
+    int Dropped = 0, Drawn = 0;
+    ASSERT_EQ(Quality->get_FramesDroppedInRenderer(&Dropped), S_OK);
+    ASSERT_EQ(Quality->get_FramesDrawn(&Drawn), S_OK);
+    Quality->Release();
+    EXPECT_EQ(Dropped + Drawn, C.Frames);
+    EXPECT_GE(Dropped, C.LeastDropped);
+    EXPECT_LE(Dropped, C.MostDropped);
+    EXPECT_GE(Drawn, C.Frames / 5) << "a few in a row at most are dropped";
+    Video->Release();
+    for (IBaseFilter *Each : Added) {
+      Graph->RemoveFilter(Each);
+      Each->Release();
+    }
+    Added.clear();
+  }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The GOP scanner on arbitrary movie data: every entry it reports lies in
-// the data, and next and previous answers stay in their bounds.
+// the data, and next and previous answers stay in their bounds. The kind
+// reader reads only what it was given and names only the two kinds.
 #include "memory_source.h"
+
+#include "platform/outside/gopinfo/mpeg_info.h"
 
 #include <cstdlib>
 
@@ -21,5 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     if (Prev > At || (Prev == At && At != 0))
       std::abort();
   }
+  if (std::optional<gopinfo::MpegKind> Kind = gopinfo::mpegKindOf(Data, Size))
+    if (Kind->Kind != 1 && Kind->Kind != 2)
+      std::abort();
   return 0;
 }
