@@ -1,0 +1,160 @@
+// CRerarApp: the application object of the viewer "tvdeck". Built before the
+// framework starts, it binds the process to the capture component and reads
+// the viewer's settings; InitInstance loads the resource library, makes sure
+// a channel table exists, takes the session ticket, lets one viewer run (a
+// second start hands its command line to the running one), refuses to run
+// beside certain other programs and makes the main frame. It also carries
+// the state the view and the other windows share and the services they call.
+#pragma once
+
+#include "tvdeck/capgraph/capgraph_binding.h"
+#include "tvdeck/channels/channel_selector.h"
+#include "tvdeck/layout/screen_layout.h"
+#include "tvdeck/queries/tape_queries.h"
+#include "tvdeck/settings/viewer_settings.h"
+#include "tvdeck/trace/trace_writer.h"
+
+#include "common/session_ticket.h"
+#include "platform/mfc/mfc.h"
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+
+namespace tvdeck {
+
+class CMainFrame;
+
+// The frame's exit request while the full-screen window runs.
+inline constexpr UINT WM_FRAME_EXIT_REQUEST = 0x42C;
+
+class CRerarApp : public CWinApp, private ITapeQueryHost {
+public:
+  CRerarApp();
+  ~CRerarApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
+
+  // Shows string Id of the resource library with string 128 as caption.
+  int apMessageBox(UINT Id, UINT Type);
+  // Hands this process's command line to the running viewer's frame.
+  void apForwardCommandLine(HWND Target);
+  DWORD apGetCmdTapeID();
+  DWORD apGetCmdStartPos();
+  HICON apLoadIcon(UINT Id);
+  void apTrace(const char *Format, ...) __attribute__((format(printf, 2, 3)));
+  void apCreateTraceViewer();
+
+  // Settings.
+  void apReadSettings();
+  void apWriteSettings();
+  void apWriteLastPlayOffset(DWORD Position) { writeLastPlayOffset(Position); }
+  DWORD apReadLastPlayOffset() { return readLastPlayOffset(); }
+  DWORD apReadDisplayOffset() { return readDisplayOffset(); }
+  bool apIsJapan() const { return Region == 81; }
+  bool apIsRegion1() const { return Region == 1; }
+  bool apIsOtherRegion() const { return !apIsJapan() && !apIsRegion1(); }
+
+  // The capture component.
+  bool apBindCapgraph() { return Capgraph.bind(); }
+  void apReleaseCapgraph() { Capgraph.release(); }
+  bool apStartSchedmgr();
+  HRESULT apCheckOverlay() { return Capgraph.checkOverlay(); }
+  bool apCheckOlderStatus();
+  DWORD apGetRecordingStatus() { return Capgraph.recordingStatus(); }
+  bool apIsRecordingTape() { return Capgraph.isRecordingTape(); }
+  bool apIsTapeRecorded(DWORD TapeID) { return Capgraph.isTapeRecorded(TapeID); }
+  bool apIsCurrentChAvailable(DWORD Channel) { return Capgraph.isCurrentChAvailable(Channel, flags()); }
+  COLORREF GetKeyColor() { return Capgraph.getKeyColor(flags()); }
+  bool apIsTVMode() { return CapgraphBinding::isTVMode(flags()); }
+  bool apCanPreviewWhenRecording() { return CapgraphBinding::canPreviewWhenRecording(); }
+  CapgraphBinding &capgraph() { return Capgraph; }
+
+  // What the exit command does: 0 refuses (a recording this viewer asked
+  // for runs and no timer recording has taken over), else the message sent
+  // to the main window: WM_CLOSE, or the frame's own exit request while the
+  // full-screen window runs.
+  static UINT exitAction(bool RecRequested, bool RsvRecording, bool FullScreen);
+
+  HINSTANCE m_hResourceLib = nullptr;
+  bool m_bCurrentComponent = true;
+  bool m_bForwardCmdLine = true;
+  bool m_bRepeat = false;
+  std::string m_strLastCommand;
+  bool m_bMessageBoxBusy = false;
+  bool m_bRecRequested = false;
+  bool m_bRsvSoon = false, m_bRsvStarting = false, m_bRsvRecording = false;
+  bool m_bCanPreviewWhenRecording = false;
+  bool m_bFullScreen = false;
+  int m_nDefaultTapeQuality = 0;
+  bool m_bJapaneseSystem = false;
+  std::string m_strDefaultTapeTitle;
+  HWND m_hViewWnd = nullptr;
+  bool m_bCanChangeAspect = false;
+  bool m_b3DigitRemote = false;
+  int m_n3DigitTimer = 0;
+  bool m_bNtscUI = false;      // the interface follows 525-line sources
+  bool m_bLargeScreen = false; // the desktop is high enough for the large layouts
+  // The settings, read by the constructor and written back by the view and the frame.
+  ViewerSettings m_Settings;
+
+protected:
+  afx_msg void OnAppAbout();
+  afx_msg void OnQualityStandard();
+  afx_msg void OnQualityHigh();
+  afx_msg void OnUpdateQualityStandard(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateQualityHigh(CCmdUI *pCmdUI);
+  afx_msg void OnAppExitCommand();
+  afx_msg void OnUpdateAppExit(CCmdUI *pCmdUI);
+  afx_msg void OnHelpUsingCommand();
+  afx_msg void OnHelpCommand();
+  afx_msg void OnHelpIndexCommand();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  DeckFlags flags() const;
+  void setDefaultQuality(int Quality);
+  void updateQuality(CCmdUI *pCmdUI, int Quality);
+  void apLoadResourceLibrary();
+  void ensureChannelTable();
+  bool takeInstanceMutexes(bool &AlreadyRunning);
+  void forwardToRunningViewer();
+  bool refusedByOtherPrograms();
+  bool componentReady();
+  void apReadHelpPath();
+  bool apCreateMainFrame();
+  void apRead3DigitRemote();
+
+  // ITapeQueryHost.
+  HWND queryMainWindow() override;
+  void queryTrace(const std::string &Message) override;
+  bool queryIsRecordingTape() override { return Capgraph.isRecordingTape(); }
+  int queryDefaultTapeQuality() override { return m_nDefaultTapeQuality; }
+
+  TraceWriter Trace;
+  // Taken with the application object and held to the end of the process.
+  CSrvTicket Ticket;
+  CapgraphBinding Capgraph{Trace};
+
+public:
+  // The full-screen layouts, the channel selector and the tape queries the
+  // windows share.
+  CScreenLayout m_ScreenLayout;
+  CChannelSelector m_ChannelSelector;
+  CTapeQueries m_TapeQueries{*this};
+
+private:
+  int Region = 0;
+  bool ComStarted = false;
+  bool OleStarted = false;
+  HANDLE EveryoneMutex = nullptr;
+  HANDLE ViewerMutex = nullptr;
+  std::unique_ptr<CMainFrame> Frame;
+};
+
+// The one application object.
+CRerarApp &theDeck();
+
+} // namespace tvdeck
