@@ -47,8 +47,8 @@ BEGIN_MESSAGE_MAP(CRwSheet, CPropertySheet)
   ON_MESSAGE(WM_SHEET_INITIALISED, &CRwSheet::OnInitialised)
 END_MESSAGE_MAP()
 
-CRwSheet::CRwSheet(UINT Caption, const WizardCall &TheCall)
-    : CPropertySheet(Caption), Call(TheCall), ExtensionPage(*this), EndPage(*this), ConfirmPage(*this),
+CRwSheet::CRwSheet(UINT Caption, HWND Parent, const WizardCall &TheCall)
+    : CPropertySheet(Caption, Parent ? CWnd::FromHandle(Parent) : nullptr), Call(TheCall), ExtensionPage(*this), EndPage(*this), ConfirmPage(*this),
       SelectPage(*this), RepeatPage(*this), EndTimePage(*this), StartPage(*this), MovePage(*this), ModePage(*this) {}
 
 CRwSheet::~CRwSheet() {

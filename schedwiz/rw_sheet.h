@@ -33,7 +33,7 @@ uint32_t ParseModeLetter(const char *ModeText);
 
 class CRwSheet : public CPropertySheet {
 public:
-  CRwSheet(UINT CaptionId, const WizardCall &Call);
+  CRwSheet(UINT CaptionId, HWND Parent, const WizardCall &Call);
   ~CRwSheet() override;
 
   bool Prepare();

@@ -92,13 +92,10 @@ int CWizardApp::Run(HWND Parent, const char *ModeText, const char *Argument) {
   OpenWizardMark Mark;
   Call = WizardCall{ModeText, Argument};
   ResourceScope Resources(ResourceLibrary);
-  CRwSheet Sheet(SheetCaption, Call);
+  CRwSheet Sheet(SheetCaption, Parent, Call);
   if (!Sheet.Prepare())
     return WizardNotPrepared;
   Sheet.SetWizardMode();
-  Sheet.m_psh.hwndParent = Parent;
-  if (Parent)
-    Sheet.m_psh.dwFlags &= ~PSH_HASHELP;
   CurrentSheet = &Sheet;
   const uint32_t Mode = ParseModeLetter(ModeText);
   Sheet.AddModePage();
