@@ -48,9 +48,21 @@ std::string_view trim(std::string_view S) {
   return S.substr(First, Last - First + 1);
 }
 
+// Builds the result anew rather than replacing in place, which keeps the
+// copying plain for the compiler as well.
 void replaceAll(std::string &S, std::string_view From, std::string_view To) {
-  for (size_t At = S.find(From); At != std::string::npos; At = S.find(From, At + To.size()))
-    S.replace(At, From.size(), To);
+  if (S.find(From) == std::string::npos)
+    return;
+  std::string Out;
+  Out.reserve(S.size());
+  size_t Done = 0;
+  for (size_t At = S.find(From); At != std::string::npos; At = S.find(From, Done)) {
+    Out.append(S, Done, At - Done);
+    Out.append(To);
+    Done = At + From.size();
+  }
+  Out.append(S, Done, std::string::npos);
+  S = std::move(Out);
 }
 
 // The replacements every number and time goes through.
