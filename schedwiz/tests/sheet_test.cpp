@@ -8,6 +8,8 @@
 #include "schedwiz/res/resource_ids.h"
 #include "schedwiz/wizard_app.h"
 
+#include "common/registry_key.h"
+#include "lookup/qualtab/qualtab.h"
 #include "platform/comctl/comctl.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/render.h"
@@ -247,6 +249,72 @@ TEST_F(WizardSheetTest, ARefusedDatabaseRegistrationGivesMinusOne) {
   auto Boxes = tavisk::kernel::takeShownMessageBoxes();
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, "The recordings database is busy. Try again later.");
+}
+
+TEST_F(WizardSheetTest, AFirstRunRemembersTheDefaultsOfANewReservation) {
+  const char *Key = "Software\\Corvane Corporation\\Tavisk\\Schedwiz";
+  Seen S;
+  run("N", nullptr, S);
+  CRegistryKey Wizard;
+  ASSERT_EQ(Wizard.Open(HKEY_CURRENT_USER, Key), ERROR_SUCCESS);
+  DWORD Span = 0, Grade = 99;
+  EXPECT_EQ(Wizard.ReadDword("DefaultRecoredSpan", Span), ERROR_SUCCESS);
+  EXPECT_EQ(Wizard.ReadDword("DefaultTapeGrade", Grade), ERROR_SUCCESS);
+  EXPECT_EQ(Span, 60u);
+  EXPECT_EQ(Grade, DWORD(QualtabGetDefaultTapeQuality()));
+  Wizard.Close();
+  // A later run leaves what the user's wizard wrote, and uses its quality.
+  ASSERT_EQ(Wizard.Create(HKEY_CURRENT_USER, Key), ERROR_SUCCESS);
+  Wizard.WriteDword("DefaultRecoredSpan", 45);
+  Wizard.WriteDword("DefaultTapeGrade", 2);
+  Wizard.Close();
+  Seen Again;
+  run("N", nullptr, Again);
+  ASSERT_EQ(Wizard.Open(HKEY_CURRENT_USER, Key), ERROR_SUCCESS);
+  EXPECT_EQ(Wizard.ReadDword("DefaultRecoredSpan", Span), ERROR_SUCCESS);
+  EXPECT_EQ(Span, 45u);
+  EXPECT_EQ(Again.State.quality, 2u);
+}
+
+TEST_F(WizardSheetTest, AProgrammeFileStartsANewReservation) {
+  const std::string Path = "C:\\news.tvpi";
+  HANDLE F = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(F, INVALID_HANDLE_VALUE);
+  const std::string Text = "version: 1\nstation: Station A\nyear: 2026\nmonth: Mar\ndate: 9\nstart: 23:30\n"
+                           "end: 0:15\ntitle: News\n";
+  DWORD Written = 0;
+  WriteFile(F, Text.data(), DWORD(Text.size()), &Written, nullptr);
+  CloseHandle(F);
+  Seen S;
+  EXPECT_EQ(run("N", "C:\\news", S), IDCANCEL);
+  EXPECT_EQ(S.Active, 1) << "the first page after the mode page";
+  EXPECT_TRUE(S.State.argumentApplied);
+  EXPECT_EQ(S.State.start, (WizTime{2026, 3, 9, 23, 30, 0}));
+  EXPECT_EQ(S.State.end, (WizTime{2026, 3, 10, 0, 15, 0}));
+  EXPECT_EQ(S.State.title, "News");
+  EXPECT_EQ(S.State.channelName, "1 Channel 1");
+
+  // A file that is not there: the message, and the wizard ends.
+  tavisk::kernel::takeShownMessageBoxes();
+  uit::queueDialogDriver(SheetTitle, [&](HWND Sheet) { click(Sheet, IDCANCEL); });
+  EXPECT_EQ(theWizardApp().Run(nullptr, "N", "C:\\missing"), IDCANCEL);
+  auto Boxes = tavisk::kernel::takeShownMessageBoxes();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Error 3157: The programme information file cannot be opened.");
+}
+
+TEST_F(WizardSheetTest, ATitleThatOnlyDescribesTheReservationIsLoadedEmpty) {
+  // The description the wizard gives a reservation without a title of its
+  // own; the tape's source names the channel by one of its aliases.
+  loadChannels();
+  const DWORD Id = storeDirect(WizTime{2026, 3, 5, 20, 0, 0}, WizTime{2026, 3, 5, 21, 0, 0}, 0, 0,
+                               "2026/03/05 20:00 1 Channel 1", DWORD(Channels.entries()[0].Code), "Station A");
+  ASSERT_NE(Id, 0u);
+  Seen S;
+  run("V", std::to_string(Id).c_str(), S);
+  EXPECT_TRUE(S.State.argumentApplied);
+  EXPECT_EQ(S.State.title, "");
+  EXPECT_EQ(S.State.channelName, "1 Channel 1");
 }
 
 TEST_F(WizardSheetTest, TheLibraryExportsBothEntriesByName) {

@@ -90,7 +90,7 @@ void WizardMachine::loadChannels(bool Japan) {
 }
 
 DWORD WizardMachine::storeDirect(const WizTime &Start, const WizTime &End, DWORD Type, DWORD DayField,
-                                 const std::string &Name) {
+                                 const std::string &Name, DWORD Channel, const std::string &Caption) {
   DWORD Cabinet = 0;
   KavoGetDefaultCabinet(Db, &Cabinet);
   const std::string TapeName = Name.empty() ? "stored " + std::to_string(++Serial) : Name;
@@ -98,7 +98,8 @@ DWORD WizardMachine::storeDirect(const WizTime &Start, const WizTime &End, DWORD
   EXPECT_EQ(KavoCreateTape(Db, &Tape, TapeName.c_str(), Cabinet, "tests", 0, 1), 0u);
   DWORD Id = 0;
   const DWORD Code =
-      KavoCreateReserve(Db, &Id, datePartsOf(Start), datePartsOf(End), Tape, Type, DayField, 1, "Channel 1", 1);
+      KavoCreateReserve(Db, &Id, datePartsOf(Start), datePartsOf(End), Tape, Type, DayField, Channel,
+                        Caption.c_str(), 1);
   EXPECT_EQ(Code, 0u) << TapeName;
   return Code == 0 ? Id : 0;
 }

@@ -35,7 +35,7 @@ protected:
   // the default cabinet and its reservation (DayField in the database's
   // order). Its ID, or 0.
   DWORD storeDirect(const WizTime &Start, const WizTime &End, DWORD Type = 0, DWORD DayField = 0,
-                    const std::string &Name = "");
+                    const std::string &Name = "", DWORD Channel = 1, const std::string &Caption = "Channel 1");
 
   HWND Db = nullptr;
   HMODULE Texts = nullptr;
