@@ -143,6 +143,31 @@ TEST_F(ReservationBookTest, ARunningRepeatingReservationIsComparedAsItsOccurrenc
   EXPECT_TRUE(Book->HasImminentConflict()) << "it started less than 180 s from now";
 }
 
+TEST_F(ReservationBookTest, ExtendingTheRunningOccurrenceComparesItAlone) {
+  setClock(at(2, 10, 0));
+  // Weekly on Monday 11:00-12:00, and a one-time reservation next Monday
+  // 12:00-13:00.
+  const DWORD Weekly = storeDirect(at(2, 11, 0), at(2, 12, 0), 2, ToDayField(1, false));
+  ASSERT_NE(Weekly, 0u);
+  ASSERT_NE(storeDirect(at(9, 12, 0), at(9, 13, 0)), 0u);
+  setClock(at(2, 11, 30)); // the weekly one records now
+  State.mode = ModeExtend;
+  propose(at(2, 11, 0), at(2, 12, 30), RepeatWeekly, 1); // extended by 30 minutes
+  EXPECT_FALSE(Book->HasConflict(Weekly)) << "this occurrence ends before the one-time reservation's day";
+  State.mode = ModeChange;
+  EXPECT_TRUE(Book->HasConflict(Weekly)) << "changed as a whole, next Monday overlaps";
+}
+
+TEST_F(ReservationBookTest, ASaveTheDatabaseRefusesLeavesNoTape) {
+  State.title = "Too late";
+  propose(at(2, 11, 0), at(2, 11, 30)); // before the clock's 12:00
+  const DWORD Code = Book->SaveNew();
+  EXPECT_NE(Code, 0u);
+  EXPECT_NE(Book->lastTapeId(), 0u);
+  EXPECT_EQ(tapeName(Book->lastTapeId()), "<none>") << "the tape made for it is gone again";
+  ASSERT_EQ(Book->LoadAll(), 0);
+}
+
 TEST_F(ReservationBookTest, EveryStoredReservationIsChecked) {
   // A folder holds 100 reservations; the others go to a second one.
   DWORD Folder = 0, Cabinet = 0;
