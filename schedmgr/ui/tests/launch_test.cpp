@@ -1,12 +1,16 @@
 // The outside programs of the reservation list as they really start: the
-// wizard's library bound by name, the viewer as a program with an argument
-// vector, and a message box when either is missing.
+// reservation wizard's library bound by name and opened on the dialog, the
+// viewer as a program with an argument vector, and a message box when
+// either is missing.
 #include "schedmgr/app/area_setup.h"
 #include "schedmgr/res_text.h"
 #include "schedmgr/ui/main_dlg.h"
 #include "schedmgr/ui/tests/fake_host.h"
 
+#include "platform/comctl/comctl.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/testing.h"
+#include "vaultdb/vaultdb.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,11 @@ namespace schedmgr::ui::test {
 namespace {
 
 constexpr const char *SuiteKey = "Software\\Corvane Corporation\\Tavisk";
+constexpr const char *WizardTitle = "Reservation Wizard";
+
+LRESULT CALLBACK clientProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  return DefWindowProc(Window, Message, W, L);
+}
 
 // The real starts of RostrelHost, the rest of the stand-in kept.
 class LaunchingHost : public FakeHost {
@@ -40,6 +49,50 @@ protected:
     RegCloseKey(Key);
   }
   void setZqrPath(const std::string &Path) { setString(SuiteKey, "ZqrPath", Path); }
+  // A channel table as the area set-up writes one.
+  void writeChannelTable() {
+    const std::string Table = installation().DataFolder + "\\CHANNEL.SDB";
+    std::ofstream(hostPath(Table), std::ios::binary)
+        << "# version: 2\r\n# Channels of the area\r\n1,3,0,1,4,Cable 4,Cable 4\r\n";
+    setString(SuiteKey, "ChannelDB", Table);
+  }
+  // A reservation stored in the database, as the wizard will read it.
+  DWORD storeReservation(const char *Name) {
+    WNDCLASS C{};
+    C.lpfnWndProc = clientProc;
+    C.lpszClassName = "LaunchTestClient";
+    RegisterClass(&C);
+    HWND Db = CreateWindowEx(0, C.lpszClassName, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetProp(Db, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
+    EXPECT_EQ(KavoDBInitialize(Db, 4), 0u);
+    DWORD Tape = 0, Id = 0;
+    EXPECT_EQ(KavoCreateTape(Db, &Tape, Name, 1, "tests", 0, 1), 0u);
+    const KavoDateParts Start{2026, 12, 20, 20, 0, 0, 0}, End{2026, 12, 20, 21, 0, 0, 0};
+    EXPECT_EQ(KavoCreateReserve(Db, &Id, Start, End, Tape, 0, 0, 1, "Cable 4", 1), 0u);
+    KavoDBClose(Db);
+    DestroyWindow(Db);
+    return Id;
+  }
+  // The wizard's sheet as the next call opens it: its owner and the caption
+  // of the page it starts on; then it is cancelled.
+  struct Opened {
+    bool Ran = false;
+    HWND Owner = nullptr;
+    std::string Page;
+    int Index = -1;
+  };
+  void expectWizard(Opened &O) {
+    tavisk::user::testing::queueDialogDriver(WizardTitle, [&O](HWND Sheet) {
+      O.Ran = true;
+      O.Owner = GetWindow(Sheet, GW_OWNER);
+      HWND Page = PropSheet_GetCurrentPageHwnd(Sheet);
+      O.Index = PropSheet_HwndToIndex(Sheet, Page);
+      char Caption[128] = "";
+      GetWindowText(Page, Caption, sizeof Caption);
+      O.Page = Caption;
+      SendMessage(Sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+  }
   std::string hostPath(const std::string &SuitePath) {
     return tavisk::kernel::hostPathFromSuitePath(SuitePath).value_or("");
   }
@@ -69,33 +122,39 @@ protected:
   LaunchingHost Host;
 };
 
-TEST_F(LaunchTest, TheWizardIsBoundByNameAndGetsTheDialogModeAndReservation) {
-  const std::string Log = rootHostPath() + "/wizard.log";
-  setenv("SCHEDWIZ_STANDIN_LOG", Log.c_str(), 1);
-  Host.Reserves = {reservation(17, 0, 1796137200, "News")};
+TEST_F(LaunchTest, TheWizardIsBoundByNameAndOpensOnTheSelectedReservation) {
+  writeChannelTable();
+  const DWORD Id = storeReservation("News");
+  ASSERT_NE(Id, 0u);
+  Host.Reserves = {reservation(Id, 0, 1796137200, "News")};
   HWND Dialog = open();
   select(Dialog, 0);
 
   // Not installed: the user is told, nothing else happens.
+  const std::string Installed = getenv("TAVISK_LIBRARY_PATH");
+  const std::string Empty = rootHostPath() + "/no-libraries";
+  std::filesystem::create_directory(Empty);
+  setenv("TAVISK_LIBRARY_PATH", Empty.c_str(), 1);
   SendMessage(Dialog, WM_COMMAND, ID_RM_CHANGE, 0);
+  setenv("TAVISK_LIBRARY_PATH", Installed.c_str(), 1);
   auto Boxes = tavisk::kernel::takeShownMessageBoxes();
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, resText(5010));
-  EXPECT_FALSE(std::filesystem::exists(Log));
+  EXPECT_TRUE(tavisk::user::testing::takeShownDialogs().empty());
 
-  setenv("TAVISK_LIBRARY_PATH", SCHEDWIZ_STANDIN_DIR, 1);
+  // The wizard changes the reservation: it opens over the dialog, past the
+  // selection page, on the start page of the reservation it was given.
+  Opened Wizard;
+  expectWizard(Wizard);
   SendMessage(Dialog, WM_COMMAND, ID_RM_CHANGE, 0);
-  unsetenv("TAVISK_LIBRARY_PATH");
-  std::ifstream In(Log);
-  std::string Line;
-  std::getline(In, Line);
-  EXPECT_EQ(Line, std::to_string(uintptr_t(Dialog)) + " C 17");
+  ASSERT_TRUE(Wizard.Ran);
+  EXPECT_EQ(Wizard.Owner, Dialog);
+  EXPECT_EQ(Wizard.Index, 2);
+  EXPECT_EQ(Wizard.Page, "Start");
   EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
 }
 
 TEST_F(LaunchTest, ANewReservationWithoutAChannelTableRunsAreaSetupFirst) {
-  const std::string Log = rootHostPath() + "/wizard.log";
-  setenv("SCHEDWIZ_STANDIN_LOG", Log.c_str(), 1);
   HKEY Key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, SuiteKey, 0, KEY_ALL_ACCESS, &Key), ERROR_SUCCESS);
   RegDeleteValue(Key, "ChannelDB");
@@ -103,15 +162,16 @@ TEST_F(LaunchTest, ANewReservationWithoutAChannelTableRunsAreaSetupFirst) {
   setString("Software\\Corvane Corporation\\Tavisk\\AreaSetup", "ApplicationName",
             tavisk::kernel::suitePathFromHostPath(AREASETUP_STANDIN));
   HWND Dialog = open();
-  setenv("TAVISK_LIBRARY_PATH", SCHEDWIZ_STANDIN_DIR, 1);
+  Opened Wizard;
+  expectWizard(Wizard);
   SendMessage(Dialog, WM_COMMAND, ID_RM_NEW, 0);
-  unsetenv("TAVISK_LIBRARY_PATH");
-  // The area set-up ran to its end (its table is there) before the wizard.
+  // The area set-up ran to its end (its table is there) before the wizard,
+  // which opened in new mode on its start page.
   EXPECT_EQ(ChannelTableExists(), 1);
-  std::ifstream In(Log);
-  std::string Line;
-  std::getline(In, Line);
-  EXPECT_EQ(Line, std::to_string(uintptr_t(Dialog)) + " N (null)");
+  ASSERT_TRUE(Wizard.Ran);
+  EXPECT_EQ(Wizard.Owner, Dialog);
+  EXPECT_EQ(Wizard.Index, 1);
+  EXPECT_EQ(Wizard.Page, "Start");
 }
 
 TEST_F(LaunchTest, TheViewerGetsPlayAndTheTapeAsItsArguments) {

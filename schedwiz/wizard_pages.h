@@ -1,0 +1,84 @@
+// The wizard's pages. The mode page chooses what the wizard does and builds
+// the rest of the sheet for it; the other pages are the places the second
+// part of the wizard fills in (selection, start, end, repeat, confirmation,
+// end, move and extension pages).
+#pragma once
+
+#include "platform/mfc/mfc.h"
+
+namespace schedwiz {
+
+class CRwSheet;
+
+// A page of the wizard: its sheet, and a title given by the mode.
+class CWizPage : public CPropertyPage {
+public:
+  CWizPage(CRwSheet &Sheet, UINT Template);
+  // Shows the string TitleId in place of the dialog caption (0: the caption).
+  void UseTitle(UINT TitleId);
+  UINT templateId() const { return Template; }
+
+protected:
+  BOOL OnInitDialog() override;
+  // Back and Next, and the extra button as the sheet left it.
+  BOOL OnSetActive() override;
+  CRwSheet &Sheet;
+
+private:
+  UINT Template;
+  CString Title;
+};
+
+class CModeSelect : public CWizPage {
+public:
+  explicit CModeSelect(CRwSheet &Sheet);
+  uint32_t chosenMode() const { return Chosen; }
+
+protected:
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+  uint32_t Chosen = 0;
+};
+
+// The pages the second part fills; here they keep their templates only.
+class CReserveSelect : public CWizPage {
+public:
+  explicit CReserveSelect(CRwSheet &Sheet);
+};
+class CNewReserve1 : public CWizPage {
+public:
+  explicit CNewReserve1(CRwSheet &Sheet);
+};
+class CNewReserve2 : public CWizPage {
+public:
+  explicit CNewReserve2(CRwSheet &Sheet);
+};
+class CNewReserve3 : public CWizPage {
+public:
+  explicit CNewReserve3(CRwSheet &Sheet);
+};
+class CConfirmReserve : public CWizPage {
+public:
+  explicit CConfirmReserve(CRwSheet &Sheet);
+};
+class CEndReserveWiz : public CWizPage {
+public:
+  explicit CEndReserveWiz(CRwSheet &Sheet);
+
+protected:
+  BOOL OnSetActive() override;
+};
+class CMoveReserve : public CWizPage {
+public:
+  explicit CMoveReserve(CRwSheet &Sheet);
+};
+class CExtensionReserve : public CWizPage {
+public:
+  explicit CExtensionReserve(CRwSheet &Sheet);
+};
+
+} // namespace schedwiz
