@@ -271,7 +271,9 @@ void CTapeApi::RebuildIndex() {
   m_nCabinets = int(Cabinets.size());
 
   // Capsules, into a table that grows in steps.
-  Tapes.assign(std::max(Tapes.size(), TapeSlotStep), TapeEntry{});
+  Tapes.resize(std::max(Tapes.size(), TapeSlotStep));
+  for (TapeEntry &Slot : Tapes)
+    Slot.TapeID = 0;
   PeakSlots = Tapes.size();
   size_t Used = 0;
   auto loadAll = [&](auto First, auto Next, bool Removable) {
