@@ -99,8 +99,10 @@ public:
   DWORD GetLastPlayedPoint(DWORD TapeID);
   int GetMarkvisCode(DWORD TapeID) const;
   std::string GetMarkvisText(DWORD TapeID) const;
-  // The text of the capsule's state (616 to 624).
+  // The text of the capsule's state (616 to 624), and its string for a
+  // state word.
   std::string GetKindText(DWORD TapeID) const;
+  static UINT KindTextId(uint32_t State);
   std::string GetQualityCaption(DWORD TapeID, int Unused = 0) const;
   std::string GetTapeMemo(DWORD TapeID);
   int IsProtected(DWORD TapeID) const;

@@ -222,25 +222,25 @@ std::string CTapeApi::GetMarkvisText(DWORD TapeID) const {
   return Code == -1 ? std::string() : formatText("%08d", {Code});
 }
 
-std::string CTapeApi::GetKindText(DWORD TapeID) const {
-  const uint32_t S = GetCapsuleState(TapeID);
-  UINT Id = ids::StateRecorded;
+UINT CTapeApi::KindTextId(uint32_t S) {
   if (S & StateFailed)
-    Id = ids::StateFailed;
-  else if (S & StateNoMovieData)
-    Id = ids::StateRecorded;
-  else if (S & StateNeverRead)
-    Id = ids::StateNotPlayed;
-  else if ((S & StateRecording) && (S & StatePlayed))
-    Id = ids::StateRecordingPlayed;
-  else if (S & StatePlayed)
-    Id = ids::StatePlayed;
-  else if (S & StateRecording)
-    Id = ids::StateRecording;
-  else if (S & StateOccurrence)
-    Id = ids::StateOccurrence;
-  return resText(Id);
+    return ids::StateFailed;
+  if (S & StateNoMovieData)
+    return ids::StateRecorded;
+  if (S & StateNeverRead)
+    return ids::StateNotPlayed;
+  if ((S & StateRecording) && (S & StatePlayed))
+    return ids::StateRecordingPlayed;
+  if (S & StatePlayed)
+    return ids::StatePlayed;
+  if (S & StateRecording)
+    return ids::StateRecording;
+  if (S & StateOccurrence)
+    return ids::StateOccurrence;
+  return ids::StateRecorded;
 }
+
+std::string CTapeApi::GetKindText(DWORD TapeID) const { return resText(KindTextId(GetCapsuleState(TapeID))); }
 
 std::string CTapeApi::GetQualityCaption(DWORD TapeID, int) const {
   const TapeEntry *Entry = m_bOpen ? EntryOf(TapeID) : nullptr;

@@ -34,8 +34,10 @@ public:
     return Found == Ticks.end() ? std::vector<ULONGLONG>{} : Found->second;
   }
   int renames = 0;
-  // Changes a full record before the layer sees it.
+  // Changes a full record before the layer sees it, and puts back what the
+  // database owns before the record goes back to it.
   std::function<void(TapeInfo &)> editFullRecord;
+  std::function<void(TapeInfo &)> beforeFree;
 
   DWORD GetTapeInfoLight(HWND W, DWORD Id, TapeInfo **Info) override {
     ++Reads[Id];
@@ -53,6 +55,11 @@ public:
     if (Result == 0 && *Info && editFullRecord)
       editFullRecord(**Info);
     return Result;
+  }
+  DWORD FreeTape(HWND W, TapeInfo *Info) override {
+    if (Info && beforeFree)
+      beforeFree(*Info);
+    return LibraryDb::FreeTape(W, Info);
   }
   DWORD SetTapeName(HWND W, DWORD Id, const char *Name) override {
     ++renames;
