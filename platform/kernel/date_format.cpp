@@ -99,6 +99,11 @@ int format(const SYSTEMTIME *Given, const char *Picture, char *Buffer, int Size,
   }
   std::string Out;
   for (const char *P = Picture; *P;) {
+    if (P[0] == '\'' && P[1] == '\'') {
+      Out += '\'';
+      P += 2;
+      continue;
+    }
     if (*P == '\'') {
       ++P;
       while (*P) {
