@@ -75,7 +75,7 @@ enum : uint32_t {
 };
 
 // Database Status values the state word follows.
-enum : uint32_t { TapeStatusRecording = 2, TapeStatusMovieDeleted = 5, TapeStatusFailed = 9 };
+enum : uint32_t { TapeStatusRecording = 2, TapeStatusNew = 3, TapeStatusPreallocated = 4, TapeStatusMovieDeleted = 5, TapeStatusFailed = 9 };
 
 // The state word of a freshly loaded capsule record.
 uint32_t stateWordOf(const TapeInfo &Info);

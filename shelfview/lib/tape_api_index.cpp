@@ -324,8 +324,13 @@ void CTapeApi::RebuildIndex() {
     CabinetEntry Cabinet;
     if (FindCabinet(Entry.CabinetID, Cabinet) < 0 || Cabinet.ServerNumber == 0)
       return false;
+    // The loader never sets the occurrence bit, so a capsule waiting for
+    // its timer recording is also known by the recording bound to it while
+    // the capsule is still new or only has its space set aside.
     const uint32_t S = Entry.StateWord;
-    return isListState(S) || S == 0x0003 || S == 0x0403 || S == 0x8003 || !Entry.Password.empty();
+    const bool Waiting = isWaitingState(S) || (Entry.ReserveID != 0 && (Entry.Status == TapeStatusNew ||
+                                                                         Entry.Status == TapeStatusPreallocated));
+    return isListState(S) || Waiting || !Entry.Password.empty();
   };
   auto End = std::remove_if(Tapes.begin(), Tapes.begin() + m_nTapes, hidden);
   m_nTapes = int(End - Tapes.begin());
