@@ -21,8 +21,6 @@ namespace {
 // spelling is the one every explorer looks for.
 constexpr const char *InstanceMutexName = "Reelbrowse execution contorol mutex";
 constexpr const char *CopyPlayerKey = "Software\\Corvane Corporation\\Tavisk\\Reelbrowse\\Settings";
-constexpr UINT MainFrameTopic = 1001;
-constexpr UINT DefaultTopic = 1000;
 
 void replaceText(LPCSTR &Member, const std::string &Text) {
   std::free(const_cast<char *>(Member));
@@ -224,12 +222,7 @@ int CExplorerApp::ExitInstance() {
   return CWinApp::ExitInstance();
 }
 
-DWORD CExplorerApp::HelpTopic(DWORD_PTR Data, UINT Command) {
-  if (Command != HELP_CONTEXT)
-    return DefaultTopic;
-  const DWORD Topic = DWORD(Data & 0xFFFF);
-  return Topic == ids::MainFrame ? MainFrameTopic : Topic;
-}
+DWORD CExplorerApp::HelpTopic(DWORD_PTR Data, UINT Command) { return explorerHelpTopic(Data, Command); }
 
 void CExplorerApp::WinHelp(DWORD_PTR Data, UINT Command) {
   ::HtmlHelp(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, m_pszHelpFilePath, HH_HELP_CONTEXT,

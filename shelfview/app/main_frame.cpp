@@ -17,8 +17,15 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CTapeApi &Api, std::function<void(const std::string &)> Trace, bool ExtMediaDisabled)
     : Api(Api), Trace(std::move(Trace)), m_bExtMediaDisabled(ExtMediaDisabled) {
-  if (CWinApp *App = AfxGetApp())
+  CWinApp *App = AfxGetApp();
+  if (App)
     m_bMaximized = App->GetProfileInt("Settings", "Maximized", 0) != 0;
+  // The system-event hook, when it is there, must take the program.
+  m_pHook = std::make_unique<COutsideHelper>(CLSID_SystemEventHook);
+  if (*m_pHook && SetHook(*m_pHook, AfxGetInstanceHandle(), GetCurrentThreadId(), App ? App->m_pszAppName : "") != 0) {
+    AfxMessageBox(resText(ids::HookRefused).c_str(), MB_OK | MB_ICONERROR);
+    m_bReady = false;
+  }
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT) {

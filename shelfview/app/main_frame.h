@@ -5,11 +5,13 @@
 // it: select a capsule, mount a removable library.
 #pragma once
 
+#include "shelfview/lib/outside_helpers.h"
 #include "shelfview/lib/tape_api.h"
 
 #include "platform/mfc/mfc.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace shelfview {
@@ -41,6 +43,7 @@ private:
   bool m_bMaximized = false;
   bool m_bExtMediaDisabled = true;
   DWORD m_nSelected = 0;
+  std::unique_ptr<COutsideHelper> m_pHook;
 };
 
 } // namespace shelfview

@@ -139,6 +139,15 @@ bool GetPlugIn(const std::string &SubKey, std::string &Name, std::string &Path, 
   return true;
 }
 
+DWORD explorerHelpTopic(DWORD_PTR Data, UINT Command) {
+  constexpr UINT ContextCommand = 0x0001;
+  constexpr DWORD MainFrameResource = 128;
+  if (Command != ContextCommand)
+    return 1000;
+  const DWORD Topic = DWORD(Data & 0xFFFF);
+  return Topic == MainFrameResource ? 1001 : Topic;
+}
+
 bool IsExtMediaDisabled() {
   ReadKey Key(HKEY_LOCAL_MACHINE, std::string(SuiteKeyPath) + "\\" + ExplorerKeyName);
   if (!Key)

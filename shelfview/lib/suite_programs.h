@@ -40,6 +40,11 @@ PlugIns LoadPlugIns();
 // false, outputs unchanged, when the name or the path cannot be read.
 bool GetPlugIn(const std::string &SubKey, std::string &Name, std::string &Path, std::string &Option);
 
+// The help topic a help request shows: a context request its context
+// number's low 16 bits (the main frame's 128 is topic 1001), any other
+// request topic 1000.
+DWORD explorerHelpTopic(DWORD_PTR Data, UINT Command);
+
 // Removable libraries are off unless "EnableExtMedia" turns them on and
 // "DisableExtMedia" does not turn them off.
 bool IsExtMediaDisabled();

@@ -4,6 +4,7 @@
 // starts it refuses.
 #include "library_machine.h"
 
+
 #include "platform/kernel/testing.h"
 #include "tools/testing/pump.h"
 
@@ -130,7 +131,8 @@ protected:
   }
   HANDLE startFirst(const std::string &Arguments) {
     HANDLE First = start(Arguments);
-    EXPECT_TRUE(tavisk::testing::pumpUntil(StartMs, [] { return mainWindow() != nullptr; }));
+    EXPECT_TRUE(tavisk::testing::pumpUntil(StartMs, [] { return mainWindow() != nullptr; }))
+        << std::ifstream(messagesFile()).rdbuf();
     return First;
   }
 
@@ -233,6 +235,26 @@ TEST_F(ExplorerProgram, AStartInAnotherSessionIsRefused) {
   const std::vector<std::string> Shown = shownMessages();
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find("another session"), std::string::npos) << Shown[0];
+}
+
+// Without a channel table the area set-up runs first, and the explorer
+// waits for it to end.
+TEST_F(ExplorerProgram, WithoutAChannelTableTheAreaSetUpRunsFirst) {
+  setSuiteText("", "ChannelDB", "");
+  const std::string Marker = rootHostPath() + "/area-setup-ran";
+  std::string Program = "Z:" + std::string(SHELFVIEW_AREASETUP_STANDIN);
+  for (char &C : Program)
+    if (C == '/')
+      C = '\\';
+  setSuiteText("AreaSetup", "ApplicationName", Program);
+  ::setenv("SHELFVIEW_ARGS_REPORT", Marker.c_str(), 1);
+  HANDLE First = startFirst("");
+  ::unsetenv("SHELFVIEW_ARGS_REPORT");
+  ASSERT_NE(mainWindow(), nullptr);
+  // The stand-in had run to its end before the window came.
+  EXPECT_TRUE(std::filesystem::exists(Marker));
+  PostMessage(mainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(runToEnd(First));
 }
 
 } // namespace

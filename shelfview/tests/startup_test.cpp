@@ -3,6 +3,7 @@
 #include "shelfview/lib/suite_programs.h"
 
 #include "tools/testing/temp_machine_root.h"
+#include "platform/shell/help.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ TEST(CommandLine, AutoMountTakesTheLettersThatStartAPiece) {
   EXPECT_EQ(autoMountLetters(""), "");
   EXPECT_EQ(autoMountLetters(",,h"), "H");
   EXPECT_EQ(autoMountLetters("drive d"), "D");
+}
+
+TEST(ExplorerHelp, EveryRequestShowsATopicByNumber) {
+  EXPECT_EQ(explorerHelpTopic(0x10080, HELP_CONTEXT), 1001u);
+  EXPECT_EQ(explorerHelpTopic(5, HELP_CONTEXT), 5u);
+  EXPECT_EQ(explorerHelpTopic(0x20093, HELP_CONTEXT), 0x93u);
+  EXPECT_EQ(explorerHelpTopic(5, HELP_FINDER), 1000u);
+  EXPECT_EQ(explorerHelpTopic(0x10080, HELP_HELPONHELP), 1000u);
 }
 
 class SuiteSettings : public tavisk::testing::TempMachineRoot {
