@@ -197,6 +197,30 @@ TEST_F(StateTest, ProtectionAndKeepDatesFollowTheDatabase) {
   EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
 }
 
+// A capsule waiting for its recording: protection is refused without a
+// word, and a keep date must lie a day after the recording.
+TEST_F(StateTest, AWaitingCapsuleKeepsItsProtectionAndALateEnoughKeepDate) {
+  setClock(localTime(2030, 5, 6, 12));
+  const DWORD Tape = makeTape("Waiting");
+  makeReservation(Tape, localTime(2030, 5, 9, 20), localTime(2030, 5, 9, 21));
+  Api->RebuildIndex();
+  Api->SetCalendarDay(Tape, 2030, 5, 9);
+  ASSERT_TRUE(Api->IsReservedCapsule(Tape));
+  EXPECT_TRUE(Api->SetTapeProtect(Tape, true));
+  EXPECT_EQ(Api->IsProtected(Tape), 0);
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+
+  EXPECT_FALSE(Api->SetTapeKeepDays(Tape, 2));
+  auto Shown = tavisk::kernel::takeShownMessageBoxes();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, resText(844));
+  TapeInfo *Info = nullptr;
+  ASSERT_EQ(KavoGetTapeInfoLight(client(), Tape, &Info), 0u);
+  EXPECT_EQ(Info->DeleteDate.Year, 0);
+  KavoFreeTape(client(), Info);
+  EXPECT_EQ(Api->GetDeleteDate(Tape), 0);
+}
+
 TEST_F(StateTest, DatesAndLengthsAreShownWithTheResourcePictures) {
   setClock(localTime(2030, 5, 6, 12, 34));
   const DWORD Tape = makeTape("Dated");
