@@ -29,6 +29,10 @@ public:
   virtual DWORD TapelibID2FolderID(HWND W, DWORD Id, DWORD *Folder) { return KavoTapelibID2FolderID(W, Id, Folder); }
   virtual DWORD GetFolderInfo(HWND W, DWORD Id, FolderInfo *Info) { return KavoGetFolderInfo(W, Id, Info); }
   virtual DWORD FreeFolder(HWND W, FolderInfo *Info) { return KavoFreeFolder(W, Info); }
+  virtual DWORD FirstFolder(HWND W, DWORD *Id) { return KavoFirstFolder(W, Id); }
+  virtual DWORD NextFolder(HWND W, DWORD *Id, DWORD Previous) { return KavoNextFolder(W, Id, Previous); }
+  virtual DWORD GetDriveInfo(HWND W, DWORD Id, DriveInfo *Info) { return KavoGetDriveInfo(W, Id, Info); }
+  virtual DWORD SetFolderLabel(HWND W, const char *Label, DWORD Id) { return KavoSetFolderLabel(W, Label, Id); }
   virtual DWORD GetReserveInfo(HWND W, DWORD Id, ReserveInfo **Info) { return KavoGetReserveInfo(W, Id, Info); }
   virtual DWORD FreeReserve(HWND W, ReserveInfo *Info) { return KavoFreeReserve(W, Info); }
   virtual DWORD CalcDiskSpaceFromTime(HWND W, DWORD Ms, DWORD Quality, ULONGLONG *Movie, ULONGLONG *Index) {

@@ -158,6 +158,20 @@ public:
   int GetLinkedCapsules(DWORD TapeID, uint32_t **Out);
   bool GetMovieFilePath(DWORD TapeID, std::string &Path);
 
+  // ---- Recording folders (by position in the folder list) -------------------
+  // Lists the folders in the database's order; folders whose records cannot
+  // be read are left out. The number listed.
+  int RebuildFolderList();
+  int GetFolderCount() const { return int(Folders.size()); }
+  // False beyond the list (the path is then emptied, the label left alone).
+  bool GetFolderLabelAt(int Position, std::string &Label) const;
+  bool GetFolderPathAt(int Position, std::string &Path) const;
+  int GetFolderOfPosition(int Position) const; // -1 beyond the list
+  bool IsFolderActiveAt(int Position) const;
+  bool IsFolderReadOnlyAt(int Position) const;
+  bool IsFolderNumberOne(int Position) const;
+  bool SetFolderLabelAt(int Position, const std::string &Label);
+
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes
   // -1007 to -1000), naming Subject and Detail where its text asks for them.
@@ -188,6 +202,13 @@ private:
   std::vector<TapeEntry> Tapes;
   std::vector<CabinetEntry> Cabinets;
   std::unordered_map<uint32_t, ReserveEntry> Reservations;
+  struct FolderEntry {
+    std::string Label;
+    uint32_t FolderID = 0, DriveID = 0;
+    std::string Path; // "X:\folder"
+    uint32_t IsActive = 0, IsReadOnly = 0;
+  };
+  std::vector<FolderEntry> Folders;
   size_t PeakSlots = 0;
   std::function<void(const std::string &)> Trace;
 };

@@ -171,6 +171,32 @@ TEST_F(IndexTest, AnUnknownCapsuleRebuildsTheWholeIndex) {
   EXPECT_TRUE(Api->HasCapsule(Later));
 }
 
+TEST_F(IndexTest, TheFolderListFollowsTheDatabasesFolders) {
+  makeFolderCabinet("Second");
+  ASSERT_EQ(Api->RebuildFolderList(), 2);
+  EXPECT_EQ(Api->GetFolderOfPosition(0), 1);
+  EXPECT_TRUE(Api->IsFolderNumberOne(0));
+  EXPECT_FALSE(Api->IsFolderNumberOne(1));
+  EXPECT_TRUE(Api->IsFolderActiveAt(1));
+  EXPECT_FALSE(Api->IsFolderReadOnlyAt(1));
+  std::string Path, Label = "kept";
+  ASSERT_TRUE(Api->GetFolderPathAt(1, Path));
+  EXPECT_EQ(Path, "C:\\Second");
+  ASSERT_TRUE(Api->GetFolderLabelAt(1, Label));
+  EXPECT_EQ(Label, "Second");
+  EXPECT_TRUE(Api->SetFolderLabelAt(1, "Films"));
+  Api->RebuildFolderList();
+  Api->GetFolderLabelAt(1, Label);
+  EXPECT_EQ(Label, "Films");
+  // Beyond the list: the path is emptied, the label left alone.
+  EXPECT_EQ(Api->GetFolderOfPosition(2), -1);
+  EXPECT_FALSE(Api->GetFolderPathAt(2, Path));
+  EXPECT_EQ(Path, "");
+  EXPECT_FALSE(Api->GetFolderLabelAt(2, Label));
+  EXPECT_EQ(Label, "Films");
+  EXPECT_FALSE(Api->SetFolderLabelAt(2, "x"));
+}
+
 TEST_F(IndexTest, AClosedLayerAnswersNeutrally) {
   makeTape("Any");
   CTapeApi Closed(Db);
