@@ -63,6 +63,13 @@ public:
     return KavoNextNetworkReserve(W, Id, Current, 0);
   }
 
+  // Servers.
+  virtual DWORD FirstServer(HWND W, uint16_t *Id) { return KavoFirstServer(W, Id); }
+  virtual DWORD NextServer(HWND W, uint16_t *Id, uint16_t Previous) { return KavoNextServer(W, Id, Previous); }
+  virtual DWORD GetServerInfo(HWND W, DWORD Id, ServerInfo **Info) { return KavoGetServerInfo(W, Id, Info); }
+  virtual DWORD FreeServer(HWND W, ServerInfo *Info) { return KavoFreeServer(W, Info); }
+  virtual DWORD BrowseServer(HWND W, KavoServerNameList **List) { return KavoBrowseServer(W, List); }
+
   // Changes.
   virtual DWORD SetTapeName(HWND W, DWORD Id, const char *Name) { return KavoSetTapeName(W, Id, Name); }
   virtual DWORD SetTapelibName(HWND W, DWORD Id, const char *Name) { return KavoSetTapelibName(W, Id, Name); }

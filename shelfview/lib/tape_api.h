@@ -172,6 +172,16 @@ public:
   bool IsFolderNumberOne(int Position) const;
   bool SetFolderLabelAt(int Position, const std::string &Label);
 
+  // ---- Servers (by position in the server list) ----------------------------
+  // The connected servers, then the servers that answered the discovery
+  // broadcast and are neither this computer nor connected (number 0). The
+  // number listed; when the discovery fails, the connected ones.
+  int RebuildServerList();
+  bool GetServerNameAt(int Position, std::string &Name) const; // emptied beyond the list
+  bool IsServerConnectedAt(int Position) const;
+  int CountConnectedServers();
+  std::string GetServerName(DWORD ServerNumber);
+
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes
   // -1007 to -1000), naming Subject and Detail where its text asks for them.
@@ -209,6 +219,11 @@ private:
     uint32_t IsActive = 0, IsReadOnly = 0;
   };
   std::vector<FolderEntry> Folders;
+  struct ServerEntry {
+    std::string Name;
+    uint32_t Number = 0; // 0: found, not connected
+  };
+  std::vector<ServerEntry> Servers;
   size_t PeakSlots = 0;
   std::function<void(const std::string &)> Trace;
 };

@@ -8,6 +8,7 @@
 #include "vaultdb/tests/support/tape_client.h"
 
 #include "platform/kernel/testing.h"
+#include "platform/net/net.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,77 @@ TEST_F(ElsewhereTest, ARemovableLibrarysFailedAndUnreadableCapsulesAreLeftOutSil
   EXPECT_EQ(Shown[0].Text, resText(842));
   // The removable library's cabinet comes after the local ones.
   EXPECT_EQ(Api->GetCabinetIdAt(Api->GetCabinetCount() - 1), int(Elsewhere.RemovableCabinet));
+}
+
+// Two connected servers and what a discovery found: this computer, the
+// connected ones in other letter case, and one more.
+class ServersDb : public CountingDb {
+public:
+  bool BrowseFails = false;
+  DWORD FirstServer(HWND, uint16_t *Id) override { return *Id = 1, 0; }
+  DWORD NextServer(HWND, uint16_t *Id, uint16_t Previous) override { return *Id = Previous == 1 ? 2 : 0, 0; }
+  DWORD GetServerInfo(HWND, DWORD Id, ServerInfo **Info) override {
+    if (Id != 1 && Id != 2)
+      return 16039;
+    *Info = new ServerInfo{};
+    (*Info)->ServerID = uint16_t(Id);
+    std::snprintf((*Info)->HostName, sizeof(*Info)->HostName, "%s", Id == 1 ? "ALPHA" : "BETA");
+    return 0;
+  }
+  DWORD FreeServer(HWND, ServerInfo *Info) override {
+    delete Info;
+    return 0;
+  }
+  DWORD BrowseServer(HWND, KavoServerNameList **List) override {
+    if (BrowseFails)
+      return 0x2000090B;
+    char Own[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD Size = sizeof Own;
+    GetComputerName(Own, &Size);
+    OwnName = Own;
+    Names = {"alpha", OwnName, "Gamma", "beta"};
+    Nodes.assign(Names.size(), KavoServerNameNode{});
+    for (size_t I = 0; I < Names.size(); ++I) {
+      Nodes[I].Name = Names[I].c_str();
+      Nodes[I].Next = I + 1 < Names.size() ? &Nodes[I + 1] : nullptr;
+    }
+    Found.Head = &Nodes[0];
+    Found.Count = uint32_t(Names.size());
+    *List = &Found;
+    return 0;
+  }
+
+private:
+  std::string OwnName;
+  std::vector<std::string> Names;
+  std::vector<KavoServerNameNode> Nodes;
+  KavoServerNameList Found{};
+};
+
+TEST_F(FollowTest, TheServerListHasTheConnectedServersThenTheOthersFound) {
+  ServersDb Servers;
+  CTapeApi Layer(Servers);
+  ASSERT_TRUE(Layer.InitializeClient(explorer()));
+  ASSERT_EQ(Layer.RebuildServerList(), 3);
+  std::string Name;
+  const char *const Expected[] = {"ALPHA", "BETA", "Gamma"};
+  for (int I = 0; I < 3; ++I) {
+    ASSERT_TRUE(Layer.GetServerNameAt(I, Name));
+    EXPECT_EQ(Name, Expected[I]);
+  }
+  EXPECT_TRUE(Layer.IsServerConnectedAt(1));
+  EXPECT_FALSE(Layer.IsServerConnectedAt(2));
+  EXPECT_FALSE(Layer.GetServerNameAt(3, Name));
+  EXPECT_EQ(Name, "");
+  EXPECT_EQ(Layer.CountConnectedServers(), 2);
+  EXPECT_EQ(Layer.GetServerName(2), "BETA");
+  EXPECT_EQ(Layer.GetServerName(7), "");
+  // Without the discovery the connected servers still show.
+  Servers.BrowseFails = true;
+  ASSERT_EQ(Layer.RebuildServerList(), 2);
+  EXPECT_TRUE(Layer.GetServerNameAt(1, Name));
+  EXPECT_EQ(Name, "BETA");
+  Layer.CloseClient();
 }
 
 std::string fileBytes(const std::string &Path) {
