@@ -5,6 +5,8 @@
 #include "library_machine.h"
 
 
+#include "shelfview/lib/suite_programs.h"
+
 #include "platform/kernel/testing.h"
 #include "tools/testing/pump.h"
 
@@ -235,6 +237,14 @@ TEST_F(ExplorerProgram, AStartInAnotherSessionIsRefused) {
   const std::vector<std::string> Shown = shownMessages();
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find("another session"), std::string::npos) << Shown[0];
+}
+
+// The machine set-up names the explorer where the viewer looks for it.
+TEST_F(ExplorerProgram, TheMachineNamesTheExplorersPath) {
+  std::string Path;
+  ASSERT_TRUE(ReadSuiteValue(2, Path));
+  EXPECT_EQ(Path.substr(Path.size() - 10), "\\shelfview");
+  EXPECT_NE(GetFileAttributes(Path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Without a channel table the area set-up runs first, and the explorer
