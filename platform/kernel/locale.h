@@ -21,6 +21,12 @@ typedef WORD LANGID;
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
 
+// Locales of the date and time formatting calls: the machine has one,
+// English names of days and months.
+typedef DWORD LCID;
+#define LOCALE_SYSTEM_DEFAULT 0x0800
+#define LOCALE_USER_DEFAULT 0x0400
+
 // Result codes live with the COM family; the kernel uses a few of them.
 #include "platform/com/result.h"
 
@@ -35,5 +41,19 @@ TAVISK_PLATFORM_API LANGID GetUserDefaultLangID(void);
 // it a missing folder is still reported, as the shell does for these folders.
 // E_INVALIDARG for an unknown folder, E_FAIL when it cannot be made.
 TAVISK_PLATFORM_API HRESULT SHGetFolderPath(HWND Owner, int Folder, HANDLE Token, DWORD Flags, LPSTR Path);
+
+// A date (GetDateFormat: d dd ddd dddd M MM MMM MMMM y yy yyyy) or a time
+// (GetTimeFormat: h hh H HH m mm s ss t tt) of Time formatted with Picture;
+// text in single quotes ('' a quote) and every other character are copied.
+// A null Time takes the local time now. Flags must be 0 and Picture given.
+// The length with its terminating zero; with Size 0 only the length needed.
+// 0 and ERROR_INSUFFICIENT_BUFFER when Buffer is too small,
+// ERROR_INVALID_PARAMETER for a time outside its ranges.
+TAVISK_PLATFORM_API int GetDateFormat(LCID Locale, DWORD Flags, const SYSTEMTIME *Time, LPCSTR Picture,
+                                      LPSTR Buffer, int Size);
+TAVISK_PLATFORM_API int GetTimeFormat(LCID Locale, DWORD Flags, const SYSTEMTIME *Time, LPCSTR Picture,
+                                      LPSTR Buffer, int Size);
 }
+#define GetDateFormatA GetDateFormat
+#define GetTimeFormatA GetTimeFormat
 #define SHGetFolderPathA SHGetFolderPath

@@ -2,6 +2,8 @@
 // suite's size arithmetic and enforce nothing (see security.h).
 #include "platform/kernel/security.h"
 
+#include "platform/kernel/internal/root_modes.h"
+
 #include "platform/kernel/errors.h"
 
 #include <cstdlib>
@@ -87,6 +89,10 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR Descriptor, BOOL DaclPresent
     return FALSE;
   }
   Descriptor->Dacl = DaclPresent ? Dacl : nullptr;
+  if (DaclPresent)
+    Descriptor->Control |= tavisk::kernel::DaclPresentBit;
+  else
+    Descriptor->Control &= WORD(~tavisk::kernel::DaclPresentBit);
   return TRUE;
 }
 }

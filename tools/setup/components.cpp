@@ -222,6 +222,15 @@ bool installWakeClock(const Installation &Where, std::string *Error) {
                       Path, Error);
 }
 
+// The library explorer, which the viewer starts by this path, when this
+// build has it.
+bool installExplorer(const Installation &Where, std::string *Error) {
+  const std::string Program = Where.ProgramFolder + "\\shelfview";
+  if (GetFileAttributes(Program.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  return setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "shelfviewpath", Program, Error);
+}
+
 } // namespace
 
 bool registerResidentPrograms(const Installation &Where, std::string *Error) {
@@ -248,6 +257,7 @@ const Component Components[] = {
     {"capture component", installCapgraph},
     {"area set-up", installAreaSetup},
     {"wake-up library", installWakeClock},
+    {"library explorer", installExplorer},
 };
 
 } // namespace

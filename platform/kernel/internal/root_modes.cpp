@@ -15,7 +15,9 @@ Sharing sharingOf(const SECURITY_ATTRIBUTES *Attributes) {
   if (!Attributes || !Attributes->lpSecurityDescriptor)
     return Sharing::Private;
   const auto *Descriptor = static_cast<const SECURITY_DESCRIPTOR *>(Attributes->lpSecurityDescriptor);
-  return Descriptor->Dacl && Descriptor->Dacl->AceCount > 0 ? Sharing::RootGroup : Sharing::Private;
+  if (!Descriptor->Dacl)
+    return (Descriptor->Control & DaclPresentBit) ? Sharing::RootGroup : Sharing::Private;
+  return Descriptor->Dacl->AceCount > 0 ? Sharing::RootGroup : Sharing::Private;
 }
 
 bool insideMachineRoot(const std::string &HostPath) {
@@ -32,8 +34,14 @@ mode_t creationMode(const std::string &HostPath, bool Directory, Sharing How) {
 }
 
 void finishCreation(const std::string &HostPath, bool Directory, Sharing How) {
-  if (How != Sharing::RootGroup || !insideMachineRoot(HostPath))
+  if (How != Sharing::RootGroup)
     return;
+  // Outside the root (an export into a user's folder) a file for everyone
+  // is everyone's, whatever the creating program's umask.
+  if (!insideMachineRoot(HostPath)) {
+    hostCalls().chmod(HostPath.c_str(), Directory ? 0777 : 0666);
+    return;
+  }
   struct stat Root;
   if (hostCalls().stat(machineRoot().c_str(), &Root) != 0)
     return;

@@ -20,7 +20,14 @@ enum class Sharing { Private, RootGroup };
 // What a caller's security attributes ask for: an access list with an entry
 // in it (the suite's are all for everyone) shares, anything else keeps the
 // file private.
+// An access list that grants everyone something, or a present null list
+// (full access for everyone), shares; no descriptor or an empty list does
+// not.
 Sharing sharingOf(const SECURITY_ATTRIBUTES *Attributes);
+
+// The descriptor's control bit that says its discretionary list is present
+// (null or not).
+constexpr WORD DaclPresentBit = 0x0004;
 
 // True when HostPath lies inside the machine root.
 bool insideMachineRoot(const std::string &HostPath);

@@ -1,0 +1,141 @@
+// The explorer's index rebuild at 1000, 4000 and 7900 tapes (the local
+// database holds at most 1000 capsules to a folder and eight folders)
+// against a plain walk of the same tapes through the database calls (the
+// walk and one light record read and free per tape), each the best of a few
+// runs, measured in one run on one machine root. Prints the times, the time
+// per tape and the ratio; the target is a ratio of at most 1.5 at every size
+// and a time per tape that stays flat.
+//   shelfview_index_bench [RUNS]     (default 3)
+#include "shelfview/lib/tape_api.h"
+#include "tools/setup/setup.h"
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/machine.h"
+#include "platform/user/user.h"
+#include "vaultdb/vaultdb.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Sizes[] = {1000, 4000, 7900};
+constexpr int PerFolder = 990;
+
+HWND clientWindow(const char *Title) {
+  HWND Window = CreateWindowEx(0, "STATIC", Title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
+  return Window;
+}
+
+// Tapes up to Count, the next folder (and its cabinet) every PerFolder.
+bool fillTo(HWND Db, int &Made, int Count, DWORD &Cabinet) {
+  for (; Made < Count; ++Made) {
+    // Every new tape is a notice to each client window: take them.
+    MSG Notice;
+    while (PeekMessage(&Notice, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessage(&Notice);
+    if (Made > 0 && Made % PerFolder == 0) {
+      const std::string Name = "Folder" + std::to_string(Made / PerFolder);
+      DWORD Folder = 0;
+      const DWORD Added = KavoAddFolder(Db, ("C:\\" + Name).c_str(), Name.c_str(), &Folder);
+      const DWORD Made2 = Added ? Added : KavoAddCabinet(Db, &Cabinet, Name.c_str(), Folder);
+      if (Made2 != 0) {
+        std::fprintf(stderr, "folder %s: %u\n", Name.c_str(), unsigned(Made2));
+        return false;
+      }
+    }
+    DWORD Tape = 0;
+    const std::string Name = "Tape " + std::to_string(Made);
+    if (const DWORD Code = KavoCreateTape(Db, &Tape, Name.c_str(), Cabinet, "bench", 0, 1)) {
+      std::fprintf(stderr, "tape %d: %u\n", Made, unsigned(Code));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The plain walk: every tape's light record read and freed.
+int plainWalk(HWND Db) {
+  int Count = 0;
+  DWORD Id = 0;
+  KavoFirstTape(Db, &Id, 0);
+  while (Id) {
+    TapeInfo *Info = nullptr;
+    if (KavoGetTapeInfoLight(Db, Id, &Info) == 0)
+      ++Count;
+    KavoFreeTape(Db, Info);
+    const DWORD Current = Id;
+    Id = 0;
+    if (KavoNextTape(Db, &Id, Current, 0) != 0)
+      break;
+  }
+  return Count;
+}
+
+template <class Run> double bestSeconds(int Runs, Run &&Body) {
+  double Best = 1e30;
+  for (int I = 0; I < Runs; ++I) {
+    const auto Start = std::chrono::steady_clock::now();
+    Body();
+    Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+  }
+  return Best;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::string Root = (std::filesystem::temp_directory_path() / "shelfview-bench-XXXXXX").string();
+  if (!mkdtemp(Root.data()))
+    return 1;
+  ::setenv("TAVISK_ROOT", Root.c_str(), 1);
+  tavisk::kernel::resetMachineRootForTests();
+  std::string Error;
+  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
+    std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
+    return 1;
+  }
+  HWND Db = clientWindow("bench walk");
+  if (KavoDBInitialize(Db, KAVO_CLIENT_VIEWER) != 0)
+    return 1;
+  int Result = 0;
+  {
+    shelfview::CTapeApi Api;
+    if (!Api.InitializeClient(clientWindow("bench explorer")))
+      return 1;
+    std::printf("%8s %12s %12s %14s %14s %8s\n", "tapes", "rebuild s", "walk s", "rebuild us/tape",
+                "walk us/tape", "ratio");
+    int Made = 0;
+    DWORD Cabinet = 1;
+    for (int Size : Sizes) {
+      if (!fillTo(Db, Made, Size, Cabinet)) {
+        std::fprintf(stderr, "could not make %d tapes\n", Size);
+        Result = 1;
+        break;
+      }
+      int Walked = 0;
+      const double Walk = bestSeconds(Runs, [&] { Walked = plainWalk(Db); });
+      const double Rebuild = bestSeconds(Runs, [&] { Api.RebuildIndex(); });
+      if (Walked != Size || Api.GetCapsuleCount() != Size) {
+        std::fprintf(stderr, "walked %d, indexed %d of %d\n", Walked, Api.GetCapsuleCount(), Size);
+        Result = 1;
+      }
+      const double Ratio = Rebuild / Walk;
+      std::printf("%8d %12.4f %12.4f %14.2f %14.2f %8.3f%s\n", Size, Rebuild, Walk, Rebuild * 1e6 / Size,
+                  Walk * 1e6 / Size, Ratio, Ratio <= 1.5 ? "" : "  (above 1.5)");
+      std::fflush(stdout);
+    }
+    Api.CloseClient();
+  }
+  KavoDBClose(Db);
+  std::error_code Ignored;
+  std::filesystem::remove_all(Root, Ignored);
+  return Result;
+}

@@ -1,0 +1,20 @@
+// The explorer's registered window messages. Every part of the explorer
+// registers all twenty by name when the program starts; the start-up and the
+// hand-over to a running explorer use two of them.
+#pragma once
+
+#include "platform/user/user.h"
+
+namespace shelfview {
+
+// WmSelectTape: select the capsule in wParam. WmMountCabinet: mount the
+// removable library in the drive whose upper-case letter is wParam; lParam
+// 1 only when the drive passes the removable-library test.
+extern const UINT WmSelectTape;
+extern const UINT WmMountCabinet;
+
+// All twenty, in their order; the numbers a process registered.
+const UINT *explorerMessages();
+inline constexpr int ExplorerMessageCount = 20;
+
+} // namespace shelfview

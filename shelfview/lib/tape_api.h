@@ -1,0 +1,231 @@
+// CTapeApi: the explorer's library access layer. Every window of the
+// explorer (and the viewer, the network player and the converter when they
+// link this library) reads and changes the recordings library through it.
+// It registers one window with the database, keeps an in-memory index of
+// the capsules, cabinets and bound timer recordings of the local folders,
+// the connected servers and the mounted removable libraries, answers the
+// windows' questions from that index and keeps it in step with what it
+// changes. Every database result other than 0 that the user should see goes
+// through ShowDatabaseError.
+//
+// Members return a neutral value (false, -1, 0, an empty text) while no
+// window is registered. User-interface thread only: nothing here is locked.
+#pragma once
+
+#include "shelfview/lib/library_db.h"
+#include "shelfview/lib/library_index.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace shelfview {
+
+class CTapeApi {
+public:
+  // Db: where the database calls go (the database library by default).
+  explicit CTapeApi(LibraryDb &Db = LibraryDb::real());
+  virtual ~CTapeApi();
+  CTapeApi(const CTapeApi &) = delete;
+  CTapeApi &operator=(const CTapeApi &) = delete;
+
+  // ---- Session ------------------------------------------------------------
+  // Registers Window (which carries the client property) as an explorer
+  // client; on failure shows the error and returns false.
+  bool InitializeClient(HWND Window);
+  void CloseClient();
+  bool IsOpen() const { return m_bOpen; }
+  HWND ClientWindow() const { return m_hWnd; }
+
+  // Where the diagnostic lines of the layer go (the application's trace
+  // window); none by default.
+  void SetTraceSink(std::function<void(const std::string &)> Sink) { Trace = std::move(Sink); }
+
+  // ---- Index --------------------------------------------------------------
+  // Builds the whole index anew from the database.
+  void RebuildIndex();
+  // Reads the reservations again (the capsules keep what they had).
+  void ReloadReservations();
+  // Reads one capsule's entry again; an unknown capsule rebuilds the index.
+  void RereadCapsule(DWORD TapeID, int Unused = 0);
+
+  // Copies of entries; the position, or -1 (the out entry then has
+  // ReserveID 0).
+  int FindTape(DWORD TapeID, TapeEntry &Out) const;
+  int FindCabinet(DWORD CabinetID, CabinetEntry &Out) const;
+  bool HasCapsule(DWORD TapeID) const;
+
+  int GetCapsuleCount() const { return m_nTapes; }
+  int GetCabinetCount() const { return m_nCabinets; }
+  int GetCapsuleIdAt(int Position) const;
+  int GetCabinetIdAt(int Position) const;
+  int CountCapsulesInCabinet(DWORD CabinetID) const;
+  int GetCapsuleInCabinet(DWORD CabinetID, int N) const;
+  int GetCabinetOfCapsule(DWORD TapeID) const;
+  // Slots the tape table holds (it grows in steps and is cut to size).
+  size_t TapeSlots() const { return Tapes.size(); }
+  // The largest the tape table grew to during the last rebuild.
+  size_t PeakTapeSlots() const { return PeakSlots; }
+
+  // ---- Texts and formats ----------------------------------------------------
+  // A size as text: with Grouping the byte count with a comma between every
+  // three digits; else bytes below 1 KiB, or the largest binary unit the
+  // size exceeds with two decimals.
+  static std::string FormatSize(uint64_t Bytes, bool Grouping);
+  // Hours, minutes and seconds of a length (texts 313, or 314 long).
+  static std::string FormatLength(uint64_t Milliseconds, bool LongForm);
+
+  std::string GetCapsuleName(DWORD TapeID) const;
+  std::string GetSourceText(DWORD TapeID) const;
+  std::string GetCabinetName(DWORD IdOrPosition, bool ByPosition) const;
+  std::string GetCabinetNameOfCapsule(DWORD TapeID) const;
+  int64_t GetRecordDate(DWORD TapeID, int64_t *Out = nullptr) const;
+  std::string GetRecordDateText(DWORD TapeID) const;     // pictures 310, 311
+  std::string GetRecordDateListText(DWORD TapeID) const; // pictures 308, 309
+  std::string GetOccurrenceDateText(DWORD TapeID) const;
+  void SetCalendarDay(DWORD TapeID, int Year, int Month, int Day);
+  std::string GetLengthText(DWORD TapeID, DWORD *Seconds, bool LongForm) const;
+  uint64_t GetTapeSize(DWORD TapeID) const;
+  std::string GetSizeText(DWORD TapeID, bool Grouping) const;
+  int64_t GetDeleteDate(DWORD TapeID, int64_t *Out = nullptr) const;
+  std::string GetDeleteDateText(DWORD TapeID) const;
+  std::string GetLastModifiedText(DWORD TapeID);
+  int64_t GetLastPlayedDate(DWORD TapeID) const;
+  std::string GetLastPlayedListText(DWORD TapeID) const; // pictures 312, 309
+  std::string GetLastPlayedText(DWORD TapeID) const;     // pictures 310, 311
+  std::string GetPlayDateText(DWORD TapeID) const;       // picture 312
+  DWORD GetLastPlayedPoint(DWORD TapeID);
+  int GetMarkvisCode(DWORD TapeID) const;
+  std::string GetMarkvisText(DWORD TapeID) const;
+  // The text of the capsule's state (616 to 624), and its string for a
+  // state word.
+  std::string GetKindText(DWORD TapeID) const;
+  static UINT KindTextId(uint32_t State);
+  std::string GetQualityCaption(DWORD TapeID, int Unused = 0) const;
+  std::string GetTapeMemo(DWORD TapeID);
+  int IsProtected(DWORD TapeID) const;
+  std::string GetProtectText(DWORD TapeID) const;
+  std::string GetRepeatText(DWORD TapeID) const;
+  std::string GetCabinetCreatedText(DWORD CabinetID);
+  std::string GetCabinetModifiedText(DWORD CabinetID);
+  std::string GetCabinetDbName(DWORD CabinetID);
+
+  // ---- Renames --------------------------------------------------------------
+  bool SetTapeName(DWORD TapeID, const std::string &Name);
+  bool SetCabinetName(DWORD CabinetID, const std::string &Name);
+
+  // ---- State tests ----------------------------------------------------------
+  uint32_t GetCapsuleState(DWORD TapeID) const;
+  // 0 other, 1 list capsule, 2 waiting for its timer recording, 3 no movie data.
+  int GetSmallCapsuleImage(DWORD TapeID) const;
+  bool IsListCapsule(DWORD TapeID) const;
+  bool IsReservedCapsule(DWORD TapeID) const;
+  bool IsStatusNine(DWORD TapeID) const;
+  bool IsRecordingCapsule(DWORD TapeID) const;
+  bool IsUnplayableCapsule(DWORD TapeID) const;
+  bool HasPassword(DWORD TapeID) const;
+  bool IsNetworkCabinet(DWORD CabinetID) const;
+  bool IsServerCapsule(DWORD TapeID) const;
+  bool IsMpeg1Capsule(DWORD TapeID) const;
+  bool IsModelQuality(DWORD TapeID) const;
+  DWORD GetReservationOfCapsule(DWORD TapeID) const;
+
+  // ---- Searches (a capsule ID, -3 when none) --------------------------------
+  int FindCapsule(const std::string &Text, bool WithMemo);
+  int FindNextCapsule(const std::string &Text, bool WithMemo, DWORD LastFound);
+  int FindTapeByMarkvisCode(int Code) const;
+  DWORD GetCapsuleOfReservation(DWORD ReserveID) const;
+
+  // ---- Calendar -------------------------------------------------------------
+  int CountCapsulesOfDay(int Year, int Month, int Day);
+  void GetCapsulesOfDay(int Year, int Month, int Day, uint32_t *Out);
+
+  // ---- Edits ----------------------------------------------------------------
+  void ClearMarkvisCode(DWORD TapeID);
+  bool SetTapeMemo(DWORD TapeID, const std::string &Text);
+  bool SetTapeProtect(DWORD TapeID, bool Protect);
+  bool SetTapeKeepDays(DWORD TapeID, int Days);
+  bool SetTapePassword(DWORD TapeID, const std::string &Text);
+  bool ClearTapePassword(DWORD TapeID, const std::string &Typed);
+  // 0 done, -2 failed.
+  int DeleteCapsule(DWORD TapeID, bool MovieOnly, bool Quiet);
+  int GetStandardQualityIndex();
+  void SetStandardQuality(int Index);
+  // The capsules a list capsule plays, or the list capsules that play a
+  // movie capsule; *Out (when asked) a new array the caller frees with free().
+  int GetLinkedCapsules(DWORD TapeID, uint32_t **Out);
+  bool GetMovieFilePath(DWORD TapeID, std::string &Path);
+
+  // ---- Recording folders (by position in the folder list) -------------------
+  // Lists the folders in the database's order; folders whose records cannot
+  // be read are left out. The number listed.
+  int RebuildFolderList();
+  int GetFolderCount() const { return int(Folders.size()); }
+  // False beyond the list (the path is then emptied, the label left alone).
+  bool GetFolderLabelAt(int Position, std::string &Label) const;
+  bool GetFolderPathAt(int Position, std::string &Path) const;
+  int GetFolderOfPosition(int Position) const; // -1 beyond the list
+  bool IsFolderActiveAt(int Position) const;
+  bool IsFolderReadOnlyAt(int Position) const;
+  bool IsFolderNumberOne(int Position) const;
+  bool SetFolderLabelAt(int Position, const std::string &Label);
+
+  // ---- Servers (by position in the server list) ----------------------------
+  // The connected servers, then the servers that answered the discovery
+  // broadcast and are neither this computer nor connected (number 0). The
+  // number listed; when the discovery fails, the connected ones.
+  int RebuildServerList();
+  bool GetServerNameAt(int Position, std::string &Name) const; // emptied beyond the list
+  bool IsServerConnectedAt(int Position) const;
+  int CountConnectedServers();
+  std::string GetServerName(DWORD ServerNumber);
+
+  // ---- Error report ---------------------------------------------------------
+  // One message box for a database result (or the explorer's own codes
+  // -1007 to -1000), naming Subject and Detail where its text asks for them.
+  void ShowDatabaseError(int32_t Code, const char *Subject, const char *Detail);
+
+  // The first five available tape qualities of the model (-1 past them).
+  int32_t m_anQuality[5];
+
+private:
+  // Loading one record, retried while the database answers 9003.
+  DWORD LoadTapeEntry(TapeEntry &Slot, DWORD TapeID, bool Reset);
+  DWORD LoadCabinetEntry(CabinetEntry &Entry, DWORD CabinetID);
+  DWORD LoadReserveEntry(ReserveEntry &Entry, DWORD ReserveID);
+  void BindReservation(TapeEntry &Entry, const ReserveEntry &Reserve);
+  bool IsFolderStatus2ByID(DWORD FolderID);
+  bool IsOnMountedMedium(DWORD CabinetID);
+  TapeEntry *EntryOf(DWORD TapeID);
+  const TapeEntry *EntryOf(DWORD TapeID) const;
+  bool MatchesDay(TapeEntry &Entry, int Year, int Month, int Day);
+  bool MatchesText(const TapeEntry &Entry, const std::string &Text, bool WithMemo);
+  void TraceLine(const std::string &Text) const;
+
+  LibraryDb &Db;
+  bool m_bOpen = false;
+  HWND m_hWnd = nullptr;
+  int m_nCabinets = 0;
+  int m_nTapes = 0;
+  std::vector<TapeEntry> Tapes;
+  std::vector<CabinetEntry> Cabinets;
+  std::unordered_map<uint32_t, ReserveEntry> Reservations;
+  struct FolderEntry {
+    std::string Label;
+    uint32_t FolderID = 0, DriveID = 0;
+    std::string Path; // "X:\folder"
+    uint32_t IsActive = 0, IsReadOnly = 0;
+  };
+  std::vector<FolderEntry> Folders;
+  struct ServerEntry {
+    std::string Name;
+    uint32_t Number = 0; // 0: found, not connected
+  };
+  std::vector<ServerEntry> Servers;
+  size_t PeakSlots = 0;
+  std::function<void(const std::string &)> Trace;
+};
+
+} // namespace shelfview

@@ -1,0 +1,85 @@
+// The list of network servers the server pane shows.
+#include "shelfview/lib/tape_api.h"
+
+#include "platform/net/net.h"
+
+#include <strings.h>
+
+namespace shelfview {
+
+namespace {
+
+bool sameName(const std::string &A, const char *B) { return B && strcasecmp(A.c_str(), B) == 0; }
+
+} // namespace
+
+int CTapeApi::RebuildServerList() {
+  Servers.clear();
+  uint16_t Number = 0;
+  if (Db.FirstServer(m_hWnd, &Number) == 0) {
+    while (Number != 0) {
+      ServerInfo *Info = nullptr;
+      if (Db.GetServerInfo(m_hWnd, Number, &Info) == 0 && Info) {
+        Servers.push_back({Info->HostName, Number});
+        Db.FreeServer(m_hWnd, Info);
+      }
+      const uint16_t Previous = Number;
+      Number = 0;
+      if (Db.NextServer(m_hWnd, &Number, Previous) != 0)
+        break;
+    }
+  }
+  // Without an answer to the discovery the connected servers are all there
+  // is to show.
+  KavoServerNameList *Found = nullptr;
+  if (Db.BrowseServer(m_hWnd, &Found) != 0 || !Found)
+    return int(Servers.size());
+  char Own[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD OwnSize = sizeof Own;
+  GetComputerName(Own, &OwnSize);
+  const size_t Connected = Servers.size();
+  for (const KavoServerNameNode *Node = Found->Head; Node; Node = Node->Next) {
+    if (!Node->Name || sameName(Own, Node->Name))
+      continue;
+    bool Listed = false;
+    for (size_t I = 0; I < Connected && !Listed; ++I)
+      Listed = sameName(Servers[I].Name, Node->Name);
+    if (!Listed)
+      Servers.push_back({Node->Name, 0});
+  }
+  return int(Servers.size());
+}
+
+bool CTapeApi::GetServerNameAt(int Position, std::string &Name) const {
+  if (Position < 0 || Position >= int(Servers.size())) {
+    Name.clear();
+    return false;
+  }
+  Name = Servers[size_t(Position)].Name;
+  return true;
+}
+
+bool CTapeApi::IsServerConnectedAt(int Position) const {
+  return Position >= 0 && Position < int(Servers.size()) && Servers[size_t(Position)].Number != 0;
+}
+
+int CTapeApi::CountConnectedServers() {
+  if (Servers.empty())
+    RebuildServerList();
+  int Count = 0;
+  for (int I = 0; I < int(Servers.size()); ++I)
+    if (IsServerConnectedAt(I))
+      ++Count;
+  return Count;
+}
+
+std::string CTapeApi::GetServerName(DWORD ServerNumber) {
+  ServerInfo *Info = nullptr;
+  if (Db.GetServerInfo(m_hWnd, ServerNumber, &Info) != 0 || !Info)
+    return {};
+  std::string Name = Info->HostName;
+  Db.FreeServer(m_hWnd, Info);
+  return Name;
+}
+
+} // namespace shelfview
