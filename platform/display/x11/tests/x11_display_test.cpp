@@ -130,6 +130,19 @@ public:
     xcb_clear_area(C, 1, W, 0, 0, 0, 0);
     xcb_flush(C);
   }
+  xcb_window_t focus() {
+    auto *R = xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr);
+    xcb_window_t Out = R ? R->focus : 0;
+    std::free(R);
+    return Out;
+  }
+  // Whether Upper lies above Lower on the server (which lists the root's
+  // children from the bottom of the stack up).
+  bool above(xcb_window_t Upper, xcb_window_t Lower) {
+    std::vector<xcb_window_t> Stack = children();
+    auto U = std::find(Stack.begin(), Stack.end(), Upper), L = std::find(Stack.begin(), Stack.end(), Lower);
+    return U != Stack.end() && L != Stack.end() && U > L;
+  }
   void sendDelete(xcb_window_t W) {
     xcb_client_message_event_t E{};
     E.response_type = XCB_CLIENT_MESSAGE;
@@ -612,4 +625,90 @@ TEST_F(X11DisplayTest, AnOwnerShownAfterItsDialogStaysBelowIt) {
   EXPECT_TRUE(pumpUntil(5000, dialogAbove)) << "the owner covers its dialog on the server";
   DestroyWindow(Dialog);
   DestroyWindow(Owner);
+}
+
+// Top-level windows of this process, top of the platform's stack first.
+std::vector<HWND> platformStack(std::initializer_list<HWND> Of) {
+  std::vector<HWND> All, Out;
+  EnumWindows(
+      [](HWND W, LPARAM List) -> BOOL {
+        reinterpret_cast<std::vector<HWND> *>(List)->push_back(W);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&All));
+  for (HWND W : All)
+    if (std::find(Of.begin(), Of.end(), W) != Of.end())
+      Out.push_back(W);
+  return Out;
+}
+
+// Activation leaves the platform's stacking order as it is, and the
+// platform hands a click to the window on top of its order: the server
+// stacks the windows the same way, so what a person sees on top is what
+// takes the click, and its picture is the window's own.
+TEST_F(X11DisplayTest, TheServerStacksTheWindowsAsThePlatformDoes) {
+  xcb_window_t LowerX, UpperX;
+  HWND Lower = show("lower", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, LowerX);
+  HWND Upper = show("upper", WS_OVERLAPPEDWINDOW, RECT{200, 150, 500, 350}, UpperX);
+  ASSERT_TRUE(LowerX && UpperX);
+  ASSERT_EQ(platformStack({Lower, Upper}), (std::vector<HWND>{Upper, Lower}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->above(UpperX, LowerX); }));
+
+  SetForegroundWindow(Lower);
+  ASSERT_EQ(platformStack({Lower, Upper}), (std::vector<HWND>{Upper, Lower}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->focus() == LowerX; }));
+  EXPECT_TRUE(View->above(UpperX, LowerX)) << "the activated window covers the one the platform keeps above it";
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(Upper, UpperX, Shot, Render));
+
+  // A move in the platform's order alone moves it on the server.
+  SetWindowPos(Lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(platformStack({Lower, Upper}), (std::vector<HWND>{Lower, Upper}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->above(LowerX, UpperX); }));
+  DestroyWindow(Upper);
+  DestroyWindow(Lower);
+}
+
+// Two activations in a row: the server's notice of the first focus comes
+// after the platform has moved on to the second, and must not take the
+// foreground back (which the second's notice would answer in turn).
+TEST_F(X11DisplayTest, AnOldFocusNoticeOfTheServerLeavesTheForegroundAlone) {
+  xcb_window_t FirstX, SecondX;
+  HWND First = show("first", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, FirstX);
+  HWND Second = show("second", WS_OVERLAPPEDWINDOW, RECT{500, 100, 800, 300}, SecondX);
+  ASSERT_TRUE(FirstX && SecondX);
+  Log = Heard{};
+  SetForegroundWindow(First);
+  SetForegroundWindow(Second);
+  const int Activations = Log.count(WM_ACTIVATE);
+  ASSERT_TRUE(pumpUntil(5000, [&] { return View->focus() == SecondX; }));
+  // The server tells of events in order: once a later one arrives, the
+  // focus notices before it have been handled.
+  View->sendDelete(SecondX);
+  ASSERT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_CLOSE) == 1; }));
+  EXPECT_EQ(GetForegroundWindow(), Second);
+  EXPECT_EQ(Log.count(WM_ACTIVATE), Activations) << "the server's notices activated the windows again";
+  DestroyWindow(Second);
+  DestroyWindow(First);
+}
+
+// While the window's thread waits for the server's answer to a request
+// (each present after the first does), it reads whatever events come
+// before the answer into the connection's queue: those still reach their
+// window at once, not when the server next says something.
+TEST_F(X11DisplayTest, AnEventReadWhileAWindowWaitsForTheServerArrivesAtOnce) {
+  xcb_window_t X;
+  HWND W = show("busy", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  for (int Round = 0; Round < 100; ++Round) {
+    Log = Heard{};
+    View->sendDelete(X);
+    for (int Present = 0; Present < 20; ++Present) {
+      InvalidateRect(W, nullptr, FALSE);
+      UpdateWindow(W);
+    }
+    // Nothing more comes from the server now.
+    ASSERT_TRUE(pumpUntil(3000, [&] { return Log.count(WM_CLOSE) == 1; })) << "round " << Round;
+  }
+  DestroyWindow(W);
 }
