@@ -265,14 +265,17 @@ void X11Display::onClientMessage(const xcb_client_message_event_t *E) {
 void X11Display::onFocusIn(xcb_window_t Id, unsigned Sequence) {
   // The echo of a focus we asked for before the last one: following it
   // would take the foreground back from the window the platform chose
-  // since, and the answer to that would come back the same way.
-  if (static_cast<int32_t>(Sequence - LastFocus.load()) < 0)
+  // since, and the answer to that would come back the same way. Asked
+  // again on the window's thread: the platform may have chosen another
+  // window after the server made the notice and before the thread runs.
+  auto outdated = [this, Sequence] { return static_cast<int32_t>(Sequence - LastFocus.load()) < 0; };
+  if (outdated())
     return;
   HWND Window = handleOfX(Id);
   if (!Window)
     return;
-  ui::runOnWindowThread(Window, [Window] {
-    if (GetForegroundWindow() == Window || !IsWindowVisible(Window) || !IsWindowEnabled(Window))
+  ui::runOnWindowThread(Window, [Window, outdated] {
+    if (outdated() || GetForegroundWindow() == Window || !IsWindowVisible(Window) || !IsWindowEnabled(Window))
       return;
     SetForegroundWindow(Window);
     // The keyboard comes with it: to the window itself unless its
