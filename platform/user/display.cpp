@@ -159,6 +159,13 @@ void displayActivated(HWND Handle) {
     backend().windowActivated(Handle);
 }
 
+void displayRestacked(HWND Handle) {
+  RECT Screen;
+  bool Visible;
+  if (topLevel(Handle, Screen, Visible) && Visible)
+    backend().windowRestacked(Handle);
+}
+
 void displayCursor(HCURSOR Cursor) { backend().cursorChanged(Cursor); }
 
 void runHostWork(WPARAM Id) {

@@ -29,6 +29,8 @@ public:
   virtual void windowRetitled(HWND) {}
   // It became the foreground window.
   virtual void windowActivated(HWND) {}
+  // Its place in the stacking order of top-level windows changed.
+  virtual void windowRestacked(HWND) {}
   // The cursor this process shows changed to Cursor (null: none).
   virtual void cursorChanged(HCURSOR) {}
 };

@@ -72,6 +72,7 @@ if(TARGET tavisk_display_x11)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/server_display_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/app/server_process.cpp
             ${CMAKE_SOURCE_DIR}/platform/display/x11/testing/xvfb.cpp
+            ${CMAKE_SOURCE_DIR}/platform/display/x11/testing/program_screen.cpp
             ${CMAKE_SOURCE_DIR}/tools/testing/ui/image_compare.cpp
     LIBS tvserver_test_support tavisk_testroot tavisk_kernel tavisk_user tavisk_net tavisk_gdi
          PkgConfig::TVSERVER_TEST_CAIRO

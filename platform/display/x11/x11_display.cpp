@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -129,7 +128,6 @@ bool X11Display::connect(bool Verbose) {
     Connection = nullptr;
     return false;
   }
-  WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   Reader = std::thread([this] { readLoop(); });
   return true;
 }
@@ -262,6 +260,9 @@ void X11Display::windowShown(HWND Window, const RECT &At) {
     Windows[Window] = S;
     ByX[Id] = Window;
   }
+  // Stacked before it shows: a new X window lands on top of all others,
+  // wherever the platform put its window.
+  restack();
   // A minimised window shows nothing of itself on the host.
   if (!Iconic)
     xcb_map_window(Connection, Id);
@@ -491,47 +492,74 @@ void X11Display::windowRetitled(HWND Window) {
 void X11Display::windowActivated(HWND Window) {
   if (lost())
     return;
-  // Raised with the windows it owns above it, as they stay above it in the
-  // platform: no window manager need be there to keep them so.
-  xcb_window_t Id;
+  xcb_window_t Id = 0;
   {
     std::lock_guard<std::mutex> Guard(Lock);
     auto It = Windows.find(Window);
     if (It == Windows.end())
       return;
-    if (!It->second.Mapped) {
-      It->second.WantsFocus = true; // the focus follows once the server maps it
-      return;
-    }
-    Id = It->second.Id;
+    if (It->second.Mapped)
+      Id = It->second.Id;
+    else
+      It->second.WantsFocus = true; // the keyboard follows once the server maps it
   }
-  std::vector<xcb_window_t> Order{Id};
-  for (xcb_window_t Owned : ownedShown(Window))
-    Order.push_back(Owned);
-  const uint32_t Above = XCB_STACK_MODE_ABOVE;
-  for (xcb_window_t Each : Order)
-    xcb_configure_window(Connection, Each, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
-  xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME);
+  // The foreground brings this process's windows above the others', in
+  // the platform's order among themselves: a window activated below one
+  // of its own stays below it, as the platform still hands that one the
+  // clicks where both lie.
+  restack();
+  if (Id)
+    focus(Id);
   xcb_flush(Connection);
 }
 
-std::vector<xcb_window_t> X11Display::ownedShown(HWND Window) {
-  std::vector<std::pair<HWND, xcb_window_t>> Shown;
+void X11Display::windowRestacked(HWND) {
+  if (lost())
+    return;
+  restack();
+  xcb_flush(Connection);
+}
+
+void X11Display::focus(xcb_window_t Id) {
+  LastFocus = xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME).sequence;
+}
+
+// Stacks the X windows of this process as the platform stacks their
+// windows (an X window is made on top of the others, and maps wherever it
+// stands). Only the top one is raised above other programs' windows, and
+// only while the foreground window is one of ours.
+void X11Display::restack() {
+  std::lock_guard<std::mutex> Order(RestackLock);
+  std::vector<HWND> Top;
+  EnumWindows(
+      [](HWND Each, LPARAM List) -> BOOL {
+        reinterpret_cast<std::vector<HWND> *>(List)->push_back(Each);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Top));
+  const HWND Foreground = GetForegroundWindow();
+  std::vector<xcb_window_t> Ids;
+  bool HoldsForeground = false;
   {
     std::lock_guard<std::mutex> Guard(Lock);
-    for (const auto &[Handle, S] : Windows)
-      if (Handle != Window)
-        Shown.emplace_back(Handle, S.Id);
+    for (HWND Each : Top) {
+      auto It = Windows.find(Each);
+      if (It == Windows.end())
+        continue;
+      Ids.push_back(It->second.Id);
+      HoldsForeground = HoldsForeground || Each == Foreground;
+    }
   }
-  std::vector<xcb_window_t> Owned;
-  std::vector<HWND> Owners{Window};
-  for (size_t I = 0; I < Owners.size() && I < 64; ++I)
-    for (const auto &[Handle, X] : Shown)
-      if (GetWindow(Handle, GW_OWNER) == Owners[I]) {
-        Owners.push_back(Handle);
-        Owned.push_back(X);
-      }
-  return Owned;
+  if (Ids.empty())
+    return;
+  if (HoldsForeground) {
+    const uint32_t Above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(Connection, Ids.front(), XCB_CONFIG_WINDOW_STACK_MODE, &Above);
+  }
+  for (size_t I = 1; I < Ids.size(); ++I) {
+    const uint32_t Below[] = {Ids[I - 1], XCB_STACK_MODE_BELOW};
+    xcb_configure_window(Connection, Ids[I], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, Below);
+  }
 }
 
 xcb_cursor_t X11Display::cursorFor(uintptr_t StandardId) {
@@ -565,10 +593,17 @@ void X11Display::stop() {
   if (!Reader.joinable())
     return;
   Stopping = true;
-  const uint64_t One = 1;
-  if (::write(WakeFd, &One, sizeof One) < 0) {
-    // The reader still sees Stopping at its next event.
-  }
+  // The reader waits in xcb for the next event: a message sent to a window
+  // nobody sees goes to its maker, this process, and wakes it.
+  const xcb_window_t Wake = xcb_generate_id(Connection);
+  xcb_create_window(Connection, XCB_COPY_FROM_PARENT, Wake, Screen->root, -1, -1, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_client_message_event_t Message{};
+  Message.response_type = XCB_CLIENT_MESSAGE;
+  Message.format = 32;
+  Message.window = Wake;
+  xcb_send_event(Connection, 0, Wake, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&Message));
+  xcb_flush(Connection);
   Reader.join();
 }
 

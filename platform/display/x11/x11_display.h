@@ -7,7 +7,10 @@
 // window procedure to the window's thread (runOnWindowThread, posted
 // messages, feedInput from there). Neither thread holds the table's lock
 // while it calls the user family, and the window threads never wait for the
-// reader.
+// reader. The reader waits in xcb itself, never on the connection's socket:
+// a window thread waiting for a reply reads whatever events came before it
+// into xcb's queue, and a reader asleep on the socket would not hear of
+// them until the server next said something.
 #pragma once
 
 #include "platform/user/display.h"
@@ -59,6 +62,7 @@ public:
   void windowHidden(HWND Window) override;
   void windowRetitled(HWND Window) override;
   void windowActivated(HWND Window) override;
+  void windowRestacked(HWND Window) override;
   void cursorChanged(HCURSOR Cursor) override;
 
   // Stops the reader thread (at exit).
@@ -80,6 +84,8 @@ private:
   bool growSegment(size_t Bytes);
   void layer(HWND Window, uint32_t *Pixels, size_t Count);
   void destroyShown(const Shown &S);
+  void restack();
+  void focus(xcb_window_t Id);
   xcb_cursor_t cursorFor(uintptr_t StandardId);
   bool lost() const { return Lost.load(); }
 
@@ -90,13 +96,10 @@ private:
   void onKey(const xcb_key_press_event_t *E, bool Down);
   void onButton(const xcb_button_press_event_t *E, bool Down);
   void onMotion(int RootX, int RootY);
-  void onFocusIn(xcb_window_t Id);
+  void onFocusIn(xcb_window_t Id, unsigned Sequence);
   void onClientMessage(const xcb_client_message_event_t *E);
   void onState(xcb_window_t Id);
   void onMap(xcb_window_t Id, bool Mapped);
-  // The X windows of the shown windows Window owns, directly or through
-  // others, owners before what they own.
-  std::vector<xcb_window_t> ownedShown(HWND Window);
   void feedMouse(HWND Window, DWORD Flags, int RootX, int RootY, DWORD Data);
   void queueInput(HWND Window, const INPUT &In);
   void deliverInput(DWORD Thread);
@@ -156,9 +159,18 @@ private:
   std::mutex InputLock;
   std::unordered_map<DWORD, InputQueue> Inputs;
 
+  // The X windows stack as the platform stacks their windows, which is
+  // the order its router hands clicks by: one restack at a time, from
+  // reading the platform's order to the requests that follow it.
+  std::mutex RestackLock;
+
+  // The sequence of our last request for the input focus: a focus event
+  // the server made before it is out of date (the platform has moved on
+  // since), and following it would activate a window it no longer wants.
+  std::atomic<unsigned> LastFocus{0};
+
   std::atomic<bool> Lost{false};
   std::atomic<bool> Stopping{false};
-  int WakeFd = -1;
   std::thread Reader;
 };
 

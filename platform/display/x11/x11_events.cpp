@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <poll.h>
-#include <unistd.h>
 // The protocol header names a field "explicit", a C++ keyword.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -65,20 +63,15 @@ void X11Display::reloadKeymap() {
 }
 
 void X11Display::readLoop() {
-  const int Fd = xcb_get_file_descriptor(Connection);
-  while (!Stopping) {
-    while (xcb_generic_event_t *Event = xcb_poll_for_event(Connection)) {
+  // Null once the connection is gone.
+  while (xcb_generic_event_t *Event = xcb_wait_for_event(Connection)) {
+    if (!Stopping)
       handle(Event);
-      std::free(Event);
-    }
-    if (xcb_connection_has_error(Connection)) {
-      goHeadless();
+    std::free(Event);
+    if (Stopping)
       return;
-    }
-    pollfd Fds[2] = {{Fd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
-    if (::poll(Fds, 2, -1) < 0)
-      continue;
   }
+  goHeadless();
 }
 
 // The server went away: the windows carry on as they are, shown nowhere.
@@ -145,7 +138,7 @@ void X11Display::handle(const xcb_generic_event_t *Event) {
   case XCB_FOCUS_IN: {
     const auto *E = reinterpret_cast<const xcb_focus_in_event_t *>(Event);
     if (E->detail != XCB_NOTIFY_DETAIL_POINTER && E->detail != XCB_NOTIFY_DETAIL_INFERIOR)
-      onFocusIn(E->event);
+      onFocusIn(E->event, Event->full_sequence);
     return;
   }
   case XCB_KEY_PRESS:
@@ -179,8 +172,12 @@ void X11Display::onConfigure(const xcb_configure_notify_event_t *E) {
       return;
     Window = Found->second;
     Shown &S = Windows[Window];
-    // What the server did before our last move of it is out of date.
-    if (static_cast<int16_t>(static_cast<uint16_t>(E->sequence - static_cast<uint16_t>(S.LastConfigure))) < 0)
+    // What the server did before our last move of it is out of date. By
+    // the full sequence xcb keeps: the event's own 16 bits wrap, and a
+    // window that presented 32768 pictures since would take every later
+    // move for an old one.
+    const uint32_t Sequence = reinterpret_cast<const xcb_generic_event_t *>(E)->full_sequence;
+    if (static_cast<int32_t>(Sequence - S.LastConfigure) < 0)
       return;
     At = RECT{E->x, E->y, E->x + E->width, E->y + E->height};
   }
@@ -225,17 +222,11 @@ void X11Display::onMap(xcb_window_t Id, bool Mapped) {
     Focus = Mapped && S.WantsFocus;
     S.WantsFocus = false;
   }
-  if (!Mapped)
+  // Activated before the server showed it: the keyboard follows now,
+  // unless the platform has activated another window since.
+  if (!Focus || GetForegroundWindow() != Window)
     return;
-  // A window mapped after the windows it owns lands above them on the
-  // server; they stay above it in the platform, so they go back on top.
-  const uint32_t Above = XCB_STACK_MODE_ABOVE;
-  if (Focus)
-    xcb_configure_window(Connection, Id, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
-  for (xcb_window_t Owned : ownedShown(Window))
-    xcb_configure_window(Connection, Owned, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
-  if (Focus)
-    xcb_set_input_focus(Connection, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME);
+  focus(Id);
   xcb_flush(Connection);
 }
 
@@ -271,12 +262,20 @@ void X11Display::onClientMessage(const xcb_client_message_event_t *E) {
     PostMessage(Window, WM_CLOSE, 0, 0);
 }
 
-void X11Display::onFocusIn(xcb_window_t Id) {
+void X11Display::onFocusIn(xcb_window_t Id, unsigned Sequence) {
+  // The echo of a focus we asked for before the last one: following it
+  // would take the foreground back from the window the platform chose
+  // since, and the answer to that would come back the same way. Asked
+  // again on the window's thread: the platform may have chosen another
+  // window after the server made the notice and before the thread runs.
+  auto outdated = [this, Sequence] { return static_cast<int32_t>(Sequence - LastFocus.load()) < 0; };
+  if (outdated())
+    return;
   HWND Window = handleOfX(Id);
   if (!Window)
     return;
-  ui::runOnWindowThread(Window, [Window] {
-    if (GetForegroundWindow() == Window || !IsWindowVisible(Window) || !IsWindowEnabled(Window))
+  ui::runOnWindowThread(Window, [Window, outdated] {
+    if (outdated() || GetForegroundWindow() == Window || !IsWindowVisible(Window) || !IsWindowEnabled(Window))
       return;
     SetForegroundWindow(Window);
     // The keyboard comes with it: to the window itself unless its

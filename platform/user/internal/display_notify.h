@@ -18,6 +18,7 @@ void displayRepainted(HWND Window, const RECT &Dirty);
 void displayHidden(HWND Window);
 void displayRetitled(HWND Window);
 void displayActivated(HWND Window);
+void displayRestacked(HWND Window);
 void displayCursor(HCURSOR Cursor);
 
 // Loads the display backend TAVISK_DISPLAY and DISPLAY call for, once per

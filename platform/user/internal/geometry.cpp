@@ -225,6 +225,10 @@ DWORD setOwnWindowPos(const std::shared_ptr<Window> &W, HWND InsertAfter, int X,
     displayHidden(W->Handle);
   else if (Moved || Sized)
     displayMoved(W->Handle);
+  // Where the host shows it above or below others follows the platform's
+  // order, which routes the clicks.
+  if (!(Pos.flags & (SWP_NOZORDER | SWP_HIDEWINDOW)))
+    displayRestacked(W->Handle);
 
   if (NewRect.left + NewClient.left == OldRect.left + OldClient.left &&
       NewRect.top + NewClient.top == OldRect.top + OldClient.top)

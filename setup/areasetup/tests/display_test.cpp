@@ -6,15 +6,13 @@
 #include "setup/common/reg_values.h"
 
 #include "lookup/chandb/chandb.h"
-#include "platform/display/x11/testing/xvfb.h"
+#include "platform/display/x11/testing/program_screen.h"
 #include "platform/kernel/kernel.h"
-#include "platform/user/render.h"
 #include "platform/user/user.h"
 #include "tools/testing/library.h"
 #include "tools/testing/temp_machine_root.h"
-#include "tools/testing/ui/image_compare.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -22,9 +20,8 @@
 namespace {
 
 using tavisk::testing::Library;
-using tavisk::testing::ui::runXTool;
+using tavisk::testing::ui::ProgramScreen;
 using tavisk::testing::ui::Xvfb;
-using tavisk::ui::Image;
 
 constexpr int IdcAntenna = 4108;
 
@@ -33,13 +30,8 @@ protected:
   void SetUp() override {
     if (!Xvfb::installed())
       GTEST_SKIP() << "Xvfb is not installed: nothing to show the dialog on";
-    ASSERT_TRUE(Server.start(1280, 800));
+    ASSERT_TRUE(Screen.start(1280, 800));
     TempMachineRoot::SetUp();
-    if (HasFatalFailure())
-      return;
-    ::setenv("DISPLAY", Server.display().c_str(), 1);
-    ::setenv("TAVISK_DISPLAY", "x11", 1);
-    ::setenv("TAVISK_UI", "driven", 1);
   }
   void TearDown() override {
     if (HWND Left = FindWindow("#32770", "TV Area"))
@@ -50,9 +42,8 @@ protected:
       Pending.wait();
     Chandb.reset();
     Qualtab.reset();
-    ::unsetenv("TAVISK_UI");
     TempMachineRoot::TearDown();
-    Server.kill();
+    Screen.stop();
   }
 
   // Opens the channel table on a thread of its own: the database starts
@@ -76,73 +67,32 @@ protected:
     return Pending;
   }
 
-  // The mapped X window with exactly this title, or 0 after Ms.
-  unsigned long xWindowTitled(const std::string &Title, DWORD Ms) {
-    for (DWORD Waited = 0; Waited <= Ms; Waited += 50, Sleep(50)) {
-      std::optional<std::string> Found =
-          runXTool(Server.display(), {"xdotool", "search", "--onlyvisible", "--name", "^" + Title + "$"});
-      if (Found && !Found->empty())
-        return std::strtoul(Found->c_str(), nullptr, 10);
-    }
-    return 0;
-  }
-
-  bool showsRender(HWND Window, unsigned long X, const std::string &Name, DWORD Ms = 10000) {
-    Image Shot, Render;
-    bool Same = false;
-    for (DWORD Waited = 0; Waited <= Ms && !Same; Waited += 100) {
-      std::optional<Image> R = tavisk::ui::renderWindow(Window);
-      std::optional<Image> S = tavisk::testing::ui::xwdImage(Server.display(), X);
-      RECT Where{};
-      GetWindowRect(Window, &Where);
-      if (R && S) {
-        Render = tavisk::testing::ui::onScreenPart(*R, Where, 1280, 800);
-        Shot = *S;
-        Same = Shot.Width == Render.Width && Shot.Height == Render.Height && Shot.Pixels == Render.Pixels;
-      }
-      if (!Same)
-        Sleep(100);
-    }
-    const std::string Folder = ::testing::TempDir();
-    tavisk::testing::ui::savePng(Shot, Folder + Name + "-xwd.png");
-    tavisk::testing::ui::savePng(Render, Folder + Name + "-render.png");
-    return Same;
-  }
-
-  void click(HWND Window) {
-    RECT R{};
-    ASSERT_TRUE(GetWindowRect(Window, &R));
-    ASSERT_TRUE(runXTool(Server.display(), {"xdotool", "mousemove", "--sync", std::to_string((R.left + R.right) / 2),
-                                            std::to_string((R.top + R.bottom) / 2), "click", "1"}));
-  }
-
-  Xvfb Server;
+  ProgramScreen Screen;
   std::unique_ptr<Library> Qualtab, Chandb;
   std::future<std::pair<ChandbResult, int>> Pending;
 };
 
-// Off until a lost click is found: under load the antenna click sometimes
-// never reaches the control (the clean-clone run of the last commit, and 1
-// run in 3 on a busy machine), where the same clicks in the other display
-// tests arrive. Run it with --gtest_also_run_disabled_tests.
-TEST_F(AreaSetupOnDisplay, DISABLED_TheAreaDialogShowsOnTheServerAndTakesClicksThere) {
+TEST_F(AreaSetupOnDisplay, TheAreaDialogShowsOnTheServerAndTakesClicksThere) {
   auto &Opened = openInBackground();
   HWND Dialog = nullptr;
   for (int Tries = 0; Tries < 600 && !((Dialog = FindWindow("#32770", "TV Area")) && IsWindowVisible(Dialog)); ++Tries)
     Sleep(50);
   ASSERT_NE(Dialog, nullptr) << "the area dialog did not show";
-  const unsigned long X = xWindowTitled("TV Area", 20000);
-  ASSERT_NE(X, 0u);
-  EXPECT_TRUE(showsRender(Dialog, X, "area-dialog"));
+  const unsigned long X = Screen.xWindowTitled("TV Area", 20000);
+  ASSERT_NE(X, 0u) << "the area dialog is not shown on the server";
+  EXPECT_TRUE(Screen.showsRender(Dialog, X, "area-dialog"));
 
   // As the driven test's messages: the antenna, then OK.
-  click(GetDlgItem(Dialog, IdcAntenna));
-  for (int Tries = 0; Tries < 200 && SendMessage(GetDlgItem(Dialog, IdcAntenna), BM_GETCHECK, 0, 0) != BST_CHECKED; ++Tries)
+  HWND Antenna = GetDlgItem(Dialog, IdcAntenna);
+  ASSERT_TRUE(Screen.click(Antenna, "the antenna button"));
+  for (int Tries = 0; Tries < 200 && SendMessage(Antenna, BM_GETCHECK, 0, 0) != BST_CHECKED; ++Tries)
     Sleep(20);
-  EXPECT_EQ(SendMessage(GetDlgItem(Dialog, IdcAntenna), BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_TRUE(showsRender(Dialog, X, "area-dialog-antenna"));
-  click(GetDlgItem(Dialog, IDOK));
-  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(SendMessage(Antenna, BM_GETCHECK, 0, 0), BST_CHECKED) << "the click did not tick the antenna";
+  EXPECT_TRUE(Screen.showsRender(Dialog, X, "area-dialog-antenna"));
+  ASSERT_TRUE(Screen.click(GetDlgItem(Dialog, IDOK), "the dialog's OK"));
+  ASSERT_EQ(Opened.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the program did not end after OK; the area dialog is "
+      << (IsWindow(Dialog) && IsWindowVisible(Dialog) ? "still shown" : "gone");
   const auto [Result, Count] = Opened.get();
   EXPECT_EQ(Result, 0);
   EXPECT_EQ(Count, 69);

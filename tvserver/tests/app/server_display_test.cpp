@@ -8,21 +8,19 @@
 #include "tvserver/tests/support/command_client.h"
 
 #include "common/secret_digest.h"
-#include "platform/display/x11/testing/xvfb.h"
+#include "platform/display/x11/testing/program_screen.h"
 #include "platform/user/render.h"
-#include "tools/testing/ui/image_compare.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <xcb/xcb.h>
 
 namespace tvserver::test {
 namespace {
 
-using tavisk::testing::ui::runXTool;
+using tavisk::testing::ui::describe;
+using tavisk::testing::ui::ProgramScreen;
+using tavisk::testing::ui::textOf;
 using tavisk::testing::ui::Xvfb;
 using tavisk::ui::Image;
 
@@ -35,13 +33,8 @@ protected:
   void SetUp() override {
     if (!Xvfb::installed())
       GTEST_SKIP() << "Xvfb is not installed: nothing to show the server's windows on";
-    ASSERT_TRUE(Server.start(1280, 800));
+    ASSERT_TRUE(Screen.start(1280, 800));
     ServerMachine::SetUp();
-    // The server started from here shows its windows there; dialogs wait
-    // for the person at the screen.
-    ::setenv("DISPLAY", Server.display().c_str(), 1);
-    ::setenv("TAVISK_DISPLAY", "x11", 1);
-    ::setenv("TAVISK_UI", "driven", 1);
   }
   void TearDown() override {
     for (int I = 0; I < 500; ++I) {
@@ -69,62 +62,8 @@ protected:
             0);
       Sleep(20);
     }
-    ::unsetenv("TAVISK_UI");
     ServerMachine::TearDown();
-    Server.kill();
-  }
-
-  // The mapped X window whose title is the window's text, or 0 after Ms.
-  xcb_window_t xWindowOf(HWND Window, DWORD Ms) {
-    char Title[512] = "";
-    for (DWORD Waited = 0; Waited <= Ms; Waited += 20, Sleep(20)) {
-      GetWindowText(Window, Title, sizeof Title);
-      // The title as a pattern that matches it alone.
-      std::string Pattern = "^";
-      for (const char *C = Title; *C; ++C) {
-        if (std::strchr("\\^$.|?*+()[]{}", *C))
-          Pattern += '\\';
-        Pattern += *C;
-      }
-      std::optional<std::string> Found =
-          runXTool(Server.display(), {"xdotool", "search", "--onlyvisible", "--name", Pattern + "$"});
-      if (Found && !Found->empty())
-        return static_cast<xcb_window_t>(std::strtoul(Found->c_str(), nullptr, 10));
-    }
-    return 0;
-  }
-
-  // Whether the X window shows exactly what the platform renders of the
-  // window, within Ms; the pictures are kept as NAME-xwd.png and
-  // NAME-render.png in the test's temporary folder.
-  bool showsRender(HWND Window, xcb_window_t X, const std::string &Name, DWORD Ms = 10000) {
-    Image Shot, Render;
-    bool Same = false;
-    for (DWORD Waited = 0; Waited <= Ms && !Same; Waited += 100) {
-      std::optional<Image> R = tavisk::ui::renderWindow(Window);
-      std::optional<Image> S = tavisk::testing::ui::xwdImage(Server.display(), X);
-      RECT Where{};
-      GetWindowRect(Window, &Where);
-      if (R && S) {
-        Render = tavisk::testing::ui::onScreenPart(*R, Where, 1280, 800);
-        Shot = *S;
-        Same = Shot.Width == Render.Width && Shot.Height == Render.Height && Shot.Pixels == Render.Pixels;
-      }
-      if (!Same)
-        Sleep(100);
-    }
-    const std::string Folder = ::testing::TempDir();
-    tavisk::testing::ui::savePng(Shot, Folder + Name + "-xwd.png");
-    tavisk::testing::ui::savePng(Render, Folder + Name + "-render.png");
-    return Same;
-  }
-
-  // Clicks the middle of a window (of any process) with the X pointer.
-  void click(HWND Window) {
-    RECT R{};
-    GetWindowRect(Window, &R);
-    ASSERT_TRUE(runXTool(Server.display(), {"xdotool", "mousemove", "--sync", std::to_string((R.left + R.right) / 2),
-                                            std::to_string((R.top + R.bottom) / 2), "click", "1"}));
+    Screen.stop();
   }
 
   static HWND waitForVisible(const char *Title, DWORD Ms) {
@@ -136,49 +75,69 @@ protected:
     return nullptr;
   }
 
-  bool logsIn(const std::string &Key) const {
-    CommandClient Client;
-    return Client.connect(uint16_t(port()), "127.0.0.2") && Client.login(Key);
+  // Whether the caret of the password edit stands after Length characters
+  // within Ms, as it does once they are typed (what the edit holds is its
+  // process's secret); where it stood when not.
+  static ::testing::AssertionResult caretAfter(HWND Edit, WORD Length, DWORD Ms) {
+    LRESULT Selection = 0;
+    for (DWORD Waited = 0; Waited <= Ms; Waited += 20, Sleep(20))
+      if ((Selection = SendMessage(Edit, EM_GETSEL, 0, 0)) == MAKELONG(Length, Length))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the password edit's selection runs from " << LOWORD(Selection)
+                                         << " to " << HIWORD(Selection) << ", not from " << Length << " to "
+                                         << Length;
   }
 
-  Xvfb Server;
+  // Whether the server logs in with Key; why not when it does not.
+  ::testing::AssertionResult logsIn(const std::string &Key) const {
+    CommandClient Client;
+    if (!Client.connect(uint16_t(port()), "127.0.0.2"))
+      return ::testing::AssertionFailure() << "no server answers on port " << port();
+    if (!Client.login(Key))
+      return ::testing::AssertionFailure() << "the server refuses the key";
+    return ::testing::AssertionSuccess();
+  }
+
+  ProgramScreen Screen;
 };
 
 TEST_F(DisplayedServer, TheWindowsShowOnTheServerAndTakeAPasswordTypedThere) {
   setProgramText("PassWord", "secret");
   HANDLE Process = start("-hide");
   HWND Window = waitForServerWindow(StartMs);
-  ASSERT_NE(Window, nullptr);
+  ASSERT_NE(Window, nullptr) << "the server's window did not appear";
   ASSERT_TRUE(logsIn(tavisk::deriveServerKey("secret")));
 
   // The tray's double click shows the main window and the password dialog.
   SendMessage(Window, RegisterWindowMessage("TVSERVER_TrayIconNotify"), 0, TrayDoubleClick);
   HWND Dialog = waitForVisible("Set Password", StartMs);
-  ASSERT_NE(Dialog, nullptr);
-  const xcb_window_t MainX = xWindowOf(Window, StartMs);
-  const xcb_window_t DialogX = xWindowOf(Dialog, StartMs);
-  ASSERT_TRUE(MainX && DialogX);
-  EXPECT_TRUE(showsRender(Dialog, DialogX, "password-dialog"));
+  ASSERT_NE(Dialog, nullptr) << "the password dialog did not show";
+  const unsigned long MainX = Screen.xWindowOf(Window, StartMs);
+  const unsigned long DialogX = Screen.xWindowOf(Dialog, StartMs);
+  ASSERT_NE(MainX, 0u) << "\"" << textOf(Window) << "\" is not shown on the server";
+  ASSERT_NE(DialogX, 0u) << "the password dialog is not shown on the server";
+  EXPECT_TRUE(Screen.showsRender(Dialog, DialogX, "password-dialog"));
 
   // The dialog takes the password from the keyboard and OK from the mouse.
   HWND Edit = GetDlgItem(Dialog, PasswordEdit);
   ASSERT_NE(Edit, nullptr);
-  click(Edit);
+  ASSERT_TRUE(Screen.click(Edit, "the password edit"));
   // What the edit held goes first, selected from its end to its start.
-  ASSERT_TRUE(runXTool(Server.display(), {"xdotool", "key", "--delay", "0", "End", "shift+Home", "BackSpace"}));
-  ASSERT_TRUE(runXTool(Server.display(), {"xdotool", "type", "--delay", "0", "n3w-Pass"}));
-  EXPECT_TRUE(showsRender(Dialog, DialogX, "password-dialog-typed"));
+  ASSERT_TRUE(Screen.xdotool({"key", "--delay", "0", "End", "shift+Home", "BackSpace"}, "emptying the edit"));
+  ASSERT_TRUE(Screen.xdotool({"type", "--delay", "0", "n3w-Pass"}, "typing the password"));
+  EXPECT_TRUE(caretAfter(Edit, 8, StartMs)) << "after typing \"n3w-Pass\"";
+  EXPECT_TRUE(Screen.showsRender(Dialog, DialogX, "password-dialog-typed"));
 
   // Both follow moves on the server, to where neither covers the other,
   // and the main window shows there what it renders.
-  auto moveTo = [&](HWND Moving, xcb_window_t MovingX, LONG X, LONG Y) {
-    ASSERT_TRUE(runXTool(Server.display(), {"xdotool", "windowmove", std::to_string(MovingX),
-                                            std::to_string(X), std::to_string(Y)}));
+  auto moveTo = [&](HWND Moving, unsigned long MovingX, LONG X, LONG Y) {
+    const std::string Step = "moving \"" + textOf(Moving) + "\"";
+    ASSERT_TRUE(Screen.xdotool({"windowmove", std::to_string(MovingX), std::to_string(X), std::to_string(Y)}, Step));
     RECT R{};
     for (int I = 0; I < 500 && !(R.left == X && R.top == Y); ++I, Sleep(20))
       GetWindowRect(Moving, &R);
-    EXPECT_EQ(R.left, X);
-    EXPECT_EQ(R.top, Y);
+    EXPECT_TRUE(R.left == X && R.top == Y) << Step << " to (" << X << "," << Y << "): the platform has it at "
+                                           << describe(R);
   };
   moveTo(Dialog, DialogX, 0, 0);
   moveTo(Window, MainX, 600, 300);
@@ -186,21 +145,23 @@ TEST_F(DisplayedServer, TheWindowsShowOnTheServerAndTakeAPasswordTypedThere) {
   GetWindowRect(Window, &Moved);
   GetWindowRect(Dialog, &Box);
   RECT Overlap{};
-  ASSERT_FALSE(IntersectRect(&Overlap, &Moved, &Box)) << "the dialog still covers the main window";
-  EXPECT_TRUE(showsRender(Window, MainX, "main-window"));
+  ASSERT_FALSE(IntersectRect(&Overlap, &Moved, &Box))
+      << "the dialog at " << describe(Box) << " still covers the main window at " << describe(Moved);
+  EXPECT_TRUE(Screen.showsRender(Window, MainX, "main-window"));
 
-  click(GetDlgItem(Dialog, IDOK));
+  ASSERT_TRUE(Screen.click(GetDlgItem(Dialog, IDOK), "the dialog's OK"));
   // As through the dialog's messages: this instance ends, the next serves
   // with the password typed.
-  EXPECT_TRUE(ended(Process, StartMs));
+  EXPECT_TRUE(ended(Process, StartMs)) << "the server did not end after OK; the dialog is "
+                                       << (IsWindowVisible(Dialog) ? "still shown" : "gone");
   HWND Restarted = nullptr;
   for (int I = 0; I < 1000 && !Restarted; ++I, Sleep(20))
     for (HWND Each : serverWindows())
       if (Each != Window)
         Restarted = Each;
-  ASSERT_NE(Restarted, nullptr);
-  EXPECT_TRUE(logsIn(tavisk::deriveServerKey("n3w-Pass")));
-  EXPECT_FALSE(logsIn(tavisk::deriveServerKey("secret")));
+  ASSERT_NE(Restarted, nullptr) << "no server started again";
+  EXPECT_TRUE(logsIn(tavisk::deriveServerKey("n3w-Pass"))) << "with the password typed";
+  EXPECT_FALSE(logsIn(tavisk::deriveServerKey("secret"))) << "with the old password";
 }
 
 // The X server going away while the server's window shows: the server
@@ -215,9 +176,9 @@ TEST_F(DisplayedServer, AServerWhoseDisplayGoesAwayCarriesOnHeadless) {
   HANDLE Again = start("");
   ASSERT_TRUE(ended(Again, StartMs));
   ASSERT_TRUE(IsWindowVisible(Window));
-  ASSERT_NE(xWindowOf(Window, StartMs), 0u);
+  ASSERT_NE(Screen.xWindowOf(Window, StartMs), 0u);
 
-  Server.kill();
+  Screen.server().kill();
   EXPECT_TRUE(logsIn(tavisk::deriveServerKey("secret")));
   EXPECT_FALSE(ended(Process, 500)) << "the server ended with its display";
   EXPECT_TRUE(IsWindowVisible(Window));

@@ -3,7 +3,7 @@
 // thumb dragged) ends in the state the same steps give through the input
 // router in driven mode.
 #include "platform/comctl/comctl.h"
-#include "platform/display/x11/testing/xvfb.h"
+#include "platform/display/x11/testing/shared_server.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/testing/temp_root.h"
 #include "platform/user/display.h"
@@ -20,31 +20,10 @@
 namespace {
 
 using tavisk::testing::ui::runXTool;
-using tavisk::testing::ui::Xvfb;
+using tavisk::testing::ui::sharedServer;
 
 const std::string &Root = tavisk::kernel::test::programTempRoot("tavisk-x11-dialog");
-Xvfb *Server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!Xvfb::installed())
-      return;
-    Server = new Xvfb;
-    if (!Server->start(1280, 720)) {
-      delete Server;
-      Server = nullptr;
-      return;
-    }
-    ::setenv("DISPLAY", Server->display().c_str(), 1);
-    ::setenv("TAVISK_DISPLAY", "x11", 1);
-  }
-  void TearDown() override {
-    delete Server;
-    Server = nullptr;
-  }
-};
-const auto *Registered = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const bool Shared = tavisk::testing::ui::shareServer(1280, 720);
 
 constexpr int EditId = 101, CheckId = 102, ComboId = 103, TrackId = 104;
 
@@ -106,7 +85,7 @@ bool pumpDialog(HWND Dialog, const std::function<bool()> &Done) {
 class X11DialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!Server)
+    if (!sharedServer())
       GTEST_SKIP() << "Xvfb is not installed or would not start";
     InitCommonControls();
   }
@@ -157,7 +136,7 @@ TEST_F(X11DialogTest, StepsOnTheServerEndAsTheSameStepsInDrivenMode) {
   // The same on the server.
   HWND Dialog = open();
   ASSERT_TRUE(Dialog);
-  const std::string &D = Server->display();
+  const std::string &D = sharedServer()->display();
   std::optional<std::string> Found;
   ASSERT_TRUE(pumpDialog(Dialog, [&] {
     Found = runXTool(D, {"xdotool", "search", "--onlyvisible", "--name", "^Settings$"});

@@ -9,7 +9,7 @@
 #include "platform/user/user.h"
 #include "tools/testing/pump.h"
 #include "tools/testing/ui/image_compare.h"
-#include "platform/display/x11/testing/xvfb.h"
+#include "platform/display/x11/testing/shared_server.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,40 +23,17 @@
 namespace {
 
 using tavisk::testing::pumpUntil;
-using tavisk::testing::ui::Xvfb;
+using tavisk::testing::ui::sharedServer;
 using tavisk::ui::Image;
 
 const std::string &Root = tavisk::kernel::test::programTempRoot("tavisk-x11");
 
-// One server for the test process (CTest runs each case in a process of
-// its own), started before the process makes its first window.
-Xvfb *Server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!Xvfb::installed())
-      return;
-    Server = new Xvfb;
-    if (!Server->start(1280, 720)) {
-      delete Server;
-      Server = nullptr;
-      return;
-    }
-    ::setenv("DISPLAY", Server->display().c_str(), 1);
-    ::setenv("TAVISK_DISPLAY", "x11", 1);
-  }
-  void TearDown() override {
-    delete Server;
-    Server = nullptr;
-  }
-};
-const auto *Registered = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const bool Shared = tavisk::testing::ui::shareServer(1280, 720);
 
 // The test's own view of the server.
 class XView {
 public:
-  XView() : C(xcb_connect(Server->display().c_str(), nullptr)) {
+  XView() : C(xcb_connect(sharedServer()->display().c_str(), nullptr)) {
     Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data->root;
     NetWmName = atom("_NET_WM_NAME");
   }
@@ -130,6 +107,19 @@ public:
     xcb_clear_area(C, 1, W, 0, 0, 0, 0);
     xcb_flush(C);
   }
+  xcb_window_t focus() {
+    auto *R = xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr);
+    xcb_window_t Out = R ? R->focus : 0;
+    std::free(R);
+    return Out;
+  }
+  // Whether Upper lies above Lower on the server (which lists the root's
+  // children from the bottom of the stack up).
+  bool above(xcb_window_t Upper, xcb_window_t Lower) {
+    std::vector<xcb_window_t> Stack = children();
+    auto U = std::find(Stack.begin(), Stack.end(), Upper), L = std::find(Stack.begin(), Stack.end(), Lower);
+    return U != Stack.end() && L != Stack.end() && U > L;
+  }
   void sendDelete(xcb_window_t W) {
     xcb_client_message_event_t E{};
     E.response_type = XCB_CLIENT_MESSAGE;
@@ -192,7 +182,7 @@ LRESULT CALLBACK testProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
 class X11DisplayTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!Server)
+    if (!sharedServer())
       GTEST_SKIP() << "Xvfb is not installed or would not start: nothing to show windows on";
     static bool Registered = false;
     if (!Registered) {
@@ -226,7 +216,7 @@ protected:
   bool showsRender(HWND W, xcb_window_t X, Image &Shot, Image &Render) {
     return pumpUntil(5000, [&] {
       std::optional<Image> R = tavisk::ui::renderWindow(W);
-      std::optional<Image> S = tavisk::testing::ui::xwdImage(Server->display(), X);
+      std::optional<Image> S = tavisk::testing::ui::xwdImage(sharedServer()->display(), X);
       if (!R || !S)
         return false;
       Render = *R;
@@ -292,7 +282,7 @@ TEST_F(X11DisplayTest, AMoveOnTheServerMovesThePlatformsWindow) {
   HWND W = show("mover", WS_OVERLAPPEDWINDOW, RECT{50, 50, 350, 250}, X);
   ASSERT_TRUE(X);
   Log = Heard{};
-  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(),
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(sharedServer()->display(),
                                             {"xdotool", "windowmove", std::to_string(X), "400", "300"}));
   RECT R{};
   EXPECT_TRUE(pumpUntil(5000, [&] {
@@ -306,7 +296,7 @@ TEST_F(X11DisplayTest, AMoveOnTheServerMovesThePlatformsWindow) {
 
   // A resize by the server resizes it too.
   Log = Heard{};
-  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(),
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(sharedServer()->display(),
                                             {"xdotool", "windowsize", std::to_string(X), "320", "240"}));
   EXPECT_TRUE(pumpUntil(5000, [&] {
     GetWindowRect(W, &R);
@@ -340,7 +330,7 @@ TEST_F(X11DisplayTest, KeysAndThePointerOfTheServerReachTheWindow) {
   HWND W = show("typist", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, X);
   ASSERT_TRUE(X);
   const std::string Id = std::to_string(X);
-  const std::string &D = Server->display();
+  const std::string &D = sharedServer()->display();
   ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", Id}));
   EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
   EXPECT_GE(Log.count(WM_ACTIVATE), 1);
@@ -388,7 +378,7 @@ TEST_F(X11DisplayTest, AServerThatGoesAwayLeavesTheProcessHeadless) {
   HWND W = show("survivor", WS_OVERLAPPEDWINDOW, RECT{50, 50, 350, 250}, X);
   ASSERT_TRUE(X);
   View.reset();
-  Server->kill();
+  sharedServer()->kill();
   EXPECT_TRUE(pumpUntil(5000, [] { return !tavisk::ui::displayAttached(); }));
   // The window goes on as before: it moves, paints and renders.
   MoveWindow(W, 60, 60, 300, 200, TRUE);
@@ -434,7 +424,7 @@ TEST_F(X11DisplayTest, FocusOnTheServerActivatesAndMovesTheKeyboard) {
   HWND A = show("first", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, XA);
   HWND B = show("second", WS_OVERLAPPEDWINDOW, RECT{400, 0, 700, 200}, XB);
   ASSERT_TRUE(XA && XB);
-  const std::string &D = Server->display();
+  const std::string &D = sharedServer()->display();
   ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(XA)}));
   EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == A && GetFocus() == A; }));
   Log = Heard{};
@@ -454,11 +444,11 @@ TEST_F(X11DisplayTest, AnAcceleratorTypedOnTheServerReachesItsCommandOnce) {
   ACCEL Keys[] = {{FVIRTKEY | FCONTROL, 'O', 4001}};
   HACCEL Table = CreateAcceleratorTable(Keys, 1);
   ASSERT_TRUE(Table);
-  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(), {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(sharedServer()->display(), {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
   ASSERT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
   int Commands = 0;
   Log = Heard{};
-  ASSERT_TRUE(tavisk::testing::ui::runXTool(Server->display(), {"xdotool", "key", "ctrl+o"}));
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(sharedServer()->display(), {"xdotool", "key", "ctrl+o"}));
   auto Translate = [&](MSG &Msg) {
     if (!TranslateAccelerator(W, Table, &Msg))
       return false;
@@ -489,7 +479,7 @@ TEST_F(X11DisplayTest, AWindowUncoveredOrBackFromOffTheScreenRepaintsFromItsSurf
   Image Shot, Render;
   EXPECT_TRUE(showsRender(Below, XBelow, Shot, Render));
   // Far off the screen and back: whole again.
-  const std::string &D = Server->display();
+  const std::string &D = sharedServer()->display();
   ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowmove", std::to_string(XBelow), "5000", "5000"}));
   EXPECT_TRUE(pumpUntil(5000, [&] {
     RECT R;
@@ -612,4 +602,114 @@ TEST_F(X11DisplayTest, AnOwnerShownAfterItsDialogStaysBelowIt) {
   EXPECT_TRUE(pumpUntil(5000, dialogAbove)) << "the owner covers its dialog on the server";
   DestroyWindow(Dialog);
   DestroyWindow(Owner);
+}
+
+// Top-level windows of this process, top of the platform's stack first.
+std::vector<HWND> platformStack(std::initializer_list<HWND> Of) {
+  std::vector<HWND> All, Out;
+  EnumWindows(
+      [](HWND W, LPARAM List) -> BOOL {
+        reinterpret_cast<std::vector<HWND> *>(List)->push_back(W);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&All));
+  for (HWND W : All)
+    if (std::find(Of.begin(), Of.end(), W) != Of.end())
+      Out.push_back(W);
+  return Out;
+}
+
+// Activation leaves the platform's stacking order as it is, and the
+// platform hands a click to the window on top of its order: the server
+// stacks the windows the same way, so what a person sees on top is what
+// takes the click, and its picture is the window's own.
+TEST_F(X11DisplayTest, TheServerStacksTheWindowsAsThePlatformDoes) {
+  xcb_window_t LowerX, UpperX;
+  HWND Lower = show("lower", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, LowerX);
+  HWND Upper = show("upper", WS_OVERLAPPEDWINDOW, RECT{200, 150, 500, 350}, UpperX);
+  ASSERT_TRUE(LowerX && UpperX);
+  ASSERT_EQ(platformStack({Lower, Upper}), (std::vector<HWND>{Upper, Lower}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->above(UpperX, LowerX); }));
+
+  SetForegroundWindow(Lower);
+  ASSERT_EQ(platformStack({Lower, Upper}), (std::vector<HWND>{Upper, Lower}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->focus() == LowerX; }));
+  EXPECT_TRUE(View->above(UpperX, LowerX)) << "the activated window covers the one the platform keeps above it";
+  Image Shot, Render;
+  EXPECT_TRUE(showsRender(Upper, UpperX, Shot, Render));
+
+  // A move in the platform's order alone moves it on the server.
+  SetWindowPos(Lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(platformStack({Lower, Upper}), (std::vector<HWND>{Lower, Upper}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return View->above(LowerX, UpperX); }));
+  DestroyWindow(Upper);
+  DestroyWindow(Lower);
+}
+
+// Two activations in a row: the server's notice of the first focus comes
+// after the platform has moved on to the second, and must not take the
+// foreground back (which the second's notice would answer in turn).
+TEST_F(X11DisplayTest, AnOldFocusNoticeOfTheServerLeavesTheForegroundAlone) {
+  xcb_window_t FirstX, SecondX;
+  HWND First = show("first", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, FirstX);
+  HWND Second = show("second", WS_OVERLAPPEDWINDOW, RECT{500, 100, 800, 300}, SecondX);
+  ASSERT_TRUE(FirstX && SecondX);
+  Log = Heard{};
+  SetForegroundWindow(First);
+  SetForegroundWindow(Second);
+  const int Activations = Log.count(WM_ACTIVATE);
+  ASSERT_TRUE(pumpUntil(5000, [&] { return View->focus() == SecondX; }));
+  // The server tells of events in order: once a later one arrives, the
+  // focus notices before it have been handled.
+  View->sendDelete(SecondX);
+  ASSERT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_CLOSE) == 1; }));
+  EXPECT_EQ(GetForegroundWindow(), Second);
+  EXPECT_EQ(Log.count(WM_ACTIVATE), Activations) << "the server's notices activated the windows again";
+  DestroyWindow(Second);
+  DestroyWindow(First);
+}
+
+// While the window's thread waits for the server's answer to a request
+// (each present after the first does), it reads whatever events come
+// before the answer into the connection's queue: those still reach their
+// window at once, not when the server next says something.
+TEST_F(X11DisplayTest, AnEventReadWhileAWindowWaitsForTheServerArrivesAtOnce) {
+  xcb_window_t X;
+  HWND W = show("busy", WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  for (int Round = 0; Round < 100; ++Round) {
+    Log = Heard{};
+    View->sendDelete(X);
+    for (int Present = 0; Present < 20; ++Present) {
+      InvalidateRect(W, nullptr, FALSE);
+      UpdateWindow(W);
+    }
+    // Nothing more comes from the server now.
+    ASSERT_TRUE(pumpUntil(3000, [&] { return Log.count(WM_CLOSE) == 1; })) << "round " << Round;
+  }
+  DestroyWindow(W);
+}
+
+// The server numbers the events by the last request it took, in 16 bits: a
+// window that presented some 30000 pictures since the platform last moved
+// it still follows a move on the server, which is no older than that move.
+TEST_F(X11DisplayTest, AMoveOnTheServerAfterManyPresentsStillMovesTheWindow) {
+  xcb_window_t X;
+  HWND W = show("presenter", WS_OVERLAPPEDWINDOW, RECT{50, 50, 250, 150}, X);
+  ASSERT_TRUE(X);
+  MoveWindow(W, 60, 60, 200, 100, TRUE);
+  ASSERT_TRUE(pumpUntil(5000, [&] { return View->geometry(X).left == 60; }));
+  RECT Corner{0, 0, 4, 4};
+  for (int Present = 0; Present < 24000; ++Present) {
+    InvalidateRect(W, &Corner, FALSE);
+    UpdateWindow(W);
+  }
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(sharedServer()->display(),
+                                            {"xdotool", "windowmove", std::to_string(X), "400", "300"}));
+  RECT R{};
+  EXPECT_TRUE(pumpUntil(5000, [&] {
+    GetWindowRect(W, &R);
+    return R.left == 400 && R.top == 300;
+  })) << "the platform keeps it at (" << R.left << "," << R.top << ")";
+  DestroyWindow(W);
 }
