@@ -4,12 +4,15 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/cmdline.h"
+#include "platform/kernel/internal/input_idle.h"
 #include "platform/kernel/internal/paths.h"
 #include "platform/kernel/internal/self.h"
+#include "platform/kernel/internal/shared_table.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/kernel/internal/waitable.h"
 #include "platform/kernel/sync.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -222,6 +225,37 @@ static std::shared_ptr<ChildObject> childOf(HANDLE Handle) {
   return Child;
 }
 
+std::string inputIdleEventName(int32_t Pid, uint64_t Start) {
+  // Machine-wide, so a parent in another session finds it; the start time
+  // keeps a later process with the same pid from meeting a stale mark.
+  return "Global\\tavisk.input-idle." + std::to_string(Pid) + "." + std::to_string(Start);
+}
+
+static std::atomic<bool> Marked{false};
+
+bool inputIdleMarked() { return Marked.load(std::memory_order_acquire); }
+
+void markInputIdle() {
+  if (Marked.load(std::memory_order_acquire))
+    return;
+  static std::mutex Marking;
+  std::lock_guard<std::mutex> Guard(Marking);
+  if (Marked.load(std::memory_order_relaxed))
+    return;
+  const ProcessKey Me = currentProcessKey();
+  // The message wait that marks must not change what GetLastError says.
+  const DWORD Error = GetLastError();
+  // Kept open for the life of the process: once idle, WaitForInputIdle
+  // returns at once for as long as the process runs.
+  HANDLE Idle = CreateEvent(nullptr, TRUE, FALSE, inputIdleEventName(Me.Pid, Me.Start).c_str());
+  if (Idle)
+    SetEvent(Idle);
+  // A full object table leaves waiters to their time-out or the process's
+  // end; trying again at every message wait would not make room.
+  Marked.store(true, std::memory_order_release);
+  SetLastError(Error);
+}
+
 } // namespace tavisk::kernel
 
 using namespace tavisk::kernel;
@@ -340,10 +374,26 @@ BOOL TerminateProcess(HANDLE Process, UINT ExitCode) {
   return TRUE;
 }
 
-DWORD WaitForInputIdle(HANDLE Process, DWORD) {
-  if (!childOf(Process))
+DWORD WaitForInputIdle(HANDLE Process, DWORD Milliseconds) {
+  auto Child = childOf(Process);
+  if (!Child)
     return WAIT_FAILED;
-  return 0;
+  ChildState &S = Child->state();
+  // An ended process has no message queue to wait for. Until the reaper has
+  // seen it end, its pid is still its own, so its start time names its mark.
+  if (childEnded(S))
+    return 0;
+  const std::string Name = inputIdleEventName(S.Pid, processStartTime(S.Pid));
+  HANDLE Idle = CreateEvent(nullptr, TRUE, FALSE, Name.c_str());
+  if (!Idle)
+    return WAIT_FAILED;
+  // The idle mark, or the end of a process that never waited for messages.
+  HANDLE Either[2] = {Idle, Process};
+  const DWORD Result = WaitForMultipleObjects(2, Either, FALSE, Milliseconds);
+  CloseHandle(Idle);
+  if (Result == WAIT_OBJECT_0 || Result == WAIT_OBJECT_0 + 1)
+    return 0;
+  return Result == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_FAILED;
 }
 
 DWORD GetProcessId(HANDLE Process) {

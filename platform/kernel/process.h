@@ -81,8 +81,11 @@ TAVISK_PLATFORM_API BOOL CreateProcess(LPCSTR ApplicationName, LPSTR CommandLine
 // processes have 8 bits, only TerminateProcess's code keeps all 32.
 TAVISK_PLATFORM_API BOOL GetExitCodeProcess(HANDLE Process, LPDWORD ExitCode);
 TAVISK_PLATFORM_API BOOL TerminateProcess(HANDLE Process, UINT ExitCode);
-// Returns 0 at once: the suite's programs have no input-idle state to wait for
-// before their message loop runs.
+// Waits until the process first waits for messages with none pending (0),
+// until Milliseconds pass (WAIT_TIMEOUT), or until the process ends (0: it
+// has no message queue left to wait for). Once a process was idle, later calls
+// return 0 at once. A process that never waits for messages is waited for until
+// the time-out. WAIT_FAILED for a handle that is not a process's.
 TAVISK_PLATFORM_API DWORD WaitForInputIdle(HANDLE Process, DWORD Milliseconds);
 TAVISK_PLATFORM_API DWORD GetProcessId(HANDLE Process);
 TAVISK_PLATFORM_API HANDLE GetCurrentProcess(void);

@@ -4,6 +4,7 @@
 
 #include "platform/user/internal/directory.h"
 #include "platform/user/internal/geometry.h"
+#include "platform/user/internal/metrics.h"
 #include "platform/user/internal/own_tree.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/state.h"
@@ -42,6 +43,13 @@ static std::optional<LRESULT> askOwner(HWND Handle, UINT Message, WPARAM W, LPAR
     return std::nullopt;
   }
   return static_cast<LRESULT>(Result);
+}
+
+static bool isDesktop(HWND Handle) { return handleValue(Handle) == DesktopHandle; }
+
+static RECT screenRect() {
+  const ScreenSize S = screenSize();
+  return RECT{0, 0, S.Width, S.Height};
 }
 
 static bool contains(const RECT &R, POINT P) {
@@ -84,6 +92,10 @@ using namespace tavisk::user;
 extern "C" {
 
 BOOL GetWindowRect(HWND Handle, LPRECT Rect) {
+  if (isDesktop(Handle) && Rect) {
+    *Rect = screenRect();
+    return TRUE;
+  }
   std::optional<WindowFacts> R = factsOrFail(Handle);
   POINT Origin;
   if (!R || !windowOrigin(Handle, Origin))
@@ -98,6 +110,10 @@ BOOL GetWindowRect(HWND Handle, LPRECT Rect) {
 }
 
 BOOL GetClientRect(HWND Handle, LPRECT Rect) {
+  if (isDesktop(Handle) && Rect) {
+    *Rect = screenRect();
+    return TRUE;
+  }
   std::optional<WindowFacts> R = factsOrFail(Handle);
   if (!R)
     return FALSE;
@@ -303,6 +319,10 @@ HWND WindowFromPoint(POINT Point) {
 }
 
 HWND GetWindow(HWND Handle, UINT Command) {
+  // The desktop's children are the top-level windows of every process; it
+  // has no siblings and no owner.
+  if (isDesktop(Handle))
+    return Command == GW_CHILD ? GetTopWindow(nullptr) : nullptr;
   // An own window's children and siblings, from this process's records.
   if (Command == GW_CHILD) {
     if (std::optional<uint32_t> Child = own::firstChild(handleValue(Handle)))
@@ -420,6 +440,6 @@ HWND SetParent(HWND Handle, HWND NewParent) {
   return Old;
 }
 
-HWND GetDesktopWindow(void) { return nullptr; }
+HWND GetDesktopWindow(void) { return handleOf(DesktopHandle); }
 
 } // extern "C"

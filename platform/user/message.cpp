@@ -7,6 +7,7 @@
 // same moment both get their answers.
 #include "platform/user/user.h"
 
+#include "platform/kernel/internal/input_idle.h"
 #include "platform/kernel/internal/wait.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal/directory.h"
@@ -566,6 +567,8 @@ BOOL GetMessage(LPMSG Msg, HWND Window, UINT Min, UINT Max) {
     serveAllSent(Q);
     if (peekQueue(Q, Msg, Window, Min, Max, true))
       return Msg->message == WM_QUIT ? FALSE : TRUE;
+    // Nothing pending: the process waits for its user (WaitForInputIdle).
+    tavisk::kernel::markInputIdle();
     WaitingScope Waiting(Q);
     sleepOnQueue(Q, -1, msUntilTimer(Q));
   }
@@ -641,6 +644,7 @@ BOOL WaitMessage(void) {
     int64_t Timer = msUntilTimer(Q);
     if (Timer == 0)
       return TRUE;
+    tavisk::kernel::markInputIdle();
     sleepOnQueue(Q, -1, Timer);
   }
 }
@@ -666,6 +670,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD Count, const HANDLE *Handles, DWORD Mill
     return (WakeMask & QS_TIMER) && msUntilTimer(Q) == 0;
   };
   uint64_t Deadline = Milliseconds == INFINITE ? UINT64_MAX : tickMs() + Milliseconds;
+  if (!tavisk::kernel::inputIdleMarked() && !InputReady())
+    tavisk::kernel::markInputIdle();
   Q.InKernelWait = true;
   WaitingScope Waiting(Q);
   DWORD Result;

@@ -337,6 +337,9 @@ HWND FindWindow(LPCSTR ClassName, LPCSTR WindowName) {
 }
 
 HWND FindWindowEx(HWND Parent, HWND ChildAfter, LPCSTR ClassName, LPCSTR WindowName) {
+  // The desktop's children are the top-level windows.
+  if (handleValue(Parent) == DesktopHandle)
+    Parent = nullptr;
   WindowFilter Filter;
   if (Parent == HWND_MESSAGE) {
     Filter.Kind = WindowKind::MessageOnly;
@@ -372,7 +375,7 @@ BOOL EnumChildWindows(HWND Parent, WNDENUMPROC Proc, LPARAM Param) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!Parent)
+  if (!Parent || handleValue(Parent) == DesktopHandle)
     return EnumWindows(Proc, Param);
   // Every descendant, each child followed by its own children.
   std::vector<uint32_t> Order;

@@ -484,6 +484,8 @@ BOOL DestroyWindow(HWND Handle) {
 BOOL IsWindow(HWND Handle) {
   if (!Handle)
     return FALSE;
+  if (handleValue(Handle) == DesktopHandle)
+    return TRUE;
   if (std::shared_ptr<Window> W = localWindow(Handle))
     return TRUE;
   return directory::lookup(handleValue(Handle)) ? TRUE : FALSE;

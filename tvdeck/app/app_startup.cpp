@@ -147,10 +147,10 @@ bool CRerarApp::takeInstanceMutexes(bool &AlreadyRunning) {
 
 // Another viewer runs: its frame carries the property "tvdeck". Bring it
 // forward and hand it this start's command. The walk goes through the
-// top-level windows from the top of the z-order (the desktop's children).
+// desktop's children, the top-level windows from the top of the z-order.
 void CRerarApp::forwardToRunningViewer() {
   HWND Running = nullptr;
-  for (HWND W = GetTopWindow(nullptr); W; W = GetWindow(W, GW_HWNDNEXT)) {
+  for (HWND W = GetWindow(GetDesktopWindow(), GW_CHILD); W; W = GetWindow(W, GW_HWNDNEXT)) {
     apTrace("多重起動の禁止\n");
     if (GetProp(W, "tvdeck")) {
       Running = W;

@@ -128,8 +128,8 @@ bool restartProgram(const std::string &Path) {
     return false;
   // This process holds the session ticket until the new instance has taken
   // its own; were it to let go halfway through, the new instance would find
-  // one half of the ticket and refuse to run. Waiting for input idle does
-  // not wait here, so wait for the new instance's main window instead.
+  // one half of the ticket and refuse to run. Being idle for input does not
+  // say it serves yet, so wait for its marked main window as well.
   WaitForInputIdle(Started.hProcess, RestartWaitMs);
   bool Serving = false;
   for (DWORD Waited = 0; Waited < RestartWaitMs && !Serving; Waited += 50) {

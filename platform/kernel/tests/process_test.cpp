@@ -51,7 +51,8 @@ TEST_F(ProcessTest, ExitCodeIsStillActiveUntilTheChildEnds) {
   EXPECT_TRUE(GetExitCodeProcess(Sleeper.process(), &Code));
   EXPECT_EQ(Code, STILL_ACTIVE);
   EXPECT_EQ(WaitForSingleObject(Sleeper.process(), 50), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(WaitForInputIdle(Sleeper.process(), 1000), 0u);
+  // It never waits for messages: idle only at the time-out.
+  EXPECT_EQ(WaitForInputIdle(Sleeper.process(), 50), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_TRUE(TerminateProcess(Sleeper.process(), 0xC0DE1234u));
   EXPECT_EQ(Sleeper.exitCode(), 0xC0DE1234L);
   // Ended: a second terminate fails.

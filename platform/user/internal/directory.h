@@ -33,6 +33,11 @@ namespace tavisk::user {
 
 enum class WindowKind : int { TopLevel = 0, Child = 1, MessageOnly = 2 };
 
+// The desktop window: the screen, whose children are the top-level windows of
+// every process of the root. It has no row; its handle lies below the first
+// one the directory hands out, so no window ever gets it.
+constexpr uint32_t DesktopHandle = 0x00010008;
+
 struct WindowRecord {
   uint32_t Handle = 0;
   OwnerKey Owner;

@@ -46,6 +46,13 @@ void storeGeometry(Window &W, const RECT &Rect, const RECT &Client) {
 }
 
 bool windowOrigin(HWND Handle, POINT &Origin, POINT *ClientOrigin) {
+  // The desktop's client area is the screen.
+  if (handleValue(Handle) == DesktopHandle) {
+    Origin = {0, 0};
+    if (ClientOrigin)
+      *ClientOrigin = {0, 0};
+    return true;
+  }
   std::optional<WindowFacts> R = windowFacts(Handle);
   if (!R) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -304,6 +304,9 @@ TEST_F(DeckStartup, TheManagerIsStartedOnceAndNotWhileItRuns) {
       return IDOK;
     };
     EXPECT_TRUE(Component.startSchedmgr(box));
+    // Waited for until it waits for its user: its window is there as soon as
+    // the call returns. Its recording half registers later, from a timer.
+    EXPECT_EQ(managers().size(), 1u) << "returned before the manager was up";
     // Running once its recording half has registered with the component.
     HWND Recorder = nullptr;
     EXPECT_TRUE(tavisk::testing::pumpUntil(30000, [&] {

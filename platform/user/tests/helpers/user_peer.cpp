@@ -17,6 +17,9 @@
 //                            window titled TITLE through a raw socket, never
 //                            reads the answers, sets the event "flooded" and
 //                            sleeps: a peer that stops reading its socket
+//   user_peer late MS TITLE  sleeps MS ms (busy starting up), then serves as
+//                            "serve TITLE" does
+//   user_peer linger MS      sleeps MS ms and exits, never waiting for messages
 //   user_peer post TITLE N   posts PeerRecord 0 .. N-1 to the peer window
 //                            titled TITLE, sets the event "posted" and exits
 //                            at once; exit code 0 when every post was taken
@@ -270,6 +273,14 @@ int main(int Argc, char **Argv) {
     return flood(Argv[2], std::atoi(Argv[3]));
   if (Argc >= 4 && std::strcmp(Argv[1], "post") == 0)
     return postAndExit(Argv[2], std::atoi(Argv[3]));
+  if (Argc >= 4 && std::strcmp(Argv[1], "late") == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Argv[2])));
+    return serve(Argv[3], false);
+  }
+  if (Argc >= 3 && std::strcmp(Argv[1], "linger") == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Argv[2])));
+    return 0;
+  }
   if (Argc >= 3 && std::strcmp(Argv[1], "serve") == 0)
     return serve(Argv[2], Argc >= 4 && std::strcmp(Argv[3], "controls") == 0);
   if (Argc >= 3 && std::strcmp(Argv[1], "ping") == 0) {

@@ -177,6 +177,64 @@ TEST_F(CrossProcessTest, AnotherProcessesWindowIsFoundQueriedAndAnswersSends) {
   EXPECT_FALSE(IsWindow(W));
 }
 
+namespace {
+
+BOOL CALLBACK collectWindow(HWND W, LPARAM Into) {
+  reinterpret_cast<std::vector<HWND> *>(Into)->push_back(W);
+  return TRUE;
+}
+
+// The desktop's children, walked as programs walk them.
+std::vector<HWND> desktopChildren() {
+  std::vector<HWND> Out;
+  for (HWND W = GetWindow(GetDesktopWindow(), GW_CHILD); W && Out.size() < 1000; W = GetWindow(W, GW_HWNDNEXT))
+    Out.push_back(W);
+  return Out;
+}
+
+} // namespace
+
+TEST_F(CrossProcessTest, TheDesktopsChildrenAreEveryProcesssTopLevelWindowsInStackingOrder) {
+  std::unique_ptr<Child> First, Second;
+  HWND One = startPeer(First, "desk one");
+  HWND Two = startPeer(Second, "desk two");
+  ASSERT_TRUE(One && Two);
+  HWND Extra = reinterpret_cast<HWND>(SendMessage(One, PeerMakeSecond, 0, 0));
+  ASSERT_TRUE(Extra);
+
+  std::vector<HWND> Walked = desktopChildren();
+  std::vector<HWND> Enumerated;
+  EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&Enumerated));
+  EXPECT_EQ(Walked, Enumerated);
+  // Newest on top: the first peer's second window, the second peer's, the
+  // first peer's, then ours.
+  auto at = [&Walked](HWND W) { return std::find(Walked.begin(), Walked.end(), W) - Walked.begin(); };
+  ASSERT_LT(at(Parent), static_cast<long>(Walked.size()));
+  EXPECT_LT(at(Extra), at(Two));
+  EXPECT_LT(at(Two), at(One));
+  EXPECT_LT(at(One), at(Parent));
+  EXPECT_EQ(GetParent(One), nullptr);
+
+  // Raised, ours leads the walk; another process's window is found by its
+  // property on the way, as a second instance looks for the first.
+  ASSERT_TRUE(SetWindowPos(Parent, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  Walked = desktopChildren();
+  ASSERT_FALSE(Walked.empty());
+  EXPECT_EQ(Walked.front(), Parent);
+  HWND Marked = nullptr;
+  for (HWND W : Walked)
+    if (!Marked && GetProp(W, "Vidmora 1.0"))
+      Marked = W;
+  EXPECT_EQ(Marked, Two);
+
+  // A window whose process is gone drops out of the walk.
+  Second->kill();
+  Second->reap();
+  Walked = desktopChildren();
+  EXPECT_EQ(std::find(Walked.begin(), Walked.end(), Two), Walked.end());
+  EXPECT_NE(std::find(Walked.begin(), Walked.end(), One), Walked.end());
+}
+
 TEST_F(CrossProcessTest, PostsFromOneSenderArriveInOrder) {
   std::unique_ptr<Child> Peer;
   HWND W = startPeer(Peer, "ordered");

@@ -275,6 +275,44 @@ std::string order(const std::vector<std::pair<HWND, char>> &Names, HWND Parent =
   return Out;
 }
 
+// The desktop window is the screen, and its children are the top-level
+// windows in stacking order; a top-level window's parent stays none.
+TEST_F(GeometryTest, TheDesktopIsTheScreenAndItsChildrenAreTheTopLevelWindows) {
+  HWND Desktop = GetDesktopWindow();
+  ASSERT_NE(Desktop, nullptr);
+  EXPECT_TRUE(IsWindow(Desktop));
+  const RECT Screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  EXPECT_GT(Screen.right, 0);
+  RECT R{};
+  ASSERT_TRUE(GetWindowRect(Desktop, &R));
+  EXPECT_TRUE(EqualRect(&R, &Screen));
+  ASSERT_TRUE(GetClientRect(Desktop, &R));
+  EXPECT_TRUE(EqualRect(&R, &Screen));
+
+  HWND A = make(WS_POPUP, 0, 0, 1, 1), B = make(WS_POPUP, 0, 0, 1, 1), C = make(WS_POPUP, 0, 0, 1, 1);
+  HWND Owned = make(WS_POPUP, 0, 0, 1, 1, A);
+  HWND Child = make(WS_CHILD, 0, 0, 1, 1, B);
+  ASSERT_TRUE(SetWindowPos(A, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  ASSERT_TRUE(SetWindowPos(C, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  std::vector<std::pair<HWND, char>> Names = {{A, 'a'}, {B, 'b'}, {C, 'c'}, {Owned, 'o'}, {Child, 'x'}};
+  EXPECT_EQ(order(Names, Desktop), "caob");
+  EXPECT_EQ(order(Names, Desktop), order(Names));
+  EXPECT_EQ(GetTopWindow(Desktop), GetTopWindow(nullptr));
+  EXPECT_EQ(FindWindowEx(Desktop, nullptr, "GeometryWindow", nullptr), C);
+
+  // Parents and owners are what they were; only the ancestor chain ends at it.
+  EXPECT_EQ(GetParent(B), nullptr);
+  EXPECT_EQ(GetParent(Owned), A);
+  EXPECT_EQ(GetParent(Child), B);
+  EXPECT_EQ(GetAncestor(B, GA_PARENT), Desktop);
+  EXPECT_EQ(GetWindow(Desktop, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetWindow(Desktop, GW_OWNER), nullptr);
+  POINT P{5, 7};
+  ASSERT_TRUE(ClientToScreen(Desktop, &P));
+  EXPECT_EQ(P.x, 5);
+  EXPECT_EQ(P.y, 7);
+}
+
 TEST_F(GeometryTest, StackingOrderWithTopmostWindows) {
   struct Step {
     char Window;
