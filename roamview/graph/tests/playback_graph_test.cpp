@@ -5,6 +5,7 @@
 
 #include "platform/com/com.h"
 #include "platform/dshow/dshow.h"
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/testing/temp_root.h"
 #include "tools/testing/temp_machine_root.h"
 
@@ -82,6 +83,19 @@ TEST_F(PlaybackGraphTest, RunningFromTheEndStartsAgainAndStopRewindsAndPauses) {
   EXPECT_EQ(Graph.Stop(), 1);
   EXPECT_EQ(Graph.State(), State_Paused);
   EXPECT_DOUBLE_EQ(Graph.Position(), 0.0);
+}
+
+TEST_F(PlaybackGraphTest, TheClipPlaysItsSevenPictures) {
+  Graph.SetSource(5, 2);
+  ASSERT_EQ(Graph.Open("SAMPLE"), 1) << Graph.ErrorCode();
+  Graph.Hide(1, 1);
+  ASSERT_EQ(Graph.SeekAndRun(0, 0), 1);
+  // The player polls; so does this test, for at most ten seconds.
+  for (int Wait = 0; Wait < 1000 && Graph.Statistics().FramesDrawn < 7; ++Wait)
+    Sleep(10);
+  Sleep(200); // nothing more arrives after the last picture
+  EXPECT_EQ(Graph.Statistics().FramesDrawn, 7);
+  EXPECT_EQ(Graph.Statistics().FramesDropped, 0);
 }
 
 TEST_F(PlaybackGraphTest, AFileListWithoutAnyStarLoadsNothing) {
