@@ -2,6 +2,8 @@
 // them is registered.
 #include "roamview/graph/component_probe.h"
 
+#include "filters/madecfilt/madecfilt.h"
+#include "mvdecfilt/mvdecfilt.h"
 #include "netsrcfilt/netsrcfilt.h"
 
 #include "platform/com/com.h"
@@ -20,14 +22,16 @@ std::string suiteFolder(std::string Host) {
   return "Z:" + Host;
 }
 
-bool sourceFilterCreatable() {
+bool creatable(REFCLSID Class) {
   IBaseFilter *Filter = nullptr;
-  if (CoCreateInstance(CLSID_NetSourceFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+  if (CoCreateInstance(Class, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                        reinterpret_cast<void **>(&Filter)) != S_OK)
     return false;
   Filter->Release();
   return true;
 }
+
+bool sourceFilterCreatable() { return creatable(CLSID_NetSourceFilter); }
 
 class ComponentProbeTest : public ::testing::Test {
 protected:
@@ -41,10 +45,13 @@ protected:
 
 TEST_F(ComponentProbeTest, MissingClassIsRegisteredFromTheProgramFolder) {
   ASSERT_FALSE(sourceFilterCreatable());
-  // The decoders' files are not in this folder under the player's names:
-  // that leaves them missing without failing the probe.
+  ASSERT_FALSE(creatable(CLSID_MpegVideoDecoder));
+  ASSERT_FALSE(creatable(CLSID_MadecFilter));
   EXPECT_EQ(ProbeComponents(suiteFolder(BIN_FOLDER) + "\\"), 1);
   EXPECT_TRUE(sourceFilterCreatable());
+  // The decoders from the player's own copies of their files.
+  EXPECT_TRUE(creatable(CLSID_MpegVideoDecoder));
+  EXPECT_TRUE(creatable(CLSID_MadecFilter));
 }
 
 TEST_F(ComponentProbeTest, ARefusedRegistrationFailsTheProbe) {

@@ -3,6 +3,9 @@
 // restart at the end; failures leave it empty with their codes.
 #include "roamview/graph/playback_graph.h"
 
+#include "roamview/graph/component_probe.h"
+#include "roamview/graph/component_registration.h"
+
 #include "platform/com/com.h"
 #include "platform/dshow/dshow.h"
 #include "platform/kernel/kernel.h"
@@ -106,6 +109,21 @@ TEST_F(PlaybackGraphTest, AFileListWithoutAnyStarLoadsNothing) {
   EXPECT_EQ(Graph.SeekAndRun(0, 0), 0);
   EXPECT_EQ(Graph.SetRate(1.0), 0);
   EXPECT_EQ(Graph.Duration(), 0.0);
+}
+
+TEST_F(PlaybackGraphTest, ASourceFilterRegisteredByTheProbePlays) {
+  std::string Bin = BIN_FOLDER;
+  for (char &C : Bin)
+    if (C == '/')
+      C = '\\';
+  Bin = "Z:" + Bin;
+  ASSERT_EQ(RegisterComponentFile(Bin + "\\netsrcfilt.dll", 0), 0);
+  Graph.SetSource(5, 2);
+  EXPECT_EQ(Graph.Open("SAMPLE"), 0);
+  EXPECT_EQ(Graph.ErrorCode(), 8192);
+  ASSERT_EQ(ProbeComponents(Bin), 1);
+  Graph.SetSource(5, 2);
+  EXPECT_EQ(Graph.Open("SAMPLE"), 1) << Graph.ErrorCode();
 }
 
 TEST(FileListTest, EachPathEndsWithAStar) {
