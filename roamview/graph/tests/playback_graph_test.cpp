@@ -101,6 +101,31 @@ TEST_F(PlaybackGraphTest, TheClipPlaysItsSevenPictures) {
   EXPECT_EQ(Graph.Statistics().FramesDropped, 0);
 }
 
+TEST_F(PlaybackGraphTest, SoundAndChannelFollowTheirCalls) {
+  Graph.SetSource(5, 2);
+  ASSERT_EQ(Graph.Open("SAMPLE"), 1) << Graph.ErrorCode();
+  IBasicAudio *Audio = nullptr;
+  ASSERT_EQ(Graph.graph()->QueryInterface(IID_IBasicAudio, reinterpret_cast<void **>(&Audio)), S_OK);
+  LONG Volume = 1;
+  ASSERT_EQ(Audio->put_Volume(0), S_OK);
+  Graph.Hide(1, 0);
+  Audio->get_Volume(&Volume);
+  EXPECT_EQ(Volume, -10000);
+  Graph.Show(1, 0);
+  Audio->get_Volume(&Volume);
+  EXPECT_EQ(Volume, 0);
+  // A volume the user turned down is not touched by hiding.
+  Audio->put_Volume(-500);
+  Graph.Hide(1, 0);
+  Audio->get_Volume(&Volume);
+  EXPECT_EQ(Volume, -500);
+  Audio->Release();
+  for (int Channel : {1, 2, 0}) {
+    Graph.SetAudioChannel(Channel);
+    EXPECT_EQ(Graph.AudioChannel(), Channel);
+  }
+}
+
 TEST_F(PlaybackGraphTest, AFileListWithoutAnyStarLoadsNothing) {
   Graph.SetSource(1, 2);
   EXPECT_EQ(Graph.Open("C:\\Caps\\0001.MPG"), 0);
