@@ -6,7 +6,17 @@
 extern "C" {
 TAVISK_PLATFORM_API DWORD GetLastError(void);
 TAVISK_PLATFORM_API void SetLastError(DWORD Code);
+// The process's error mode: which failures the system would report in a
+// message box of its own. Nothing here shows one; the mode is kept so a
+// program's setting is seen by the rest of it. Returns the previous mode.
+TAVISK_PLATFORM_API UINT SetErrorMode(UINT Mode);
+TAVISK_PLATFORM_API UINT GetErrorMode(void);
 }
+
+#define SEM_FAILCRITICALERRORS 0x0001u
+#define SEM_NOGPFAULTERRORBOX 0x0002u
+#define SEM_NOALIGNMENTFAULTEXCEPT 0x0004u
+#define SEM_NOOPENFILEERRORBOX 0x8000u
 
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L

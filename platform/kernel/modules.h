@@ -20,6 +20,11 @@
 #define DLL_THREAD_ATTACH 2u
 #define DLL_THREAD_DETACH 3u
 
+// LoadLibraryEx flags. A library's own dependencies are found through the
+// folder it was built into, so the altered search path changes nothing.
+#define DONT_RESOLVE_DLL_REFERENCES 0x00000001u
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008u
+
 typedef BOOL(WINAPI *TAVISK_DLLMAIN)(HINSTANCE Instance, DWORD Reason, LPVOID Reserved);
 
 extern "C" {
