@@ -8,10 +8,6 @@
 
 namespace tvdeck {
 
-namespace {
-constexpr DWORD ViewerClientType = 1;
-} // namespace
-
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
@@ -33,23 +29,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   const WINDOWPLACEMENT Placement = windowPosOrDefault(App.m_Settings.WindowPos);
   SetWindowPlacement(&Placement);
 
-  SetProp(GetSafeHwnd(), "Vidmora 1.0", reinterpret_cast<HANDLE>(1));
-  DatabaseOpen = KavoDBInitialize(GetSafeHwnd(), ViewerClientType) == 0;
-  ICapgraph *Capgraph = App.capgraph().capgraph();
-  if (!Capgraph || Capgraph->InitCapgraph(GetSafeHwnd(), CAPGRAPH_CLIENT_VIEWER) != S_OK) {
-    App.apMessageBox(63513, 0);
-    ExitProcess(0);
-  }
-  App.m_bCanPreviewWhenRecording = App.apCanPreviewWhenRecording();
+  if (!View.CreateView(this))
+    return -1;
+  SetActiveView(&View);
   return 0;
 }
 
+// The view goes first: it leaves the graphs and the database while the
+// component is still bound.
 void CMainFrame::OnDestroy() {
-  CRerarApp &App = theDeck();
-  App.apReleaseCapgraph();
-  if (DatabaseOpen)
-    KavoDBClose(GetSafeHwnd());
-  DatabaseOpen = false;
+  if (View.GetSafeHwnd())
+    View.DestroyWindow();
+  theDeck().apReleaseCapgraph();
   CFrameWnd::OnDestroy();
 }
 

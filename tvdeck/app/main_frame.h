@@ -1,9 +1,9 @@
-// CMainFrame: the viewer's top-level window, made from resource 128. Here a
-// plain frame: it stands in for the view in what the start-up needs of it
-// (reading the command line, the database registration, the capture
-// component's client registration) until the view and the frame's own
-// handling arrive.
+// CMainFrame: the viewer's top-level window, made from resource 128. Its
+// client area is the view, which registers the viewer with the database and
+// the capture component and receives every command first.
 #pragma once
+
+#include "tvdeck/view/child_view.h"
 
 #include "platform/mfc/mfc.h"
 
@@ -20,7 +20,7 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
-  bool DatabaseOpen = false;
+  CChildView View;
 };
 
 } // namespace tvdeck

@@ -122,7 +122,7 @@ HICON CRerarApp::apLoadIcon(UINT Id) {
 DeckFlags CRerarApp::flags() const {
   DeckFlags F;
   F.CanPreviewWhenRecording = m_bCanPreviewWhenRecording;
-  F.RecRequested = m_bRecRequested;
+  F.RecRequested = m_bRecRequested || m_bRecording;
   F.RsvSoon = m_bRsvSoon;
   F.RsvStarting = m_bRsvStarting;
   F.RsvRecording = m_bRsvRecording;

@@ -100,6 +100,25 @@ public:
   // The settings, read by the constructor and written back by the view and the frame.
   ViewerSettings m_Settings;
 
+  // The viewer's state words, written by the view.
+  int m_nDeck = 0;             // 0 deck A (TV), 1 deck B (capsule)
+  bool m_bPlaying = false;     // the active deck's graph runs
+  bool m_bRecording = false;   // a recording runs or was handed over
+  bool m_bTVStarted = false;   // vwStartTV ran and vwExitTV has not
+  bool m_bTuned = false;       // the last SetTVChannel succeeded
+  bool m_bRetuneChannel = false;
+  bool m_bDBOpen = false;      // the view is registered with the database
+  bool m_bCompact = false;
+  DWORD m_dwChannel = 0;       // database channel ID shown on deck A
+  DWORD m_dwPrevChannel = 0;
+  DWORD m_dwTapeID = 0;        // the tape of deck B
+  DWORD m_dwRecTapeID = 0;
+  DWORD m_nTVAudioMode = 0;    // the sound mode of TV
+  std::string m_strLastChannel;
+  HWND m_hGraphOwner = nullptr;  // owns the graphs and receives their notices
+  HWND m_hVideoParent = nullptr; // hosts the picture
+  int apRegion() const { return Region; }
+
 protected:
   afx_msg void OnAppAbout();
   afx_msg void OnQualityStandard();

@@ -91,7 +91,7 @@ TEST_F(DeckStartup, TheFirstViewerBindsTheComponentHoldsItsMutexesAndRegistersWi
       CloseHandle(Held);
   }
 
-  // The capture component of the model knows the frame as the viewer's window.
+  // The capture component of the model knows the frame's view as the viewer's window.
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   {
     tvdeck::TraceWriter Trace;
@@ -100,7 +100,9 @@ TEST_F(DeckStartup, TheFirstViewerBindsTheComponentHoldsItsMutexesAndRegistersWi
     EXPECT_TRUE(Component.currentComponent());
     HWND Known = nullptr;
     EXPECT_EQ(Component.capgraph()->get_Hwnd(&Known, CAPGRAPH_CLIENT_VIEWER), S_OK);
-    EXPECT_EQ(Known, Frame);
+    // The frame's view is the viewer's client window.
+    EXPECT_EQ(Known, GetDlgItem(Frame, 0xE900));
+    EXPECT_NE(Known, nullptr);
   }
   CoUninitialize();
 

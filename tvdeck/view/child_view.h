@@ -1,0 +1,153 @@
+// CChildView: the client window of the viewer's frame and the place where
+// every command of the menus, panels and remote control, every notice of the
+// other programs and every timer of the viewer is handled. It registers the
+// viewer with the capture component (as its viewer client) and with the
+// recordings database, owns the video window that live TV is drawn into,
+// and keeps the words that decide what a command may do.
+//
+// Deck A shows live TV: the view builds the capture component's TV graph
+// (taking it over from a window that holds it), starts the preview in the
+// video window and tunes channels, inputs and sound. Used on the viewer's
+// user-interface thread only.
+#pragma once
+
+#include "tvdeck/view/three_digit_entry.h"
+
+#include "platform/mfc/mfc.h"
+
+#include <cstdint>
+
+namespace tvdeck {
+
+class CRerarApp;
+
+// The video window's place in the view: a full standard picture.
+inline constexpr int VideoLeft = 8, VideoTop = 8, VideoWidth = 640, VideoHeight = 480;
+
+// The window live TV is drawn into. The renderer draws each picture where
+// the window shows the colour key, so the window paints itself in the key.
+class CVideoWnd : public CWnd {
+public:
+  void setKey(COLORREF Colour) { Key = Colour; }
+
+protected:
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC *pDC);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  COLORREF Key = 0;
+};
+
+class CChildView : public CWnd {
+public:
+  CChildView();
+  ~CChildView() override;
+
+  // Made as the frame's view (AFX_IDW_PANE_FIRST).
+  BOOL CreateView(CWnd *Frame);
+
+  // Deck A free for the user: no recording word and not deck B.
+  bool vwIsTVOperable() const;
+
+  // Live TV.
+  HRESULT CreateTVGraph(HWND Owner);
+  HRESULT vwStartTV(HWND Video, HWND Owner, RECT Rect);
+  HRESULT vwExitTV();
+  // Builds and starts TV in the video window; a failure leaves no graph.
+  HRESULT vwStandardStartTV();
+
+  // Channels. 1 when tuning was attempted, 0 when refused.
+  int vwTuneChannel(DWORD Channel);
+  int vwTuneListEntry(int Index);
+  void vwShowChannel(bool Update, int Code);
+
+  HWND videoWindow() const { return Video.GetSafeHwnd(); }
+  // The channel caption the deck A strip would show.
+  const std::string &channelCaption() const { return ChannelCaption; }
+
+protected:
+  BOOL PreCreateWindow(CREATESTRUCT &cs) override;
+  int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+  void OnDestroy() override;
+  void OnTimer(UINT_PTR nIDEvent) override;
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC *pDC);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+
+  afx_msg LRESULT OnIgnored(WPARAM, LPARAM);
+  afx_msg LRESULT OnStripTime(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnKavoBroadcast(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDeckSwitchReady(WPARAM, LPARAM);
+  afx_msg LRESULT OnSessionConnectionChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDisplayMode(WPARAM wParam, LPARAM lParam);
+
+  afx_msg LRESULT OnChannelUpMsg(WPARAM, LPARAM);
+  afx_msg LRESULT OnChannelDownMsg(WPARAM, LPARAM);
+  afx_msg LRESULT OnTuneKeyMsg(WPARAM wParam, LPARAM);
+  afx_msg LRESULT OnTuneListEntryMsg(WPARAM wParam, LPARAM);
+  afx_msg LRESULT OnTuneChannel(WPARAM wParam, LPARAM);
+  afx_msg LRESULT On3DigitChNum(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPanelChannel(WPARAM wParam, LPARAM);
+
+  afx_msg void OnChannelUp();
+  afx_msg void OnChannelDown();
+  afx_msg void OnUpdateChannelStep(CCmdUI *pCmdUI);
+  afx_msg void OnChannelKey(UINT nID);
+  afx_msg void On3DigitCommitKey();
+  afx_msg void On3DigitZeroKey();
+  afx_msg void OnPreviousChannel();
+  afx_msg void OnInputKey();
+  afx_msg void OnAudioCycle();
+  afx_msg void OnMouseWheelToggle();
+  afx_msg void OnNotice63503();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void vwRegisterDBClient();
+  void vwCloseDBClient();
+  void vwAfterCreate();
+  void vwStartInitialDeck();
+  void vwShowInitialChannel();
+  void vwShowRefusal();
+  void vwSetDisplayMode(int Mode);
+  void vwSelectChannelKey(int Key);
+  void stepChannel(bool Up);
+  void vwCheckTVAudioMode();
+  DWORD vwMapTVAudioMode(DWORD Mode) const;
+  void vwSaveTVAudioMode(DWORD Mode);
+  bool vwIsValidAudioMode(DWORD Mode) const;
+  void armTimer(UINT_PTR Id, UINT Period, UINT_PTR &Member);
+  void killTimer(UINT_PTR &Member);
+  void placeVideoWindow();
+
+  CVideoWnd Video;
+  ThreeDigitEntry Digits;
+  std::string ChannelCaption;
+  std::string StripTitle;
+  int DisplayMode = 0;
+
+  // The view's own words.
+  bool m_bStartDone = false;
+  bool m_bTVLocked = false;
+  bool m_bSuspended = false;
+  bool m_bDeckSwitchReady = true;
+  bool m_bInputSelected = false;
+  bool m_bSettingsOpen = false;
+  DWORD m_nAppliedAudioMode = 0;
+
+  // Timer ids, 0 while not armed.
+  UINT_PTR m_nAudioModeTimer = 0;
+  UINT_PTR m_n3DigitTimer = 0;
+  UINT_PTR m_nKeepAwakeTimer = 0;
+  UINT_PTR m_nRecordableTimer = 0;
+  UINT_PTR m_nFilmTimer = 0;
+  UINT_PTR m_nRecEndTimer = 0;
+  UINT_PTR m_nRecStopTimer = 0;
+  UINT_PTR m_nRecReqTimer = 0;
+  UINT_PTR m_nWaitRMTimer = 0;
+  UINT_PTR m_nFullScreenChannelTimer = 0;
+};
+
+} // namespace tvdeck
