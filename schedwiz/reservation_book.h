@@ -57,6 +57,8 @@ public:
 
   int LoadAll();
   int ToEntry(const ReserveInfo &Record, ReservationEntry &Entry);
+  // Stores the state as a new tape and reservation; on any failure nothing
+  // it made is left behind.
   DWORD SaveNew();
   DWORD Modify(uint32_t ReservationId);
   DWORD Delete(uint32_t ReservationId);

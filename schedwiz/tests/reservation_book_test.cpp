@@ -168,6 +168,21 @@ TEST_F(ReservationBookTest, ASaveTheDatabaseRefusesLeavesNoTape) {
   ASSERT_EQ(Book->LoadAll(), 0);
 }
 
+TEST_F(ReservationBookTest, ARefusedMarginTakesBackTheReservationAndItsTape) {
+  State.title = "Margin too long";
+  propose(at(3, 20, 0), at(3, 21, 0));
+  State.startMargin = 1000; // more than the database keeps
+  const DWORD Code = Book->SaveNew();
+  EXPECT_NE(Code, 0u);
+  ASSERT_NE(Book->lastReservationId(), 0u);
+  ReserveInfo *R = nullptr;
+  EXPECT_NE(KavoGetReserveInfo(Db, Book->lastReservationId(), &R), 0u) << "no reservation left behind";
+  if (R)
+    KavoFreeReserve(Db, R);
+  EXPECT_EQ(tapeName(Book->lastTapeId()), "<none>") << "nor its tape";
+  EXPECT_EQ(Book->LoadAll(), 0);
+}
+
 TEST_F(ReservationBookTest, EveryStoredReservationIsChecked) {
   // A folder holds 100 reservations; the others go to a second one.
   DWORD Folder = 0, Cabinet = 0;
