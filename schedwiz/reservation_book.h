@@ -78,6 +78,8 @@ public:
   static std::string KeepCaptionOfDays(int64_t Days);
 
   const std::vector<ReservationEntry> &allReservations() const { return All; }
+  // The list a page fills marks each entry's row in it.
+  std::vector<ReservationEntry> &allReservations() { return All; }
   const std::vector<ReservationEntry> &conflicts() const { return Conflicts; }
   bool imminentConflict() const { return Imminent; }
   uint32_t lastTapeId() const { return LastTapeId; }

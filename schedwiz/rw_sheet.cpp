@@ -5,6 +5,7 @@
 #include "schedwiz/wizard_text.h"
 
 #include "lookup/qualtab/qualtab.h"
+#include "platform/comctl/comctl.h"
 #include "platform/shell/help.h"
 #include "vaultdb/vaultdb.h"
 
@@ -58,6 +59,9 @@ CRwSheet::~CRwSheet() {
 }
 
 bool CRwSheet::Prepare() {
+  // The pages' lists, date pickers, up-down controls and sliders.
+  INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+  InitCommonControlsEx(&Classes);
   HMODULE From = textModule() ? textModule() : AfxGetResourceHandle();
   Icon = LoadIcon(From, MAKEINTRESOURCE(res::WizardIcon));
   const int Country = QualtabGetCountryCode();

@@ -53,6 +53,8 @@ public:
   void ShiftDayMask();
   bool LoadReservationById();
 
+  // The mode the call's letter named (6 when the mode page chooses it).
+  uint32_t calledMode() const { return ParseModeLetter(Call.ModeText); }
   WizardState &state() { return State; }
   ReservationBook &book() { return *Book; }
   CChannelList &channels() { return Channels; }

@@ -67,7 +67,6 @@ BOOL CModeSelect::OnWizardFinish() {
 
 // ---- The pages of the second part ---------------------------------------------------------
 
-CReserveSelect::CReserveSelect(CRwSheet &Sheet) : CWizPage(Sheet, res::SelectPage) {}
 CNewReserve1::CNewReserve1(CRwSheet &Sheet) : CWizPage(Sheet, res::StartPage) {}
 CNewReserve2::CNewReserve2(CRwSheet &Sheet) : CWizPage(Sheet, res::EndPage) {}
 CNewReserve3::CNewReserve3(CRwSheet &Sheet) : CWizPage(Sheet, res::RepeatPage) {}

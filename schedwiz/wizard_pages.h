@@ -44,11 +44,33 @@ private:
   uint32_t Chosen = 0;
 };
 
-// The pages the second part fills; here they keep their templates only.
+// The list of stored reservations, one row each; Next loads the chosen one
+// into the state for the pages after it.
 class CReserveSelect : public CWizPage {
 public:
   explicit CReserveSelect(CRwSheet &Sheet);
+  bool chosen() const { return Chosen; }
+  int chosenRow() const { return ChosenRow; }
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
+  afx_msg LRESULT OnNothingToChoose(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void setButtons(bool RowHit);
+  void fillList();
+  HWND list() const;
+
+  bool Chosen = false;
+  int ChosenRow = -1;
+  bool EmptyNoticePending = false;
 };
+
+// The pages the second part fills; here they keep their templates only.
 class CNewReserve1 : public CWizPage {
 public:
   explicit CNewReserve1(CRwSheet &Sheet);
