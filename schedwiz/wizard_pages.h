@@ -4,6 +4,8 @@
 // end, move and extension pages).
 #pragma once
 
+#include "schedwiz/wiz_time.h"
+
 #include "platform/mfc/mfc.h"
 
 namespace schedwiz {
@@ -71,9 +73,41 @@ private:
 };
 
 // The pages the second part fills; here they keep their templates only.
+// When the programme starts and where it comes from: date, hour and minute
+// (a 12-hour clock in region 1, late-night hours to 29 in Japan), the
+// channel, and a start margin.
 class CNewReserve1 : public CWizPage {
 public:
   explicit CNewReserve1(CRwSheet &Sheet);
+  // The start the controls give (12-hour values turned to 24), seconds 0.
+  WizTime shownStart() const;
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
+  afx_msg LRESULT OnSpinScroll(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void enableMarginGroup(bool Enable);
+  void chooseChannel();
+  void showStart();
+  void showMargin();
+  void updateRecordingStart();
+  void showClockNote();
+  void hourLeft();
+  void minuteLeft();
+  void hourScrolled();
+  int hourMaximum() const;
+
+  uint16_t ShownHour = 0;
+  bool Am = true;
+  bool Margin = false;
 };
 class CNewReserve2 : public CWizPage {
 public:
