@@ -132,13 +132,16 @@ TEST_F(SelectPageTest, ReservationsTooCloseToTheirStartOrEndStayOnThePage) {
       {"E", -60, 5, "This reservation is recording and ends in less than 5 minutes."},
       {"E", -60, 6, nullptr},
   };
+  loadChannels();
+  const DWORD Code = DWORD(Channels.entries()[0].Code); // named by its alias "Station A"
   int Day = 10;
   for (const Case &C : Cases) {
     SCOPED_TRACE(std::string(C.Mode) + " " + std::to_string(C.StartMinute) + ".." + std::to_string(C.EndMinute));
     ++Day;
     setClock(WizTime{2026, 3, Day, 10, 0, 0});
     const int64_t Noon = civilSeconds(WizTime{2026, 3, Day, 12, 0, 0});
-    const DWORD Id = storeDirect(fromCivil(Noon + C.StartMinute * 60), fromCivil(Noon + C.EndMinute * 60));
+    const DWORD Id =
+        storeDirect(fromCivil(Noon + C.StartMinute * 60), fromCivil(Noon + C.EndMinute * 60), 0, 0, "", Code, "Station A");
     ASSERT_NE(Id, 0u);
     setClock(WizTime{2026, 3, Day, 12, 0, 0});
     tavisk::kernel::takeShownMessageBoxes();
