@@ -48,6 +48,7 @@ public:
   void SetExtraButtonText(const char *Text);
   void EnableExtraButton(bool Enable);
   void ApplyDialogFont(HWND Window);
+  HFONT dialogFont() const { return Font; }
   std::string CabinetName(uint32_t Cabinet);
   void SetSpaceCabinet(uint32_t Cabinet);
   void ShiftDayMask();

@@ -109,9 +109,43 @@ private:
   bool Am = true;
   bool Margin = false;
 };
+// When the programme ends, an end margin, the quality and the cabinet; the
+// length, the room it needs and every cabinet's free room.
 class CNewReserve2 : public CWizPage {
 public:
   explicit CNewReserve2(CRwSheet &Sheet);
+  float roomNeeded() const { return Needed; }
+  float roomFree() const { return Free; }
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg LRESULT OnSpinScroll(WPARAM, LPARAM);
+  afx_msg LRESULT OnRecompute(WPARAM, LPARAM);
+  afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  WizTime editedEnd() const;
+  void showEnd();
+  void adjustEnd(int PreviousHour);
+  void recompute();
+  void fillCabinets(bool Initial);
+  void showEndMargin();
+  void updateRecordingEnd();
+  void enableMarginGroup(bool Enable);
+  void editChanged(int PreviousHour);
+  // Next's steps after the room check; false: stay.
+  bool takeEnd();
+
+  uint32_t Quality = 0;
+  uint16_t ShownHour = 0;
+  bool Am = true;
+  bool Margin = false;
+  float Needed = 0, Free = 0;
 };
 class CNewReserve3 : public CWizPage {
 public:
