@@ -67,7 +67,6 @@ BOOL CModeSelect::OnWizardFinish() {
 
 // ---- The pages of the second part ---------------------------------------------------------
 
-CNewReserve3::CNewReserve3(CRwSheet &Sheet) : CWizPage(Sheet, res::RepeatPage) {}
 CConfirmReserve::CConfirmReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ConfirmPage) {}
 CEndReserveWiz::CEndReserveWiz(CRwSheet &Sheet) : CWizPage(Sheet, res::FinishPage) {}
 CMoveReserve::CMoveReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::MovePage) {}

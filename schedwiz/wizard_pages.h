@@ -5,6 +5,7 @@
 #pragma once
 
 #include "schedwiz/wiz_time.h"
+#include "schedwiz/wizard_state.h"
 
 #include "platform/mfc/mfc.h"
 
@@ -147,9 +148,33 @@ private:
   bool Margin = false;
   float Needed = 0, Free = 0;
 };
+// Once, every day or on chosen weekdays (Monday in bit 0 of the mask), the
+// title, the keep period and the memo.
 class CNewReserve3 : public CWizPage {
 public:
   explicit CNewReserve3(CRwSheet &Sheet);
+  uint32_t shownRepeat() const { return Repeat; }
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void showRepeat(uint32_t Type);
+  // One of the three radio buttons, whoever checked the others.
+  void checkRadio(uint32_t Type);
+  void enableDays(bool Enable);
+  void markStartDay();
+  void updateButtons();
+  void showDefaultTitle();
+
+  uint32_t Repeat = RepeatOnce;
+  bool HadTitle = false;
 };
 class CConfirmReserve : public CWizPage {
 public:
