@@ -75,6 +75,9 @@ private:
   bool registerWindow();
   void listCabinets();
   void createExtraButton();
+  // Shows the reservation a programme file gave and does what the user
+  // chose; false refuses the window (stored, given up, or a failed store).
+  bool offerToStoreAtOnce();
 
   WizardCall Call;
   WizardState State;

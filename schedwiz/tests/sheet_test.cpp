@@ -224,6 +224,8 @@ TEST_F(WizardSheetTest, AProgrammeFileStartsANewReservation) {
   DWORD Written = 0;
   WriteFile(F, Text.data(), DWORD(Text.size()), &Written, nullptr);
   CloseHandle(F);
+  // The information dialog comes first; its third button opens the pages.
+  uit::queueDialogDriver(res::InfoDialog, [](HWND Info) { click(Info, res::InfoEditButton); });
   Seen S;
   EXPECT_EQ(run("N", "C:\\news", S), IDCANCEL);
   EXPECT_EQ(S.Active, 1) << "the first page after the mode page";
