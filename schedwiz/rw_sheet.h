@@ -56,6 +56,11 @@ public:
 
   // The mode the call's letter named (6 when the mode page chooses it).
   uint32_t calledMode() const { return ParseModeLetter(Call.ModeText); }
+  // Another pass in the same sheet behaves as a wizard opened bare.
+  void ForgetCall() {
+    Call = WizardCall{};
+    State.directStart = State.argumentApplied = false;
+  }
   WizardState &state() { return State; }
   ReservationBook &book() { return *Book; }
   CChannelList &channels() { return Channels; }

@@ -176,16 +176,36 @@ private:
   uint32_t Repeat = RepeatOnce;
   bool HadTitle = false;
 };
+// The reservation as it will be stored; Next does what the mode asks.
 class CConfirmReserve : public CWizPage {
 public:
   explicit CConfirmReserve(CRwSheet &Sheet);
+
+protected:
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
+  BOOL OnWizardFinish() override;
+  afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void showReservation();
+  // The refused Next: the programme times back as the pages edit them.
+  void restoreTimes();
+  DWORD act();
 };
+// What was done, and (when the mode page came first) another pass.
 class CEndReserveWiz : public CWizPage {
 public:
   explicit CEndReserveWiz(CRwSheet &Sheet);
 
 protected:
   BOOL OnSetActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void anotherReservation();
 };
 class CMoveReserve : public CWizPage {
 public:
