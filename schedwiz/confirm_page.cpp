@@ -5,6 +5,7 @@
 
 #include "schedwiz/res/resource_ids.h"
 #include "schedwiz/rw_sheet.h"
+#include "schedwiz/schedule_warn_dlg.h"
 #include "schedwiz/wizard_text.h"
 
 #include "common/registry_key.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char *WizardKey = "Software\\Corvane Corporation\\Tavisk\\Schedwiz";
 constexpr UINT WM_EXTRA_BUTTON = 1788;
+constexpr UINT WM_CHECK_SCHEDULERS = 0x6FD;
 constexpr UINT DateTimeFormat = 3111, StartMarginFormat = 3119, EndMarginFormat = 3120, ExtraText = 3297;
 constexpr UINT MsgStarted = 3205, MsgStartsSoon = 3198, MsgStartsTooSoon = 3166, MsgGone = 3167, MsgOverlap = 3200;
 constexpr UINT OnceText = 3237, DailyText = 3238, WeeklyText = 3239, MondayCaption = 3240;
@@ -50,6 +52,7 @@ std::string repeatText(uint32_t Repeat, uint32_t Mask) {
 
 BEGIN_MESSAGE_MAP(CConfirmReserve, CWizPage)
   ON_MESSAGE(WM_EXTRA_BUTTON, &CConfirmReserve::OnExtraButton)
+  ON_MESSAGE(WM_CHECK_SCHEDULERS, &CConfirmReserve::OnCheckSchedulers)
 END_MESSAGE_MAP()
 
 CConfirmReserve::CConfirmReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ConfirmPage) {}
@@ -68,7 +71,16 @@ BOOL CConfirmReserve::OnSetActive() {
     }
   }
   showReservation();
+  // Other programs that wake the computer are named once the page is up.
+  if (State.mode != ModeDelete)
+    ::PostMessage(m_hWnd, WM_CHECK_SCHEDULERS, 0, 0);
   return CPropertyPage::OnSetActive();
+}
+
+LRESULT CConfirmReserve::OnCheckSchedulers(WPARAM, LPARAM) {
+  CScheduleWarnDlg Warning(this);
+  Warning.Show(true);
+  return 0;
 }
 
 void CConfirmReserve::showReservation() {

@@ -187,6 +187,7 @@ protected:
   LRESULT OnWizardBack() override;
   BOOL OnWizardFinish() override;
   afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  afx_msg LRESULT OnCheckSchedulers(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
 private:

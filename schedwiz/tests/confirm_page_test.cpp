@@ -100,6 +100,30 @@ TEST_F(ConfirmPageTest, ThroughTheModePageAnotherReservationStartsAFreshPass) {
   EXPECT_EQ(Book->allReservations().size(), 1u);
 }
 
+TEST_F(ConfirmPageTest, AnotherWakeUpTimerIsNamedOnceThePageIsShown) {
+  CRegistryKey Timer;
+  ASSERT_EQ(Timer.Create(HKEY_CURRENT_USER, "Software\\Corvane Corporation\\Orvo Tappel\\Timer"), ERROR_SUCCESS);
+  for (auto [Name, Value] : {std::pair{"TimerMode", 1}, {"WeekFlag", 0}, {"Year", 2026}, {"Month", 3}, {"Day", 4},
+                             {"Hour", 6}, {"Minute", 30}})
+    Timer.WriteDword(Name, DWORD(Value));
+  Timer.Close();
+  bool Warned = false;
+  uit::queueDialogDriver(res::ScheduleWarnDialog, [&](HWND Dialog) {
+    Warned = true;
+    click(Dialog, IDOK);
+  });
+  Seen S;
+  run("N", nullptr, S, [&](HWND Sheet) {
+    next(Sheet);
+    next(Sheet);
+    next(Sheet);
+    EXPECT_EQ(sheet().GetActiveIndex(), 4);
+    EXPECT_TRUE(Warned);
+    click(Sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(S.Ran);
+}
+
 TEST_F(ConfirmPageTest, MarginsPastTwelveHoursComeOffTheEndMargin) {
   // After a 12:10 PM start with a 5-minute margin: an end of 12 AM is 11 h
   // 50 min (25 minutes over with a 30-minute end margin), 12:10 AM is 12 h.
