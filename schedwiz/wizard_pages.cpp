@@ -68,7 +68,6 @@ BOOL CModeSelect::OnWizardFinish() {
 // ---- The pages of the second part ---------------------------------------------------------
 
 CEndReserveWiz::CEndReserveWiz(CRwSheet &Sheet) : CWizPage(Sheet, res::FinishPage) {}
-CMoveReserve::CMoveReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::MovePage) {}
 CExtensionReserve::CExtensionReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ExtendPage) {}
 
 BOOL CEndReserveWiz::OnSetActive() {

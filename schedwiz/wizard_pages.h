@@ -208,9 +208,33 @@ protected:
 private:
   void anotherReservation();
 };
+// Moves the chosen reservation up to two hours either way, its length kept.
 class CMoveReserve : public CWizPage {
 public:
   explicit CMoveReserve(CRwSheet &Sheet);
+  bool valid() const { return Valid; }
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg LRESULT OnSlider(WPARAM, LPARAM);
+  afx_msg LRESULT OnSpinScroll(WPARAM, LPARAM);
+  afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void show();
+  void readEdits();
+  bool check();
+
+  WizTime Base;
+  bool Valid = true;
+  uint16_t ShownHour = 0;
+  bool Am = true;
 };
 class CExtensionReserve : public CWizPage {
 public:
