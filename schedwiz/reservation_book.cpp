@@ -193,7 +193,13 @@ DWORD ReservationBook::SaveNew() {
     Delete(Id);
     return ErrorAreaNotGotten;
   }
-  return KavoSetReserveMargin(Db, Id, State.startMargin, State.endMargin);
+  // A refused margin must not leave a reservation behind that the caller
+  // was told failed: take it back with its tape.
+  if ((Code = KavoSetReserveMargin(Db, Id, State.startMargin, State.endMargin)) != 0) {
+    Delete(Id);
+    return Code;
+  }
+  return 0;
 }
 
 DWORD ReservationBook::Modify(uint32_t ReservationId) {

@@ -57,6 +57,8 @@ public:
 
   int LoadAll();
   int ToEntry(const ReserveInfo &Record, ReservationEntry &Entry);
+  // Stores the state as a new tape and reservation; on any failure nothing
+  // it made is left behind.
   DWORD SaveNew();
   DWORD Modify(uint32_t ReservationId);
   DWORD Delete(uint32_t ReservationId);
@@ -76,6 +78,8 @@ public:
   static std::string KeepCaptionOfDays(int64_t Days);
 
   const std::vector<ReservationEntry> &allReservations() const { return All; }
+  // The list a page fills marks each entry's row in it.
+  std::vector<ReservationEntry> &allReservations() { return All; }
   const std::vector<ReservationEntry> &conflicts() const { return Conflicts; }
   bool imminentConflict() const { return Imminent; }
   uint32_t lastTapeId() const { return LastTapeId; }

@@ -1,10 +1,12 @@
 #include "schedwiz/rw_sheet.h"
 
 #include "schedwiz/programme_file.h"
+#include "schedwiz/reserve_info_dlg.h"
 #include "schedwiz/res/resource_ids.h"
 #include "schedwiz/wizard_text.h"
 
 #include "lookup/qualtab/qualtab.h"
+#include "platform/comctl/comctl.h"
 #include "platform/shell/help.h"
 #include "vaultdb/vaultdb.h"
 
@@ -58,6 +60,9 @@ CRwSheet::~CRwSheet() {
 }
 
 bool CRwSheet::Prepare() {
+  // The pages' lists, date pickers, up-down controls and sliders.
+  INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+  InitCommonControlsEx(&Classes);
   HMODULE From = textModule() ? textModule() : AfxGetResourceHandle();
   Icon = LoadIcon(From, MAKEINTRESOURCE(res::WizardIcon));
   const int Country = QualtabGetCountryCode();
@@ -260,12 +265,14 @@ bool CRwSheet::registerWindow() {
     switch (ParseModeLetter(Call.ModeText)) {
     case ModeNew: {
       const ImportOutcome Got = ImportProgrammeFile(Call.Argument, State, Channels);
-      if (!Got.Ok)
+      if (!Got.Ok) {
         ShowText(ImportMessageText(Got.Message));
-      // The reservation information dialog that offers to store the
-      // programme at once comes with the pages; until then the wizard opens
-      // its pages with the programme filled in.
-      State.argumentApplied = Got.Ok;
+        break;
+      }
+      State.argumentApplied = true;
+      ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      if (!offerToStoreAtOnce())
+        return false;
       break;
     }
     case ModeChange:
@@ -280,6 +287,21 @@ bool CRwSheet::registerWindow() {
     }
   }
   return true;
+}
+
+bool CRwSheet::offerToStoreAtOnce() {
+  CReserveInfoDlg Info(*this);
+  Info.DoModal();
+  switch (Info.choice()) {
+  case InfoStore:
+    if (const DWORD Code = Book->SaveNew(); Code != 0)
+      ShowText(SaveErrorText(Code, ModeNew));
+    return false;
+  case InfoGiveUp:
+    return false;
+  default:
+    return true; // on to the pages with the programme filled in
+  }
 }
 
 bool CRwSheet::LoadReservationById() {

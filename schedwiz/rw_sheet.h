@@ -48,11 +48,19 @@ public:
   void SetExtraButtonText(const char *Text);
   void EnableExtraButton(bool Enable);
   void ApplyDialogFont(HWND Window);
+  HFONT dialogFont() const { return Font; }
   std::string CabinetName(uint32_t Cabinet);
   void SetSpaceCabinet(uint32_t Cabinet);
   void ShiftDayMask();
   bool LoadReservationById();
 
+  // The mode the call's letter named (6 when the mode page chooses it).
+  uint32_t calledMode() const { return ParseModeLetter(Call.ModeText); }
+  // Another pass in the same sheet behaves as a wizard opened bare.
+  void ForgetCall() {
+    Call = WizardCall{};
+    State.directStart = State.argumentApplied = false;
+  }
   WizardState &state() { return State; }
   ReservationBook &book() { return *Book; }
   CChannelList &channels() { return Channels; }
@@ -72,6 +80,9 @@ private:
   bool registerWindow();
   void listCabinets();
   void createExtraButton();
+  // Shows the reservation a programme file gave and does what the user
+  // chose; false refuses the window (stored, given up, or a failed store).
+  bool offerToStoreAtOnce();
 
   WizardCall Call;
   WizardState State;

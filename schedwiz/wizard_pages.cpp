@@ -67,18 +67,57 @@ BOOL CModeSelect::OnWizardFinish() {
 
 // ---- The pages of the second part ---------------------------------------------------------
 
-CReserveSelect::CReserveSelect(CRwSheet &Sheet) : CWizPage(Sheet, res::SelectPage) {}
-CNewReserve1::CNewReserve1(CRwSheet &Sheet) : CWizPage(Sheet, res::StartPage) {}
-CNewReserve2::CNewReserve2(CRwSheet &Sheet) : CWizPage(Sheet, res::EndPage) {}
-CNewReserve3::CNewReserve3(CRwSheet &Sheet) : CWizPage(Sheet, res::RepeatPage) {}
-CConfirmReserve::CConfirmReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ConfirmPage) {}
 CEndReserveWiz::CEndReserveWiz(CRwSheet &Sheet) : CWizPage(Sheet, res::FinishPage) {}
-CMoveReserve::CMoveReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::MovePage) {}
 CExtensionReserve::CExtensionReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ExtendPage) {}
 
 BOOL CEndReserveWiz::OnSetActive() {
-  Sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+  const WizardState &State = Sheet.state();
+  Sheet.SetWizardButtons(PSWIZB_FINISH);
+  ::EnableWindow(::GetDlgItem(Sheet.GetSafeHwnd(), IDCANCEL), FALSE);
+  Sheet.EnableExtraButton(false);
+  Sheet.SetExtraButtonText(wizText(3297).c_str());
+  UINT Done = 0;
+  switch (State.mode) {
+  case ModeNew: Done = 3247; break;
+  case ModeChange: Done = 3248; break;
+  case ModeMove: Done = 3249; break;
+  case ModeExtend: Done = 3250; break;
+  case ModeDelete: Done = 3251; break;
+  case ModeView: Done = 3252; break;
+  default: break;
+  }
+  ::SetDlgItemText(m_hWnd, res::FinishText, Done ? wizText(Done).c_str() : "");
+  const bool Ended = State.mode == ModeExtend && civilSeconds(State.end) < civilSeconds(localNow());
+  ::SetDlgItemText(m_hWnd, res::FinishNote, Ended ? wizText(3236).c_str() : "");
+  ::ShowWindow(::GetDlgItem(m_hWnd, res::FinishAnother), Sheet.calledMode() == ModeChoose ? SW_SHOW : SW_HIDE);
   return CPropertyPage::OnSetActive();
+}
+
+BOOL CEndReserveWiz::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == res::FinishAnother && HIWORD(wParam) == BN_CLICKED) {
+    anotherReservation();
+    return TRUE;
+  }
+  return CWizPage::OnCommand(wParam, lParam);
+}
+
+void CEndReserveWiz::anotherReservation() {
+  Sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH);
+  Sheet.SetExtraButtonText(wizText(3297).c_str());
+  Sheet.ForgetCall();
+  WizardState &State = Sheet.state();
+  WizTime Start = fromCivil(civilSeconds(localNow()) + 300);
+  Start.Second = 0;
+  State.start = Start;
+  State.memo.clear();
+  State.title.clear();
+  State.chosenCabinet = State.defaultCabinet;
+  State.keepPeriod = State.keepPeriodCaptions.empty() ? std::string() : State.keepPeriodCaptions.front();
+  State.channelName = State.channelNames.empty() ? std::string() : State.channelNames.front();
+  State.moveMinutes = State.extendMinutes = 0;
+  State.startMargin = State.endMargin = 0;
+  ::EnableWindow(::GetDlgItem(Sheet.GetSafeHwnd(), IDCANCEL), TRUE);
+  Sheet.SetActivePage(0);
 }
 
 } // namespace schedwiz

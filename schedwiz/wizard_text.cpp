@@ -72,4 +72,50 @@ std::string formatText(const std::string &Pattern, std::initializer_list<TextArg
   return Out;
 }
 
+namespace {
+
+UINT resultTextId(DWORD Code) {
+  if (Code == 1003)
+    return 3230;
+  if (Code >= 1004 && Code <= 1024)
+    return 3209 + UINT(Code - 1004);
+  if (Code == 11001 || Code == 11003)
+    return 3211;
+  if (Code == 11002)
+    return 3212;
+  if (Code >= 4001 && Code <= 4011)
+    return 3179 + UINT(Code - 4001);
+  if (Code >= 4013 && Code <= 4018)
+    return 3190 + UINT(Code - 4013);
+  if (Code == 4019 || Code == 4024)
+    return 3202;
+  if (Code >= 4020 && Code <= 4022)
+    return 3204;
+  if (Code == 4025)
+    return 3197;
+  if (Code == 4026)
+    return 3206;
+  return 0;
+}
+
+UINT modeTextId(uint32_t Mode) {
+  switch (Mode) {
+  case 0: return 3172;
+  case 1: return 3174;
+  case 2: return 3175;
+  case 3: return 3176;
+  case 4: return 3173;
+  case 7: return 3177;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+std::string SaveErrorText(DWORD Code, uint32_t Mode) {
+  const UINT Result = resultTextId(Code);
+  const UINT ModeText = modeTextId(Mode);
+  return (Result ? wizText(Result) : std::string("エラーメッセージ未定義")) + (ModeText ? wizText(ModeText) : "");
+}
+
 } // namespace schedwiz

@@ -24,4 +24,8 @@ std::string wizText(UINT Id);
 using TextArg = std::variant<int64_t, std::string>;
 std::string formatText(const std::string &Pattern, std::initializer_list<TextArg> Args);
 
+// What a failed store, change or deletion tells the user: the text of the
+// database's result followed by the text of the wizard's mode.
+std::string SaveErrorText(DWORD Code, uint32_t Mode);
+
 } // namespace schedwiz

@@ -168,6 +168,40 @@ TEST_F(ReservationBookTest, ASaveTheDatabaseRefusesLeavesNoTape) {
   ASSERT_EQ(Book->LoadAll(), 0);
 }
 
+TEST_F(ReservationBookTest, ARefusedMarginTakesBackTheReservationAndItsTape) {
+  State.title = "Margin too long";
+  propose(at(3, 20, 0), at(3, 21, 0));
+  State.startMargin = 1000; // more than the database keeps
+  const DWORD Code = Book->SaveNew();
+  EXPECT_NE(Code, 0u);
+  ASSERT_NE(Book->lastReservationId(), 0u);
+  ReserveInfo *R = nullptr;
+  EXPECT_NE(KavoGetReserveInfo(Db, Book->lastReservationId(), &R), 0u) << "no reservation left behind";
+  if (R)
+    KavoFreeReserve(Db, R);
+  EXPECT_EQ(tapeName(Book->lastTapeId()), "<none>") << "nor its tape";
+  EXPECT_EQ(Book->LoadAll(), 0);
+}
+
+TEST_F(ReservationBookTest, TheTextOfAFailedStoreNamesTheCauseThenTheMode) {
+  struct Case {
+    DWORD Code;
+    uint32_t Mode;
+    const char *Text;
+  } const Cases[] = {
+      {4012, ModeNew, "エラーメッセージ未定義 The reservation was not made."},
+      {4023, ModeChange, "エラーメッセージ未定義 The reservation was not changed."},
+      {4010, ModeNew, "The recording must start at least 3 minutes from now. The reservation was not made."},
+      {4025, ModeMove, "The disk room for the recording could not be set aside. The reservation was not moved."},
+      {4021, ModeExtend, "The reservation is recording now. The reservation was not extended."},
+      {1004, ModeDelete, "The recordings database refused the recording (1004). The reservation was not deleted."},
+      {11003, ModeView, "The recordings database refused the recording (1006). The reservation cannot be shown."},
+      {1003, ModeNew, "The quality has no bit rate. The reservation was not made."},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(SaveErrorText(C.Code, C.Mode), C.Text) << C.Code;
+}
+
 TEST_F(ReservationBookTest, EveryStoredReservationIsChecked) {
   // A folder holds 100 reservations; the others go to a second one.
   DWORD Folder = 0, Cabinet = 0;

@@ -3,7 +3,7 @@
 // first page when an argument chose the reservation, the extra button, the
 // results, a refused database registration and an empty channel table;
 // then the exports of the built library, bound by name.
-#include "schedwiz/tests/wizard_fixture.h"
+#include "schedwiz/tests/sheet_fixture.h"
 
 #include "schedwiz/res/resource_ids.h"
 #include "schedwiz/wizard_app.h"
@@ -27,70 +27,8 @@
 namespace schedwiz::test {
 namespace {
 
-namespace uit = tavisk::user::testing;
-
-constexpr const char *SheetTitle = "Reservation Wizard";
-
-class WizardSheetTest : public WizardMachine {
-protected:
-  void SetUp() override {
-    WizardMachine::SetUp();
-    if (HasFatalFailure())
-      return;
-    ASSERT_TRUE(theWizardApp().InitInstance());
-    ASSERT_NE(theWizardApp().resourceLibrary(), nullptr);
-    INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&Controls);
-    uit::takeShownDialogs();
-    tavisk::kernel::resetMessageBoxes();
-  }
-  void TearDown() override {
-    theWizardApp().ExitInstance();
-    WizardMachine::TearDown();
-  }
-
-  // What the driver saw of a sheet.
-  struct Seen {
-    bool Ran = false;
-    int Pages = 0, Active = -1;
-    uint32_t Mode = 0;
-    bool ExtraEnabled = false;
-    WizardState State;
-  };
-  // Runs a call with a driver that records the sheet, then does Then.
-  int run(const char *Mode, const char *Arg, Seen &S, std::function<void(HWND)> Then = {}) {
-    uit::queueDialogDriver(SheetTitle, [&](HWND Sheet) {
-      CRwSheet *W = theWizardApp().currentSheet();
-      ASSERT_NE(W, nullptr);
-      S.Ran = true;
-      S.Pages = W->GetPageCount();
-      S.Active = W->GetActiveIndex();
-      S.Mode = W->state().mode;
-      S.State = W->state();
-      S.ExtraEnabled = IsWindowEnabled(GetDlgItem(Sheet, res::ExtraButton));
-      if (Then)
-        Then(Sheet);
-      else
-        click(Sheet, IDCANCEL);
-    });
-    return theWizardApp().Run(nullptr, Mode, Arg);
-  }
-  static void click(HWND Window, int Id) {
-    SendMessage(Window, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Window, Id)));
-  }
-  // Stored reservations with the IDs 1 to Count, each an hour long on
-  // the days after the clock's.
-  void storeUpTo(int Count, uint16_t StartMargin = 0) {
-    for (int I = 1; I <= Count; ++I) {
-      const DWORD Id = storeDirect(WizTime{2026, 3, 3 + I, 20, 0, 0}, WizTime{2026, 3, 3 + I, 21, 0, 0}, 0, 0,
-                                   "Show " + std::to_string(I));
-      ASSERT_EQ(Id, DWORD(I));
-      ASSERT_EQ(KavoSetReserveMargin(Db, Id, StartMargin, 0), 0u);
-    }
-  }
-};
-
 TEST_F(WizardSheetTest, ModeLettersChooseThePages) {
+  storeUpTo(1); // a reservation to choose, so the selection page stays
   struct Case {
     const char *Mode;
     int Pages;
@@ -168,6 +106,7 @@ TEST_F(WizardSheetTest, FinishCancelAndTheOpenWizardMutex) {
 }
 
 TEST_F(WizardSheetTest, TheModePageBuildsTheChosenWizard) {
+  storeUpTo(1);
   Seen S;
   EXPECT_EQ(run(nullptr, nullptr, S, [&](HWND Sheet) {
               HWND Page = reinterpret_cast<HWND>(SendMessage(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -285,6 +224,8 @@ TEST_F(WizardSheetTest, AProgrammeFileStartsANewReservation) {
   DWORD Written = 0;
   WriteFile(F, Text.data(), DWORD(Text.size()), &Written, nullptr);
   CloseHandle(F);
+  // The information dialog comes first; its third button opens the pages.
+  uit::queueDialogDriver(res::InfoDialog, [](HWND Info) { click(Info, res::InfoEditButton); });
   Seen S;
   EXPECT_EQ(run("N", "C:\\news", S), IDCANCEL);
   EXPECT_EQ(S.Active, 1) << "the first page after the mode page";
