@@ -150,27 +150,28 @@ private:
 };
 
 // One honest client's rounds: log in, list, read the tape's information,
-// stream the tape and check every byte. True when every round was whole.
-bool honestClient(unsigned Port, int Host, DWORD TapeID, uint64_t Total, int Rounds) {
+// stream the tape and check every byte. Empty when every round was whole,
+// else what went wrong.
+std::string honestClient(unsigned Port, int Host, DWORD TapeID, uint64_t Total, int Rounds) {
   Peer C(Port, Host);
   if (!C.ok() || !C.logIn())
-    return false;
+    return "no login";
   std::vector<std::string> Lines;
   std::vector<char> Buffer(BlockBytes);
   for (int Round = 0; Round < Rounds; ++Round) {
     if (!C.request("GetTapeList", Lines) || Lines.empty())
-      return false;
+      return "no tape list";
     if (!C.request("GetTapeInfo " + std::to_string(TapeID), Lines) || Lines.size() != 35)
-      return false;
+      return "no tape information";
     if (!C.request("ReadOpenTape " + std::to_string(TapeID), Lines) || Lines.size() != 1)
-      return false;
+      return "open: " + (Lines.empty() ? std::string("nothing") : Lines[0]);
     int Handle = 0;
     unsigned MoviePort = 0, IndexPort = 0;
     if (std::sscanf(Lines[0].c_str(), "ReadOpen:%d %u %u", &Handle, &MoviePort, &IndexPort) != 3)
-      return false;
+      return "open: " + Lines[0];
     SOCKET Movie = connectFrom(MoviePort, Host);
     if (Movie == INVALID_SOCKET)
-      return false;
+      return "no movie port";
     C.sendText("ReadSSG " + std::to_string(Handle) + " 0\r\n");
     uint64_t Got = 0;
     bool Intact = true;
@@ -189,9 +190,10 @@ bool honestClient(unsigned Port, int Host, DWORD TapeID, uint64_t Total, int Rou
     C.request("CloseTape " + std::to_string(Handle), Lines);
     closesocket(Movie);
     if (Got != Total || !Intact || !Ended)
-      return false;
+      return "round " + std::to_string(Round) + ": " + std::to_string(Got) + " bytes" +
+             (Intact ? "" : ", wrong bytes") + (Ended ? "" : ", no end line");
   }
-  return true;
+  return {};
 }
 
 struct BadPeers {
@@ -260,8 +262,11 @@ Phase runHonest(const Server &S, DWORD Pid, DWORD TapeID, uint64_t Total, int Ro
   const Clock::time_point Start = Clock::now();
   for (int I = 0; I < HonestClients; ++I)
     Threads.emplace_back([&, I] {
-      if (honestClient(S.Port, 10 + I, TapeID, Total, Rounds))
+      const std::string Failed = honestClient(S.Port, 10 + I, TapeID, Total, Rounds);
+      if (Failed.empty())
         ++Whole;
+      else
+        std::fprintf(stderr, "honest client %d: %s\n", I, Failed.c_str());
     });
   for (std::thread &T : Threads)
     T.join();
@@ -374,5 +379,6 @@ int main(int argc, char **argv) {
   }
   KavoDBClose(Me);
   DestroyWindow(Me);
+  WSACleanup();
   return Failures ? 1 : 0;
 }
