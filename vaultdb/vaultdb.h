@@ -304,6 +304,11 @@ TAVISK_EXPORT DWORD KavoGetTapeInfo(HWND Window, DWORD TapeID, TapeInfo **Info);
 TAVISK_EXPORT DWORD KavoGetTapeInfoLight(HWND Window, DWORD TapeID, TapeInfo **Info);
 // Releases a record and all it owns; null is accepted. Closes no tape.
 TAVISK_EXPORT DWORD KavoFreeTape(HWND Window, TapeInfo *Info);
+// The database's machine-wide write stamp: how many table writes began and
+// how many ended, in every process. Reads taken while a stamp stays the same
+// and its two counts are equal saw no write. FALSE when the count cannot be
+// had.
+TAVISK_EXPORT BOOL _KavoGetWriteStamp(ULONGLONG *Begun, ULONGLONG *Ended);
 // The ID of the tape named Name (byte for byte) in the cabinet, 0 when none.
 // Cabinet 1 is the default cabinet; when the default folder's directory is
 // gone, cabinet 2 becomes the default (15001 when it cannot). 9001.

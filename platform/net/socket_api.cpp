@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace tavisk::net;
 namespace host = tavisk::net::host;
@@ -419,6 +420,50 @@ int shutdown(SOCKET Handle, int How) {
 }
 
 // ---- Control and options ----------------------------------------------------------------------
+
+int WSAPoll(LPWSAPOLLFD Sockets, ULONG Count, INT Timeout) {
+  if (!requireStarted())
+    return SOCKET_ERROR;
+  if (!Sockets || Count == 0)
+    return failWith(WSAEINVAL);
+  // The references keep each descriptor open while the host waits on it.
+  std::vector<SocketRef> Held(Count);
+  std::vector<host::PollEntry> Entries(Count);
+  int Invalid = 0;
+  for (ULONG I = 0; I < Count; ++I) {
+    Sockets[I].revents = 0;
+    Held[I] = findSocket(Sockets[I].fd);
+    if (!Held[I]) {
+      Sockets[I].revents = POLLNVAL;
+      ++Invalid;
+      continue;
+    }
+    Entries[I].Fd = Held[I]->Fd;
+    Entries[I].Read = (Sockets[I].events & POLLIN) != 0;
+    Entries[I].Write = (Sockets[I].events & POLLOUT) != 0;
+  }
+  long R = host::pollSockets(Entries, Invalid ? 0 : Timeout);
+  if (R < 0)
+    return fromHost(R);
+  int Ready = Invalid;
+  for (ULONG I = 0; I < Count; ++I) {
+    if (!Held[I])
+      continue;
+    const unsigned Got = Entries[I].Ready;
+    SHORT Events = 0;
+    if (Got & host::PollReadable)
+      Events |= SHORT(Sockets[I].events & POLLIN ? POLLRDNORM : 0);
+    if (Got & host::PollWritable)
+      Events |= SHORT(POLLWRNORM);
+    if (Got & host::PollHungUp)
+      Events |= SHORT(POLLHUP);
+    if (Got & host::PollFailed)
+      Events |= SHORT(POLLERR);
+    Sockets[I].revents = Events;
+    Ready += Events ? 1 : 0;
+  }
+  return Ready;
+}
 
 int ioctlsocket(SOCKET Handle, LONG Command, u_long *Argument) {
   SocketRef S = usable(Handle);

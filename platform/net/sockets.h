@@ -129,6 +129,23 @@ typedef struct WSAData {
 
 #define SOMAXCONN 0x7fffffff
 
+// WSAPoll's events. POLLHUP, POLLERR and POLLNVAL are reported whether asked
+// for or not.
+#define POLLERR 0x0001
+#define POLLHUP 0x0002
+#define POLLNVAL 0x0004
+#define POLLWRNORM 0x0010
+#define POLLOUT POLLWRNORM
+#define POLLRDNORM 0x0100
+#define POLLRDBAND 0x0200
+#define POLLIN (POLLRDNORM | POLLRDBAND)
+
+typedef struct pollfd {
+  SOCKET fd;
+  SHORT events;
+  SHORT revents;
+} WSAPOLLFD, *PWSAPOLLFD, *LPWSAPOLLFD;
+
 // ---- Event notification ----------------------------------------------------------
 
 #define FD_READ 0x01
@@ -227,6 +244,13 @@ TAVISK_PLATFORM_API int recvfrom(SOCKET Socket, char *Buffer, int Length, int Fl
                                  sockaddr *From, int *FromLength);
 TAVISK_PLATFORM_API int shutdown(SOCKET Socket, int How);
 TAVISK_PLATFORM_API int ioctlsocket(SOCKET Socket, LONG Command, u_long *Argument);
+// Waits up to Timeout milliseconds (negative: for ever, 0: not at all) until
+// one of the sockets can be read (POLLRDNORM: bytes, the peer's close or an
+// error wait) or written (POLLWRNORM); the number of entries whose revents
+// is not 0, 0 after the time-out, SOCKET_ERROR on failure. A handle that is
+// no socket gets POLLNVAL. It does not re-enable a WSAAsyncSelect event:
+// the receive that follows does.
+TAVISK_PLATFORM_API int WSAPoll(LPWSAPOLLFD Sockets, ULONG Count, INT Timeout);
 TAVISK_PLATFORM_API int setsockopt(SOCKET Socket, int Level, int Name, const char *Value,
                                    int Length);
 TAVISK_PLATFORM_API int getsockopt(SOCKET Socket, int Level, int Name, char *Value,

@@ -41,6 +41,20 @@ public:
   // another client's tape (or a recorded one) by naming it in a request
   // that the database refuses.
   std::set<uint32_t> FreshTapes;
+
+  // The memo of the tape that "GetTapeInfo" read last, for the "GetMemo" a
+  // client sends for the same tape right after it (the two replies of each
+  // tape of a catalogue walk): kept with the database's write stamp of the
+  // read, and answered from only while the stamp is the same, so no process
+  // has written a table since.
+  struct KeptMemo {
+    bool Valid = false;
+    uint32_t TapeID = 0;
+    uint64_t Begun = 0;
+    uint64_t Ended = 0;
+    std::string Memo;
+  };
+  KeptMemo LastMemo;
 };
 
 } // namespace tvserver

@@ -1,5 +1,6 @@
 // The full record of a tape and of a cabinet, a tape's memo and the free
 // space of the recording medium.
+#include "tvserver/catalogue/catalogue_state.h"
 #include "tvserver/catalogue/catalogue_util.h"
 #include "tvserver/verbs.h"
 
@@ -66,6 +67,42 @@ void sendTapeInfo(Connection &C, const TapeInfo &T) {
   sendFormat(C, "Password:%s", text(T.Password));
 }
 
+// The write stamp when no write is under way; false otherwise.
+bool settledStamp(uint64_t &Begun, uint64_t &Ended) {
+  ULONGLONG B = 0, E = 0;
+  if (!_KavoGetWriteStamp(&B, &E) || B != E)
+    return false;
+  Begun = B;
+  Ended = E;
+  return true;
+}
+
+// Keeps the memo of a full read that no write overlapped: the stamp was
+// settled before it and is the same after it. A tape being recorded is
+// read afresh every time (its read may repair it when its writer died).
+void keepMemo(Connection &C, uint32_t TapeID, const TapeInfo &T, bool Stamped, uint64_t Begun,
+              uint64_t Ended) {
+  CatalogueState::KeptMemo &Kept = C.catalogue().LastMemo;
+  Kept.Valid = false;
+  uint64_t B = 0, E = 0;
+  if (!Stamped || T.Status == 2 || !settledStamp(B, E) || B != Begun || E != Ended)
+    return;
+  Kept.Valid = true;
+  Kept.TapeID = TapeID;
+  Kept.Begun = Begun;
+  Kept.Ended = Ended;
+  Kept.Memo = text(T.Memo);
+}
+
+// The kept memo of TapeID while no table was written since it was read.
+const std::string *keptMemo(Connection &C, uint32_t TapeID) {
+  const CatalogueState::KeptMemo &Kept = C.catalogue().LastMemo;
+  uint64_t B = 0, E = 0;
+  if (!Kept.Valid || Kept.TapeID != TapeID || !settledStamp(B, E) || B != Kept.Begun || E != Kept.Ended)
+    return nullptr;
+  return &Kept.Memo;
+}
+
 } // namespace
 
 void verbGetTapeInfo(Connection &C, const char *Args) {
@@ -74,11 +111,15 @@ void verbGetTapeInfo(Connection &C, const char *Args) {
     C.argumentError(ArgumentError::Parameter);
     return;
   }
+  uint64_t Begun = 0, Ended = 0;
+  const bool Stamped = settledStamp(Begun, Ended);
   TapeRecord Tape(C.databaseClient());
   if (DWORD Result = Tape.readFull(uint32_t(TapeID))) {
+    C.catalogue().LastMemo.Valid = false;
     C.databaseError(Result);
     return;
   }
+  keepMemo(C, uint32_t(TapeID), *Tape, Stamped, Begun, Ended);
   sendTapeInfo(C, *Tape);
 }
 
@@ -112,10 +153,14 @@ void verbGetMemo(Connection &C, const char *Args) {
     C.argumentError(ArgumentError::Parameter);
     return;
   }
+  // One line as the memo stands: a memo of several lines arrives as several.
+  if (const std::string *Kept = keptMemo(C, uint32_t(TapeID))) {
+    C.sendLine(*Kept);
+    return;
+  }
   TapeRecord Tape(C.databaseClient());
   if (Tape.readFull(uint32_t(TapeID)) != 0)
     return;
-  // One line as the memo stands: a memo of several lines arrives as several.
   C.sendLine(text(Tape->Memo));
 }
 

@@ -148,11 +148,15 @@ DWORD folderDirectory(uint32_t FolderID, std::string &Directory) {
   return folderPath(Record, Directory);
 }
 
+static std::string capsuleListIn(const std::string &Directory) {
+  return Directory + "\\VAULTDB\\" + CapsuleListFileName;
+}
+
 DWORD capsuleListPath(uint32_t FolderID, std::string &Path) {
   std::string Directory;
   if (DWORD Result = folderDirectory(FolderID, Directory))
     return Result;
-  Path = Directory + "\\VAULTDB\\" + CapsuleListFileName;
+  Path = capsuleListIn(Directory);
   return KAVO_OK;
 }
 
@@ -278,9 +282,16 @@ static DWORD readRecordAt(TableFile &File, uint32_t Slot, CapsuleEntry &Entry) {
 DWORD readCapsuleEntry(uint32_t FolderID, uint32_t CapsuleID, CapsuleEntry &Entry) {
   if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
     return KAVO_E_BAD_CAPSULE_ID;
-  std::string Path;
-  if (DWORD Result = capsuleListPath(FolderID, Path))
+  std::string Directory;
+  if (DWORD Result = folderDirectory(FolderID, Directory))
     return Result;
+  return readCapsuleEntryIn(FolderID, Directory, CapsuleID, Entry);
+}
+
+DWORD readCapsuleEntryIn(uint32_t FolderID, const std::string &Directory, uint32_t CapsuleID, CapsuleEntry &Entry) {
+  if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
+    return KAVO_E_BAD_CAPSULE_ID;
+  const std::string Path = capsuleListIn(Directory);
   CapsuleListLock Lock(FolderID);
   if (Lock.Result())
     return Lock.Result();
@@ -448,18 +459,25 @@ DWORD findCapsuleEntry(uint32_t FolderID, const std::string &RecordFilePath, boo
 }
 
 DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Extension, std::string &Path) {
-  CapsuleEntry Entry;
-  if (DWORD Result = readCapsuleEntry(FolderID, CapsuleID, Entry))
+  if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
+    return KAVO_E_BAD_CAPSULE_ID;
+  std::string Directory;
+  if (DWORD Result = folderDirectory(FolderID, Directory))
     return Result;
+  CapsuleEntry Entry;
+  if (DWORD Result = readCapsuleEntryIn(FolderID, Directory, CapsuleID, Entry))
+    return Result;
+  return capsuleFilePathIn(Directory, Entry, Extension, Path);
+}
+
+DWORD capsuleFilePathIn(const std::string &Directory, const CapsuleEntry &Entry, std::string_view Extension,
+                        std::string &Path) {
   std::string_view Stem = Entry.FileName;
   if (Stem.empty())
     return KAVO_E_BAD_CAPSULE_ID;
   size_t Dot = Stem.rfind('.');
   if (Dot != std::string_view::npos)
     Stem = Stem.substr(0, Dot);
-  std::string Directory;
-  if (DWORD Result = folderDirectory(FolderID, Directory))
-    return Result;
   Path = Directory + "\\" + std::string(Stem) + "." + std::string(Extension);
   return KAVO_OK;
 }

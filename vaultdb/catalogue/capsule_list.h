@@ -108,6 +108,10 @@ DWORD readCapsuleListHeader(uint32_t FolderID, CapsuleListHeader &Header);
 
 // The entry of CapsuleID (1 to 1000, else 15008): 15001, 15002, 15003, 9001.
 DWORD readCapsuleEntry(uint32_t FolderID, uint32_t CapsuleID, CapsuleEntry &Entry);
+// The same for a caller that holds the folder's directory already (as
+// folderDirectory gives it), so the folder and drive tables are not read
+// again for it.
+DWORD readCapsuleEntryIn(uint32_t FolderID, const std::string &Directory, uint32_t CapsuleID, CapsuleEntry &Entry);
 // Writes Entry at its CapsuleID under the folder's mutex: 9001, 14001 (the
 // list cannot be opened), 15007, 15008; 7014 when a field does not fit.
 DWORD writeCapsuleEntry(uint32_t FolderID, const CapsuleEntry &Entry);
@@ -126,6 +130,9 @@ DWORD findCapsuleEntry(uint32_t FolderID, const std::string &RecordFilePath, boo
 // "%c:\%s\%s.%s" of the capsule's stem (its entry's file name without
 // extension) with Extension; 15008 when the entry names no file.
 DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Extension, std::string &Path);
+// The same path from an entry already read and its folder's directory.
+DWORD capsuleFilePathIn(const std::string &Directory, const CapsuleEntry &Entry, std::string_view Extension,
+                        std::string &Path);
 
 // The tape whose record holds (FolderID, CapsuleID), under the tape lock:
 // 15009 when none, 9003.

@@ -1,6 +1,9 @@
 #include "vaultdb/core/table_store.h"
 
 #include "vaultdb/core/kavo_sync.h"
+#include "vaultdb/core/write_count.h"
+
+#include <optional>
 
 namespace vaultdb {
 
@@ -42,22 +45,33 @@ namespace {
 
 class PlatformTableFile final : public TableFile {
 public:
-  explicit PlatformTableFile(HANDLE Opened) { File.Attach(Opened); }
+  // A file opened for writing counts as one write for as long as it is open.
+  PlatformTableFile(HANDLE Opened, bool Writes) {
+    if (Writes)
+      Writing.emplace();
+    File.Attach(Opened);
+  }
   bool read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) override;
   bool write(uint64_t Offset, const void *Buffer, uint32_t Length) override;
   bool size(uint64_t &Size) override;
   bool flush() override { return FlushFileBuffers(File.GetHandle()) != FALSE; }
+  std::optional<WriteScope> Writing; // ends after the file is closed
   CKavoFile File;
 };
 
 class PlatformTableStore final : public TableStore {
 public:
   std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override;
-  bool remove(const std::string &Path) override { return DeleteFile(Path.c_str()) != FALSE; }
+  bool remove(const std::string &Path) override {
+    WriteScope Writing;
+    return DeleteFile(Path.c_str()) != FALSE;
+  }
   bool rename(const std::string &From, const std::string &To) override {
+    WriteScope Writing;
     return MoveFile(From.c_str(), To.c_str()) != FALSE;
   }
   bool replace(const std::string &From, const std::string &To) override {
+    WriteScope Writing;
     return MoveFileEx(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   }
   bool createDirectory(const std::string &Path) override;
@@ -111,14 +125,20 @@ std::unique_ptr<TableFile> PlatformTableStore::open(const std::string &Path, uns
   CKavoSecurityAttributes Everyone(KavoFileAccessMask);
   if (!Everyone.IsValid())
     return nullptr;
+  // The count begins before the file can change (a create empties it).
+  const bool Writes = (Flags.Access & GENERIC_WRITE) != 0;
+  std::optional<WriteScope> Opening;
+  if (Writes)
+    Opening.emplace();
   CKavoFile File;
   if (!File.Create(Path.c_str(), Flags.Access, Flags.Share, Everyone.Get(), Flags.Disposition,
                    FILE_ATTRIBUTE_NORMAL))
     return nullptr;
-  return std::make_unique<PlatformTableFile>(File.Detach());
+  return std::make_unique<PlatformTableFile>(File.Detach(), Writes);
 }
 
 bool PlatformTableStore::createDirectory(const std::string &Path) {
+  WriteScope Writing;
   CKavoSecurityAttributes Everyone(KavoFileAccessMask);
   if (!Everyone.IsValid())
     return false;

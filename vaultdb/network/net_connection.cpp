@@ -186,9 +186,50 @@ DWORD CNetCommandConnection::OpenDatagram() {
 
 void CNetCommandConnection::AbandonReply() { ++m_dwAbandoned; }
 
+bool CNetCommandConnection::BeginCallerReads() {
+  CKavoCriticalSectionLock Lock(&m_RequestLock);
+  if (m_bDatagram || !IsOpen())
+    return false;
+  m_bCallerReads = true;
+  m_bNoticeLeft = false;
+  return true;
+}
+
+void CNetCommandConnection::EndCallerReads() {
+  CKavoCriticalSectionLock Lock(&m_RequestLock);
+  m_bCallerReads = false;
+  // A notice passed over meanwhile left its receive event waiting for a
+  // receive call: bytes that came after the reply would otherwise wait
+  // unnoticed for the next command.
+  if (m_bNoticeLeft && IsOpen()) {
+    m_bNoticeLeft = false;
+    int Got = 0;
+    if (DWORD Result = receiveLines(Got))
+      endLocked(Result);
+  }
+}
+
+bool CNetCommandConnection::ReceiveForCaller() {
+  SetActivity();
+  CKavoCriticalSectionLock Lock(&m_RequestLock);
+  if (!IsOpen())
+    return false;
+  int Got = 0;
+  if (DWORD Result = receiveLines(Got)) {
+    endLocked(Result);
+    return false;
+  }
+  // Nothing although the socket was ready: the peer closed it.
+  return Got != 0;
+}
+
 // Runs on the control thread with the request lock held.
 DWORD CNetCommandConnection::ProcessReceive() {
   char Buffer[5120];
+  if (m_bCallerReads && !m_bDatagram) {
+    m_bNoticeLeft = true;
+    return 0;
+  }
   if (m_bDatagram) {
     int Got = Receive(Buffer, sizeof(Buffer));
     if (Got == SOCKET_ERROR)
@@ -199,9 +240,19 @@ DWORD CNetCommandConnection::ProcessReceive() {
       m_Answers.push_back(std::move(Name));
     return 0;
   }
-  int Got = Receive(Buffer, sizeof(Buffer));
-  if (Got == SOCKET_ERROR)
-    return GetLastError() == WSAEWOULDBLOCK ? 0 : NET_E_RECEIVE;
+  int Got = 0;
+  return receiveLines(Got);
+}
+
+// The request lock is held.
+DWORD CNetCommandConnection::receiveLines(int &Got) {
+  char Buffer[5120];
+  Got = Receive(Buffer, sizeof(Buffer));
+  if (Got == SOCKET_ERROR) {
+    const bool Later = GetLastError() == WSAEWOULDBLOCK;
+    Got = -1; // nothing read, and no end either
+    return Later ? 0 : NET_E_RECEIVE;
+  }
   for (int I = 0; I < Got; ++I) {
     if (!m_Lines.take(Buffer[I]))
       continue;

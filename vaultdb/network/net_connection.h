@@ -95,6 +95,19 @@ public:
   // Creates the broadcast datagram socket and empties the answer list.
   DWORD OpenDatagram();
 
+  // The reply of a command the caller sent itself is read on the caller's
+  // thread as it arrives (see PostNetRequest): from the socket's readiness
+  // straight to the waiting thread, where a notification would pass through
+  // the socket watcher and the control thread first. While it is on, receive
+  // notifications leave the bytes to the caller. Both take the request lock.
+  // True when this connection can (a connected stream).
+  bool BeginCallerReads();
+  void EndCallerReads();
+  // Reads what has arrived and takes its lines as a notification would;
+  // false at the end of the stream or on a receive error (the control
+  // thread's close notice then ends the request).
+  bool ReceiveForCaller();
+
   // A request whose reply was abandoned (time-out) after its whole line was
   // sent: the lines of that reply, up to its ".", are read and dropped, so
   // they are never taken for the answer to a later request.
@@ -108,9 +121,14 @@ protected:
   bool ReadsWithoutRequest() const override { return true; }
 
 private:
+  // Reads once and takes the lines; Got is what Receive returned.
+  DWORD receiveLines(int &Got);
+
   NetLineAssembler m_Lines;
   DWORD m_dwAbandoned = 0;
   bool m_bDatagram = false;
+  bool m_bCallerReads = false;
+  bool m_bNoticeLeft = false; // a receive notice came while the caller read
 };
 
 // A data channel of an opened server tape: bytes received go into the

@@ -4,6 +4,7 @@
 #include "common/netline/net_settings.h"
 #include "vaultdb/network/remote_data.h"
 
+#include <algorithm>
 #include <atomic>
 
 // What a session shares with its threads. A thread that does not end when
@@ -289,6 +290,39 @@ static DWORD waitNetRequest(CNetConnection *C, NetRequest *Request, DWORD Timeou
   }
 }
 
+// The wait of a command the caller sent, reading its reply on this thread
+// (see CNetCommandConnection::BeginCallerReads). The same ends as
+// waitNetRequest's: done, aborted, or silent for Timeout; a look at the
+// events between waits of at most AbortLookMs keeps an abort from waiting
+// for the silence limit. At the end of the stream it leaves the rest to
+// waitNetRequest and the control thread's close notice.
+static DWORD readCommandReply(CNetCommandConnection *C, NetRequest *Request, DWORD Timeout) {
+  constexpr DWORD AbortLookMs = 50;
+  HANDLE Waits[2] = {C->AbortEvent(), C->DoneEvent()};
+  DWORD Silent = 0;
+  for (;;) {
+    DWORD Wait = WaitForMultipleObjects(2, Waits, FALSE, 0);
+    if (Wait == WAIT_OBJECT_0)
+      return isCloseCode(Request->Code) ? 0 : uint32_t(NET_E_ABORTED);
+    if (Wait == WAIT_OBJECT_0 + 1)
+      return 0;
+    if (Timeout != INFINITE && Silent >= Timeout)
+      return NET_E_TIMEOUT;
+    const DWORD Slice = Timeout == INFINITE ? AbortLookMs : std::min(AbortLookMs, Timeout - Silent);
+    WSAPOLLFD Socket{C->m_hSocket, POLLRDNORM, 0};
+    const int Ready = WSAPoll(&Socket, 1, INT(Slice));
+    if (Ready < 0 || (Socket.revents & POLLNVAL))
+      return waitNetRequest(C, Request, Timeout, nullptr);
+    if (Ready == 0) {
+      Silent += Slice;
+      continue;
+    }
+    Silent = 0;
+    if (!C->ReceiveForCaller())
+      return waitNetRequest(C, Request, Timeout, nullptr);
+  }
+}
+
 DWORD PostNetRequest(CNetSession *Session, DWORD Channel, DWORD Code, NetRequest *Request,
                      DWORD Timeout, std::string_view Text) {
   if (!Session)
@@ -336,6 +370,12 @@ DWORD PostNetRequest(CNetSession *Session, DWORD Channel, DWORD Code, NetRequest
     return Busy;
   const DWORD Serial = C->Serial();
 
+  // A command whose reply only its own lines end is read here.
+  auto *Command = Channel == 1 && isCommandCode(Code) && isSentByCaller(Code) && !EndEvent
+                      ? static_cast<CNetCommandConnection *>(C)
+                      : nullptr;
+  if (Command && !Command->BeginCallerReads())
+    Command = nullptr;
   if (isSentByCaller(Code)) {
     CKavoCriticalSectionLock Lock(&C->RequestLock());
     if (DWORD Result = C->SendPending())
@@ -350,7 +390,10 @@ DWORD PostNetRequest(CNetSession *Session, DWORD Channel, DWORD Code, NetRequest
       C->EndRequest(NET_E_WAIT_FAILED);
   }
 
-  DWORD Result = waitNetRequest(C, Request, netTime(Timeout), EndEvent);
+  DWORD Result = Command ? readCommandReply(Command, Request, netTime(Timeout))
+                         : waitNetRequest(C, Request, netTime(Timeout), EndEvent);
+  if (Command)
+    Command->EndCallerReads();
   if ((Result == NET_E_TIMEOUT || Result == NET_E_STREAM_ENDED || Result == NET_E_WAIT_FAILED) &&
       Channel == 1)
     abandonCommand(Session, static_cast<CNetCommandConnection *>(C), Request, uint32_t(Buffer.size()));

@@ -180,18 +180,29 @@ DWORD tapeInfoFromRecord(const TapeFields &Fields, TapeInfo **Out) {
 
 // The memo from the record file and the reference list from the capsule-list
 // entry; the stored capsule numbers are turned into tape IDs when every one
-// of them names a tape of the folder, else left as stored.
+// of them names a tape of the folder, else left as stored. The folder's
+// directory and the capsule entry are read once for both: each read opens
+// a table file, and opening one costs more than reading it.
 static DWORD readFullParts(TapeInfo &Info) {
-  std::string Memo;
-  if (DWORD Result = readTapeMemo(Info.ID, Memo))
+  if (Info.VideoCapsuleID == 0 || Info.VideoCapsuleID > CapsuleSlotCount)
+    return KAVO_E_BAD_CAPSULE_ID;
+  std::string Directory;
+  if (DWORD Result = folderDirectory(Info.FolderID, Directory))
     return Result;
+  CapsuleEntry Entry;
+  if (DWORD Result = readCapsuleEntryIn(Info.FolderID, Directory, Info.VideoCapsuleID, Entry))
+    return Result;
+  std::string RecordPath;
+  if (DWORD Result = capsuleFilePathIn(Directory, Entry, "SVD", RecordPath))
+    return Result;
+  RecordFileContent Content;
+  if (DWORD Result = readRecordFile(RecordPath, Content))
+    return Result;
+  std::string &Memo = Content.Memo;
   if (Memo.size() > 4096)
     Memo.resize(4096);
   if (!setTapeText(Info.Memo, Memo))
     return KAVO_E_NO_MEMORY;
-  CapsuleEntry Entry;
-  if (DWORD Result = readCapsuleEntry(Info.FolderID, Info.VideoCapsuleID, Entry))
-    return Result;
   std::string List = Entry.References;
   capsuleIDsToTapeIDs(List, Info.FolderID);
   uint16_t Count = uint16_t(Entry.ReferenceCount);
@@ -213,15 +224,9 @@ DWORD readTapeInfo(HWND Window, DWORD TapeID, TapeReadDepth Depth, TapeInfo **Ou
       return KAVO_E_BAD_TAPE_ID;
     return readExternalTapeInfo(Window, TapeID, Out);
   }
-  if (Depth != TapeReadDepth::Location) {
-    TapeTableHeader Header;
-    if (DWORD Result = readTapeTableHeader(Header))
-      return Result;
-    if (Header.Index[TapeID - 1] == TapeIndexFree)
-      return KAVO_E_TAPE_UNUSED;
-  }
   TapeFields Fields;
-  if (DWORD Result = readTapeFields(TapeID, Fields))
+  if (DWORD Result = Depth == TapeReadDepth::Location ? readTapeFields(TapeID, Fields)
+                                                       : readUsedTapeFields(TapeID, Fields))
     return Result;
   TapeInfo *Info = nullptr;
   if (DWORD Result = tapeInfoFromRecord(Fields, &Info))

@@ -63,24 +63,35 @@ DWORD parseTapeTableHeader(std::string_view Block, TapeTableHeader &Header) {
   return KAVO_OK;
 }
 
-static DWORD loadHeaderBlock(std::string &Block) {
-  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
-  if (!File)
-    return KAVO_E_TABLE_OPEN;
+static DWORD loadHeaderBlock(TableFile &File, std::string &Block) {
   Block.assign(TapeHeaderSize, '\0');
-  if (!File->readExact(0, Block.data(), TapeHeaderSize))
+  if (!File.readExact(0, Block.data(), TapeHeaderSize))
     return KAVO_E_TABLE_READ;
   return KAVO_OK;
 }
 
-DWORD readTapeTableHeader(TapeTableHeader &Header) {
+static DWORD loadHeaderBlock(std::string &Block) {
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  return loadHeaderBlock(*File, Block);
+}
+
+static DWORD readHeaderFrom(TableFile &File, TapeTableHeader &Header) {
   // The header is reread on every use, inside the tape-table section, so
   // that a process never acts on another process's stale counters.
   CKavoCriticalSectionLock Guard(&tapeHeaderSection().Section());
   std::string Block;
-  if (DWORD Result = loadHeaderBlock(Block))
+  if (DWORD Result = loadHeaderBlock(File, Block))
     return Result;
   return parseTapeTableHeader(Block, Header);
+}
+
+DWORD readTapeTableHeader(TapeTableHeader &Header) {
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  return readHeaderFrom(*File, Header);
 }
 
 DWORD writeTapeTableHeader(TableFile &File, const TapeTableHeader &Header) {
@@ -166,6 +177,24 @@ DWORD readTapeRecord(uint32_t TapeID, TapeFields &Fields) {
     return KAVO_E_TABLE_DAMAGED;
   Fields = Decoded;
   return KAVO_OK;
+}
+
+DWORD readUsedTapeFields(uint32_t TapeID, TapeFields &Fields) {
+  // Opening a table file costs more than reading both of its parts.
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  TapeTableHeader Header;
+  if (DWORD Result = readHeaderFrom(*File, Header))
+    return Result;
+  if (TapeID == 0 || TapeID > Header.Index.size())
+    return KAVO_E_TABLE_DAMAGED;
+  if (Header.Index[TapeID - 1] == TapeIndexFree)
+    return KAVO_E_TAPE_UNUSED;
+  KavoTapeRecord Record;
+  if (DWORD Result = readRawRecord(*File, TapeID, Record))
+    return Result;
+  return decodeRawTapeFields(Record, Fields) ? DWORD(KAVO_OK) : DWORD(KAVO_E_TABLE_DAMAGED);
 }
 
 DWORD writeTapeRecord(TableFile &File, uint32_t TapeID, const TapeFields &Fields) {

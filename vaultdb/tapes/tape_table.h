@@ -42,6 +42,11 @@ DWORD writeTapeTableHeader(TableFile &File, const TapeTableHeader &Header);
 // Reads tape ID's record (1 to 8000): 0, 7001, 7014 (bad ID or damaged
 // record), 7009.
 DWORD readTapeRecord(uint32_t TapeID, TapeFields &Fields);
+// The record of a used tape as readTapeFields gives it, with the header's
+// index checked first, through one opening of the table: the codes of
+// readTapeTableHeader, then 1009 when the slot is free, then those of
+// readTapeFields.
+DWORD readUsedTapeFields(uint32_t TapeID, TapeFields &Fields);
 DWORD writeTapeRecord(TableFile &File, uint32_t TapeID, const TapeFields &Fields);
 
 // A walk over the used records of the table, in ID order: the table is

@@ -230,6 +230,19 @@ std::optional<ResolvedPath> resolveSuitePath(std::string_view Path) {
   R.Suite = std::move(*Full);
   R.OnDrive = *D;
   R.Host = D->HostFolder;
+  // Mostly the names are stored as written: one look at the whole path
+  // then stands for the walk below, which looks at every folder on the way.
+  if (!R.Suite.Names.empty()) {
+    std::string Exact = R.Host;
+    for (const std::string &Name : R.Suite.Names)
+      Exact = joinHost(Exact, Name);
+    if (hostCalls().stat(Exact.c_str(), &R.Stat) == 0) {
+      R.Host = std::move(Exact);
+      R.Exists = true;
+      R.ParentExists = true;
+      return R;
+    }
+  }
   bool FolderExists = hostCalls().stat(R.Host.c_str(), &R.Stat) == 0 && S_ISDIR(R.Stat.st_mode);
   R.Exists = FolderExists;
   R.ParentExists = FolderExists;

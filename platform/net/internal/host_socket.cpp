@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -228,6 +229,26 @@ long probeInput(int Fd) {
   if (N < 0)
     return fail();
   return N > 0 ? 1 : 0;
+}
+
+long pollSockets(std::vector<PollEntry> &Entries, int Timeout) {
+  std::vector<struct pollfd> Fds(Entries.size());
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    Fds[I].fd = Entries[I].Fd;
+    Fds[I].events = short((Entries[I].Read ? POLLIN : 0) | (Entries[I].Write ? POLLOUT : 0));
+  }
+  int N;
+  do
+    N = ::poll(Fds.data(), nfds_t(Fds.size()), Timeout < 0 ? -1 : Timeout);
+  while (N < 0 && errno == EINTR);
+  if (N < 0)
+    return fail();
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    const short R = Fds[I].revents;
+    Entries[I].Ready = ((R & POLLIN) ? PollReadable : 0u) | ((R & POLLOUT) ? PollWritable : 0u) |
+                       ((R & POLLHUP) ? PollHungUp : 0u) | ((R & (POLLERR | POLLNVAL)) ? PollFailed : 0u);
+  }
+  return N;
 }
 
 int takePendingError(int Fd) {

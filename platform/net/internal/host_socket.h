@@ -61,6 +61,18 @@ long bytesAvailable(int Fd);
 // end of the stream, a negated WSAEWOULDBLOCK when nothing came yet, or
 // another negated error.
 long probeInput(int Fd);
+// Waits for the descriptors: Read and Write are what each waits for, Ready
+// gets what came (bit 0 readable, bit 1 writable, bit 2 hung up, bit 3 an
+// error). The number ready, 0 after Timeout ms (negative: no limit), or a
+// negated error.
+struct PollEntry {
+  int Fd = -1;
+  bool Read = false;
+  bool Write = false;
+  unsigned Ready = 0;
+};
+inline constexpr unsigned PollReadable = 1, PollWritable = 2, PollHungUp = 4, PollFailed = 8;
+long pollSockets(std::vector<PollEntry> &Entries, int Timeout);
 // The pending error of the socket, cleared by reading it (a platform code).
 int takePendingError(int Fd);
 long setIntOption(int Fd, Option O, int Value);

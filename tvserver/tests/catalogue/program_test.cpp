@@ -4,6 +4,8 @@
 #include "tvserver/tests/support/server_process.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "vaultdb/vaultdb.h"
 #include "tools/setup/setup.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,55 @@ TEST_F(CatalogueProgram, TapesReservationsAndChannelsOverTheLineProtocol) {
                                                                          "CH-DB:-2,Video 2,Front"}));
   EXPECT_EQ(Client.request("GetFunction"), Reply(std::vector<std::string>{"Function: 2783"}));
   EXPECT_EQ(Client.request("GetCFunction"), Reply(std::vector<std::string>{"CFunction: 4"}));
+}
+
+// A catalogue walk asks for each tape's information and then its memo; the
+// server answers the memo from the information's read while no process has
+// written the database since. A memo changed by another process in between
+// (this test's own, a database client of the same machine) is the one sent.
+TEST_F(CatalogueProgram, MemoAfterTapeInfoShowsAnotherProcesssChange) {
+  WNDCLASS Class{};
+  Class.lpfnWndProc = DefWindowProc;
+  Class.lpszClassName = "CatalogueProgramClient";
+  RegisterClass(&Class);
+  HWND Me = CreateWindowEx(0, Class.lpszClassName, "test", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(Me, nullptr);
+  SetProp(Me, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
+  ASSERT_EQ(KavoDBInitialize(Me, 0), 0u);
+  struct Leave {
+    HWND Window;
+    ~Leave() {
+      KavoDBClose(Window);
+      DestroyWindow(Window);
+    }
+  } Left{Me};
+
+  CommandClient Client;
+  logIn(Client, "127.0.0.2");
+  Reply Created = Client.request("CreateTape 2 N=Memo walk");
+  ASSERT_TRUE(Created && Created->size() == 1u && (*Created)[0].rfind("NewTapeID:", 0) == 0u);
+  const std::string Tape = (*Created)[0].substr(10);
+  const DWORD TapeID = DWORD(std::stoul(Tape));
+  ASSERT_EQ(Client.request("SetMemo " + Tape + " M=first"), Reply(std::vector<std::string>{"OK"}));
+
+  using Lines = std::vector<std::string>;
+  auto memoAfterInfo = [&](const char *ChangeTo) {
+    Reply Info = Client.request("GetTapeInfo " + Tape);
+    EXPECT_TRUE(Info && Info->size() == 35u);
+    if (ChangeTo)
+      EXPECT_EQ(KavoSetTapeMemo(Me, TapeID, ChangeTo), 0u);
+    return Client.request("GetMemo " + Tape);
+  };
+  EXPECT_EQ(memoAfterInfo(nullptr), Reply(Lines{"first"}));
+  EXPECT_EQ(memoAfterInfo("second"), Reply(Lines{"second"})) << "changed by another process in between";
+  EXPECT_EQ(memoAfterInfo(nullptr), Reply(Lines{"second"}));
+  EXPECT_EQ(memoAfterInfo("third"), Reply(Lines{"third"}));
+  // The memo of another tape than the one read last is read afresh.
+  Reply Other = Client.request("CreateTape 2 N=Other");
+  ASSERT_TRUE(Other && Other->size() == 1u);
+  const std::string OtherTape = (*Other)[0].substr(10);
+  ASSERT_TRUE(Client.request("GetTapeInfo " + OtherTape));
+  EXPECT_EQ(Client.request("GetMemo " + Tape), Reply(Lines{"third"}));
 }
 
 TEST_F(CatalogueProgram, AnotherClientsRefusedReservationLeavesTheTape) {
