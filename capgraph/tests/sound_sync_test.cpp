@@ -136,12 +136,17 @@ protected:
   // with some 480 samples of near silence).
   std::vector<std::pair<double, double>> pitchPerSecond() const {
     std::vector<std::pair<double, double>> Seconds;
+    for (size_t From = followedFrom(0); (From + Rate) * 2 <= Sound.size(); From += Rate)
+      Seconds.push_back({pitch(Sound, 0, From, From + Rate), pitch(Sound, 1, From, From + Rate)});
+    return Seconds;
+  }
+  // The first sample of the sound's second S, counted from the first
+  // sample the tone reaches.
+  size_t followedFrom(size_t S) const {
     size_t Lead = 0;
     while (2 * Lead < Sound.size() && std::abs(Sound[2 * Lead]) < 4000)
       ++Lead;
-    for (size_t From = Lead; (From + Rate) * 2 <= Sound.size(); From += Rate)
-      Seconds.push_back({pitch(Sound, 0, From, From + Rate), pitch(Sound, 1, From, From + Rate)});
-    return Seconds;
+    return Lead + S * Rate;
   }
   // Where the first picture begins against the first sound sample, and
   // where the last picture ends against the last sound sample (a sound
@@ -231,11 +236,31 @@ void SoundSync::expectSkewFollowed(LONG Skew, const char *Name) {
   ASSERT_GE(PerSecond.size(), size_t(Seconds - 1));
   // Until the drift reaches the encoder's threshold (20 ms: 4 s at half a
   // percent) the sound is left alone; from the eighth second on it follows.
+  //
+  // It follows a batch at a time: a batch whose drift passed the threshold
+  // loses or gains that drift, at most 1 % of the batch ("Supply Max
+  // Percent"), and the next ones are left alone until the drift passes it
+  // again. A batch is what the card delivered while the encoder worked on
+  // the last one: how long that was depends on the machine's speed against
+  // a clock run three times as fast (under the sanitizers the encoder lags
+  // and its batches grow), not on the stream. So one second may hold one
+  // correction more than the next: 48 samples of a tenth of a second's
+  // batch are already the 0.1 % of a second's pitch. What holds whatever
+  // the batches are: over the seconds it follows, the drift it leaves stays
+  // between the threshold and one correction past it, so their pitch is
+  // the clock's within 0.1 %; and no second is stretched the wrong way or
+  // by more than 1 %.
   const double Scale = 1.0 + double(Skew) / 1e6;
+  const double Least = Skew > 0 ? 1.0 : 0.99, Most = Skew > 0 ? 1.01 : 1.0;
   for (size_t S = 8; S < PerSecond.size(); ++S) {
-    EXPECT_NEAR(PerSecond[S].first, Tones.FrequencyA * Scale, Tones.FrequencyA * 0.001) << "left, second " << S;
-    EXPECT_NEAR(PerSecond[S].second, Tones.FrequencyB * Scale, Tones.FrequencyB * 0.001) << "right, second " << S;
+    EXPECT_GE(PerSecond[S].first, Tones.FrequencyA * (Least - 0.001)) << "left, second " << S;
+    EXPECT_LE(PerSecond[S].first, Tones.FrequencyA * (Most + 0.001)) << "left, second " << S;
+    EXPECT_GE(PerSecond[S].second, Tones.FrequencyB * (Least - 0.001)) << "right, second " << S;
+    EXPECT_LE(PerSecond[S].second, Tones.FrequencyB * (Most + 0.001)) << "right, second " << S;
   }
+  const size_t From = followedFrom(8), To = From + (PerSecond.size() - 8) * Rate;
+  EXPECT_NEAR(pitch(Sound, 0, From, To), Tones.FrequencyA * Scale, Tones.FrequencyA * 0.001) << "left, followed";
+  EXPECT_NEAR(pitch(Sound, 1, From, To), Tones.FrequencyB * Scale, Tones.FrequencyB * 0.001) << "right, followed";
   EXPECT_LE(std::fabs(startOffset()), FramePeriod + 0.001) << "first picture against first sound";
   EXPECT_LE(std::fabs(endOffset()), FramePeriod + 0.001) << "last picture against last sound";
 }

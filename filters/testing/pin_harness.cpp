@@ -121,6 +121,14 @@ public:
     HRESULT Result = CBaseInputPin::Receive(Sample);
     if (Result != S_OK)
       return Result;
+    // A sample that carries a type changes the stream's type from itself
+    // on, as a renderer takes it.
+    AM_MEDIA_TYPE *Carried = nullptr;
+    if (Sample->GetMediaType(&Carried) == S_OK && Carried) {
+      CMediaType Type(*Carried);
+      DeleteMediaType(Carried);
+      SetMediaType(&Type);
+    }
     ++Owner->Count;
     if (!Owner->KeepData)
       return S_OK;
@@ -130,6 +138,7 @@ public:
     R.Data.assign(Buffer, Buffer + Sample->GetActualDataLength());
     R.StreamId = SampleProps().dwStreamId;
     R.TimeValid = Sample->GetTime(&R.Start, &R.Stop) == S_OK;
+    R.TypeSampleSize = m_mt.GetSampleSize();
     Owner->Samples.push_back(std::move(R));
     return S_OK;
   }

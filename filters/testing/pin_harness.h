@@ -47,6 +47,9 @@ struct Received {
   DWORD StreamId;
   REFERENCE_TIME Start, Stop;
   bool TimeValid;
+  // The sample size of the type the sample came under: the connection's,
+  // or the one it or an earlier sample carried.
+  ULONG TypeSampleSize;
 };
 
 class CaptureSink : public CBaseFilter {

@@ -5,7 +5,8 @@
 // into samples at the marker 0xA5 0x5A, each sample's first byte giving its
 // sync-point (bit 0) and discontinuity (bit 1) flags. Whatever the stream
 // says of its own size, a picture delivered is exactly the image of the
-// output type in force; a write past a sample shows under the sanitizers.
+// type it is delivered under; a write past a sample shows under the
+// sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,12 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (Source->pin()->Connect(Input, &In) == S_OK && outputType(Filter, *kOutputs[(Data[0] >> 1) & 3], Out) &&
       Output->Connect(Sink->pin(), &Out) == S_OK && SinkFilter->Pause() == S_OK && AsFilter->Pause() == S_OK &&
       SourceFilter->Pause() == S_OK) {
-    // The last picture delivered has the size of the output type in force
-    // (which a legal size change in the stream renegotiates).
+    // Every picture delivered has the size of the type it came under: the
+    // connection's, or the one a legal size change in the stream
+    // renegotiated, which the first picture of that size carries. (The
+    // filter's own type may already be the next size, renegotiated for a
+    // picture that is not delivered yet.)
     auto check = [&] {
-      if (!Sink->Samples.empty() &&
-          Sink->Samples.back().Data.size() != Filter->GetPin(1)->CurrentMediaType().GetSampleSize())
-        std::abort();
+      for (const Received &Picture : Sink->Samples)
+        if (Picture.Data.size() != Picture.TypeSampleSize)
+          std::abort();
       Sink->Samples.clear();
     };
     size_t At = 1;

@@ -18,10 +18,20 @@ namespace tvserver {
 
 namespace {
 
-std::mutex QueueLock;
-std::deque<std::string> Queue;
-size_t QueueLimit = 1001;
-bool NoticePending = false;
+// A connection thread that outlives the program's end of connections (one
+// stuck in a request past the wait) may still log: the queue is never
+// destroyed.
+struct LogQueue {
+  std::mutex Lock;
+  std::deque<std::string> Lines;
+  size_t Limit = 1001;
+  bool NoticePending = false;
+};
+
+LogQueue &logQueue() {
+  static LogQueue *Queue = new LogQueue;
+  return *Queue;
+}
 
 std::string timePrefix() {
   SYSTEMTIME Now{};
@@ -36,45 +46,49 @@ std::string timePrefix() {
 } // namespace
 
 void setLogQueueLimit(size_t Lines) {
-  std::lock_guard<std::mutex> Hold(QueueLock);
-  QueueLimit = Lines > 0 ? Lines : 1;
-  while (Queue.size() > QueueLimit)
-    Queue.pop_front();
+  LogQueue &Q = logQueue();
+  std::lock_guard<std::mutex> Hold(Q.Lock);
+  Q.Limit = Lines > 0 ? Lines : 1;
+  while (Q.Lines.size() > Q.Limit)
+    Q.Lines.pop_front();
 }
 
 void appendLog(std::string_view Text) {
   static const UINT Update = RegisterWindowMessage(UpdateMessagesRequest);
   std::string Line = timePrefix();
   Line += Text;
-  std::lock_guard<std::mutex> Hold(QueueLock);
+  LogQueue &Q = logQueue();
+  std::lock_guard<std::mutex> Hold(Q.Lock);
   // A full queue drops its oldest line: the window would drop it anyway.
-  if (Queue.size() >= QueueLimit)
-    Queue.pop_front();
-  Queue.push_back(std::move(Line));
+  if (Q.Lines.size() >= Q.Limit)
+    Q.Lines.pop_front();
+  Q.Lines.push_back(std::move(Line));
   // Posted under the lock so that the main window, once closing, is never
   // told about a line it will not take. A notice that could not be posted
   // is tried again with the next line.
-  if (NoticePending || closingFlag())
+  if (Q.NoticePending || closingFlag())
     return;
   if (HWND Main = mainWindow())
-    NoticePending = PostMessage(Main, Update, 0, 0) != FALSE;
+    Q.NoticePending = PostMessage(Main, Update, 0, 0) != FALSE;
 }
 
 std::deque<std::string> takeLogLines() {
-  std::lock_guard<std::mutex> Hold(QueueLock);
+  LogQueue &Q = logQueue();
+  std::lock_guard<std::mutex> Hold(Q.Lock);
   // Lines appended from now on need a notice of their own.
-  NoticePending = false;
-  return std::exchange(Queue, {});
+  Q.NoticePending = false;
+  return std::exchange(Q.Lines, {});
 }
 
 bool takeLogLine(std::string *Line) {
-  std::lock_guard<std::mutex> Hold(QueueLock);
-  if (Queue.empty()) {
-    NoticePending = false;
+  LogQueue &Q = logQueue();
+  std::lock_guard<std::mutex> Hold(Q.Lock);
+  if (Q.Lines.empty()) {
+    Q.NoticePending = false;
     return false;
   }
-  *Line = std::move(Queue.front());
-  Queue.pop_front();
+  *Line = std::move(Q.Lines.front());
+  Q.Lines.pop_front();
   return true;
 }
 

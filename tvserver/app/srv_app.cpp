@@ -6,6 +6,7 @@
 #include "tvserver/app/main_window.h"
 #include "tvserver/app/recording_qualities.h"
 #include "tvserver/app/registry_value.h"
+#include "tvserver/protocol/server_connections.h"
 #include "tvserver/res/resource_ids.h"
 
 #include "platform/com/com.h"
@@ -18,6 +19,8 @@ namespace tvserver {
 namespace {
 
 constexpr DWORD RestartWaitMs = 30000;
+// A connection inside a long request gets this long to finish it.
+constexpr DWORD ConnectionsEndWaitMs = 5000;
 
 void showMessage(UINT TextId) {
   MessageBox(nullptr, resourceText(TextId).c_str(), applicationName().c_str(), MB_OK);
@@ -106,6 +109,10 @@ void CSrvApp::InitInstance(std::string_view CommandLine, bool SecondInstance) {
     CSrvDlg Dialog(Options.Hide);
     Dialog.runModal();
   }
+  // The window has closed the listener; a connection accepted before that
+  // may still be starting or serving, and it uses what the program frees
+  // from here on.
+  endConnectionThreads(ConnectionsEndWaitMs);
   CoUninitialize();
 
   if (restartFlag()) {

@@ -61,6 +61,27 @@ Counter &openConnections() {
   return *C;
 }
 
+struct ThreadList {
+  std::mutex Lock;
+  std::vector<HANDLE> Threads;
+
+  // Gives back the handles of threads that have ended; called with Lock
+  // held.
+  void pruneLocked() {
+    std::erase_if(Threads, [](HANDLE Thread) {
+      if (WaitForSingleObject(Thread, 0) != WAIT_OBJECT_0)
+        return false;
+      CloseHandle(Thread);
+      return true;
+    });
+  }
+};
+
+ThreadList &connectionThreads() {
+  static ThreadList *List = new ThreadList;
+  return *List;
+}
+
 // Only the main thread starts and stops the listener.
 std::unique_ptr<CSrvListenSocket> &listener() {
   static std::unique_ptr<CSrvListenSocket> Listener;
@@ -141,6 +162,44 @@ void postToAllClientWindows(UINT Message, WPARAM W, LPARAM L) {
   for (HWND Window : Clients.Windows)
     if (IsWindow(Window))
       PostMessage(Window, Message, W, L);
+}
+
+void noteConnectionThread(HANDLE Thread) {
+  ThreadList &L = connectionThreads();
+  std::lock_guard<std::mutex> Guard(L.Lock);
+  // A server that runs for months keeps only the handles of live threads.
+  L.pruneLocked();
+  L.Threads.push_back(Thread);
+}
+
+bool endConnectionThreads(DWORD Ms) {
+  ThreadList &L = connectionThreads();
+  const ULONGLONG Until = GetTickCount64() + Ms;
+  for (;;) {
+    HANDLE Running = nullptr;
+    {
+      std::lock_guard<std::mutex> Guard(L.Lock);
+      L.pruneLocked();
+      if (L.Threads.empty())
+        return true;
+      DuplicateHandle(GetCurrentProcess(), L.Threads.front(), GetCurrentProcess(), &Running, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    }
+    // A thread still starting adds its window after an earlier round.
+    postToAllClientWindows(WM_CLOSE, 0, 0);
+    const ULONGLONG Now = GetTickCount64();
+    if (Now >= Until) {
+      if (Running)
+        CloseHandle(Running);
+      return false;
+    }
+    if (Running) {
+      WaitForSingleObject(Running, DWORD(std::min<ULONGLONG>(Until - Now, 50)));
+      CloseHandle(Running);
+    } else {
+      Sleep(DWORD(std::min<ULONGLONG>(Until - Now, 50)));
+    }
+  }
 }
 
 int userCountUp() { return changeUserCount(+1); }

@@ -32,4 +32,15 @@ int loggedInUserCount();
 // Per-client windows alive, logged in or not.
 int openConnectionCount();
 
+// The threads of accepted connections. The listener notes each (a handle
+// of the caller's own, which this takes over) before the thread runs; the
+// program ends them all before it tears down what they share (the log
+// queue, the resource library, the process's own statics), or a
+// connection accepted just before a quit would log into freed memory.
+void noteConnectionThread(HANDLE Thread);
+// Closes every client window, again and again (a window inside a request
+// refuses), until every noted thread has ended; false when some still run
+// after Ms.
+bool endConnectionThreads(DWORD Ms);
+
 } // namespace tvserver

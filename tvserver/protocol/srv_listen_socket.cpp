@@ -2,6 +2,7 @@
 
 #include "tvserver/app/server_app.h"
 #include "tvserver/protocol/protocol_text.h"
+#include "tvserver/protocol/server_connections.h"
 #include "tvserver/protocol/srv_thread.h"
 
 #include <string>
@@ -23,6 +24,12 @@ void CSrvListenSocket::OnAccept(int) {
   CSrvThread *Thread = AfxBeginThread<CSrvThread>(THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (!Thread)
     return;
+  // The program waits for the thread before it ends: a handle of its own,
+  // as the thread's object closes the one it holds when it ends.
+  HANDLE Own = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), Thread->m_hThread, GetCurrentProcess(), &Own, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS))
+    noteConnectionThread(Own);
   Thread->m_hSocket = Accepted.Detach();
   Thread->ResumeThread();
 }

@@ -5,6 +5,7 @@
 
 #include <alsa/asoundlib.h>
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -50,6 +51,40 @@ snd_config_t *configuration() {
 
 } // namespace
 
+// ALSA keeps the host's configuration, once read, in a cache of its own
+// (and with it a reference of the library to itself) until it is told to
+// let it go. This module, and the library with it, is unloaded with the
+// last graph that played: the cache would outlive every device and be lost
+// with the library. The last user of the library lets it go instead; the
+// next open reads the configuration afresh.
+class SoundOutput::LibraryUse {
+public:
+  LibraryUse() {
+    std::lock_guard<std::mutex> Hold(lock());
+    ++users();
+  }
+  ~LibraryUse() {
+    std::lock_guard<std::mutex> Hold(lock());
+    if (--users() == 0)
+      snd_config_update_free_global();
+  }
+  LibraryUse(const LibraryUse &) = delete;
+  LibraryUse &operator=(const LibraryUse &) = delete;
+
+private:
+  static std::mutex &lock() {
+    static std::mutex Lock;
+    return Lock;
+  }
+  static int &users() {
+    static int Count = 0;
+    return Count;
+  }
+};
+
+SoundOutput::SoundOutput(void *Pcm, void *Config, unsigned Rate, std::unique_ptr<LibraryUse> Use)
+    : Pcm(Pcm), Config(Config), Use(std::move(Use)), Rate(Rate) {}
+
 std::unique_ptr<SoundOutput> SoundOutput::open(unsigned Rate, std::string &Why) {
   // The handler is this module's: it is put back before the module could
   // be unloaded under a library that stays.
@@ -57,6 +92,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(unsigned Rate, std::string &Why) 
     Quiet() { snd_lib_error_set_handler(quietLibrary); }
     ~Quiet() { snd_lib_error_set_handler(nullptr); }
   } Hush;
+  auto Use = std::make_unique<LibraryUse>();
   snd_config_t *Config = configuration();
   if (!Config) {
     Why = "the ALSA configuration cannot be read";
@@ -76,7 +112,7 @@ std::unique_ptr<SoundOutput> SoundOutput::open(unsigned Rate, std::string &Why) 
     Why = "\"default\" refuses 16-bit stereo at " + std::to_string(Rate) + " Hz: " + snd_strerror(Result);
     return nullptr;
   }
-  return std::unique_ptr<SoundOutput>(new SoundOutput(Pcm, Config, Rate));
+  return std::unique_ptr<SoundOutput>(new SoundOutput(Pcm, Config, Rate, std::move(Use)));
 }
 
 SoundOutput::~SoundOutput() {
@@ -85,6 +121,7 @@ SoundOutput::~SoundOutput() {
   // The device's plug-ins may keep pointers into the configuration it was
   // opened from: it goes last.
   snd_config_delete(static_cast<snd_config_t *>(Config));
+  Use.reset();
 }
 
 bool SoundOutput::recover(int Error) {

@@ -42,11 +42,13 @@ public:
   int64_t written() const { return Written; }
 
 private:
-  SoundOutput(void *Pcm, void *Config, unsigned Rate) : Pcm(Pcm), Config(Config), Rate(Rate) {}
+  class LibraryUse;
+  SoundOutput(void *Pcm, void *Config, unsigned Rate, std::unique_ptr<LibraryUse> Use);
   bool recover(int Error);
 
   void *Pcm;    // snd_pcm_t and snd_config_t, kept out of the header
   void *Config;
+  std::unique_ptr<LibraryUse> Use; // lets ALSA's cache go with the last device
   unsigned Rate;
   int64_t Written = 0;
   bool Paces = false;

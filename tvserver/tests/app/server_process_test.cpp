@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace tvserver::test {
 namespace {
@@ -241,6 +242,31 @@ TEST_F(ServerProgram, TheLogFileKeepsTheNewestLinesWithTheirTime) {
     EXPECT_EQ(Line.substr(20, 2), "] ");
     EXPECT_EQ(Line.substr(22), BrowseLogText);
   }
+}
+
+// A quit (as "-exit" sends) ends the server's loop at once, while the
+// connections accepted just before are still starting (each logs its
+// start) or ending: the program ends them before it frees what they use,
+// and so ends cleanly. (Under the sanitizers a connection logging into the
+// log queue after the program's end had freed it made the server fail,
+// and then hang.)
+TEST_F(ServerProgram, AQuitJustAfterClientsCameAndWentEndsTheServerCleanly) {
+  HANDLE Server = start("-hide");
+  HWND Window = waitForServerWindow(StartMs);
+  ASSERT_NE(Window, nullptr);
+  std::vector<std::unique_ptr<CommandClient>> Clients;
+  for (int I = 0; I < 8; ++I) {
+    Clients.push_back(std::make_unique<CommandClient>());
+    ASSERT_TRUE(Clients.back()->connect(uint16_t(port())));
+  }
+  // Half leave again, half stay connected through the quit.
+  for (size_t I = 0; I < Clients.size(); I += 2)
+    Clients[I]->close();
+  PostMessage(Window, WM_QUIT, 0, 0);
+  ASSERT_TRUE(ended(Server, EndMs)) << "the server did not end";
+  DWORD Code = 1;
+  GetExitCodeProcess(Server, &Code);
+  EXPECT_EQ(Code, 0u);
 }
 
 TEST_F(ServerProgram, QuitAnsweredNoKeepsServing) {

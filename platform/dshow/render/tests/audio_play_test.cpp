@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 
@@ -212,6 +213,41 @@ TEST_F(AudioPlayTest, WithoutADeviceTheGraphStillEnds) {
       Each->Release();
     }
     Added.clear();
+  }
+}
+
+// ALSA keeps the configuration it read, and a reference of the library to
+// itself, until it is told to let them go. Once the last renderer is gone
+// and its module unloaded, nothing of ALSA's stays: were the library kept
+// by its own cache, or unloaded under it, its configuration would be lost
+// memory (which the leak checker reported at the end of every program that
+// played, then unloaded the renderer).
+TEST_F(AudioPlayTest, OnceItsModuleIsUnloadedNothingOfAlsaStays) {
+  const auto loaded = [] {
+    void *Handle = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (Handle)
+      ::dlclose(Handle);
+    return Handle != nullptr;
+  };
+  ASSERT_FALSE(loaded()) << "this program must not link the sound library";
+  for (bool Device : {true, false}) {
+    SCOPED_TRACE(Device ? "a device" : "no device");
+    if (Device)
+      toFile();
+    else
+      asoundrc("pcm.!default { type hw card 99 }\n");
+    IBasicAudio *Audio = renderTones(pcmType(2, 16));
+    ASSERT_NE(Audio, nullptr);
+    Audio->Release();
+    ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+    runToEnd();
+    for (IBaseFilter *Each : Added) {
+      Graph->RemoveFilter(Each);
+      Each->Release();
+    }
+    Added.clear();
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(loaded());
   }
 }
 
