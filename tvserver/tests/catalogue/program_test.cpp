@@ -142,8 +142,9 @@ TEST_F(CatalogueProgram, MemoAfterTapeInfoShowsAnotherProcesssChange) {
   auto memoAfterInfo = [&](const char *ChangeTo) {
     Reply Info = Client.request("GetTapeInfo " + Tape);
     EXPECT_TRUE(Info && Info->size() == 35u);
-    if (ChangeTo)
+    if (ChangeTo) {
       EXPECT_EQ(KavoSetTapeMemo(Me, TapeID, ChangeTo), 0u);
+    }
     return Client.request("GetMemo " + Tape);
   };
   EXPECT_EQ(memoAfterInfo(nullptr), Reply(Lines{"first"}));
