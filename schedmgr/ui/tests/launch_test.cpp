@@ -7,6 +7,7 @@
 #include "schedmgr/ui/main_dlg.h"
 #include "schedmgr/ui/tests/fake_host.h"
 
+#include "lookup/chandb/chandb.h"
 #include "platform/comctl/comctl.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/testing.h"
@@ -68,7 +69,11 @@ protected:
     DWORD Tape = 0, Id = 0;
     EXPECT_EQ(KavoCreateTape(Db, &Tape, Name, 1, "tests", 0, 1), 0u);
     const KavoDateParts Start{2026, 12, 20, 20, 0, 0, 0}, End{2026, 12, 20, 21, 0, 0, 0};
-    EXPECT_EQ(KavoCreateReserve(Db, &Id, Start, End, Tape, 0, 0, 1, "Cable 4", 1), 0u);
+    // On the table's one channel, as the wizard stores it: the database's
+    // ID of cable channel 4 and its caption.
+    uint16_t Channel = 0;
+    EXPECT_EQ(CHANDB_CHANDBtoKavo(4, 1, &Channel), 0);
+    EXPECT_EQ(KavoCreateReserve(Db, &Id, Start, End, Tape, 0, 0, Channel, "Cable 4", 1), 0u);
     KavoDBClose(Db);
     DestroyWindow(Db);
     return Id;
@@ -151,7 +156,8 @@ TEST_F(LaunchTest, TheWizardIsBoundByNameAndOpensOnTheSelectedReservation) {
   EXPECT_EQ(Wizard.Owner, Dialog);
   EXPECT_EQ(Wizard.Index, 2);
   EXPECT_EQ(Wizard.Page, "Start");
-  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  for (const auto &Box : tavisk::kernel::takeShownMessageBoxes())
+    ADD_FAILURE() << "a message box showed: " << Box.Text;
 }
 
 TEST_F(LaunchTest, ANewReservationWithoutAChannelTableRunsAreaSetupFirst) {
