@@ -232,6 +232,19 @@ TEST_F(TunerSharing, AKilledRecorderLeavesTheTunerFree) {
     RegCloseKey(Key);
     return Holder != 0;
   }));
+  // And it records once its claim on the tuner is there; a viewer taking the
+  // graph over before that could tune the channel the claim then names.
+  EXPECT_TRUE(pumpUntil(30000, [] {
+    HANDLE Claim = OpenFileMapping(FILE_MAP_READ, FALSE, "Global\\Tavisk Capgraph Tuner Recording");
+    if (!Claim)
+      return false;
+    const auto *Active = static_cast<const uint32_t *>(MapViewOfFile(Claim, FILE_MAP_READ, 0, 0, sizeof(uint32_t)));
+    const bool Held = Active && *Active != 0;
+    if (Active)
+      UnmapViewOfFile(Active);
+    CloseHandle(Claim);
+    return Held;
+  })) << "the recorder never claimed the tuner";
   Viewer Watching;
   startViewer(Watching);
   // Bounded: the recording has started once another channel is refused.
