@@ -150,6 +150,7 @@ Recorder::Recorder(unsigned TapeID, Body Work) {
     Opened.set_value();
     if (Result == 0) {
       Work(Window, Tape);
+      ClosingAt = GetTickCount64();
       KavoCloseTapeWithNotice(Window, Tape);
     }
     ClosedAt = GetTickCount64();

@@ -61,7 +61,10 @@ public:
   void join();
 
   unsigned long OpenResult = 0;
-  std::atomic<unsigned long long> ClosedAt{0}; // tick count
+  // Tick counts: when the body's last write was done and the close began
+  // (a peer may see the tape closed from then on), and when the close returned.
+  std::atomic<unsigned long long> ClosingAt{0};
+  std::atomic<unsigned long long> ClosedAt{0};
 
 private:
   std::thread Thread;

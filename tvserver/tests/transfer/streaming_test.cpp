@@ -82,7 +82,7 @@ TEST_F(StreamingTest, AStreamFollowsARecordingToItsEnd) {
   ASSERT_TRUE(Server->connection().waitForLine("NoMoreData:", First, 15000));
   ULONGLONG EndSeen = GetTickCount64();
   Recording.join();
-  EXPECT_GE(EndSeen, Recording.ClosedAt.load()) << "the end came before the recording ended";
+  EXPECT_GE(EndSeen, Recording.ClosingAt.load()) << "the end came before the recording ended";
   ASSERT_TRUE(Server->connection().waitForLine(".", First, 10000));
   EXPECT_EQ(Server->connection().linesFrom(First), (Lines{"NoMoreData:", "."}));
   EXPECT_TRUE(Movie.readUntilQuiet(200).empty()) << "nothing after the end";
