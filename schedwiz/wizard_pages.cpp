@@ -68,7 +68,6 @@ BOOL CModeSelect::OnWizardFinish() {
 // ---- The pages of the second part ---------------------------------------------------------
 
 CEndReserveWiz::CEndReserveWiz(CRwSheet &Sheet) : CWizPage(Sheet, res::FinishPage) {}
-CExtensionReserve::CExtensionReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ExtendPage) {}
 
 BOOL CEndReserveWiz::OnSetActive() {
   const WizardState &State = Sheet.state();

@@ -236,9 +236,33 @@ private:
   uint16_t ShownHour = 0;
   bool Am = true;
 };
+// Lets the chosen reservation's recording end up to two hours later.
 class CExtensionReserve : public CWizPage {
 public:
   explicit CExtensionReserve(CRwSheet &Sheet);
+  bool valid() const { return Valid; }
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg LRESULT OnSlider(WPARAM, LPARAM);
+  afx_msg LRESULT OnSpinScroll(WPARAM, LPARAM);
+  afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void show();
+  void readEdits();
+  bool check();
+
+  WizTime Base;
+  bool Valid = true;
+  uint16_t ShownHour = 0;
+  bool Am = true;
 };
 
 } // namespace schedwiz
