@@ -193,7 +193,7 @@ protected:
 private:
   void showReservation();
   // The refused Next: the programme times back as the pages edit them.
-  void restoreTimes();
+  void restoreTimes(const WizTime &Start, const WizTime &End, int32_t Length);
   DWORD act();
 };
 // What was done, and (when the mode page came first) another pass.
