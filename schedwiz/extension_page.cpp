@@ -10,7 +10,6 @@
 #include "lookup/qualtab/qualtab.h"
 #include "platform/comctl/comctl.h"
 
-#include <cstdlib>
 
 namespace schedwiz {
 
@@ -22,11 +21,7 @@ constexpr UINT MinutesText = 3117, HoursText = 3131, WholeDayText = 3132;
 constexpr UINT MsgInvalid = 3168, MsgEndsSoon = 3199, MsgOverlap = 3200;
 constexpr int64_t Window = 7200, MaxLength = 43200, EndLeadSeconds = 300;
 
-int itemNumber(HWND Page, int Id) {
-  char Text[32] = "";
-  ::GetDlgItemText(Page, Id, Text, sizeof Text);
-  return std::atoi(Text);
-}
+int itemNumber(HWND Page, int Id) { return EditNumber(Page, Id); }
 
 std::string lengthText(int64_t Minutes) {
   if (Minutes <= 59)
@@ -136,6 +131,12 @@ void CExtensionReserve::readEdits() {
       C = B - Window;
       Valid = false;
     }
+  }
+  // An hour typed past the clock's range (99) lies days away: one day's try
+  // does not bring it back, and it must not move the reservation by days.
+  if (C > B + Window) {
+    C = B + Window;
+    Valid = false;
   }
   const int64_t Start = civilSeconds(State.start);
   if (C > Start + MaxLength)

@@ -13,6 +13,13 @@ namespace schedwiz {
 
 class CRwSheet;
 
+// The number an edit holds: its leading digits after an optional sign
+// (0 when there are none), held within plus or minus EditNumberLimit, so
+// that a value typed far past an edit's range reads as past that range
+// (not as whatever it wrapped to) and hour and minute sums cannot overflow.
+inline constexpr int EditNumberLimit = 1000000;
+int EditNumber(HWND Page, int Id);
+
 // A page of the wizard: its sheet, and a title given by the mode.
 class CWizPage : public CPropertyPage {
 public:

@@ -81,6 +81,10 @@ TEST_F(ExtensionPageTest, TypedEndsStayBetweenTheProgrammesEndAndTwoHoursLater) 
     EXPECT_EQ(text(Page, res::ExtendHour), "1");
     EXPECT_EQ(text(Page, res::ExtendMinute), "30");
     EXPECT_FALSE(static_cast<CExtensionReserve *>(sheet().GetActivePage())->valid());
+    // An hour typed far past any clock is out of the window too.
+    type(Page, res::ExtendHour, "99999999999");
+    EXPECT_FALSE(static_cast<CExtensionReserve *>(sheet().GetActivePage())->valid());
+    EXPECT_EQ(sheet().state().extendMinutes, 120);
     click(Sheet, IDCANCEL);
   });
   ASSERT_TRUE(S.Ran);
