@@ -346,7 +346,7 @@ TEST_F(ReservationBookTest, DiskSpaceAndDescriptions) {
   State.start = at(5, 20, 0);
   EXPECT_EQ(Book->DescribeDraft(RepeatOnce, 0), "2026/03/05 20:00 Channel 1");
   EXPECT_EQ(Book->DescribeDraft(RepeatDaily, 0), "Daily 20:00 Channel 1");
-  EXPECT_EQ(Book->DescribeDraft(RepeatWeekly, 1 | 64), "Every MonSun 20:00 Channel 1");
+  EXPECT_EQ(Book->DescribeDraft(RepeatWeekly, 1 | 64), "Every Mon Sun 20:00 Channel 1");
   State.startMargin = 10;
   EXPECT_EQ(Book->DescribeDraft(RepeatOnce, 0), "2026/03/05 19:50 Channel 1");
 }
