@@ -108,19 +108,14 @@ void CConfirmReserve::showReservation() {
   ::EnableWindow(::GetDlgItem(m_hWnd, res::ConfirmEndMargin), State.endMargin != 0);
 }
 
-void CConfirmReserve::restoreTimes() {
+void CConfirmReserve::restoreTimes(const WizTime &Start, const WizTime &End, int32_t Length) {
+  // The programme times as they were before Next, not worked back from the
+  // stored window: a 12-hour trim that took the whole end margin and more
+  // would otherwise move the programme's end earlier on every refusal.
   WizardState &State = Sheet.state();
-  int64_t Start = civilSeconds(State.start) + int64_t(State.startMargin) * 60;
-  int64_t End = civilSeconds(State.end) - int64_t(State.endMargin) * 60;
-  if (State.mode == ModeMove) {
-    Start -= int64_t(State.moveMinutes) * 60;
-    End -= int64_t(State.moveMinutes) * 60;
-  } else if (State.mode == ModeExtend) {
-    End -= int64_t(State.extendMinutes) * 60;
-  }
-  State.start = fromCivil(Start);
-  State.end = fromCivil(End);
-  State.lengthSeconds = int32_t(End - Start);
+  State.start = Start;
+  State.end = End;
+  State.lengthSeconds = Length;
 }
 
 DWORD CConfirmReserve::act() {
@@ -170,6 +165,8 @@ LRESULT CConfirmReserve::OnWizardNext() {
     Sheet.ShowText(formatText(wizText(MsgStartsTooSoon), {int64_t(LeadSeconds / 60)}));
     return -1;
   }
+  const WizTime ProgrammeStart = State.start, ProgrammeEnd = State.end;
+  const int32_t ProgrammeLength = State.lengthSeconds;
   int64_t Start = civilSeconds(State.start), End = civilSeconds(State.end);
   if (State.mode == ModeMove) {
     Start += int64_t(State.moveMinutes) * 60;
@@ -203,7 +200,7 @@ LRESULT CConfirmReserve::OnWizardNext() {
     return 0;
   if (Code != DWORD(-1))
     Sheet.ShowText(SaveErrorText(Code, State.mode));
-  restoreTimes();
+  restoreTimes(ProgrammeStart, ProgrammeEnd, ProgrammeLength);
   return -1;
 }
 

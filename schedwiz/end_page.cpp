@@ -29,11 +29,7 @@ constexpr int HardwareWithHourWrap = 3;
 constexpr const char *MarginChoices[] = {"30", "60", "90"};
 constexpr int QualityButtons[] = {res::EndQuality1, res::EndQuality2, res::EndQuality3};
 
-int itemNumber(HWND Page, int Id) {
-  char Text[32] = "";
-  ::GetDlgItemText(Page, Id, Text, sizeof Text);
-  return std::atoi(Text);
-}
+int itemNumber(HWND Page, int Id) { return EditNumber(Page, Id); }
 
 void setNumber(HWND Page, int Id, int Value) { ::SetDlgItemText(Page, Id, std::to_string(Value).c_str()); }
 

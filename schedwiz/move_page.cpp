@@ -9,7 +9,6 @@
 #include "lookup/qualtab/qualtab.h"
 #include "platform/comctl/comctl.h"
 
-#include <cstdlib>
 
 namespace schedwiz {
 
@@ -20,11 +19,7 @@ constexpr UINT StartFormat = 3112, EndFormat = 3111;
 constexpr UINT MsgInvalid = 3169, MsgTooSoon = 3188, MsgStarted = 3205, MsgStartsSoon = 3198, MsgOverlap = 3200;
 constexpr int64_t Window = 7200, LeadSeconds = 180, ChangeLeadSeconds = 300;
 
-int itemNumber(HWND Page, int Id) {
-  char Text[32] = "";
-  ::GetDlgItemText(Page, Id, Text, sizeof Text);
-  return std::atoi(Text);
-}
+int itemNumber(HWND Page, int Id) { return EditNumber(Page, Id); }
 
 } // namespace
 
@@ -122,6 +117,12 @@ void CMoveReserve::readEdits() {
       C = B - Window;
       Valid = false;
     }
+  }
+  // An hour typed past the clock's range (99) lies days away: one day's try
+  // does not bring it back, and it must not move the reservation by days.
+  if (C > B + Window) {
+    C = B + Window;
+    Valid = false;
   }
   WizTime Now = localNow();
   Now.Second = 0;

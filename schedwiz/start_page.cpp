@@ -30,11 +30,7 @@ int64_t nowSeconds() { return civilSeconds(localNow()); }
 // The last start the date picker allows: 31 December of next year, 23:56.
 int64_t latestStart() { return civilSeconds(WizTime{localNow().Year + 1, 12, 31, 23, 56, 0}); }
 
-int itemNumber(HWND Page, int Id) {
-  char Text[32] = "";
-  ::GetDlgItemText(Page, Id, Text, sizeof Text);
-  return std::atoi(Text);
-}
+int itemNumber(HWND Page, int Id) { return EditNumber(Page, Id); }
 
 bool itemEmpty(HWND Page, int Id) { return ::GetWindowTextLength(::GetDlgItem(Page, Id)) == 0; }
 

@@ -4,7 +4,17 @@
 #include "schedwiz/rw_sheet.h"
 #include "schedwiz/wizard_text.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace schedwiz {
+
+int EditNumber(HWND Page, int Id) {
+  char Text[64] = "";
+  ::GetDlgItemText(Page, Id, Text, sizeof Text);
+  const long long Value = std::strtoll(Text, nullptr, 10); // saturates at the long long limits
+  return int(std::clamp<long long>(Value, -EditNumberLimit, EditNumberLimit));
+}
 
 CWizPage::CWizPage(CRwSheet &Sheet, UINT Template) : CPropertyPage(Template), Sheet(Sheet), Template(Template) {}
 
@@ -68,7 +78,6 @@ BOOL CModeSelect::OnWizardFinish() {
 // ---- The pages of the second part ---------------------------------------------------------
 
 CEndReserveWiz::CEndReserveWiz(CRwSheet &Sheet) : CWizPage(Sheet, res::FinishPage) {}
-CExtensionReserve::CExtensionReserve(CRwSheet &Sheet) : CWizPage(Sheet, res::ExtendPage) {}
 
 BOOL CEndReserveWiz::OnSetActive() {
   const WizardState &State = Sheet.state();

@@ -13,6 +13,13 @@ namespace schedwiz {
 
 class CRwSheet;
 
+// The number an edit holds: its leading digits after an optional sign
+// (0 when there are none), held within plus or minus EditNumberLimit, so
+// that a value typed far past an edit's range reads as past that range
+// (not as whatever it wrapped to) and hour and minute sums cannot overflow.
+inline constexpr int EditNumberLimit = 1000000;
+int EditNumber(HWND Page, int Id);
+
 // A page of the wizard: its sheet, and a title given by the mode.
 class CWizPage : public CPropertyPage {
 public:
@@ -193,7 +200,7 @@ protected:
 private:
   void showReservation();
   // The refused Next: the programme times back as the pages edit them.
-  void restoreTimes();
+  void restoreTimes(const WizTime &Start, const WizTime &End, int32_t Length);
   DWORD act();
 };
 // What was done, and (when the mode page came first) another pass.
@@ -236,9 +243,33 @@ private:
   uint16_t ShownHour = 0;
   bool Am = true;
 };
+// Lets the chosen reservation's recording end up to two hours later.
 class CExtensionReserve : public CWizPage {
 public:
   explicit CExtensionReserve(CRwSheet &Sheet);
+  bool valid() const { return Valid; }
+
+protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
+  BOOL OnWizardFinish() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg LRESULT OnSlider(WPARAM, LPARAM);
+  afx_msg LRESULT OnSpinScroll(WPARAM, LPARAM);
+  afx_msg LRESULT OnExtraButton(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void show();
+  void readEdits();
+  bool check();
+
+  WizTime Base;
+  bool Valid = true;
+  uint16_t ShownHour = 0;
+  bool Am = true;
 };
 
 } // namespace schedwiz

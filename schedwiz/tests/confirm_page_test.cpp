@@ -189,5 +189,41 @@ TEST_F(ConfirmPageTest, AnOverlapIsRefusedEachTimeWithTheTimesUnchanged) {
   EXPECT_EQ(Book->allReservations().size(), 1u) << "nothing new stored";
 }
 
+TEST_F(ConfirmPageTest, ARefusalAfterTheTwelveHourTrimGivesBackTheProgrammesOwnEnd) {
+  // A 12-hour programme from 12:10 PM with margins of 5 and 30 minutes: the
+  // whole end margin and 5 minutes more come off, and another reservation
+  // inside the programme refuses the store.
+  loadChannels();
+  ASSERT_NE(storeDirect(WizTime{2026, 3, 2, 23, 0, 0}, WizTime{2026, 3, 2, 23, 30, 0}), 0u);
+  Seen S;
+  run("N", nullptr, S, [&](HWND Sheet) {
+    HWND Start = currentPage(Sheet);
+    type(Start, res::StartMinute, "10");
+    check(Start, res::StartMarginCheck);
+    choose(Start, res::StartMarginList, 2); // 5 minutes
+    next(Sheet);
+    HWND End = currentPage(Sheet);
+    type(End, res::EndHour, "12");
+    type(End, res::EndMinute, "10");
+    check(End, res::EndMarginCheck); // 30 minutes
+    next(Sheet);
+    next(Sheet);
+    next(Sheet);
+    ASSERT_EQ(sheet().GetActiveIndex(), 4);
+    for (int Try = 0; Try < 2; ++Try) {
+      next(Sheet);
+      EXPECT_EQ(sheet().GetActiveIndex(), 4);
+      EXPECT_EQ(sheet().state().start, (WizTime{2026, 3, 2, 12, 10, 0}));
+      EXPECT_EQ(sheet().state().end, (WizTime{2026, 3, 3, 0, 10, 0})) << "the programme's end, not the trimmed one";
+      EXPECT_EQ(sheet().state().lengthSeconds, 43200);
+    }
+    click(Sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(S.Ran);
+  auto Boxes = tavisk::kernel::takeShownMessageBoxes();
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back().Text, "Another reservation records at the same time.");
+}
+
 } // namespace
 } // namespace schedwiz::test

@@ -68,11 +68,19 @@ TEST_F(MovePageTest, TypedStartsInsideAndOutsideTheTwoHourWindow) {
     EXPECT_EQ(sheet().GetActiveIndex(), 2);
     EXPECT_EQ(sheet().state().moveMinutes, -120);
     EXPECT_EQ(text(Page, res::MoveHour), "9");
+    // An hour past the clock (99, days away) is out of the window too, not a
+    // move by days.
+    SetDlgItemText(Page, res::MoveHour, "99");
+    click(Sheet, ID_WIZNEXT);
+    EXPECT_EQ(sheet().GetActiveIndex(), 2);
+    EXPECT_EQ(sheet().state().moveMinutes, 120);
+    EXPECT_FALSE(static_cast<CMoveReserve *>(sheet().GetActivePage())->valid());
     click(Sheet, IDCANCEL);
   });
   ASSERT_TRUE(S.Ran);
   auto Boxes = tavisk::kernel::takeShownMessageBoxes();
-  ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].Text, "The reservation can move at most two hours either way.");
   EXPECT_EQ(Boxes[0].Text, "The reservation can move at most two hours either way.");
 }
 

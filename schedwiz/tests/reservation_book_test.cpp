@@ -195,7 +195,8 @@ TEST_F(ReservationBookTest, TheTextOfAFailedStoreNamesTheCauseThenTheMode) {
       {4025, ModeMove, "The disk room for the recording could not be set aside. The reservation was not moved."},
       {4021, ModeExtend, "The reservation is recording now. The reservation was not extended."},
       {1004, ModeDelete, "The recordings database refused the recording (1004). The reservation was not deleted."},
-      {11003, ModeView, "The recordings database refused the recording (1006). The reservation cannot be shown."},
+      {11003, ModeView, "The title is empty or has only blanks. The reservation cannot be shown."},
+      {11002, ModeNew, "The title is too long for the recordings database. The reservation was not made."},
       {1003, ModeNew, "The quality has no bit rate. The reservation was not made."},
   };
   for (const Case &C : Cases)
@@ -345,7 +346,7 @@ TEST_F(ReservationBookTest, DiskSpaceAndDescriptions) {
   State.start = at(5, 20, 0);
   EXPECT_EQ(Book->DescribeDraft(RepeatOnce, 0), "2026/03/05 20:00 Channel 1");
   EXPECT_EQ(Book->DescribeDraft(RepeatDaily, 0), "Daily 20:00 Channel 1");
-  EXPECT_EQ(Book->DescribeDraft(RepeatWeekly, 1 | 64), "Every MonSun 20:00 Channel 1");
+  EXPECT_EQ(Book->DescribeDraft(RepeatWeekly, 1 | 64), "Every Mon Sun 20:00 Channel 1");
   State.startMargin = 10;
   EXPECT_EQ(Book->DescribeDraft(RepeatOnce, 0), "2026/03/05 19:50 Channel 1");
 }

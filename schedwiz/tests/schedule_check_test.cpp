@@ -50,7 +50,7 @@ TEST_F(ScheduleCheckTest, TimerModesAndWeekFlags) {
   } const Cases[] = {
       {0, 0x7F, false, ""},
       {1, 0x42, true, "2026/03/04 06:30"},
-      {2, 0x42, true, "Every MonSat 06:30"},
+      {2, 0x42, true, "Every Mon Sat 06:30"},
       {2, 0x7F, true, "Every day 06:30"},
       {2, 0x01, true, "Every Sun 06:30"},
       {2, 0, true, "06:30"},

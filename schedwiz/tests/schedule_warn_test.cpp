@@ -69,7 +69,7 @@ TEST_F(ScheduleWarnDialog, ShowsWhatWasFound) {
   uit::queueDialogDriver(res::ScheduleWarnDialog, [&](HWND Dialog) {
     Ran = true;
     EXPECT_TRUE(shown(Dialog, res::WarnTimerLabel));
-    EXPECT_EQ(text(Dialog, res::WarnTimerText), "Every MonSat 06:30");
+    EXPECT_EQ(text(Dialog, res::WarnTimerText), "Every Mon Sat 06:30");
     EXPECT_TRUE(shown(Dialog, res::WarnJobText));
     EXPECT_EQ(text(Dialog, res::WarnJobText), "2026/03/05 07:00");
     EXPECT_NE(SendDlgItemMessage(Dialog, res::WarnIcon, STM_GETICON, 0, 0), 0);

@@ -71,7 +71,7 @@ TEST_F(SelectPageTest, ListsTheReservationsAndLoadsTheChosenOne) {
     EXPECT_EQ(cell(List, FilmRow, 2), "Channel 1");
     EXPECT_EQ(cell(List, FilmRow, 3), Quality);
     EXPECT_EQ(cell(List, FilmRow, 4), "Once");
-    EXPECT_EQ(cell(List, MorningRow, 4), "Every  MonFri");
+    EXPECT_EQ(cell(List, MorningRow, 4), "Every  Mon Fri");
     // Started by its letter: no Back, and Next only once a row is hit.
     EXPECT_FALSE(enabled(Sheet, ID_WIZBACK));
     EXPECT_FALSE(enabled(Sheet, ID_WIZNEXT));
