@@ -58,9 +58,9 @@ public:
   // by its own connection instead of making the server answer it at full
   // speed and hold an unbounded backlog. One whose requests still wait
   // unread at the next tick of the stall check is closed.
-  static constexpr size_t UnsentLimit = 64 * 1024;
+  static constexpr size_t UnsentLimit = 16 * 1024;
   // The command socket's send buffer (the listener's thread sets it).
-  static constexpr size_t SendBufferBytes = 64 * 1024;
+  static constexpr size_t SendBufferBytes = 16 * 1024;
   // Lines a peer that has not logged in may send without getting any answer
   // (neither a login nor an echo). Past them nothing more is read and the
   // connection ends at the next tick of the stall check; ended at once, a
