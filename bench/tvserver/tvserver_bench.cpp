@@ -174,14 +174,14 @@ int main(int argc, char **argv) {
   namespace fs = std::filesystem;
   std::string Base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
   uint64_t Total = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200) * BlockBytes;
-  std::string Template = (fs::path(Base) / "tvserver-bench-XXXXXX").string();
-  if (!mkdtemp(Template.data())) {
+  MachineRoot Root(Base, "tvserver-bench");
+  if (!Root.ok()) {
     std::fprintf(stderr, "cannot make a machine root in %s\n", Base.c_str());
     return 1;
   }
   std::string Error;
   WSADATA Sockets;
-  if (!setUpMachine(Template, Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
+  if (!setUpMachine(Root.Path, TVSERVER_BENCH_BIN_DIR, {}, Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
     std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
     return 1;
   }
@@ -197,8 +197,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "cannot write the tape\n");
     return 1;
   }
-  Server S;
-  if (!S.start(Template)) {
+  Server S{TVSERVER_BENCH_BIN_DIR};
+  if (!S.start(Root.Path)) {
     std::fprintf(stderr, "the server did not start\n");
     S.stop();
     return 1;
@@ -245,7 +245,5 @@ int main(int argc, char **argv) {
   S.stop();
   KavoDBClose(Me);
   DestroyWindow(Me);
-  std::error_code Ignored;
-  fs::remove_all(Template, Ignored);
   return Failures ? 1 : 0;
 }

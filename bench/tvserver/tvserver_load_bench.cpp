@@ -9,20 +9,21 @@
 //  A. five honest clients, each from an address of its own, log in, list
 //     the tapes, read one tape's information and stream the tape through
 //     "ReadSSG", every byte checked, ROUNDS times;
-//  B. the same five again while bad peers press on the server: one client
-//     logs in and floods it with lines whose replies it never reads (20,000
-//     "SetTapeName x" a batch at the default level, 3,000 "Help" at level 5),
-//     a peer that never logs in sends batches of 20,000 short lines, and 20
-//     connections stay open doing nothing; a peer the server closes comes
-//     back.
+//  then bad peers press on the server: one client logs in and floods it
+//     with lines whose replies it never reads (20,000 "SetTapeName x" a
+//     batch at the default level, 3,000 "Help" at level 5), a peer that
+//     never logs in sends batches of 20,000 short lines, and 20 connections
+//     stay open doing nothing; a peer the server closes comes back. They
+//     run by themselves as long as A took (at least a second), then
+//  B. the same five honest clients again beside them.
 // Prints for each phase the seconds, the server's processor time as a share
-// of one core, whether every honest byte arrived, and for B the processor
-// time the bad peers cost on top of the honest work (target: under 10 % of a
-// core), the bad peers' batches and reconnects, and whether a new peer is
-// still served after B.
+// of one core, whether every honest byte arrived, the processor time the bad
+// peers cost by themselves and on top of the honest work in B (target: under
+// 10 % of a core; the second figure moves with the honest work, which varies
+// from run to run), the bad peers' batches and reconnects, and whether a new
+// peer is still served after B.
 #include "bench_server.h"
 
-#include "common/secret_digest.h"
 #include "vaultdb/vaultdb.h"
 
 #include <atomic>
@@ -70,91 +71,12 @@ double processSeconds(DWORD Pid) {
   return double(User + System) / double(sysconf(_SC_CLK_TCK));
 }
 
-// A connection from a loopback address of its own (127.0.0.N), so the server
-// sees a peer of another machine that must log in with its token.
-SOCKET connectFrom(unsigned Port, int Host) {
-  SOCKET S = socket(AF_INET, SOCK_STREAM, 0);
-  if (S == INVALID_SOCKET)
-    return S;
-  sockaddr_in From{};
-  From.sin_family = AF_INET;
-  From.sin_addr.s_addr = htonl(0x7F000000u | uint32_t(Host));
-  sockaddr_in To{};
-  To.sin_family = AF_INET;
-  To.sin_port = htons(uint16_t(Port));
-  To.sin_addr.s_addr = inet_addr("127.0.0.1");
-  if (bind(S, reinterpret_cast<const sockaddr *>(&From), sizeof From) != 0 ||
-      connect(S, reinterpret_cast<const sockaddr *>(&To), sizeof To) != 0) {
-    closesocket(S);
-    return INVALID_SOCKET;
-  }
-  return S;
-}
-
-// A blocking line connection like CommandConnection, from 127.0.0.Host.
-class Peer {
-public:
-  Peer(unsigned Port, int Host) : S(connectFrom(Port, Host)), Host(Host) {}
-  ~Peer() { close(); }
-  bool ok() const { return S != INVALID_SOCKET; }
-  void close() {
-    if (S != INVALID_SOCKET)
-      closesocket(S);
-    S = INVALID_SOCKET;
-  }
-  SOCKET socket() const { return S; }
-  bool sendText(const std::string &Text) {
-    return sendAll(S, reinterpret_cast<const uint8_t *>(Text.data()), Text.size());
-  }
-  std::string readLine() {
-    for (;;) {
-      size_t End = Pending.find('\n');
-      if (End != std::string::npos) {
-        std::string Line = Pending.substr(0, End);
-        Pending.erase(0, End + 1);
-        if (!Line.empty() && Line.back() == '\r')
-          Line.pop_back();
-        return Line;
-      }
-      char Buffer[4096];
-      int Got = recv(S, Buffer, sizeof Buffer, 0);
-      if (Got <= 0)
-        return "\x01"; // the end: no reply line is this
-      Pending.append(Buffer, size_t(Got));
-    }
-  }
-  // The lines of one reply before its "."; false when the connection ended.
-  bool request(const std::string &Line, std::vector<std::string> &Lines) {
-    Lines.clear();
-    if (!sendText(Line + "\r\n"))
-      return false;
-    for (std::string L = readLine();; L = readLine()) {
-      if (L == "\x01")
-        return false;
-      if (L == ".")
-        return true;
-      Lines.push_back(L);
-    }
-  }
-  bool logIn() {
-    const std::string Token =
-        tavisk::computeLoginToken(tavisk::deriveServerKey(Password), 0x7F000000u | uint32_t(Host));
-    std::vector<std::string> Lines;
-    return request("Initialize P=" + Token, Lines) && Lines.size() == 1 && Lines[0] == "Initialize OK";
-  }
-
-private:
-  SOCKET S;
-  int Host;
-  std::string Pending;
-};
-
 // One honest client's rounds: log in, list, read the tape's information,
 // stream the tape and check every byte. Empty when every round was whole,
 // else what went wrong.
 std::string honestClient(unsigned Port, int Host, DWORD TapeID, uint64_t Total, int Rounds) {
-  Peer C(Port, Host);
-  if (!C.ok() || !C.logIn())
+  CommandConnection C(Port, Host);
+  if (!C.ok() || !C.logIn(Password))
     return "no login";
   std::vector<std::string> Lines;
   std::vector<char> Buffer(BlockBytes);
@@ -169,10 +91,10 @@ std::string honestClient(unsigned Port, int Host, DWORD TapeID, uint64_t Total, 
     unsigned MoviePort = 0, IndexPort = 0;
     if (std::sscanf(Lines[0].c_str(), "ReadOpen:%d %u %u", &Handle, &MoviePort, &IndexPort) != 3)
       return "open: " + Lines[0];
-    SOCKET Movie = connectFrom(MoviePort, Host);
+    SOCKET Movie = connectTo(MoviePort, Host);
     if (Movie == INVALID_SOCKET)
       return "no movie port";
-    C.sendText("ReadSSG " + std::to_string(Handle) + " 0\r\n");
+    C.sendLine("ReadSSG " + std::to_string(Handle) + " 0");
     uint64_t Got = 0;
     bool Intact = true;
     while (Got < Total) {
@@ -184,7 +106,7 @@ std::string honestClient(unsigned Port, int Host, DWORD TapeID, uint64_t Total, 
       Got += uint64_t(N);
     }
     std::string Line;
-    while ((Line = C.readLine()) != "\x01" && Line != "NoMoreData:") {
+    while ((Line = C.readLine()) != "NoMoreData:" && !C.ended()) {
     }
     bool Ended = Line == "NoMoreData:" && C.readLine() == ".";
     C.request("CloseTape " + std::to_string(Handle), Lines);
@@ -200,7 +122,7 @@ struct BadPeers {
   std::atomic<bool> Stop{false};
   std::atomic<int> FloodBatches{0}, FloodReconnects{0}, ChatterBatches{0}, ChatterReconnects{0};
   std::vector<std::thread> Threads;
-  std::vector<std::unique_ptr<Peer>> Idle;
+  std::vector<std::unique_ptr<CommandConnection>> Idle;
 
   // Sends Batch again and again while connected; a peer the server closes
   // connects anew (logging in first when LogsIn).
@@ -208,8 +130,8 @@ struct BadPeers {
              std::atomic<int> &Reconnects) {
     Threads.emplace_back([=, this, &Batches, &Reconnects] {
       while (!Stop.load()) {
-        Peer P(Port, Host);
-        if (!P.ok() || (LogsIn && !P.logIn())) {
+        CommandConnection P(Port, Host);
+        if (!P.ok() || (LogsIn && !P.logIn(Password))) {
           Sleep(50);
           continue;
         }
@@ -236,7 +158,7 @@ struct BadPeers {
     press(Port, 20, true, Flood, FloodBatches, FloodReconnects);
     press(Port, 21, false, Chatter, ChatterBatches, ChatterReconnects);
     for (int I = 0; I < IdleConnections; ++I)
-      Idle.push_back(std::make_unique<Peer>(Port, 22));
+      Idle.push_back(std::make_unique<CommandConnection>(Port, 22));
   }
 
   void stop() {
@@ -300,33 +222,18 @@ int main(int argc, char **argv) {
   const std::string Base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
   const uint64_t Total = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 16) * BlockBytes;
   const int Rounds = argc > 3 ? std::atoi(argv[3]) : 30;
-  std::string Root = (fs::path(Base) / "tvserver-load-XXXXXX").string();
-  if (!mkdtemp(Root.data())) {
+  MachineRoot Root(Base, "tvserver-load");
+  if (!Root.ok()) {
     std::fprintf(stderr, "cannot make a machine root in %s\n", Base.c_str());
     return 1;
   }
-  struct RemoveRoot {
-    std::string Path;
-    ~RemoveRoot() {
-      std::error_code Ignored;
-      fs::remove_all(Path, Ignored);
-    }
-  } Remove{Root};
   std::string Error;
   WSADATA Sockets;
-  if (!setUpMachine(Root, Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0 ||
-      !tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, std::string(tavisk::setup::SuiteKey) + "\\Vidmora Server",
-                                   "PassWord", tavisk::deriveServerKey(Password), &Error)) {
+  if (!setUpMachine(Root.Path, TVSERVER_BENCH_BIN_DIR, Password, Error) ||
+      WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
     std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
     return 1;
   }
-  CreateDirectory("C:\\Vidmora", nullptr);
-  HANDLE Channels = CreateFile("C:\\Vidmora\\CHANNEL.SDB", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  const std::string ChannelText = "# version: 2\r\n1,3,0,0,5,Five,Channel 5,C5\r\n";
-  DWORD Written = 0;
-  WriteFile(Channels, ChannelText.data(), DWORD(ChannelText.size()), &Written, nullptr);
-  CloseHandle(Channels);
 
   WNDCLASS Class{};
   Class.lpfnWndProc = DefWindowProc;
@@ -347,8 +254,8 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "cannot set the message level: %s\n", Error.c_str());
       return 1;
     }
-    Server S;
-    if (!S.start(Root)) {
+    Server S{TVSERVER_BENCH_BIN_DIR};
+    if (!S.start(Root.Path)) {
       std::fprintf(stderr, "the server did not start\n");
       S.stop();
       return 1;
@@ -357,21 +264,32 @@ int main(int argc, char **argv) {
     const Phase Alone = runHonest(S, Pid, TapeID, Total, Rounds);
     BadPeers Bad;
     Bad.start(S.Port, Level);
-    Sleep(500); // the bad peers are at it before the honest clients start
+    // The bad peers by themselves for a while, then the honest clients
+    // beside them.
+    Phase Bare;
+    const double BareCpuBefore = processSeconds(Pid);
+    const Clock::time_point BareStart = Clock::now();
+    Sleep(DWORD(std::max(1000.0, 1000 * Alone.Seconds)));
+    Bare.Seconds = secondsSince(BareStart);
+    Bare.CpuSeconds = processSeconds(Pid) - BareCpuBefore;
     const Phase Pressed = runHonest(S, Pid, TapeID, Total, Rounds);
     Bad.stop();
-    Peer Next(S.Port, 30);
-    const bool Served = Next.ok() && Next.logIn();
+    CommandConnection Next(S.Port, 30);
+    const bool Served = Next.ok() && Next.logIn(Password);
     const double Extra = (Pressed.CpuSeconds - Alone.CpuSeconds) / Pressed.Seconds;
     std::printf("message level %d:\n", Level);
     std::printf("  A honest alone:  %.2f s, server %.1f %% of a core, %d of %d clients whole\n", Alone.Seconds,
                 100 * Alone.CpuSeconds / Alone.Seconds, Alone.Whole, HonestClients);
+    std::printf("  bad peers alone: %.2f s, server %.1f %% of a core\n", Bare.Seconds,
+                100 * Bare.CpuSeconds / Bare.Seconds);
     std::printf("  B with bad peers: %.2f s, server %.1f %% of a core, %d of %d clients whole\n", Pressed.Seconds,
                 100 * Pressed.CpuSeconds / Pressed.Seconds, Pressed.Whole, HonestClients);
-    std::printf("  the bad peers' cost: %.1f %% of a core (target < 10 %%); flood %d batches, %d reconnects; "
-                "chatter %d batches, %d reconnects; %d idle; a new peer %s\n",
-                100 * Extra, Bad.FloodBatches.load(), Bad.FloodReconnects.load(), Bad.ChatterBatches.load(),
-                Bad.ChatterReconnects.load(), IdleConnections, Served ? "served" : "NOT served");
+    std::printf("  the bad peers' cost: %.1f %% of a core beside the honest clients, %.1f %% by themselves "
+                "(target < 10 %%); flood %d batches, %d reconnects; chatter %d batches, %d reconnects; %d idle; "
+                "a new peer %s\n",
+                100 * Extra, 100 * Bare.CpuSeconds / Bare.Seconds, Bad.FloodBatches.load(),
+                Bad.FloodReconnects.load(), Bad.ChatterBatches.load(), Bad.ChatterReconnects.load(),
+                IdleConnections, Served ? "served" : "NOT served");
     std::fflush(stdout);
     Next.close();
     S.stop();

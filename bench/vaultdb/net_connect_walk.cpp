@@ -5,35 +5,21 @@
 // process per tape count (each needs a fresh root and library state).
 #include "net_connect_walk.h"
 
-#include "common/secret_digest.h"
-#include "tools/setup/setup.h"
+#include "bench/tvserver/bench_server.h"
 #include "vaultdb/vaultdb.h"
 
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/machine.h"
-#include "platform/user/user.h"
-
-#include <arpa/inet.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <netinet/in.h>
-#include <spawn.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
+using namespace tvserver_bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *Password = "walk bench";
-constexpr const char *SuiteKey = "Software\\Corvane Corporation\\Tavisk";
 constexpr DWORD TapesPerFolder = 1000; // what a folder's capsule list holds
 
 DWORD Connected = 0; // the server number of the connected notice, once it came
@@ -50,36 +36,6 @@ LRESULT CALLBACK clientProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     return 0;
   }
   return DefWindowProc(Window, Message, W, L);
-}
-
-bool setValue(const std::string &Key, const char *Name, const std::string &Value) {
-  std::string Error;
-  return tavisk::setup::setRegString(HKEY_LOCAL_MACHINE, Key, Name, Value, &Error);
-}
-
-uint16_t freePort() {
-  int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t Length = sizeof A;
-  uint16_t Port = 0;
-  if (::bind(Fd, reinterpret_cast<sockaddr *>(&A), sizeof A) == 0 &&
-      ::getsockname(Fd, reinterpret_cast<sockaddr *>(&A), &Length) == 0)
-    Port = ntohs(A.sin_port);
-  ::close(Fd);
-  return Port;
-}
-
-bool listening(uint16_t Port) {
-  int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_port = htons(Port);
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool Up = ::connect(Fd, reinterpret_cast<sockaddr *>(&A), sizeof A) == 0;
-  ::close(Fd);
-  return Up;
 }
 
 // Makes Tapes local tapes, a folder and cabinet of their own for every
@@ -118,42 +74,17 @@ bool makeTapes(HWND Window, int Tapes) {
 // The same requests as the walk's (the information and the memo of every
 // tape), sent on a socket of its own without the client library: what the
 // server itself takes per tape. Milliseconds per tape, or -1.
-double directWalkMs(uint16_t Port, int Tapes) {
-  int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_port = htons(Port);
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(Fd, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0) {
-    ::close(Fd);
+double directWalkMs(unsigned Port, int Tapes) {
+  CommandConnection C(Port);
+  if (!C.ok() || !C.logIn(Password))
     return -1;
-  }
-  auto ask = [Fd](const std::string &Line) {
-    if (::send(Fd, Line.data(), Line.size(), 0) != ssize_t(Line.size()))
-      return std::string();
-    std::string Reply;
-    char Bytes[65536];
-    while (Reply.size() < 3 || Reply.compare(Reply.size() - 3, 3, ".\r\n") != 0) {
-      ssize_t Got = ::recv(Fd, Bytes, sizeof Bytes, 0);
-      if (Got <= 0)
-        return std::string();
-      Reply.append(Bytes, size_t(Got));
-    }
-    return Reply;
-  };
-  const std::string Token = tavisk::computeLoginToken(tavisk::deriveServerKey(Password), 0x7F000001);
-  double Ms = -1;
-  if (ask("Initialize P=" + Token + "\n").rfind("Initialize OK", 0) == 0) {
-    const Clock::time_point Start = Clock::now();
-    // A new table hands out tape IDs from 2 up.
-    for (int ID = 2; ID < Tapes + 2; ++ID) {
-      ask("GetTapeInfo " + std::to_string(ID) + "\n");
-      ask("GetMemo " + std::to_string(ID) + "\n");
-    }
-    Ms = std::chrono::duration<double>(Clock::now() - Start).count() / Tapes * 1e3;
-  }
-  ::close(Fd);
-  return Ms;
+  const Clock::time_point Start = Clock::now();
+  std::vector<std::string> Lines;
+  // A new table hands out tape IDs from 2 up.
+  for (int ID = 2; ID < Tapes + 2; ++ID)
+    if (!C.request("GetTapeInfo " + std::to_string(ID), Lines) || !C.request("GetMemo " + std::to_string(ID), Lines))
+      return -1;
+  return std::chrono::duration<double>(Clock::now() - Start).count() / Tapes * 1e3;
 }
 
 int countNetworkTapes(HWND Window, DWORD Server) {
@@ -172,39 +103,18 @@ int countNetworkTapes(HWND Window, DWORD Server) {
 } // namespace
 
 int runServerWalk(int Tapes, const char *BinDir) {
-  namespace fs = std::filesystem;
-  std::string Root = (fs::temp_directory_path() / "tavisk-netwalk-XXXXXX").string();
-  if (!::mkdtemp(Root.data()))
+  MachineRoot Root(std::filesystem::temp_directory_path().string(), "tavisk-netwalk");
+  if (!Root.ok())
     return 1;
-  // The root goes whatever happens below.
-  struct RemoveRoot {
-    std::string Path;
-    ~RemoveRoot() {
-      std::error_code Ignored;
-      std::filesystem::remove_all(Path, Ignored);
-    }
-  } Remove{Root};
-  ::setenv("TAVISK_ROOT", Root.c_str(), 1);
-  ::setenv("TAVISK_LIBRARY_PATH", BinDir, 1);
-  ::setenv("LD_LIBRARY_PATH", BinDir, 1);
-  const uint16_t Port = freePort();
-  ::setenv("TAVISK_SERVER_PORT", std::to_string(Port).c_str(), 1);
+  // The client library reads the server's port from the start.
+  Server S{BinDir};
+  S.Port = freePort();
+  ::setenv("TAVISK_SERVER_PORT", std::to_string(S.Port).c_str(), 1);
   std::string Error;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
+  if (!setUpMachine(Root.Path, BinDir, Password, Error)) {
     std::fprintf(stderr, "set-up: %s\n", Error.c_str());
     return 1;
   }
-  // The server's channel table and password.
-  CreateDirectory("C:\\Vidmora", nullptr);
-  HANDLE Table = CreateFile("C:\\Vidmora\\CHANNEL.SDB", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  const std::string Channels = "# version: 2\r\n1,3,0,0,5,Five,Channel 5,C5\r\n";
-  DWORD Written = 0;
-  WriteFile(Table, Channels.data(), DWORD(Channels.size()), &Written, nullptr);
-  CloseHandle(Table);
-  if (!setValue(SuiteKey, "ChannelDB", "C:\\Vidmora\\CHANNEL.SDB") ||
-      !setValue(std::string(SuiteKey) + "\\Vidmora Server", "PassWord", tavisk::deriveServerKey(Password)))
-    return 1;
 
   WNDCLASS Class{};
   Class.lpfnWndProc = clientProc;
@@ -222,17 +132,11 @@ int runServerWalk(int Tapes, const char *BinDir) {
     return 1;
   const double MakeSeconds = std::chrono::duration<double>(Clock::now() - MakeStart).count();
 
-  // The program keeps its log beside itself: a copy in the root.
-  const fs::path Program = fs::path(Root) / "tvserver";
-  fs::copy_file(fs::path(BinDir) / "tvserver", Program, fs::copy_options::overwrite_existing);
-  std::string ProgramText = Program.string();
-  std::string Hide = "-hide";
-  char *Argv[] = {ProgramText.data(), Hide.data(), nullptr};
-  pid_t Server = -1;
-  if (::posix_spawn(&Server, ProgramText.c_str(), nullptr, nullptr, Argv, environ) != 0)
+  if (!S.start(Root.Path)) {
+    std::fprintf(stderr, "the server did not start\n");
+    S.stop();
     return 1;
-  for (int I = 0; I < 300 && !listening(Port); ++I)
-    ::usleep(50000);
+  }
 
   const Clock::time_point Start = Clock::now();
   uint16_t N = 0;
@@ -249,12 +153,11 @@ int runServerWalk(int Tapes, const char *BinDir) {
     }
     const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
     const int Listed = Connected ? countNetworkTapes(Window, N) : -1;
-    std::printf("%d %.3f %d %.1f %.3f\n", Tapes, Seconds, Listed, MakeSeconds, directWalkMs(Port, Tapes));
+    std::printf("%d %.3f %d %.1f %.3f\n", Tapes, Seconds, Listed, MakeSeconds, directWalkMs(S.Port, Tapes));
     Result = Connected && Listed == Tapes ? 0 : 1;
     KavoDisconnectServer(Window, 0);
   }
-  ::kill(Server, SIGKILL);
-  ::waitpid(Server, nullptr, 0);
+  S.stop();
   KavoDBClose(Window);
   DestroyWindow(Window);
   return Result;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 namespace tvserver {
@@ -160,6 +161,13 @@ void CSrvClientSocket::OnSend(int nErrorCode) {
     m_Unsent.erase(0, m_nUnsentSent);
     m_nUnsentSent = 0;
   }
+  // The peer took enough of its replies: the requests that waited are read.
+  if (m_bReadPaused && unsentBytes() <= UnsentLimit) {
+    m_bReadPaused = false;
+    m_pOwner->KillTimer(StallTimerId);
+    m_bStallTimerRunning = false;
+    OnReceive(0);
+  }
 }
 
 void CSrvClientSocket::OnReceive(int nErrorCode) {
@@ -199,7 +207,38 @@ bool CSrvClientSocket::mayCloseWindow() {
   return false;
 }
 
+void CSrvClientSocket::stopReading() {
+  if (m_bStallTimerRunning)
+    return;
+  m_bStallTimerRunning = true;
+  m_pOwner->SetTimer(StallTimerId, StallTimerPeriodMs);
+}
+
+void CSrvClientSocket::onStallTimer() {
+  m_pOwner->KillTimer(StallTimerId);
+  m_bStallTimerRunning = false;
+  if (m_bClosing)
+    return;
+  // A whole tick with requests waiting and the replies still past the
+  // bound: the peer is not reading them (an honest client waits for its
+  // reply before it asks again).
+  if (m_bReadPaused && !m_bCutOff)
+    log(m_strPeer + ": the peer does not read its replies; connection closed");
+  if (m_bReadPaused || m_bCutOff)
+    closeConnection();
+}
+
 void CSrvClientSocket::receiveChunk() {
+  // Leaving the bytes in the socket leaves its read notification off, so a
+  // connection that is not read costs nothing until its peer takes replies
+  // (OnSend then reads again) or the stall check ends it.
+  if (m_bCutOff || m_bReadPaused)
+    return;
+  if (unsentBytes() > UnsentLimit) {
+    m_bReadPaused = true;
+    stopReading();
+    return;
+  }
   char Bytes[ReadChunk];
   int Count = Receive(Bytes, sizeof(Bytes));
   if (Count == SOCKET_ERROR) {
@@ -210,20 +249,12 @@ void CSrvClientSocket::receiveChunk() {
   }
   if (Count <= 0)
     return; // the peer's close follows as its own notification
-  // A peer that goes on sending while earlier replies pile up unread is not
-  // reading them. One long reply may exceed the bound while a slow reader
-  // takes it; only new requests on top of it end the connection.
-  if (m_Unsent.size() - m_nUnsentSent > UnsentLimit) {
-    log(m_strPeer + ": the peer does not read its replies; connection closed");
-    closeConnection();
-    return;
-  }
   if (m_bEcho)
     Send(Bytes, Count);
   m_Line.feed(Bytes, size_t(Count), [this](const char *Line, size_t Length) {
     // Lines that arrive behind "Exit" or after a time-out find the
     // connection closing; there is nobody left to answer.
-    if (m_bClosing)
+    if (m_bClosing || m_bCutOff)
       return;
     // The reply to one request goes out in one write: line by line, the
     // lines after the first waited for the peer's delayed acknowledgement,
@@ -231,7 +262,14 @@ void CSrvClientSocket::receiveChunk() {
     m_bHoldReplies = true;
     dispatch(Line, Length);
     m_bHoldReplies = false;
+    const bool Answered = m_bEcho || !m_HeldReplies.empty();
     sendHeldReplies();
+    if (m_bLoggedIn || Answered || ++m_nUnansweredLines < UnansweredLineLimit)
+      return;
+    log(m_strPeer + ": " + std::to_string(UnansweredLineLimit) +
+        " lines without logging in; connection closed");
+    m_bCutOff = true;
+    stopReading();
   });
 }
 

@@ -27,6 +27,10 @@ public:
   // The idle check's timer on the connection's window.
   static constexpr UINT_PTR IdleTimerId = 501;
   static constexpr UINT IdleTimerPeriodMs = 1000;
+  // The stall check's timer: started when the connection stops reading
+  // requests, stopped when it reads them again.
+  static constexpr UINT_PTR StallTimerId = 502;
+  static constexpr UINT StallTimerPeriodMs = 1000;
 
   explicit CSrvClientSocket(CWnd *Owner);
   // End: closes what the verbs left open, unregisters from the database and
@@ -42,15 +46,26 @@ public:
   void closeConnection();
   // A tick of timer 501.
   void onIdleTimer();
+  // A tick of timer 502.
+  void onStallTimer();
 
   // False while a line is being served: the window's end then waits until
   // it is done (the connection posts WM_CLOSE again itself).
   bool mayCloseWindow();
 
-  // Replies that the peer has not taken yet, past which a connection that
-  // receives more bytes is closed (and the fact logged): a peer that stops
-  // reading must not make the server hold (or spin on) an unbounded backlog.
-  static constexpr size_t UnsentLimit = 1 << 20;
+  // Reply bytes the peer has not taken yet past which no more requests are
+  // read: a peer that sends requests and never reads the replies is held up
+  // by its own connection instead of making the server answer it at full
+  // speed and hold an unbounded backlog. One whose requests still wait
+  // unread at the next tick of the stall check is closed.
+  static constexpr size_t UnsentLimit = 16 * 1024;
+  // The command socket's send buffer (the listener's thread sets it).
+  static constexpr size_t SendBufferBytes = 16 * 1024;
+  // Lines a peer that has not logged in may send without getting any answer
+  // (neither a login nor an echo). Past them nothing more is read and the
+  // connection ends at the next tick of the stall check; ended at once, a
+  // peer that connects again at once would cost a connection a moment.
+  static constexpr int UnansweredLineLimit = 100;
 
   // Sends what the socket takes now and keeps the rest, in order, for the
   // write notifications; the whole count on success, -1 (SOCKET_ERROR) on
@@ -82,6 +97,9 @@ private:
   void keepAlive();
 
   void receiveChunk();
+  // Reads no more requests for now; the stall check watches the peer.
+  void stopReading();
+  size_t unsentBytes() const { return m_Unsent.size() - m_nUnsentSent; }
   // Sends the reply lines held while a request was served.
   void sendHeldReplies();
   // Sends the kept bytes until the socket would block; false on a send error.
@@ -112,6 +130,10 @@ private:
   static constexpr size_t HeldReplyLimit = 64 * 1024;
   std::string m_Unsent;          // reply bytes the socket has not taken yet
   size_t m_nUnsentSent = 0;      // of them, the bytes already sent
+  bool m_bReadPaused = false;    // requests wait unread until the replies drain
+  bool m_bCutOff = false;        // never read again; ends at the stall tick
+  bool m_bStallTimerRunning = false;
+  int m_nUnansweredLines = 0;    // before login
   LineAssembler m_Line;
   std::unique_ptr<TransferState> m_pTransfer;
   std::unique_ptr<CatalogueState> m_pCatalogue;

@@ -29,6 +29,8 @@ int CSrvClientWnd::OnCreate(LPCREATESTRUCT) {
 void CSrvClientWnd::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == CSrvClientSocket::IdleTimerId)
     m_pConnection->onIdleTimer();
+  else if (nIDEvent == CSrvClientSocket::StallTimerId)
+    m_pConnection->onStallTimer();
 }
 
 void CSrvClientWnd::OnClose() {

@@ -35,6 +35,11 @@ BOOL CSrvThread::InitInstance() {
   // holding its last segment back for the peer's acknowledgement.
   BOOL NoDelay = TRUE;
   Connection.SetSockOpt(TCP_NODELAY, &NoDelay, sizeof NoDelay, IPPROTO_TCP);
+  // A bounded send buffer: the replies a peer leaves unread pile up where
+  // the connection sees them (and stops reading its requests) after a few
+  // pages rather than after megabytes the system would take on its behalf.
+  int SendBuffer = int(CSrvClientSocket::SendBufferBytes);
+  Connection.SetSockOpt(SO_SNDBUF, &SendBuffer, sizeof SendBuffer);
   Connection.connectionStart(Peer);
   Connection.AsyncSelect(FD_READ | FD_WRITE | FD_CLOSE);
   return TRUE;

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tvserver::test {
 namespace {
@@ -40,8 +42,9 @@ class ServerFlood : public ServerMachine {
 protected:
   // A peer sends FloodLines copies of Line, each of which leaves a log line;
   // then another peer must be served and the window must take its quit.
+  // The log file's lines, the newest up to the limit, go to *Log.
   void floodThenCheck(DWORD MessageLevel, bool LogsIn, const std::string &Line, int Lines = FloodLines,
-                      bool ReadsReplies = true) {
+                      bool ReadsReplies = true, std::vector<std::string> *Log = nullptr) {
     const std::string Key = tavisk::deriveServerKey("secret");
     setProgramText("PassWord", Key);
     setProfileNumber("MessageLevel", MessageLevel);
@@ -83,11 +86,27 @@ protected:
     ASSERT_TRUE(ended(Server, EndMs));
     auto Lines = logFile();
     ASSERT_TRUE(Lines.has_value());
+    if (Log) {
+      *Log = *Lines;
+      return;
+    }
     EXPECT_EQ(Lines->size(), 1001u) << "the newest lines, up to the limit";
   }
 };
 
-TEST_F(ServerFlood, APeerThatNeverLogsInSendingLinesAtLevel2) { floodThenCheck(2, false, "x"); }
+// The peer is cut off after a bounded number of lines that get no answer:
+// the rest of its 20,000 are never read, so never logged.
+TEST_F(ServerFlood, APeerThatNeverLogsInSendingLinesAtLevel2) {
+  std::vector<std::string> Log;
+  floodThenCheck(2, false, "x", FloodLines, true, &Log);
+  const auto Has = [&Log](const std::string &Text) {
+    return std::count_if(Log.begin(), Log.end(),
+                         [&Text](const std::string &L) { return L.size() >= Text.size() &&
+                                                                L.compare(L.size() - Text.size(), Text.size(), Text) == 0; });
+  };
+  EXPECT_EQ(Has("] x"), 100) << "the lines read before the peer was cut off";
+  EXPECT_EQ(Has("100 lines without logging in; connection closed"), 1);
+}
 
 TEST_F(ServerFlood, ParameterErrorsAtTheDefaultLevel) { floodThenCheck(0, true, "SetTapeName x"); }
 

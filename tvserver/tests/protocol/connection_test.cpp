@@ -4,6 +4,7 @@
 #include "tvserver/tests/protocol/protocol_fixture.h"
 
 #include "common/secret_digest.h"
+#include "platform/kernel/testing.h"
 #include "tools/testing/pump.h"
 #include "tvserver/protocol/client_window.h"
 #include "tvserver/protocol/protocol_text.h"
@@ -374,6 +375,148 @@ TEST_F(ProtocolTest, APeerThatDoesNotReadItsRepliesIsClosedPastTheBound) {
         << K.What;
   }
   EXPECT_TRUE(eventually([] { return openConnectionCount() == 0; }));
+}
+
+// The monotonic clock of this process, and with it the connections' timers,
+// stands still until the test moves it.
+struct StoppedClock {
+  StoppedClock() { tavisk::kernel::setMonotonicClockRate(0); }
+  ~StoppedClock() { tavisk::kernel::clearTestMonotonicClock(); }
+  StoppedClock(const StoppedClock &) = delete;
+  StoppedClock &operator=(const StoppedClock &) = delete;
+  // Past the next tick of the stall check.
+  static void passStallTick() {
+    tavisk::kernel::stepMonotonicClock(int64_t(CSrvClientSocket::StallTimerPeriodMs + 100) * 1000000);
+  }
+};
+
+// Log lines gathered until Wanted holds of them (or ten seconds passed).
+Lines logUntil(const std::function<bool(const Lines &)> &Wanted) {
+  Lines Log;
+  auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::string Line;
+    while (takeLogLine(&Line))
+      Log.push_back(Line.substr(std::min(Line.size(), Line.find("] ") + 2)));
+    if (Wanted(Log) || std::chrono::steady_clock::now() >= End)
+      return Log;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Log lines gathered until none came for a while: the server has stopped.
+Lines logUntilQuiet() {
+  Lines Log;
+  auto Quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < Quiet && std::chrono::steady_clock::now() < End) {
+    std::string Line;
+    bool Any = false;
+    while (takeLogLine(&Line)) {
+      Log.push_back(Line.substr(std::min(Line.size(), Line.find("] ") + 2)));
+      Any = true;
+    }
+    if (Any)
+      Quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Log;
+}
+
+// A peer that has not logged in gets a bounded number of lines that earn no
+// answer; past them nothing more of it is read and the stall check's next
+// tick ends it. Lines that are answered (a failed login, an echo) do not
+// count: the peer pays for them by reading the answers.
+TEST_F(ProtocolTest, APeerThatHasNotLoggedInIsCutOffAfterItsUnansweredLines) {
+  struct Case {
+    const char *What;
+    bool Echo;
+    std::string Line;
+    bool CutOff;
+  };
+  const std::string Key = setPassword("pw");
+  setProfileDword("MessageLevel", 2);
+  const Case Cases[] = {
+      {"lines nobody answers", false, "x", true},
+      {"an Exit, ignored before login", false, "Exit", true},
+      {"failed logins", false, "Initialize P=0123456789abcdef", false},
+      {"lines sent back by the echo", true, "x", false},
+  };
+  constexpr int Sent = 3 * CSrvClientSocket::UnansweredLineLimit / 2;
+  StoppedClock Clock;
+  startListener();
+  for (const Case &K : Cases) {
+    CommandClient C;
+    connect(C, "127.0.0.2");
+    if (K.Echo) {
+      ASSERT_TRUE(C.sendLine("echo on"));
+      ASSERT_EQ(C.readLine(), std::optional<std::string>("ECHO ON"));
+    }
+    drainLog();
+    std::string Batch;
+    for (int I = 0; I < Sent; ++I)
+      Batch += K.Line + "\r\n";
+    ASSERT_TRUE(C.sendRaw(Batch)) << K.What;
+    const std::string Request = std::string(requestLogText(K.Line));
+    const std::string CutOffLine = "127.0.0.2: " + std::to_string(CSrvClientSocket::UnansweredLineLimit) +
+                                   " lines without logging in; connection closed";
+    if (K.CutOff) {
+      Lines Log = logUntil([&](const Lines &L) { return contains(L, CutOffLine); });
+      EXPECT_TRUE(contains(Log, CutOffLine)) << K.What;
+      Clock.passStallTick();
+      EXPECT_TRUE(C.closedByServer(5000)) << K.What;
+      const Lines Later = drainLog();
+      Log.insert(Log.end(), Later.begin(), Later.end());
+      EXPECT_EQ(std::count(Log.begin(), Log.end(), Request), CSrvClientSocket::UnansweredLineLimit)
+          << K.What << ": the lines read before the cut";
+      continue;
+    }
+    for (int I = 0; I < Sent; ++I) {
+      if (K.Echo) {
+        ASSERT_EQ(C.readLine(), std::optional<std::string>(K.Line)) << K.What << " " << I;
+      } else {
+        ASSERT_EQ(C.readReply(), std::optional<Lines>(LoginFailed)) << K.What << " " << I;
+      }
+    }
+    Clock.passStallTick();
+    if (K.Echo) {
+      ASSERT_TRUE(C.sendLine("echo off"));
+      EXPECT_EQ(C.readLine(), std::optional<std::string>("echo off")) << K.What;
+      EXPECT_EQ(C.readLine(), std::optional<std::string>("ECHO OFF")) << K.What;
+    }
+    EXPECT_TRUE(C.login(Key)) << K.What << ": still served";
+    EXPECT_FALSE(contains(drainLog(), CutOffLine)) << K.What;
+  }
+}
+
+// A logged-in peer that sends requests and does not read the replies gets
+// only as many answered as fit before the replies it left pile up past the
+// bound; the rest wait in its connection, unread, and are answered in order
+// once it takes its replies.
+TEST_F(ProtocolTest, RequestsAreReadOnlyAsFastAsThePeerTakesTheReplies) {
+  setProfileDword("MessageLevel", 2);
+  StoppedClock Clock;
+  startListener();
+  CommandClient C;
+  connect(C); // this computer logs in without a password
+  ASSERT_EQ(C.request("Initialize"), LoginOk);
+  drainLog();
+  constexpr int Sent = 2000; // some 6 MB of replies
+  std::string Batch;
+  for (int I = 0; I < Sent; ++I)
+    Batch += "Help\r\n";
+  ASSERT_TRUE(C.sendRaw(Batch));
+  const Lines Log = logUntilQuiet();
+  const auto Answered = std::count(Log.begin(), Log.end(), "Help");
+  EXPECT_GT(Answered, 0);
+  EXPECT_LT(Answered, 400) << "requests answered while the replies were not read";
+  for (int I = 0; I < Sent; ++I) {
+    std::optional<Lines> Reply = C.readReply();
+    ASSERT_TRUE(Reply.has_value()) << "reply " << I;
+    ASSERT_EQ(Reply->size(), verbTable().size() + 2) << "reply " << I;
+  }
+  Clock.passStallTick();
+  EXPECT_EQ(C.request("IAA"), Lines{}) << "served on";
 }
 
 // The network going down closes only the command socket; the idle check
