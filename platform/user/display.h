@@ -33,6 +33,10 @@ public:
   virtual void windowRestacked(HWND) {}
   // The cursor this process shows changed to Cursor (null: none).
   virtual void cursorChanged(HCURSOR) {}
+  // The window of this process that has the mouse capture changed to
+  // Window (null: released): the host's pointer should keep coming to it
+  // wherever it goes.
+  virtual void captureChanged(HWND) {}
 };
 
 // The backend that shows nothing, which every process starts with.

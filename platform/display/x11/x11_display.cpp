@@ -455,6 +455,9 @@ void X11Display::putImage(xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, in
 }
 
 void X11Display::destroyShown(const Shown &S) {
+  // The server ends a grab whose window goes.
+  if (S.Id == Grabbed)
+    Grabbed = 0;
   xcb_free_gc(Connection, S.Gc);
   xcb_destroy_window(Connection, S.Id);
 }
@@ -586,6 +589,37 @@ void X11Display::cursorChanged(HCURSOR Cursor) {
   Current = Id ? cursorFor(Id) : 0;
   for (const auto &[Handle, S] : Windows)
     xcb_change_window_attributes(Connection, S.Id, XCB_CW_CURSOR, &Current);
+  xcb_flush(Connection);
+}
+
+// The server's pointer grabbed for the captured window's X window: a drag
+// that leaves it (or a capture taken without a button held, which the
+// server's own grab of a press does not cover) keeps coming to it, and the
+// platform routes it to the capture. Other windows of the process still
+// get their own events.
+void X11Display::captureChanged(HWND Window) {
+  if (lost())
+    return;
+  HWND Top = Window ? GetAncestor(Window, GA_ROOT) : nullptr;
+  std::lock_guard<std::mutex> Guard(Lock);
+  xcb_window_t Id = 0;
+  if (auto Found = Windows.find(Top); Top && Found != Windows.end())
+    Id = Found->second.Id;
+  if (Id == Grabbed)
+    return;
+  if (Grabbed)
+    xcb_ungrab_pointer(Connection, XCB_CURRENT_TIME);
+  Grabbed = Id;
+  if (Id) {
+    const auto Events = static_cast<uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                              XCB_EVENT_MASK_POINTER_MOTION);
+    const xcb_grab_pointer_cookie_t Asked =
+        xcb_grab_pointer(Connection, 1, Id, Events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         Current ? Current : XCB_NONE, XCB_CURRENT_TIME);
+    // Nobody waits for the answer: a grab the server refuses (another
+    // client holds one) leaves the drag as the server's own grab has it.
+    xcb_discard_reply(Connection, Asked.sequence);
+  }
   xcb_flush(Connection);
 }
 

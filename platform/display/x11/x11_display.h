@@ -64,6 +64,7 @@ public:
   void windowActivated(HWND Window) override;
   void windowRestacked(HWND Window) override;
   void cursorChanged(HCURSOR Cursor) override;
+  void captureChanged(HWND Window) override;
 
   // Stops the reader thread (at exit).
   void stop();
@@ -128,6 +129,7 @@ private:
   std::unordered_map<xcb_window_t, HWND> ByX;
   std::unordered_map<uintptr_t, xcb_cursor_t> Cursors;
   xcb_cursor_t Current = 0;
+  xcb_window_t Grabbed = 0; // the X window holding the pointer for a capture
   int LastX = -1, LastY = -1; // where the pointer was last fed
 
   // One presenter at a time, from reading the window's pixels to issuing
