@@ -77,6 +77,13 @@ TAVISK_PLATFORM_API bool runOnWindowThread(HWND Window, std::function<void()> Wo
 // SystemParametersInfo, as a backend finds them on opening.
 TAVISK_PLATFORM_API void setHostScreen(int Width, int Height, const RECT &WorkArea);
 
+// The host's keyboard layout, as TranslateMessage reads a key with it: the
+// character (a code point) the key of scan code Scan makes with Shift,
+// Caps Lock and AltGr (Ctrl+Alt) as given; 0 for a key that makes none.
+// An empty layout (the default) leaves the US layout.
+using KeyboardLayout = std::function<uint32_t(unsigned Scan, bool Shift, bool Caps, bool AltGr)>;
+TAVISK_PLATFORM_API void setKeyboardLayout(KeyboardLayout Layout);
+
 // A standard cursor's resource id (IDC_ARROW, ...) for a cursor handle; 0
 // for any other cursor.
 TAVISK_PLATFORM_API uintptr_t standardCursorId(HCURSOR Cursor);

@@ -62,6 +62,11 @@ X11Display *X11Display::open(bool Verbose) {
     delete D;
     return nullptr;
   }
+  // Characters come from the server's layout; the backend lives until the
+  // process ends.
+  ui::setKeyboardLayout([D](unsigned Scan, bool Shift, bool Caps, bool AltGr) {
+    return D->characterOf(Scan, Shift, Caps, AltGr);
+  });
   return D;
 }
 

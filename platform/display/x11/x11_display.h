@@ -69,6 +69,11 @@ public:
   // Stops the reader thread (at exit).
   void stop();
 
+  // The character the key of scan code Scan (the X key code less 8) makes
+  // on the server's layout with the modifiers given; 0 for none. Any
+  // thread.
+  uint32_t characterOf(unsigned Scan, bool Shift, bool Caps, bool AltGr);
+
 private:
   X11Display() = default;
   bool connect(bool Verbose);
@@ -121,6 +126,13 @@ private:
   xkb_context *Xkb = nullptr;
   xkb_keymap *Keymap = nullptr;
   xkb_state *KeyState = nullptr;
+  // The US layout, which names the keys the server's layout gives no
+  // virtual key (a letter with an accent, a dead key) by their place.
+  xkb_keymap *UsKeymap = nullptr;
+  // Keymap and Group as the window threads read them to translate keys;
+  // the reader changes them under the lock.
+  std::mutex KeymapLock;
+  std::atomic<uint32_t> Group{0};
   int32_t KeyboardDevice = -1;
   uint8_t XkbEventBase = 0;
 

@@ -154,9 +154,21 @@ Heard Log;
 LRESULT CALLBACK testProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
   Log.Messages.push_back(Message);
   switch (Message) {
-  case WM_CHAR:
-    Log.Typed += static_cast<char>(Wp);
+  case WM_CHAR: {
+    // A code point, kept as UTF-8.
+    const auto C = static_cast<uint32_t>(Wp);
+    if (C < 0x80) {
+      Log.Typed += static_cast<char>(C);
+    } else if (C < 0x800) {
+      Log.Typed += static_cast<char>(0xC0 | (C >> 6));
+      Log.Typed += static_cast<char>(0x80 | (C & 0x3F));
+    } else {
+      Log.Typed += static_cast<char>(0xE0 | (C >> 12));
+      Log.Typed += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      Log.Typed += static_cast<char>(0x80 | (C & 0x3F));
+    }
     return 0;
+  }
   case WM_MOUSEWHEEL:
     Log.Wheel += static_cast<SHORT>(HIWORD(Wp));
     return 0;
@@ -359,6 +371,31 @@ TEST_F(X11DisplayTest, KeysAndThePointerOfTheServerReachTheWindow) {
   EXPECT_EQ(Log.count(WM_LBUTTONDOWN), 1);
   EXPECT_EQ(Log.count(WM_LBUTTONDBLCLK), 1);
   EXPECT_EQ(Log.count(WM_MOUSEWHEEL), 1);
+  DestroyWindow(W);
+}
+
+// Characters come from the server's layout: on the German one Y and Z
+// change places, the umlauts and sharp s sit where the US layout has
+// punctuation, and '@' is AltGr+Q; each reaches the window once, as the
+// character the server's layout makes.
+TEST_F(X11DisplayTest, TypedCharactersFollowTheServersLayout) {
+  const std::string &D = sharedServer()->display();
+  if (!tavisk::testing::ui::runXTool(D, {"setxkbmap", "-display", D, "de"}))
+    GTEST_SKIP() << "setxkbmap cannot set another layout on the server";
+  struct Restore {
+    const std::string &D;
+    ~Restore() { tavisk::testing::ui::runXTool(D, {"setxkbmap", "-display", D, "us"}); }
+  } Back{D};
+  xcb_window_t X;
+  HWND W = show("layout", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, X);
+  ASSERT_TRUE(X);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
+  Log = Heard{};
+  const std::string Text = "z\xC3\xBCy@\xC3\x9F\xC3\x84";
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "type", "--delay", "20", Text}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.Typed == Text; })) << Log.Typed;
+  EXPECT_EQ(Log.count(WM_SYSCHAR), 0) << "AltGr made a system key";
   DestroyWindow(W);
 }
 
