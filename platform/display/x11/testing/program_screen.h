@@ -32,7 +32,7 @@ public:
   // The mapped X window titled exactly Title, waiting at most Ms; 0 then.
   unsigned long xWindowTitled(const std::string &Title, DWORD Ms) const;
   // The mapped X window of a top-level window (of any process), found by
-  // its text.
+  // its text and its rectangle (two windows may share a caption).
   unsigned long xWindowOf(HWND Window, DWORD Ms) const;
 
   // Whether X shows exactly what the platform renders of Window (its part
