@@ -15,8 +15,6 @@ using tavisk::ui::Image;
 
 namespace {
 
-constexpr DWORD PollMs = 50;
-
 // The value of NAME=value in xdotool's --shell output, or 0.
 unsigned long shellValue(const std::string &Output, const std::string &Name) {
   const std::string Key = Name + "=";
@@ -84,13 +82,20 @@ void ProgramScreen::stop() {
   Server.kill();
 }
 
+void ProgramScreen::pause() const {
+  if (Wait)
+    Wait(PollMs);
+  else
+    Sleep(PollMs);
+}
+
 unsigned long ProgramScreen::xWindowTitled(const std::string &Title, DWORD Ms) const {
   for (DWORD Waited = 0;; Waited += PollMs) {
     if (unsigned long Found = shownXWindow(display(), Title))
       return Found;
     if (Waited >= Ms)
       return 0;
-    Sleep(PollMs);
+    pause();
   }
 }
 
@@ -132,7 +137,7 @@ unsigned long ProgramScreen::xWindowOf(HWND Window, DWORD Ms) const {
     }
     if (Waited >= Ms)
       return 0;
-    Sleep(PollMs);
+    pause();
   }
 }
 
@@ -153,7 +158,7 @@ unsigned long ProgramScreen::xWindowOf(HWND Window, DWORD Ms) const {
     }
     if (Same || Waited >= Ms)
       break;
-    Sleep(PollMs);
+    pause();
   }
   const std::string Folder = ::testing::TempDir();
   savePng(Shot, Folder + Name + "-xwd.png");
@@ -191,7 +196,7 @@ unsigned long ProgramScreen::xWindowOf(HWND Window, DWORD Ms) const {
              << "clicking " << What << " at (" << X << "," << Y << "), in " << describe(R)
              << ": the pointer lies over X window " << Under << ", not " << Want << " of \"" << textOf(Top)
              << "\", after " << Ms << " ms";
-    Sleep(PollMs);
+    pause();
   }
   if (!runXTool(display(), {"xdotool", "click", "1"}))
     return ::testing::AssertionFailure() << "clicking " << What << ": xdotool click failed";
