@@ -12,6 +12,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 
 namespace tavisk::x11 {
@@ -124,6 +125,9 @@ bool X11Display::connect(bool Verbose) {
     ArgbColormap = xcb_generate_id(Connection);
     xcb_create_colormap(Connection, XCB_COLORMAP_ALLOC_NONE, ArgbColormap, Screen->root, ArgbVisual);
   }
+  // Without it a layered window's colour key is cut out of its shape.
+  const xcb_query_extension_reply_t *Shape = xcb_get_extension_data(Connection, &xcb_shape_id);
+  HasShape = Shape && Shape->present;
   readScreen();
   setUpSharedMemory();
   if (!setUpKeyboard()) {
@@ -179,6 +183,7 @@ void X11Display::createWindow(HWND Window, const RECT &At, Shown &Out) {
   const bool Popup = (Style & WS_POPUP) && (Style & WS_CAPTION) != WS_CAPTION;
   Out.OverrideRedirect = Popup || Layered;
   Out.Depth = Layered && ArgbVisual ? 32 : 24;
+  Out.KeyCut = Layered && !ArgbVisual && HasShape;
   Out.Rect = At;
   Out.Id = xcb_generate_id(Connection);
   const uint32_t Events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
@@ -321,6 +326,7 @@ void X11Display::windowRepainted(HWND Window, const RECT &Dirty) {
   xcb_window_t Id;
   xcb_gcontext_t Gc;
   uint32_t Depth;
+  bool KeyCut;
   {
     std::lock_guard<std::mutex> Guard(Lock);
     auto It = Windows.find(Window);
@@ -329,8 +335,11 @@ void X11Display::windowRepainted(HWND Window, const RECT &Dirty) {
     Id = It->second.Id;
     Gc = It->second.Gc;
     Depth = It->second.Depth;
+    KeyCut = It->second.KeyCut;
   }
   present(Window, Id, Gc, Depth, Dirty);
+  if (KeyCut)
+    cutOutKey(Window, Id);
   xcb_flush(Connection);
 }
 

@@ -44,6 +44,9 @@ struct Shown {
   xcb_gcontext_t Gc = 0;
   RECT Rect{};          // where the X window is (or was asked to be), screen coordinates
   uint32_t Depth = 24;  // 32 for a layered window on the ARGB visual
+  // A layered window where the server has no ARGB visual: its colour key
+  // cut out of its shape instead.
+  bool KeyCut = false;
   bool OverrideRedirect = false;
   bool Mapped = false;      // MapNotify seen
   bool Iconic = false;      // minimised, by the platform or the window manager
@@ -89,6 +92,7 @@ private:
   void setUpSharedMemory();
   bool growSegment(size_t Bytes);
   void layer(HWND Window, uint32_t *Pixels, size_t Count);
+  void cutOutKey(HWND Window, xcb_window_t Id); // x11_shape.cpp
   void destroyShown(const Shown &S);
   void restack();
   void focus(xcb_window_t Id);
@@ -121,6 +125,7 @@ private:
   xcb_colormap_t ArgbColormap = 0;
   uint32_t MaxRequestBytes = 0;
   bool HasWindowManager = false;
+  bool HasShape = false; // the Shape extension
   Atoms A;
 
   xkb_context *Xkb = nullptr;
