@@ -16,7 +16,9 @@ PACKAGES=(
   libasound2-dev
   # the X display backend, and the X server and tools its tests drive it by
   # (fonts-vlgothic above shows the suite's Japanese texts)
-  libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb1-dev libxcb-xkb-dev libxcb-shm0-dev libxcb-shape0-dev libxkbcommon-dev libxkbcommon-x11-dev
+  # (the display tests read the server's cursor through XFixes)
+  libxcb-xfixes0-dev
   xvfb xdotool x11-apps x11-utils
   # outside tools that check what our codecs write and read (tests only)
   ffmpeg mpeg2dec nodejs

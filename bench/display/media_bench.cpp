@@ -6,8 +6,8 @@
 //    CorePercent is the processor time (all threads of the process) per
 //    second of sound, as a percentage of one core; target: at most 0.5.
 //    ...OnTheClock plays it at real time on the renderer's clock, the
-//    start's cost (device opening) apart; HostWakeFloorPerSecond is what
-//    the host charges for one wake-up a block, for comparison.
+//    start's cost (device opening) apart; HostWakeFloorPerSecond/N is what
+//    the host charges for N wake-ups a second, for comparison.
 // 2. Yuy2IntoWindow/W/H/Key: a 720x480 YUY2 picture converted and drawn
 //    into a window's surface at W x H (720x480 is the 1:1 copy), with or
 //    without the colour key; time per picture.
@@ -121,23 +121,25 @@ void AudioRendererPerSoundSecondOnTheClock(benchmark::State &State) {
 }
 BENCHMARK(AudioRendererPerSoundSecondOnTheClock)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The host's own price of waking a thread once a block: a plain sleep of
-// a block's length, 30 times a second, without any of the suite. Playing
-// on the clock wakes the streaming thread and the clock's thread for each
-// block, so on a host where a wake-up is dear (a virtual machine under
-// load) this floor says how much of the figure above is the host's.
+// The host's own price of waking a thread: a plain sleep, Wakes times a
+// second, without any of the suite. Playing on a device wakes the
+// streaming thread once for two blocks of a frame time (15 a second; the
+// clock's advises took three wake-ups a block, 90), so on a host where a
+// wake-up is dear (a virtual machine under load) the floor at 15 says how
+// much of the figure above is the host's.
 void HostWakeFloorPerSecond(benchmark::State &State) {
   constexpr int Seconds = 4;
+  const int Wakes = int(State.range(0));
   double Used = 0;
   for (auto _ : State) {
     const double Before = processSeconds();
-    for (int Block = 0; Block < Seconds * 30; ++Block)
-      std::this_thread::sleep_for(std::chrono::microseconds(33333));
+    for (int Wake = 0; Wake < Seconds * Wakes; ++Wake)
+      std::this_thread::sleep_for(std::chrono::microseconds(1000000 / Wakes));
     Used += processSeconds() - Before;
   }
   State.counters["CorePercent"] = 100.0 * Used / (double(State.iterations()) * Seconds);
 }
-BENCHMARK(HostWakeFloorPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HostWakeFloorPerSecond)->Arg(15)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void Yuy2IntoWindow(benchmark::State &State) {
   const int Width = int(State.range(0)), Height = int(State.range(1));

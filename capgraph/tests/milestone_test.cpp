@@ -80,22 +80,12 @@ protected:
 
 void Milestone::play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered) {
   HWND Me = clientWindow();
-  Ref<ICapgraph> Capgraph;
-  Capgraph.P = createComponent();
-  ASSERT_NE(Capgraph.P, nullptr);
-  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
-  Ref<IQvxlVideoCapsule> Capsule;
-  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
-  HWND Holder = nullptr;
-  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
-  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+  Viewer V;
+  openViewer(V, TapeID);
+  ASSERT_FALSE(HasFatalFailure());
+  IQvxlVideoCapsule *Capsule = V.Capsule.P;
+  IFilterGraph *Graph = V.Graph.P;
   EXPECT_EQ(Capsule->SetVideoPosition(Me, 0, 0, 720, 480, 0), S_OK);
-  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
-
-  Ref<ITaviskGraphProbe> Probe;
-  ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
-  Ref<IFilterGraph> Graph;
-  ASSERT_EQ(Probe->GetCapsuleGraph(&Graph.P), S_OK);
   Ref<IBaseFilter> Renderer;
   ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
   Ref<ITaviskRenderProbe> Drawn;
@@ -146,7 +136,7 @@ void Milestone::play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered
   EXPECT_EQ(Capsule->GetTapeLength(&Length), S_OK);
   EXPECT_EQ(Length, 1u) << "the tape is closed again";
   EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
-  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  EXPECT_EQ(V.Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
 }
 
 TEST_F(Milestone, TenSecondsOfAStationRecordedAsTheRecorderPlayBackWhole) {
@@ -236,43 +226,20 @@ TEST_F(Milestone, PlaybackPlaysTheTapesSoundThroughTheDevice) {
 
   // Plays the tape to its end as the viewer; the samples the device got.
   auto playOnce = [&](bool Muted, std::vector<int16_t> &Samples) {
-    HWND Me = clientWindow();
-    Ref<ICapgraph> Capgraph;
-    Capgraph.P = createComponent();
-    ASSERT_NE(Capgraph.P, nullptr);
-    ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
-    Ref<IQvxlVideoCapsule> Capsule;
-    ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
-    HWND Holder = nullptr;
-    ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
-    ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
-    ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+    Viewer V;
+    openViewer(V, TapeID);
+    ASSERT_FALSE(HasFatalFailure());
     if (Muted) {
-      Ref<ITaviskGraphProbe> Probe;
-      ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
-      Ref<IFilterGraph> Graph;
-      ASSERT_EQ(Probe->GetCapsuleGraph(&Graph.P), S_OK);
       Ref<IBasicAudio> Audio;
-      ASSERT_EQ(Graph->QueryInterface(IID_IBasicAudio, Audio.out()), S_OK);
+      ASSERT_EQ(V.Graph->QueryInterface(IID_IBasicAudio, Audio.out()), S_OK);
       ASSERT_EQ(Audio->put_Volume(-10000), S_OK);
     }
     tavisk::kernel::setMonotonicClockRate(ClockRate);
-    ASSERT_EQ(Capsule->StartPlay(), S_OK);
-    size_t Seen = 0;
-    bool Complete = false;
-    pumpUntil(60000, [&] {
-      for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
-        LONG Code = 0;
-        while (Capsule->GetEvent(&Code) == S_OK)
-          Complete = Complete || Code == EC_COMPLETE;
-      }
-      return Complete;
-    });
+    ASSERT_EQ(V.Capsule->StartPlay(), S_OK);
+    pumpUntil(60000, [&] { return completed(V); });
     tavisk::kernel::clearTestMonotonicClock();
-    EXPECT_TRUE(Complete);
-    EXPECT_EQ(Capsule->StopPlay(), S_OK); // the device closes: the file is whole
-    EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
-    EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+    EXPECT_TRUE(V.Complete);
+    closeViewer(V);
     std::ifstream In(Played, std::ios::binary);
     std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     Samples.resize(Bytes.size() / 2);
@@ -357,16 +324,10 @@ TEST_F(Milestone, ATapeDeletedWhilePlayingEndsThePlayback) {
   if (HasFatalFailure())
     return;
   HWND Me = clientWindow();
-  Ref<ICapgraph> Capgraph;
-  Capgraph.P = createComponent();
-  ASSERT_NE(Capgraph.P, nullptr);
-  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
-  Ref<IQvxlVideoCapsule> Capsule;
-  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
-  HWND Holder = nullptr;
-  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
-  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
-  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
+  Viewer V;
+  openViewer(V, TapeID);
+  ASSERT_FALSE(HasFatalFailure());
+  IQvxlVideoCapsule *Capsule = V.Capsule.P;
   ASSERT_EQ(Capsule->StartPlay(), S_OK);
   pumpUntil(1000, [] { return false; });
   EXPECT_EQ(KavoDeleteTape(Me, TapeID, 1), 0u);
@@ -382,7 +343,7 @@ TEST_F(Milestone, ATapeDeletedWhilePlayingEndsThePlayback) {
   }));
   Capsule->StopPlay();
   EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
-  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  EXPECT_EQ(V.Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
 }
 
 // While the recording runs, a viewer in another process plays the same

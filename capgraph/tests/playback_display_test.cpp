@@ -210,22 +210,11 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   std::ofstream(rootHostPath() + "/asoundrc")
       << "pcm.!default { type file slave.pcm \"null\" file \"" << Played << "\" format \"raw\" }\n";
 
-  HWND Me = clientWindow();
-  Ref<ICapgraph> Capgraph;
-  Capgraph.P = createComponent();
-  ASSERT_NE(Capgraph.P, nullptr);
-  ASSERT_EQ(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
-  Ref<IQvxlVideoCapsule> Capsule;
-  ASSERT_EQ(Capgraph->QueryInterface(IID_IQvxlVideoCapsule, Capsule.out()), S_OK);
-  HWND Holder = nullptr;
-  ASSERT_EQ(Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
-  ASSERT_EQ(Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
-  ASSERT_EQ(Capsule->SetNotifyWindow(Me), S_OK);
-
-  Ref<ITaviskGraphProbe> Probe;
-  ASSERT_EQ(Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
-  Ref<IFilterGraph> Graph;
-  ASSERT_EQ(Probe->GetCapsuleGraph(&Graph.P), S_OK);
+  Viewer V;
+  openViewer(V, TapeID);
+  ASSERT_FALSE(HasFatalFailure());
+  IQvxlVideoCapsule *Capsule = V.Capsule.P;
+  IFilterGraph *Graph = V.Graph.P;
   Ref<IBaseFilter> Renderer;
   ASSERT_EQ(Graph->FindFilterByName("Video Renderer", &Renderer.P), S_OK);
   Ref<IVMRWindowlessControl> Windowless;
@@ -240,7 +229,7 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   // picture's rectangle.
   const int WindowWidth = int(Width) + 40, WindowHeight = int(Height) + 40;
   PanelRect = RECT{Width / 3, Height / 3, Width * 2 / 3, Height * 2 / 3};
-  PaintingFor = Capsule.P;
+  PaintingFor = Capsule;
   WNDCLASS Class{};
   Class.lpfnWndProc = videoWindowProc;
   Class.lpszClassName = "CapsulePlaybackWindow";
@@ -292,16 +281,8 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
 
   std::vector<Shot> Shots;
   tavisk::ui::Image Kept; // one screenshot, for a person to look at on a failure
-  size_t Seen = 0;
-  bool Complete = false;
-  auto drain = [&] {
-    for (size_t Now = notices(WM_CAPSULE_EVENT).size(); Seen < Now; ++Seen) {
-      LONG Code = 0;
-      while (Capsule->GetEvent(&Code) == S_OK)
-        Complete = Complete || Code == EC_COMPLETE;
-    }
-    return Complete;
-  };
+  const bool &Complete = V.Complete;
+  auto drain = [&] { return completed(V); };
   // A screenshot with the clock read around it; false when none came.
   auto takeShot = [&](std::vector<uint32_t> &Pixels) {
     Shot S;
@@ -360,9 +341,7 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   int Dropped = -1;
   EXPECT_EQ(Quality->get_FramesDroppedInRenderer(&Dropped), S_OK);
 
-  EXPECT_EQ(Capsule->StopPlay(), S_OK); // the device closes: the file is whole
-  EXPECT_EQ(Capsule->ExitGraph(Me), S_OK);
-  EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
+  closeViewer(V);
   Exited = true;
 
   EXPECT_EQ(LastStrip >> 16, StereoStation);

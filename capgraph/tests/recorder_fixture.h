@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capgraph/capgraph.h"
+#include "capgraph/graph_probe.h"
 #include "filters/encmux/tests/recording_fixture.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/testing.h"
@@ -72,6 +73,52 @@ protected:
     EXPECT_EQ(Tuner->ExitGraph(Me), S_OK);
     tavisk::kernel::clearTestMonotonicClock();
     EXPECT_EQ(Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_RECORDER), S_OK);
+  }
+
+  // A tape played back as the viewer plays it, through the component.
+  struct Viewer {
+    encmux::test::Ref<ICapgraph> Capgraph;
+    encmux::test::Ref<IQvxlVideoCapsule> Capsule;
+    encmux::test::Ref<IFilterGraph> Graph; // the capsule playback graph
+    size_t Seen = 0;                       // capsule notices read
+    bool Complete = false;                 // EC_COMPLETE came
+  };
+
+  // The viewer's calls up to the play: InitCapgraph as the viewer,
+  // InitGraph, InitVideoCapsuleSource of TapeID, SetNotifyWindow; the
+  // capsule graph from the probe.
+  void openViewer(Viewer &V, DWORD TapeID) {
+    HWND Me = clientWindow();
+    V.Capgraph.P = createComponent();
+    ASSERT_NE(V.Capgraph.P, nullptr);
+    ASSERT_EQ(V.Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER), S_OK);
+    ASSERT_EQ(V.Capgraph->QueryInterface(IID_IQvxlVideoCapsule, V.Capsule.out()), S_OK);
+    HWND Holder = nullptr;
+    ASSERT_EQ(V.Capsule->InitGraph(Me, 0, &Holder, TapeID, 0, 0, 0), S_OK);
+    ASSERT_EQ(V.Capsule->InitVideoCapsuleSource(Me, TapeID, 1), S_OK);
+    ASSERT_EQ(V.Capsule->SetNotifyWindow(Me), S_OK);
+    encmux::test::Ref<ITaviskGraphProbe> Probe;
+    ASSERT_EQ(V.Capgraph->QueryInterface(IID_ITaviskGraphProbe, Probe.out()), S_OK);
+    ASSERT_EQ(Probe->GetCapsuleGraph(&V.Graph.P), S_OK);
+  }
+
+  // Reads the capsule's events its notices announced; true once the end
+  // of the stream came.
+  bool completed(Viewer &V) {
+    for (size_t Now = notices(WM_CAPSULE_EVENT).size(); V.Seen < Now; ++V.Seen) {
+      LONG Code = 0;
+      while (V.Capsule->GetEvent(&Code) == S_OK)
+        V.Complete = V.Complete || Code == EC_COMPLETE;
+    }
+    return V.Complete;
+  }
+
+  // StopPlay (the sound device closes: a file it writes is whole),
+  // ExitGraph, ExitCapgraph.
+  void closeViewer(Viewer &V) {
+    EXPECT_EQ(V.Capsule->StopPlay(), S_OK);
+    EXPECT_EQ(V.Capsule->ExitGraph(clientWindow()), S_OK);
+    EXPECT_EQ(V.Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER), S_OK);
   }
 };
 

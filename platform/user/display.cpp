@@ -168,6 +168,8 @@ void displayRestacked(HWND Handle) {
 
 void displayCursor(HCURSOR Cursor) { backend().cursorChanged(Cursor); }
 
+void displayCapture(HWND Window) { backend().captureChanged(Window); }
+
 void runHostWork(WPARAM Id) {
   ui::HostWork &H = ui::hostWork();
   std::function<void()> Work;

@@ -33,6 +33,10 @@ public:
   virtual void windowRestacked(HWND) {}
   // The cursor this process shows changed to Cursor (null: none).
   virtual void cursorChanged(HCURSOR) {}
+  // The window of this process that has the mouse capture changed to
+  // Window (null: released): the host's pointer should keep coming to it
+  // wherever it goes.
+  virtual void captureChanged(HWND) {}
 };
 
 // The backend that shows nothing, which every process starts with.
@@ -72,6 +76,13 @@ TAVISK_PLATFORM_API bool runOnWindowThread(HWND Window, std::function<void()> Wo
 // The host's screen size and work area, for GetSystemMetrics and
 // SystemParametersInfo, as a backend finds them on opening.
 TAVISK_PLATFORM_API void setHostScreen(int Width, int Height, const RECT &WorkArea);
+
+// The host's keyboard layout, as TranslateMessage reads a key with it: the
+// character (a code point) the key of scan code Scan makes with Shift,
+// Caps Lock and AltGr (Ctrl+Alt) as given; 0 for a key that makes none.
+// An empty layout (the default) leaves the US layout.
+using KeyboardLayout = std::function<uint32_t(unsigned Scan, bool Shift, bool Caps, bool AltGr)>;
+TAVISK_PLATFORM_API void setKeyboardLayout(KeyboardLayout Layout);
 
 // A standard cursor's resource id (IDC_ARROW, ...) for a cursor handle; 0
 // for any other cursor.

@@ -384,6 +384,8 @@ HWND SetCapture(HWND Handle) {
   }
   if (Old && Old != Handle && IsWindow(Old))
     SendMessage(Old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(Handle));
+  if (Old != Handle)
+    displayCapture(Handle);
   return Old && IsWindow(Old) ? Old : nullptr;
 }
 
@@ -397,6 +399,8 @@ BOOL ReleaseCapture(void) {
   }
   if (Old && IsWindow(Old))
     SendMessage(Old, WM_CAPTURECHANGED, 0, 0);
+  if (Old)
+    displayCapture(nullptr);
   return TRUE;
 }
 

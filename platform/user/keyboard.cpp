@@ -17,9 +17,10 @@ BOOL TranslateMessage(const MSG *Msg) {
   if (M != WM_KEYDOWN && M != WM_SYSKEYDOWN && M != WM_KEYUP && M != WM_SYSKEYUP)
     return FALSE;
   if (M == WM_KEYDOWN || M == WM_SYSKEYDOWN) {
-    if (char C = characterOf(static_cast<int>(Msg->wParam))) {
+    const auto Scan = static_cast<unsigned>((Msg->lParam >> 16) & 0xFF);
+    if (const uint32_t C = characterOfKey(static_cast<int>(Msg->wParam), Scan)) {
       const UINT Char = M == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-      const auto Code = static_cast<WPARAM>(static_cast<unsigned char>(C));
+      const auto Code = static_cast<WPARAM>(C);
       if (Msg->hwnd)
         PostMessage(Msg->hwnd, Char, Code, Msg->lParam);
       else

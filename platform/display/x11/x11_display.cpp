@@ -12,6 +12,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 
 namespace tavisk::x11 {
@@ -62,6 +63,11 @@ X11Display *X11Display::open(bool Verbose) {
     delete D;
     return nullptr;
   }
+  // Characters come from the server's layout; the backend lives until the
+  // process ends.
+  ui::setKeyboardLayout([D](unsigned Scan, bool Shift, bool Caps, bool AltGr) {
+    return D->characterOf(Scan, Shift, Caps, AltGr);
+  });
   return D;
 }
 
@@ -119,6 +125,9 @@ bool X11Display::connect(bool Verbose) {
     ArgbColormap = xcb_generate_id(Connection);
     xcb_create_colormap(Connection, XCB_COLORMAP_ALLOC_NONE, ArgbColormap, Screen->root, ArgbVisual);
   }
+  // Without it a layered window's colour key is cut out of its shape.
+  const xcb_query_extension_reply_t *Shape = xcb_get_extension_data(Connection, &xcb_shape_id);
+  HasShape = Shape && Shape->present;
   readScreen();
   setUpSharedMemory();
   if (!setUpKeyboard()) {
@@ -174,6 +183,7 @@ void X11Display::createWindow(HWND Window, const RECT &At, Shown &Out) {
   const bool Popup = (Style & WS_POPUP) && (Style & WS_CAPTION) != WS_CAPTION;
   Out.OverrideRedirect = Popup || Layered;
   Out.Depth = Layered && ArgbVisual ? 32 : 24;
+  Out.KeyCut = Layered && !ArgbVisual && HasShape;
   Out.Rect = At;
   Out.Id = xcb_generate_id(Connection);
   const uint32_t Events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
@@ -316,6 +326,7 @@ void X11Display::windowRepainted(HWND Window, const RECT &Dirty) {
   xcb_window_t Id;
   xcb_gcontext_t Gc;
   uint32_t Depth;
+  bool KeyCut;
   {
     std::lock_guard<std::mutex> Guard(Lock);
     auto It = Windows.find(Window);
@@ -324,8 +335,11 @@ void X11Display::windowRepainted(HWND Window, const RECT &Dirty) {
     Id = It->second.Id;
     Gc = It->second.Gc;
     Depth = It->second.Depth;
+    KeyCut = It->second.KeyCut;
   }
   present(Window, Id, Gc, Depth, Dirty);
+  if (KeyCut)
+    cutOutKey(Window, Id);
   xcb_flush(Connection);
 }
 
@@ -455,6 +469,9 @@ void X11Display::putImage(xcb_window_t Id, xcb_gcontext_t Gc, uint32_t Depth, in
 }
 
 void X11Display::destroyShown(const Shown &S) {
+  // The server ends a grab whose window goes.
+  if (S.Id == Grabbed)
+    Grabbed = 0;
   xcb_free_gc(Connection, S.Gc);
   xcb_destroy_window(Connection, S.Id);
 }
@@ -586,6 +603,37 @@ void X11Display::cursorChanged(HCURSOR Cursor) {
   Current = Id ? cursorFor(Id) : 0;
   for (const auto &[Handle, S] : Windows)
     xcb_change_window_attributes(Connection, S.Id, XCB_CW_CURSOR, &Current);
+  xcb_flush(Connection);
+}
+
+// The server's pointer grabbed for the captured window's X window: a drag
+// that leaves it (or a capture taken without a button held, which the
+// server's own grab of a press does not cover) keeps coming to it, and the
+// platform routes it to the capture. Other windows of the process still
+// get their own events.
+void X11Display::captureChanged(HWND Window) {
+  if (lost())
+    return;
+  HWND Top = Window ? GetAncestor(Window, GA_ROOT) : nullptr;
+  std::lock_guard<std::mutex> Guard(Lock);
+  xcb_window_t Id = 0;
+  if (auto Found = Windows.find(Top); Top && Found != Windows.end())
+    Id = Found->second.Id;
+  if (Id == Grabbed)
+    return;
+  if (Grabbed)
+    xcb_ungrab_pointer(Connection, XCB_CURRENT_TIME);
+  Grabbed = Id;
+  if (Id) {
+    const auto Events = static_cast<uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                              XCB_EVENT_MASK_POINTER_MOTION);
+    const xcb_grab_pointer_cookie_t Asked =
+        xcb_grab_pointer(Connection, 1, Id, Events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         Current ? Current : XCB_NONE, XCB_CURRENT_TIME);
+    // Nobody waits for the answer: a grab the server refuses (another
+    // client holds one) leaves the drag as the server's own grab has it.
+    xcb_discard_reply(Connection, Asked.sequence);
+  }
   xcb_flush(Connection);
 }
 

@@ -44,6 +44,9 @@ struct Shown {
   xcb_gcontext_t Gc = 0;
   RECT Rect{};          // where the X window is (or was asked to be), screen coordinates
   uint32_t Depth = 24;  // 32 for a layered window on the ARGB visual
+  // A layered window where the server has no ARGB visual: its colour key
+  // cut out of its shape instead.
+  bool KeyCut = false;
   bool OverrideRedirect = false;
   bool Mapped = false;      // MapNotify seen
   bool Iconic = false;      // minimised, by the platform or the window manager
@@ -64,9 +67,15 @@ public:
   void windowActivated(HWND Window) override;
   void windowRestacked(HWND Window) override;
   void cursorChanged(HCURSOR Cursor) override;
+  void captureChanged(HWND Window) override;
 
   // Stops the reader thread (at exit).
   void stop();
+
+  // The character the key of scan code Scan (the X key code less 8) makes
+  // on the server's layout with the modifiers given; 0 for none. Any
+  // thread.
+  uint32_t characterOf(unsigned Scan, bool Shift, bool Caps, bool AltGr);
 
 private:
   X11Display() = default;
@@ -83,6 +92,7 @@ private:
   void setUpSharedMemory();
   bool growSegment(size_t Bytes);
   void layer(HWND Window, uint32_t *Pixels, size_t Count);
+  void cutOutKey(HWND Window, xcb_window_t Id); // x11_shape.cpp
   void destroyShown(const Shown &S);
   void restack();
   void focus(xcb_window_t Id);
@@ -115,11 +125,19 @@ private:
   xcb_colormap_t ArgbColormap = 0;
   uint32_t MaxRequestBytes = 0;
   bool HasWindowManager = false;
+  bool HasShape = false; // the Shape extension
   Atoms A;
 
   xkb_context *Xkb = nullptr;
   xkb_keymap *Keymap = nullptr;
   xkb_state *KeyState = nullptr;
+  // The US layout, which names the keys the server's layout gives no
+  // virtual key (a letter with an accent, a dead key) by their place.
+  xkb_keymap *UsKeymap = nullptr;
+  // Keymap and Group as the window threads read them to translate keys;
+  // the reader changes them under the lock.
+  std::mutex KeymapLock;
+  std::atomic<uint32_t> Group{0};
   int32_t KeyboardDevice = -1;
   uint8_t XkbEventBase = 0;
 
@@ -128,6 +146,7 @@ private:
   std::unordered_map<xcb_window_t, HWND> ByX;
   std::unordered_map<uintptr_t, xcb_cursor_t> Cursors;
   xcb_cursor_t Current = 0;
+  xcb_window_t Grabbed = 0; // the X window holding the pointer for a capture
   int LastX = -1, LastY = -1; // where the pointer was last fed
 
   // One presenter at a time, from reading the window's pixels to issuing

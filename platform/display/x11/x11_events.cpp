@@ -33,6 +33,8 @@ bool X11Display::setUpKeyboard() {
   reloadKeymap();
   if (!Keymap)
     return false;
+  const xkb_rule_names Us{"evdev", "pc105", "us", "", ""};
+  UsKeymap = xkb_keymap_new_from_names(Xkb, &Us, XKB_KEYMAP_COMPILE_NO_FLAGS);
   // Hear of layout changes (a tool that remaps a key to type a character
   // makes one) and of the modifier state.
   const uint16_t Events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
@@ -56,10 +58,32 @@ void X11Display::reloadKeymap() {
     xkb_keymap_unref(Map);
     return;
   }
+  Group = xkb_state_serialize_layout(State, XKB_STATE_LAYOUT_EFFECTIVE);
+  std::lock_guard<std::mutex> Guard(KeymapLock);
   xkb_state_unref(KeyState);
   xkb_keymap_unref(Keymap);
   Keymap = Map;
   KeyState = State;
+}
+
+uint32_t X11Display::characterOf(unsigned Scan, bool Shift, bool Caps, bool AltGr) {
+  std::lock_guard<std::mutex> Guard(KeymapLock);
+  if (!Keymap)
+    return 0;
+  xkb_state *State = xkb_state_new(Keymap);
+  if (!State)
+    return 0;
+  auto bit = [&](const char *Name) -> xkb_mod_mask_t {
+    const xkb_mod_index_t Index = xkb_keymap_mod_get_index(Keymap, Name);
+    return Index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << Index;
+  };
+  // AltGr is the third level's modifier, Mod5 on the server's keymaps.
+  const xkb_mod_mask_t Pressed = (Shift ? bit(XKB_MOD_NAME_SHIFT) : 0) | (AltGr ? bit("Mod5") : 0);
+  const xkb_mod_mask_t Locked = Caps ? bit(XKB_MOD_NAME_CAPS) : 0;
+  xkb_state_update_mask(State, Pressed, 0, Locked, 0, 0, Group.load());
+  const uint32_t Character = xkb_state_key_get_utf32(State, Scan + 8);
+  xkb_state_unref(State);
+  return Character;
 }
 
 void X11Display::readLoop() {
@@ -88,13 +112,15 @@ void X11Display::handle(const xcb_generic_event_t *Event) {
     return; // an error: a window that went before its request arrived
   if (Type == XkbEventBase) {
     const auto *Xkb = reinterpret_cast<const xcb_xkb_state_notify_event_t *>(Event);
-    if (Xkb->xkbType == XCB_XKB_STATE_NOTIFY)
+    if (Xkb->xkbType == XCB_XKB_STATE_NOTIFY) {
       xkb_state_update_mask(KeyState, Xkb->baseMods, Xkb->latchedMods, Xkb->lockedMods,
                             static_cast<xkb_layout_index_t>(Xkb->baseGroup),
                             static_cast<xkb_layout_index_t>(Xkb->latchedGroup),
                             static_cast<xkb_layout_index_t>(Xkb->lockedGroup));
-    else
+      Group = xkb_state_serialize_layout(KeyState, XKB_STATE_LAYOUT_EFFECTIVE);
+    } else {
       reloadKeymap();
+    }
     return;
   }
   switch (Type) {
@@ -301,7 +327,15 @@ void X11Display::onKey(const xcb_key_press_event_t *E, bool Down) {
                                          &Syms) > 0)
       Sym = Syms[0];
   }
-  const VirtualKey Key = virtualKeyOf(Sym);
+  VirtualKey Key = virtualKeyOf(Sym);
+  if (!Key.Code && UsKeymap) {
+    // A key the layout gives a symbol of its own (an accented letter, a
+    // dead key) is named by its place on the US layout, as the platform's
+    // own layouts name such keys.
+    const xkb_keysym_t *Syms = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(UsKeymap, Code, 0, 0, &Syms) > 0)
+      Key = virtualKeyOf(Syms[0]);
+  }
   if (!Key.Code)
     return;
   INPUT In{};
@@ -309,7 +343,18 @@ void X11Display::onKey(const xcb_key_press_event_t *E, bool Down) {
   In.ki.wVk = Key.Code;
   In.ki.wScan = static_cast<WORD>(Code > 8 ? Code - 8 : Code);
   In.ki.dwFlags = (Down ? 0 : KEYEVENTF_KEYUP) | (Key.Extended ? KEYEVENTF_EXTENDEDKEY : 0);
+  // AltGr comes as Ctrl and the right Alt together, as the platform's
+  // layouts give it: a key with it is a character, not a system key.
+  const bool AltGr = Sym == XKB_KEY_ISO_Level3_Shift;
+  INPUT Ctrl{};
+  Ctrl.type = INPUT_KEYBOARD;
+  Ctrl.ki.wVk = VK_CONTROL;
+  Ctrl.ki.dwFlags = Down ? 0 : KEYEVENTF_KEYUP;
+  if (AltGr && Down)
+    queueInput(Window, Ctrl);
   queueInput(Window, In);
+  if (AltGr && !Down)
+    queueInput(Window, Ctrl);
 }
 
 // Pointer input as the router takes it: absolute positions across the

@@ -191,12 +191,11 @@ HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
   REFERENCE_TIME Start = 0, End = 0;
   bool Timed = SUCCEEDED(Sample->GetTime(&Start, &End));
   if (Timed)
-    Start = std::max<REFERENCE_TIME>(0, Start - RenderAhead());
+    Start = std::max<REFERENCE_TIME>(0, Start - RenderAhead(Sample));
   m_LastLate = 0;
   for (;;) {
     IReferenceClock *Clock = nullptr;
     REFERENCE_TIME Base = 0;
-    DWORD_PTR Cookie = 0;
     {
       std::lock_guard<std::mutex> Lock(m_RendererLock);
       if (m_State == State_Stopped || m_bFlushing)
@@ -218,26 +217,35 @@ HRESULT CBaseRenderer::WaitForRenderTime(IMediaSample *Sample) {
       WaitForSingleObject(m_evWake, INFINITE);
       continue;
     }
-    // An advise the clock fired just before an earlier Unadvise may have
-    // left the event set: clear it, and trust only the clock's time.
-    ResetEvent(m_evAdvise);
-    HRESULT Advised = Clock->AdviseTime(Base, Start, m_evAdvise, &Cookie);
-    if (FAILED(Advised)) {
+    const ClockWait Waited = WaitForClock(Sample, Clock, Base, Start);
+    if (Waited == ClockWait::NoAdvise) {
       Clock->Release();
       return S_OK;
     }
-    HANDLE Both[2] = {m_evAdvise, m_evWake};
-    DWORD Which = WaitForMultipleObjects(2, Both, FALSE, INFINITE);
     REFERENCE_TIME Now = 0;
-    if (Which == WAIT_OBJECT_0 && SUCCEEDED(Clock->GetTime(&Now)) && Now >= Base + Start) {
+    if (Waited == ClockWait::Over && SUCCEEDED(Clock->GetTime(&Now)) && Now >= Base + Start) {
       m_LastLate = Now - (Base + Start);
       SendQuality(m_LastLate, Start);
       Clock->Release();
       return S_OK;
     }
-    Clock->Unadvise(Cookie);
     Clock->Release();
   }
+}
+
+CBaseRenderer::ClockWait CBaseRenderer::WaitForClock(IMediaSample *, IReferenceClock *Clock, REFERENCE_TIME Base,
+                                                    REFERENCE_TIME Due) {
+  // An advise the clock fired just before an earlier Unadvise may have
+  // left the event set: clear it, and trust only the clock's time.
+  ResetEvent(m_evAdvise);
+  DWORD_PTR Cookie = 0;
+  if (FAILED(Clock->AdviseTime(Base, Due, m_evAdvise, &Cookie)))
+    return ClockWait::NoAdvise;
+  HANDLE Both[2] = {m_evAdvise, m_evWake};
+  if (WaitForMultipleObjects(2, Both, FALSE, INFINITE) == WAIT_OBJECT_0)
+    return ClockWait::Over;
+  Clock->Unadvise(Cookie);
+  return ClockWait::Changed;
 }
 
 void CBaseRenderer::SendQuality(REFERENCE_TIME Late, REFERENCE_TIME TimeStamp) {

@@ -72,7 +72,17 @@ public:
   virtual bool ShouldDropLate(IMediaSample *Sample, REFERENCE_TIME Late) { return false; }
   // How long before its time a sample is let go: a renderer that feeds a
   // buffer of its own (a sound device) fills it ahead of the clock.
-  virtual REFERENCE_TIME RenderAhead() { return 0; }
+  virtual REFERENCE_TIME RenderAhead(IMediaSample *Sample) { return 0; }
+  // Waits while running until the clock (started at Base) reaches Due, the
+  // time Sample is let go. By default an advise of the clock; a renderer
+  // with a timer of its own (a sound device's buffer) may wait by that.
+  enum class ClockWait {
+    Over,     // the wait ran out: the caller reads the clock again
+    Changed,  // the state changed under it (m_evWake)
+    NoAdvise, // the clock takes no advise for Due: rendered at once
+  };
+  virtual ClockWait WaitForClock(IMediaSample *Sample, IReferenceClock *Clock, REFERENCE_TIME Base,
+                                 REFERENCE_TIME Due);
 
   // Called through the input pin.
   virtual HRESULT Receive(IMediaSample *Sample);

@@ -13,9 +13,13 @@ namespace tavisk::dshow::render {
 namespace {
 constexpr LONG kSilence = -10000;
 constexpr LONG kFullSide = 10000;
-// Blocks go to the device this long before their time, so its buffer
-// never runs dry between two of them.
-constexpr REFERENCE_TIME kAhead = 60 * 10000;
+// The device's buffer is topped up to this much sound ahead of the clock
+// (a block goes once its end is this close)...
+constexpr REFERENCE_TIME kFill = 100 * 10000;
+// ...and the renderer sleeps until the buffer holds only this much: each
+// wake-up then writes blocks enough for most of the buffer, two of a frame
+// time's length, instead of waking once a block.
+constexpr REFERENCE_TIME kLow = 30 * 10000;
 // A block that starts further than this from where the last one ended
 // begins a new stretch of sound.
 constexpr REFERENCE_TIME kGap = 20 * 10000;
@@ -80,6 +84,7 @@ HRESULT AudioRenderer::SetMediaType(const CMediaType *Type) {
 }
 
 HRESULT AudioRenderer::Active() {
+  ClockRate = clockRateSetting();
   Interrupt = false;
   Primed = false;
   Anchored = false;
@@ -129,10 +134,37 @@ HRESULT AudioRenderer::EndOfStream() {
   return CBaseRenderer::EndOfStream();
 }
 
-REFERENCE_TIME AudioRenderer::RenderAhead() {
+REFERENCE_TIME AudioRenderer::RenderAhead(IMediaSample *Sample) {
   // The first block goes at its very time, so the device starts with the
   // clock; the rest go ahead of it.
-  return Primed.load() && Playing.load() ? kAhead : 0;
+  REFERENCE_TIME Start = 0, End = 0;
+  if (!Primed.load() || !Playing.load() || FAILED(Sample->GetTime(&Start, &End)))
+    return 0;
+  return std::max<REFERENCE_TIME>(0, kFill - std::max<REFERENCE_TIME>(0, End - Start));
+}
+
+CBaseRenderer::ClockWait AudioRenderer::WaitForClock(IMediaSample *Sample, IReferenceClock *Clock,
+                                                     REFERENCE_TIME Base, REFERENCE_TIME Due) {
+  // Without a device the clock's advises pace the blocks, as every
+  // renderer's do.
+  if (!Playing.load())
+    return CBaseRenderer::WaitForClock(Sample, Clock, Base, Due);
+  // With one, the renderer times itself: a single timed wait, woken early
+  // only by a change of state, costs one wake-up where an advise costs the
+  // clock's thread two more. It sleeps until the device is nearly empty,
+  // not merely until the block may go.
+  REFERENCE_TIME Now = 0;
+  Clock->GetTime(&Now);
+  if (Now >= Base + Due)
+    return ClockWait::Over;
+  REFERENCE_TIME Start = 0, End = 0, Wake = Due;
+  if (Primed.load() && SUCCEEDED(Sample->GetTime(&Start, &End)))
+    Wake = std::max(Due, Start - kLow);
+  // Clock units to the kernel's milliseconds (the clock may run faster
+  // than real time in tests), rounded up so the wait never ends early.
+  const double Ms = double(Base + Wake - Now) / 10000.0 / ClockRate;
+  const DWORD Timeout = DWORD(std::min(std::ceil(Ms), 60000.0));
+  return WaitForSingleObject(m_evWake, Timeout) == WAIT_TIMEOUT ? ClockWait::Over : ClockWait::Changed;
 }
 
 void AudioRenderer::mix(const BYTE *Data, size_t Bytes) {

@@ -1,7 +1,8 @@
 // The audio renderer: takes PCM (8 or 16 bits, one or two channels) and
 // plays it through the sound device as 16-bit stereo, with the volume and
 // balance of IBasicAudio, each block written shortly before its time on the
-// graph's clock. It is also a reference clock, which a graph with an audio
+// graph's clock: the renderer keeps 30 to 100 ms of sound in the device and
+// times its own waits, so playing wakes the process once for two blocks. It is also a reference clock, which a graph with an audio
 // renderer takes, steered after the device when the device keeps time.
 //
 // Without a device (none, or one that refuses to open) it says so in one
@@ -37,7 +38,9 @@ public:
   HRESULT BeginFlush() override;
   HRESULT EndFlush() override;
   HRESULT EndOfStream() override;
-  REFERENCE_TIME RenderAhead() override;
+  REFERENCE_TIME RenderAhead(IMediaSample *Sample) override;
+  ClockWait WaitForClock(IMediaSample *Sample, IReferenceClock *Clock, REFERENCE_TIME Base,
+                         REFERENCE_TIME Due) override;
 
   // Hundredths of a decibel, -10000 (silence) to 0.
   STDMETHODIMP put_Volume(LONG Volume) override;
@@ -61,6 +64,7 @@ private:
   std::atomic<LONG> Balance{0};
   WORD Channels = 2, Bits = 16;
   unsigned Rate = 48000;
+  double ClockRate = 1; // the clocks' pace against real time, from the start
 
   std::mutex OutputLock; // the device, between the streaming thread and stop
   std::unique_ptr<SoundOutput> Output;

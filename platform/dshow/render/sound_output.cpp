@@ -13,7 +13,9 @@ namespace tavisk::dshow::render {
 
 namespace {
 
-constexpr unsigned kLatencyUs = 80000;
+// Room for the 100 ms the renderer keeps ahead of the clock, and a little
+// over, so a write never waits on a device that keeps time.
+constexpr unsigned kLatencyUs = 120000;
 constexpr int kWaitMs = 10;
 
 snd_pcm_t *pcmOf(void *P) { return static_cast<snd_pcm_t *>(P); }

@@ -1,6 +1,6 @@
 // Sound output through ALSA's "default" PCM (which reaches PulseAudio or
 // PipeWire where they run): interleaved 16-bit stereo at the stream's rate
-// with about 80 ms of buffering.
+// with room for about 120 ms of sound (the renderer keeps 30 to 100 ms in it).
 //
 // The device is opened from the host's ALSA configuration, with the
 // machine root's "asoundrc" laid over it when there is one, so a machine

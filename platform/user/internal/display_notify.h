@@ -20,6 +20,7 @@ void displayRetitled(HWND Window);
 void displayActivated(HWND Window);
 void displayRestacked(HWND Window);
 void displayCursor(HCURSOR Cursor);
+void displayCapture(HWND Window);
 
 // Loads the display backend TAVISK_DISPLAY and DISPLAY call for, once per
 // process, before its first top-level window is made.

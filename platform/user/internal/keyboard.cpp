@@ -1,7 +1,11 @@
 #include "platform/user/internal/keyboard.h"
 
+#include "platform/user/display.h"
+
 #include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace tavisk::user {
 
@@ -25,7 +29,37 @@ constexpr char ShiftedDigits[] = ")!@#$%^&*(";
 
 bool down(int Key) { return Keys[static_cast<size_t>(Key)] & 0x80; }
 
+// The host's layout a display installed; read by every thread that
+// translates keys.
+std::mutex LayoutLock;
+std::shared_ptr<const tavisk::ui::KeyboardLayout> &hostLayout() {
+  static auto *Layout = new std::shared_ptr<const tavisk::ui::KeyboardLayout>; // used until exit
+  return *Layout;
+}
+
 } // namespace
+
+uint32_t characterOfKey(int Key, unsigned Scan) {
+  std::shared_ptr<const tavisk::ui::KeyboardLayout> Layout;
+  {
+    std::lock_guard<std::mutex> Guard(LayoutLock);
+    Layout = hostLayout();
+  }
+  const bool Control = down(VK_CONTROL), Alt = down(VK_MENU);
+  // Ctrl with a key (not AltGr) makes the control characters, whatever
+  // the layout, and so do Return, Backspace, Tab and Escape (Delete makes
+  // none); a key fed without a scan code (by the platform's own callers)
+  // is read on the US layout.
+  if (Layout && *Layout && Scan && !(Control && !Alt)) {
+    const bool Shift = down(VK_SHIFT), Caps = Keys[VK_CAPITAL] & 0x01;
+    const uint32_t C = (*Layout)(Scan, Shift, Caps, Control && Alt);
+    if (C >= 0x20 && C != 0x7F)
+      return C;
+    if (C == 0)
+      return 0;
+  }
+  return static_cast<unsigned char>(characterOf(Key));
+}
 
 void noteKeyMessage(const MSG &Msg) {
   const bool Down = Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN;
@@ -104,3 +138,13 @@ char characterOf(int Key) {
 }
 
 } // namespace tavisk::user
+
+namespace tavisk::ui {
+
+void setKeyboardLayout(KeyboardLayout Layout) {
+  auto Made = Layout ? std::make_shared<const KeyboardLayout>(std::move(Layout)) : nullptr;
+  std::lock_guard<std::mutex> Guard(user::LayoutLock);
+  user::hostLayout() = std::move(Made);
+}
+
+} // namespace tavisk::ui

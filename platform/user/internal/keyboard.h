@@ -22,4 +22,9 @@ uint8_t keyState(int Key);
 // state (Shift, Caps Lock, Ctrl), or 0 for none.
 char characterOf(int Key);
 
+// The character (a code point) a key message's key gives in the calling
+// thread's key state: on the host's layout where a display installed one,
+// else on the US layout; 0 for none. Scan is the message's scan code.
+uint32_t characterOfKey(int Key, unsigned Scan);
+
 } // namespace tavisk::user

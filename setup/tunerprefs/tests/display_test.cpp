@@ -1,13 +1,16 @@
-// The library's video dialog on a private Xvfb, used there with the X
-// server's keyboard and mouse: it shows what the platform renders of it,
-// Alt+B reaches the brightness slider, a drag of the slider's thumb and OK
-// write what the same position and OK write through the dialog's messages.
+// The library's dialogs on a private Xvfb, used there with the X server's
+// keyboard and mouse. The video dialog shows what the platform renders of
+// it, Alt+B reaches the brightness slider, a drag of the slider's thumb and
+// OK write what the same position and OK write through the dialog's
+// messages; the channel list shows what the platform renders of it, and
+// Down and OK clicked there store what the same steps store driven.
 #include "setup/tunerprefs/resource_ids.h"
+#include "setup/tunerprefs/tests/dialog_drive.h"
 #include "setup/tunerprefs/tests/prefs_fixture.h"
 #include "setup/tunerprefs/tunerprefs.h"
 
 #include "platform/comctl/trackbar.h"
-#include "platform/display/x11/testing/xvfb.h"
+#include "platform/display/x11/testing/program_screen.h"
 #include "platform/user/render.h"
 #include "platform/user/testing.h"
 #include "tools/testing/library.h"
@@ -18,11 +21,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tunerprefs {
 namespace {
 
-using tavisk::testing::ui::runXTool;
+using tavisk::testing::ui::ProgramScreen;
 using tavisk::testing::ui::Xvfb;
 using tavisk::user::testing::queueDialogDriver;
 
@@ -31,10 +35,10 @@ protected:
   void SetUp() override {
     if (!Xvfb::installed())
       GTEST_SKIP() << "Xvfb is not installed: nothing to show the dialog on";
-    ASSERT_TRUE(Server.start(1280, 800));
-    // Before the fixture's first window, which brings the display.
-    ::setenv("DISPLAY", Server.display().c_str(), 1);
-    ::setenv("TAVISK_DISPLAY", "x11", 1);
+    // Before the fixture's first window, which brings the display. The
+    // dialogs run in this process, driven by their queued drivers.
+    ASSERT_TRUE(Screen.start(1280, 800));
+    ::unsetenv("TAVISK_UI");
     PrefsFixture::SetUp();
     if (HasFatalFailure())
       return;
@@ -44,6 +48,7 @@ protected:
   void TearDown() override {
     Prefs.reset();
     PrefsFixture::TearDown();
+    Screen.stop();
   }
 
   // Runs the dialog's own loop until Done or Ms pass.
@@ -53,28 +58,14 @@ protected:
     });
   }
 
-  bool showsRender(HWND Dialog, unsigned long X) {
-    tavisk::ui::Image Shot, Render;
-    bool Same = false;
-    pumpDialog(Dialog, 10000, [&] {
-      std::optional<tavisk::ui::Image> R = tavisk::ui::renderWindow(Dialog);
-      std::optional<tavisk::ui::Image> S = tavisk::testing::ui::xwdImage(Server.display(), X);
-      RECT Where{};
-      GetWindowRect(Dialog, &Where);
-      if (R && S) {
-        Render = tavisk::testing::ui::onScreenPart(*R, Where, 1280, 800);
-        Shot = *S;
-        Same = Shot.Width == Render.Width && Shot.Height == Render.Height && Shot.Pixels == Render.Pixels;
-      }
-      return Same;
-    });
-    const std::string Folder = ::testing::TempDir();
-    tavisk::testing::ui::savePng(Shot, Folder + "video-dialog-xwd.png");
-    tavisk::testing::ui::savePng(Render, Folder + "video-dialog-render.png");
-    return Same;
+  // The dialog's X window, the screen's steps waiting in its loop (a
+  // driver runs inside the dialog's modal loop, on its thread).
+  unsigned long shown(HWND Dialog) {
+    Screen.setWait([Dialog](DWORD Ms) { pumpDialog(Dialog, Ms, [] { return false; }); });
+    return Screen.xWindowOf(Dialog, 10000);
   }
 
-  Xvfb Server;
+  ProgramScreen Screen;
   std::optional<tavisk::testing::Library> Prefs;
 };
 
@@ -128,14 +119,11 @@ TEST_F(VideoDialogOnDisplay, KeysAndADragOnTheServerWriteWhatTheSameStepsWriteIn
   // The same on the server, with its keyboard and mouse.
   Capture.StoredPictures[1] = {1, 10, 20, 30, 40};
   queueDialogDriver(IddVideoConfig, [&](HWND D) {
-    char Title[256] = "";
-    GetWindowText(D, Title, sizeof Title);
-    unsigned long X = 0;
-    ASSERT_TRUE(pumpDialog(D, 10000, [&] { return (X = tavisk::testing::ui::shownXWindow(Server.display(), Title)) != 0; }));
-    EXPECT_TRUE(showsRender(D, X));
-    const std::string &Display = Server.display();
-    ASSERT_TRUE(runXTool(Display, {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
-    ASSERT_TRUE(runXTool(Display, {"xdotool", "key", "alt+b"}));
+    const unsigned long X = shown(D);
+    ASSERT_NE(X, 0u) << "the video dialog is not on the server";
+    EXPECT_TRUE(Screen.showsRender(D, X, "video-dialog"));
+    ASSERT_TRUE(Screen.xdotool({"windowfocus", "--sync", std::to_string(X)}, "focusing the dialog"));
+    ASSERT_TRUE(Screen.xdotool({"key", "alt+b"}, "Alt+B"));
     HWND Slider = GetDlgItem(D, IdcBrightness);
     EXPECT_TRUE(pumpDialog(D, 5000, [&] { return GetFocus() == Slider; }));
     POINT From, To;
@@ -143,14 +131,11 @@ TEST_F(VideoDialogOnDisplay, KeysAndADragOnTheServerWriteWhatTheSameStepsWriteIn
     ClientToScreen(Slider, &From);
     ClientToScreen(Slider, &To);
     const POINT Half{(From.x + To.x) / 2, From.y};
-    ASSERT_TRUE(runXTool(Display, {"xdotool", "mousemove", "--sync", std::to_string(From.x), std::to_string(From.y),
-                                   "mousedown", "1", "mousemove", "--sync", std::to_string(Half.x),
-                                   std::to_string(Half.y), "mousemove", "--sync", std::to_string(To.x),
-                                   std::to_string(To.y), "mouseup", "1"}));
-    RECT Ok{};
-    GetWindowRect(GetDlgItem(D, IDOK), &Ok);
-    ASSERT_TRUE(runXTool(Display, {"xdotool", "mousemove", "--sync", std::to_string((Ok.left + Ok.right) / 2),
-                                   std::to_string((Ok.top + Ok.bottom) / 2), "click", "1"}));
+    ASSERT_TRUE(Screen.xdotool({"mousemove", "--sync", std::to_string(From.x), std::to_string(From.y), "mousedown",
+                                "1", "mousemove", "--sync", std::to_string(Half.x), std::to_string(Half.y),
+                                "mousemove", "--sync", std::to_string(To.x), std::to_string(To.y), "mouseup", "1"},
+                               "dragging the thumb"));
+    ASSERT_TRUE(Screen.click(GetDlgItem(D, IDOK), "the dialog's OK"));
     EXPECT_TRUE(pumpDialog(D, 5000, [&] {
       for (const std::string &Call : Capture.Log)
         if (Call.rfind("Write", 0) == 0)
@@ -160,6 +145,54 @@ TEST_F(VideoDialogOnDisplay, KeysAndADragOnTheServerWriteWhatTheSameStepsWriteIn
   });
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(writes(), Driven);
+}
+
+// The channel list on the server: the table's rows as the platform renders
+// them, and Down and OK clicked there store the order the same clicks
+// store through the dialog's messages.
+TEST_F(VideoDialogOnDisplay, TheChannelListShowsOnTheServerAndItsClicksStoreTheTable) {
+  country(49);
+  Capture.CurrentChannel = 21;
+  auto run = [&] {
+    return TAVISK_EXPORT_OF(*Prefs, TunerPrefs)(Parent, &Capture.Tuner, &Capture.Capgraph, &Capture.Hardware);
+  };
+  auto stored = [&] {
+    App.LoadCountryCode();
+    App.LoadBand();
+    App.LoadFrequencyRange();
+    EXPECT_EQ(App.LoadChannelList(), S_OK);
+    std::vector<std::string> Lines;
+    for (const ChannelEntry &E : App.channels())
+      Lines.push_back(std::to_string(E.ChannelId) + " " + E.Caption + " " + std::to_string(E.FineTune));
+    return Lines;
+  };
+  const std::string Table = "21,0,0,0,21,Erste,\n0,0,0,100,0,Video,\n";
+
+  // Driven: Down, then OK, through the dialog's messages.
+  table(Table);
+  queueDialogDriver(IddChannelList, [](HWND D) {
+    test::command(D, IdcDown);
+    test::command(D, IDOK);
+  });
+  ASSERT_EQ(run(), 0);
+  const std::vector<std::string> Driven = stored();
+  ASSERT_EQ(Driven.size(), 2u);
+
+  // The same clicked on the server.
+  table(Table);
+  queueDialogDriver(IddChannelList, [&](HWND D) {
+    const unsigned long X = shown(D);
+    ASSERT_NE(X, 0u) << "the channel list is not on the server";
+    EXPECT_TRUE(Screen.showsRender(D, X, "channel-list"));
+    ASSERT_TRUE(Screen.click(GetDlgItem(D, IdcDown), "the list's Down"));
+    EXPECT_TRUE(pumpDialog(D, 5000, [&] { return test::rowText(D, 1, 1) == "Erste"; }))
+        << "Down clicked on the server did not move the channel";
+    EXPECT_TRUE(Screen.showsRender(D, X, "channel-list-moved"));
+    ASSERT_TRUE(Screen.click(GetDlgItem(D, IDOK), "the list's OK"));
+    pumpDialog(D, 5000, [&] { return !IsWindow(D); });
+  });
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(stored(), Driven);
 }
 
 } // namespace

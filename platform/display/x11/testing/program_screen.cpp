@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace tavisk::testing::ui {
@@ -13,8 +14,6 @@ namespace tavisk::testing::ui {
 using tavisk::ui::Image;
 
 namespace {
-
-constexpr DWORD PollMs = 50;
 
 // The value of NAME=value in xdotool's --shell output, or 0.
 unsigned long shellValue(const std::string &Output, const std::string &Name) {
@@ -83,23 +82,62 @@ void ProgramScreen::stop() {
   Server.kill();
 }
 
+void ProgramScreen::pause() const {
+  if (Wait)
+    Wait(PollMs);
+  else
+    Sleep(PollMs);
+}
+
 unsigned long ProgramScreen::xWindowTitled(const std::string &Title, DWORD Ms) const {
   for (DWORD Waited = 0;; Waited += PollMs) {
     if (unsigned long Found = shownXWindow(display(), Title))
       return Found;
     if (Waited >= Ms)
       return 0;
-    Sleep(PollMs);
+    pause();
   }
 }
 
 unsigned long ProgramScreen::xWindowOf(HWND Window, DWORD Ms) const {
+  // Two windows may share a caption (a program's start-up window and the
+  // wizard it shows): the one at the window's rectangle is the window's.
+  std::string Pattern = "^";
+  for (char C : textOf(Window)) {
+    if (std::strchr("\\^$.|?*+()[]{}", C))
+      Pattern += '\\';
+    Pattern += C;
+  }
+  Pattern += '$';
   for (DWORD Waited = 0;; Waited += PollMs) {
-    if (unsigned long Found = shownXWindow(display(), textOf(Window)))
-      return Found;
+    RECT Want{};
+    GetWindowRect(Window, &Want);
+    std::istringstream Ids(runXTool(display(), {"xdotool", "search", "--onlyvisible", "--name", Pattern}).value_or(""));
+    for (unsigned long Id = 0; Ids >> Id;) {
+      std::istringstream Shell(
+          runXTool(display(), {"xdotool", "getwindowgeometry", "--shell", std::to_string(Id)}).value_or(""));
+      long X = -1, Y = -1, W = -1, H = -1;
+      for (std::string Line; std::getline(Shell, Line);) {
+        const size_t Equals = Line.find('=');
+        if (Equals == std::string::npos)
+          continue;
+        const std::string Name = Line.substr(0, Equals);
+        const long Value = std::strtol(Line.c_str() + Equals + 1, nullptr, 10);
+        if (Name == "X")
+          X = Value;
+        else if (Name == "Y")
+          Y = Value;
+        else if (Name == "WIDTH")
+          W = Value;
+        else if (Name == "HEIGHT")
+          H = Value;
+      }
+      if (X == Want.left && Y == Want.top && W == Want.right - Want.left && H == Want.bottom - Want.top)
+        return Id;
+    }
     if (Waited >= Ms)
       return 0;
-    Sleep(PollMs);
+    pause();
   }
 }
 
@@ -120,7 +158,7 @@ unsigned long ProgramScreen::xWindowOf(HWND Window, DWORD Ms) const {
     }
     if (Same || Waited >= Ms)
       break;
-    Sleep(PollMs);
+    pause();
   }
   const std::string Folder = ::testing::TempDir();
   savePng(Shot, Folder + Name + "-xwd.png");
@@ -158,7 +196,7 @@ unsigned long ProgramScreen::xWindowOf(HWND Window, DWORD Ms) const {
              << "clicking " << What << " at (" << X << "," << Y << "), in " << describe(R)
              << ": the pointer lies over X window " << Under << ", not " << Want << " of \"" << textOf(Top)
              << "\", after " << Ms << " ms";
-    Sleep(PollMs);
+    pause();
   }
   if (!runXTool(display(), {"xdotool", "click", "1"}))
     return ::testing::AssertionFailure() << "clicking " << What << ": xdotool click failed";

@@ -12,6 +12,7 @@
 #include "platform/display/x11/testing/xvfb.h"
 #include "platform/user/user.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -27,12 +28,17 @@ public:
   void stop();
 
   const std::string &display() const { return Server.display(); }
+
+  // How the steps wait between two looks at the server (Sleep by default).
+  // A test whose own thread runs the window it looks at (a modal dialog's
+  // loop) waits by running that loop, so the window paints meanwhile.
+  void setWait(std::function<void(DWORD Ms)> Waiting) { Wait = std::move(Waiting); }
   Xvfb &server() { return Server; }
 
   // The mapped X window titled exactly Title, waiting at most Ms; 0 then.
   unsigned long xWindowTitled(const std::string &Title, DWORD Ms) const;
   // The mapped X window of a top-level window (of any process), found by
-  // its text.
+  // its text and its rectangle (two windows may share a caption).
   unsigned long xWindowOf(HWND Window, DWORD Ms) const;
 
   // Whether X shows exactly what the platform renders of Window (its part
@@ -53,7 +59,11 @@ public:
   ::testing::AssertionResult xdotool(const std::vector<std::string> &Args, const std::string &Step) const;
 
 private:
+  void pause() const;
+  static constexpr DWORD PollMs = 50;
+
   Xvfb Server;
+  std::function<void(DWORD)> Wait;
   int Width = 0, Height = 0;
 };
 

@@ -11,12 +11,13 @@ Xvfb *Server = nullptr;
 
 class ServerEnvironment : public ::testing::Environment {
 public:
-  ServerEnvironment(int Width, int Height) : Width(Width), Height(Height) {}
+  ServerEnvironment(int Width, int Height, std::vector<std::string> Extra)
+      : Width(Width), Height(Height), Extra(std::move(Extra)) {}
   void SetUp() override {
     if (!Xvfb::installed())
       return;
     Server = new Xvfb;
-    if (!Server->start(Width, Height)) {
+    if (!Server->start(Width, Height, Extra)) {
       delete Server;
       Server = nullptr;
       return;
@@ -31,12 +32,13 @@ public:
 
 private:
   int Width, Height;
+  std::vector<std::string> Extra;
 };
 
 } // namespace
 
-bool shareServer(int Width, int Height) {
-  ::testing::AddGlobalTestEnvironment(new ServerEnvironment(Width, Height));
+bool shareServer(int Width, int Height, std::vector<std::string> Extra) {
+  ::testing::AddGlobalTestEnvironment(new ServerEnvironment(Width, Height, std::move(Extra)));
   return true;
 }
 

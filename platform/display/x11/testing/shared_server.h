@@ -11,7 +11,7 @@ namespace tavisk::testing::ui {
 
 // Has GoogleTest start the server before the first case and stop it after
 // the last; call it once, at namespace scope.
-bool shareServer(int Width, int Height);
+bool shareServer(int Width, int Height, std::vector<std::string> Extra = {});
 
 // The program's server; null when Xvfb is missing or would not start, and
 // the cases skip.

@@ -60,7 +60,7 @@ uint32_t big32(const std::string &B, size_t At) {
 
 bool Xvfb::installed() { return !onPath("Xvfb").empty(); }
 
-bool Xvfb::start(int Width, int Height) {
+bool Xvfb::start(int Width, int Height, const std::vector<std::string> &Extra) {
   std::string Program = onPath("Xvfb");
   int Pipe[2];
   if (Program.empty() || ::pipe(Pipe) != 0)
@@ -78,8 +78,13 @@ bool Xvfb::start(int Width, int Height) {
     ::dup2(Null, 2);
     std::string Fd = std::to_string(Pipe[1]);
     std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
-    ::execl(Program.c_str(), "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", Screen.c_str(),
-            "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+    std::vector<std::string> Args{"Xvfb", "-displayfd", Fd, "-screen", "0", Screen, "-nolisten", "tcp", "-noreset"};
+    Args.insert(Args.end(), Extra.begin(), Extra.end());
+    std::vector<char *> Argv;
+    for (std::string &Arg : Args)
+      Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    ::execv(Program.c_str(), Argv.data());
     ::_exit(127);
   }
   ::close(Pipe[1]);

@@ -23,8 +23,10 @@ public:
   Xvfb(const Xvfb &) = delete;
   Xvfb &operator=(const Xvfb &) = delete;
 
-  // Starts the server with a 24-bit screen; false when it would not start.
-  bool start(int Width = 1024, int Height = 768);
+  // Starts the server with a 24-bit screen, with Extra arguments (say
+  // "-extension Composite": no 32-bit visual); false when it would not
+  // start.
+  bool start(int Width = 1024, int Height = 768, const std::vector<std::string> &Extra = {});
   // ":N", for DISPLAY.
   const std::string &display() const { return Name; }
   // Kills the server at once, as a crash would.

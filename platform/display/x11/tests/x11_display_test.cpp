@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -140,6 +141,7 @@ struct Heard {
   std::vector<UINT> Messages;
   std::string Typed;
   int Wheel = 0;
+  POINT Moved{-1, -1}; // the last WM_MOUSEMOVE's point, client coordinates
   int count(UINT M) const {
     int N = 0;
     for (UINT Each : Messages)
@@ -152,11 +154,26 @@ Heard Log;
 LRESULT CALLBACK testProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
   Log.Messages.push_back(Message);
   switch (Message) {
-  case WM_CHAR:
-    Log.Typed += static_cast<char>(Wp);
+  case WM_CHAR: {
+    // A code point, kept as UTF-8.
+    const auto C = static_cast<uint32_t>(Wp);
+    if (C < 0x80) {
+      Log.Typed += static_cast<char>(C);
+    } else if (C < 0x800) {
+      Log.Typed += static_cast<char>(0xC0 | (C >> 6));
+      Log.Typed += static_cast<char>(0x80 | (C & 0x3F));
+    } else {
+      Log.Typed += static_cast<char>(0xE0 | (C >> 12));
+      Log.Typed += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      Log.Typed += static_cast<char>(0x80 | (C & 0x3F));
+    }
     return 0;
+  }
   case WM_MOUSEWHEEL:
     Log.Wheel += static_cast<SHORT>(HIWORD(Wp));
+    return 0;
+  case WM_MOUSEMOVE:
+    Log.Moved = POINT{static_cast<SHORT>(LOWORD(Lp)), static_cast<SHORT>(HIWORD(Lp))};
     return 0;
   case WM_CLOSE:
     return 0; // heard, and the window stays
@@ -354,6 +371,127 @@ TEST_F(X11DisplayTest, KeysAndThePointerOfTheServerReachTheWindow) {
   EXPECT_EQ(Log.count(WM_LBUTTONDOWN), 1);
   EXPECT_EQ(Log.count(WM_LBUTTONDBLCLK), 1);
   EXPECT_EQ(Log.count(WM_MOUSEWHEEL), 1);
+  DestroyWindow(W);
+}
+
+// Characters come from the server's layout: on the German one Y and Z
+// change places, the umlauts and sharp s sit where the US layout has
+// punctuation, and '@' is AltGr+Q; each reaches the window once, as the
+// character the server's layout makes.
+TEST_F(X11DisplayTest, TypedCharactersFollowTheServersLayout) {
+  const std::string &D = sharedServer()->display();
+  if (!tavisk::testing::ui::runXTool(D, {"setxkbmap", "-display", D, "de"}))
+    GTEST_SKIP() << "setxkbmap cannot set another layout on the server";
+  struct Restore {
+    const std::string &D;
+    ~Restore() { tavisk::testing::ui::runXTool(D, {"setxkbmap", "-display", D, "us"}); }
+  } Back{D};
+  xcb_window_t X;
+  HWND W = show("layout", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, X);
+  ASSERT_TRUE(X);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "windowfocus", "--sync", std::to_string(X)}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return GetForegroundWindow() == W; }));
+  Log = Heard{};
+  const std::string Text = "z\xC3\xBCy@\xC3\x9F\xC3\x84";
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(D, {"xdotool", "type", "--delay", "20", Text}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.Typed == Text; })) << Log.Typed;
+  EXPECT_EQ(Log.count(WM_SYSCHAR), 0) << "AltGr made a system key";
+  DestroyWindow(W);
+}
+
+// A window that captured the mouse hears the pointer wherever it goes on the
+// server, a button held or not; once it lets go, the pointer outside it is
+// the server's again.
+TEST_F(X11DisplayTest, TheCapturedWindowHearsThePointerOutsideIt) {
+  xcb_window_t X;
+  HWND W = show("captor", WS_POPUP | WS_BORDER, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  const std::string &D = sharedServer()->display();
+  auto moveTo = [&](int Px, int Py) {
+    return tavisk::testing::ui::runXTool(
+        D, {"xdotool", "mousemove", "--sync", std::to_string(Px), std::to_string(Py)});
+  };
+  ASSERT_TRUE(moveTo(200, 200));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_MOUSEMOVE) > 0; }));
+  SetCapture(W);
+  Log = Heard{};
+  ASSERT_TRUE(moveTo(700, 500));
+  POINT Outside{700, 500};
+  ScreenToClient(W, &Outside);
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.Moved.x == Outside.x && Log.Moved.y == Outside.y; }))
+      << "last heard at " << Log.Moved.x << "," << Log.Moved.y;
+
+  ReleaseCapture();
+  ASSERT_TRUE(moveTo(200, 200)); // back inside, then out again
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.Moved.x == 100 - 1 && Log.Moved.y == 100 - 1; }))
+      << "last heard at " << Log.Moved.x << "," << Log.Moved.y;
+  Log = Heard{};
+  ASSERT_TRUE(moveTo(800, 600));
+  pumpUntil(300, [] { return false; });
+  EXPECT_EQ(Log.count(WM_MOUSEMOVE), 0) << "the pointer outside still came after the capture ended";
+  DestroyWindow(W);
+}
+
+// The cursor the server shows now (XFixes), as size, hot spot and pixels.
+std::vector<uint32_t> shownCursor(xcb_connection_t *C) {
+  auto *R = xcb_xfixes_get_cursor_image_reply(C, xcb_xfixes_get_cursor_image(C), nullptr);
+  if (!R)
+    return {};
+  std::vector<uint32_t> Out{R->width, R->height, R->xhot, R->yhot};
+  const uint32_t *Pixels = xcb_xfixes_get_cursor_image_cursor_image(R);
+  Out.insert(Out.end(), Pixels, Pixels + xcb_xfixes_get_cursor_image_cursor_image_length(R));
+  std::free(R);
+  return Out;
+}
+
+// Each standard cursor the program sets shows on the server as the cursor
+// font's glyph of that shape: the server shows the same picture when the
+// test puts the glyph on the window itself.
+TEST_F(X11DisplayTest, EachStandardCursorShowsItsShapeOnTheServer) {
+  xcb_window_t X;
+  HWND W = show("cursors", WS_POPUP | WS_BORDER, RECT{100, 100, 400, 300}, X);
+  ASSERT_TRUE(X);
+  xcb_connection_t *C = View->C;
+  auto *Version = xcb_xfixes_query_version_reply(C, xcb_xfixes_query_version(C, 4, 0), nullptr);
+  if (!Version)
+    GTEST_SKIP() << "the server has no XFixes: its cursor cannot be read";
+  std::free(Version);
+  ASSERT_TRUE(tavisk::testing::ui::runXTool(sharedServer()->display(),
+                                            {"xdotool", "mousemove", "--sync", "250", "200"}));
+  EXPECT_TRUE(pumpUntil(5000, [&] { return Log.count(WM_MOUSEMOVE) > 0; }));
+  struct Shape {
+    LPCSTR Cursor;
+    uint16_t Glyph; // in the X cursor font
+    const char *Name;
+  };
+  const xcb_font_t Font = xcb_generate_id(C);
+  xcb_open_font(C, Font, 6, "cursor");
+  std::vector<uint32_t> Before;
+  for (const Shape &S : {Shape{IDC_IBEAM, 152, "xterm"}, Shape{IDC_WAIT, 150, "watch"},
+                         Shape{IDC_SIZEWE, 108, "sb_h_double_arrow"}, Shape{IDC_SIZENS, 116, "sb_v_double_arrow"},
+                         Shape{IDC_HAND, 60, "hand2"}, Shape{IDC_ARROW, 68, "left_ptr"}}) {
+    SCOPED_TRACE(S.Name);
+    // The glyph put on the window by the test: what the shape looks like
+    // on this server (read after the change, on the same connection).
+    const xcb_cursor_t Glyph = xcb_generate_id(C);
+    xcb_create_glyph_cursor(C, Glyph, Font, Font, S.Glyph, static_cast<uint16_t>(S.Glyph + 1), 0, 0, 0, 0xFFFF,
+                            0xFFFF, 0xFFFF);
+    xcb_change_window_attributes(C, X, XCB_CW_CURSOR, &Glyph);
+    const std::vector<uint32_t> Expected = shownCursor(C);
+    ASSERT_FALSE(Expected.empty());
+    EXPECT_NE(Expected, Before) << "two shapes look alike";
+    Before = Expected;
+    // Then the program's own.
+    SetCursor(nullptr);
+    std::vector<uint32_t> Shown;
+    EXPECT_TRUE(pumpUntil(2000, [&] { return (Shown = shownCursor(C)) != Expected; }));
+    SetCursor(LoadCursor(nullptr, S.Cursor));
+    EXPECT_TRUE(pumpUntil(2000, [&] { return (Shown = shownCursor(C)) == Expected; }))
+        << "the server shows a " << (Shown.size() > 1 ? Shown[0] : 0) << "x" << (Shown.size() > 1 ? Shown[1] : 0)
+        << " cursor, not the " << S.Name << " glyph";
+    xcb_free_cursor(C, Glyph);
+  }
+  xcb_close_font(C, Font);
   DestroyWindow(W);
 }
 

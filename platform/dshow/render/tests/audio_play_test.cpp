@@ -8,6 +8,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/testing.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +214,95 @@ TEST_F(AudioPlayTest, WithoutADeviceTheGraphStillEnds) {
       Each->Release();
     }
     Added.clear();
+  }
+}
+
+// The system clock, counting the advises a renderer asks of it.
+class CountingClock final : public IReferenceClock {
+public:
+  CountingClock() {
+    CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                     reinterpret_cast<void **>(&Inner));
+  }
+  ~CountingClock() {
+    if (Inner)
+      Inner->Release();
+  }
+  STDMETHODIMP QueryInterface(REFIID Iid, void **Object) override {
+    if (Iid != IID_IUnknown && Iid != IID_IReferenceClock)
+      return E_NOINTERFACE;
+    *Object = static_cast<IReferenceClock *>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++References; }
+  STDMETHODIMP_(ULONG) Release() override { return --References; } // the test's to delete
+  STDMETHODIMP GetTime(REFERENCE_TIME *Time) override { return Inner->GetTime(Time); }
+  STDMETHODIMP AdviseTime(REFERENCE_TIME Base, REFERENCE_TIME Stream, HEVENT Event, DWORD_PTR *Cookie) override {
+    ++Advises;
+    return Inner->AdviseTime(Base, Stream, Event, Cookie);
+  }
+  STDMETHODIMP AdvisePeriodic(REFERENCE_TIME Start, REFERENCE_TIME Period, HSEMAPHORE Semaphore,
+                              DWORD_PTR *Cookie) override {
+    ++Advises;
+    return Inner->AdvisePeriodic(Start, Period, Semaphore, Cookie);
+  }
+  STDMETHODIMP Unadvise(DWORD_PTR Cookie) override { return Inner->Unadvise(Cookie); }
+
+  IReferenceClock *Inner = nullptr;
+  std::atomic<int> Advises{0};
+  std::atomic<ULONG> References{1};
+};
+
+// Playing on a device, the renderer times its own waits (one wake-up for
+// the blocks that fill the device's buffer) rather than asking the graph's
+// clock for an advise a block, which wakes the clock's thread twice more;
+// it still lets no block go more than the buffer's 100 ms before its time.
+// Without a device the clock paces every block as before.
+TEST_F(AudioPlayTest, WithADeviceTheRendererTimesItselfOnTheClock) {
+  struct Case {
+    const char *Name;
+    bool Device;
+    int Advises;
+  };
+  for (const Case &C : {Case{"a device", true, 0}, Case{"no device", false, kBlocks}}) {
+    SCOPED_TRACE(C.Name);
+    if (C.Device)
+      toFile();
+    else
+      asoundrc("pcm.!default { type hw card 99 }\n");
+    IBasicAudio *Audio = renderTones(pcmType(2, 16));
+    ASSERT_NE(Audio, nullptr);
+    Audio->Release();
+    CountingClock Clock;
+    ASSERT_NE(Clock.Inner, nullptr);
+    ASSERT_EQ(Filter->SetSyncSource(&Clock), S_OK);
+    tavisk::kernel::setMonotonicClockRate(20);
+    REFERENCE_TIME Began = 0, Ended = 0;
+    Clock.GetTime(&Began);
+    ASSERT_EQ(Control->Run(), S_OK);
+    LONG Code = 0;
+    ASSERT_EQ(Events->WaitForCompletion(30000, &Code), S_OK);
+    Clock.GetTime(&Ended);
+    ASSERT_EQ(Control->Stop(), S_OK);
+    tavisk::kernel::clearTestMonotonicClock();
+    EXPECT_EQ(Code, EC_COMPLETE);
+    EXPECT_EQ(Clock.Advises.load(), C.Advises);
+    // The end comes once the last block is let go: at most 100 ms (and the
+    // block's own length) before the sound's end.
+    EXPECT_GE(Ended - Began, REFERENCE_TIME(kBlocks) * FrameTime - 100 * 10000 - FrameTime);
+    if (C.Device) {
+      std::vector<double> Left, Right;
+      readPlayed(Left, Right);
+      EXPECT_EQ(Left.size(), size_t(kBlocks) * kBlockFrames);
+    }
+    ASSERT_EQ(Filter->SetSyncSource(nullptr), S_OK);
+    for (IBaseFilter *Each : Added) {
+      Graph->RemoveFilter(Each);
+      Each->Release();
+    }
+    Added.clear();
+    EXPECT_EQ(Clock.References.load(), 1u) << "the graph let the clock go";
   }
 }
 
