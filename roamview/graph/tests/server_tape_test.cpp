@@ -1,6 +1,8 @@
-// A server tape played through the playback graph: the real server program
-// in a machine root of its own serves a tape holding the built-in clip's
-// bytes, and the source filter fetches it over the loopback.
+// Tapes of the database played through the playback graph. A server tape:
+// the real server program in a machine root of its own serves a tape
+// holding the built-in clip's bytes, and the source filter fetches it over
+// the loopback. A local capsule: the source filter reads the same tape
+// through the database access server.
 #include "roamview/graph/playback_graph.h"
 
 #include "common/secret_digest.h"
@@ -10,6 +12,8 @@
 #include "vaultdb/vaultdb.h"
 
 #include "platform/com/com.h"
+#include "platform/dshow/control.h"
+#include "platform/dshow/dshow.h"
 #include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
@@ -56,15 +60,53 @@ protected:
     return Id;
   }
 
+  static std::vector<uint8_t> clip() {
+    std::vector<uint8_t> Clip;
+    for (const netsrc::ClipPiece *P = netsrc::BuiltInClipPieces; P->Bytes; ++P)
+      Clip.insert(Clip.end(), P->Bytes, P->Bytes + P->Length);
+    return Clip;
+  }
+
+  // What the renderer named Name saw: the count and the first and last
+  // start times.
+  struct Seen {
+    LONG Count = 0;
+    REFERENCE_TIME First = -1, Last = -1;
+    bool Ended = false;
+  };
+  Seen seen(const char *Name) {
+    Seen S;
+    IBaseFilter *Renderer = nullptr;
+    if (FAILED(Graph.graph()->FindFilterByName(Name, &Renderer)) || !Renderer)
+      return S;
+    ITaviskRenderProbe *Probe = nullptr;
+    if (SUCCEEDED(Renderer->QueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Probe))) && Probe) {
+      Probe->GetRenderedCount(&S.Count);
+      Probe->GetFirstAndLastTime(&S.First, &S.Last);
+      S.Ended = Probe->IsEndOfStream() == S_OK;
+      Probe->Release();
+    }
+    Renderer->Release();
+    return S;
+  }
+
+  // Runs the graph as fast as it decodes: a loaded machine then drops no
+  // picture for lateness.
+  void runWithoutClock() {
+    IMediaFilter *Clockless = nullptr;
+    ASSERT_EQ(Graph.graph()->QueryInterface(IID_IMediaFilter, reinterpret_cast<void **>(&Clockless)), S_OK);
+    Clockless->SetSyncSource(nullptr);
+    Clockless->Release();
+    ASSERT_EQ(Graph.SeekAndRun(0, 0), 1);
+  }
+
   HWND Me = nullptr;
   std::string Key;
   CPlaybackGraph Graph;
 };
 
 TEST_F(ServerTapePlaybackTest, TheTapePlaysEveryPicture) {
-  std::vector<uint8_t> Clip;
-  for (const netsrc::ClipPiece *P = netsrc::BuiltInClipPieces; P->Bytes; ++P)
-    Clip.insert(Clip.end(), P->Bytes, P->Bytes + P->Length);
+  const std::vector<uint8_t> Clip = clip();
   const unsigned Tape = makeTape(Clip);
   ASSERT_TRUE(startServer());
   Graph.SetSource(2, 2);
@@ -81,6 +123,35 @@ TEST_F(ServerTapePlaybackTest, TheTapePlaysEveryPicture) {
     Sleep(10);
   Sleep(200);
   EXPECT_EQ(Graph.Statistics().FramesDrawn, 7);
+}
+
+// The clip's seven pictures, 1001/30000 s apart, reach the video renderer in
+// order, and its sound reaches the audio renderer, until both streams end.
+TEST_F(ServerTapePlaybackTest, ALocalCapsulePlaysThroughTheDatabaseAccessServer) {
+  const unsigned Tape = makeTape(clip());
+  Graph.SetSource(3, 2);
+  Graph.SetGrowing(0);
+  ASSERT_EQ(Graph.Open(std::to_string(Tape)), 1) << Graph.ErrorCode();
+  Graph.Hide(1, 1);
+  runWithoutClock();
+  for (int Wait = 0; Wait < 1000 && !(seen("Video Renderer").Ended && seen("Audio Renderer").Ended); ++Wait)
+    Sleep(10);
+  const Seen Video = seen("Video Renderer"), Sound = seen("Audio Renderer");
+  EXPECT_TRUE(Video.Ended);
+  EXPECT_EQ(Video.Count, 7);
+  EXPECT_EQ(Graph.Statistics().FramesDrawn, 7);
+  EXPECT_EQ(Video.First, 0);
+  EXPECT_NEAR(double(Video.Last), 6 * 10000000.0 * 1001 / 30000, 1.0);
+  EXPECT_TRUE(Sound.Ended);
+  EXPECT_GT(Sound.Count, 0);
+}
+
+// A capsule the database does not have cannot be loaded.
+TEST_F(ServerTapePlaybackTest, AnUnknownCapsuleFailsWithTheSourceCode) {
+  Graph.SetSource(3, 2);
+  EXPECT_EQ(Graph.Open("4242"), 0);
+  EXPECT_EQ(Graph.ErrorCode(), 8192);
+  EXPECT_EQ(Graph.IsBuilt(), 0);
 }
 
 } // namespace
