@@ -82,6 +82,7 @@ bool CMainFrame::PlayLocalCapsule(uint32_t CapsuleId) {
   App.localCapsuleInfo = LocalCapsuleInfo{};
   App.localCapsuleInfo.CapsuleId = CapsuleId;
   SetWindowText((std::string(App.m_pszAppName) + " - " + Name).c_str());
+  RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   return true;
 }
 
