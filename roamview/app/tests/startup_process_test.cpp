@@ -302,6 +302,25 @@ TEST_F(PlayerStartup, APlainSecondStartEndsWithoutAWindow) {
   }
 }
 
+// One programme-information import at a time: while one runs (the test
+// holds its mutex and a window with its property), another start says so
+// and ends without a window.
+TEST_F(PlayerStartup, ASecondProgrammeImportIsRefused) {
+  constexpr const char *Import = "NimbelPlayer -tvpi 84419921-385C-4875-9952-6AC6777774AA";
+  HANDLE Mutex = CreateMutex(nullptr, TRUE, Import);
+  ASSERT_NE(Mutex, nullptr);
+  HWND Sheet = CreateWindowEx(0, "STATIC", "running import", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(Sheet, nullptr);
+  SetProp(Sheet, Import, reinterpret_cast<HANDLE>(1));
+  const Run Refused = run({"-tvpi", "C:\\programme.tvpi"});
+  EXPECT_TRUE(Refused.Ended);
+  EXPECT_TRUE(showsOnly(Refused.Messages, 273)) << (Refused.Messages.empty() ? "" : Refused.Messages[0]);
+  EXPECT_TRUE(playerFrames(1, 0).empty());
+  DestroyWindow(Sheet);
+  CloseHandle(Mutex);
+}
+
 TEST_F(PlayerStartup, TheProfileLetsTwoPlayersRun) {
   setPlayers(1);
   const pid_t One = start({}), Two = start({});

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace roamview {
 namespace {
 
@@ -144,6 +148,47 @@ TEST_F(ServerTapePlaybackTest, ALocalCapsulePlaysThroughTheDatabaseAccessServer)
   EXPECT_NEAR(double(Video.Last), 6 * 10000000.0 * 1001 / 30000, 1.0);
   EXPECT_TRUE(Sound.Ended);
   EXPECT_GT(Sound.Count, 0);
+}
+
+// Seeking and running on a capsule of four seconds: a start of -1 keeps the
+// position, a start within a second of the end begins again at 0, and stop
+// rewinds and leaves the graph paused. The graph is paused at once after
+// each run, so the position read is where the run began.
+TEST_F(ServerTapePlaybackTest, SeekAndRunRestartsWithinASecondOfTheEnd) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string File = rootHostPath() + "/four.mpg";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 -f lavfi -i "
+                         "sine=sample_rate=48000 -t 4 -c:v mpeg2video -g 15 -bf 2 -c:a mp2 -f vob '" +
+                         File + "'")
+                            .c_str()),
+            0);
+  std::ifstream In(File, std::ios::binary);
+  const unsigned Tape = makeTape(std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {}));
+  Graph.SetSource(3, 2);
+  ASSERT_EQ(Graph.Open(std::to_string(Tape)), 1) << Graph.ErrorCode();
+  Graph.Hide(1, 1);
+  const double Length = Graph.Duration();
+  ASSERT_GT(Length, 3.5);
+  struct Case {
+    double Before, Start, Began;
+  } const Cases[] = {
+      {1.0, -1, 1.0},         // the position stays
+      {0.0, 2.0, 2.0},        // to the start given
+      {0.0, Length - 0.5, 0}, // within a second of the end: from the beginning
+      {Length - 0.2, -1, 0},  // left near the end: from the beginning
+      {0.0, Length - 1.5, Length - 1.5},
+  };
+  for (const Case &C : Cases) {
+    ASSERT_EQ(Graph.Pause(), 1);
+    ASSERT_EQ(Graph.SetPosition(C.Before), 1);
+    ASSERT_EQ(Graph.SeekAndRun(C.Start, 0), 1) << C.Start;
+    ASSERT_EQ(Graph.Pause(), 1);
+    EXPECT_NEAR(Graph.Position(), C.Began, 0.3) << C.Before << " " << C.Start;
+  }
+  EXPECT_EQ(Graph.Stop(), 1);
+  EXPECT_EQ(Graph.State(), State_Paused);
+  EXPECT_DOUBLE_EQ(Graph.Position(), 0.0);
 }
 
 // A capsule the database does not have cannot be loaded.
