@@ -6,6 +6,7 @@
 #include "platform/com/registration.h"
 #include "platform/com/server.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/render_interfaces.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 // source filter in a bare graph with the same filters:
 //   roamview_bench [FOLDER] [SECONDS]
 // FOLDER (default: the system's temporary folder) holds the machine root;
-// ffmpeg writes SECONDS (default 30) of 720x480 MPEG-2 at 8 Mbit/s with
-// Layer II sound, which the real tvserver program serves as a tape. Then,
+// the suite's encoder and multiplexer write SECONDS (default 30) of 720x480
+// MPEG-2 at 6 Mbit/s with Layer II sound, as a recording holds it, which
+// the real tvserver program serves as a tape. Then,
 // taking turns, three runs each of, from nothing to the end of the stream
 // with no clock (the renderers are the null renderer under the renderers'
 // class identifiers, so only the splitting and the decoding take time):
@@ -18,20 +19,20 @@
 #include "roamview/graph/playback_graph.h"
 
 #include "bench/common/filter_graph.h"
+#include "codec/psmux/tests/encoder_harness.h"
 #include "common/secret_digest.h"
 #include "filters/madecfilt/madecfilt.h"
 #include "mvdecfilt/mvdecfilt.h"
 #include "netsrcfilt/netsrcfilt.h"
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
+#include "platform/dshow/render_interfaces.h"
 #include "tvserver/app/server_app.h"
 #include "vaultdb/vaultdb.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -46,8 +47,13 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
 
+// The server, stopped on the way out whatever happens.
+Server *Running = nullptr;
+
 [[noreturn]] void fail(const char *What) {
   std::fprintf(stderr, "%s\n", What);
+  if (Running)
+    Running->stop();
   std::exit(1);
 }
 
@@ -69,8 +75,30 @@ void waitForTheEnd(IGraphBuilder *Graph) {
   Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&Control));
   if (!Events || !Control)
     fail("the graph lacks an interface");
-  LONG Code = 0;
-  if (Events->WaitForCompletion(120000, &Code) != S_OK || Code != EC_COMPLETE)
+  // The graph's events, polled as the player polls, until the end.
+  bool Complete = false;
+  const Clock::time_point Start = Clock::now();
+  while (!Complete && secondsSince(Start) < 120) {
+    LONG Code = 0;
+    LONG_PTR One = 0, Two = 0;
+    while (!Complete && Events->GetEvent(&Code, &One, &Two, 10) == S_OK) {
+      Complete = Code == EC_COMPLETE;
+      if (Code == EC_ERRORABORT || Code == EC_USERABORT) {
+        IMediaPosition *At = nullptr;
+        REFTIME Now = -1, Length = -1;
+        Graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void **>(&At));
+        if (At) {
+          At->get_CurrentPosition(&Now);
+          At->get_Duration(&Length);
+          At->Release();
+        }
+        std::fprintf(stderr, "event %ld (0x%lx) at %.3f of %.3f s\n", long(Code), long(One) & 0xFFFFFFFFL, Now, Length);
+        fail("the graph stopped");
+      }
+      Events->FreeEventParams(Code, One, Two);
+    }
+  }
+  if (!Complete)
     fail("the stream did not end");
   Control->Stop();
   Events->Release();
@@ -141,11 +169,38 @@ double throughBareGraph(const std::string &Name) {
   return secondsSince(Start);
 }
 
+// Pictures pictures (29.97 a second) of 720x480 MPEG-2 with their sound,
+// as the capture filter hands them to the suite's encoder and multiplexer.
+std::vector<uint8_t> suiteStream(uint32_t Pictures) {
+  psmux_test::EncoderConfig C;
+  C.MuxType = PSMUX_TYPE_MPEG2_PROGRAM;
+  C.VideoType = PSMUX_VIDEO_MPEG2_INTERLACED;
+  C.Width = 720;
+  C.Height = 480;
+  C.VideoBitRate = 6000000;
+  psmux_test::EncoderHarness E(C);
+  if (E.InitResult != 0 || E.setup() != 0 || E.systemHeader() != 0)
+    return {};
+  uint64_t SoundDone = 0;
+  DWORD Status = 0;
+  for (uint32_t K = 0; K < Pictures; ++K) {
+    const bool Last = K + 1 == Pictures;
+    E.putPicture(K, Last);
+    const uint64_t SoundEnd = uint64_t(K + 1) * C.InputRate * 1001 / 30000;
+    E.putSound(SoundDone, uint32_t(SoundEnd - SoundDone), Last);
+    SoundDone = SoundEnd;
+    E.drain(Status);
+  }
+  if (E.finish() != 0)
+    return {};
+  return E.Stream;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   namespace fs = std::filesystem;
-  const std::string Base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
+  const std::string Base = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()).string();
   const int Seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
   std::string Root = (fs::path(Base) / "roamview-bench-XXXXXX").string();
   if (!mkdtemp(Root.data()))
@@ -168,16 +223,9 @@ int main(int argc, char **argv) {
   if (!Register || FAILED(Register()))
     fail("cannot register the null renderers");
 
-  const std::string Host = Root + "/stream.mpg";
-  const std::string Make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
-                           "sine=sample_rate=48000 -t " +
-                           std::to_string(Seconds) +
-                           " -c:v mpeg2video -b:v 8M -maxrate 8M -bufsize 1835k -g 15 -bf 2 -c:a mp2 -f vob '" + Host +
-                           "'";
-  if (std::system(Make.c_str()) != 0)
-    fail("ffmpeg failed");
-  std::ifstream In(Host, std::ios::binary);
-  const std::vector<uint8_t> Program{std::istreambuf_iterator<char>(In), {}};
+  const std::vector<uint8_t> Program = suiteStream(uint32_t(Seconds * 30000LL / 1001));
+  if (Program.empty())
+    fail("the encoder wrote nothing");
 
   WNDCLASS Class{};
   Class.lpfnWndProc = DefWindowProc;
@@ -198,6 +246,7 @@ int main(int argc, char **argv) {
     fail("cannot write the tape");
 
   Server S;
+  Running = &S;
   if (!S.start(Root)) {
     S.stop();
     fail("the server did not start");

@@ -5,6 +5,7 @@
 // through the database access server.
 #include "roamview/graph/playback_graph.h"
 
+#include "codec/psmux/tests/encoder_harness.h"
 #include "common/secret_digest.h"
 #include "data_client.h"
 #include "netsrcfilt/clip_source.h"
@@ -18,9 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace roamview {
 namespace {
@@ -62,6 +60,28 @@ protected:
     tvserver::transfertest::writeMovie(Me, Tape, Movie);
     EXPECT_EQ(KavoCloseTape(Me, Tape), 0u);
     return Id;
+  }
+
+  // Pictures pictures (29.97 a second) with their sound, as the capture
+  // filter hands them to the suite's encoder and multiplexer.
+  static std::vector<uint8_t> suiteStream(uint32_t Pictures) {
+    psmux_test::EncoderConfig C;
+    psmux_test::EncoderHarness E(C);
+    EXPECT_EQ(E.InitResult, 0u);
+    EXPECT_EQ(E.setup(), 0u);
+    EXPECT_EQ(E.systemHeader(), 0u);
+    uint64_t SoundDone = 0;
+    DWORD Status = 0;
+    for (uint32_t K = 0; K < Pictures; ++K) {
+      const bool Last = K + 1 == Pictures;
+      E.putPicture(K, Last);
+      const uint64_t SoundEnd = uint64_t(K + 1) * C.InputRate * 1001 / 30000;
+      E.putSound(SoundDone, uint32_t(SoundEnd - SoundDone), Last);
+      SoundDone = SoundEnd;
+      E.drain(Status);
+    }
+    EXPECT_EQ(E.finish(), 0u);
+    return E.Stream;
   }
 
   static std::vector<uint8_t> clip() {
@@ -150,21 +170,12 @@ TEST_F(ServerTapePlaybackTest, ALocalCapsulePlaysThroughTheDatabaseAccessServer)
   EXPECT_GT(Sound.Count, 0);
 }
 
-// Seeking and running on a capsule of four seconds: a start of -1 keeps the
+// Seeking and running on a capsule of four seconds from the suite's encoder: a start of -1 keeps the
 // position, a start within a second of the end begins again at 0, and stop
 // rewinds and leaves the graph paused. The graph is paused at once after
 // each run, so the position read is where the run began.
 TEST_F(ServerTapePlaybackTest, SeekAndRunRestartsWithinASecondOfTheEnd) {
-  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "ffmpeg is not installed";
-  const std::string File = rootHostPath() + "/four.mpg";
-  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 -f lavfi -i "
-                         "sine=sample_rate=48000 -t 4 -c:v mpeg2video -g 15 -bf 2 -c:a mp2 -f vob '" +
-                         File + "'")
-                            .c_str()),
-            0);
-  std::ifstream In(File, std::ios::binary);
-  const unsigned Tape = makeTape(std::vector<uint8_t>(std::istreambuf_iterator<char>(In), {}));
+  const unsigned Tape = makeTape(suiteStream(120));
   Graph.SetSource(3, 2);
   ASSERT_EQ(Graph.Open(std::to_string(Tape)), 1) << Graph.ErrorCode();
   Graph.Hide(1, 1);
@@ -189,6 +200,11 @@ TEST_F(ServerTapePlaybackTest, SeekAndRunRestartsWithinASecondOfTheEnd) {
   EXPECT_EQ(Graph.Stop(), 1);
   EXPECT_EQ(Graph.State(), State_Paused);
   EXPECT_DOUBLE_EQ(Graph.Position(), 0.0);
+  // And it plays from there.
+  ASSERT_EQ(Graph.SeekAndRun(-1, 0), 1);
+  for (int Wait = 0; Wait < 500 && Graph.Statistics().FramesDrawn < 10; ++Wait)
+    Sleep(10);
+  EXPECT_GE(Graph.Statistics().FramesDrawn, 10);
 }
 
 // A capsule the database does not have cannot be loaded.
