@@ -10,8 +10,9 @@
 // class identifiers, so only the splitting and the decoding take time):
 // - CPlaybackGraph: source kind 2, open, run;
 // - a graph built by hand: the MPEG-2 splitter, the video and audio decoder
-//   filters and the two renderers added by class identifier, the network
-//   source filter in mode 2 loaded with the same name, its pin rendered.
+//   filters (set as the player sets them: time scale, de-interlacing on)
+//   and the two renderers added by class identifier, the network source
+//   filter in mode 2 loaded with the same name, its pin rendered.
 // Prints min/median/max and the ratio of the medians, player over bare
 // (target: at most 1.15).
 #include "../tvserver/bench_server.h"
@@ -139,6 +140,20 @@ double throughBareGraph(const std::string &Name) {
     if (!F || FAILED(Graph->AddFilter(F, P.Name)))
       fail("a filter is missing");
     Filters.push_back(F);
+  }
+  // The decoders set as the player sets them: their time scale, and
+  // de-interlacing on.
+  for (IBaseFilter *Decoder : {Filters[1], Filters[2]}) {
+    IDecoderTimeScale *Scale = nullptr;
+    if (SUCCEEDED(Decoder->QueryInterface(IID_IDecoderTimeScale, reinterpret_cast<void **>(&Scale))) && Scale) {
+      Scale->SetTimeScale(1);
+      Scale->Release();
+    }
+  }
+  IMpegProp *Mpeg = nullptr;
+  if (SUCCEEDED(Filters[1]->QueryInterface(IID_IMpegProp, reinterpret_cast<void **>(&Mpeg))) && Mpeg) {
+    Mpeg->putProperty(1025, 1);
+    Mpeg->Release();
   }
   IBaseFilter *Source = Filters.back();
   ISourceControl *Control = nullptr;
