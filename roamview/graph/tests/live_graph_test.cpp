@@ -116,10 +116,13 @@ TEST_F(LiveGraphTest, ALiveStreamPlaysFromItsClock) {
   // The live source's assumed length, 13 hours at mux rate 20,000.
   EXPECT_NEAR(Graph.Duration(), 46800000000.0 / 50 / 20000, 60.0);
   Graph.Hide(1, 1);
-  Sleep(500); // some of the stream arrives
+  // Some of the stream arrives.
   int64_t Buffered = 0;
   double BufferedSeconds = 0;
-  EXPECT_EQ(Graph.LiveBuffered(Buffered, BufferedSeconds), 1);
+  for (int Wait = 0; Wait < 1000 && Buffered == 0; ++Wait) {
+    EXPECT_EQ(Graph.LiveBuffered(Buffered, BufferedSeconds), 1);
+    Sleep(10);
+  }
   EXPECT_GT(Buffered, 0);
   int64_t Bytes = -1;
   double Seconds = -1;

@@ -94,6 +94,12 @@ TEST_F(PlaybackGraphTest, TheClipPlaysItsSevenPictures) {
   Graph.SetSource(5, 2);
   ASSERT_EQ(Graph.Open("SAMPLE"), 1) << Graph.ErrorCode();
   Graph.Hide(1, 1);
+  // Without a clock, as fast as it decodes: a loaded machine then drops no
+  // picture for lateness.
+  IMediaFilter *Clockless = nullptr;
+  ASSERT_EQ(Graph.graph()->QueryInterface(IID_IMediaFilter, reinterpret_cast<void **>(&Clockless)), S_OK);
+  Clockless->SetSyncSource(nullptr);
+  Clockless->Release();
   ASSERT_EQ(Graph.SeekAndRun(0, 0), 1);
   // The player polls; so does this test, for at most ten seconds.
   for (int Wait = 0; Wait < 1000 && Graph.Statistics().FramesDrawn < 7; ++Wait)

@@ -142,7 +142,7 @@ TEST_F(ServerTapePlaybackTest, TheTapePlaysEveryPicture) {
   EXPECT_EQ(Graph.Length(Bytes, Seconds), 1);
   EXPECT_EQ(Bytes, static_cast<int64_t>(Clip.size()));
   Graph.Hide(1, 1);
-  ASSERT_EQ(Graph.SeekAndRun(0, 0), 1);
+  runWithoutClock();
   for (int Wait = 0; Wait < 1000 && Graph.Statistics().FramesDrawn < 7; ++Wait)
     Sleep(10);
   Sleep(200);
