@@ -216,6 +216,29 @@ void CPlaybackGraph::TearDown() {
   SourceKind = 0;
 }
 
+int CPlaybackGraph::ProbeFullQuality() {
+  TearDown();
+  int Whole = 0;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                 reinterpret_cast<void **>(&Graph))) &&
+      Graph && addNew(&CLSID_NetSourceFilter, nullptr, Source) &&
+      SUCCEEDED(Source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void **>(&FileSource))) &&
+      SUCCEEDED(Source->QueryInterface(IID_ISourceControl, reinterpret_cast<void **>(&SourceControl)))) {
+    SourceControl->SetSourceMode(5);
+    if (SUCCEEDED(FileSource->Load("SAMPLE", nullptr))) {
+      if (IPin *Out = firstOutput(Source)) {
+        const HRESULT Rendered = Graph->Render(Out);
+        Out->Release();
+        Whole = SUCCEEDED(Rendered) && Rendered != VFW_S_PARTIAL_RENDER ? 1 : 0;
+      }
+    }
+  }
+  // The graph chose its own filters: the teardown removes those it holds and
+  // the graph manager's release the rest.
+  TearDown();
+  return Whole;
+}
+
 int CPlaybackGraph::SeekAndRun(double Start, double Stop) {
   if (!Graph)
     return 0;
@@ -313,12 +336,16 @@ void CPlaybackGraph::Hide(int Sound, int Video) {
   }
 }
 
-void CPlaybackGraph::AttachVideo(uint32_t Window) {
+namespace {
+OAHWND asOwner(HWND Window) { return OAHWND(reinterpret_cast<uintptr_t>(Window)); }
+} // namespace
+
+void CPlaybackGraph::AttachVideo(HWND Window) {
   if (!Graph)
     return;
-  VideoWindow->put_Owner(Window);
+  VideoWindow->put_Owner(asOwner(Window));
   VideoWindow->put_WindowStyle(static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS));
-  VideoWindow->put_MessageDrain(Window);
+  VideoWindow->put_MessageDrain(asOwner(Window));
 }
 
 void CPlaybackGraph::DetachVideo() {
@@ -328,11 +355,11 @@ void CPlaybackGraph::DetachVideo() {
   VideoWindow->put_Owner(0);
 }
 
-uint32_t CPlaybackGraph::VideoOwner() const {
+HWND CPlaybackGraph::VideoOwner() const {
   OAHWND Owner = 0;
   if (Graph)
     VideoWindow->get_Owner(&Owner);
-  return static_cast<uint32_t>(Owner);
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(Owner));
 }
 
 void CPlaybackGraph::VideoPosition(long Left, long Top, long Width, long Height) {
@@ -340,9 +367,9 @@ void CPlaybackGraph::VideoPosition(long Left, long Top, long Width, long Height)
     VideoWindow->SetWindowPosition(Left, Top, Width, Height);
 }
 
-void CPlaybackGraph::MessageDrain(uint32_t Window) {
+void CPlaybackGraph::MessageDrain(HWND Window) {
   if (Graph)
-    VideoWindow->put_MessageDrain(Window);
+    VideoWindow->put_MessageDrain(asOwner(Window));
 }
 
 RendererStatistics CPlaybackGraph::Statistics() const {

@@ -5,6 +5,8 @@
 // window.
 #pragma once
 
+#include "platform/user/user.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,11 +76,11 @@ public:
 
   void Show(int Sound, int Video);
   void Hide(int Sound, int Video);
-  void AttachVideo(uint32_t Window);
+  void AttachVideo(HWND Window);
   void DetachVideo();
-  uint32_t VideoOwner() const;
+  HWND VideoOwner() const;
   void VideoPosition(long Left, long Top, long Width, long Height);
-  void MessageDrain(uint32_t Window);
+  void MessageDrain(HWND Window);
   RendererStatistics Statistics() const;
   void Deinterlace(int Off);
   void SetAudioChannel(int Value);
@@ -89,6 +91,11 @@ public:
   int SetLength(int64_t Bytes);
   int LiveClock(int64_t &Bytes, double &Seconds) const;
   int LiveBuffered(int64_t &Bytes, double &Seconds) const;
+
+  // Whether the built-in clip renders whole with the graph's own choice of
+  // filters: 1, else 0. Any graph of this object is torn down first and the
+  // probe's own graph after it.
+  int ProbeFullQuality();
 
 private:
   int build();
