@@ -270,8 +270,10 @@ void CChildView::RecStop() {
     return;
   const HWND Manager = managerWindow();
   if (!Manager) {
-    App.m_bRecording = false;
-    App.m_bRecRequested = false;
+    // The manager has gone and no end notice will come: the recording ends
+    // here as one that got no answer, which brings TV and the look back.
+    App.apTrace("RecStop: no manager\n");
+    OnRecControl(RecControlEnded, LPARAM(RecEndNoAnswer));
     return;
   }
   ::PostMessage(Manager, WM_REC_CONTROL, RecControlStop, 0);

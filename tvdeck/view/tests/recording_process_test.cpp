@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +214,30 @@ TEST_F(OwnRecording, TheManagerIsStartedRecordsUntilTheStopAndTVComesBack) {
   const double Probed = probedVideoSpan(movieFile(Made[0]));
   ASSERT_GT(Probed, 0) << "ffprobe read no video stamps";
   EXPECT_NEAR(double(Length), Probed, FrameMs + 1) << "ffprobe's span " << Probed << " ms";
+}
+
+// The manager is killed while the viewer's recording runs: the stop finds
+// no manager, and the viewer ends the recording itself with the message of
+// a recording that got no answer and builds TV again.
+TEST_F(OwnRecording, AKilledManagerEndsTheRecordingAtTheStopAndTVComesBack) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
+  const HWND Manager = FindWindowEx(nullptr, nullptr, nullptr, "Rostrel");
+  ASSERT_NE(Manager, nullptr);
+  DWORD Pid = 0;
+  GetWindowThreadProcessId(Manager, &Pid);
+  ASSERT_NE(Pid, 0u);
+  ::kill(pid_t(Pid), SIGKILL); // the viewer's child, not this process's
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !managerRuns(); }));
+
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(20000, [&] { return !messagesOf(Viewer).empty(); })) << traceText();
+  const std::vector<std::string> Messages = messagesOf(Viewer);
+  ASSERT_EQ(Messages.size(), 1u) << testing::PrintToString(Messages);
+  EXPECT_NE(Messages[0].find(text(63518)), std::string::npos) << Messages[0];
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
 }
 
 // A request the manager refuses (another program holds the tape table for
