@@ -1,0 +1,181 @@
+// The viewer following the timer recording manager's notices, as a process
+// on the real capture component and the stand-in card, with this test in
+// the manager's place: it registers a window of its own as the component's
+// recorder client, writes the recording status and tape the manager would
+// write, posts the manager's WM_REC_CONTROL notices to the viewer and
+// records what the viewer sends back. The model shows TV while it records.
+#include "tvdeck/view/tests/tv_machine.h"
+
+#include "tvdeck/capgraph/capgraph_binding.h"
+
+#include "platform/com/com.h"
+#include "vaultdb/vaultdb.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using tvdeck::test::ChannelUpCommand;
+using tvdeck::test::PaneId;
+using tvdeck::test::TvMachine;
+using tvdeck::test::VideoId;
+
+constexpr UINT RecControl = 0x778;
+constexpr UINT RecordCommand = 32771;
+
+// What reached the stand-in's window: (wParam, lParam) of each WM_REC_CONTROL.
+std::vector<std::pair<WPARAM, LPARAM>> Received;
+
+LRESULT CALLBACK standInProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == RecControl) {
+    Received.emplace_back(W, L);
+    return 0;
+  }
+  return DefWindowProc(Window, Message, W, L);
+}
+
+class Handover : public TvMachine {
+protected:
+  void SetUp() override {
+    TvMachine::SetUp();
+    if (HasFatalFailure())
+      return;
+    Received.clear();
+    setViewerDword("Trace Enable", 0); // traces on
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ComStarted = true;
+    WNDCLASS Class{};
+    Class.lpfnWndProc = standInProc;
+    Class.lpszClassName = "manager stand-in";
+    RegisterClass(&Class);
+    Manager = CreateWindowEx(0, Class.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(Manager, nullptr);
+    // The manager's single-instance mutex: the component names the recorder
+    // only while it exists.
+    ManagerMutex = CreateMutex(nullptr, FALSE, "Kvl_R");
+    Component = std::make_unique<tvdeck::CapgraphBinding>(Trace);
+    ASSERT_TRUE(Component->bind());
+    ASSERT_EQ(Component->capgraph()->InitCapgraph(Manager, CAPGRAPH_CLIENT_RECORDER), S_OK);
+    SetProp(Manager, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
+    ASSERT_EQ(KavoDBInitialize(Manager, KAVO_CLIENT_TIMER_MANAGER), 0u);
+    // The reservation's tape, on the table's third channel.
+    ASSERT_EQ(KavoCreateTape(Manager, &Tape, "reserved", 1, "tests", 0, 1), 0u);
+    ASSERT_EQ(KavoSetTapeSource(Manager, Tape, idOf(8), "Ch8"), 0u);
+  }
+  void TearDown() override {
+    if (Manager) {
+      KavoDBClose(Manager);
+      if (Component && Component->capgraph())
+        Component->capgraph()->ExitCapgraph(CAPGRAPH_CLIENT_RECORDER);
+    }
+    Component.reset();
+    if (Manager)
+      DestroyWindow(Manager);
+    if (ManagerMutex)
+      CloseHandle(ManagerMutex);
+    if (ComStarted)
+      CoUninitialize();
+    TvMachine::TearDown();
+  }
+
+  void startViewer() {
+    Viewer = start({});
+    FrameWnd = viewerFrame(30000);
+    ASSERT_NE(FrameWnd, nullptr);
+    View = GetDlgItem(FrameWnd, PaneId);
+    ASSERT_NE(View, nullptr);
+    Video = GetDlgItem(View, VideoId);
+    ASSERT_NE(Video, nullptr);
+    ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  }
+
+  // The manager's step: the status and tape it publishes, then its notice.
+  void announce(DWORD Status, DWORD RecordedTape, WPARAM What, LPARAM Code = 0) {
+    Component->capgraph()->put_RecordingStatus(Status);
+    Component->capgraph()->put_RecordingTapeID(RecordedTape);
+    const std::string Mark = "OnRecControl(" + std::to_string(What) + ", ";
+    const size_t Before = count(Mark);
+    PostMessage(View, RecControl, What, Code);
+    ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count(Mark) > Before; })) << traceText();
+  }
+  static size_t count(const std::string &Text) {
+    const std::string Trace = traceText();
+    size_t N = 0;
+    for (size_t At = Trace.find(Text); At != std::string::npos; At = Trace.find(Text, At + 1))
+      ++N;
+    return N;
+  }
+
+  tvdeck::TraceWriter Trace;
+  std::unique_ptr<tvdeck::CapgraphBinding> Component;
+  bool ComStarted = false;
+  HWND Manager = nullptr;
+  HANDLE ManagerMutex = nullptr;
+  DWORD Tape = 0;
+  pid_t Viewer = 0;
+  HWND FrameWnd = nullptr, View = nullptr, Video = nullptr;
+};
+
+// A timer recording from its 180-second notice to its end: deck A follows
+// the tape's channel and refuses channel changes while it is locked, then
+// returns to the channel it showed before.
+TEST_F(Handover, DeckAIsLockedToTheRecordedChannelAndReturnsAfterTheEnd) {
+  ASSERT_NE(stationOf(8), stationOf(4));
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  ASSERT_NO_FATAL_FAILURE(announce(0x100, Tape, 1));
+  EXPECT_TRUE(showsStation(Video, stationOf(8))) << shownStation(Video) << traceText();
+  EXPECT_NE(traceText().find("vwLockTV(" + std::to_string(idOf(8)) + ")"), std::string::npos) << traceText();
+
+  // Live TV commands are refused while the recording is announced.
+  PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  EXPECT_EQ(shownStation(Video), stationOf(8));
+
+  ASSERT_NO_FATAL_FAILURE(announce(0x110, Tape, 8));
+  ASSERT_NO_FATAL_FAILURE(announce(0x111, Tape, 2));
+  EXPECT_EQ(shownStation(Video), stationOf(8));
+  ASSERT_NO_FATAL_FAILURE(announce(0, 0, 7));
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+
+  // Deck A is free again.
+  PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
+  EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+  // The viewer never asked the manager for anything.
+  EXPECT_TRUE(Received.empty());
+}
+
+// Closing the viewer stops its own recording (the stop request reaches the
+// manager); closing it during a timer recording asks nothing.
+TEST_F(Handover, ClosingTheViewerStopsOnlyItsOwnRecording) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0].first, WPARAM(3)) << "the record request";
+  ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
+  Received.clear();
+  PostMessage(FrameWnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0], std::make_pair(WPARAM(5), LPARAM(0)));
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !runs(Viewer); }));
+
+  Component->capgraph()->put_RecordingStatus(0);
+  Component->capgraph()->put_RecordingTapeID(0);
+  clearTrace();
+  Received.clear();
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  ASSERT_NO_FATAL_FAILURE(announce(0x100, Tape, 1));
+  ASSERT_NO_FATAL_FAILURE(announce(0x110, Tape, 8));
+  ASSERT_NO_FATAL_FAILURE(announce(0x111, Tape, 2));
+  PostMessage(FrameWnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !runs(Viewer); }));
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_TRUE(Received.empty()) << Received.size() << " messages, the first " << Received[0].first;
+}
+
+} // namespace
