@@ -313,8 +313,9 @@ LRESULT CChildView::OnStripTime(WPARAM, LPARAM) { return 0; }
 LRESULT CChildView::OnKavoBroadcast(WPARAM wParam, LPARAM lParam) {
   CRerarApp &App = theDeck();
   DWORD Notice[3] = {};
-  if (!KavoEvalBroadcastMessage2(DWORD(wParam), DWORD(lParam), Notice))
+  if (KavoEvalBroadcastMessage2(DWORD(wParam), DWORD(lParam), Notice) != 0)
     return 0;
+  App.apTrace("Database notice %u (%u)\n", unsigned(Notice[1]), unsigned(Notice[2]));
   const DWORD Code = Notice[1];
   if (Code == NoticeDefaultQualityChanged) {
     DWORD Quality = 0;
@@ -323,7 +324,6 @@ LRESULT CChildView::OnKavoBroadcast(WPARAM wParam, LPARAM lParam) {
   } else if (Code == NoticeServerDisconnected) {
     m_bDeckSwitchReady = true;
   }
-  (void)App;
   return 0;
 }
 

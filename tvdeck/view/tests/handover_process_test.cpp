@@ -178,4 +178,88 @@ TEST_F(Handover, ClosingTheViewerStopsOnlyItsOwnRecording) {
   EXPECT_TRUE(Received.empty()) << Received.size() << " messages, the first " << Received[0].first;
 }
 
+// A viewer started while the manager records the viewer's deck B tape by
+// timer takes up the recording as if it had just been told it started.
+TEST_F(Handover, StartedDuringATimerRecordingTheViewerReplaysTheStart) {
+  setViewerDword("Tape ID", Tape);
+  Component->capgraph()->put_RecordingStatus(0x111);
+  Component->capgraph()->put_RecordingTapeID(Tape);
+  Viewer = start({});
+  FrameWnd = viewerFrame(30000);
+  ASSERT_NE(FrameWnd, nullptr);
+  ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 10000)) << traceText();
+  EXPECT_TRUE(traced("★CChildView::vwRsvRecStart()", 1000)) << traceText();
+  // Deck A is not free for the user.
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  EXPECT_EQ(traceText().find("SetTVChannel("), std::string::npos) << traceText();
+  EXPECT_TRUE(Received.empty());
+}
+
+// The database's notice that the default quality changed reaches the view
+// once, as one quality message.
+TEST_F(Handover, ADefaultQualityChangeIsTakenOnce) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  DWORD Quality = 0;
+  ASSERT_EQ(KavoGetTapeStandardInfo(Manager, &Quality), 0u);
+  const DWORD Other = Quality == 1 ? 2 : 1;
+  ASSERT_EQ(KavoSetTapeStandardInfo(Manager, Other), 0u);
+  const std::string Mark = "OnDefTapeChange(" + std::to_string(Other) + ", 0)";
+  ASSERT_TRUE(traced(Mark, 10000)) << traceText();
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  EXPECT_EQ(count("OnDefTapeChange("), 1u) << traceText();
+}
+
+// The manager's end codes as the viewer shows them.
+TEST_F(Handover, EndCodesShowTheirMessages) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  struct Case {
+    DWORD Code;
+    std::string Shown;
+  } Cases[] = {{0x19010141, "ZQR(62048)\n" + text(62048)}, {0x9010182, text(63516)}, {0, ""}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Code);
+    const size_t Before = messagesOf(Viewer).size();
+    PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+    ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+    Received.clear();
+    ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
+    ASSERT_NO_FATAL_FAILURE(announce(0, 0, 6, LPARAM(C.Code)));
+    const std::vector<std::string> Shown = messagesOf(Viewer);
+    if (C.Shown.empty()) {
+      EXPECT_EQ(Shown.size(), Before);
+      continue;
+    }
+    ASSERT_EQ(Shown.size(), Before + 1) << testing::PrintToString(Shown);
+    EXPECT_NE(Shown.back().find(C.Shown.substr(0, C.Shown.find('\n'))), std::string::npos) << Shown.back();
+  }
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+}
+
+// On a model that cannot show TV while it records, a stop the manager
+// never answers ends the recording after 30 s with the no-answer message,
+// and TV comes back. Waits the 30 s.
+TEST_F(Handover, AStopWithoutAnswerEndsTheRecordingAfterTheStopWatch) {
+  const std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
+  ASSERT_TRUE(WritePrivateProfileString("LE", "CanPreviewWhenRecording", "0", ModelFile.c_str()));
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0].first, WPARAM(3));
+  ASSERT_TRUE(traced("RecStart: request 0x00000000", 5000)) << "sent and answered 0";
+  ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
+  Received.clear();
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0].first, WPARAM(5));
+  const DWORD Stopped = GetTickCount();
+  ASSERT_TRUE(tavisk::testing::pumpUntil(45000, [&] { return !messagesOf(Viewer).empty(); })) << traceText();
+  EXPECT_GE(GetTickCount() - Stopped, 29000u);
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
+  EXPECT_NE(Shown[0].find(text(63518)), std::string::npos) << Shown[0];
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+}
+
 } // namespace
