@@ -86,7 +86,8 @@ void CChildView::vwShowChannel(bool Update, int Code) {
   } else if (Code == -2) {
     Caption = App.m_strLastChannel;
   } else if (Code == -3) {
-    Caption = "REC";
+    Caption = App.apLoadText(IdsRecordingCaption);
+    Title = App.apLoadText(IdsRecordingTitle);
   } else if (Code == -4 || Code > 349 || Code < 0) {
     DWORD Channel = App.m_dwChannel;
     if (IQvxlTVTuner *Tuner = App.capgraph().tvTuner())

@@ -27,7 +27,7 @@ int CChildView::vwPrepareRsvRecBefore3Minute() {
     App.m_bPlaying = true;
   }
   // Deck B keeps playing what it plays.
-  vwShowChannel(true, -3);
+  vwShowChannel(false, -3);
   Gui.UpperTime = NoTime;
   Gui.LowerTime = NoTime;
   Gui.Blink = false;
@@ -41,7 +41,7 @@ int CChildView::vwRsvRecStart() {
   setRecLook(true);
   App.m_bRecIndicator = true;
   Gui.RecordEnable = false;
-  vwShowChannel(true, -3);
+  vwShowChannel(false, -3);
   Gui.UpperTime = NoTime;
   Gui.LowerTime = NoTime;
   Gui.Blink = false;

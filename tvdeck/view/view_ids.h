@@ -100,6 +100,7 @@ inline constexpr UINT_PTR TimerCueStop = 1067;
 inline constexpr UINT IdsNotice63503 = 63503;
 inline constexpr UINT IdsComponentUnusable = 63513;
 inline constexpr UINT IdsChannelUnavailable = 63525;
+inline constexpr UINT IdsRecordingCaption = 63200, IdsRecordingTitle = 63201;
 inline constexpr UINT IdsRecord = 61204, IdsStopRecording = 61205;
 inline constexpr UINT IdsDiskFull = 62048;
 inline constexpr UINT IdsRecTapeUnknown = 63506, IdsRecTapeUnreadable = 63507;

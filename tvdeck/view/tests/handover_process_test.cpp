@@ -9,6 +9,7 @@
 #include "tvdeck/capgraph/capgraph_binding.h"
 
 #include "platform/com/com.h"
+#include "tools/testing/ui/image_compare.h"
 #include "vaultdb/vaultdb.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,29 @@ TEST_F(Handover, AStopWithoutAnswerEndsTheRecordingAfterTheStopWatch) {
   ASSERT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
   EXPECT_NE(Shown[0].find(text(63518)), std::string::npos) << Shown[0];
   EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+}
+
+// The view as it looks: live TV, then during a timer recording (the strip
+// shows the recording mark and no times). The moving part of the card's
+// picture (its code strip, clock digits and bar) and the texts are masked.
+TEST_F(Handover, TheViewsLook) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  const std::optional<tavisk::ui::Image> Live = tavisk::ui::renderWindow(View);
+  ASSERT_TRUE(Live);
+  ASSERT_NO_FATAL_FAILURE(announce(0x100, Tape, 1));
+  ASSERT_TRUE(showsStation(Video, stationOf(8)));
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  const std::optional<tavisk::ui::Image> Recording = tavisk::ui::renderWindow(View);
+  ASSERT_TRUE(Recording);
+  const int Right = Live->Width;
+  const std::vector<RECT> Masks = {{8, 8, Right, 330},     // the moving picture
+                                   {0, 490, 420, 520},      // channel caption and title
+                                   {Right - 160, 490, Right, 520}, // the times
+                                   {438, 490, 480, 520}};   // the mark's text
+  EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Live, TVDECK_GOLDEN_DIR "/view_live_tv.png", {8, 40}, Masks));
+  EXPECT_TRUE(
+      tavisk::testing::ui::matchesGolden(*Recording, TVDECK_GOLDEN_DIR "/view_recording.png", {8, 40}, Masks));
 }
 
 } // namespace
