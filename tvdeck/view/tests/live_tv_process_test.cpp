@@ -78,3 +78,50 @@ TEST_F(LiveTv, TheViewShowsTheFirstChannelAndTheChannelCommandsChangeThePicture)
 }
 
 } // namespace
+
+namespace {
+
+constexpr UINT InputKeyCommand = 32841;
+
+// The input key walks the external inputs and then comes back to the
+// tuner's channel.
+TEST_F(LiveTv, TheInputKeyCyclesBackToTheTunersChannel) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND Video = GetDlgItem(GetDlgItem(Frame, PaneId), VideoId);
+  ASSERT_NE(Video, nullptr);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  PostMessage(Frame, WM_COMMAND, InputKeyCommand, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return shownStation(Video) != stationOf(4); }))
+      << "the first input is not the tuner";
+  int Presses = 1;
+  for (; Presses <= 4 && !showsStation(Video, stationOf(4), 3000); ++Presses)
+    PostMessage(Frame, WM_COMMAND, InputKeyCommand, 0);
+  EXPECT_LE(Presses, 4) << traceText();
+  EXPECT_GE(tunings(), size_t(Presses)) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+// In region 81 the remote control's digits tune nothing.
+TEST_F(LiveTv, TheThreeDigitEntryIsRefusedInRegion81) {
+  setRegion(81);
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  ASSERT_NE(View, nullptr);
+  ASSERT_TRUE(traced("SetTVChannel(", 20000)) << "TV started";
+  clearTrace();
+  for (int Key : {1, 2, Commit})
+    PostMessage(View, DigitMessage, WPARAM(Key), 0);
+  PostMessage(View, DigitMessage, 99, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return traceText().find("(0x00000063,") != std::string::npos; }))
+      << traceText();
+  EXPECT_EQ(tunings(), 0u) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
