@@ -5,6 +5,7 @@
 // recording and gets TV back when it ends or is refused.
 #include "tvdeck/view/tests/tv_machine.h"
 
+#include "platform/mfc/mfc.h"
 #include "tools/setup/resident.h"
 #include "vaultdb/vaultdb.h"
 
@@ -270,6 +271,49 @@ TEST_F(OwnRecording, ARefusedRequestBringsTVBackOnTheSameChannel) {
   EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
   EXPECT_NE(traceText().find("RecStart: request 0x09010242"), std::string::npos) << traceText();
   EXPECT_EQ(tapes().size(), 0u);
+}
+
+// A reservation through the real manager on a model that shows TV while it
+// records: at the manager's notice 180 s before the start, deck A is locked
+// to the reservation's channel. (The start itself lies minutes ahead of the
+// wall clock, which this test cannot move in the manager; it stops here.)
+class TimerRecording : public OwnRecording {
+protected:
+  void SetUp() override {
+    OwnRecording::SetUp();
+    if (HasFatalFailure())
+      return;
+    const std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
+    ASSERT_TRUE(WritePrivateProfileString("LE", "CanPreviewWhenRecording", "1", ModelFile.c_str()));
+  }
+};
+
+TEST_F(TimerRecording, TheManagersNoticeLocksDeckAToTheReservationsChannel) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  startProgram(std::string(TAVISK_BIN_DIR) + "/schedmgr", {});
+  ASSERT_TRUE(tavisk::testing::pumpUntil(30000, [] { return managerRuns(); }));
+  DWORD Tape = 0;
+  ASSERT_EQ(KavoCreateTape(database(), &Tape, "reserved", 1, "tests", 0, 1), 0u);
+  ASSERT_EQ(KavoSetTapeSource(database(), Tape, idOf(8), "Ch8"), 0u);
+  // The first whole minute at least 185 s ahead: its 180-second notice
+  // comes within the next minute.
+  const int64_t Now = CTime::GetCurrentTime().GetTime();
+  const CTime Start((Now + 185 + 59) / 60 * 60), End(Start.GetTime() + 600);
+  auto parts = [](const CTime &T) {
+    return KavoDateParts{uint16_t(T.GetYear()), uint8_t(T.GetMonth()),  uint8_t(T.GetDay()),
+                         uint8_t(T.GetHour()),  uint8_t(T.GetMinute()), 0, 0};
+  };
+  DWORD Reservation = 0;
+  ASSERT_EQ(KavoCreateReserve(database(), &Reservation, parts(Start), parts(End), Tape, 0, 0, idOf(8), "reserved", 1),
+            0u);
+  clearTrace();
+  ASSERT_TRUE(traced("OnRecControl(1, 0x00000000)", 120000)) << traceText() << managerLog();
+  EXPECT_TRUE(showsStation(Video, stationOf(8))) << shownStation(Video) << traceText();
+  // Locked: the user's channel change is refused.
+  PostMessage(FrameWnd, WM_COMMAND, 32775, 0);
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  EXPECT_EQ(shownStation(Video), stationOf(8));
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
 }
 
 } // namespace
