@@ -286,4 +286,17 @@ TEST_F(Handover, TheViewsLook) {
       tavisk::testing::ui::matchesGolden(*Recording, TVDECK_GOLDEN_DIR "/view_recording.png", {8, 40}, Masks));
 }
 
+// Another client of the component holds the TV graph when the viewer
+// starts: the viewer takes it over and shows TV.
+TEST_F(Handover, TheViewerTakesTheTVGraphOverFromItsHolder) {
+  HWND Holder = nullptr;
+  ASSERT_EQ(Component->tvTuner()->InitGraph(Manager, CAPGRAPH_CLIENT_RECORDER, &Holder), S_OK);
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+  // The component names the viewer as the graph's user now.
+  HWND Again = nullptr;
+  EXPECT_NE(Component->tvTuner()->InitGraph(Manager, CAPGRAPH_CLIENT_RECORDER, &Again), S_OK);
+  EXPECT_EQ(Again, GetDlgItem(FrameWnd, PaneId));
+}
+
 } // namespace

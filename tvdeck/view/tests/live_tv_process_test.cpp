@@ -125,3 +125,51 @@ TEST_F(LiveTv, TheThreeDigitEntryIsRefusedInRegion81) {
 }
 
 } // namespace
+
+namespace {
+
+// A console session lock gives TV up and the unlock brings it back on the
+// same channel.
+TEST_F(LiveTv, ASessionLockAndUnlockRestoreTheDeck) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_NE(Video, nullptr);
+  PostMessage(Frame, WM_COMMAND, ChannelUpCommand, 0);
+  ASSERT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+  const UINT SessionChanged = RegisterWindowMessage("SessionConnectionChanged");
+  clearTrace();
+  PostMessage(View, SessionChanged, 0, 0);
+  ASSERT_TRUE(traced("★CChildView::vwExitTV()", 10000)) << traceText();
+  PostMessage(View, SessionChanged, 1, 0);
+  ASSERT_TRUE(traced("★CChildView::vwStartTV()", 10000)) << traceText();
+  EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+// A channel number the card has no channel for: the tuning fails, the
+// viewer stays usable and the next channel command works.
+TEST_F(LiveTv, AChannelNumberOutOfRangeLeavesTheViewerUsable) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  clearTrace();
+  for (int Key : {9, 9, 9, Commit})
+    PostMessage(View, DigitMessage, WPARAM(Key), 0);
+  ASSERT_TRUE(traced("SetTVChannel(999) ", 10000)) << traceText();
+  PostMessage(Frame, WM_COMMAND, ChannelUpCommand, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] {
+    const int Shown = shownStation(Video);
+    return Shown == stationOf(4) || Shown == stationOf(6) || Shown == stationOf(8);
+  })) << shownStation(Video) << traceText();
+  EXPECT_TRUE(runs(Viewer));
+}
+
+} // namespace
