@@ -299,4 +299,25 @@ TEST_F(Handover, TheViewerTakesTheTVGraphOverFromItsHolder) {
   EXPECT_EQ(Again, GetDlgItem(FrameWnd, PaneId));
 }
 
+// On a model that cannot show TV while it records, the viewer gives its
+// graphs up when the timer recording starts, arranges chasing playback, and
+// after the end builds TV again on the channel it showed before the lock
+// (not the recorded one it showed when it gave TV up).
+TEST_F(Handover, WithoutPreviewTheViewerGivesTVUpAtTheStartAndTakesItBack) {
+  const std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
+  ASSERT_TRUE(WritePrivateProfileString("LE", "CanPreviewWhenRecording", "0", ModelFile.c_str()));
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  ASSERT_NO_FATAL_FAILURE(announce(0x100, Tape, 1));
+  EXPECT_TRUE(showsStation(Video, stationOf(8))) << shownStation(Video);
+  clearTrace();
+  ASSERT_NO_FATAL_FAILURE(announce(0x110, Tape, 8));
+  EXPECT_TRUE(traced("★CChildView::vwExitTV()", 5000)) << traceText();
+  EXPECT_TRUE(traced("★CChildView::vwStandByRsvRec()", 5000)) << traceText();
+  EXPECT_TRUE(traced("vwPlaySlip(0)", 5000)) << traceText();
+  ASSERT_NO_FATAL_FAILURE(announce(0x111, Tape, 2));
+  ASSERT_NO_FATAL_FAILURE(announce(0, 0, 7));
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
 } // namespace
