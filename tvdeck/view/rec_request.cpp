@@ -279,11 +279,13 @@ void CChildView::RecStop() {
   ::PostMessage(Manager, WM_REC_CONTROL, RecControlStop, 0);
   App.apTrace("録画終了メッセージ送信完了\n");
   vwShowRecStopMark();
-  if (App.m_bCanPreviewWhenRecording) {
+  if (App.m_bCanPreviewWhenRecording)
     App.m_dwRecTapeID = 0;
-    return;
-  }
-  Gui.RecButtonEnabled = false;
+  else
+    Gui.RecButtonEnabled = false;
+  // Watched on every model: a posted request the manager could not carry
+  // out is never answered, and without the watch such a recording could be
+  // neither stopped nor left.
   if (!m_nRecStopTimer) {
     App.apTrace("録画終了監視タイマー発動\n");
     armTimer(TimerRecStopWatch, RecStopWatchMs, m_nRecStopTimer);

@@ -320,4 +320,25 @@ TEST_F(Handover, WithoutPreviewTheViewerGivesTVUpAtTheStartAndTakesItBack) {
   EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
 }
 
+// With preview while recording the request is posted, so a manager that
+// could not record never says so; the stop then goes unanswered too, and
+// the stop watch ends the recording after 30 s. Waits the 30 s.
+TEST_F(Handover, WithPreviewAnUnansweredStopEndsTheRecordingAfterTheStopWatch) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0].first, WPARAM(3));
+  Received.clear();
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0].first, WPARAM(5));
+  ASSERT_TRUE(tavisk::testing::pumpUntil(45000, [&] { return !messagesOf(Viewer).empty(); })) << traceText();
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
+  EXPECT_NE(Shown[0].find(text(63518)), std::string::npos) << Shown[0];
+  // Deck A is free again.
+  PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
+  EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+}
+
 } // namespace
