@@ -1,8 +1,11 @@
 // The viewer as a process with the real capture component and the stand-in
 // card: live TV comes up in the view's video window on the first channel of
-// the table, and the channel commands change what the picture's code strip
-// names.
+// the table, the channel commands change what the picture's code strip
+// names, and the viewer stays usable when the tuner or a channel is wrong.
 #include "tvdeck/view/tests/tv_machine.h"
+
+#include "platform/dshow/tv_interfaces.h"
+#include "tools/setup/tvcard_install.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,39 @@ TEST_F(LiveTv, AChannelNumberOutOfRangeLeavesTheViewerUsable) {
     const int Shown = shownStation(Video);
     return Shown == stationOf(4) || Shown == stationOf(6) || Shown == stationOf(8);
   })) << shownStation(Video) << traceText();
+  EXPECT_TRUE(runs(Viewer));
+}
+
+} // namespace
+
+namespace {
+
+// The tuner's registration is gone when the viewer starts: it runs without
+// TV and answers; once the card is back, the next TV start (here the
+// session unlock) shows TV again.
+TEST_F(LiveTv, WithoutTheTunersRegistrationTheViewerRunsAndTVComesBackLater) {
+  char Category[40], Tuner[40];
+  StringFromGUID2(AM_KSCATEGORY_TVTUNER, Category, sizeof Category);
+  StringFromGUID2(tavisk::tvcard::CLSID_TaviskTVTuner, Tuner, sizeof Tuner);
+  const std::string Key = std::string("CLSID\\") + Category + "\\Instance\\" + Tuner;
+  ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, Key.c_str()), ERROR_SUCCESS) << Key;
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_NE(Video, nullptr);
+  DWORD_PTR Answer = 0;
+  EXPECT_NE(SendMessageTimeout(Frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &Answer), 0) << "the viewer hangs";
+  EXPECT_NE(shownStation(Video), stationOf(4));
+
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::installTvCard(0, &Error)) << Error;
+  const UINT SessionChanged = RegisterWindowMessage("SessionConnectionChanged");
+  PostMessage(View, SessionChanged, 0, 0);
+  PostMessage(View, SessionChanged, 1, 0);
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video) << traceText();
   EXPECT_TRUE(runs(Viewer));
 }
 
