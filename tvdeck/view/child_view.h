@@ -61,6 +61,8 @@ public:
   int vwTuneChannel(DWORD Channel);
   int vwTuneListEntry(int Index);
   void vwShowChannel(bool Update, int Code);
+  // One of the capture component's external inputs, by its menu command.
+  void vwSelectInput(UINT Command);
 
   // Recording requests (the timer recording manager records).
   void RecStart();
@@ -135,6 +137,8 @@ protected:
   afx_msg void On3DigitZeroKey();
   afx_msg void OnPreviousChannel();
   afx_msg void OnInputKey();
+  afx_msg void OnSelectInput(UINT nID);
+  afx_msg void OnUpdateSelectInput(CCmdUI *pCmdUI);
   afx_msg void OnAudioCycle();
   afx_msg void OnMouseWheelToggle();
   afx_msg void OnNotice63503();

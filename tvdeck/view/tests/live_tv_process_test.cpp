@@ -209,3 +209,35 @@ TEST_F(LiveTv, WithoutTheTunersRegistrationTheViewerRunsAndTVComesBackLater) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr UINT FirstInputCommand = 32925; // input number 2
+
+// An input chosen by its command: the viewer tunes the channel ID that the
+// input's channel and band in the component's input table convert to (the
+// band names the front input here).
+TEST_F(LiveTv, AnInputCommandTunesTheInputOfTheTable) {
+  constexpr DWORD FrontBand = 101;
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH\\Input2", 0,
+                         KEY_ALL_ACCESS, &Key),
+            ERROR_SUCCESS);
+  RegSetValueEx(Key, "BAND", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&FrontBand), sizeof FrontBand);
+  RegCloseKey(Key);
+  uint16_t Id = 0;
+  ASSERT_EQ(CHANDB_CHANDBtoKavo(0, uint16_t(FrontBand), &Id), 0);
+
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND Video = GetDlgItem(GetDlgItem(Frame, PaneId), VideoId);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  PostMessage(Frame, WM_COMMAND, FirstInputCommand, 0);
+  EXPECT_TRUE(traced("SetTVChannel(" + std::to_string(Id) + ") 0x00000000", 10000)) << traceText();
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return shownStation(Video) != stationOf(4); }));
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
