@@ -227,6 +227,9 @@ TEST_F(Handover, EndCodesShowTheirMessages) {
     Received.clear();
     ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
     ASSERT_NO_FATAL_FAILURE(announce(0, 0, 6, LPARAM(C.Code)));
+    // Handled once the end has run (the message comes before it).
+    ASSERT_TRUE(traced("★CChildView::vwRecStopGUI()", 10000)) << traceText();
+    clearTrace();
     const std::vector<std::string> Shown = messagesOf(Viewer);
     if (C.Shown.empty()) {
       EXPECT_EQ(Shown.size(), Before);
@@ -337,6 +340,22 @@ TEST_F(Handover, WithPreviewAnUnansweredStopEndsTheRecordingAfterTheStopWatch) {
   ASSERT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
   EXPECT_NE(Shown[0].find(text(63518)), std::string::npos) << Shown[0];
   // Deck A is free again.
+  PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
+  EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+}
+
+// The manager reports a posted request refused or failed: the viewer says
+// so, ends the recording as one without an answer and deck A is free.
+TEST_F(Handover, AReportedRefusalEndsTheRequest) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  ASSERT_NO_FATAL_FAILURE(announce(0, 0, 2, 1));
+  tavisk::testing::pumpUntil(10000, [&] { return messagesOf(Viewer).size() >= 2; });
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 2u) << testing::PrintToString(Shown);
+  EXPECT_NE(Shown[0].find(text(63533)), std::string::npos) << Shown[0];
+  EXPECT_NE(Shown[1].find(text(63518)), std::string::npos) << Shown[1];
   PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
   EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
 }
