@@ -5,6 +5,7 @@
 // recording and gets TV back when it ends or is refused.
 #include "tvdeck/view/tests/tv_machine.h"
 
+#include "platform/kernel/root_clock.h"
 #include "platform/mfc/mfc.h"
 #include "tools/setup/resident.h"
 #include "vaultdb/vaultdb.h"
@@ -314,6 +315,51 @@ TEST_F(TimerRecording, TheManagersNoticeLocksDeckAToTheReservationsChannel) {
   tavisk::testing::pumpUntil(1500, [] { return false; });
   EXPECT_EQ(shownStation(Video), stationOf(8));
   EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
+// A whole timer recording through the real manager on a model that cannot
+// show TV while it records, with the machine's clock moved: locked to the
+// reservation's channel at the 180-second notice, TV given up when the
+// recording starts, and back on the channel shown before once it has ended.
+TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  startProgram(std::string(TAVISK_BIN_DIR) + "/schedmgr", {});
+  ASSERT_TRUE(tavisk::testing::pumpUntil(30000, [] { return managerRuns(); }));
+  DWORD Tape = 0;
+  ASSERT_EQ(KavoCreateTape(database(), &Tape, "reserved", 1, "tests", 0, 1), 0u);
+  ASSERT_EQ(KavoSetTapeSource(database(), Tape, idOf(8), "Ch8"), 0u);
+  const int64_t Now = CTime::GetCurrentTime().GetTime();
+  const CTime Start((Now + 900 + 59) / 60 * 60), End(Start.GetTime() + 240);
+  auto parts = [](const CTime &T) {
+    return KavoDateParts{uint16_t(T.GetYear()), uint8_t(T.GetMonth()),  uint8_t(T.GetDay()),
+                         uint8_t(T.GetHour()),  uint8_t(T.GetMinute()), 0, 0};
+  };
+  DWORD Reservation = 0;
+  ASSERT_EQ(KavoCreateReserve(database(), &Reservation, parts(Start), parts(End), Tape, 0, 0, idOf(8), "reserved", 1),
+            0u);
+  constexpr int64_t EpochDifference = 116444736000000000LL;
+  auto moveClockTo = [&](int64_t Seconds) { tavisk::kernel::moveRootClockTo(Seconds * 10000000LL + EpochDifference); };
+
+  clearTrace();
+  moveClockTo(Start.GetTime() - 185);
+  ASSERT_TRUE(traced("OnRecControl(1, 0x00000000)", 60000)) << traceText() << managerLog();
+  EXPECT_TRUE(showsStation(Video, stationOf(8))) << shownStation(Video);
+
+  moveClockTo(Start.GetTime() - 20);
+  ASSERT_TRUE(traced("OnRecControl(8, 0x00000000)", 60000)) << traceText() << managerLog();
+  EXPECT_TRUE(traced("★CChildView::vwExitTV()", 5000));
+  ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
+  tavisk::testing::pumpUntil(4000, [] { return false; });
+
+  moveClockTo(End.GetTime() - 3);
+  ASSERT_TRUE(traced("OnRecControl(7, 0x00000000)", 60000)) << traceText() << managerLog();
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+  TapeInfo *Record = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(database(), Tape, &Record), 0u);
+  EXPECT_EQ(Record->Status, 0u);
+  EXPECT_GT(Record->Length, 2000u);
+  KavoFreeTape(database(), Record);
 }
 
 } // namespace
