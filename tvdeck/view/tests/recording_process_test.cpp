@@ -175,6 +175,8 @@ protected:
     return File;
   }
 
+  void wholeTimerRecording();
+
   pid_t Viewer = 0;
   HWND FrameWnd = nullptr;
   HWND Video = nullptr;
@@ -317,11 +319,11 @@ TEST_F(TimerRecording, TheManagersNoticeLocksDeckAToTheReservationsChannel) {
   EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
 }
 
-// A whole timer recording through the real manager on a model that cannot
-// show TV while it records, with the machine's clock moved: locked to the
-// reservation's channel at the 180-second notice, TV given up when the
-// recording starts, and back on the channel shown before once it has ended.
-TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
+// A whole timer recording through the real manager with the machine's clock
+// moved: locked to the reservation's channel at the 180-second notice, and
+// back on the channel shown before once it has ended. Without preview while
+// recording the viewer gives TV up when the recording starts.
+void OwnRecording::wholeTimerRecording() {
   ASSERT_NO_FATAL_FAILURE(startViewer());
   startProgram(std::string(TAVISK_BIN_DIR) + "/schedmgr", {});
   ASSERT_TRUE(tavisk::testing::pumpUntil(30000, [] { return managerRuns(); }));
@@ -347,7 +349,6 @@ TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
 
   moveClockTo(Start.GetTime() - 20);
   ASSERT_TRUE(traced("OnRecControl(8, 0x00000000)", 60000)) << traceText() << managerLog();
-  EXPECT_TRUE(traced("★CChildView::vwExitTV()", 5000));
   ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
   tavisk::testing::pumpUntil(4000, [] { return false; });
 
@@ -360,6 +361,24 @@ TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
   EXPECT_EQ(Record->Status, 0u);
   EXPECT_GT(Record->Length, 2000u);
   KavoFreeTape(database(), Record);
+}
+
+TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
+  ASSERT_NO_FATAL_FAILURE(wholeTimerRecording());
+  // TV was given up when the recording started.
+  const std::string Trace = traceText();
+  const size_t Starting = Trace.find("OnRecControl(8, ");
+  ASSERT_NE(Starting, std::string::npos);
+  EXPECT_NE(Trace.find("★CChildView::vwExitTV()", Starting), std::string::npos) << Trace;
+}
+
+// The same on the suite's model, which shows TV while it records: deck A
+// keeps the TV graph locked to the channel, and the manager's graph is
+// refused while the viewer holds it ("The TV hardware could not be prepared
+// for recording", the reservation fails). Kept as the reproduction until
+// the component lets the recorder in beside the viewer's preview.
+TEST_F(TimerRecording, DISABLED_AWholeTimerRecordingWhileDeckAShowsIt) {
+  ASSERT_NO_FATAL_FAILURE(wholeTimerRecording());
 }
 
 } // namespace
