@@ -12,6 +12,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_SECOND_INSTANCE_COMMAND, &CMainFrame::OnSecondInstanceCommand)
+ON_MESSAGE(KAVO_MSG_NOTICE, &CMainFrame::OnKavoNotice)
+ON_MESSAGE(KAVO_MSG_NOTICE_WIDE, &CMainFrame::OnKavoNoticeWide)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -48,6 +50,14 @@ void CMainFrame::OnDestroy() {
 LRESULT CMainFrame::OnSecondInstanceCommand(WPARAM wParam, LPARAM lParam) {
   theDeck().apTrace("OnSecondInstanceCommand(0x%x, %d)\n", unsigned(wParam), int(lParam));
   return 0;
+}
+
+LRESULT CMainFrame::OnKavoNotice(WPARAM wParam, LPARAM lParam) {
+  return View.GetSafeHwnd() ? View.SendMessage(KAVO_MSG_NOTICE, wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnKavoNoticeWide(WPARAM wParam, LPARAM lParam) {
+  return View.GetSafeHwnd() ? View.SendMessage(KAVO_MSG_NOTICE_WIDE, wParam, lParam) : 0;
 }
 
 } // namespace tvdeck

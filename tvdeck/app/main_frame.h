@@ -17,6 +17,10 @@ protected:
   int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
   void OnDestroy() override;
   afx_msg LRESULT OnSecondInstanceCommand(WPARAM wParam, LPARAM lParam);
+  // The database's change notices arrive here (the frame is the viewer's
+  // database client window) and are the view's to handle.
+  afx_msg LRESULT OnKavoNotice(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnKavoNoticeWide(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
 private:

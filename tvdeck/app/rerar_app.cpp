@@ -115,6 +115,22 @@ int CRerarApp::apMessageBox(UINT Id, UINT Type) {
   return Answer;
 }
 
+std::string CRerarApp::apLoadText(UINT Id) {
+  HINSTANCE Resources = m_hResourceLib ? m_hResourceLib : AfxGetResourceHandle();
+  char Text[1024] = "";
+  LoadString(Resources, Id, Text, sizeof Text);
+  return Text;
+}
+
+int CRerarApp::apMessageBoxText(const std::string &Text, UINT Type) {
+  const std::string Caption = apLoadText(IdsCaption);
+  HWND Owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+  m_bMessageBoxBusy = true;
+  const int Answer = MessageBox(Owner, Text.c_str(), Caption.c_str(), Type);
+  m_bMessageBoxBusy = false;
+  return Answer;
+}
+
 HICON CRerarApp::apLoadIcon(UINT Id) {
   return LoadIcon(m_hResourceLib ? m_hResourceLib : AfxGetResourceHandle(), MAKEINTRESOURCE(Id));
 }

@@ -13,6 +13,7 @@
 #include "tvdeck/queries/tape_queries.h"
 #include "tvdeck/settings/viewer_settings.h"
 #include "tvdeck/trace/trace_writer.h"
+#include "tvdeck/view/rec_plan.h"
 
 #include "common/session_ticket.h"
 #include "platform/mfc/mfc.h"
@@ -39,6 +40,10 @@ public:
 
   // Shows string Id of the resource library with string 128 as caption.
   int apMessageBox(UINT Id, UINT Type);
+  // Shows Text with string 128 as caption.
+  int apMessageBoxText(const std::string &Text, UINT Type);
+  // String Id of the resource library; empty when it has none.
+  std::string apLoadText(UINT Id);
   // Hands this process's command line to the running viewer's frame.
   void apForwardCommandLine(HWND Target);
   DWORD apGetCmdTapeID();
@@ -114,6 +119,19 @@ public:
   DWORD m_dwTapeID = 0;        // the tape of deck B
   DWORD m_dwRecTapeID = 0;
   DWORD m_nTVAudioMode = 0;    // the sound mode of TV
+  bool m_bPaused = false;
+  bool m_bSlip = false;        // deck B follows the tape being recorded
+  // Recording words: the viewer's request and the recording it follows.
+  bool m_bRecRequesting = false; // the request is on its way to the manager
+  bool m_bSlipArranged = false;  // the request arranged how the recording is followed
+  bool m_bRecIndicator = false;
+  bool m_bRecConfirmed = false;  // the tape being recorded has been seen growing
+  bool m_bRecNameShown = false;
+  int m_nRecQuality = 0;         // the quality asked for the viewer's recordings
+  DWORD m_dwRecordableTime = 0;  // ms: the time left, or the planned length while recording
+  DWORD m_dwRecElapsed = 0;
+  std::string m_strRecTapeName;
+  RecPlan m_RecPlan;             // start, planned end and limit of the viewer's recording
   std::string m_strLastChannel;
   HWND m_hGraphOwner = nullptr;  // owns the graphs and receives their notices
   HWND m_hVideoParent = nullptr; // hosts the picture

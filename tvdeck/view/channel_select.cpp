@@ -10,6 +10,8 @@
 #include "lookup/chandb/chandb.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace tvdeck {
 
@@ -86,7 +88,8 @@ void CChildView::vwShowChannel(bool Update, int Code) {
   } else if (Code == -2) {
     Caption = App.m_strLastChannel;
   } else if (Code == -3) {
-    Caption = "REC";
+    Caption = App.apLoadText(IdsRecordingCaption);
+    Title = App.apLoadText(IdsRecordingTitle);
   } else if (Code == -4 || Code > 349 || Code < 0) {
     DWORD Channel = App.m_dwChannel;
     if (IQvxlTVTuner *Tuner = App.capgraph().tvTuner())
@@ -274,6 +277,87 @@ void CChildView::OnInputKey() {
   }
   vwTuneChannel(Key);
   vwShowChannel(true, App.m_ChannelSelector.IndexOf(Key));
+}
+
+namespace {
+
+constexpr const char *ComponentKey = "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH";
+// Input commands name input numbers from 2 on.
+constexpr UINT InputCommandBase = 32923;
+
+struct InputEntry {
+  std::string Caption;
+  DWORD Channel = 0, Band = 0;
+};
+
+// Input Number of the component's input table; nothing when the table has
+// no such input or it cannot be read.
+std::optional<InputEntry> readInput(DWORD Number) {
+  HKEY Key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, ComponentKey, 0, KEY_READ, &Key) != ERROR_SUCCESS)
+    return std::nullopt;
+  DWORD Count = 0, Size = sizeof Count;
+  const bool Counted = RegQueryValueEx(Key, "Input Num", nullptr, nullptr, reinterpret_cast<BYTE *>(&Count), &Size) ==
+                       ERROR_SUCCESS;
+  RegCloseKey(Key);
+  if (!Counted || Number >= Count)
+    return std::nullopt;
+  const std::string Path = std::string(ComponentKey) + "\\Input" + std::to_string(Number);
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, Path.c_str(), 0, KEY_READ, &Key) != ERROR_SUCCESS)
+    return std::nullopt;
+  InputEntry Entry;
+  char Caption[256] = "";
+  Size = sizeof Caption - 1;
+  RegQueryValueEx(Key, "Application Disp", nullptr, nullptr, reinterpret_cast<BYTE *>(Caption), &Size);
+  Entry.Caption = Caption;
+  Size = sizeof Entry.Channel;
+  const bool HasChannel = RegQueryValueEx(Key, "Channel", nullptr, nullptr, reinterpret_cast<BYTE *>(&Entry.Channel),
+                                          &Size) == ERROR_SUCCESS;
+  Size = sizeof Entry.Band;
+  RegQueryValueEx(Key, "BAND", nullptr, nullptr, reinterpret_cast<BYTE *>(&Entry.Band), &Size);
+  RegCloseKey(Key);
+  if (!HasChannel)
+    return std::nullopt;
+  return Entry;
+}
+
+} // namespace
+
+void CChildView::OnSelectInput(UINT nID) {
+  if (!vwIsTVOperable()) {
+    vwShowRefusal();
+    return;
+  }
+  vwSelectInput(nID);
+}
+
+void CChildView::OnUpdateSelectInput(CCmdUI *pCmdUI) {
+  if (const std::optional<InputEntry> Entry = readInput(pCmdUI->m_nID - InputCommandBase))
+    pCmdUI->SetText(Entry->Caption.c_str());
+  pCmdUI->Enable(vwIsTVOperable());
+}
+
+void CChildView::vwSelectInput(UINT Command) {
+  CRerarApp &App = theDeck();
+  const std::optional<InputEntry> Entry = readInput(Command - InputCommandBase);
+  if (!Entry)
+    return;
+  uint16_t Channel = 0;
+  if (CHANDB_CHANDBtoKavo(uint16_t(Entry->Channel), uint16_t(Entry->Band), &Channel) != 0)
+    return;
+  if (!App.apIsCurrentChAvailable(Channel)) {
+    App.apMessageBox(IdsChannelUnavailable, 0);
+    return;
+  }
+  if (!vwTuneChannel(Channel))
+    return;
+  App.m_strLastChannel = Entry->Caption;
+  ChannelCaption = Entry->Caption;
+  StripTitle.clear();
+  m_bInputSelected = true;
+  App.m_ChannelSelector.SetExternal(1);
+  App.m_ChannelSelector.SetTvMode(0);
+  Invalidate();
 }
 
 bool CChildView::vwIsValidAudioMode(DWORD Mode) const {

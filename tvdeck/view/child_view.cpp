@@ -53,9 +53,26 @@ ON_COMMAND(ID_3DIGIT_COMMIT, &CChildView::On3DigitCommitKey)
 ON_COMMAND(ID_3DIGIT_ZERO, &CChildView::On3DigitZeroKey)
 ON_COMMAND(ID_PREVIOUS_CHANNEL, &CChildView::OnPreviousChannel)
 ON_COMMAND(ID_INPUT_KEY, &CChildView::OnInputKey)
+ON_COMMAND_RANGE(ID_FIRST_INPUT, ID_LAST_INPUT, &CChildView::OnSelectInput)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FIRST_INPUT, ID_LAST_INPUT, &CChildView::OnUpdateSelectInput)
 ON_COMMAND(ID_AUDIO_CYCLE, &CChildView::OnAudioCycle)
 ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
+ON_COMMAND(ID_REC, &CChildView::OnRec)
+ON_UPDATE_COMMAND_UI(ID_REC, &CChildView::OnUpdateRec)
+ON_COMMAND(ID_REC_START, &CChildView::OnRecStart)
+ON_COMMAND(ID_REC_STOP, &CChildView::OnRecStop)
+ON_COMMAND(ID_STOP, &CChildView::OnStop)
+ON_COMMAND(ID_STOP_REC, &CChildView::OnStopRec)
+ON_COMMAND(ID_REC_STOP_NOW, &CChildView::OnRecStopNow)
+ON_COMMAND(ID_QUICK_TIMER, &CChildView::OnQuickTimer)
+ON_COMMAND(ID_REC_LENGTH_STEP, &CChildView::OnRecLengthStep)
+ON_MESSAGE(WM_REC_CONTROL, &CChildView::OnRecControlMsg)
+ON_MESSAGE(WM_VIEW_REC_END, &CChildView::OnRecEnd)
+ON_MESSAGE(WM_VIEW_REC_ELAPSED, &CChildView::OnRecElapsed)
+ON_MESSAGE(WM_VIEW_DEFAULT_QUALITY, &CChildView::OnDefTapeChange)
+ON_MESSAGE(WM_VIEW_DECK_TOGGLE, &CChildView::OnDeckToggleMsg)
+ON_WM_QUERYENDSESSION()
 END_MESSAGE_MAP()
 
 CChildView::CChildView() {
@@ -102,6 +119,7 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
   armTimer(TimerKeepAwake, KeepAwakePeriodMs, m_nKeepAwakeTimer);
   armTimer(TimerRecordableTime, RecordableTimePeriodMs, m_nRecordableTimer);
+  vwUpdateRecordableTime();
   App.m_hViewWnd = GetSafeHwnd();
 
   App.m_dwTapeID = App.m_Settings.LastTapeID;
@@ -147,25 +165,53 @@ void CChildView::vwStartInitialDeck() {
   CRerarApp &App = theDeck();
   if (App.capgraph().tvTuner())
     vwShowInitialChannel();
-  if (App.apIsRecordingTape())
-    return; // the hand-over of a running recording comes with the recording requests
-  if (App.m_nDeck == 0) {
-    vwStandardStartTV();
+  DWORD Recorded = 0;
+  if (ICapgraph *Capgraph = App.capgraph().capgraph(); Capgraph && Capgraph->get_RecordingTapeID(&Recorded) != S_OK)
+    Recorded = 0;
+  if (!Recorded) {
+    if (App.m_nDeck == 0) {
+      vwDeckASwitch();
+      return;
+    }
+    SendMessage(WM_PLAY_TAPE, App.m_dwTapeID, LPARAM(App.apGetCmdStartPos()));
     return;
   }
-  SendMessage(WM_PLAY_TAPE, App.m_dwTapeID, LPARAM(App.apGetCmdStartPos()));
+  // Started while the manager records: follow its recording.
+  App.m_bRsvRecording = true;
+  App.m_bRecording = true;
+  App.m_bSlip = false;
+  App.m_dwRecTapeID = Recorded;
+  if (App.m_dwTapeID == Recorded) {
+    App.m_nDeck = 1;
+    vwGetRMRecordingQuality();
+    if (!App.m_bCanPreviewWhenRecording) {
+      App.m_bSlip = true;
+      vwPlaySlip(0);
+    } else {
+      vwDeckASwitch();
+    }
+    vwRsvRecStart();
+    return;
+  }
+  if (App.m_nDeck == 1) {
+    SendMessage(WM_PLAY_TAPE, App.m_dwTapeID, 0);
+    vwRsvRecStart();
+  }
 }
 
 void CChildView::OnDestroy() {
   CRerarApp &App = theDeck();
   CWnd::OnDestroy();
+  // The viewer's own recording ends with the viewer; a timer recording runs on.
+  if (App.m_bRecording && !App.m_bRsvRecording && !App.m_bRsvSoon && !App.m_bRsvStarting)
+    RecStop();
   if (App.m_bTVStarted)
     vwExitTV();
   vwCloseDBClient();
   App.apWriteSettings();
   for (UINT_PTR *Member : {&m_nAudioModeTimer, &m_n3DigitTimer, &m_nKeepAwakeTimer, &m_nRecordableTimer,
                            &m_nFilmTimer, &m_nRecEndTimer, &m_nRecStopTimer, &m_nRecReqTimer, &m_nWaitRMTimer,
-                           &m_nFullScreenChannelTimer})
+                           &m_nFullScreenChannelTimer, &m_nPosTimer, &m_nRecLenTimer, &m_nSlipTimer})
     killTimer(*Member);
   if (ICapgraph *Capgraph = App.capgraph().capgraph())
     Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER);
@@ -201,11 +247,22 @@ void CChildView::killTimer(UINT_PTR &Member) {
   Member = 0;
 }
 
-// The ids are tested in a fixed order; the three-digit time-out comes late.
+// The ids are tested in a fixed order; the two held in members (the end
+// watch and the three-digit time-out) are compared with the members.
 void CChildView::OnTimer(UINT_PTR nIDEvent) {
   CRerarApp &App = theDeck();
-  if (nIDEvent == TimerAudioMode) {
+  if (nIDEvent == TimerRecLength)
+    vwRefreshRecLength();
+  if (m_nRecEndTimer && nIDEvent == m_nRecEndTimer && App.m_bRecording)
+    onRecEndWatch();
+  if (nIDEvent == TimerSlipStart) {
+    killTimer(m_nSlipTimer); // chasing playback starts here once deck B plays
+  } else if (nIDEvent == TimerAudioMode) {
     vwCheckTVAudioMode();
+  } else if (nIDEvent == TimerRecRequest) {
+    onRecRequestTimer();
+  } else if (nIDEvent == TimerWaitManager) {
+    onWaitManagerTimer();
   } else if (nIDEvent == TimerKeepAwake) {
     INPUT Move{};
     Move.type = INPUT_MOUSE;
@@ -214,7 +271,7 @@ void CChildView::OnTimer(UINT_PTR nIDEvent) {
   } else if (nIDEvent == TimerFilmRefresh) {
     killTimer(m_nFilmTimer);
   } else if (nIDEvent == TimerRecordableTime) {
-    // The recordable time is shown by the deck A strip, which comes with the layout.
+    vwUpdateRecordableTime();
   } else if (nIDEvent == TimerFullScreenChannel) {
     killTimer(m_nFullScreenChannelTimer);
   } else if (nIDEvent == TimerSkipStep || nIDEvent == TimerSkipStepLong) {
@@ -224,6 +281,8 @@ void CChildView::OnTimer(UINT_PTR nIDEvent) {
     App.apTrace("3Digit time-out\n");
     PostMessage(WM_VIEW_3DIGIT, ThreeDigitEntry::CommitKey, 0);
   }
+  if (nIDEvent == TimerRecStopWatch)
+    onRecStopWatch();
 }
 
 void CChildView::OnSize(UINT nType, int cx, int cy) { CWnd::OnSize(nType, cx, cy); }
@@ -256,8 +315,9 @@ LRESULT CChildView::OnStripTime(WPARAM, LPARAM) { return 0; }
 LRESULT CChildView::OnKavoBroadcast(WPARAM wParam, LPARAM lParam) {
   CRerarApp &App = theDeck();
   DWORD Notice[3] = {};
-  if (!KavoEvalBroadcastMessage2(DWORD(wParam), DWORD(lParam), Notice))
+  if (KavoEvalBroadcastMessage2(DWORD(wParam), DWORD(lParam), Notice) != 0)
     return 0;
+  App.apTrace("Database notice %u (%u)\n", unsigned(Notice[1]), unsigned(Notice[2]));
   const DWORD Code = Notice[1];
   if (Code == NoticeDefaultQualityChanged) {
     DWORD Quality = 0;
@@ -266,7 +326,6 @@ LRESULT CChildView::OnKavoBroadcast(WPARAM wParam, LPARAM lParam) {
   } else if (Code == NoticeServerDisconnected) {
     m_bDeckSwitchReady = true;
   }
-  (void)App;
   return 0;
 }
 

@@ -61,6 +61,44 @@ public:
   int vwTuneChannel(DWORD Channel);
   int vwTuneListEntry(int Index);
   void vwShowChannel(bool Update, int Code);
+  // One of the capture component's external inputs, by its menu command.
+  void vwSelectInput(UINT Command);
+
+  // Recording requests (the timer recording manager records).
+  void RecStart();
+  void RecStop();
+  LRESULT OnRecControl(WPARAM wParam, LPARAM lParam);
+  void vwRecStopGUI();
+  int vwUpdateRecordableTime();
+  // The end time dialog's OK (mode, step, hour 0 to 47 and minute).
+  void vwApplyEndTime(int Mode, int Step, int Hour, int Minute);
+  void vwStepRecLength();
+
+  // Following a timer recording.
+  int vwPrepareRsvRecBefore3Minute();
+  int vwRsvRecStart();
+  int vwStandByRsvRec();
+  int vwLockTV();
+  int vwStoppedRsvRec();
+  int vwReCreateTapeGraphForReservrRecording();
+  void RsvDeck();
+  void vwGetRMRecordingQuality();
+
+  // What the deck A strip, the panel and the on-screen display show of a
+  // recording; they are drawn by the view until those windows exist.
+  struct RecGui {
+    bool RecLook = false;
+    bool ChannelButtons = true;
+    bool RecordEnable = true;
+    bool RecButtonEnabled = true;
+    int RecButtonMode = 0; // 1 shows the recording image
+    bool StopLit = false;
+    int OsdMark = 0;       // 5 channel, 7 record request, 8 record stop
+    bool Blink = false;    // the lower time blinks (a planned end)
+    DWORD LowerTime = 0;   // ms, 0xFFFFFFFF none
+    DWORD UpperTime = 0;
+  };
+  const RecGui &recGui() const { return Gui; }
 
   HWND videoWindow() const { return Video.GetSafeHwnd(); }
   // The channel caption the deck A strip would show.
@@ -99,9 +137,27 @@ protected:
   afx_msg void On3DigitZeroKey();
   afx_msg void OnPreviousChannel();
   afx_msg void OnInputKey();
+  afx_msg void OnSelectInput(UINT nID);
+  afx_msg void OnUpdateSelectInput(CCmdUI *pCmdUI);
   afx_msg void OnAudioCycle();
   afx_msg void OnMouseWheelToggle();
   afx_msg void OnNotice63503();
+
+  afx_msg void OnRec();
+  afx_msg void OnUpdateRec(CCmdUI *pCmdUI);
+  afx_msg void OnRecStart();
+  afx_msg void OnRecStop();
+  afx_msg void OnStop();
+  afx_msg void OnStopRec();
+  afx_msg void OnRecStopNow();
+  afx_msg void OnQuickTimer();
+  afx_msg void OnRecLengthStep();
+  afx_msg LRESULT OnRecControlMsg(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRecEnd(WPARAM, LPARAM);
+  afx_msg LRESULT OnRecElapsed(WPARAM, LPARAM lParam);
+  afx_msg LRESULT OnDefTapeChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDeckToggleMsg(WPARAM, LPARAM);
+  afx_msg BOOL OnQueryEndSession();
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -122,6 +178,22 @@ private:
   void killTimer(UINT_PTR &Member);
   void placeVideoWindow();
 
+  // Recording steps run from the view's timers.
+  void onRecRequestTimer();
+  void onWaitManagerTimer();
+  void onRecEndWatch();
+  void onRecStopWatch();
+  void vwRefreshRecLength();
+  void vwPlaySlip(UINT DelayMs);
+  HRESULT vwReleaseVCGraph();
+  HWND managerWindow();
+  void postPlannedEnd();
+  void showRecEndCode(DWORD Code);
+  void vwShowRecRequestMark();
+  void vwShowRecStopMark();
+  void vwHideOsdMark();
+  void setRecLook(bool On);
+  void vwDeckASwitch();
   CVideoWnd Video;
   ThreeDigitEntry Digits;
   std::string ChannelCaption;
@@ -148,6 +220,12 @@ private:
   UINT_PTR m_nRecReqTimer = 0;
   UINT_PTR m_nWaitRMTimer = 0;
   UINT_PTR m_nFullScreenChannelTimer = 0;
+  UINT_PTR m_nPosTimer = 0;
+  UINT_PTR m_nRecLenTimer = 0;
+  UINT_PTR m_nSlipTimer = 0;
+  int m_nRMReady = 0;
+
+  RecGui Gui;
 };
 
 } // namespace tvdeck

@@ -94,7 +94,10 @@ HRESULT CChildView::vwExitTV() {
   if (!Tuner)
     return S_OK;
   killTimer(m_nAudioModeTimer);
-  if (App.m_bRsvStarting) {
+  // A timer recording starts: remember what deck A shows, to come back to
+  // it at the end. Deck A locked to the recording shows the recorded
+  // channel; the channel shown before is the one the lock kept.
+  if (App.m_bRsvStarting && !m_bTVLocked) {
     App.m_dwPrevChannel = App.m_dwChannel;
     DWORD Channel = 0;
     if (SUCCEEDED(Tuner->GetTVChannel(&Channel)))

@@ -22,11 +22,37 @@ inline constexpr UINT WM_VIEW_TUNE_KEY = 0x42f;
 inline constexpr UINT WM_VIEW_DECK_SWITCH_READY = 0x295c;
 inline constexpr UINT WM_DISPLAY_MODE = 0x772;
 inline constexpr UINT WM_REC_CONTROL = 0x778;
+inline constexpr UINT WM_VIEW_REC_ELAPSED = 0x469;
+inline constexpr UINT WM_VIEW_REC_END = 0x46a;
+inline constexpr UINT WM_VIEW_DECK_TOGGLE = 0x433;
+// wParam values of WM_REC_CONTROL, both directions.
+enum RecControl : WPARAM {
+  RecControlRsvSoon = 1,     // manager: a timer recording starts within 180 s
+  RecControlStarted = 2,     // manager: lParam 0 started, else refused or failed
+  RecControlRecordNow = 3,   // viewer: record, lParam the quality
+  RecControlSetEnd = 4,      // viewer: lParam the planned end, seconds since 1970
+  RecControlStop = 5,        // viewer: stop its recording
+  RecControlEnded = 6,       // manager: the viewer's recording ended, lParam the end code
+  RecControlRsvEnded = 7,    // manager: a timer recording ended, lParam the end code
+  RecControlRsvStarting = 8, // manager: a timer recording is being started
+};
+// Recording status of the capture component, written by the manager.
+inline constexpr DWORD RecStatusIdle = 0, RecStatusOwn = 1, RecStatusRsvSoon = 0x100, RecStatusRsvStarting = 0x110,
+                       RecStatusRsvRunning = 0x111;
 // Notices of the recordings database, forwarded by the frame.
 inline constexpr UINT WM_KAVO_NOTICE_1801 = 1801;
 inline constexpr UINT WM_KAVO_BROADCAST = 1802;
 
 // Commands.
+inline constexpr UINT ID_REC = 32771;
+inline constexpr UINT ID_QUICK_TIMER = 32772;
+inline constexpr UINT ID_DECK_TOGGLE = 32783;
+inline constexpr UINT ID_REC_START = 32817;
+inline constexpr UINT ID_REC_STOP = 32818;
+inline constexpr UINT ID_REC_LENGTH_STEP = 32822;
+inline constexpr UINT ID_STOP = 32832;
+inline constexpr UINT ID_STOP_REC = 32842;
+inline constexpr UINT ID_REC_STOP_NOW = 32864;
 inline constexpr UINT ID_CHANNEL_UP = 32775;
 inline constexpr UINT ID_CHANNEL_DOWN = 32776;
 inline constexpr UINT ID_AUDIO_DUMMY = 32777;
@@ -74,5 +100,11 @@ inline constexpr UINT_PTR TimerCueStop = 1067;
 inline constexpr UINT IdsNotice63503 = 63503;
 inline constexpr UINT IdsComponentUnusable = 63513;
 inline constexpr UINT IdsChannelUnavailable = 63525;
+inline constexpr UINT IdsRecordingCaption = 63200, IdsRecordingTitle = 63201;
+inline constexpr UINT IdsRecord = 61204, IdsStopRecording = 61205;
+inline constexpr UINT IdsDiskFull = 62048;
+inline constexpr UINT IdsRecTapeUnknown = 63506, IdsRecTapeUnreadable = 63507;
+inline constexpr UINT IdsManagerNotStarted = 63528;
+inline constexpr UINT IdsTvNotRestarted = 63533;
 
 } // namespace tvdeck

@@ -1,143 +1,28 @@
 // The viewer as a process with the real capture component and the stand-in
 // card: live TV comes up in the view's video window on the first channel of
-// the table, and the channel commands change what the picture's code strip
-// names.
-#include "tvdeck/app/tests/deck_machine.h"
-#include "tvdeck/settings/viewer_settings.h"
-#include "tvdeck/trace/trace_writer.h"
+// the table, the channel commands change what the picture's code strip
+// names, and the viewer stays usable when the tuner or a channel is wrong.
+#include "tvdeck/view/tests/tv_machine.h"
 
-#include "lookup/chandb/chandb.h"
-#include "platform/dshow/tvcard/card.h"
-#include "platform/dshow/tvcard/channel_plans.h"
-#include "platform/dshow/tvcard/picture.h"
-#include "platform/user/render.h"
-#include "tools/testing/pump.h"
+#include "platform/dshow/tv_interfaces.h"
+#include "tools/setup/tvcard_install.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
-using tvdeck::test::DeckMachine;
+using tvdeck::test::TvMachine;
+using tvdeck::test::PaneId;
+using tvdeck::test::VideoId;
+using tvdeck::test::ChannelUpCommand;
+using tvdeck::test::ChannelDownCommand;
+using tvdeck::test::DigitMessage;
+using tvdeck::test::Commit;
 
-constexpr UINT PaneId = 0xE900;
-constexpr UINT VideoId = 1001;
-constexpr UINT ChannelUpCommand = 32775, ChannelDownCommand = 32776;
-constexpr UINT DigitMessage = 0x47b;
-constexpr int Commit = 12;
-// The channels of the table, antenna channels of region 1.
-const std::vector<int> TableChannels = {4, 6, 8};
-
-class LiveTv : public DeckMachine {
-protected:
-  void SetUp() override {
-    DeckMachine::SetUp();
-    if (HasFatalFailure())
-      return;
-    std::string Table = "# version: 2\r\n";
-    int Button = 1;
-    for (int Channel : TableChannels)
-      Table += std::to_string(Button++) + ",3,0,0," + std::to_string(Channel) + ",Ch" + std::to_string(Channel) +
-               ",Channel " + std::to_string(Channel) + "\r\n";
-    writeChannelTable(Table);
-    // The remote control of three-digit entry, committing after 1.5 s.
-    const std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
-    ASSERT_TRUE(WritePrivateProfileString("RemoCon", "Is3DigitType", "1", ModelFile.c_str()));
-    ASSERT_TRUE(WritePrivateProfileString("RemoCon", "3DigitChTimer", "1500", ModelFile.c_str()));
-    // What the area set-up leaves: the tuner's input, on the first channel.
-    setComponentDword("Input Index", 0);
-    setComponentDword("Channel", idOf(TableChannels[0]));
-  }
-
-  static void setViewerDword(const char *Name, DWORD Value) {
-    HKEY Key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, tvdeck::ViewerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key,
-                             nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(Key, Name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Value), sizeof Value);
-    RegCloseKey(Key);
-  }
-  static void setComponentDword(const char *Name, DWORD Value) {
-    HKEY Key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(Key, Name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Value), sizeof Value);
-    RegCloseKey(Key);
-  }
-
-  // The database channel ID of antenna channel Channel.
-  static DWORD idOf(int Channel) {
-    uint16_t Id = 0;
-    EXPECT_EQ(CHANDB_CHANDBtoKavo(uint16_t(Channel), 0, &Id), 0);
-    return Id;
-  }
-
-  void writeChannelTable(const std::string &Text) {
-    const std::string Path = installation().DataFolder + "\\CHANNEL.SDB";
-    HANDLE File = CreateFile(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(File, INVALID_HANDLE_VALUE);
-    DWORD Written = 0;
-    WriteFile(File, Text.data(), DWORD(Text.size()), &Written, nullptr);
-    CloseHandle(File);
-  }
-
-  // The station the card carries on antenna channel Channel of region 1; 0
-  // where there is none (the picture is black and its strip names 0).
-  static int stationOf(int Channel) {
-    const std::vector<tavisk::tvcard::Station> Stations = tavisk::tvcard::readStations();
-    const tavisk::tvcard::Station *Near =
-        tavisk::tvcard::stationNear(Stations, tavisk::tvcard::planFrequency(1, false, Channel));
-    return Near ? int(Near->Number) : 0;
-  }
-
-  // The station the strip of the video window's picture names; -1 when the
-  // window cannot be rendered.
-  static int shownStation(HWND Video) {
-    const std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Video);
-    if (!Shot || Shot->Height < 16)
-      return -1;
-    std::vector<uint8_t> Luma(size_t(Shot->Width) * 16);
-    for (int Y = 0; Y < 16; ++Y)
-      for (int X = 0; X < Shot->Width; ++X) {
-        const uint32_t P = Shot->at(X, Y);
-        Luma[size_t(Y) * size_t(Shot->Width) + size_t(X)] =
-            uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
-      }
-    return int(tavisk::tvcard::readStrip(Luma.data(), Shot->Width, Shot->Width, 16) >> 16);
-  }
-
-  // Waits (bounded) until the picture shows Station.
-  static bool showsStation(HWND Video, int Station, int Ms = 10000) {
-    return tavisk::testing::pumpUntil(Ms, [&] { return shownStation(Video) == Station; });
-  }
-
-  static std::string traceText() {
-    HANDLE File = CreateFile(tvdeck::TraceFilePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File == INVALID_HANDLE_VALUE)
-      return {};
-    std::string Text(1 << 20, '\0');
-    DWORD Read = 0;
-    ReadFile(File, Text.data(), DWORD(Text.size()), &Read, nullptr);
-    CloseHandle(File);
-    Text.resize(Read);
-    return Text;
-  }
-  static void clearTrace() { DeleteFile(tvdeck::TraceFilePath); }
-  // How many tunings the viewer's trace shows.
-  static size_t tunings() {
-    const std::string Text = traceText();
-    size_t Count = 0;
-    for (size_t At = Text.find("SetTVChannel("); At != std::string::npos; At = Text.find("SetTVChannel(", At + 1))
-      ++Count;
-    return Count;
-  }
-
-};
+class LiveTv : public TvMachine {};
 
 TEST_F(LiveTv, TheViewShowsTheFirstChannelAndTheChannelCommandsChangeThePicture) {
   ASSERT_NE(stationOf(4), stationOf(6));
@@ -192,6 +77,166 @@ TEST_F(LiveTv, TheViewShowsTheFirstChannelAndTheChannelCommandsChangeThePicture)
   PostMessage(View, DigitMessage, 2, 0);
   EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return traceText().find("SetTVChannel(42) ") != std::string::npos; }))
       << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
+
+namespace {
+
+constexpr UINT InputKeyCommand = 32841;
+
+// The input key walks the external inputs and then comes back to the
+// tuner's channel.
+TEST_F(LiveTv, TheInputKeyCyclesBackToTheTunersChannel) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND Video = GetDlgItem(GetDlgItem(Frame, PaneId), VideoId);
+  ASSERT_NE(Video, nullptr);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  PostMessage(Frame, WM_COMMAND, InputKeyCommand, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return shownStation(Video) != stationOf(4); }))
+      << "the first input is not the tuner";
+  int Presses = 1;
+  for (; Presses <= 4 && !showsStation(Video, stationOf(4), 3000); ++Presses)
+    PostMessage(Frame, WM_COMMAND, InputKeyCommand, 0);
+  EXPECT_LE(Presses, 4) << traceText();
+  EXPECT_GE(tunings(), size_t(Presses)) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+// In region 81 the remote control's digits tune nothing.
+TEST_F(LiveTv, TheThreeDigitEntryIsRefusedInRegion81) {
+  setRegion(81);
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  ASSERT_NE(View, nullptr);
+  ASSERT_TRUE(traced("SetTVChannel(", 20000)) << "TV started";
+  clearTrace();
+  for (int Key : {1, 2, Commit})
+    PostMessage(View, DigitMessage, WPARAM(Key), 0);
+  PostMessage(View, DigitMessage, 99, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return traceText().find("(0x00000063,") != std::string::npos; }))
+      << traceText();
+  EXPECT_EQ(tunings(), 0u) << traceText();
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A console session lock gives TV up and the unlock brings it back on the
+// same channel.
+TEST_F(LiveTv, ASessionLockAndUnlockRestoreTheDeck) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_NE(Video, nullptr);
+  PostMessage(Frame, WM_COMMAND, ChannelUpCommand, 0);
+  ASSERT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+  const UINT SessionChanged = RegisterWindowMessage("SessionConnectionChanged");
+  clearTrace();
+  PostMessage(View, SessionChanged, 0, 0);
+  ASSERT_TRUE(traced("★CChildView::vwExitTV()", 10000)) << traceText();
+  PostMessage(View, SessionChanged, 1, 0);
+  ASSERT_TRUE(traced("★CChildView::vwStartTV()", 10000)) << traceText();
+  EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+// A channel number the card has no channel for: the tuning fails, the
+// viewer stays usable and the next channel command works.
+TEST_F(LiveTv, AChannelNumberOutOfRangeLeavesTheViewerUsable) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  clearTrace();
+  for (int Key : {9, 9, 9, Commit})
+    PostMessage(View, DigitMessage, WPARAM(Key), 0);
+  ASSERT_TRUE(traced("SetTVChannel(999) ", 10000)) << traceText();
+  PostMessage(Frame, WM_COMMAND, ChannelUpCommand, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] {
+    const int Shown = shownStation(Video);
+    return Shown == stationOf(4) || Shown == stationOf(6) || Shown == stationOf(8);
+  })) << shownStation(Video) << traceText();
+  EXPECT_TRUE(runs(Viewer));
+}
+
+} // namespace
+
+namespace {
+
+// The tuner's registration is gone when the viewer starts: it runs without
+// TV and answers; once the card is back, the next TV start (here the
+// session unlock) shows TV again.
+TEST_F(LiveTv, WithoutTheTunersRegistrationTheViewerRunsAndTVComesBackLater) {
+  char Category[40], Tuner[40];
+  StringFromGUID2(AM_KSCATEGORY_TVTUNER, Category, sizeof Category);
+  StringFromGUID2(tavisk::tvcard::CLSID_TaviskTVTuner, Tuner, sizeof Tuner);
+  const std::string Key = std::string("CLSID\\") + Category + "\\Instance\\" + Tuner;
+  ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, Key.c_str()), ERROR_SUCCESS) << Key;
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_NE(Video, nullptr);
+  DWORD_PTR Answer = 0;
+  EXPECT_NE(SendMessageTimeout(Frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &Answer), 0) << "the viewer hangs";
+  EXPECT_NE(shownStation(Video), stationOf(4));
+
+  std::string Error;
+  ASSERT_TRUE(tavisk::setup::installTvCard(0, &Error)) << Error;
+  const UINT SessionChanged = RegisterWindowMessage("SessionConnectionChanged");
+  PostMessage(View, SessionChanged, 0, 0);
+  PostMessage(View, SessionChanged, 1, 0);
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video) << traceText();
+  EXPECT_TRUE(runs(Viewer));
+}
+
+} // namespace
+
+namespace {
+
+constexpr UINT FirstInputCommand = 32925; // input number 2
+
+// An input chosen by its command: the viewer tunes the channel ID that the
+// input's channel and band in the component's input table convert to (the
+// band names the front input here).
+TEST_F(LiveTv, AnInputCommandTunesTheInputOfTheTable) {
+  constexpr DWORD FrontBand = 101;
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk\\CAPGRAPH\\Input2", 0,
+                         KEY_ALL_ACCESS, &Key),
+            ERROR_SUCCESS);
+  RegSetValueEx(Key, "BAND", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&FrontBand), sizeof FrontBand);
+  RegCloseKey(Key);
+  uint16_t Id = 0;
+  ASSERT_EQ(CHANDB_CHANDBtoKavo(0, uint16_t(FrontBand), &Id), 0);
+
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND Video = GetDlgItem(GetDlgItem(Frame, PaneId), VideoId);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  PostMessage(Frame, WM_COMMAND, FirstInputCommand, 0);
+  EXPECT_TRUE(traced("SetTVChannel(" + std::to_string(Id) + ") 0x00000000", 10000)) << traceText();
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return shownStation(Video) != stationOf(4); }));
   EXPECT_TRUE(messagesOf(Viewer).empty());
 }
 
