@@ -265,6 +265,7 @@ extern "C" {
 BOOL CreateProcess(LPCSTR ApplicationName, LPSTR CommandLine, LPSECURITY_ATTRIBUTES,
                    LPSECURITY_ATTRIBUTES, BOOL, DWORD CreationFlags, LPVOID Environment,
                    LPCSTR CurrentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION Info) {
+  tavisk::kernel::beforeYield();
   if (!Info || ((!ApplicationName || !*ApplicationName) && (!CommandLine || !*CommandLine))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/clock.h"
+#include "platform/kernel/internal/wait.h"
 #include "platform/kernel/internal/waitable.h"
 
 namespace tavisk::kernel {
@@ -291,6 +292,7 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL InitialOwner, LPCSTR Name) {
 HANDLE OpenMutex(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Mutex, Name); }
 
 BOOL ReleaseMutex(HANDLE Handle) {
+  beforeYield();
   auto Mutex = objectOf(Handle, ObjectKind::Mutex);
   if (!Mutex)
     return FALSE;
@@ -320,6 +322,7 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL ManualReset, BOOL InitialState, L
 HANDLE OpenEvent(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Event, Name); }
 
 static BOOL changeEvent(HANDLE Handle, int Signal) {
+  beforeYield();
   auto Event = objectOf(Handle, ObjectKind::Event);
   if (!Event)
     return FALSE;
@@ -336,6 +339,7 @@ BOOL SetEvent(HANDLE Handle) { return changeEvent(Handle, 1); }
 BOOL ResetEvent(HANDLE Handle) { return changeEvent(Handle, 0); }
 
 BOOL PulseEvent(HANDLE Handle) {
+  beforeYield();
   auto Event = objectOf(Handle, ObjectKind::Event);
   if (!Event)
     return FALSE;
@@ -370,6 +374,7 @@ HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES, LONG InitialCount, LONG MaximumCou
 HANDLE OpenSemaphore(DWORD, BOOL, LPCSTR Name) { return openObject(ObjectKind::Semaphore, Name); }
 
 BOOL ReleaseSemaphore(HANDLE Handle, LONG ReleaseCount, LPLONG PreviousCount) {
+  beforeYield();
   auto Semaphore = objectOf(Handle, ObjectKind::Semaphore);
   if (!Semaphore)
     return FALSE;

@@ -4,6 +4,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/calendar.h"
 #include "platform/kernel/internal/clock.h"
+#include "platform/kernel/internal/wait.h"
 
 #include <cerrno>
 #include <ctime>
@@ -94,6 +95,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER *Count) {
 }
 
 void Sleep(DWORD Milliseconds) {
+  tavisk::kernel::beforeYield();
   if (Milliseconds == 0) {
     ::sched_yield();
     return;

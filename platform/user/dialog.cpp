@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/internal/control_state.h"
 #include "platform/user/internal/dialog.h"
+#include "platform/user/internal/directory.h"
 #include "platform/user/internal/own_tree.h"
 #include "platform/user/internal/system_classes.h"
 #include "platform/user/testing.h"
@@ -402,6 +403,10 @@ HWND createDialog(HINSTANCE Instance, const TaviskDialogTemplate *T, WORD Templa
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  // The frame and its controls are written to the window directory in one
+  // transaction, committed before WM_INITDIALOG (or before anything else
+  // lets another thread or process look).
+  directory::Batch Batch;
   auto D = std::make_shared<DialogData>();
   D->Proc = Proc;
   D->Modal = Modal;
@@ -460,6 +465,16 @@ HWND createDialog(HINSTANCE Instance, const TaviskDialogTemplate *T, WORD Templa
       D->DefaultId = Item.Id;
   }
 
+  // The procedure runs with every change written through: it may wait, or
+  // tell other processes about its controls.
+  directory::Unbatched Procedure;
+  if (!Procedure.ok()) {
+    // The frame and controls never reached the directory: no other process
+    // could reach them, so the dialog fails as a whole.
+    DestroyWindow(Dialog);
+    SetLastError(ERROR_GEN_FAILURE);
+    return nullptr;
+  }
   HWND First = GetNextDlgTabItem(Dialog, nullptr, FALSE);
   if (SendMessage(Dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(First), Param) && First &&
       IsWindow(First)) {

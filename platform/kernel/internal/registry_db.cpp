@@ -3,6 +3,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/root.h"
 #include "platform/kernel/internal/root_modes.h"
+#include "platform/kernel/internal/wait.h"
 #include "platform/kernel/registry_batch.h"
 
 #include <chrono>
@@ -234,8 +235,12 @@ static int runKept(sqlite3 *Db, const char *Sql) {
 Transaction::Transaction(sqlite3 *Db, bool Write) : Db(Db), Nested(sqlite3_get_autocommit(Db) == 0) {
   if (Nested)
     Began = runKept(Db, "SAVEPOINT registry_call") == SQLITE_DONE;
-  else
+  else {
+    // Waiting for the registry's write lock is a wait like any other.
+    if (Write)
+      beforeYield();
     Began = runKept(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN") == SQLITE_DONE;
+  }
 }
 
 Transaction::~Transaction() {

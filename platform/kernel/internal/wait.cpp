@@ -6,6 +6,7 @@
 #include "platform/kernel/internal/wake.h"
 #include "platform/kernel/sync.h"
 
+#include <atomic>
 #include <vector>
 
 namespace tavisk::kernel {
@@ -104,6 +105,7 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
+  beforeYield();
   std::vector<WaitEntry> Entries(Count);
   LockNeeds Needs;
   for (DWORD I = 0; I < Count; ++I) {
@@ -165,6 +167,15 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
 }
 
 void wakeWaiters() { wakeAll({&ExtraWord, false}); }
+
+static std::atomic<void (*)()> BeforeYield{nullptr};
+
+void setBeforeYieldHook(void (*Hook)()) { BeforeYield.store(Hook); }
+
+void beforeYield() {
+  if (void (*Hook)() = BeforeYield.load(std::memory_order_relaxed))
+    Hook();
+}
 
 } // namespace tavisk::kernel
 

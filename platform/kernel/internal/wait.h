@@ -41,4 +41,12 @@ TAVISK_PLATFORM_API DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOO
 // condition true (a message queued).
 TAVISK_PLATFORM_API void wakeWaiters();
 
+// Sets the function called on a thread before it waits (every wait, Sleep),
+// starts a process or signals a kernel object: the points after which
+// another thread or process may act on what the thread did so far. The user
+// family commits its window directory's pending changes there. One hook per
+// process; it must be cheap when there is nothing to do.
+TAVISK_PLATFORM_API void setBeforeYieldHook(void (*Hook)());
+void beforeYield();
+
 } // namespace tavisk::kernel

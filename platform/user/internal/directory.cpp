@@ -2,11 +2,15 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/kept_statements.h"
+#include "platform/kernel/internal/wait.h"
 #include "platform/user/internal/queue_counts.h"
 #include "platform/user/user_types.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -42,6 +46,10 @@ static const char *const Schema =
 
 namespace {
 
+// What the file has been asked, for measuring (counters()).
+std::atomic<uint64_t> Transactions{0};
+std::atomic<uint64_t> Statements{0};
+
 // The directory's kept statements, used under the connection's lock
 // (Session).
 tavisk::kernel::StatementCache &keptStatements() {
@@ -65,7 +73,10 @@ public:
     return *this;
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
-  int step() { return Stmt ? sqlite3_step(Stmt) : SQLITE_ERROR; }
+  int step() {
+    ++Statements;
+    return Stmt ? sqlite3_step(Stmt) : SQLITE_ERROR;
+  }
   int64_t integer(int I) const { return sqlite3_column_int64(Stmt, I); }
   std::string text(int I) const {
     const unsigned char *T = sqlite3_column_text(Stmt, I);
@@ -84,35 +95,101 @@ struct Connection {
   std::mutex Lock;
   sqlite3 *Db = nullptr;
   bool Failed = false;
+  // A batch's transaction (see Batch in directory.h): open from a batching
+  // thread's first change to the next flush, with the file's write lock.
+  bool BatchOpen = false;
+  std::thread::id BatchOwner;
+  // Threads whose batch was lost: its COMMIT failed, the changes rolled
+  // back. The thread learns it at its next flush.
+  std::set<std::thread::id> BatchLost;
 };
 
-// Holds the connection's lock; rolls back a transaction left open.
+// How deep this thread is in batch scopes, and whether it may have left a
+// batch transaction open (a hint: another thread may have flushed it since).
+thread_local int BatchDepth = 0;
+thread_local bool MayHoldBatch = false;
+
+bool exec(Connection &C, const char *Sql) {
+  return sqlite3_exec(C.Db, Sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Ends the open batch transaction, whichever thread left it; the lock of C
+// is held.
+bool commitBatch(Connection &C) {
+  if (!C.BatchOpen)
+    return true;
+  C.BatchOpen = false;
+  if (exec(C, "COMMIT")) {
+    ++Transactions;
+    return true;
+  }
+  exec(C, "ROLLBACK");
+  C.BatchLost.insert(C.BatchOwner);
+  return false;
+}
+
+// Holds the connection's lock; rolls back a transaction left open. A
+// session of a thread in a batch scope writes inside the batch's
+// transaction, its own transactions being savepoints of it; a session of any
+// other thread first commits a batch left open, so what that thread reads or
+// writes afterwards is on the file for every process.
 class Session {
 public:
   Session();
   ~Session() {
-    if (InTransaction)
-      sqlite3_exec(C.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (InSavepoint) {
+      exec(C, "ROLLBACK TO w");
+      exec(C, "RELEASE w");
+    } else if (InTransaction) {
+      exec(C, "ROLLBACK");
+    }
   }
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
 
   sqlite3 *db() const { return C.Db; }
   bool ok() const { return C.Db != nullptr; }
-  // BEGIN IMMEDIATE: writers queue on the file lock up to the busy time-out.
+  // Before a single change outside begin(): in a batch, opens the batch's
+  // transaction; otherwise the statement is a transaction of its own.
+  bool write() {
+    if (!Batched) {
+      ++Transactions;
+      return true;
+    }
+    if (C.BatchOpen)
+      return true;
+    // BEGIN IMMEDIATE: writers queue on the file lock up to the busy time-out.
+    if (!exec(C, "BEGIN IMMEDIATE"))
+      return false;
+    C.BatchOpen = true;
+    C.BatchOwner = std::this_thread::get_id();
+    MayHoldBatch = true;
+    return true;
+  }
   bool begin() {
-    InTransaction = sqlite3_exec(C.Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (Batched) {
+      InSavepoint = write() && exec(C, "SAVEPOINT w");
+      return InSavepoint;
+    }
+    InTransaction = exec(C, "BEGIN IMMEDIATE");
     return InTransaction;
   }
   bool commit() {
+    if (InSavepoint) {
+      InSavepoint = false;
+      return exec(C, "RELEASE w");
+    }
     InTransaction = false;
-    return sqlite3_exec(C.Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ++Transactions;
+    return exec(C, "COMMIT");
   }
 
 private:
   Connection &C;
   std::unique_lock<std::mutex> Guard;
+  bool Batched = false;
   bool InTransaction = false;
+  bool InSavepoint = false;
 };
 
 } // namespace
@@ -164,6 +241,9 @@ static bool openConnection(Connection &C) {
 Session::Session() : C(connection()), Guard(C.Lock) {
   if (!C.Db && !C.Failed && !openConnection(C))
     C.Failed = true;
+  if (C.BatchOpen && C.BatchOwner != std::this_thread::get_id())
+    commitBatch(C);
+  Batched = BatchDepth > 0 && C.Db;
 }
 
 static void failed() { SetLastError(ERROR_GEN_FAILURE); }
@@ -319,6 +399,10 @@ static bool setColumn(uint32_t Handle, const char *Sql, const std::string *Text,
     failed();
     return false;
   }
+  if (!S.write()) {
+    failed();
+    return false;
+  }
   Statement Set(S.db(), Sql);
   if (Text)
     Set.bind(1, *Text);
@@ -354,6 +438,10 @@ bool setParent(uint32_t Handle, uint32_t Parent) {
 bool setGeometry(uint32_t Handle, const RECT &Rect, const RECT &Client) {
   Session S;
   if (!S.ok()) {
+    failed();
+    return false;
+  }
+  if (!S.write()) {
     failed();
     return false;
   }
@@ -426,7 +514,7 @@ std::optional<int64_t> restack(uint32_t Handle, Stack Where, uint32_t After) {
 
 bool setForeground(uint32_t Handle) {
   Session S;
-  if (!S.ok() || !setMeta(S, "foreground", Handle)) {
+  if (!S.ok() || !S.write() || !setMeta(S, "foreground", Handle)) {
     failed();
     return false;
   }
@@ -449,6 +537,10 @@ bool setProp(uint32_t Handle, const std::string &Name, int64_t Value) {
   }
   if (!liveRecord(S, Handle))
     return false;
+  if (!S.write()) {
+    failed();
+    return false;
+  }
   Statement Set(S.db(), "INSERT OR REPLACE INTO props(handle, name, value) VALUES(?1, ?2, ?3)");
   if (Set.bind(1, Handle).bind(2, Name).bind(3, Value).step() != SQLITE_DONE) {
     failed();
@@ -591,5 +683,50 @@ std::optional<std::string> atomName(UINT Atom) {
     return std::nullopt;
   return Get.text(0);
 }
+
+// Every wait, sleep, process start and kernel signal of this process
+// commits the waiting thread's batch first.
+static const bool YieldHooked = [] {
+  tavisk::kernel::setBeforeYieldHook([] { flushBatch(); });
+  return true;
+}();
+
+Batch::Batch() {
+  (void)YieldHooked;
+  ++BatchDepth;
+}
+
+Batch::~Batch() {
+  if (--BatchDepth == 0)
+    flushBatch();
+}
+
+bool Batch::flush() { return flushBatch(); }
+
+Unbatched::Unbatched() : Saved(BatchDepth), Committed(flushBatch()) { BatchDepth = 0; }
+
+Unbatched::~Unbatched() {
+  flushBatch();
+  BatchDepth = Saved;
+}
+
+bool flushBatch() {
+  if (!MayHoldBatch)
+    return true;
+  MayHoldBatch = false;
+  Connection &C = connection();
+  std::lock_guard<std::mutex> Guard(C.Lock);
+  const std::thread::id Me = std::this_thread::get_id();
+  bool Ok = true;
+  if (C.BatchOpen && C.BatchOwner == Me)
+    Ok = commitBatch(C);
+  if (C.BatchLost.erase(Me))
+    Ok = false;
+  if (!Ok)
+    failed();
+  return Ok;
+}
+
+Counters counters() { return {Transactions.load(), Statements.load()}; }
 
 } // namespace tavisk::user::directory

@@ -13,7 +13,8 @@
 //
 // A process answers questions about its own windows from its own records
 // (state.h) and writes every change of them through to here before the
-// changing call returns; the rows serve the other processes.
+// changing call returns, or, inside a batch scope (Batch below), before
+// anyone else can look; the rows serve the other processes.
 //
 // This module is the only owner of the file; everything else goes through it.
 // Rows of a process that has died are swept whenever a lookup meets them, so
@@ -112,6 +113,72 @@ std::vector<WindowRecord> list(const WindowFilter &Filter);
 // when the table is full (ERROR_NOT_ENOUGH_MEMORY) or the file failed.
 UINT atomFor(const std::string &Name);
 std::optional<std::string> atomName(UINT Atom);
+
+// A batch scope: while one is open on a thread, that thread's changes go
+// into one transaction, which holds the file's write lock, instead of one
+// transaction each. Creating a dialog's controls from its template writes a
+// few rows per control; one transaction for them all makes that cheap.
+//
+// Nothing a batch holds back may be seen missing by anyone who could look:
+// the batch is committed (flushed)
+// - before the thread sends or posts to another thread or process, waits on
+//   anything (kernel waits, Sleep, its own message queue), starts a process
+//   or signals a kernel object (flushBatch(), hooked into those
+//   calls);
+// - when another thread of this process uses the directory (it commits the
+//   batch before its own look or change);
+// - at the end of the outermost scope, and by flush().
+// So the write lock is never held while the thread waits or calls out to
+// another process, and other processes' writers wait only for CPU work of
+// this thread. A process killed inside a batch leaves the file as it was
+// before the batch (SQLite rolls the transaction back); its rows, committed
+// or not, are swept as a dead process's rows are.
+//
+// Scopes nest (a control's WM_CREATE making a dialog of its own): only the
+// outermost one's end commits. A COMMIT that fails rolls the batch back; the
+// thread learns it from its next flush(), which returns false, so a creation
+// that flushes before handing its windows out can fail cleanly instead.
+class TAVISK_PLATFORM_API Batch {
+public:
+  Batch();
+  ~Batch();
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+  // Commits what this thread's batch holds; false (ERROR_GEN_FAILURE) when
+  // it, or a commit made for it by another thread, failed.
+  bool flush();
+};
+
+// Suspends this thread's batch scopes, after committing what they hold, for
+// code that may do anything (a dialog procedure's WM_INITDIALOG): its
+// changes are written through again as they are made. The scopes resume
+// when it ends.
+class TAVISK_PLATFORM_API Unbatched {
+public:
+  Unbatched();
+  ~Unbatched();
+  Unbatched(const Unbatched &) = delete;
+  Unbatched &operator=(const Unbatched &) = delete;
+  // False (ERROR_GEN_FAILURE) when the commit of what the batch held failed.
+  bool ok() const { return Committed; }
+
+private:
+  int Saved;
+  bool Committed;
+};
+
+// Commits this thread's open batch, if any (cheap when none); false when
+// its changes were lost.
+TAVISK_PLATFORM_API bool flushBatch();
+
+// What the directory has asked of the file so far in this process:
+// transactions committed (a change outside a batch is one) and statements
+// run. For measuring.
+struct Counters {
+  uint64_t Transactions = 0;
+  uint64_t Statements = 0;
+};
+TAVISK_PLATFORM_API Counters counters();
 
 } // namespace directory
 } // namespace tavisk::user

@@ -1,4 +1,5 @@
 #include "platform/user/internal/queue.h"
+#include "platform/user/internal/directory.h"
 #include "platform/user/internal/keyboard.h"
 #include "platform/user/internal/paint.h"
 
@@ -21,6 +22,9 @@ static constexpr size_t MaxTextOut = 1u << 20;
 
 DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L, bool Wake,
                   bool CountedIn) {
+  // Another thread may look at the directory as soon as it has the post.
+  if (Q.tid() != currentTid())
+    directory::flushBatch();
   // The shared count holds the queue and what other processes have in
   // flight to it; without one, the queue itself is the count.
   if (!CountedIn && Q.Count && !counts::countIn(Q.Count, USER_POSTED_MESSAGE_LIMIT))
@@ -44,6 +48,8 @@ DWORD postToQueue(ThreadQueue &Q, HWND Window, UINT Message, WPARAM W, LPARAM L,
 }
 
 void pushSent(ThreadQueue &Q, std::shared_ptr<SentMessage> M) {
+  if (Q.tid() != currentTid())
+    directory::flushBatch();
   {
     std::lock_guard<std::mutex> Guard(Q.Lock);
     Q.Sent.push_back(std::move(M));
@@ -55,6 +61,8 @@ void pushSent(ThreadQueue &Q, std::shared_ptr<SentMessage> M) {
 void replySent(SentMessage &M, LRESULT Result, const char *Data, size_t Length) {
   if (M.Notify || M.Replied)
     return;
+  // The sender goes on as soon as it has the answer.
+  directory::flushBatch();
   M.Replied = true;
   if (M.Local) {
     M.Local->Result = Result;
@@ -284,6 +292,7 @@ static int hostPollTimeout(int64_t TimeoutMs) {
 }
 
 short sleepOnQueue(ThreadQueue &Q, int ExtraFd, int64_t TimeoutMs) {
+  directory::flushBatch();
   struct pollfd Fds[2] = {{Q.wakeFd(), POLLIN, 0}, {ExtraFd, POLLIN, 0}};
   int Timeout = hostPollTimeout(TimeoutMs);
   int N = ::poll(Fds, ExtraFd >= 0 ? 2 : 1, Timeout);

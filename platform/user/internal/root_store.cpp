@@ -1,4 +1,5 @@
 #include "platform/user/internal/root_store.h"
+#include "platform/user/internal/directory.h"
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/machine.h"
@@ -71,6 +72,7 @@ Store::~Store() {
 }
 
 bool Store::begin() {
+  directory::flushBatch(); // its write lock may have to be waited for
   InTransaction = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   return InTransaction;
 }

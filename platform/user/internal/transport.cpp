@@ -4,6 +4,7 @@
 #include "platform/user/internal/transport.h"
 
 #include "platform/kernel/errors.h"
+#include "platform/user/internal/directory.h"
 #include "platform/user/internal/outbox.h"
 #include "platform/user/internal/own_window.h"
 #include "platform/user/internal/queue.h"
@@ -147,6 +148,7 @@ static wire::FrameHeader replyHeader(uint32_t Id, uint32_t Status, int64_t Value
 
 void sendReply(PeerConnection &C, uint32_t Id, uint32_t Status, int64_t Value, const void *Data,
                size_t Length) {
+  directory::flushBatch();
   C.write(replyHeader(Id, Status, Value, Length), Data, Length, FrameIoTimeoutMs);
 }
 
@@ -554,6 +556,7 @@ static bool readReply(ClientLink &L, uint32_t &RefusedStatus) {
 
 RemoteOutcome remoteRequest(const OwnerKey &Peer, wire::FrameHeader Header, const void *Payload,
                             size_t Length, uint32_t TimeoutMs, ThreadQueue *Serve) {
+  directory::flushBatch();
   RemoteOutcome Fail;
   Fail.Error = ERROR_INVALID_WINDOW_HANDLE;
   std::shared_ptr<ClientLink> L = linkTo(Peer);
@@ -621,6 +624,7 @@ RemoteOutcome remoteField(const OwnerKey &Owner, uint32_t Window, wire::FieldOp 
 }
 
 DWORD postWithoutReply(const OwnerKey &Peer, wire::FrameHeader Header, counts::Counter Counted) {
+  directory::flushBatch();
   std::shared_ptr<ClientLink> L = linkTo(Peer);
   if (!L)
     return ERROR_INVALID_WINDOW_HANDLE;
