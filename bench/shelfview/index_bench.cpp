@@ -103,14 +103,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
     return 1;
   }
+  // The window classes and the database library's start-up are the linked
+  // libraries' own.
+  TaviskAttachLinkedLibraries();
   HWND Db = clientWindow("bench walk");
-  if (KavoDBInitialize(Db, KAVO_CLIENT_VIEWER) != 0)
+  if (const DWORD Code = KavoDBInitialize(Db, KAVO_CLIENT_VIEWER)) {
+    std::fprintf(stderr, "database client: %u\n", unsigned(Code));
     return 1;
+  }
   int Result = 0;
   {
     shelfview::CTapeApi Api;
-    if (!Api.InitializeClient(clientWindow("bench explorer")))
+    if (!Api.InitializeClient(clientWindow("bench explorer"))) {
+      std::fprintf(stderr, "the explorer's client did not open\n");
       return 1;
+    }
     std::printf("%8s %12s %12s %14s %14s %8s\n", "tapes", "rebuild s", "walk s", "rebuild us/tape",
                 "walk us/tape", "ratio");
     int Made = 0;
