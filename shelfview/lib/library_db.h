@@ -33,6 +33,18 @@ public:
   virtual DWORD NextFolder(HWND W, DWORD *Id, DWORD Previous) { return KavoNextFolder(W, Id, Previous); }
   virtual DWORD GetDriveInfo(HWND W, DWORD Id, DriveInfo *Info) { return KavoGetDriveInfo(W, Id, Info); }
   virtual DWORD SetFolderLabel(HWND W, const char *Label, DWORD Id) { return KavoSetFolderLabel(W, Label, Id); }
+  virtual DWORD AddFolder(HWND W, const char *Path, const char *Label, DWORD *Id) {
+    return KavoAddFolder(W, Path, Label, Id);
+  }
+  virtual DWORD DeleteFolder(HWND W, DWORD Id) { return KavoDeleteFolder(W, Id); }
+  virtual DWORD QueryTapelibName(HWND W, const char *Name, DWORD *Id) { return KavoQueryTapelibName(W, Name, Id); }
+  virtual DWORD CreateTapelib(HWND W, DWORD *Id, const char *Name) { return KavoCreateTapelib(W, Id, Name); }
+  virtual DWORD AddCabinet(HWND W, DWORD *Id, const char *Name, DWORD Folder) {
+    return KavoAddCabinet(W, Id, Name, Folder);
+  }
+  virtual DWORD DeleteTapelib(HWND W, DWORD Id) { return KavoDeleteTapelib(W, Id); }
+  virtual DWORD GetDefaultCabinet(HWND W, DWORD *Id) { return KavoGetDefaultCabinet(W, Id); }
+  virtual DWORD SetDefaultCabinet(HWND W, DWORD Id) { return KavoSetDefaultCabinet(W, Id); }
   virtual DWORD GetReserveInfo(HWND W, DWORD Id, ReserveInfo **Info) { return KavoGetReserveInfo(W, Id, Info); }
   virtual DWORD FreeReserve(HWND W, ReserveInfo *Info) { return KavoFreeReserve(W, Info); }
   virtual DWORD CalcDiskSpaceFromTime(HWND W, DWORD Ms, DWORD Quality, ULONGLONG *Movie, ULONGLONG *Index) {

@@ -171,6 +171,39 @@ public:
   bool IsFolderReadOnlyAt(int Position) const;
   bool IsFolderNumberOne(int Position) const;
   bool SetFolderLabelAt(int Position, const std::string &Label);
+  // Whether a suite path lies on an NTFS volume; a path whose last folders
+  // are not made yet answers for the nearest folder above them that is.
+  static bool IsOnNtfsVolume(const std::string &Path);
+  // A new recording folder; one not on NTFS is refused with message 845.
+  bool AddFolder(const std::string &Path, const std::string &Label);
+  // Deletes the folder at Position; false when there is none or the
+  // database refuses (14023 with message 911, the others with theirs).
+  bool DeleteFolderAt(int Position);
+  // Whether the default cabinet lies in the folder at Position.
+  bool FolderHoldsDefaultCabinet(int Position);
+
+  // ---- Cabinets -------------------------------------------------------------
+  // A new cabinet in the default folder named by text 601, or the first of
+  // its forms "(1)" to "(99)" no cabinet has; the index is rebuilt. Its ID,
+  // or 0 after the database's refusal (shown).
+  DWORD CreateDefaultCabinet();
+  // A new cabinet in FolderID named Name (text 601 when null), renamed
+  // "(1)" to "(99)" while the database refuses; 0 after 99 refusals, silently.
+  DWORD CreateCabinet(DWORD FolderID, const char *Name);
+  // Deletes a cabinet and rebuilds the index; a refusal shows its message
+  // (3008's for the default cabinet) with the cabinet's name.
+  bool DeleteCabinet(DWORD CabinetID);
+  DWORD GetDefaultCabinet();
+  bool IsDefaultCabinet(DWORD CabinetID);
+  bool SetDefaultCabinet(DWORD CabinetID);
+  // The cabinet's (or with IsTape the capsule's cabinet's) entry is in the
+  // index, on no server and on no mounted removable library.
+  bool IsLocalCabinet(DWORD Id, bool IsTape);
+  bool IsDemoCabinet(DWORD CabinetID);
+  bool IsReadOnlyCabinet(DWORD CabinetID);
+  std::string GetFolderLabelOfCabinet(DWORD CabinetID);
+  // "X:older" of the cabinet's folder, or of the folder Id with IsFolder.
+  std::string GetFolderPathOfCabinet(DWORD Id, bool IsFolder);
 
   // ---- Servers (by position in the server list) ----------------------------
   // The connected servers, then the servers that answered the discovery
