@@ -45,6 +45,12 @@ public:
   virtual DWORD DeleteTapelib(HWND W, DWORD Id) { return KavoDeleteTapelib(W, Id); }
   virtual DWORD GetDefaultCabinet(HWND W, DWORD *Id) { return KavoGetDefaultCabinet(W, Id); }
   virtual DWORD SetDefaultCabinet(HWND W, DWORD Id) { return KavoSetDefaultCabinet(W, Id); }
+  virtual DWORD GetTotalMediaInfo3(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time, DWORD Cabinet) {
+    return KavoGetTotalMediaInfo3(W, Quality, Info, Time, Cabinet);
+  }
+  virtual DWORD GetTotalMediaInfo4(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time) {
+    return KavoGetTotalMediaInfo4(W, Quality, Info, Time);
+  }
   virtual DWORD GetReserveInfo(HWND W, DWORD Id, ReserveInfo **Info) { return KavoGetReserveInfo(W, Id, Info); }
   virtual DWORD FreeReserve(HWND W, ReserveInfo *Info) { return KavoFreeReserve(W, Info); }
   virtual DWORD CalcDiskSpaceFromTime(HWND W, DWORD Ms, DWORD Quality, ULONGLONG *Movie, ULONGLONG *Index) {

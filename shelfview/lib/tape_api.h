@@ -202,8 +202,13 @@ public:
   bool IsDemoCabinet(DWORD CabinetID);
   bool IsReadOnlyCabinet(DWORD CabinetID);
   std::string GetFolderLabelOfCabinet(DWORD CabinetID);
-  // "X:older" of the cabinet's folder, or of the folder Id with IsFolder.
+  // "X:\folder" of the cabinet's folder, or of the folder Id with IsFolder.
   std::string GetFolderPathOfCabinet(DWORD Id, bool IsFolder);
+  // The space of a local cabinet's medium, or of every active writable
+  // folder's for cabinet 0: by Selector -1 the total bytes, -2 the used,
+  // -3 the free, else the milliseconds the free space records at quality
+  // Selector. Out is 0 first; false for another cabinet or a failed call.
+  bool GetCabinetSpace(uint64_t &Out, DWORD CabinetID, int Selector);
 
   // ---- Servers (by position in the server list) ----------------------------
   // The connected servers, then the servers that answered the discovery

@@ -3,6 +3,8 @@
 
 #include "shelfview/lib/explorer_text.h"
 
+#include <algorithm>
+
 namespace shelfview {
 
 namespace {
@@ -130,6 +132,34 @@ std::string CTapeApi::GetFolderPathOfCabinet(DWORD Id, bool IsFolder) {
     Path = std::string(1, Drive.DriveName) + ":\\" + (Info.FolderName ? Info.FolderName : "");
   Db.FreeFolder(m_hWnd, &Info);
   return Path;
+}
+
+} // namespace shelfview
+
+namespace shelfview {
+
+bool CTapeApi::GetCabinetSpace(uint64_t &Out, DWORD CabinetID, int Selector) {
+  Out = 0;
+  // The selectors that ask for bytes take the time figure at the first
+  // quality of the model, which they do not use.
+  const DWORD Quality = DWORD(Selector >= 0 ? Selector : (m_anQuality[0] >= 0 ? m_anQuality[0] : 0));
+  MediaInfo Info{};
+  DWORD Time = 0;
+  if (CabinetID != 0 && !IsLocalCabinet(CabinetID, false))
+    return false;
+  const DWORD Result = CabinetID == 0 ? Db.GetTotalMediaInfo4(m_hWnd, Quality, &Info, &Time)
+                                      : Db.GetTotalMediaInfo3(m_hWnd, Quality, &Info, &Time, CabinetID);
+  if (Result != 0)
+    return false;
+  const uint64_t Total = uint64_t(std::max<int64_t>(Info.TotalBytes, 0));
+  const uint64_t Free = uint64_t(std::max<int64_t>(Info.FreeBytes, 0));
+  switch (Selector) {
+  case -1: Out = Total; break;
+  case -2: Out = Total >= Free ? Total - Free : 0; break;
+  case -3: Out = Free; break;
+  default: Out = Time; break;
+  }
+  return true;
 }
 
 } // namespace shelfview

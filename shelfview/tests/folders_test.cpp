@@ -192,5 +192,45 @@ TEST_F(FoldersTest, TheDefaultCabinetIsKeptAndAFullCabinetNamed) {
   EXPECT_TRUE(Api->SetDefaultCabinet(Default));
 }
 
+// The space figures of a capped drive: the total is the cap, the used part
+// what is written under it, and the time what the free part records.
+TEST_F(FoldersTest, TheSpaceOfACabinetsMediumOrOfEveryFolder) {
+  const std::optional<tavisk::kernel::Drive> C = tavisk::kernel::findDrive('C');
+  ASSERT_TRUE(C.has_value());
+  tavisk::kernel::DriveDefinition Capped;
+  Capped.Letter = 'C';
+  Capped.HostFolder = C->HostFolder;
+  Capped.Type = C->Type;
+  Capped.Label = C->Label;
+  Capped.Serial = C->Serial;
+  Capped.Capacity = 4ull << 30; // the database keeps 1 GiB of the system drive free
+  ASSERT_EQ(tavisk::kernel::defineDrive(Capped), DWORD(ERROR_SUCCESS));
+  makeTape("Some bytes", 1, 0, 1, std::string(1 << 20, 'b'));
+  Api->RebuildIndex();
+  const DWORD Default = Api->GetDefaultCabinet();
+
+  for (const DWORD Cabinet : {DWORD(0), Default}) {
+    SCOPED_TRACE(Cabinet);
+    uint64_t Total = 0, Used = 0, Free = 0, Time = 0;
+    ASSERT_TRUE(Api->GetCabinetSpace(Total, Cabinet, -1));
+    ASSERT_TRUE(Api->GetCabinetSpace(Used, Cabinet, -2));
+    ASSERT_TRUE(Api->GetCabinetSpace(Free, Cabinet, -3));
+    EXPECT_EQ(Total, 4ull << 30);
+    EXPECT_EQ(Used, Total - Free);
+    EXPECT_GE(Used, uint64_t(1) << 20);
+    ASSERT_TRUE(Api->GetCabinetSpace(Time, Cabinet, int(Api->m_anQuality[0])));
+    // The time the free part records at that quality needs about that part.
+    ULONGLONG Movie = 0, Index = 0;
+    ASSERT_EQ(KavoCalcDiskSpaceFromTime(client(), DWORD(Time), DWORD(Api->m_anQuality[0]), &Movie, &Index), 0u);
+    EXPECT_GT(Time, 0u);
+    EXPECT_LE(Movie + Index, Free + Free / 50);
+  }
+  // A cabinet the index does not hold as local.
+  uint64_t Out = 7;
+  EXPECT_FALSE(Api->GetCabinetSpace(Out, 9999, -1));
+  EXPECT_EQ(Out, 0u);
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+}
+
 } // namespace
 } // namespace shelfview::test
