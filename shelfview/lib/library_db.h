@@ -48,6 +48,11 @@ public:
   virtual DWORD GetTotalMediaInfo3(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time, DWORD Cabinet) {
     return KavoGetTotalMediaInfo3(W, Quality, Info, Time, Cabinet);
   }
+  virtual DWORD OpenTape(HWND W, TapeInfo **Tape, DWORD Id, DWORD Mode) { return KavoOpenTape(W, Tape, Id, Mode); }
+  virtual DWORD ReadMovieData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
+    return KavoReadMovieData(W, Buffer, Count, 0, Read, Tape);
+  }
+  virtual DWORD CloseTape(HWND W, TapeInfo *Tape) { return KavoCloseTape(W, Tape); }
   virtual DWORD GetTotalMediaInfo4(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time) {
     return KavoGetTotalMediaInfo4(W, Quality, Info, Time);
   }

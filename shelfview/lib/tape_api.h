@@ -220,6 +220,23 @@ public:
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
 
+  // ---- Movie files ------------------------------------------------------------
+  // Whether the movie data from File's current position (up to 64 KiB of
+  // it) is a program stream the explorer imports: a pack in its first 4096
+  // bytes, then a video packet whose sequence header gives a picture size it
+  // records and an aspect code other than 1. Every length read from the
+  // stream is held to the bytes read.
+  static bool CheckMovieFile(HANDLE File);
+  // The length of an MPEG-1 packet's header within the Left bytes from
+  // Packet; 0 for a header that is not one or runs past the packet.
+  static int MpegPacketHeaderLength(const uint8_t *Packet, size_t Left);
+  // Bytes a second of a stream whose first Size bytes start with a pack
+  // header; -1 for anything else.
+  static int64_t MpegByteRate(const uint8_t *Bytes, size_t Size);
+  // The playing time in whole seconds of a capsule's MovieSize bytes by the
+  // rate of its first pack; 0 when it cannot be told.
+  DWORD EstimateLengthSeconds(DWORD TapeID, uint64_t MovieSize);
+
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes
   // -1007 to -1000), naming Subject and Detail where its text asks for them.
