@@ -15,6 +15,7 @@
 #include "shelfview/lib/library_db.h"
 #include "shelfview/lib/library_index.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -236,6 +237,14 @@ public:
   // The playing time in whole seconds of a capsule's MovieSize bytes by the
   // rate of its first pack; 0 when it cannot be told.
   DWORD EstimateLengthSeconds(DWORD TapeID, uint64_t MovieSize);
+  // The 324-byte header of a scene index (".scx") with no scenes, made from
+  // a capsule index's 328-byte header; with Mpeg1 the picture and rates of
+  // an MPEG-1 capsule replace the header's.
+  static std::array<uint8_t, 324> SceneIndexHeaderOf(const uint8_t *CapsuleHeader, bool Mpeg1);
+  // Writes that header for the open capsule Tape to Path (a capsule of an
+  // MPEG-1 quality always takes the MPEG-1 figures); a failure shows the
+  // system's text for it. Whether the file was written whole.
+  bool WriteSceneIndexHeader(const std::string &Path, TapeInfo *Tape, bool Mpeg1);
 
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "lookup/qualtab/qualtab.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <initializer_list>
 #include <vector>
@@ -141,6 +147,134 @@ TEST_F(MovieTest, OnlyStreamsOfARecordedSizeAndShapeAreImported) {
   };
   for (const Case &C : Cases)
     EXPECT_EQ(check(C.Data), C.Taken) << C.Label;
+}
+
+} // namespace
+} // namespace shelfview::test
+
+namespace shelfview::test {
+namespace {
+
+uint32_t le(const Bytes &B, size_t At, int Size) {
+  uint32_t V = 0;
+  for (int I = Size - 1; I >= 0; --I)
+    V = V << 8 | B[At + size_t(I)];
+  return V;
+}
+
+class SceneIndexTest : public LibraryMachine {
+protected:
+  // A capsule of the model's default quality whose index header holds
+  // recognisable figures; its header as the database keeps it.
+  DWORD capsuleWithHeader(Bytes &Kept) {
+    DWORD Tape = 0;
+    EXPECT_EQ(KavoCreateTape(client(), &Tape, "Scenes", 1, "tests", 0, DWORD(QualtabGetDefaultTapeQuality())), 0u);
+    TapeInfo *Open = nullptr;
+    EXPECT_EQ(KavoOpenTape(client(), &Open, Tape, 1), 0u);
+    if (!Open)
+      return 0;
+    Bytes Header(328, 0);
+    std::memcpy(Header.data(), "SSix", 4);
+    auto put = [&](size_t At, uint32_t V, int Size) {
+      for (int I = 0; I < Size; ++I)
+        Header[At + size_t(I)] = uint8_t(V >> (8 * I));
+    };
+    put(4, 328, 4);
+    put(10, 16, 2);
+    put(12, 7204, 2);
+    put(32, 2026, 2);
+    Header[34] = 12;
+    Header[35] = 18;
+    put(36, 45296, 4);
+    Header[40] = 5;
+    Header[41] = 7;
+    Header[42] = 4;
+    Header[43] = 9;
+    put(44, 0xABCD, 4); // not carried: the header's value at 42 is 0
+    put(48, 720, 2);
+    put(50, 480, 2);
+    put(52, 10080000, 4);
+    put(56, 8000000, 4);
+    put(60, 384000, 4);
+    Header[64] = 1;
+    Header[65] = 3;
+    for (size_t I = 68; I < 328; ++I)
+      Header[I] = uint8_t(I * 7);
+    ULONGLONG Written = 0;
+    EXPECT_EQ(KavoWriteMovieData(client(), Bytes(2048, 0x55).data(), 2048, 0, &Written, Open), 0u);
+    EXPECT_EQ(KavoWriteIndexInfoData(client(), Header.data(), 328, 0, &Written, Open), 0u);
+    EXPECT_EQ(KavoCloseTape(client(), Open), 0u);
+    // The database stamps its own figures into the header on the close.
+    Kept.assign(328, 0);
+    Open = nullptr;
+    EXPECT_EQ(KavoOpenTape(client(), &Open, Tape, 0), 0u);
+    ULONGLONG Read = 0;
+    EXPECT_EQ(KavoReadIndexInfoData(client(), Kept.data(), 328, 0, &Read, Open), 0u);
+    EXPECT_EQ(KavoCloseTape(client(), Open), 0u);
+    return Tape;
+  }
+  Bytes written(const std::string &Host) {
+    std::ifstream In(Host, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(SceneIndexTest, TheHeaderIs324BytesMadeFromTheCapsuleHeader) {
+  ASSERT_NE(QualtabGetMPEGType(QualtabGetDefaultTapeQuality()), 1) << "the default quality is MPEG-2";
+  Bytes Capsule;
+  const DWORD Tape = capsuleWithHeader(Capsule);
+  ASSERT_NE(Tape, 0u);
+  for (const bool Mpeg1 : {false, true}) {
+    SCOPED_TRACE(Mpeg1 ? "MPEG-1" : "as recorded");
+    const std::string Host = rootHostPath() + (Mpeg1 ? "/one.scx" : "/two.scx");
+    TapeInfo *Open = nullptr;
+    ASSERT_EQ(KavoOpenTape(client(), &Open, Tape, 0), 0u);
+    // The index is read from its start wherever the capsule stands.
+    ULONGLONG Moved = 0;
+    Bytes Skip(100);
+    KavoReadIndexInfoData(client(), Skip.data(), 100, 0, &Moved, Open);
+    EXPECT_TRUE(Api->WriteSceneIndexHeader("Z:" + Host, Open, Mpeg1));
+    KavoCloseTape(client(), Open);
+    const Bytes H = written(Host);
+    ASSERT_EQ(H.size(), 324u);
+    EXPECT_EQ(std::string(H.begin(), H.begin() + 4), "SCix");
+    EXPECT_EQ(le(H, 4, 4), 324u);
+    EXPECT_EQ(le(H, 8, 2), 0u);
+    EXPECT_EQ(le(H, 10, 2), 45u);
+    EXPECT_EQ(le(H, 12, 2), 7204u);
+    for (size_t At : {14, 16, 18, 20})
+      EXPECT_EQ(le(H, At, 2), 0u) << At;
+    EXPECT_EQ(le(H, 22, 4), 324u);
+    EXPECT_EQ(le(H, 26, 4), 324u);
+    EXPECT_EQ(le(H, 30, 2), 2026u);
+    EXPECT_EQ(H[32], 12);
+    EXPECT_EQ(H[33], 18);
+    EXPECT_EQ(le(H, 34, 4), 45296u);
+    EXPECT_EQ(H[38], Mpeg1 ? 2 : 5);
+    EXPECT_EQ(H[39], Mpeg1 ? 2 : 7);
+    EXPECT_EQ(H[40], Capsule[42]);
+    EXPECT_EQ(H[41], 9);
+    EXPECT_EQ(le(H, 42, 2), 0u);
+    EXPECT_EQ(le(H, 44, 2), Mpeg1 ? 352u : 720u);
+    EXPECT_EQ(le(H, 46, 2), Mpeg1 ? 240u : 480u);
+    EXPECT_EQ(le(H, 48, 4), Mpeg1 ? 1411200u : le(Capsule, 52, 4));
+    EXPECT_EQ(le(H, 52, 4), Mpeg1 ? 1151929u : 8000000u);
+    EXPECT_EQ(le(H, 56, 4), Mpeg1 ? 224000u : 384000u);
+    EXPECT_EQ(H[60], Mpeg1 ? 0 : 1);
+    EXPECT_EQ(H[61], Mpeg1 ? 2 : 3);
+    EXPECT_EQ(le(H, 62, 2), 0u);
+    EXPECT_TRUE(std::equal(H.begin() + 64, H.end(), Capsule.begin() + 68));
+    EXPECT_FALSE(std::filesystem::exists(Host + ".tmp"));
+  }
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+
+  // A folder that is not there: said, and nothing written.
+  TapeInfo *Open = nullptr;
+  ASSERT_EQ(KavoOpenTape(client(), &Open, Tape, 0), 0u);
+  EXPECT_FALSE(Api->WriteSceneIndexHeader("Z:" + rootHostPath() + "/missing/three.scx", Open, false));
+  KavoCloseTape(client(), Open);
+  EXPECT_EQ(tavisk::kernel::takeShownMessageBoxes().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(rootHostPath() + "/missing"));
 }
 
 } // namespace
