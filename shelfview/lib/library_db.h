@@ -96,6 +96,8 @@ public:
   virtual DWORD GetServerInfo(HWND W, DWORD Id, ServerInfo **Info) { return KavoGetServerInfo(W, Id, Info); }
   virtual DWORD FreeServer(HWND W, ServerInfo *Info) { return KavoFreeServer(W, Info); }
   virtual DWORD BrowseServer(HWND W, KavoServerNameList **List) { return KavoBrowseServer(W, List); }
+  virtual DWORD UpdateRegServer(HWND W, RegServerInfo *Entry) { return KavoUpdateRegServer(W, Entry); }
+  virtual DWORD RemoveRegServer(HWND W, const char *Host) { return KavoRemoveRegServer(W, Host); }
 
   // Changes.
   virtual DWORD SetTapeName(HWND W, DWORD Id, const char *Name) { return KavoSetTapeName(W, Id, Name); }

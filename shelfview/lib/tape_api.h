@@ -220,6 +220,11 @@ public:
   bool IsServerConnectedAt(int Position) const;
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
+  // Remembers Host with its password and automatic connection, or with
+  // Remember false forgets it. A host name over 32 or a password over 34
+  // characters does not fit the entry and is refused (814, 851) before
+  // anything is stored; the database's refusals are shown.
+  bool UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember, bool AutoConnect);
 
   // ---- Movie files ------------------------------------------------------------
   // Whether the movie data from File's current position (up to 64 KiB of

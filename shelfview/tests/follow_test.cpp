@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -247,6 +248,59 @@ TEST_F(FollowTest, TheServerListHasTheConnectedServersThenTheOthersFound) {
   EXPECT_TRUE(Layer.GetServerNameAt(1, Name));
   EXPECT_EQ(Name, "BETA");
   Layer.CloseClient();
+}
+
+// The registered servers as the database lists them, with their flags.
+std::vector<std::string> registeredServers(HWND Client) {
+  std::vector<std::string> Hosts;
+  char Host[64] = "";
+  if (KavoFirstRegServer(Client, Host) != 0)
+    return Hosts;
+  while (Host[0]) {
+    RegServerInfo *Info = nullptr;
+    std::string Line = Host;
+    if (KavoGetRegServerInfo(Client, Host, &Info) == 0 && Info) {
+      Line += Info->AutoConnect ? " auto" : " manual";
+      KavoFreeRegServer(Client, Info);
+    }
+    Hosts.push_back(Line);
+    const std::string Previous = Host;
+    Host[0] = 0;
+    if (KavoNextRegServer(Client, Host, Previous.c_str()) != 0)
+      break;
+  }
+  return Hosts;
+}
+
+// A host name or password longer than the registered entry holds is
+// refused before anything is stored; the longest that fit are kept whole.
+TEST_F(FollowTest, ARegisteredServerThatDoesNotFitItsEntryIsRefused) {
+  ASSERT_TRUE(Api->UpdateRegServer("alpha", "secret", true, true));
+  const std::vector<std::string> Before = registeredServers(client());
+  ASSERT_EQ(Before, std::vector<std::string>{"ALPHA auto"});
+  struct Case {
+    std::string Host, Password;
+    UINT Text;
+  };
+  const Case Cases[] = {{std::string(40, 'h'), "secret", 814},
+                        {std::string(33, 'h'), "secret", 814},
+                        {"beta", std::string(35, 'p'), 851}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Host.size());
+    EXPECT_FALSE(Api->UpdateRegServer(C.Host, C.Password, true, false));
+    const auto Shown = tavisk::kernel::takeShownMessageBoxes();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Text, resText(C.Text));
+    EXPECT_EQ(registeredServers(client()), Before);
+  }
+  const std::string Longest(32, 'g');
+  ASSERT_TRUE(Api->UpdateRegServer(Longest, std::string(34, 'p'), true, false));
+  std::vector<std::string> After = registeredServers(client());
+  ASSERT_EQ(After.size(), 2u);
+  EXPECT_NE(std::find(After.begin(), After.end(), std::string(32, 'G') + " manual"), After.end());
+  EXPECT_TRUE(Api->UpdateRegServer("alpha", "", false, false));
+  EXPECT_EQ(registeredServers(client()), std::vector<std::string>{std::string(32, 'G') + " manual"});
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
 }
 
 std::string fileBytes(const std::string &Path) {
