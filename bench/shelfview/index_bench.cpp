@@ -1,5 +1,7 @@
-// The explorer's index rebuild at 1000, 4000 and 7900 tapes (the local
-// database holds at most 1000 capsules to a folder and eight folders)
+// The explorer's index rebuild at 1000, 4000 and 7999 tapes (the local
+// database numbers its tapes 1 to 8000 and hands out 1 only to a first tape
+// asked for as such: 7999 is the most a library can hold; a folder holds at
+// most 1000 capsules, so the tapes fill eight folders)
 // against a plain walk of the same tapes through the database calls (the
 // walk and one light record read and free per tape), each the best of a few
 // runs, measured in one run on one machine root. Prints the times, the time
@@ -24,8 +26,7 @@
 
 namespace {
 
-constexpr int Sizes[] = {1000, 4000, 7900};
-constexpr int PerFolder = 990;
+constexpr int Sizes[] = {1000, 4000, 7999};
 
 HWND clientWindow(const char *Title) {
   HWND Window = CreateWindowEx(0, "STATIC", Title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -33,26 +34,26 @@ HWND clientWindow(const char *Title) {
   return Window;
 }
 
-// Tapes up to Count, the next folder (and its cabinet) every PerFolder.
+// Tapes up to Count; a full folder is followed by the next (and its cabinet).
 bool fillTo(HWND Db, int &Made, int Count, DWORD &Cabinet) {
   for (; Made < Count; ++Made) {
     // Every new tape is a notice to each client window: take them.
     MSG Notice;
     while (PeekMessage(&Notice, nullptr, 0, 0, PM_REMOVE))
       DispatchMessage(&Notice);
-    if (Made > 0 && Made % PerFolder == 0) {
-      const std::string Name = "Folder" + std::to_string(Made / PerFolder);
-      DWORD Folder = 0;
-      const DWORD Added = KavoAddFolder(Db, ("C:\\" + Name).c_str(), Name.c_str(), &Folder);
-      const DWORD Made2 = Added ? Added : KavoAddCabinet(Db, &Cabinet, Name.c_str(), Folder);
-      if (Made2 != 0) {
-        std::fprintf(stderr, "folder %s: %u\n", Name.c_str(), unsigned(Made2));
-        return false;
-      }
-    }
     DWORD Tape = 0;
     const std::string Name = "Tape " + std::to_string(Made);
-    if (const DWORD Code = KavoCreateTape(Db, &Tape, Name.c_str(), Cabinet, "bench", 0, 1)) {
+    DWORD Code = KavoCreateTape(Db, &Tape, Name.c_str(), Cabinet, "bench", 0, 1);
+    if (Code == KAVO_E_NO_FREE_SLOT) {
+      const std::string Folder = "Folder" + std::to_string(Made);
+      DWORD FolderId = 0;
+      Code = KavoAddFolder(Db, ("C:\\" + Folder).c_str(), Folder.c_str(), &FolderId);
+      if (Code == 0)
+        Code = KavoAddCabinet(Db, &Cabinet, Folder.c_str(), FolderId);
+      if (Code == 0)
+        Code = KavoCreateTape(Db, &Tape, Name.c_str(), Cabinet, "bench", 0, 1);
+    }
+    if (Code != 0) {
       std::fprintf(stderr, "tape %d: %u\n", Made, unsigned(Code));
       return false;
     }
@@ -102,14 +103,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
     return 1;
   }
+  // The window classes and the database library's start-up are the linked
+  // libraries' own.
+  TaviskAttachLinkedLibraries();
   HWND Db = clientWindow("bench walk");
-  if (KavoDBInitialize(Db, KAVO_CLIENT_VIEWER) != 0)
+  if (const DWORD Code = KavoDBInitialize(Db, KAVO_CLIENT_VIEWER)) {
+    std::fprintf(stderr, "database client: %u\n", unsigned(Code));
     return 1;
+  }
   int Result = 0;
   {
     shelfview::CTapeApi Api;
-    if (!Api.InitializeClient(clientWindow("bench explorer")))
+    if (!Api.InitializeClient(clientWindow("bench explorer"))) {
+      std::fprintf(stderr, "the explorer's client did not open\n");
       return 1;
+    }
     std::printf("%8s %12s %12s %14s %14s %8s\n", "tapes", "rebuild s", "walk s", "rebuild us/tape",
                 "walk us/tape", "ratio");
     int Made = 0;
@@ -132,6 +140,10 @@ int main(int argc, char **argv) {
                   Walk * 1e6 / Size, Ratio, Ratio <= 1.5 ? "" : "  (above 1.5)");
       std::fflush(stdout);
     }
+    // The library is full: one more tape is refused.
+    DWORD Extra = 0;
+    const DWORD Refused = KavoCreateTape(Db, &Extra, "One more", Cabinet, "bench", 0, 1);
+    std::printf("tape %d: %s (code %u)\n", Made + 1, Refused ? "refused" : "made", unsigned(Refused));
     Api.CloseClient();
   }
   KavoDBClose(Db);

@@ -102,6 +102,9 @@ struct HostCalls {
   // Birth time of a file in nanoseconds since 1970, or -1 when the host's file
   // system does not keep one.
   long long (*birthTime)(const char *Path, int Fd);
+  // The host file system's type number (statfs f_type) of the file system
+  // that holds Path, or -1 with errno.
+  long long (*fileSystemType)(const char *Path);
 };
 
 // The current table. A test replaces entries, then calls restoreHostCalls().

@@ -74,8 +74,9 @@ BOOL GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD
     return FALSE;
   }
   bool Cd = D->Type == DRIVE_CDROM;
-  if (!copyName(D->Label, lpVolumeNameBuffer, nVolumeNameSize) ||
-      !copyName(Cd ? "CDFS" : "NTFS", lpFileSystemNameBuffer, nFileSystemNameSize))
+  std::string FileSystem;
+  if (!driveFileSystemName(*D, FileSystem) || !copyName(D->Label, lpVolumeNameBuffer, nVolumeNameSize) ||
+      !copyName(FileSystem, lpFileSystemNameBuffer, nFileSystemNameSize))
     return FALSE;
   if (lpVolumeSerialNumber)
     *lpVolumeSerialNumber = D->Serial;

@@ -33,6 +33,33 @@ public:
   virtual DWORD NextFolder(HWND W, DWORD *Id, DWORD Previous) { return KavoNextFolder(W, Id, Previous); }
   virtual DWORD GetDriveInfo(HWND W, DWORD Id, DriveInfo *Info) { return KavoGetDriveInfo(W, Id, Info); }
   virtual DWORD SetFolderLabel(HWND W, const char *Label, DWORD Id) { return KavoSetFolderLabel(W, Label, Id); }
+  virtual DWORD AddFolder(HWND W, const char *Path, const char *Label, DWORD *Id) {
+    return KavoAddFolder(W, Path, Label, Id);
+  }
+  virtual DWORD DeleteFolder(HWND W, DWORD Id) { return KavoDeleteFolder(W, Id); }
+  virtual DWORD QueryTapelibName(HWND W, const char *Name, DWORD *Id) { return KavoQueryTapelibName(W, Name, Id); }
+  virtual DWORD CreateTapelib(HWND W, DWORD *Id, const char *Name) { return KavoCreateTapelib(W, Id, Name); }
+  virtual DWORD AddCabinet(HWND W, DWORD *Id, const char *Name, DWORD Folder) {
+    return KavoAddCabinet(W, Id, Name, Folder);
+  }
+  virtual DWORD DeleteTapelib(HWND W, DWORD Id) { return KavoDeleteTapelib(W, Id); }
+  virtual DWORD GetDefaultCabinet(HWND W, DWORD *Id) { return KavoGetDefaultCabinet(W, Id); }
+  virtual DWORD SetDefaultCabinet(HWND W, DWORD Id) { return KavoSetDefaultCabinet(W, Id); }
+  virtual DWORD GetTotalMediaInfo3(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time, DWORD Cabinet) {
+    return KavoGetTotalMediaInfo3(W, Quality, Info, Time, Cabinet);
+  }
+  virtual DWORD OpenTape(HWND W, TapeInfo **Tape, DWORD Id, DWORD Mode) { return KavoOpenTape(W, Tape, Id, Mode); }
+  virtual DWORD ReadMovieData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
+    return KavoReadMovieData(W, Buffer, Count, 0, Read, Tape);
+  }
+  virtual DWORD CloseTape(HWND W, TapeInfo *Tape) { return KavoCloseTape(W, Tape); }
+  virtual DWORD SeekIndexInfo(HWND W, DWORD Offset, TapeInfo *Tape) { return KavoSeekTapeIndexInfo(W, Offset, 0, 0, Tape); }
+  virtual DWORD ReadIndexInfoData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
+    return KavoReadIndexInfoData(W, Buffer, Count, 0, Read, Tape);
+  }
+  virtual DWORD GetTotalMediaInfo4(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time) {
+    return KavoGetTotalMediaInfo4(W, Quality, Info, Time);
+  }
   virtual DWORD GetReserveInfo(HWND W, DWORD Id, ReserveInfo **Info) { return KavoGetReserveInfo(W, Id, Info); }
   virtual DWORD FreeReserve(HWND W, ReserveInfo *Info) { return KavoFreeReserve(W, Info); }
   virtual DWORD CalcDiskSpaceFromTime(HWND W, DWORD Ms, DWORD Quality, ULONGLONG *Movie, ULONGLONG *Index) {
@@ -69,6 +96,8 @@ public:
   virtual DWORD GetServerInfo(HWND W, DWORD Id, ServerInfo **Info) { return KavoGetServerInfo(W, Id, Info); }
   virtual DWORD FreeServer(HWND W, ServerInfo *Info) { return KavoFreeServer(W, Info); }
   virtual DWORD BrowseServer(HWND W, KavoServerNameList **List) { return KavoBrowseServer(W, List); }
+  virtual DWORD UpdateRegServer(HWND W, RegServerInfo *Entry) { return KavoUpdateRegServer(W, Entry); }
+  virtual DWORD RemoveRegServer(HWND W, const char *Host) { return KavoRemoveRegServer(W, Host); }
 
   // Changes.
   virtual DWORD SetTapeName(HWND W, DWORD Id, const char *Name) { return KavoSetTapeName(W, Id, Name); }

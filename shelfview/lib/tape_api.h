@@ -15,6 +15,7 @@
 #include "shelfview/lib/library_db.h"
 #include "shelfview/lib/library_index.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -171,6 +172,44 @@ public:
   bool IsFolderReadOnlyAt(int Position) const;
   bool IsFolderNumberOne(int Position) const;
   bool SetFolderLabelAt(int Position, const std::string &Label);
+  // Whether a suite path lies on an NTFS volume; a path whose last folders
+  // are not made yet answers for the nearest folder above them that is.
+  static bool IsOnNtfsVolume(const std::string &Path);
+  // A new recording folder; one not on NTFS is refused with message 845.
+  bool AddFolder(const std::string &Path, const std::string &Label);
+  // Deletes the folder at Position; false when there is none or the
+  // database refuses (14023 with message 911, the others with theirs).
+  bool DeleteFolderAt(int Position);
+  // Whether the default cabinet lies in the folder at Position.
+  bool FolderHoldsDefaultCabinet(int Position);
+
+  // ---- Cabinets -------------------------------------------------------------
+  // A new cabinet in the default folder named by text 601, or the first of
+  // its forms "(1)" to "(99)" no cabinet has; the index is rebuilt. Its ID,
+  // or 0 after the database's refusal (shown).
+  DWORD CreateDefaultCabinet();
+  // A new cabinet in FolderID named Name (text 601 when null), renamed
+  // "(1)" to "(99)" while the database refuses; 0 after 99 refusals, silently.
+  DWORD CreateCabinet(DWORD FolderID, const char *Name);
+  // Deletes a cabinet and rebuilds the index; a refusal shows its message
+  // (3008's for the default cabinet) with the cabinet's name.
+  bool DeleteCabinet(DWORD CabinetID);
+  DWORD GetDefaultCabinet();
+  bool IsDefaultCabinet(DWORD CabinetID);
+  bool SetDefaultCabinet(DWORD CabinetID);
+  // The cabinet's (or with IsTape the capsule's cabinet's) entry is in the
+  // index, on no server and on no mounted removable library.
+  bool IsLocalCabinet(DWORD Id, bool IsTape);
+  bool IsDemoCabinet(DWORD CabinetID);
+  bool IsReadOnlyCabinet(DWORD CabinetID);
+  std::string GetFolderLabelOfCabinet(DWORD CabinetID);
+  // "X:\folder" of the cabinet's folder, or of the folder Id with IsFolder.
+  std::string GetFolderPathOfCabinet(DWORD Id, bool IsFolder);
+  // The space of a local cabinet's medium, or of every active writable
+  // folder's for cabinet 0: by Selector -1 the total bytes, -2 the used,
+  // -3 the free, else the milliseconds the free space records at quality
+  // Selector. Out is 0 first; false for another cabinet or a failed call.
+  bool GetCabinetSpace(uint64_t &Out, DWORD CabinetID, int Selector);
 
   // ---- Servers (by position in the server list) ----------------------------
   // The connected servers, then the servers that answered the discovery
@@ -181,6 +220,36 @@ public:
   bool IsServerConnectedAt(int Position) const;
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
+  // Remembers Host with its password and automatic connection, or with
+  // Remember false forgets it. A host name over 32 or a password over 34
+  // characters does not fit the entry and is refused (814, 851) before
+  // anything is stored; the database's refusals are shown.
+  bool UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember, bool AutoConnect);
+
+  // ---- Movie files ------------------------------------------------------------
+  // Whether the movie data from File's current position (up to 64 KiB of
+  // it) is a program stream the explorer imports: a pack in its first 4096
+  // bytes, then a video packet whose sequence header gives a picture size it
+  // records and an aspect code other than 1. Every length read from the
+  // stream is held to the bytes read.
+  static bool CheckMovieFile(HANDLE File);
+  // The length of an MPEG-1 packet's header within the Left bytes from
+  // Packet; 0 for a header that is not one or runs past the packet.
+  static int MpegPacketHeaderLength(const uint8_t *Packet, size_t Left);
+  // Bytes a second of a stream whose first Size bytes start with a pack
+  // header; -1 for anything else.
+  static int64_t MpegByteRate(const uint8_t *Bytes, size_t Size);
+  // The playing time in whole seconds of a capsule's MovieSize bytes by the
+  // rate of its first pack; 0 when it cannot be told.
+  DWORD EstimateLengthSeconds(DWORD TapeID, uint64_t MovieSize);
+  // The 324-byte header of a scene index (".scx") with no scenes, made from
+  // a capsule index's 328-byte header; with Mpeg1 the picture and rates of
+  // an MPEG-1 capsule replace the header's.
+  static std::array<uint8_t, 324> SceneIndexHeaderOf(const uint8_t *CapsuleHeader, bool Mpeg1);
+  // Writes that header for the open capsule Tape to Path (a capsule of an
+  // MPEG-1 quality always takes the MPEG-1 figures); a failure shows the
+  // system's text for it. Whether the file was written whole.
+  bool WriteSceneIndexHeader(const std::string &Path, TapeInfo *Tape, bool Mpeg1);
 
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes

@@ -1,5 +1,11 @@
-// The list of recording folders the folder panes show.
+// The list of recording folders the folder panes show, and the folders
+// added and deleted from them.
 #include "shelfview/lib/tape_api.h"
+
+#include "shelfview/lib/explorer_text.h"
+
+#include "platform/kernel/kernel.h"
+#include "platform/mfc/mfc.h"
 
 namespace shelfview {
 
@@ -68,6 +74,75 @@ bool CTapeApi::SetFolderLabelAt(int Position, const std::string &Label) {
     return false;
   Folders[size_t(Position)].Label = Label;
   return true;
+}
+
+namespace {
+
+constexpr UINT NotNtfsText = 845, FolderRecordingText = 911;
+constexpr DWORD FolderRecording = 14023;
+
+// "X:\a\b" without its last name: "X:\a", and "X:\" for "X:\a".
+std::string parentOf(const std::string &Path) {
+  const size_t Slash = Path.find_last_of('\\');
+  if (Slash == std::string::npos)
+    return Path;
+  if (Slash <= 2)
+    return Path.substr(0, Slash + 1);
+  return Path.substr(0, Slash);
+}
+
+} // namespace
+
+bool CTapeApi::IsOnNtfsVolume(const std::string &Path) {
+  // Asked of the path, then of each folder above it while the answer fails
+  // (a folder not made yet, or one that is no volume's root).
+  std::string Asked = Path;
+  for (;;) {
+    char Name[32] = "";
+    if (GetVolumeInformation(Asked.c_str(), nullptr, 0, nullptr, nullptr, nullptr, Name, sizeof Name))
+      return std::string(Name) == "NTFS";
+    const std::string Up = parentOf(Asked);
+    if (Up == Asked)
+      return false;
+    Asked = Up;
+  }
+}
+
+bool CTapeApi::AddFolder(const std::string &Path, const std::string &Label) {
+  if (!IsOnNtfsVolume(Path)) {
+    AfxMessageBox(resText(NotNtfsText).c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+    return false;
+  }
+  DWORD Folder = 0;
+  if (const DWORD Result = Db.AddFolder(m_hWnd, Path.c_str(), Label.c_str(), &Folder)) {
+    ShowDatabaseError(int32_t(Result), Label.c_str(), Path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CTapeApi::DeleteFolderAt(int Position) {
+  const int Folder = GetFolderOfPosition(Position);
+  if (Folder < 0)
+    return false;
+  const DWORD Result = Db.DeleteFolder(m_hWnd, DWORD(Folder));
+  if (Result == 0)
+    return true;
+  // A refused delete leaves the folder listed: the caller must not drop it.
+  if (Result == FolderRecording)
+    AfxMessageBox(resText(FolderRecordingText).c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
+  else
+    ShowDatabaseError(int32_t(Result), Folders[size_t(Position)].Label.c_str(), Folders[size_t(Position)].Path.c_str());
+  return false;
+}
+
+bool CTapeApi::FolderHoldsDefaultCabinet(int Position) {
+  const int Folder = GetFolderOfPosition(Position);
+  DWORD Default = 0, DefaultFolder = 0;
+  if (Folder < 0 || Db.GetDefaultCabinet(m_hWnd, &Default) != 0 ||
+      Db.TapelibID2FolderID(m_hWnd, Default, &DefaultFolder) != 0)
+    return false;
+  return DefaultFolder == DWORD(Folder);
 }
 
 } // namespace shelfview

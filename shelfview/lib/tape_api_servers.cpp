@@ -1,13 +1,20 @@
 // The list of network servers the server pane shows.
 #include "shelfview/lib/tape_api.h"
 
+#include "shelfview/lib/explorer_text.h"
+
+#include "platform/mfc/mfc.h"
 #include "platform/net/net.h"
+
+#include <cstring>
 
 #include <strings.h>
 
 namespace shelfview {
 
 namespace {
+
+constexpr UINT TooLongNameText = 814, TooLongPasswordText = 851;
 
 bool sameName(const std::string &A, const char *B) { return B && strcasecmp(A.c_str(), B) == 0; }
 
@@ -80,6 +87,38 @@ std::string CTapeApi::GetServerName(DWORD ServerNumber) {
   std::string Name = Info->HostName;
   Db.FreeServer(m_hWnd, Info);
   return Name;
+}
+
+} // namespace shelfview
+
+namespace shelfview {
+
+bool CTapeApi::UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember,
+                               bool AutoConnect) {
+  CWaitCursor Wait;
+  if (!Remember) {
+    if (const DWORD Result = Db.RemoveRegServer(m_hWnd, Host.c_str())) {
+      ShowDatabaseError(int32_t(Result), Host.c_str(), nullptr);
+      return false;
+    }
+    return true;
+  }
+  RegServerInfo Entry{};
+  // The entry's fields hold 32 and 34 characters: a longer text would be
+  // stored cut (another host, another password) or run past its field.
+  if (Host.size() >= sizeof Entry.HostName || Password.size() >= sizeof Entry.Password) {
+    AfxMessageBox(resText(Host.size() >= sizeof Entry.HostName ? TooLongNameText : TooLongPasswordText).c_str(),
+                  MB_OK | MB_ICONEXCLAMATION, 0);
+    return false;
+  }
+  std::memcpy(Entry.HostName, Host.data(), Host.size());
+  std::memcpy(Entry.Password, Password.data(), Password.size());
+  Entry.AutoConnect = AutoConnect ? 1 : 0;
+  if (const DWORD Result = Db.UpdateRegServer(m_hWnd, &Entry)) {
+    ShowDatabaseError(int32_t(Result), Host.c_str(), nullptr);
+    return false;
+  }
+  return true;
 }
 
 } // namespace shelfview

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -249,6 +250,59 @@ TEST_F(FollowTest, TheServerListHasTheConnectedServersThenTheOthersFound) {
   Layer.CloseClient();
 }
 
+// The registered servers as the database lists them, with their flags.
+std::vector<std::string> registeredServers(HWND Client) {
+  std::vector<std::string> Hosts;
+  char Host[64] = "";
+  if (KavoFirstRegServer(Client, Host) != 0)
+    return Hosts;
+  while (Host[0]) {
+    RegServerInfo *Info = nullptr;
+    std::string Line = Host;
+    if (KavoGetRegServerInfo(Client, Host, &Info) == 0 && Info) {
+      Line += Info->AutoConnect ? " auto" : " manual";
+      KavoFreeRegServer(Client, Info);
+    }
+    Hosts.push_back(Line);
+    const std::string Previous = Host;
+    Host[0] = 0;
+    if (KavoNextRegServer(Client, Host, Previous.c_str()) != 0)
+      break;
+  }
+  return Hosts;
+}
+
+// A host name or password longer than the registered entry holds is
+// refused before anything is stored; the longest that fit are kept whole.
+TEST_F(FollowTest, ARegisteredServerThatDoesNotFitItsEntryIsRefused) {
+  ASSERT_TRUE(Api->UpdateRegServer("alpha", "secret", true, true));
+  const std::vector<std::string> Before = registeredServers(client());
+  ASSERT_EQ(Before, std::vector<std::string>{"ALPHA auto"});
+  struct Case {
+    std::string Host, Password;
+    UINT Text;
+  };
+  const Case Cases[] = {{std::string(40, 'h'), "secret", 814},
+                        {std::string(33, 'h'), "secret", 814},
+                        {"beta", std::string(35, 'p'), 851}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Host.size());
+    EXPECT_FALSE(Api->UpdateRegServer(C.Host, C.Password, true, false));
+    const auto Shown = tavisk::kernel::takeShownMessageBoxes();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Text, resText(C.Text));
+    EXPECT_EQ(registeredServers(client()), Before);
+  }
+  const std::string Longest(32, 'g');
+  ASSERT_TRUE(Api->UpdateRegServer(Longest, std::string(34, 'p'), true, false));
+  std::vector<std::string> After = registeredServers(client());
+  ASSERT_EQ(After.size(), 2u);
+  EXPECT_NE(std::find(After.begin(), After.end(), std::string(32, 'G') + " manual"), After.end());
+  EXPECT_TRUE(Api->UpdateRegServer("alpha", "", false, false));
+  EXPECT_EQ(registeredServers(client()), std::vector<std::string>{std::string(32, 'G') + " manual"});
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+}
+
 std::string fileBytes(const std::string &Path) {
   std::ifstream In(Path, std::ios::binary);
   std::stringstream Bytes;
@@ -296,30 +350,84 @@ TEST_F(FollowTest, ADamagedTapeTableIsReportedAndLeftAsItIs) {
   EXPECT_EQ(fileBytes(Table), Damaged);
 }
 
-// A capsule whose movie file went: it still shows, its path is the one it
-// had, and deleting it deletes it and nothing else.
+// A capsule whose movie file went: the index still shows it as it was, and
+// deleting it (whole, or its movie data) is done without an error and
+// touches no other capsule.
 TEST_F(FollowTest, ACapsuleWhoseMovieFileVanishedCanStillBeDeleted) {
-  const DWORD Gone = makeTape("Gone", 1, 0, 1, std::string(4096, 'g'));
-  const DWORD Other = makeTape("Other", 1, 0, 1, std::string(4096, 'o'));
-  Api->RebuildIndex();
-  std::string Path;
-  ASSERT_TRUE(Api->GetMovieFilePath(Gone, Path));
-  std::optional<std::string> Host = tavisk::kernel::hostPathFromSuitePath(Path);
-  ASSERT_TRUE(Host);
-  ASSERT_TRUE(std::filesystem::remove(*Host));
-  Api->RereadCapsule(Gone);
-  EXPECT_TRUE(Api->HasCapsule(Gone));
-  const int Result = Api->DeleteCapsule(Gone, false, false);
-  const auto Shown = tavisk::kernel::takeShownMessageBoxes();
-  if (Result != 0) {
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_FALSE(Shown[0].Text.empty());
+  struct Case {
+    bool MovieOnly;
+  };
+  for (const Case C : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(C.MovieOnly ? "movie only" : "whole");
+    const DWORD Gone = makeTape("Gone", 1, 0, 1, std::string(4096, 'g'));
+    const DWORD Other = makeTape("Other", 1, 0, 1, std::string(4096, 'o'));
+    Api->RebuildIndex();
+    std::string Path, OtherPath;
+    ASSERT_TRUE(Api->GetMovieFilePath(Gone, Path));
+    ASSERT_TRUE(Api->GetMovieFilePath(Other, OtherPath));
+    const std::optional<std::string> Host = tavisk::kernel::hostPathFromSuitePath(Path);
+    const std::optional<std::string> OtherHost = tavisk::kernel::hostPathFromSuitePath(OtherPath);
+    ASSERT_TRUE(Host && OtherHost);
+    const std::string OtherBytes = fileBytes(*OtherHost);
+    ASSERT_TRUE(std::filesystem::remove(*Host));
+
+    Api->RereadCapsule(Gone);
+    ASSERT_TRUE(Api->HasCapsule(Gone));
+    EXPECT_EQ(Api->GetCapsuleName(Gone), "Gone");
+    EXPECT_EQ(Api->DeleteCapsule(Gone, C.MovieOnly, false), 0);
+    EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+    Api->RebuildIndex();
+    EXPECT_EQ(Api->HasCapsule(Gone), C.MovieOnly);
+    if (C.MovieOnly) {
+      EXPECT_TRUE(Api->IsUnplayableCapsule(Gone));
+    }
+    EXPECT_TRUE(Api->HasCapsule(Other));
+    EXPECT_EQ(Api->GetCapsuleName(Other), "Other");
+    EXPECT_EQ(fileBytes(*OtherHost), OtherBytes);
+    ASSERT_EQ(KavoDeleteTape(client(), Other, 1), 0u);
+    if (C.MovieOnly) {
+      ASSERT_EQ(KavoDeleteTape(client(), Gone, 1), 0u);
+    }
   }
+}
+
+// The folder's capsule list says one reference for a list capsule whose
+// reference text names four: the layer takes the one, reports nothing and
+// writes nothing.
+TEST_F(FollowTest, AReferenceTextLongerThanItsCountOnDiskGivesTheCount) {
+  const DWORD Movie = makeTape("Movie", 1, 0, 1, std::string(2048, 'm'));
+  const DWORD List = makeTape("List", 1, 1);
+  ASSERT_EQ(KavoTapeAppendRefferenceInfo(client(), List, Movie), 0u);
+  std::string Table;
+  for (const auto &Entry : std::filesystem::recursive_directory_iterator(rootHostPath()))
+    if (Entry.path().filename() == "VAULTDBVideoCapsuleList.SVD")
+      Table = Entry.path().string();
+  ASSERT_FALSE(Table.empty());
+  std::string Bytes = fileBytes(Table);
+  // Records of 5120 bytes after a 4096-byte header: the count at column
+  // 266, the references at 271. In a new folder the movie capsule was made
+  // first, so the list capsule's record is the second one that is used.
+  std::vector<size_t> Used;
+  for (size_t At = 4096; At + 5120 <= Bytes.size(); At += 5120)
+    if (Bytes.compare(At, 4, "0000") != 0 && Bytes[At] != ' ' && Bytes[At] != '\0')
+      Used.push_back(At);
+  ASSERT_EQ(Used.size(), 2u);
+  const size_t ListRecord = Used[1];
+  ASSERT_EQ(Bytes.substr(ListRecord + 266, 4), "0001");
+  const std::string MovieCapsule = std::to_string(std::stoi(Bytes.substr(Used[0], 4)));
+  ASSERT_EQ(Bytes.compare(ListRecord + 271, MovieCapsule.size() + 1, MovieCapsule + ":"), 0);
+  const std::string Longer = MovieCapsule + ":7:8:9:";
+  Bytes.replace(ListRecord + 271, Longer.size(), Longer);
+  std::ofstream(Table, std::ios::binary | std::ios::trunc) << Bytes;
+
   Api->RebuildIndex();
-  EXPECT_TRUE(Api->HasCapsule(Other));
-  std::string OtherPath;
-  ASSERT_TRUE(Api->GetMovieFilePath(Other, OtherPath));
-  EXPECT_EQ(std::filesystem::file_size(*tavisk::kernel::hostPathFromSuitePath(OtherPath)), 4096u);
+  uint32_t *Ids = nullptr;
+  ASSERT_EQ(Api->GetLinkedCapsules(List, &Ids), 1);
+  ASSERT_NE(Ids, nullptr);
+  EXPECT_EQ(Ids[0], Movie);
+  std::free(Ids);
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  EXPECT_EQ(fileBytes(Table), Bytes);
 }
 
 } // namespace

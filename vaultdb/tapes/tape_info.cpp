@@ -178,9 +178,24 @@ DWORD tapeInfoFromRecord(const TapeFields &Fields, TapeInfo **Out) {
   return KAVO_OK;
 }
 
+// The first Count entries ("n:") of a stored reference text: what follows
+// them is not a reference, whatever it reads.
+static std::string countedEntries(const char *Stored, int32_t Count) {
+  std::string Text(Stored);
+  size_t End = 0;
+  for (int32_t N = 0; N < Count && End < Text.size(); ++N) {
+    const size_t Colon = Text.find(':', End == 0 && !Text.empty() && Text[0] == ':' ? 1 : End);
+    if (Colon == std::string::npos)
+      return Text;
+    End = Colon + 1;
+  }
+  return Text.substr(0, End);
+}
+
 // The memo from the record file and the reference list from the capsule-list
-// entry; the stored capsule numbers are turned into tape IDs when every one
-// of them names a tape of the folder, else left as stored. The folder's
+// entry; the counted capsule numbers are turned into tape IDs. When one of
+// them names no tape of the folder the list is handed out empty with a count
+// of 0: capsule numbers read as tape IDs would name other tapes. The folder's
 // directory and the capsule entry are read once for both: each read opens
 // a table file, and opening one costs more than reading it.
 static DWORD readFullParts(TapeInfo &Info) {
@@ -203,9 +218,12 @@ static DWORD readFullParts(TapeInfo &Info) {
     Memo.resize(4096);
   if (!setTapeText(Info.Memo, Memo))
     return KAVO_E_NO_MEMORY;
-  std::string List = Entry.References;
-  capsuleIDsToTapeIDs(List, Info.FolderID);
+  std::string List = countedEntries(Entry.References, Entry.ReferenceCount);
   uint16_t Count = uint16_t(Entry.ReferenceCount);
+  if (capsuleIDsToTapeIDs(List, Info.FolderID) != 0) {
+    List.clear();
+    Count = 0;
+  }
   char *&Text = Info.Type == 0 ? Info.ListTapeIDList : Info.NormalTapeIDList;
   if (!setTapeText(Text, List))
     return KAVO_E_NO_MEMORY;

@@ -294,6 +294,38 @@ static uint64_t bytesUnder(const std::string &Folder, int Depth) {
   return Sum;
 }
 
+const char *fileSystemNameOfType(long long Type) {
+  switch (Type) {
+  case 0x4d44: // vfat, msdos
+    return "FAT32";
+  case 0x2011BAB0: // exfat
+    return "exFAT";
+  default:
+    return "NTFS";
+  }
+}
+
+bool driveFileSystemName(const Drive &D, std::string &Name) {
+  if (D.Type == DRIVE_CDROM) {
+    Name = "CDFS";
+    return true;
+  }
+  // A drive's folder that is not made yet lies on its parent's file system.
+  std::string Folder = D.HostFolder;
+  long long Type = hostCalls().fileSystemType(Folder.c_str());
+  while (Type < 0 && errno == ENOENT && Folder.size() > 1) {
+    const size_t Slash = Folder.find_last_of('/');
+    Folder = Slash == 0 || Slash == std::string::npos ? "/" : Folder.substr(0, Slash);
+    Type = hostCalls().fileSystemType(Folder.c_str());
+  }
+  if (Type < 0) {
+    setLastErrorFromErrno(MissingIs::Path);
+    return false;
+  }
+  Name = fileSystemNameOfType(Type);
+  return true;
+}
+
 uint64_t bytesUsedOnDrive(const Drive &D) { return bytesUnder(D.HostFolder, 0); }
 
 bool driveSpace(const Drive &D, uint64_t &Free, uint64_t &Total) {

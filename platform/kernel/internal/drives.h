@@ -29,6 +29,15 @@
 namespace tavisk::kernel {
 
 
+// The file system name a drive answers with: "CDFS" for a CD drive; else by
+// the host file system under its folder: "FAT32" for vfat, "exFAT" for
+// exfat, "NTFS" for every other (ext4, xfs, btrfs, tmpfs and the rest hold
+// long names, large files and access rights as an NTFS volume does). False
+// with last error set when the host cannot tell.
+bool driveFileSystemName(const Drive &D, std::string &Name);
+// The name for a host file system type number (statfs f_type).
+TAVISK_PLATFORM_API const char *fileSystemNameOfType(long long Type);
+
 // Bytes used under a drive's folder (the sum of file sizes), for the
 // capacity cap.
 uint64_t bytesUsedOnDrive(const Drive &D);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tavisk::kernel {
@@ -34,6 +35,13 @@ static long long defaultBirthTime(const char *Path, int Fd) {
   if (Rc != 0 || !(Sx.stx_mask & STATX_BTIME))
     return -1;
   return static_cast<long long>(Sx.stx_btime.tv_sec) * 1000000000LL + Sx.stx_btime.tv_nsec;
+}
+
+static long long defaultFileSystemType(const char *Path) {
+  struct statfs Fs;
+  if (::statfs(Path, &Fs) != 0)
+    return -1;
+  return static_cast<long long>(Fs.f_type);
 }
 
 static HostCalls defaultCalls() {
@@ -62,6 +70,7 @@ static HostCalls defaultCalls() {
   C.chdir = ::chdir;
   C.realpath = ::realpath;
   C.birthTime = defaultBirthTime;
+  C.fileSystemType = defaultFileSystemType;
   return C;
 }
 

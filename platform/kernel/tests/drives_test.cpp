@@ -3,9 +3,11 @@
 #include "platform/kernel/internal/drives.h"
 #include "platform/kernel/internal/paths.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/testing.h"
 #include "support/k2_files.h"
 #include "support/temp_root.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -115,6 +117,52 @@ TEST_F(DrivesTest, VolumeInformationGivesLabelSerialAndFileSystem) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
   EXPECT_FALSE(GetVolumeInformation("Q:\\", Label, sizeof Label, nullptr, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// The file system a drive names is the host's under its folder: what keeps
+// long names, large files and access rights answers "NTFS", vfat "FAT32".
+TEST_F(DrivesTest, TheFileSystemNameFollowsTheHostFileSystemUnderTheFolder) {
+  struct Case {
+    long long Type;
+    const char *Name;
+  };
+  const Case Cases[] = {{0xEF53, "NTFS"},     {0x58465342, "NTFS"}, {0x9123683E, "NTFS"},
+                        {0x01021994, "NTFS"}, {0x4d44, "FAT32"},    {0x2011BAB0, "exFAT"}};
+  for (const Case &C : Cases)
+    EXPECT_STREQ(fileSystemNameOfType(C.Type), C.Name) << std::hex << C.Type;
+
+  // The real host: the root's folder (ext4 here, or whatever the temporary
+  // folder lies on) and /dev/shm (tmpfs); a folder not made yet answers by
+  // the folder it would be made in.
+  ASSERT_EQ(define('E', "/dev/shm", DRIVE_FIXED), ERROR_SUCCESS);
+  ASSERT_EQ(define('G', "media/not/made/yet", DRIVE_REMOVABLE), ERROR_SUCCESS);
+  char FileSystem[16];
+  for (const char *Root : {"C:\\", "E:\\", "G:\\"}) {
+    SCOPED_TRACE(Root);
+    ASSERT_TRUE(GetVolumeInformation(Root, nullptr, 0, nullptr, nullptr, nullptr, FileSystem, sizeof FileSystem));
+    EXPECT_STREQ(FileSystem, "NTFS");
+  }
+
+  // A drive whose folder lies on vfat.
+  const std::string Fat = Root.path() + "/media/fat";
+  static std::string FatFolder;
+  FatFolder = Fat;
+  ASSERT_EQ(define('F', Fat, DRIVE_REMOVABLE), ERROR_SUCCESS);
+  hostCalls().fileSystemType = [](const char *Path) -> long long {
+    return std::string(Path).rfind(FatFolder, 0) == 0 ? 0x4d44 : 0xEF53;
+  };
+  EXPECT_TRUE(GetVolumeInformation("F:\\", nullptr, 0, nullptr, nullptr, nullptr, FileSystem, sizeof FileSystem));
+  EXPECT_STREQ(FileSystem, "FAT32");
+  EXPECT_TRUE(GetVolumeInformation("E:\\", nullptr, 0, nullptr, nullptr, nullptr, FileSystem, sizeof FileSystem));
+  EXPECT_STREQ(FileSystem, "NTFS");
+  // The host cannot tell: no answer.
+  hostCalls().fileSystemType = [](const char *) -> long long {
+    errno = EACCES;
+    return -1;
+  };
+  EXPECT_FALSE(GetVolumeInformation("F:\\", nullptr, 0, nullptr, nullptr, nullptr, FileSystem, sizeof FileSystem));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  restoreHostCalls();
 }
 
 TEST_F(DrivesTest, ACappedDriveReportsItsCapacityAndRefusesToGrowPastIt) {

@@ -102,6 +102,45 @@ TEST_F(References, AFullReferenceTextRefusesTheAppend) {
   EXPECT_EQ(KavoTapeAppendRefferenceInfo(Me, List, MovieB), uint32_t(KAVO_E_BAD_TAPE_ID));
 }
 
+// The full reader hands the references out as tape IDs: only as many as
+// the entry counts, and never a capsule number that names no tape (read as
+// a tape ID it would name another tape).
+TEST_F(References, TheFullReaderGivesTheCountedEntriesAsTapeIdsOrNone) {
+  ASSERT_EQ(KavoTapeAppendRefferenceInfo(Me, List, MovieA), 0u);
+  struct Case {
+    const char *Stored;
+    int32_t Count;
+    const char *Read; // the tape IDs, "%u:" each, A and B
+    uint16_t ReadCount;
+  };
+  const std::string A = std::to_string(MovieA) + ":", B = std::to_string(MovieB) + ":";
+  const Case Cases[] = {
+      {"2:", 1, "A", 1},          // as appended
+      {"2:3:9:8:", 1, "A", 1},    // longer than its count
+      {"2:3:9:8:", 2, "AB", 2},   // the count ends it before the unknown ones
+      {"2:9:", 2, "", 0},         // capsule 9 is no tape's
+      {"", 0, "", 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(std::string(C.Stored) + " count " + std::to_string(C.Count));
+    CapsuleEntry E = entry(List);
+    std::memset(E.References, 0, sizeof E.References);
+    std::memcpy(E.References, C.Stored, std::strlen(C.Stored));
+    E.ReferenceCount = C.Count;
+    ASSERT_EQ(writeCapsuleEntry(uint32_t(tape(List).FolderID), E), 0u);
+    TapeInfo *Info = nullptr;
+    ASSERT_EQ(KavoGetTapeInfo(Me, List, &Info), 0u);
+    std::string Expected;
+    for (const char *P = C.Read; *P; ++P)
+      Expected += *P == 'A' ? A : B;
+    std::string Read = Info->NormalTapeIDList ? Info->NormalTapeIDList : "";
+    Read.erase(Read.find_last_not_of(' ') + 1);
+    EXPECT_EQ(Read, Expected);
+    EXPECT_EQ(Info->NormalTapeIDListCounter, C.ReadCount);
+    KavoFreeTape(Me, Info);
+  }
+}
+
 TEST(ReferenceText, ParsesEntriesUpToTheFirstBlank) {
   struct Case {
     const char *Text;
