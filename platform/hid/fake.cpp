@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -107,6 +108,14 @@ std::optional<DeviceInfo> readDescription(const std::string &Name) {
 
 bool plugged(const std::string &Name) { return fs::exists(fileOf(Name, ".dev")); }
 
+// How often each device was plugged in by this process: a handle opened
+// before an unplug stays dead when the device comes back.
+std::map<std::string, unsigned> &generations() {
+  static std::map<std::string, unsigned> Generations;
+  return Generations;
+}
+unsigned plugGeneration(const std::string &Name) { return generations()[Name]; }
+
 void tellWindows(WPARAM Event) {
   std::vector<HWND> Windows;
   EnumWindows(
@@ -123,6 +132,7 @@ class FakeDevice final : public Device {
 public:
   FakeDevice(std::string Name, DeviceInfo Info) : Name(std::move(Name)), Info(std::move(Info)) {
     std::lock_guard Guard(hubLock());
+    Generation = plugGeneration(this->Name);
     ++OpenHandles;
   }
   ~FakeDevice() override {
@@ -138,16 +148,17 @@ public:
         SetLastError(ERROR_OPERATION_ABORTED);
         return -1;
       }
-      if (!plugged(Name)) {
-        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-        return -1;
-      }
+      // Reports sent before an unplug are still read; then the handle is dead.
       const std::vector<std::string> Script = readLines(fileOf(Name, ".in"));
-      if (NextLine < Script.size()) {
+      if (Generation == plugGeneration(Name) && NextLine < Script.size()) {
         const std::vector<uint8_t> Report = parseHexLine(Script[NextLine++]);
         const size_t Copied = std::min(Length, Report.size());
         std::copy_n(Report.begin(), Copied, Buffer);
         return static_cast<long>(Copied);
+      }
+      if (!plugged(Name) || Generation != plugGeneration(Name)) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return -1;
       }
       hubChanged().wait(Guard);
     }
@@ -167,7 +178,7 @@ public:
 
   long write(const uint8_t *Report, size_t Length) override {
     std::lock_guard Guard(hubLock());
-    if (!plugged(Name)) {
+    if (!plugged(Name) || Generation != plugGeneration(Name)) {
       SetLastError(ERROR_DEVICE_NOT_CONNECTED);
       return -1;
     }
@@ -179,6 +190,7 @@ private:
   std::string Name;
   DeviceInfo Info;
   size_t NextLine = 0;
+  unsigned Generation = 0;
   bool Cancelled = false;
 };
 
@@ -222,6 +234,10 @@ void plugDevice(const std::string &Name, const DeviceInfo &Info, bool Notify) {
   useFakeDevices();
   {
     std::lock_guard Guard(hubLock());
+    ++generations()[Name];
+    // A device plugged in again starts a new script.
+    std::error_code Ignored;
+    fs::remove(fileOf(Name, ".in"), Ignored);
     std::ofstream Out(fileOf(Name, ".dev") + ".tmp");
     Out << "vendor=" << Info.VendorId << "\nproduct=" << Info.ProductId
         << "\nversion=" << Info.Version << "\nusagepage=" << Info.UsagePage
@@ -241,8 +257,6 @@ void unplugDevice(const std::string &Name, bool Notify) {
     std::lock_guard Guard(hubLock());
     std::error_code Ignored;
     fs::remove(fileOf(Name, ".dev"), Ignored);
-    // A device plugged in again starts a new script.
-    fs::remove(fileOf(Name, ".in"), Ignored);
   }
   hubChanged().notify_all();
   if (Notify)

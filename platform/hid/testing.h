@@ -23,7 +23,8 @@ TAVISK_PLATFORM_API void useFakeDevices();
 // WM_DEVICECHANGE DBT_DEVICEARRIVAL to every top-level window.
 TAVISK_PLATFORM_API void plugDevice(const std::string &Name, const DeviceInfo &Info,
                                     bool Notify = true);
-// Unplugs it: pending and later reads of its handles fail; Notify posts
+// Unplugs it: its handles read what was fed before, then fail, even when
+// the device is plugged in again (which starts a new script); Notify posts
 // DBT_DEVICEREMOVECOMPLETE.
 TAVISK_PLATFORM_API void unplugDevice(const std::string &Name, bool Notify = true);
 // Appends one input report to the device's script.
