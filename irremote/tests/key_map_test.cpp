@@ -143,3 +143,39 @@ TEST(KeyMapFile, CellNames) {
 }
 
 } // namespace
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/testing/temp_root.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The file is found through the suite's install folder and read whatever
+// its name says; without the registry value or the file the load fails.
+TEST(KeyMapFile, LoadFromTheInstallFolder) {
+  tavisk::kernel::test::TempRoot Root("irremote-keymap");
+  irremote::KeyMapList List;
+  EXPECT_FALSE(List.load());
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane Corporation\\Tavisk", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+            ERROR_SUCCESS);
+  const char Folder[] = "C:\\Tavisk";
+  RegSetValueExA(Key, "INSTALLEDPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(Folder),
+                 sizeof Folder);
+  RegCloseKey(Key);
+  EXPECT_FALSE(List.load());
+  std::filesystem::create_directories(Root.path() + "/drives/C/Tavisk");
+  std::ofstream(Root.path() + "/drives/C/Tavisk/remo_map.dll")
+      << "APPMAP_BEGIN:\nAPPNAME:Orvo Media Player\nREGISTERMESSAGE:OrvoRemote\n"
+         "MAP_M:D-14,3,4\nAPPMAP_END:\n";
+  ASSERT_TRUE(List.load());
+  int32_t First = 0, Second = 0;
+  EXPECT_TRUE(List.findKeyCell("orvo media player", "D-14", First, Second));
+  EXPECT_EQ(First, 3);
+  EXPECT_EQ(Second, 4);
+}
+
+} // namespace
