@@ -5,7 +5,7 @@
 //
 // Two backends. When the machine root holds a folder "hid", the devices are
 // the fake ones described there (platform/hid/testing.h); otherwise the host's
-// hidraw devices, which this build does not read yet: the list is empty.
+// hidraw devices, watched through udev.
 #pragma once
 
 #include "platform/kernel/types.h"
