@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace tavisk::hid {
@@ -149,12 +150,12 @@ public:
         return -1;
       }
       // Reports sent before an unplug are still read; then the handle is dead.
-      const std::vector<std::string> Script = readLines(fileOf(Name, ".in"));
-      if (Generation == plugGeneration(Name) && NextLine < Script.size()) {
-        const std::vector<uint8_t> Report = parseHexLine(Script[NextLine++]);
-        const size_t Copied = std::min(Length, Report.size());
-        std::copy_n(Report.begin(), Copied, Buffer);
-        return static_cast<long>(Copied);
+      if (Generation == plugGeneration(Name)) {
+        if (auto Report = nextScriptLine()) {
+          const size_t Copied = std::min(Length, Report->size());
+          std::copy_n(Report->begin(), Copied, Buffer);
+          return static_cast<long>(Copied);
+        }
       }
       if (!plugged(Name) || Generation != plugGeneration(Name)) {
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
@@ -187,9 +188,21 @@ public:
   }
 
 private:
+  // The script line after the last one read, when it is complete.
+  std::optional<std::vector<uint8_t>> nextScriptLine() {
+    std::ifstream In(fileOf(Name, ".in"), std::ios::binary);
+    if (!In || !In.seekg(static_cast<std::streamoff>(NextOffset)))
+      return std::nullopt;
+    std::string Line;
+    if (!std::getline(In, Line) || In.eof())
+      return std::nullopt;
+    NextOffset += Line.size() + 1;
+    return parseHexLine(Line);
+  }
+
   std::string Name;
   DeviceInfo Info;
-  size_t NextLine = 0;
+  size_t NextOffset = 0;
   unsigned Generation = 0;
   bool Cancelled = false;
 };
