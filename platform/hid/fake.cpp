@@ -117,6 +117,24 @@ std::map<std::string, unsigned> &generations() {
 }
 unsigned plugGeneration(const std::string &Name) { return generations()[Name]; }
 
+// Each device's script as this process knows it: read from "<name>.in" the
+// first time it is needed, then grown by feedInput, which also appends to
+// the file for the record. Reads take reports from here without going back
+// to the file.
+std::map<std::string, std::vector<std::vector<uint8_t>>> &scripts() {
+  static std::map<std::string, std::vector<std::vector<uint8_t>>> Scripts;
+  return Scripts;
+}
+std::vector<std::vector<uint8_t>> &scriptOf(const std::string &Name) {
+  auto Found = scripts().find(Name);
+  if (Found != scripts().end())
+    return Found->second;
+  std::vector<std::vector<uint8_t>> &Script = scripts()[Name];
+  for (const std::string &Line : readLines(fileOf(Name, ".in")))
+    Script.push_back(parseHexLine(Line));
+  return Script;
+}
+
 void tellWindows(WPARAM Event) {
   std::vector<HWND> Windows;
   EnumWindows(
@@ -188,21 +206,16 @@ public:
   }
 
 private:
-  // The script line after the last one read, when it is complete.
   std::optional<std::vector<uint8_t>> nextScriptLine() {
-    std::ifstream In(fileOf(Name, ".in"), std::ios::binary);
-    if (!In || !In.seekg(static_cast<std::streamoff>(NextOffset)))
+    const auto &Script = scriptOf(Name);
+    if (NextLine >= Script.size())
       return std::nullopt;
-    std::string Line;
-    if (!std::getline(In, Line) || In.eof())
-      return std::nullopt;
-    NextOffset += Line.size() + 1;
-    return parseHexLine(Line);
+    return Script[NextLine++];
   }
 
   std::string Name;
   DeviceInfo Info;
-  size_t NextOffset = 0;
+  size_t NextLine = 0;
   unsigned Generation = 0;
   bool Cancelled = false;
 };
@@ -251,6 +264,7 @@ void plugDevice(const std::string &Name, const DeviceInfo &Info, bool Notify) {
     // A device plugged in again starts a new script.
     std::error_code Ignored;
     fs::remove(fileOf(Name, ".in"), Ignored);
+    scripts()[Name].clear();
     std::ofstream Out(fileOf(Name, ".dev") + ".tmp");
     Out << "vendor=" << Info.VendorId << "\nproduct=" << Info.ProductId
         << "\nversion=" << Info.Version << "\nusagepage=" << Info.UsagePage
@@ -279,6 +293,7 @@ void unplugDevice(const std::string &Name, bool Notify) {
 void feedInput(const std::string &Name, const std::vector<uint8_t> &Report) {
   {
     std::lock_guard Guard(hubLock());
+    scriptOf(Name).push_back(Report);
     std::ofstream(fileOf(Name, ".in"), std::ios::app)
         << hexLine(Report.data(), Report.size()) << '\n';
   }
