@@ -224,6 +224,31 @@ TEST_F(ReceiverTest, AllowRightAfterStartSaysItDoesNothing) {
   EXPECT_TRUE(R->dataTransferAllowed());
 }
 
+// A refuse request with no receiver open searches for it first.
+TEST_F(ReceiverTest, TransferSwitchSearchesAClosedReceiver) {
+  fake::plugDevice("r", device(0x00D4), false);
+  R->enableHidDataTransfer(0);
+  EXPECT_TRUE(logHas("  !!! Device is Closed"));
+  ASSERT_TRUE(R->isOpen());
+  const Reports All = fake::writtenReports("r");
+  ASSERT_FALSE(All.empty());
+  EXPECT_EQ(All.back(), (std::vector<uint8_t>{1, 1, 0, 0, 0, 0}));
+  EXPECT_FALSE(R->dataTransferAllowed());
+}
+
+// "DisableOption1" takes the remote-mouse function away: no category report.
+TEST_F(ReceiverTest, DisableOption1SilencesPadmoteReports) {
+  fake::plugDevice("r", device(0x0063), false);
+  R->Settings.DisableOption1 = true;
+  R->findHid(0);
+  ASSERT_TRUE(R->isOpen());
+  EXPECT_FALSE(R->flags().HasPadmote);
+  EXPECT_TRUE(R->flags().IsPreferred);
+  R->sendPadmoteCategory(1, 5722);
+  EXPECT_TRUE(fake::writtenReports("r").empty());
+  EXPECT_TRUE(logHas("  Padmote機能なし受光部が見つかった"));
+}
+
 // Unplugged, the read thread ends and the flag drops; plugged again, keys
 // arrive again; a thousand cycles leave no thread or handle behind.
 TEST_F(ReceiverTest, PlugUnplugCycles) {
