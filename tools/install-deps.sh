@@ -14,6 +14,8 @@ PACKAGES=(
   libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
   # sound output: the audio renderer plays through ALSA's "default" device
   libasound2-dev
+  # HID devices: hidraw enumeration and plug notices
+  libudev-dev
   # the X display backend, and the X server and tools its tests drive it by
   # (fonts-vlgothic above shows the suite's Japanese texts)
   libxcb1-dev libxcb-xkb-dev libxcb-shm0-dev libxcb-shape0-dev libxkbcommon-dev libxkbcommon-x11-dev
