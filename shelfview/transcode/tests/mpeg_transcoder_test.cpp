@@ -172,7 +172,7 @@ TEST_F(MpegTranscoderTest, ProbingLooksAtEachBlockOnceItsSuccessorIsStored) {
   EXPECT_EQ(T.Init(block(1).data(), 2048, 0), 0);
   EXPECT_TRUE(State.InfoBlocks.empty()) << "the first block is only stored";
   EXPECT_EQ(T.Init(block(2).data(), 2048, 0), 0);
-  EXPECT_EQ(T.Init(block(3).data(), 65536, 0), 0);
+  EXPECT_EQ(T.Init(block(3, 65536).data(), 65536, 0), 0);
   EXPECT_EQ(T.Init(block(4).data(), 2048, 0), 1);
   EXPECT_EQ(State.InitCalls, 1);
   EXPECT_EQ(State.InfoBlocks, (std::vector<std::string>{"blk00001", "blk00002", "blk00003"}));
@@ -239,10 +239,10 @@ TEST_F(MpegTranscoderTest, TheTargetFollowsLinesWidthAndGroupLengthText) {
 TEST_F(MpegTranscoderTest, EachInputBlockReachesTheTranscoderWithItsSuccessorAsContinuation) {
   CMpegTranscoder T(settings(), kFakeCalls);
   setUp(T);
-  EXPECT_EQ(T.Input(block(11).data(), 65536), CMpegTranscoder::Stored);
+  EXPECT_EQ(T.Input(block(11, 65536).data(), 65536), CMpegTranscoder::Stored);
   EXPECT_TRUE(State.InputBlocks.empty());
   State.InputResult = 1;
-  EXPECT_EQ(T.Input(block(12).data(), 65536), 1);
+  EXPECT_EQ(T.Input(block(12, 65536).data(), 65536), 1);
   State.InputResult = 0;
   EXPECT_EQ(T.Input(block(13).data(), 100), 0);
   EXPECT_EQ(State.InputBlocks, (std::vector<std::string>{"blk00011", "blk00012"}));
