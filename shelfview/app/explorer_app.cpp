@@ -11,7 +11,6 @@
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/ole.h"
 #include "platform/shell/help.h"
-#include "recoder/pipeline/recoder.h"
 
 namespace shelfview {
 
@@ -48,11 +47,6 @@ END_MESSAGE_MAP()
 void CExplorerApp::OnAppAbout() {
   CAboutDialog About;
   About.DoModal();
-}
-
-bool CheckTranscoderVersion() {
-  int32_t Version = 0;
-  return TranscoderGetVersion(&Version) == 1 && Version == 2;
 }
 
 CExplorerApp::CExplorerApp() {

@@ -11,6 +11,7 @@
 #include "shelfview/app/trace_window.h"
 #include "shelfview/lib/command_line.h"
 #include "shelfview/lib/tape_api.h"
+#include "shelfview/transcode/transcoder_calls.h"
 
 #include "common/session_ticket.h"
 #include "platform/mfc/mfc.h"
@@ -22,9 +23,6 @@
 namespace shelfview {
 
 class CMainFrame;
-
-// True when the transcoder reports the interface version 2.
-bool CheckTranscoderVersion();
 
 class CExplorerApp : public CWinApp {
 public:
