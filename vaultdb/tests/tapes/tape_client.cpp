@@ -27,6 +27,10 @@
 // other tape), "deleted RESULT" (without force). "hold" stays a client until
 // it is stopped ("held 0").
 //   vaultdb_tape_client follow TAPEID REPORTFILE
+//   vaultdb_tape_client opens TAPEID COUNT REPORTFILE
+// "opens" opens the tape for reading and closes it again COUNT times, as
+// fast as it can ("opens FAILED FIRSTCODE": how many opens failed and the
+// first failure's code, 0 when none did).
 // "follow" reads a tape being recorded as it grows, until the record says
 // the recording ended and nothing more comes, or 30 s passed ("followed
 // COUNT BADPACKS ENDED").
@@ -425,6 +429,20 @@ static int hold() {
     Sleep(1000);
 }
 
+static int opens(HWND Window, DWORD TapeID, unsigned long Count) {
+  unsigned long long Failed = 0, FirstCode = 0;
+  for (unsigned long N = 0; N < Count; ++N) {
+    TapeInfo *Tape = nullptr;
+    DWORD Result = KavoOpenTape(Window, &Tape, TapeID, 0);
+    if (Tape)
+      KavoCloseTape(Window, Tape);
+    if (Result && Failed++ == 0)
+      FirstCode = Result;
+  }
+  report("opens %llu %llu", Failed, FirstCode);
+  return Failed ? 1 : 0;
+}
+
 int main(int argc, char **argv) {
   if (argc < 3)
     return 2;
@@ -454,6 +472,8 @@ int main(int argc, char **argv) {
     Code = record(Window);
   else if (std::strcmp(argv[1], "check") == 0 && argc == 5)
     Code = check(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), DWORD(std::strtoul(argv[3], nullptr, 10)));
+  else if (std::strcmp(argv[1], "opens") == 0 && argc == 5)
+    Code = opens(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), std::strtoul(argv[3], nullptr, 10));
   else if (std::strcmp(argv[1], "follow") == 0 && argc == 4)
     Code = follow(Window, DWORD(std::strtoul(argv[2], nullptr, 10)));
   else if (std::strcmp(argv[1], "churn") == 0 && argc == 4)

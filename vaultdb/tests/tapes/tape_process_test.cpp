@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -85,6 +86,39 @@ TEST_F(RecordingProcesses, AViewerFollowsARecordingAndTheCloseStampsTheTape) {
   ASSERT_EQ(readCapsuleHeaderUid(Index, Uid), 0u);
   EXPECT_EQ(Uid, std::string(Record.UID));
   EXPECT_EQ(std::filesystem::file_size(tavisk::kernel::hostPathFromSuitePath(Movie).value_or("")), Bytes);
+}
+
+// Several viewers opening one tape at the same moments, while it is being
+// recorded, each get it: none is told the tape is being moved (1009), which
+// an opener's look for a mover's marker once made the others see.
+TEST_F(RecordingProcesses, ConcurrentReadOpensOfOneTapeAllSucceed) {
+  TapeClient Creator(Temp.path(), "create", "create");
+  ASSERT_TRUE(Creator.started());
+  ASSERT_TRUE(Creator.finished(30000));
+  std::vector<unsigned long long> Created = Creator.line("created");
+  ASSERT_EQ(Created.size(), 2u);
+  ASSERT_EQ(Created[1], 0u);
+  const std::string Id = std::to_string(Created[0]);
+
+  // About four seconds of recording, the openers running inside it.
+  TapeClient Writer(Temp.path(), "writer", "write " + Id + " " + std::to_string(100 * 65536));
+  ASSERT_TRUE(Writer.started());
+  ASSERT_EQ(Writer.waitFor("opened"), 0);
+  constexpr int Openers = 4;
+  std::vector<std::unique_ptr<TapeClient>> Clients;
+  for (int N = 0; N < Openers; ++N)
+    Clients.push_back(std::make_unique<TapeClient>(Temp.path(), "opener" + std::to_string(N), "opens " + Id + " 150"));
+  for (int N = 0; N < Openers; ++N) {
+    ASSERT_TRUE(Clients[N]->started());
+    ASSERT_TRUE(Clients[N]->finished(60000));
+    std::vector<unsigned long long> Opens = Clients[N]->line("opens");
+    ASSERT_EQ(Opens.size(), 2u);
+    EXPECT_EQ(Opens[0], 0u) << "opener " << N << " failed " << Opens[0] << " times, first with " << Opens[1];
+  }
+  ASSERT_TRUE(Writer.finished(60000));
+  std::vector<unsigned long long> Closed = Writer.line("closed");
+  ASSERT_EQ(Closed.size(), 3u);
+  EXPECT_EQ(Closed[0], 0u);
 }
 
 // A viewer that comes late, when the recording already vouches for some
