@@ -1,4 +1,5 @@
 #include "vaultdb/catalogue/capsule_list.h"
+#include "vaultdb/catalogue/capsule_places.h"
 
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/core/db_paths.h"
@@ -461,13 +462,24 @@ DWORD findCapsuleEntry(uint32_t FolderID, const std::string &RecordFilePath, boo
 DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Extension, std::string &Path) {
   if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
     return KAVO_E_BAD_CAPSULE_ID;
-  std::string Directory;
-  if (DWORD Result = folderDirectory(FolderID, Directory))
-    return Result;
   CapsuleEntry Entry;
-  if (DWORD Result = readCapsuleEntryIn(FolderID, Directory, CapsuleID, Entry))
+  CapsulePlace Place;
+  if (keptCapsulePlace(FolderID, CapsuleID, Place)) {
+    std::strncpy(Entry.FileName, Place.FileName.c_str(), CapsuleFileNameMax);
+    return capsuleFilePathIn(Place.Directory, Entry, Extension, Path);
+  }
+  WriteStamp Before;
+  const bool Stamped = readWriteStamp(Before);
+  if (DWORD Result = folderDirectory(FolderID, Place.Directory))
     return Result;
-  return capsuleFilePathIn(Directory, Entry, Extension, Path);
+  if (DWORD Result = readCapsuleEntryIn(FolderID, Place.Directory, CapsuleID, Entry))
+    return Result;
+  if (DWORD Result = capsuleFilePathIn(Place.Directory, Entry, Extension, Path))
+    return Result;
+  Place.FileName = Entry.FileName;
+  if (Stamped)
+    keepCapsulePlace(FolderID, CapsuleID, Place, Before);
+  return KAVO_OK;
 }
 
 DWORD capsuleFilePathIn(const std::string &Directory, const CapsuleEntry &Entry, std::string_view Extension,

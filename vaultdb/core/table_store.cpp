@@ -46,9 +46,9 @@ namespace {
 class PlatformTableFile final : public TableFile {
 public:
   // A file opened for writing counts as one write for as long as it is open.
-  PlatformTableFile(HANDLE Opened, bool Writes) {
+  PlatformTableFile(HANDLE Opened, bool Writes, WriteKind Kind) {
     if (Writes)
-      Writing.emplace();
+      Writing.emplace(Kind);
     File.Attach(Opened);
   }
   bool read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) override;
@@ -59,19 +59,24 @@ public:
   CKavoFile File;
 };
 
+WriteKind kindOfMove(const std::string &From, const std::string &To) {
+  return writeKindOf(From) == WriteKind::Catalogue || writeKindOf(To) == WriteKind::Catalogue ? WriteKind::Catalogue
+                                                                                               : WriteKind::Other;
+}
+
 class PlatformTableStore final : public TableStore {
 public:
   std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override;
   bool remove(const std::string &Path) override {
-    WriteScope Writing;
+    WriteScope Writing(writeKindOf(Path));
     return DeleteFile(Path.c_str()) != FALSE;
   }
   bool rename(const std::string &From, const std::string &To) override {
-    WriteScope Writing;
+    WriteScope Writing(kindOfMove(From, To));
     return MoveFile(From.c_str(), To.c_str()) != FALSE;
   }
   bool replace(const std::string &From, const std::string &To) override {
-    WriteScope Writing;
+    WriteScope Writing(kindOfMove(From, To));
     return MoveFileEx(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   }
   bool createDirectory(const std::string &Path) override;
@@ -127,14 +132,15 @@ std::unique_ptr<TableFile> PlatformTableStore::open(const std::string &Path, uns
     return nullptr;
   // The count begins before the file can change (a create empties it).
   const bool Writes = (Flags.Access & GENERIC_WRITE) != 0;
+  const WriteKind Kind = writeKindOf(Path);
   std::optional<WriteScope> Opening;
   if (Writes)
-    Opening.emplace();
+    Opening.emplace(Kind);
   CKavoFile File;
   if (!File.Create(Path.c_str(), Flags.Access, Flags.Share, Everyone.Get(), Flags.Disposition,
                    FILE_ATTRIBUTE_NORMAL))
     return nullptr;
-  return std::make_unique<PlatformTableFile>(File.Detach(), Writes);
+  return std::make_unique<PlatformTableFile>(File.Detach(), Writes, Kind);
 }
 
 bool PlatformTableStore::createDirectory(const std::string &Path) {
@@ -156,6 +162,8 @@ static TableStore *&currentStore() {
 }
 
 TableStore &tableStore() { return *currentStore(); }
+
+bool tableStoreIsPlatform() { return currentStore() == &platformStore(); }
 
 TableStore *replaceTableStore(TableStore *Store) {
   TableStore *Previous = currentStore();

@@ -77,6 +77,10 @@ public:
 
 // The store every table operation uses.
 TableStore &tableStore();
+// True while that is the platform's store, whose writes the machine-wide
+// write stamp counts (a test's store counts nothing: nothing read through
+// it may be kept).
+bool tableStoreIsPlatform();
 // Puts Store in place (null: the platform's again); returns the one before.
 // Only for tests, while no table operation runs.
 TableStore *replaceTableStore(TableStore *Store);

@@ -209,13 +209,16 @@ using namespace vaultdb;
 DWORD _KavoLoadTapeDataFiles(HWND Window, DWORD TapeID, TapeInfo **OpenTape) {
   if (!OpenTape || !*OpenTape)
     return KAVO_E_MISSING;
-  TapeInfo &Tape = **OpenTape;
   TapeInfo *Record = nullptr;
   if (DWORD Result = readTapeInfo(Window, TapeID, TapeReadDepth::Location, &Record))
     return Result;
-  uint32_t Folder = Record->FolderID, Capsule = Record->VideoCapsuleID, Type = Record->Type,
-           Status = Record->Status;
+  const TapeLocation Where{Record->FolderID, Record->VideoCapsuleID, Record->Type, Record->Status};
   freeTapeInfo(Record);
+  return vaultdb::loadTapeDataFilesAt(**OpenTape, Where);
+}
+
+DWORD vaultdb::loadTapeDataFilesAt(TapeInfo &Tape, const TapeLocation &Where) {
+  const uint32_t Folder = Where.FolderID, Capsule = Where.CapsuleID, Type = Where.Type, Status = Where.Status;
   if (Type != 0 && Type != 1)
     return KAVO_E_TABLE_DAMAGED;
 

@@ -86,6 +86,19 @@ bool writeDataFile(HANDLE File, const void *Buffer, uint64_t Count, uint64_t &Do
 // (fewer at the end of the file). False only on a read error.
 bool readDataFile(HANDLE File, void *Buffer, uint64_t Count, uint64_t &Done);
 
+// What the chains of a tape's data files are built from: its record's
+// folder, capsule, type and status.
+struct TapeLocation {
+  uint32_t FolderID = 0;
+  uint32_t CapsuleID = 0;
+  uint32_t Type = 0;
+  uint32_t Status = 0;
+};
+
+// _KavoLoadTapeDataFiles for a caller that read the tape's record under the
+// tape lock it still holds, so the record need not be read again.
+DWORD loadTapeDataFilesAt(TapeInfo &Tape, const TapeLocation &Where);
+
 } // namespace vaultdb
 
 // Rebuilds the chains of an open tape from the files in its folder and sets

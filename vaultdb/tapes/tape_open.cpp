@@ -211,8 +211,8 @@ static DWORD prepareMovieRead(HWND Window, TapeInfo &Tape) {
         }))
       return Result;
   }
-  TapeInfo *Self = &Tape;
-  _KavoLoadTapeDataFiles(Window, Tape.ID, &Self); // a tape without files still opens; reads report it
+  // The record was read under the tape lock the open still holds.
+  loadTapeDataFilesAt(Tape, {Tape.FolderID, Tape.VideoCapsuleID, Tape.Type, Tape.Status}); // a tape without files still opens; reads report it
   // A stream whose file does not exist (an index that never received data)
   // has nothing to read: its reads say so. A file that exists must open.
   for (KavoDataFile *Head : {Tape.MovieFiles, Tape.IndexFiles}) {
