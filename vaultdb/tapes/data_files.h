@@ -8,6 +8,7 @@
 #include "vaultdb/kavo_records.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // One data file of a tape. In this system a chain holds one entry per kind;
@@ -95,9 +96,13 @@ struct TapeLocation {
   uint32_t Status = 0;
 };
 
+// The files a listing looked at (suite paths), each with whether it existed.
+using ListedFiles = std::map<std::string, bool>;
+
 // _KavoLoadTapeDataFiles for a caller that read the tape's record under the
-// tape lock it still holds, so the record need not be read again.
-DWORD loadTapeDataFilesAt(TapeInfo &Tape, const TapeLocation &Where);
+// tape lock it still holds, so the record need not be read again. Listed,
+// when given, learns which files the listing found.
+DWORD loadTapeDataFilesAt(TapeInfo &Tape, const TapeLocation &Where, ListedFiles *Listed = nullptr);
 
 } // namespace vaultdb
 
