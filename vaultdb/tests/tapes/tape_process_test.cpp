@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -119,6 +120,41 @@ TEST_F(RecordingProcesses, ConcurrentReadOpensOfOneTapeAllSucceed) {
   std::vector<unsigned long long> Closed = Writer.line("closed");
   ASSERT_EQ(Closed.size(), 3u);
   EXPECT_EQ(Closed[0], 0u);
+}
+
+// A client keeps where a capsule lies between its look-ups; another process
+// that rewrites the capsule's entry in between is seen by its next look-up.
+TEST_F(RecordingProcesses, AnotherProcesssCatalogueChangeReachesAClientsNextLookUp) {
+  TapeClient Creator(Temp.path(), "create", "create");
+  ASSERT_TRUE(Creator.started());
+  ASSERT_TRUE(Creator.finished(30000));
+  std::vector<unsigned long long> Created = Creator.line("created");
+  ASSERT_EQ(Created.size(), 2u);
+  ASSERT_EQ(Created[1], 0u);
+
+  const std::string Go = Temp.path() + "/go";
+  TapeClient Looker(Temp.path(), "looker", "paths " + std::to_string(Created[0]) + " " + Go);
+  ASSERT_TRUE(Looker.started());
+  ASSERT_EQ(Looker.waitFor("first"), 0);
+
+  resetDbPathsForTests();
+  ASSERT_EQ(_KavoBuildDbPaths("C:\\TvDb"), 0u);
+  ASSERT_TRUE(createTableLocks());
+  TapeFields Record;
+  ASSERT_EQ(readTapeFields(uint32_t(Created[0]), Record), 0u);
+  CapsuleEntry Entry;
+  ASSERT_EQ(readCapsuleEntry(uint32_t(Record.FolderID), uint32_t(Record.VideoCapsuleID), Entry), 0u);
+  std::strcpy(Entry.FileName, "0066.SVD");
+  ASSERT_EQ(writeCapsuleEntry(uint32_t(Record.FolderID), Entry), 0u);
+  std::ofstream(Go) << "go\n";
+
+  ASSERT_TRUE(Looker.finished(30000));
+  std::ifstream Report(Temp.path() + "/looker.report");
+  std::string First, Second;
+  std::getline(Report, First);
+  std::getline(Report, Second);
+  EXPECT_NE(First.find("0001.MPG"), std::string::npos) << First;
+  EXPECT_NE(Second.find("0066.MPG"), std::string::npos) << Second;
 }
 
 // A viewer that comes late, when the recording already vouches for some
