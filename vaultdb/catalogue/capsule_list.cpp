@@ -462,23 +462,32 @@ DWORD findCapsuleEntry(uint32_t FolderID, const std::string &RecordFilePath, boo
 DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Extension, std::string &Path) {
   if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
     return KAVO_E_BAD_CAPSULE_ID;
+  std::string Directory;
   CapsuleEntry Entry;
+  if (DWORD Result = capsuleDirectoryAndEntry(FolderID, CapsuleID, Directory, Entry))
+    return Result;
+  return capsuleFilePathIn(Directory, Entry, Extension, Path);
+}
+
+DWORD capsuleDirectoryAndEntry(uint32_t FolderID, uint32_t CapsuleID, std::string &Directory, CapsuleEntry &Entry) {
+  if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
+    return KAVO_E_BAD_CAPSULE_ID;
   CapsulePlace Place;
   if (keptCapsulePlace(FolderID, CapsuleID, Place)) {
-    std::strncpy(Entry.FileName, Place.FileName.c_str(), CapsuleFileNameMax);
-    return capsuleFilePathIn(Place.Directory, Entry, Extension, Path);
+    Directory = std::move(Place.Directory);
+    Entry = Place.Entry;
+    return KAVO_OK;
   }
   WriteStamp Before;
   const bool Stamped = readWriteStamp(Before);
   if (DWORD Result = folderDirectory(FolderID, Place.Directory))
     return Result;
-  if (DWORD Result = readCapsuleEntryIn(FolderID, Place.Directory, CapsuleID, Entry))
+  if (DWORD Result = readCapsuleEntryIn(FolderID, Place.Directory, CapsuleID, Place.Entry))
     return Result;
-  if (DWORD Result = capsuleFilePathIn(Place.Directory, Entry, Extension, Path))
-    return Result;
-  Place.FileName = Entry.FileName;
   if (Stamped)
     keepCapsulePlace(FolderID, CapsuleID, Place, Before);
+  Directory = std::move(Place.Directory);
+  Entry = Place.Entry;
   return KAVO_OK;
 }
 

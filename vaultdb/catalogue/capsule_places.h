@@ -6,6 +6,7 @@
 // drives or capsules are added or removed.
 #pragma once
 
+#include "vaultdb/catalogue/capsule_list.h"
 #include "vaultdb/core/write_count.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace vaultdb {
 
 struct CapsulePlace {
   std::string Directory; // the folder's directory, as folderDirectory gives it
-  std::string FileName;  // the capsule entry's record-file name
+  CapsuleEntry Entry;    // the capsule's entry in the folder's list
 };
 
 // The kept place of the capsule; false when none is kept or the catalogue
