@@ -18,7 +18,8 @@ using PlaceKey = std::pair<uint32_t, uint32_t>;
 struct KeptPlaces {
   std::mutex Lock;
   std::string Root;
-  WriteStamp Stamp; // the catalogue counts the places were read under
+  uint64_t StoreChanges = 0; // the store the places were read through
+  WriteStamp Stamp;          // the catalogue counts the places were read under
   std::map<PlaceKey, CapsulePlace> Places;
 };
 
@@ -58,7 +59,8 @@ bool keptCapsulePlace(uint32_t FolderID, uint32_t CapsuleID, CapsulePlace &Place
     return false;
   KeptPlaces &Kept = keptPlaces();
   std::lock_guard<std::mutex> Guard(Kept.Lock);
-  if (Kept.Root != dbPaths().Root || !sameCatalogue(Kept.Stamp, Now) || !Now.catalogueSettled())
+  if (Kept.Root != dbPaths().Root || Kept.StoreChanges != tableStoreChanges() || !sameCatalogue(Kept.Stamp, Now) ||
+      !Now.catalogueSettled())
     return false;
   auto Found = Kept.Places.find({FolderID, CapsuleID});
   if (Found == Kept.Places.end())
@@ -76,9 +78,11 @@ void keepCapsulePlace(uint32_t FolderID, uint32_t CapsuleID, const CapsulePlace 
   KeptPlaces &Kept = keptPlaces();
   std::lock_guard<std::mutex> Guard(Kept.Lock);
   const std::string &Root = dbPaths().Root;
-  if (Kept.Root != Root || !sameCatalogue(Kept.Stamp, Before) || Kept.Places.size() >= MostKept) {
+  if (Kept.Root != Root || Kept.StoreChanges != tableStoreChanges() || !sameCatalogue(Kept.Stamp, Before) ||
+      Kept.Places.size() >= MostKept) {
     Kept.Places.clear();
     Kept.Root = Root;
+    Kept.StoreChanges = tableStoreChanges();
     Kept.Stamp = Before;
   }
   Kept.Places[{FolderID, CapsuleID}] = Place;

@@ -3,6 +3,7 @@
 #include "vaultdb/core/kavo_sync.h"
 #include "vaultdb/core/write_count.h"
 
+#include <atomic>
 #include <optional>
 
 namespace vaultdb {
@@ -165,7 +166,15 @@ TableStore &tableStore() { return *currentStore(); }
 
 bool tableStoreIsPlatform() { return currentStore() == &platformStore(); }
 
+static std::atomic<uint64_t> &storeChanges() {
+  static std::atomic<uint64_t> Changes{0};
+  return Changes;
+}
+
+uint64_t tableStoreChanges() { return storeChanges().load(); }
+
 TableStore *replaceTableStore(TableStore *Store) {
+  storeChanges().fetch_add(1);
   TableStore *Previous = currentStore();
   currentStore() = Store ? Store : &platformStore();
   return Previous;
