@@ -10,55 +10,18 @@
 #include "schedwiz/reservation_book.h"
 #include "schedwiz/wiz_time.h"
 
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/machine.h"
-#include "platform/user/user.h"
-#include "vaultdb/vaultdb.h"
+#include "bench_database.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace schedwiz;
-
-bool setSuiteValue(const char *Name, const std::string &Value) {
-  HKEY Key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_ALL_ACCESS,
-                     nullptr, &Key, nullptr) != ERROR_SUCCESS)
-    return false;
-  LONG Result = RegSetValueEx(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()),
-                              DWORD(Value.size() + 1));
-  RegCloseKey(Key);
-  return Result == ERROR_SUCCESS;
-}
-
-HWND openDatabase(const std::string &Root) {
-  setenv("TAVISK_ROOT", Root.c_str(), 1);
-  // The database reads the lookup tables, which the suite's resource
-  // library and installation folder give.
-  if (tavisk::kernel::writeDefaultDrives() != ERROR_SUCCESS || !setSuiteValue("VAULTDBPath", "C:\\Bench") ||
-      !setSuiteValue("RESOURCEPATH", tavisk::kernel::suitePathFromHostPath(WIZARD_BENCH_TEXTS)) ||
-      !setSuiteValue("INSTALLEDPATH", tavisk::kernel::suitePathFromHostPath(WIZARD_BENCH_BIN_DIR)))
-    return nullptr;
-  WNDCLASS Class{};
-  Class.lpfnWndProc = DefWindowProc;
-  Class.lpszClassName = "WizardBench";
-  RegisterClass(&Class);
-  HWND Window = CreateWindowEx(0, Class.lpszClassName, "bench", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                               nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  if (DWORD Result = KavoDBInitialize(Window, 3)) {
-    std::printf("KavoDBInitialize: %lu\n", (unsigned long)Result);
-    return nullptr;
-  }
-  return Window;
-}
 
 struct Figures {
   double Min, Median, Max;
@@ -130,10 +93,11 @@ size_t plainWalk(HWND Db) {
 
 int main(int Argc, char **Argv) {
   const int Rounds = Argc > 1 ? std::max(1, std::atoi(Argv[1])) : 7;
-  std::string Root = (std::filesystem::temp_directory_path() / "schedwiz-bench-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
-    return 1;
-  HWND Db = openDatabase(Root);
+  // The database reads the lookup tables, which the suite's resource library
+  // and installation folder give; the wizard registers as client type 3.
+  const vaultdb_bench::BenchDatabase Bench =
+      vaultdb_bench::openBenchDatabase(std::filesystem::temp_directory_path(), "schedwiz-bench", "WizardBench", 3);
+  HWND Db = Bench.Window;
   if (!Db) {
     std::printf("cannot set the database up\n");
     return 1;
@@ -173,6 +137,6 @@ int main(int Argc, char **Argv) {
 
   KavoDBClose(Db);
   DestroyWindow(Db);
-  std::filesystem::remove_all(Root);
+  std::filesystem::remove_all(Bench.Root);
   return 0;
 }

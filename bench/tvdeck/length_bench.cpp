@@ -1,6 +1,7 @@
 // The viewer's length of a capsule against ffprobe reading the same file's
 // first and last video stamps:
 //   tvdeck_length_bench [LARGEST_MB]
+//   tvdeck_length_bench --pairs N
 // ffmpeg writes 20 s of a 720x480 MPEG-2 program of about 8 Mbit/s with
 // Layer II sound in 2,048-byte packs, and loops it (stamps running on) into
 // capsules of 128 MB, 512 MB and LARGEST_MB (default 2048). For each
@@ -12,6 +13,9 @@
 // whether the cost stays flat in the capsule's size (at most 700 blocks a
 // call). Both sides run on a machine other work shares: the fastest runs
 // show each side's own cost best.
+// With --pairs, only N read opens and closes of a small capsule, timed, and
+// nothing else after the set-up: run it under `strace -c -f` with N and
+// with 0 to count the system calls of one pair.
 #include "bench_database.h"
 
 #include "tvdeck/queries/tape_queries.h"
@@ -138,14 +142,48 @@ Measure measure(HWND Window, DWORD TapeID, const std::string &Path) {
   return M;
 }
 
+// N read opens and closes of one tape; the mean time of a pair.
+int openClosePairs(HWND Window, int Pairs) {
+  DWORD TapeID = 0;
+  TapeInfo *Writer = nullptr;
+  if (KavoCreateTape(Window, &TapeID, "pairs", 1, "bench", 0, 1) != 0 || KavoOpenTape(Window, &Writer, TapeID, 1) != 0)
+    fail("cannot create the tape");
+  std::vector<uint8_t> Bytes(1 << 20, 0);
+  ULONGLONG Written = 0;
+  if (KavoWriteMovieData(Window, Bytes.data(), DWORD(Bytes.size()), 0, &Written, Writer) != 0 ||
+      KavoCloseTape(Window, Writer) != 0)
+    fail("cannot write the tape");
+  // Looks that mark the pairs in a system call trace.
+  (void)std::filesystem::exists("/tvdeck-pairs-begin");
+  const Clock::time_point Start = Clock::now();
+  for (int N = 0; N < Pairs; ++N) {
+    TapeInfo *Reader = nullptr;
+    if (KavoOpenTape(Window, &Reader, TapeID, 0) != 0 || KavoCloseTape(Window, Reader) != 0)
+      fail("cannot open the tape");
+  }
+  (void)std::filesystem::exists("/tvdeck-pairs-end");
+  if (Pairs > 0)
+    std::printf("KavoOpenTape + KavoCloseTape: %.1f us a pair (%d pairs)\n",
+                std::chrono::duration<double>(Clock::now() - Start).count() * 1e6 / Pairs, Pairs);
+  KavoDeleteTape(Window, TapeID, 1);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  const uint64_t LargestMb = argc > 1 ? std::max(512, std::atoi(argv[1])) : 2048;
+  const bool PairsOnly = argc > 2 && std::string(argv[1]) == "--pairs";
+  const uint64_t LargestMb = argc > 1 && !PairsOnly ? std::max(512, std::atoi(argv[1])) : 2048;
   const vaultdb_bench::BenchDatabase Db =
       vaultdb_bench::openBenchDatabase(std::filesystem::temp_directory_path(), "tvdeck-length", "LengthBench");
   if (!Db.Window)
     return 1;
+  if (PairsOnly) {
+    const int Result = openClosePairs(Db.Window, std::atoi(argv[2]));
+    KavoDBClose(Db.Window);
+    std::filesystem::remove_all(Db.Root);
+    return Result;
+  }
   const std::string Clip = Db.Root + "/clip.mpg";
   const std::string Make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 "
                            "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 20 -vf noise=alls=12:allf=t "

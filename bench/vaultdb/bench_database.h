@@ -35,9 +35,9 @@ struct BenchDatabase {
 };
 
 // Makes a root under Base (named Prefix-XXXXXX) and registers a window of
-// ClassName with the database at C:\Bench.
+// ClassName with the database at C:\Bench as a client of ClientType.
 inline BenchDatabase openBenchDatabase(const std::filesystem::path &Base, const char *Prefix,
-                                       const char *ClassName) {
+                                       const char *ClassName, DWORD ClientType = 1) {
   BenchDatabase Db;
   Db.Root = (Base / (std::string(Prefix) + "-XXXXXX")).string();
   if (!mkdtemp(Db.Root.data())) {
@@ -57,7 +57,7 @@ inline BenchDatabase openBenchDatabase(const std::filesystem::path &Base, const 
   RegisterClass(&Class);
   HWND Window = CreateWindowEx(0, ClassName, "bench", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  if (DWORD Result = KavoDBInitialize(Window, 1)) {
+  if (DWORD Result = KavoDBInitialize(Window, ClientType)) {
     std::printf("KavoDBInitialize: %lu\n", (unsigned long)Result);
     DestroyWindow(Window);
     return Db;

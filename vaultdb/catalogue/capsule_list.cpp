@@ -1,4 +1,5 @@
 #include "vaultdb/catalogue/capsule_list.h"
+#include "vaultdb/catalogue/capsule_places.h"
 
 #include "vaultdb/catalogue/folder_table.h"
 #include "vaultdb/core/db_paths.h"
@@ -462,12 +463,32 @@ DWORD capsuleFilePath(uint32_t FolderID, uint32_t CapsuleID, std::string_view Ex
   if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
     return KAVO_E_BAD_CAPSULE_ID;
   std::string Directory;
-  if (DWORD Result = folderDirectory(FolderID, Directory))
-    return Result;
   CapsuleEntry Entry;
-  if (DWORD Result = readCapsuleEntryIn(FolderID, Directory, CapsuleID, Entry))
+  if (DWORD Result = capsuleDirectoryAndEntry(FolderID, CapsuleID, Directory, Entry))
     return Result;
   return capsuleFilePathIn(Directory, Entry, Extension, Path);
+}
+
+DWORD capsuleDirectoryAndEntry(uint32_t FolderID, uint32_t CapsuleID, std::string &Directory, CapsuleEntry &Entry) {
+  if (CapsuleID == 0 || CapsuleID > CapsuleSlotCount)
+    return KAVO_E_BAD_CAPSULE_ID;
+  CapsulePlace Place;
+  if (keptCapsulePlace(FolderID, CapsuleID, Place)) {
+    Directory = std::move(Place.Directory);
+    Entry = Place.Entry;
+    return KAVO_OK;
+  }
+  WriteStamp Before;
+  const bool Stamped = readWriteStamp(Before);
+  if (DWORD Result = folderDirectory(FolderID, Place.Directory))
+    return Result;
+  if (DWORD Result = readCapsuleEntryIn(FolderID, Place.Directory, CapsuleID, Place.Entry))
+    return Result;
+  if (Stamped)
+    keepCapsulePlace(FolderID, CapsuleID, Place, Before);
+  Directory = std::move(Place.Directory);
+  Entry = Place.Entry;
+  return KAVO_OK;
 }
 
 DWORD capsuleFilePathIn(const std::string &Directory, const CapsuleEntry &Entry, std::string_view Extension,

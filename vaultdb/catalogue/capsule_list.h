@@ -112,6 +112,10 @@ DWORD readCapsuleEntry(uint32_t FolderID, uint32_t CapsuleID, CapsuleEntry &Entr
 // folderDirectory gives it), so the folder and drive tables are not read
 // again for it.
 DWORD readCapsuleEntryIn(uint32_t FolderID, const std::string &Directory, uint32_t CapsuleID, CapsuleEntry &Entry);
+// The folder's directory and the capsule's entry together, as folderDirectory
+// and readCapsuleEntryIn give them (with their codes); kept between calls
+// while no process writes the catalogue (capsule_places.h).
+DWORD capsuleDirectoryAndEntry(uint32_t FolderID, uint32_t CapsuleID, std::string &Directory, CapsuleEntry &Entry);
 // Writes Entry at its CapsuleID under the folder's mutex: 9001, 14001 (the
 // list cannot be opened), 15007, 15008; 7014 when a field does not fit.
 DWORD writeCapsuleEntry(uint32_t FolderID, const CapsuleEntry &Entry);

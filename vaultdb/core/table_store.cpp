@@ -3,6 +3,7 @@
 #include "vaultdb/core/kavo_sync.h"
 #include "vaultdb/core/write_count.h"
 
+#include <atomic>
 #include <optional>
 
 namespace vaultdb {
@@ -46,9 +47,9 @@ namespace {
 class PlatformTableFile final : public TableFile {
 public:
   // A file opened for writing counts as one write for as long as it is open.
-  PlatformTableFile(HANDLE Opened, bool Writes) {
+  PlatformTableFile(HANDLE Opened, bool Writes, WriteKind Kind) {
     if (Writes)
-      Writing.emplace();
+      Writing.emplace(Kind);
     File.Attach(Opened);
   }
   bool read(uint64_t Offset, void *Buffer, uint32_t Length, uint32_t &Got) override;
@@ -59,19 +60,24 @@ public:
   CKavoFile File;
 };
 
+WriteKind kindOfMove(const std::string &From, const std::string &To) {
+  return writeKindOf(From) == WriteKind::Catalogue || writeKindOf(To) == WriteKind::Catalogue ? WriteKind::Catalogue
+                                                                                               : WriteKind::Other;
+}
+
 class PlatformTableStore final : public TableStore {
 public:
   std::unique_ptr<TableFile> open(const std::string &Path, unsigned Mode) override;
   bool remove(const std::string &Path) override {
-    WriteScope Writing;
+    WriteScope Writing(writeKindOf(Path));
     return DeleteFile(Path.c_str()) != FALSE;
   }
   bool rename(const std::string &From, const std::string &To) override {
-    WriteScope Writing;
+    WriteScope Writing(kindOfMove(From, To));
     return MoveFile(From.c_str(), To.c_str()) != FALSE;
   }
   bool replace(const std::string &From, const std::string &To) override {
-    WriteScope Writing;
+    WriteScope Writing(kindOfMove(From, To));
     return MoveFileEx(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   }
   bool createDirectory(const std::string &Path) override;
@@ -127,14 +133,15 @@ std::unique_ptr<TableFile> PlatformTableStore::open(const std::string &Path, uns
     return nullptr;
   // The count begins before the file can change (a create empties it).
   const bool Writes = (Flags.Access & GENERIC_WRITE) != 0;
+  const WriteKind Kind = writeKindOf(Path);
   std::optional<WriteScope> Opening;
   if (Writes)
-    Opening.emplace();
+    Opening.emplace(Kind);
   CKavoFile File;
   if (!File.Create(Path.c_str(), Flags.Access, Flags.Share, Everyone.Get(), Flags.Disposition,
                    FILE_ATTRIBUTE_NORMAL))
     return nullptr;
-  return std::make_unique<PlatformTableFile>(File.Detach(), Writes);
+  return std::make_unique<PlatformTableFile>(File.Detach(), Writes, Kind);
 }
 
 bool PlatformTableStore::createDirectory(const std::string &Path) {
@@ -157,7 +164,17 @@ static TableStore *&currentStore() {
 
 TableStore &tableStore() { return *currentStore(); }
 
+bool tableStoreIsPlatform() { return currentStore() == &platformStore(); }
+
+static std::atomic<uint64_t> &storeChanges() {
+  static std::atomic<uint64_t> Changes{0};
+  return Changes;
+}
+
+uint64_t tableStoreChanges() { return storeChanges().load(); }
+
 TableStore *replaceTableStore(TableStore *Store) {
+  storeChanges().fetch_add(1);
   TableStore *Previous = currentStore();
   currentStore() = Store ? Store : &platformStore();
   return Previous;

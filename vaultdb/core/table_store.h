@@ -77,6 +77,13 @@ public:
 
 // The store every table operation uses.
 TableStore &tableStore();
+// True while that is the platform's store, whose writes the machine-wide
+// write stamp counts (a test's store counts nothing: nothing read through
+// it may be kept).
+bool tableStoreIsPlatform();
+// How many times a store was put in place: what was kept under one store
+// means nothing after another wrote the tables uncounted.
+uint64_t tableStoreChanges();
 // Puts Store in place (null: the platform's again); returns the one before.
 // Only for tests, while no table operation runs.
 TableStore *replaceTableStore(TableStore *Store);

@@ -4,8 +4,10 @@
 #include "vaultdb/core/process_objects.h"
 #include "vaultdb/vaultdb.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
+#include <strings.h>
 
 namespace vaultdb {
 
@@ -16,6 +18,8 @@ constexpr const char *WriteCountName = "Global\\VAULTDBWriteCount";
 struct SharedCounts {
   uint64_t Begun;
   uint64_t Ended;
+  uint64_t CatalogueBegun;
+  uint64_t CatalogueEnded;
 };
 
 struct CountView {
@@ -72,13 +76,33 @@ bool readWriteStamp(WriteStamp &Stamp) {
     return false;
   // The end count first: a write that begins between the two loads shows
   // as begun and not ended.
+  Stamp.CatalogueEnded = std::atomic_ref<uint64_t>(Counts->CatalogueEnded).load();
   Stamp.Ended = std::atomic_ref<uint64_t>(Counts->Ended).load();
   Stamp.Begun = std::atomic_ref<uint64_t>(Counts->Begun).load();
+  Stamp.CatalogueBegun = std::atomic_ref<uint64_t>(Counts->CatalogueBegun).load();
   return true;
 }
 
-WriteScope::WriteScope() {
+WriteKind writeKindOf(const std::string &Path) {
+  static constexpr std::array<const char *, 3> Tables = {"VAULTDBFolder.SVD", "VAULTDBDrive.SVD",
+                                                         "VAULTDBVideoCapsuleList.SVD"};
+  const size_t Slash = Path.find_last_of("\\/");
+  std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+  const std::string Temporary = "~new";
+  if (Name.size() > Temporary.size() && Name.compare(Name.size() - Temporary.size(), Temporary.size(), Temporary) == 0)
+    Name.resize(Name.size() - Temporary.size());
+  for (const char *Table : Tables)
+    if (strcasecmp(Name.c_str(), Table) == 0)
+      return WriteKind::Catalogue;
+  return WriteKind::Other;
+}
+
+// A catalogue write begins in both counts before it can change anything and
+// ends in both after it is done.
+WriteScope::WriteScope(WriteKind Kind) : Catalogue(Kind == WriteKind::Catalogue) {
   if (SharedCounts *Counts = sharedCounts()) {
+    if (Catalogue)
+      std::atomic_ref<uint64_t>(Counts->CatalogueBegun).fetch_add(1);
     std::atomic_ref<uint64_t>(Counts->Begun).fetch_add(1);
     Counted = true;
   }
@@ -87,8 +111,11 @@ WriteScope::WriteScope() {
 WriteScope::~WriteScope() {
   if (!Counted)
     return;
-  if (SharedCounts *Counts = sharedCounts())
+  if (SharedCounts *Counts = sharedCounts()) {
     std::atomic_ref<uint64_t>(Counts->Ended).fetch_add(1);
+    if (Catalogue)
+      std::atomic_ref<uint64_t>(Counts->CatalogueEnded).fetch_add(1);
+  }
 }
 
 } // namespace vaultdb

@@ -158,10 +158,11 @@ bool readDataFile(HANDLE File, void *Buffer, uint64_t Count, uint64_t &Done) {
 
 // An entry for Path whose sizes are the file's size (0 when it does not
 // exist). The file is opened only to learn its size.
-static DWORD listedEntry(const std::string &Path, bool MustExist, KavoDataFile *&Entry) {
+static DWORD listedEntry(const std::string &Path, bool MustExist, KavoDataFile *&Entry, bool &Exists) {
   Entry = nullptr;
   uint64_t Size = 0;
-  if (dataFileExists(Path)) {
+  Exists = dataFileExists(Path);
+  if (Exists) {
     if (!dataFileSizeAt(Path, Size))
       return KAVO_E_DATA_FILE_OPEN;
   } else if (MustExist) {
@@ -209,13 +210,16 @@ using namespace vaultdb;
 DWORD _KavoLoadTapeDataFiles(HWND Window, DWORD TapeID, TapeInfo **OpenTape) {
   if (!OpenTape || !*OpenTape)
     return KAVO_E_MISSING;
-  TapeInfo &Tape = **OpenTape;
   TapeInfo *Record = nullptr;
   if (DWORD Result = readTapeInfo(Window, TapeID, TapeReadDepth::Location, &Record))
     return Result;
-  uint32_t Folder = Record->FolderID, Capsule = Record->VideoCapsuleID, Type = Record->Type,
-           Status = Record->Status;
+  const TapeLocation Where{Record->FolderID, Record->VideoCapsuleID, Record->Type, Record->Status};
   freeTapeInfo(Record);
+  return vaultdb::loadTapeDataFilesAt(**OpenTape, Where);
+}
+
+DWORD vaultdb::loadTapeDataFilesAt(TapeInfo &Tape, const TapeLocation &Where, ListedFiles *Listed) {
+  const uint32_t Folder = Where.FolderID, Capsule = Where.CapsuleID, Type = Where.Type, Status = Where.Status;
   if (Type != 0 && Type != 1)
     return KAVO_E_TABLE_DAMAGED;
 
@@ -226,8 +230,11 @@ DWORD _KavoLoadTapeDataFiles(HWND Window, DWORD TapeID, TapeInfo **OpenTape) {
     if (DWORD Result = capsuleFilePath(Folder, Capsule, Extension, Path))
       return Result;
     KavoDataFile *Entry = nullptr;
-    if (DWORD Result = listedEntry(Path, MustExist, Entry))
+    bool Exists = false;
+    if (DWORD Result = listedEntry(Path, MustExist, Entry, Exists))
       return Result;
+    if (Listed)
+      (*Listed)[Path] = Exists;
     putIntoChain(Head, Cursor, Entry);
     return KAVO_OK;
   };

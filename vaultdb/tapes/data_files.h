@@ -8,6 +8,7 @@
 #include "vaultdb/kavo_records.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // One data file of a tape. In this system a chain holds one entry per kind;
@@ -85,6 +86,23 @@ bool writeDataFile(HANDLE File, const void *Buffer, uint64_t Count, uint64_t &Do
 // Reads up to Count bytes at the file's position; Done is what arrived
 // (fewer at the end of the file). False only on a read error.
 bool readDataFile(HANDLE File, void *Buffer, uint64_t Count, uint64_t &Done);
+
+// What the chains of a tape's data files are built from: its record's
+// folder, capsule, type and status.
+struct TapeLocation {
+  uint32_t FolderID = 0;
+  uint32_t CapsuleID = 0;
+  uint32_t Type = 0;
+  uint32_t Status = 0;
+};
+
+// The files a listing looked at (suite paths), each with whether it existed.
+using ListedFiles = std::map<std::string, bool>;
+
+// _KavoLoadTapeDataFiles for a caller that read the tape's record under the
+// tape lock it still holds, so the record need not be read again. Listed,
+// when given, learns which files the listing found.
+DWORD loadTapeDataFilesAt(TapeInfo &Tape, const TapeLocation &Where, ListedFiles *Listed = nullptr);
 
 } // namespace vaultdb
 

@@ -202,10 +202,8 @@ static DWORD readFullParts(TapeInfo &Info) {
   if (Info.VideoCapsuleID == 0 || Info.VideoCapsuleID > CapsuleSlotCount)
     return KAVO_E_BAD_CAPSULE_ID;
   std::string Directory;
-  if (DWORD Result = folderDirectory(Info.FolderID, Directory))
-    return Result;
   CapsuleEntry Entry;
-  if (DWORD Result = readCapsuleEntryIn(Info.FolderID, Directory, Info.VideoCapsuleID, Entry))
+  if (DWORD Result = capsuleDirectoryAndEntry(Info.FolderID, Info.VideoCapsuleID, Directory, Entry))
     return Result;
   std::string RecordPath;
   if (DWORD Result = capsuleFilePathIn(Directory, Entry, "SVD", RecordPath))

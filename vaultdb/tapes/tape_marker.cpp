@@ -7,9 +7,13 @@
 
 namespace vaultdb {
 
+static void markerName(DWORD TapeID, char (&Name)[64]) {
+  std::snprintf(Name, sizeof Name, "%s-%lu", "VAULTDBTapeMoving-", (unsigned long)TapeID);
+}
+
 static HANDLE createMarker(DWORD TapeID, bool &Existed) {
   char Name[64];
-  std::snprintf(Name, sizeof Name, "%s-%lu", "VAULTDBTapeMoving-", (unsigned long)TapeID);
+  markerName(TapeID, Name);
   CKavoSecurityAttributes Everyone(KavoFileAccessMask);
   SetLastError(0);
   HANDLE Mapping = CreateFileMapping(INVALID_HANDLE_VALUE, Everyone.Get(), PAGE_READWRITE, 0, 1, Name);
@@ -29,12 +33,20 @@ void TapeMovingMarker::release() {
   Mapping = nullptr;
 }
 
+// The check only looks for the marker: one made to look would, for as long
+// as it lived, show every other opener of the tape (and a mover) a tape
+// being moved, and concurrent openers of one tape would refuse each other.
 DWORD checkTapeMovingMarker(DWORD TapeID, bool &Held) {
-  HANDLE Mapping = createMarker(TapeID, Held);
-  if (!Mapping)
-    return KAVO_E_MOVING_MARKER;
-  CloseHandle(Mapping);
-  return KAVO_OK;
+  char Name[64];
+  markerName(TapeID, Name);
+  Held = false;
+  HANDLE Mapping = OpenFileMapping(FILE_MAP_READ, FALSE, Name);
+  if (Mapping) {
+    Held = true;
+    CloseHandle(Mapping);
+    return KAVO_OK;
+  }
+  return GetLastError() == ERROR_FILE_NOT_FOUND ? DWORD(KAVO_OK) : DWORD(KAVO_E_MOVING_MARKER);
 }
 
 } // namespace vaultdb

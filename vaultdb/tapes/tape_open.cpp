@@ -211,12 +211,19 @@ static DWORD prepareMovieRead(HWND Window, TapeInfo &Tape) {
         }))
       return Result;
   }
-  TapeInfo *Self = &Tape;
-  _KavoLoadTapeDataFiles(Window, Tape.ID, &Self); // a tape without files still opens; reads report it
+  // The record was read under the tape lock the open still holds. A tape
+  // without files still opens; its reads report it.
+  ListedFiles Listed;
+  loadTapeDataFilesAt(Tape, {Tape.FolderID, Tape.VideoCapsuleID, Tape.Type, Tape.Status}, &Listed);
+  // What the listing just looked at is not looked at again.
+  auto exists = [&Listed](const char *Path) {
+    auto Found = Listed.find(Path);
+    return Found != Listed.end() ? Found->second : dataFileExists(Path);
+  };
   // A stream whose file does not exist (an index that never received data)
   // has nothing to read: its reads say so. A file that exists must open.
   for (KavoDataFile *Head : {Tape.MovieFiles, Tape.IndexFiles}) {
-    if (Head && dataFileExists(Head->Path) && !openDataFileEntry(*Head, DataOpen::Read)) {
+    if (Head && exists(Head->Path) && !openDataFileEntry(*Head, DataOpen::Read)) {
       _KavoTruncateDataFile(Window, Tape.MovieFiles, 0);
       _KavoTruncateDataFile(Window, Tape.IndexFiles, 0);
       return KAVO_E_DATA_FILE_READ_OPEN;

@@ -384,6 +384,10 @@ DWORD _KavoCheckTapeTableOnStart(HWND, DWORD FirstClient) {
   return KAVO_OK;
 }
 
+DWORD vaultdb::readRawTapeRecord(TableFile &File, uint32_t TapeID, KavoTapeRecord &Record) {
+  return readRawRecord(File, TapeID, Record);
+}
+
 DWORD _KavoReadTapeRecord(DWORD TapeID, char *Record) {
   auto File = openDbFile(dbPaths().TapeTable, OpenRead);
   if (!File)

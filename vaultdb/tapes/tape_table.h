@@ -48,6 +48,9 @@ DWORD readTapeRecord(uint32_t TapeID, TapeFields &Fields);
 // readTapeFields.
 DWORD readUsedTapeFields(uint32_t TapeID, TapeFields &Fields);
 DWORD writeTapeRecord(TableFile &File, uint32_t TapeID, const TapeFields &Fields);
+// Tape ID's raw record from an open table: 0, 7014 (bad ID or a table too
+// short to hold it), 7009.
+DWORD readRawTapeRecord(TableFile &File, uint32_t TapeID, KavoTapeRecord &Record);
 
 // A walk over the used records of the table, in ID order: the table is
 // opened once and read in blocks of records, not once per record. Visit

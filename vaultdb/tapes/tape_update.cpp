@@ -9,27 +9,30 @@
 
 namespace vaultdb {
 
-DWORD readTapeFields(uint32_t TapeID, TapeFields &Fields) {
-  char Raw[sizeof(KavoTapeRecord) + 1];
-  if (DWORD Result = _KavoReadTapeRecord(TapeID, Raw))
+static DWORD readFieldsFrom(TableFile &File, uint32_t TapeID, TapeFields &Fields) {
+  KavoTapeRecord Raw;
+  if (DWORD Result = readRawTapeRecord(File, TapeID, Raw))
     return Result;
-  constexpr size_t Genre = offsetof(KavoTapeRecord, GenreCode);
-  if (Raw[Genre] == '#')
-    std::memcpy(Raw + Genre, "99999:99999:", 12);
-  TapeFields Decoded;
-  if (!decodeTapeRecord(std::string_view(Raw, sizeof(KavoTapeRecord)), Decoded))
-    return KAVO_E_TABLE_DAMAGED;
-  Fields = Decoded;
-  return KAVO_OK;
+  return decodeRawTapeFields(Raw, Fields) ? DWORD(KAVO_OK) : DWORD(KAVO_E_TABLE_DAMAGED);
+}
+
+DWORD readTapeFields(uint32_t TapeID, TapeFields &Fields) {
+  auto File = openDbFile(dbPaths().TapeTable, OpenRead);
+  if (!File)
+    return KAVO_E_TABLE_OPEN;
+  return readFieldsFrom(*File, TapeID, Fields);
 }
 
 DWORD updateTapeRecord(uint32_t TapeID, const std::function<DWORD(TapeFields &)> &Change) {
+  // One opening for the read and the write: opening a table costs far more
+  // than the record. A table that opens for reading only gives, as before,
+  // the read's and the change's codes first and 7001 only for the write.
+  auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
   TapeFields Fields;
-  if (DWORD Result = readTapeFields(TapeID, Fields))
+  if (DWORD Result = File ? readFieldsFrom(*File, TapeID, Fields) : readTapeFields(TapeID, Fields))
     return Result;
   if (DWORD Result = Change(Fields))
     return Result;
-  auto File = openDbFile(dbPaths().TapeTable, OpenReadWrite);
   if (!File)
     return KAVO_E_TABLE_OPEN;
   return writeTapeRecord(*File, TapeID, Fields);

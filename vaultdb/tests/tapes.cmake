@@ -10,7 +10,7 @@ target_include_directories(vaultdb_tape_unit_tests PRIVATE ${CMAKE_CURRENT_SOURC
 # The tape operations on the platform's own files in a temporary machine
 # root, with stand-in client windows and a clock the tests move.
 tavisk_test(NAME vaultdb_tape_tests
-  SOURCES tapes/tape_life_test.cpp tapes/tape_data_test.cpp tapes/tape_space_test.cpp
+  SOURCES tapes/tape_life_test.cpp tapes/tape_data_test.cpp tapes/tape_space_test.cpp tapes/capsule_places_test.cpp
   OBJECTS vaultdb_temp_root vaultdb_fake_windows vaultdb_tape_fixture
   LIBS vaultdb_internal LABELS unit)
 target_include_directories(vaultdb_tape_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

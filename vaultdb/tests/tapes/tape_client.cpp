@@ -27,6 +27,13 @@
 // other tape), "deleted RESULT" (without force). "hold" stays a client until
 // it is stopped ("held 0").
 //   vaultdb_tape_client follow TAPEID REPORTFILE
+//   vaultdb_tape_client opens TAPEID COUNT REPORTFILE
+// "opens" opens the tape for reading and closes it again COUNT times, as
+// fast as it can ("opens FAILED FIRSTCODE": how many opens failed and the
+// first failure's code, 0 when none did).
+//   vaultdb_tape_client paths TAPEID GOFILE REPORTFILE
+// "paths" asks for the tape's movie file path ("first PATH"), waits up to
+// 20 s for the host file GOFILE to exist and asks again ("second PATH").
 // "follow" reads a tape being recorded as it grows, until the record says
 // the recording ended and nothing more comes, or 30 s passed ("followed
 // COUNT BADPACKS ENDED").
@@ -41,6 +48,7 @@
 // any away ("tapes COUNT", "problem CODE TAPEID" for each fault, "problems
 // COUNT").
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/user/user.h"
 #include "vaultdb/vaultdb.h"
 
@@ -425,6 +433,37 @@ static int hold() {
     Sleep(1000);
 }
 
+static int paths(HWND Window, DWORD TapeID, const char *GoFile) {
+  for (const char *Word : {"first", "second"}) {
+    if (std::strcmp(Word, "second") == 0)
+      for (ULONGLONG Start = GetTickCount64();
+           GetFileAttributes(tavisk::kernel::suitePathFromHostPath(GoFile).c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount64() - Start < 20000;)
+        Sleep(20);
+    char *Path = nullptr;
+    const DWORD Result = KavoGetMovieFilePath(Window, TapeID, &Path);
+    std::fprintf(Report, "%s %lu %s\n", Word, (unsigned long)Result, Result ? "-" : Path);
+    std::fflush(Report);
+    if (Result == 0)
+      KavoFreeMovieFilePath(Window, Path);
+  }
+  return 0;
+}
+
+static int opens(HWND Window, DWORD TapeID, unsigned long Count) {
+  unsigned long long Failed = 0, FirstCode = 0;
+  for (unsigned long N = 0; N < Count; ++N) {
+    TapeInfo *Tape = nullptr;
+    DWORD Result = KavoOpenTape(Window, &Tape, TapeID, 0);
+    if (Tape)
+      KavoCloseTape(Window, Tape);
+    if (Result && Failed++ == 0)
+      FirstCode = Result;
+  }
+  report("opens %llu %llu", Failed, FirstCode);
+  return Failed ? 1 : 0;
+}
+
 int main(int argc, char **argv) {
   if (argc < 3)
     return 2;
@@ -454,6 +493,10 @@ int main(int argc, char **argv) {
     Code = record(Window);
   else if (std::strcmp(argv[1], "check") == 0 && argc == 5)
     Code = check(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), DWORD(std::strtoul(argv[3], nullptr, 10)));
+  else if (std::strcmp(argv[1], "paths") == 0 && argc == 5)
+    Code = paths(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), argv[3]);
+  else if (std::strcmp(argv[1], "opens") == 0 && argc == 5)
+    Code = opens(Window, DWORD(std::strtoul(argv[2], nullptr, 10)), std::strtoul(argv[3], nullptr, 10));
   else if (std::strcmp(argv[1], "follow") == 0 && argc == 4)
     Code = follow(Window, DWORD(std::strtoul(argv[2], nullptr, 10)));
   else if (std::strcmp(argv[1], "churn") == 0 && argc == 4)

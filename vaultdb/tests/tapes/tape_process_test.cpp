@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -85,6 +87,74 @@ TEST_F(RecordingProcesses, AViewerFollowsARecordingAndTheCloseStampsTheTape) {
   ASSERT_EQ(readCapsuleHeaderUid(Index, Uid), 0u);
   EXPECT_EQ(Uid, std::string(Record.UID));
   EXPECT_EQ(std::filesystem::file_size(tavisk::kernel::hostPathFromSuitePath(Movie).value_or("")), Bytes);
+}
+
+// Several viewers opening one tape at the same moments, while it is being
+// recorded, each get it: none is told the tape is being moved (1009), which
+// an opener's look for a mover's marker once made the others see.
+TEST_F(RecordingProcesses, ConcurrentReadOpensOfOneTapeAllSucceed) {
+  TapeClient Creator(Temp.path(), "create", "create");
+  ASSERT_TRUE(Creator.started());
+  ASSERT_TRUE(Creator.finished(30000));
+  std::vector<unsigned long long> Created = Creator.line("created");
+  ASSERT_EQ(Created.size(), 2u);
+  ASSERT_EQ(Created[1], 0u);
+  const std::string Id = std::to_string(Created[0]);
+
+  // About four seconds of recording, the openers running inside it.
+  TapeClient Writer(Temp.path(), "writer", "write " + Id + " " + std::to_string(100 * 65536));
+  ASSERT_TRUE(Writer.started());
+  ASSERT_EQ(Writer.waitFor("opened"), 0);
+  constexpr int Openers = 4;
+  std::vector<std::unique_ptr<TapeClient>> Clients;
+  for (int N = 0; N < Openers; ++N)
+    Clients.push_back(std::make_unique<TapeClient>(Temp.path(), "opener" + std::to_string(N), "opens " + Id + " 150"));
+  for (int N = 0; N < Openers; ++N) {
+    ASSERT_TRUE(Clients[N]->started());
+    ASSERT_TRUE(Clients[N]->finished(60000));
+    std::vector<unsigned long long> Opens = Clients[N]->line("opens");
+    ASSERT_EQ(Opens.size(), 2u);
+    EXPECT_EQ(Opens[0], 0u) << "opener " << N << " failed " << Opens[0] << " times, first with " << Opens[1];
+  }
+  ASSERT_TRUE(Writer.finished(60000));
+  std::vector<unsigned long long> Closed = Writer.line("closed");
+  ASSERT_EQ(Closed.size(), 3u);
+  EXPECT_EQ(Closed[0], 0u);
+}
+
+// A client keeps where a capsule lies between its look-ups; another process
+// that rewrites the capsule's entry in between is seen by its next look-up.
+TEST_F(RecordingProcesses, AnotherProcesssCatalogueChangeReachesAClientsNextLookUp) {
+  TapeClient Creator(Temp.path(), "create", "create");
+  ASSERT_TRUE(Creator.started());
+  ASSERT_TRUE(Creator.finished(30000));
+  std::vector<unsigned long long> Created = Creator.line("created");
+  ASSERT_EQ(Created.size(), 2u);
+  ASSERT_EQ(Created[1], 0u);
+
+  const std::string Go = Temp.path() + "/go";
+  TapeClient Looker(Temp.path(), "looker", "paths " + std::to_string(Created[0]) + " " + Go);
+  ASSERT_TRUE(Looker.started());
+  ASSERT_EQ(Looker.waitFor("first"), 0);
+
+  resetDbPathsForTests();
+  ASSERT_EQ(_KavoBuildDbPaths("C:\\TvDb"), 0u);
+  ASSERT_TRUE(createTableLocks());
+  TapeFields Record;
+  ASSERT_EQ(readTapeFields(uint32_t(Created[0]), Record), 0u);
+  CapsuleEntry Entry;
+  ASSERT_EQ(readCapsuleEntry(uint32_t(Record.FolderID), uint32_t(Record.VideoCapsuleID), Entry), 0u);
+  std::strcpy(Entry.FileName, "0066.SVD");
+  ASSERT_EQ(writeCapsuleEntry(uint32_t(Record.FolderID), Entry), 0u);
+  std::ofstream(Go) << "go\n";
+
+  ASSERT_TRUE(Looker.finished(30000));
+  std::ifstream Report(Temp.path() + "/looker.report");
+  std::string First, Second;
+  std::getline(Report, First);
+  std::getline(Report, Second);
+  EXPECT_NE(First.find("0001.MPG"), std::string::npos) << First;
+  EXPECT_NE(Second.find("0066.MPG"), std::string::npos) << Second;
 }
 
 // A viewer that comes late, when the recording already vouches for some
