@@ -25,6 +25,13 @@ protected:
     if (HasFatalFailure())
       return;
     ASSERT_TRUE(CreateDirectory("C:\\Manager", nullptr));
+    // The folder named as the installation holds the lookup tables' data
+    // files, as an installed one does: a manager process links the tables,
+    // which refuse to load without them.
+    for (const char *File : {"qualtab.tqi", "qualtab.mdi", "qualtab.str"})
+      ASSERT_TRUE(CopyFile((installation().InstallFolder + "\\" + File).c_str(),
+                           (std::string("C:\\Manager\\") + File).c_str(), FALSE))
+          << File;
     setInstalledPath("C:\\Manager");
     CLogFile::SetLogMode(0);
   }

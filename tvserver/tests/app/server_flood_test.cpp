@@ -5,6 +5,7 @@
 #include "tvserver/tests/support/command_client.h"
 
 #include "common/secret_digest.h"
+#include "tools/testing/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,11 @@ namespace {
 constexpr DWORD StartMs = 20000;
 constexpr DWORD EndMs = 20000;
 constexpr int FloodLines = 20000;
+// The ticks of 1/100 s the main thread may use in one second of a flood:
+// taking a batch of the newest lines into the window's list, at most every
+// 100 ms. A main thread kept adding lines would use all 100.
+constexpr long MainThreadBudget = 25 * tavisk::testing::SanitizerSlowdown;
+static_assert(MainThreadBudget < 100, "the budget must still tell a busy main thread");
 
 // The processor time a process's main thread has used so far, in ticks of
 // 1/100 s.
@@ -78,7 +84,7 @@ protected:
     Sleep(1000);
     const long After = mainThreadTicks(GetProcessId(Server));
     ASSERT_GE(Before, 0);
-    EXPECT_LT(After - Before, 25) << "ticks of 1/100 s the main thread used in one second";
+    EXPECT_LT(After - Before, MainThreadBudget) << "ticks of 1/100 s the main thread used in one second";
     Flood.close();
 
     // The window still takes the quit, and the log is written.

@@ -4,6 +4,8 @@
 
 #include "tvserver/verbs.h"
 
+#include "tools/testing/sanitizer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -50,7 +52,9 @@ TEST_F(ProgramTest, APeerThatStopsReadingCostsNoProcessorTimeAndIsClosed) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   long After = processTicks(serverPid());
   ASSERT_GE(Before, 0);
-  EXPECT_LT(After - Before, 25) << "ticks of 1/100 s used in one second of waiting";
+  // A server retrying the socket would use the whole second (100 ticks).
+  EXPECT_LT(After - Before, 25 * tavisk::testing::SanitizerSlowdown)
+      << "ticks of 1/100 s used in one second of waiting";
   EXPECT_TRUE(C.closedByServer(10000));
   CommandClient Next;
   ASSERT_TRUE(Next.connect(port(), "127.0.0.2"));
