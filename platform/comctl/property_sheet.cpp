@@ -7,6 +7,7 @@
 #include "platform/comctl/internal/property_sheet_layout.h"
 #include "platform/comctl/internal/tab_control.h"
 #include "platform/user/internal/dialog.h"
+#include "platform/user/internal/directory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -418,7 +419,9 @@ LRESULT answer(HWND Window, LRESULT Value) {
   return TRUE;
 }
 
-bool initialise(Sheet &S) {
+// The sheet's own windows and layout: the tab control, the buttons, the
+// page area. Only platform code runs here (no page or sheet callback).
+bool buildFrame(Sheet &S) {
   HWND Window = S.Window;
   if (!S.Wizard) {
     S.Tab = CreateWindowEx(0, WC_TABCONTROL, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0,
@@ -439,6 +442,19 @@ bool initialise(Sheet &S) {
     setWizardButtons(S, PSWIZB_BACK | PSWIZB_NEXT);
   else
     setDefault(S, IDOK);
+  return true;
+}
+
+bool initialise(Sheet &S) {
+  HWND Window = S.Window;
+  {
+    // Written to the window directory in one transaction, committed before
+    // the sheet's callback or any page's procedure runs (they may wait, or
+    // tell other processes about the sheet's windows).
+    tavisk::user::directory::Batch Frame;
+    if (!buildFrame(S) || !Frame.flush())
+      return false;
+  }
   if ((S.Header.dwFlags & PSH_USECALLBACK) && S.Header.pfnCallback)
     S.Header.pfnCallback(Window, PSCB_INITIALIZED, 0);
   if (!IsWindow(Window))

@@ -3,10 +3,12 @@
 // room for a button of its own.
 #include "property_fixture.h"
 
+#include "platform/kernel/testing/temp_root.h"
 #include "platform/user/testing.h"
 #include "tools/testing/ui/image_compare.h"
 #include "tools/testing/ui/input.h"
 
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,57 @@ ButtonsSeen buttonsOf(HWND Sheet) {
                      static_cast<bool>(IsWindowEnabled(Finish))};
 }
 
+// What another process finds in the window directory file while the
+// sheet's callback runs: the frame's buttons, laid out, and the file's
+// write lock free. Read through a connection of its own, without pumping
+// or waiting through the platform (which would commit an open batch).
+struct CommittedFrame {
+  int Buttons = -1;
+  bool Writable = false;
+};
+CommittedFrame FrameAtCallback;
+
+CommittedFrame committedFrame(HWND Sheet) {
+  CommittedFrame Seen;
+  const std::string Path =
+      tavisk::kernel::test::programTempRoot("tavisk-comctl") + "/run/windows/directory.sqlite";
+  sqlite3 *Db = nullptr;
+  if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    const std::string Sql = "SELECT COUNT(*) FROM windows WHERE parent = " +
+                            std::to_string(reinterpret_cast<uintptr_t>(Sheet)) + " AND id IN (" +
+                            std::to_string(ID_WIZBACK) + "," + std::to_string(ID_WIZNEXT) + "," +
+                            std::to_string(IDCANCEL) + ") AND x1 > x0 AND y1 > y0";
+    sqlite3_stmt *Stmt = nullptr;
+    if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &Stmt, nullptr) == SQLITE_OK && sqlite3_step(Stmt) == SQLITE_ROW)
+      Seen.Buttons = sqlite3_column_int(Stmt, 0);
+    sqlite3_finalize(Stmt);
+    Seen.Writable = sqlite3_exec(Db, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  sqlite3_close(Db);
+  return Seen;
+}
+
+int CALLBACK recordingCallback(HWND Sheet, UINT Message, LPARAM) {
+  if (Message == PSCB_INITIALIZED)
+    FrameAtCallback = committedFrame(Sheet);
+  return 0;
+}
+
 } // namespace
+
+// The sheet writes its frame to the window directory in one transaction;
+// it is committed, and its lock let go, before the sheet's own callback
+// (which may wait, or tell another process about the sheet) runs.
+TEST_F(WizardTest, TheFrameIsCommittedBeforeTheSheetsCallback) {
+  FrameAtCallback = {};
+  Header.dwFlags |= PSH_MODELESS | PSH_USECALLBACK;
+  Header.pfnCallback = recordingCallback;
+  auto Sheet = reinterpret_cast<HWND>(PropertySheet(&Header));
+  ASSERT_TRUE(IsWindow(Sheet));
+  EXPECT_EQ(FrameAtCallback.Buttons, 3) << "Back, Next and Cancel";
+  EXPECT_TRUE(FrameAtCallback.Writable) << "no transaction left open across the callback";
+  DestroyWindow(Sheet);
+}
 
 TEST_F(WizardTest, ThreePagesRunByMessagesWithAnExtraButtonBesideNext) {
   bool Ran = false;
