@@ -178,6 +178,8 @@ protected:
   void wholeTimerRecording();
 
   pid_t Viewer = 0;
+  // The station deck A showed once the timer recording had started.
+  int ShownWhileRecording = -1;
   HWND FrameWnd = nullptr;
   HWND Video = nullptr;
   HWND Database = nullptr;
@@ -351,6 +353,7 @@ void OwnRecording::wholeTimerRecording() {
   ASSERT_TRUE(traced("OnRecControl(8, 0x00000000)", 60000)) << traceText() << managerLog();
   ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
   tavisk::testing::pumpUntil(4000, [] { return false; });
+  ShownWhileRecording = shownStation(Video);
 
   moveClockTo(End.GetTime() - 3);
   ASSERT_TRUE(traced("OnRecControl(7, 0x00000000)", 60000)) << traceText() << managerLog();
@@ -373,12 +376,17 @@ TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
 }
 
 // The same on the suite's model, which shows TV while it records: deck A
-// keeps the TV graph locked to the channel, and the manager's graph is
-// refused while the viewer holds it ("The TV hardware could not be prepared
-// for recording", the reservation fails). Kept as the reproduction until
-// the component lets the recorder in beside the viewer's preview.
-TEST_F(TimerRecording, DISABLED_AWholeTimerRecordingWhileDeckAShowsIt) {
+// keeps its own TV graph, locked to the recorded channel, while the manager
+// records in a graph of its own beside it; the viewer never gives TV up and
+// the manager is not refused the hardware.
+TEST_F(TimerRecording, AWholeTimerRecordingWhileDeckAShowsIt) {
   ASSERT_NO_FATAL_FAILURE(wholeTimerRecording());
+  EXPECT_EQ(ShownWhileRecording, stationOf(8));
+  const std::string Trace = traceText();
+  const size_t Starting = Trace.find("OnRecControl(8, ");
+  ASSERT_NE(Starting, std::string::npos);
+  EXPECT_EQ(Trace.find("★CChildView::vwExitTV()", Starting), std::string::npos) << Trace;
+  EXPECT_EQ(managerLog().find("could not be prepared for recording"), std::string::npos) << managerLog();
 }
 
 } // namespace
