@@ -389,4 +389,34 @@ TEST_F(TimerRecording, AWholeTimerRecordingWhileDeckAShowsIt) {
   EXPECT_EQ(managerLog().find("could not be prepared for recording"), std::string::npos) << managerLog();
 }
 
+// The viewer's own recording on the model that shows TV while it records:
+// the request is posted and answered, deck A keeps showing the channel
+// (locked to it) while the manager records it, and the stop is answered
+// with TV still there.
+TEST_F(TimerRecording, TheViewersOwnRecordingWhileDeckAShowsTV) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(traced("RecStart: request 0x00000000", 60000)) << traceText();
+  ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
+  tavisk::testing::pumpUntil(3000, [] { return false; });
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  PostMessage(FrameWnd, WM_COMMAND, 32775, 0); // channel up, refused while recording
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  EXPECT_EQ(shownStation(Video), stationOf(4));
+  EXPECT_EQ(traceText().find("★CChildView::vwExitTV()"), std::string::npos) << traceText();
+
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(traced("OnRecControl(6, 0x00000000)", 30000)) << traceText() << managerLog();
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+  const std::vector<DWORD> Made = tapes();
+  ASSERT_EQ(Made.size(), 1u);
+  TapeInfo *Record = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(database(), Made[0], &Record), 0u);
+  EXPECT_EQ(Record->Status, 0u);
+  EXPECT_GT(Record->Length, 2000u);
+  KavoFreeTape(database(), Record);
+}
+
 } // namespace
