@@ -446,6 +446,18 @@ HRESULT CCapgraph::put_SourceVolume(DWORD Volume, DWORD Kind, DWORD Index) {
 
 // --- One graph user at a time ----------------------------------------------------
 
+// On hardware that shows TV while it records, the recorder builds its own
+// graph in its own process beside the viewer's preview graph: the card
+// tunes machine-wide and streams per process, and the tuner claim keeps the
+// viewer off other channels while the recording runs. Taking the viewer's
+// graph away instead would leave deck A dark for the whole recording, and
+// refusing would fail every recording made while the viewer shows TV. Any
+// other holder, or any other model, keeps the graph to itself.
+bool CCapgraph::recorderBesidePreview(DWORD Client, HWND User) {
+  return Client == CAPGRAPH_CLIENT_RECORDER && QualtabCanPreviewWhenRecording() == 1 &&
+         valueOf(User) == userDword("hwndVR");
+}
+
 HRESULT CCapgraph::TvInitGraph(HWND Window, DWORD Client, HWND *Holder) {
   TvClient = Client;
   SavedRecordingSource.clear();
@@ -453,7 +465,7 @@ HRESULT CCapgraph::TvInitGraph(HWND Window, DWORD Client, HWND *Holder) {
       FAILED(Mixer.SelectedRecordingSource(&SavedRecordingSource)))
     SavedRecordingSource.clear();
   HWND User = windowOf(userDword("hwndGraphUserTV"));
-  if (User && IsWindow(User)) {
+  if (User && IsWindow(User) && !recorderBesidePreview(Client, User)) {
     for (const ClientRow &Row : Clients)
       if (valueOf(User) == userDword(Row.WindowValue)) {
         if (Holder)

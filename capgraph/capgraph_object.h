@@ -103,6 +103,7 @@ private:
 
   // IQvxlTVTuner and IQvxlVideoCapsule operations answered here.
   HRESULT TvInitGraph(HWND Window, DWORD Client, HWND *Holder);
+  static bool recorderBesidePreview(DWORD Client, HWND User);
   HRESULT TvExitGraph(HWND Window);
   HRESULT CapsuleInitGraph(HWND Window, HWND *Holder, DWORD TapeID);
   HRESULT CapsuleExitGraph(HWND Window);

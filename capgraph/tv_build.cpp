@@ -178,6 +178,8 @@ HRESULT CTVTunerMng::InitGraph(DWORD TheClient) {
     ExitGraph();
   if (TheClient == CAPGRAPH_CLIENT_RECORDER)
     QualtabReload();
+  // Known before the sound is reset: a recorder leaves the TV line alone.
+  Client = TheClient;
   TvSoundReset();
   int Region = QualtabGetCountryCode();
   Band = 0;
@@ -185,7 +187,6 @@ HRESULT CTVTunerMng::InitGraph(DWORD TheClient) {
     Band = WORD(readDword(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk\\AreaSetup", "Band", 0));
   FirstTune = 1;
   ChipMode = LastChipMode = 0;
-  Client = TheClient;
   Running = 0;
 
   std::string Names[5];

@@ -199,7 +199,10 @@ void CTVTunerMng::TvSoundOff() {
   CAutoLock Hold(&SoundLock);
   if (!TvSoundIsOn)
     return;
-  if (Owner)
+  // The TV line is the machine's, not this graph's: a viewer's preview may
+  // be playing it beside a recording, and a recorder's graph, having no
+  // renderer, would never turn it back on.
+  if (Owner && Client != CAPGRAPH_CLIENT_RECORDER)
     Owner->muteTvSound(true);
   trace("---------- TV AUDIO OFF ----------");
   TvSoundIsOn = false;

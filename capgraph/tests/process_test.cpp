@@ -33,6 +33,11 @@ protected:
     TempMachineRoot::SetUp();
     if (HasFatalFailure())
       return;
+    if (PreviewWhileRecording) {
+      // Before anything reads the model: the lookup tables read it once.
+      const std::string ModelFile = installation().InstallFolder + "\\qualtab.mdi";
+      ASSERT_TRUE(WritePrivateProfileString("LE", "CanPreviewWhenRecording", PreviewWhileRecording, ModelFile.c_str()));
+    }
     setManagerFactory(&Succeeding);
     WNDCLASS Class{};
     Class.lpfnWndProc = DefWindowProc;
@@ -90,6 +95,9 @@ protected:
     Peer = PROCESS_INFORMATION{};
   }
 
+  // "0" or "1" to install a model that cannot or can show TV while it
+  // records; null keeps the installed one.
+  const char *PreviewWhileRecording = nullptr;
   HWND Me = nullptr;
   HANDLE Mutex = nullptr;
   PROCESS_INFORMATION Peer{};
@@ -114,6 +122,45 @@ TEST_F(CapgraphProcesses, ALiveViewerHoldsTheTvGraphAndAKilledOneDoesNot) {
   EXPECT_EQ(userDword("hwndGraphUserTV"), valueOf(Me));
   Tuner->ExitGraph(Me);
 }
+
+// The recorder asks for the TV graph while a live viewer previews with it.
+// Where the hardware shows TV while it records, the recorder builds its own
+// graph beside the viewer's and becomes the holder; elsewhere it is refused
+// with the viewer as holder. Area setup is refused on either model.
+class RecorderBesideViewer : public CapgraphProcesses, public ::testing::WithParamInterface<const char *> {
+protected:
+  RecorderBesideViewer() { PreviewWhileRecording = GetParam(); }
+};
+
+TEST_P(RecorderBesideViewer, OnlyAModelThatPreviewsWhileRecordingLetsTheRecorderIn) {
+  const bool Preview = std::string(GetParam()) == "1";
+  HWND Viewer = startPeer("mutex:tvdeck value:hwndVR value:hwndGraphUserTV");
+  ASSERT_NE(Viewer, nullptr);
+  HWND Holder = nullptr;
+  EXPECT_EQ(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_AREASETUP, &Holder), E_FAIL);
+  EXPECT_EQ(Holder, Viewer);
+  Holder = Me;
+  if (Preview) {
+    EXPECT_EQ(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_RECORDER, &Holder), S_OK);
+    EXPECT_EQ(Holder, nullptr);
+    EXPECT_EQ(userDword("hwndGraphUserTV"), valueOf(Me));
+    // The recorder now holds it: area setup is still kept out, with the
+    // recorder named.
+    Holder = nullptr;
+    EXPECT_EQ(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_AREASETUP, &Holder), E_FAIL);
+    EXPECT_EQ(Holder, Me);
+    Tuner->ExitGraph(Me);
+  } else {
+    EXPECT_EQ(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_RECORDER, &Holder), E_FAIL);
+    EXPECT_EQ(Holder, Viewer);
+    EXPECT_EQ(userDword("hwndGraphUserTV"), valueOf(Viewer));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RecorderBesideViewer, ::testing::Values("0", "1"),
+                         [](const ::testing::TestParamInfo<const char *> &Info) {
+                           return std::string(Info.param) == "1" ? "PreviewsWhileRecording" : "GivesTvUp";
+                         });
 
 TEST_F(CapgraphProcesses, TheCapsuleGraphIsHeldByAnyLiveWindow) {
   HWND Player = startPeer("value:hwndGraphUserVC");

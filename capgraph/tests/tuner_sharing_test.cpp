@@ -66,6 +66,19 @@ protected:
     return Code;
   }
 
+  // Whether a recording holds its claim on the tuner.
+  static bool tunerClaimed() {
+    HANDLE Claim = OpenFileMapping(FILE_MAP_READ, FALSE, "Global\\Tavisk Capgraph Tuner Recording");
+    if (!Claim)
+      return false;
+    const auto *Active = static_cast<const uint32_t *>(MapViewOfFile(Claim, FILE_MAP_READ, 0, 0, sizeof(uint32_t)));
+    const bool Held = Active && *Active != 0;
+    if (Active)
+      UnmapViewOfFile(Active);
+    CloseHandle(Claim);
+    return Held;
+  }
+
   // A viewer's TV graph beside the recording: the viewer takes the graph
   // over from the window that holds it, as it does when it starts TV.
   struct Viewer {
@@ -213,6 +226,66 @@ TEST_F(TunerSharing, AViewerWatchesTheRecordedChannelAndIsRefusedAnother) {
   stopViewer(After);
 }
 
+// The reverse, on hardware that shows TV while it records: the viewer
+// previews a channel, and a recorder in a process of its own records it in
+// a graph of its own beside the viewer's. The viewer's graph runs on with
+// its sound, is refused another channel while the recording runs and
+// retunes once it has ended; the tape shows the previewed station.
+TEST_F(TunerSharing, ARecorderRecordsBesideAPreviewingViewer) {
+  const DWORD Tape = createTape();
+  ASSERT_NE(Tape, 0u);
+  const DWORD Recorded = channelId(RecordedChannel), Other = channelId(OtherChannel);
+  Viewer Watching;
+  startViewer(Watching);
+  if (HasFatalFailure())
+    return;
+  Ref<IQvxlMixer> Mixer;
+  ASSERT_EQ(Watching.Capgraph->QueryInterface(IID_IQvxlMixer, Mixer.out()), S_OK);
+  auto soundMuted = [&] {
+    DWORD Muted = 9;
+    EXPECT_EQ(Mixer->get_Mute(&Muted, CAPGRAPH_LINE_PLAYBACK, 1), S_OK);
+    return Muted;
+  };
+  ASSERT_EQ(Watching.Tuner->SetTVChannel(Recorded), S_OK);
+  ASSERT_EQ(Watching.Tuner->StartPreview(Watching.Window, 0, 0, 720, 480, 0), S_OK);
+  ASSERT_TRUE(pumpUntil(10000, [&] { return soundMuted() == 0; })) << "the preview's sound never came on";
+
+  PROCESS_INFORMATION Recorder{};
+  ASSERT_TRUE(startRecorder(Tape, Recorded, "", &Recorder));
+  // While it records (it records for a moment and ends by itself).
+  const bool Claimed = pumpUntil(30000, [&] {
+    return tunerClaimed() || WaitForSingleObject(Recorder.hProcess, 0) == WAIT_OBJECT_0;
+  });
+  EXPECT_TRUE(Claimed && tunerClaimed()) << "the recorder never recorded";
+  EXPECT_EQ(soundMuted(), 0u) << "the recorder took the viewer's sound";
+  EXPECT_EQ(Watching.Tuner->SetTVChannel(Other), CAPGRAPH_E_TUNER_RECORDING);
+  const bool Ended = pumpUntil(60000, [&] { return WaitForSingleObject(Recorder.hProcess, 0) == WAIT_OBJECT_0; });
+  if (!Ended) {
+    TerminateProcess(Recorder.hProcess, 9);
+    WaitForSingleObject(Recorder.hProcess, 10000);
+  }
+  DWORD Code = 99;
+  GetExitCodeProcess(Recorder.hProcess, &Code);
+  CloseHandle(Recorder.hThread);
+  CloseHandle(Recorder.hProcess);
+  EXPECT_EQ(Code, 1u) << "0: refused; 1: let through";
+
+  LONG State = 0;
+  EXPECT_EQ(Watching.Tuner->GetGraphState(&State), S_OK);
+  EXPECT_EQ(State, State_Running);
+  DWORD Channel = 0;
+  EXPECT_EQ(Watching.Tuner->GetTVChannel(&Channel), S_OK);
+  EXPECT_EQ(Channel, Recorded);
+  EXPECT_EQ(soundMuted(), 0u);
+  EXPECT_EQ(Watching.Tuner->SetTVChannel(Other), S_OK);
+  Watching.Tuner->StopPreview();
+  stopViewer(Watching);
+
+  std::vector<uint32_t> Stations = stationsOf(Tape);
+  ASSERT_FALSE(Stations.empty());
+  EXPECT_EQ(std::count(Stations.begin(), Stations.end(), RecordedStation), std::ptrdiff_t(Stations.size()));
+}
+
 // A recorder killed while it records leaves the tuner free.
 TEST_F(TunerSharing, AKilledRecorderLeavesTheTunerFree) {
   const DWORD Tape = createTape();
@@ -234,17 +307,7 @@ TEST_F(TunerSharing, AKilledRecorderLeavesTheTunerFree) {
   }));
   // And it records once its claim on the tuner is there; a viewer taking the
   // graph over before that could tune the channel the claim then names.
-  EXPECT_TRUE(pumpUntil(30000, [] {
-    HANDLE Claim = OpenFileMapping(FILE_MAP_READ, FALSE, "Global\\Tavisk Capgraph Tuner Recording");
-    if (!Claim)
-      return false;
-    const auto *Active = static_cast<const uint32_t *>(MapViewOfFile(Claim, FILE_MAP_READ, 0, 0, sizeof(uint32_t)));
-    const bool Held = Active && *Active != 0;
-    if (Active)
-      UnmapViewOfFile(Active);
-    CloseHandle(Claim);
-    return Held;
-  })) << "the recorder never claimed the tuner";
+  EXPECT_TRUE(pumpUntil(30000, tunerClaimed)) << "the recorder never claimed the tuner";
   Viewer Watching;
   startViewer(Watching);
   // Bounded: the recording has started once another channel is refused.

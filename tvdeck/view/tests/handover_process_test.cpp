@@ -296,9 +296,11 @@ TEST_F(Handover, TheViewerTakesTheTVGraphOverFromItsHolder) {
   ASSERT_EQ(Component->tvTuner()->InitGraph(Manager, CAPGRAPH_CLIENT_RECORDER, &Holder), S_OK);
   ASSERT_NO_FATAL_FAILURE(startViewer());
   EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
-  // The component names the viewer as the graph's user now.
+  // The component names the viewer as the graph's user now. (Asked as area
+  // setup: on this model a recorder may build its graph beside the
+  // viewer's.)
   HWND Again = nullptr;
-  EXPECT_NE(Component->tvTuner()->InitGraph(Manager, CAPGRAPH_CLIENT_RECORDER, &Again), S_OK);
+  EXPECT_NE(Component->tvTuner()->InitGraph(Manager, CAPGRAPH_CLIENT_AREASETUP, &Again), S_OK);
   EXPECT_EQ(Again, GetDlgItem(FrameWnd, PaneId));
 }
 

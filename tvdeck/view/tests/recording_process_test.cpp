@@ -178,6 +178,8 @@ protected:
   void wholeTimerRecording();
 
   pid_t Viewer = 0;
+  // The station deck A showed once the timer recording had started.
+  int ShownWhileRecording = -1;
   HWND FrameWnd = nullptr;
   HWND Video = nullptr;
   HWND Database = nullptr;
@@ -351,6 +353,7 @@ void OwnRecording::wholeTimerRecording() {
   ASSERT_TRUE(traced("OnRecControl(8, 0x00000000)", 60000)) << traceText() << managerLog();
   ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
   tavisk::testing::pumpUntil(4000, [] { return false; });
+  ShownWhileRecording = shownStation(Video);
 
   moveClockTo(End.GetTime() - 3);
   ASSERT_TRUE(traced("OnRecControl(7, 0x00000000)", 60000)) << traceText() << managerLog();
@@ -373,12 +376,47 @@ TEST_F(OwnRecording, ATimerRecordingFromItsNoticeToItsEndWithTheClockMoved) {
 }
 
 // The same on the suite's model, which shows TV while it records: deck A
-// keeps the TV graph locked to the channel, and the manager's graph is
-// refused while the viewer holds it ("The TV hardware could not be prepared
-// for recording", the reservation fails). Kept as the reproduction until
-// the component lets the recorder in beside the viewer's preview.
-TEST_F(TimerRecording, DISABLED_AWholeTimerRecordingWhileDeckAShowsIt) {
+// keeps its own TV graph, locked to the recorded channel, while the manager
+// records in a graph of its own beside it; the viewer never gives TV up and
+// the manager is not refused the hardware.
+TEST_F(TimerRecording, AWholeTimerRecordingWhileDeckAShowsIt) {
   ASSERT_NO_FATAL_FAILURE(wholeTimerRecording());
+  EXPECT_EQ(ShownWhileRecording, stationOf(8));
+  const std::string Trace = traceText();
+  const size_t Starting = Trace.find("OnRecControl(8, ");
+  ASSERT_NE(Starting, std::string::npos);
+  EXPECT_EQ(Trace.find("★CChildView::vwExitTV()", Starting), std::string::npos) << Trace;
+  EXPECT_EQ(managerLog().find("could not be prepared for recording"), std::string::npos) << managerLog();
+}
+
+// The viewer's own recording on the model that shows TV while it records:
+// the request is posted and answered, deck A keeps showing the channel
+// (locked to it) while the manager records it, and the stop is answered
+// with TV still there.
+TEST_F(TimerRecording, TheViewersOwnRecordingWhileDeckAShowsTV) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(traced("RecStart: request 0x00000000", 60000)) << traceText();
+  ASSERT_TRUE(traced("OnRecControl(2, 0x00000000)", 60000)) << traceText() << managerLog();
+  tavisk::testing::pumpUntil(3000, [] { return false; });
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  PostMessage(FrameWnd, WM_COMMAND, 32775, 0); // channel up, refused while recording
+  tavisk::testing::pumpUntil(1500, [] { return false; });
+  EXPECT_EQ(shownStation(Video), stationOf(4));
+  EXPECT_EQ(traceText().find("★CChildView::vwExitTV()"), std::string::npos) << traceText();
+
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(traced("OnRecControl(6, 0x00000000)", 30000)) << traceText() << managerLog();
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+  const std::vector<DWORD> Made = tapes();
+  ASSERT_EQ(Made.size(), 1u);
+  TapeInfo *Record = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(database(), Made[0], &Record), 0u);
+  EXPECT_EQ(Record->Status, 0u);
+  EXPECT_GT(Record->Length, 2000u);
+  KavoFreeTape(database(), Record);
 }
 
 } // namespace
