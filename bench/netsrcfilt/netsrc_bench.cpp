@@ -20,7 +20,6 @@
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/dshow/mpegsplit/tests/program_builder.h"
-#include "tvserver/app/server_app.h"
 #include "vaultdb/vaultdb.h"
 
 #include <chrono>
@@ -180,17 +179,15 @@ int main(int argc, char **argv) {
   namespace fs = std::filesystem;
   const std::string Base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
   const uint64_t Mib = argc > 2 ? std::max<uint64_t>(1, std::strtoull(argv[2], nullptr, 10)) : 200;
-  std::string Root = (fs::path(Base) / "netsrc-bench-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
+  MachineRoot Root(Base, "netsrc-bench");
+  if (!Root.ok())
     fail("cannot make a machine root");
   std::string Error;
   WSADATA Sockets;
-  if (!setUpMachine(Root, Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
+  if (!setUpMachine(Root.Path, TVSERVER_BENCH_BIN_DIR, "bench", Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
     std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
     return 1;
   }
-  if (!tvserver::writePassword("bench"))
-    fail("cannot store the server's password");
   const std::string Key = tavisk::deriveServerKey("bench");
   CoInitialize(nullptr);
   for (const char *Module : {"dshowgraph.so", "mpegsplit.so", "netsrcfilt.so"})
@@ -226,8 +223,8 @@ int main(int argc, char **argv) {
   if (!Stored || KavoCloseTape(Me, Tape) != 0)
     fail("cannot write the tape");
 
-  Server S;
-  if (!S.start(Root)) {
+  Server S{TVSERVER_BENCH_BIN_DIR};
+  if (!S.start(Root.Path)) {
     S.stop();
     fail("the server did not start");
   }
@@ -254,7 +251,5 @@ int main(int argc, char **argv) {
   CoUninitialize();
   KavoDBClose(Me);
   DestroyWindow(Me);
-  std::error_code Ignored;
-  fs::remove_all(Root, Ignored);
   return 0;
 }

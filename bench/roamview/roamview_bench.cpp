@@ -28,7 +28,6 @@
 #include "platform/dshow/base/base.h"
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/dshow/render_interfaces.h"
-#include "tvserver/app/server_app.h"
 #include "vaultdb/vaultdb.h"
 
 #include <chrono>
@@ -217,17 +216,15 @@ int main(int argc, char **argv) {
   namespace fs = std::filesystem;
   const std::string Base = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()).string();
   const int Seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
-  std::string Root = (fs::path(Base) / "roamview-bench-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
+  MachineRoot Root(Base, "roamview-bench");
+  if (!Root.ok())
     fail("cannot make a machine root");
   std::string Error;
   WSADATA Sockets;
-  if (!setUpMachine(Root, Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
+  if (!setUpMachine(Root.Path, TVSERVER_BENCH_BIN_DIR, "bench", Error) || WSAStartup(MAKEWORD(2, 2), &Sockets) != 0) {
     std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
     return 1;
   }
-  if (!tvserver::writePassword("bench"))
-    fail("cannot store the server's password");
   const std::string Key = tavisk::deriveServerKey("bench");
   CoInitialize(nullptr);
   // The renderers' classes become the null renderer in this machine only.
@@ -260,9 +257,9 @@ int main(int argc, char **argv) {
   if (!Stored || KavoCloseTape(Me, Tape) != 0)
     fail("cannot write the tape");
 
-  Server S;
+  Server S{TVSERVER_BENCH_BIN_DIR};
   Running = &S;
-  if (!S.start(Root)) {
+  if (!S.start(Root.Path)) {
     S.stop();
     fail("the server did not start");
   }
@@ -285,7 +282,5 @@ int main(int argc, char **argv) {
   CoUninitialize();
   KavoDBClose(Me);
   DestroyWindow(Me);
-  std::error_code Ignored;
-  fs::remove_all(Root, Ignored);
   return 0;
 }
