@@ -14,7 +14,7 @@
 #include "capgraph/tests/tone_share.h"
 #include "lookup/chandb/chandb.h"
 #include "lookup/qualtab/qualtab.h"
-#include "platform/display/x11/testing/xvfb.h"
+#include "platform/display/x11/testing/shared_server.h"
 #include "platform/dshow/render_interfaces.h"
 #include "platform/dshow/render/tests/paint_helpers.h"
 #include "platform/dshow/tvcard/picture.h"
@@ -37,7 +37,7 @@ namespace {
 
 using capgraph::test::toneShare;
 using encmux::test::Ref;
-using tavisk::testing::ui::Xvfb;
+using tavisk::testing::ui::sharedServer;
 
 constexpr uint16_t StereoChannel = 4; // antenna channel 4 of region 1
 constexpr uint32_t StereoStation = 2;
@@ -49,28 +49,7 @@ constexpr const char *Title = "Capsule playback";
 
 // One server for the test process (CTest runs each case in a process of
 // its own), there before the fixture makes the process's first window.
-Xvfb *Server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!Xvfb::installed())
-      return;
-    Server = new Xvfb;
-    if (!Server->start(1024, 768)) {
-      delete Server;
-      Server = nullptr;
-      return;
-    }
-    ::setenv("DISPLAY", Server->display().c_str(), 1);
-    ::setenv("TAVISK_DISPLAY", "x11", 1);
-  }
-  void TearDown() override {
-    delete Server;
-    Server = nullptr;
-  }
-};
-const auto *Registered = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const bool Shared = tavisk::testing::ui::shareServer(1024, 768);
 
 // The viewer's video window: the key colour with a grey panel in it, and
 // the renderer asked to draw the picture again after every paint.
@@ -157,13 +136,13 @@ std::string commandOutput(const std::string &Command) {
 class PlaybackOnDisplay : public capgraph::test::RecorderTest {
 protected:
   void SetUp() override {
-    if (!Server)
+    if (!sharedServer())
       GTEST_SKIP() << "Xvfb is not installed or did not start: no screen to play the tape on";
     RecorderTest::SetUp();
     TaviskAttachLinkedLibraries();
   }
   void TearDown() override {
-    if (Server)
+    if (sharedServer())
       RecorderTest::TearDown();
   }
 
@@ -241,7 +220,7 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   UpdateWindow(Video);
   ASSERT_EQ(Capsule->SetVideoPosition(Video, 0, 0, Width, Height, 0), S_OK);
 
-  xcb_connection_t *X = xcb_connect(Server->display().c_str(), nullptr);
+  xcb_connection_t *X = xcb_connect(sharedServer()->display().c_str(), nullptr);
   bool Exited = false;
   // However the case ends: the graph stopped before the window goes, and
   // the window gone before the component it asks to repaint.
@@ -256,7 +235,7 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
     xcb_disconnect(X);
   }};
   ASSERT_FALSE(xcb_connection_has_error(X));
-  const unsigned long XWindow = tavisk::testing::ui::shownXWindow(Server->display(), Title);
+  const unsigned long XWindow = tavisk::testing::ui::shownXWindow(sharedServer()->display(), Title);
   ASSERT_NE(XWindow, 0u) << "the video window is not on the X server";
 
   // The graph's clock, read around the start and around each screenshot:
