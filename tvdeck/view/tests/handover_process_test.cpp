@@ -367,7 +367,7 @@ TEST_F(Handover, AReportedRefusalEndsTheRequest) {
 
 namespace {
 
-constexpr UINT FirstQualitySlot = 32920;
+constexpr UINT FirstQualitySlot = 32920, QualityCycleCommand = 32855;
 
 // The viewer's record request asks for the database's default quality from
 // the start, and a quality slot chosen in the menu becomes the default the
@@ -394,10 +394,22 @@ TEST_F(Handover, TheRecordRequestAsksForTheDefaultAndTheChosenQuality) {
   DWORD Stored = 0;
   ASSERT_EQ(KavoGetTapeStandardInfo(Manager, &Stored), 0u);
   EXPECT_EQ(Stored, DWORD(First));
+  // The quality key goes on to the next slot.
+  PostMessage(FrameWnd, WM_COMMAND, QualityCycleCommand, 0);
+  ASSERT_TRUE(traced("= KavoSetTapeStandardInfo(" + std::to_string(Second) + ")", 10000)) << traceText();
+  PostMessage(FrameWnd, WM_COMMAND, FirstQualitySlot, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count("KavoSetTapeStandardInfo(") == 3; }));
+
   Received.clear();
   PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
   ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
   EXPECT_EQ(Received[0], std::make_pair(WPARAM(3), LPARAM(First)));
+  // While the recording runs the quality key is refused.
+  ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, QualityCycleCommand, 0);
+  EXPECT_TRUE(traced("vwShowRefusal()", 10000)) << traceText();
+  EXPECT_EQ(count("KavoSetTapeStandardInfo("), 0u) << traceText();
 }
 
 } // namespace
