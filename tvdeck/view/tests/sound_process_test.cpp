@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -104,7 +105,7 @@ TEST_F(TvSound, TheSoundCycleOfEachRegionFamily) {
     clearTrace();
     const pid_t Viewer = start({});
     const HWND Frame = viewerFrame(30000);
-    ASSERT_NE(Frame, nullptr);
+    ASSERT_NE(Frame, nullptr) << runs(Viewer) << testing::PrintToString(messagesOf(Viewer));
     const HWND View = GetDlgItem(Frame, PaneId);
     ASSERT_TRUE(traced("TV audio mode", 20000)) << traceText();
     for (const int Channel : {StereoChannel, BilingualChannel}) {
@@ -209,7 +210,7 @@ TEST_F(TvSound, TheVolumeKeysStepTheMasterVolume) {
   setViewerDword("Trace Enable", 0);
   const pid_t Viewer = start({});
   const HWND Frame = viewerFrame(30000);
-  ASSERT_NE(Frame, nullptr);
+  ASSERT_NE(Frame, nullptr) << runs(Viewer) << testing::PrintToString(messagesOf(Viewer));
   ASSERT_TRUE(traced("TV audio mode", 20000)) << traceText();
   const bool Presses[] = {true, true, false, false, false, true};
   size_t Seen = 0;
@@ -293,6 +294,71 @@ TEST_F(TvSound, TheSettingsDialogsOpenOverTheViewerAndTVGoesOn) {
     EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
   }
   EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The newest shown top-level window of process Pid other than Frame and
+// Known (windows lie newest first), waited for.
+HWND newestWindowOf(pid_t Pid, HWND Frame, const std::vector<HWND> &Known, int Ms) {
+  HWND Found = nullptr;
+  tavisk::testing::pumpUntil(Ms, [&] {
+    for (HWND W = GetTopWindow(nullptr); W; W = GetWindow(W, GW_HWNDNEXT)) {
+      DWORD Owner = 0;
+      GetWindowThreadProcessId(W, &Owner);
+      if (pid_t(Owner) == Pid && W != Frame && IsWindowVisible(W) &&
+          std::find(Known.begin(), Known.end(), W) == Known.end()) {
+        Found = W;
+        return true;
+      }
+    }
+    return false;
+  });
+  return Found;
+}
+
+// The settings menu and its sound and quality submenus as the viewer fills
+// them, opened with the keyboard: the family's four sound captions with
+// the stored mode (stereo) checked, the model's qualities with their grades
+// and the chosen one checked.
+TEST_F(TvSound, TheSettingsMenuAsTheViewerFillsIt) {
+  setRegion(49);
+  setViewerDword("Audio TV", 2);
+  setViewerDword("Trace Enable", 0);
+  struct Case {
+    int Downs; // to the submenu's item
+    const char *Golden, *SubmenuGolden;
+  } Cases[] = {{3, "/settings_menu.png", "/sound_menu.png"}, {4, nullptr, "/quality_menu.png"}};
+  const auto looksAsGolden = [](HWND Menu, const char *Golden) {
+    tavisk::testing::pumpUntil(500, [] { return false; });
+    const std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Menu);
+    ASSERT_TRUE(Shot);
+    EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, std::string(TVDECK_GOLDEN_DIR) + Golden, {8, 40}));
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.SubmenuGolden);
+    ::setenv("TAVISK_UI", "driven", 1);
+    const pid_t Viewer = start({});
+    ::unsetenv("TAVISK_UI");
+    const HWND Frame = viewerFrame(30000);
+    ASSERT_NE(Frame, nullptr);
+    ASSERT_TRUE(traced("TV audio mode", 20000)) << traceText();
+    PostMessage(Frame, WM_SYSCOMMAND, SC_KEYMENU, 's');
+    const HWND Settings = newestWindowOf(Viewer, Frame, {}, 5000);
+    ASSERT_NE(Settings, nullptr);
+    if (C.Golden)
+      looksAsGolden(Settings, C.Golden);
+    for (int Down = 0; Down < C.Downs; ++Down)
+      PostMessage(Settings, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessage(Settings, WM_KEYDOWN, VK_RIGHT, 0);
+    const HWND Submenu = newestWindowOf(Viewer, Frame, {Settings}, 5000);
+    ASSERT_NE(Submenu, nullptr);
+    looksAsGolden(Submenu, C.SubmenuGolden);
+    EXPECT_TRUE(messagesOf(Viewer).empty());
+    end(Viewer);
+  }
 }
 
 } // namespace
