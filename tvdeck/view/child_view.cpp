@@ -74,6 +74,7 @@ ON_UPDATE_COMMAND_UI(ID_CHANNEL_SETTING, &CChildView::OnUpdateSettingDialog)
 ON_COMMAND(ID_PICTURE_SETTING, &CChildView::OnSettingQuality)
 ON_UPDATE_COMMAND_UI(ID_PICTURE_SETTING, &CChildView::OnUpdateSettingDialog)
 ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
+ON_UPDATE_COMMAND_UI(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnUpdateMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
 ON_COMMAND(ID_REC, &CChildView::OnRec)
 ON_UPDATE_COMMAND_UI(ID_REC, &CChildView::OnUpdateRec)
@@ -325,6 +326,8 @@ void CChildView::OnMouseWheelToggle() {
   CRerarApp &App = theDeck();
   App.m_Settings.MouseWheel = App.m_Settings.MouseWheel ? 0 : 1;
 }
+
+void CChildView::OnUpdateMouseWheelToggle(CCmdUI *pCmdUI) { pCmdUI->SetCheck(theDeck().m_Settings.MouseWheel ? 1 : 0); }
 
 void CChildView::OnNotice63503() { theDeck().apMessageBox(IdsNotice63503, 0); }
 

@@ -166,6 +166,7 @@ protected:
   afx_msg void OnSettingQuality();
   afx_msg void OnUpdateSettingDialog(CCmdUI *pCmdUI);
   afx_msg void OnMouseWheelToggle();
+  afx_msg void OnUpdateMouseWheelToggle(CCmdUI *pCmdUI);
   afx_msg void OnNotice63503();
 
   afx_msg void OnRec();
