@@ -1,0 +1,249 @@
+// Conversions through the real database access server with the pass-through
+// transcoder: what lands in the file set or the new capsule, the index
+// records and their thumbnails, a source still being recorded, and the
+// failures that must leave nothing behind.
+#include <gtest/gtest.h>
+
+#include "mpegdown/tests/engine_fixture.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/machine.h"
+
+namespace mpegdown::test {
+namespace {
+
+uint32_t le32(const std::vector<uint8_t> &B, size_t At) {
+  return uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 | uint32_t(B[At + 3]) << 24;
+}
+uint64_t le64(const std::vector<uint8_t> &B, size_t At) { return le32(B, At) | uint64_t(le32(B, At + 4)) << 32; }
+
+struct RecordSeen {
+  uint32_t Number;
+  uint8_t Kind;
+  uint64_t Position;
+  uint8_t Thumb; // first thumbnail byte
+  bool operator==(const RecordSeen &) const = default;
+};
+std::ostream &operator<<(std::ostream &O, const RecordSeen &R) {
+  return O << "{" << R.Number << ", kind " << int(R.Kind) << ", at " << R.Position << ", thumb " << int(R.Thumb)
+           << "}";
+}
+
+std::vector<RecordSeen> recordsOf(const std::vector<uint8_t> &Index) {
+  std::vector<RecordSeen> Out;
+  for (size_t At = kIndexHeaderBytes; At + kIndexRecordBytes <= Index.size(); At += kIndexRecordBytes) {
+    EXPECT_EQ(le32(Index, At), le32(Index, At + 16)) << "record number twice";
+    Out.push_back({le32(Index, At), Index[At + 6], le64(Index, At + 8), Index[At + 20]});
+  }
+  return Out;
+}
+
+// The thumbnail byte of a picture filled with V.
+uint8_t thumbOf(uint8_t V) { return uint8_t((V & 0xF0) | (V >> 4)); }
+
+using FileSetConversion = EngineTest;
+
+TEST_F(FileSetConversion, TheMovieIsTheTranscodersOutputAndEachSceneGetsARecord) {
+  const std::vector<uint8_t> Movie = packedMovie(100, 174300);
+  const DWORD Tape = makeSource(Movie, sourceIndex({{0, 1}, {85988 + 40 * 2324, 2}}));
+  Script.ScenePacks = {30, 70};
+  const LONG H = open(Tape);
+  ASSERT_TRUE(convert(H, outFolder() + "\\tape.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+
+  EXPECT_EQ(readSuiteFile("C:\\out\\tape.mpg"), Movie);
+  const std::vector<uint8_t> Index = readSuiteFile("C:\\out\\tape.ssx");
+  ASSERT_EQ(Index.size(), kIndexHeaderBytes + 2 * kIndexRecordBytes);
+  // Each record: the scene before the next change, from the bytes where it
+  // starts; the stretch after the last change gets none.
+  const std::vector<RecordSeen> Expected = {{0, 1, 0, thumbOf(0)}, {1, 1, 30 * 2324, thumbOf(30)}};
+  EXPECT_EQ(recordsOf(Index), Expected);
+  EXPECT_EQ(le32(Index, 16), 2u);
+  EXPECT_EQ(le32(Index, 60), 224000u);
+  EXPECT_EQ(Index[40], 2);
+  EXPECT_TRUE(suiteFileExists("C:\\out\\tape.sdb"));
+  EXPECT_TRUE(suiteFileExists("C:\\out\\tape.scx"));
+  EXPECT_FALSE(suiteFileExists("C:\\out\\tape.mpg.part"));
+  EXPECT_EQ(Host.ProgressOpened, 1);
+  EXPECT_EQ(Host.ProgressClosed, 1);
+  EXPECT_TRUE(Host.Log.empty());
+}
+
+TEST_F(FileSetConversion, ALaterSceneTakesTheAudioKindOfTheSourceAtItsPosition) {
+  const std::vector<uint8_t> Movie = packedMovie(100, 174300);
+  // The source's sound changes to kind 2 at output position 40 packs.
+  const DWORD Tape = makeSource(Movie, sourceIndex({{0, 1}, {85988 + 40 * 2324, 2}}));
+  // One change per output block of 64 KiB (28 packs): only a block's first
+  // report counts.
+  Script.ScenePacks = {30, 60, 90};
+  const LONG H = open(Tape);
+  ASSERT_TRUE(convert(H, outFolder() + "\\kinds.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  const std::vector<RecordSeen> R = recordsOf(readSuiteFile("C:\\out\\kinds.ssx"));
+  ASSERT_EQ(R.size(), 3u);
+  EXPECT_EQ(R[0].Kind, 1);
+  EXPECT_EQ(R[1].Kind, 1); // the scene from 30 packs starts before the change
+  EXPECT_EQ(R[2].Kind, 2); // from 60 packs: after it
+}
+
+TEST_F(FileSetConversion, NoSceneChangeGivesOneRecordAtZero) {
+  const std::vector<uint8_t> Movie = packedMovie(60, 174300);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}})));
+  ASSERT_TRUE(convert(H, outFolder() + "\\plain.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  const std::vector<RecordSeen> Expected = {{0, 1, 0, thumbOf(0)}};
+  EXPECT_EQ(recordsOf(readSuiteFile("C:\\out\\plain.ssx")), Expected);
+}
+
+TEST_F(FileSetConversion, AnOldSetOfTheSameNameSurvivesUntouched) {
+  outFolder();
+  for (const char *Ext : {".mpg", ".ssx"}) {
+    HANDLE F = CreateFile((std::string("C:\\out\\same") + Ext).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                          nullptr);
+    DWORD W = 0;
+    WriteFile(F, "old", 3, &W, nullptr);
+    CloseHandle(F);
+  }
+  const std::vector<uint8_t> Movie = packedMovie(40, 174300);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}})));
+  ASSERT_TRUE(convert(H, "C:\\out\\same.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  const std::vector<uint8_t> Old = {'o', 'l', 'd'};
+  EXPECT_EQ(readSuiteFile("C:\\out\\same.mpg"), Old);
+  EXPECT_EQ(readSuiteFile("C:\\out\\same.ssx"), Old);
+  EXPECT_EQ(readSuiteFile("C:\\out\\same (2).mpg"), Movie);
+  EXPECT_TRUE(suiteFileExists("C:\\out\\same (2).sdb"));
+}
+
+TEST_F(FileSetConversion, ACancelWhileProbingLeavesNoFile) {
+  Script.NeverKnown = true;
+  Host.CancelAtCheck = 4;
+  const LONG H = open(makeSource(packedMovie(200, 174300), sourceIndex({{0, 1}})));
+  EXPECT_FALSE(convert(H, outFolder() + "\\gone.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  for (const char *Name : {"gone.mpg", "gone.ssx", "gone.sdb", "gone.scx", "gone.mpg.part", "gone.ssx.part"})
+    EXPECT_FALSE(suiteFileExists(std::string("C:\\out\\") + Name)) << Name;
+  EXPECT_EQ(Host.ProgressClosed, 1);
+}
+
+TEST_F(FileSetConversion, NotEnoughSpaceIsShownAndLoggedAndLeavesNoFile) {
+  tavisk::kernel::DriveDefinition D;
+  D.Letter = 'E';
+  D.HostFolder = "media/small";
+  D.Capacity = 4096;
+  ASSERT_EQ(tavisk::kernel::defineDrive(D), ERROR_SUCCESS);
+  ASSERT_TRUE(CreateDirectory("E:\\out", nullptr));
+  const LONG H = open(makeSource(packedMovie(40, 174300), sourceIndex({{0, 1}})));
+  EXPECT_FALSE(convert(H, "E:\\out\\full.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_EQ(Host.Messages[0], "Cannot convert the Video Capsule \n'source'\nsince there is not enough disk space "
+                              "for saving the converted data.");
+  EXPECT_EQ(Host.Log, Host.Messages);
+  WIN32_FIND_DATA Found;
+  HANDLE Find = FindFirstFile("E:\\out\\*", &Found);
+  int Files = 0;
+  if (Find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        ++Files;
+    } while (FindNextFile(Find, &Found));
+    FindClose(Find);
+  }
+  EXPECT_EQ(Files, 0);
+}
+
+TEST_F(FileSetConversion, ASceneReportedBeforeTheBlockStartsAtTheBlock) {
+  // Every block reports a scene change a block and a half before it: the
+  // record's scene starts at the block instead, and no byte before the
+  // block is taken.
+  Script.SceneBeforeBlock = 65536 + 32768;
+  const std::vector<uint8_t> Movie = packedMovie(150, 174300);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}})));
+  ASSERT_TRUE(convert(H, outFolder() + "\\early.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  const std::vector<RecordSeen> R = recordsOf(readSuiteFile("C:\\out\\early.ssx"));
+  ASSERT_GE(R.size(), 3u);
+  for (size_t I = 1; I < R.size(); ++I) {
+    EXPECT_EQ(R[I].Position % 65536, 0u) << R[I];
+    EXPECT_EQ(R[I].Thumb, thumbOf(Movie[R[I].Position])) << R[I];
+  }
+}
+
+TEST_F(FileSetConversion, ASourceWithoutIndexOrLengthConvertsWithoutAPercentage) {
+  // Estimate 0: no percentage can be counted; the bar stays at 0.
+  const std::vector<uint8_t> Movie = packedMovie(120, 0);
+  const LONG H = open(makeSource(Movie, {}));
+  ASSERT_TRUE(convert(H, outFolder() + "\\bare.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  EXPECT_EQ(readSuiteFile("C:\\out\\bare.mpg"), Movie);
+  ASSERT_FALSE(Host.Positions.empty());
+  for (int P : Host.Positions)
+    EXPECT_EQ(P, 0);
+  const std::vector<uint8_t> Index = readSuiteFile("C:\\out\\bare.ssx");
+  ASSERT_EQ(Index.size(), kIndexHeaderBytes + kIndexRecordBytes);
+  EXPECT_EQ(le32(Index, 60), 224000u);
+}
+
+TEST_F(FileSetConversion, ABadKindDoesNothing) {
+  const LONG H = open(makeSource(packedMovie(10, 174300), {}));
+  EXPECT_FALSE(convert(H, outFolder() + "\\x.mpg", 2));
+  EXPECT_EQ(Host.ProgressOpened, 0);
+  EXPECT_FALSE(suiteFileExists("C:\\out\\x.mpg.part"));
+}
+
+class CapsuleConversion : public EngineTest {
+protected:
+  // The ID of the first capsule whose name starts with Prefix, or 0.
+  LONG findCapsule(const std::string &Prefix) {
+    for (LONG ID = 1; ID < 50; ++ID) {
+      LONG H = 0;
+      if (Driver->OpenVideoCapsule(ID, &H) != 1)
+        continue;
+      const std::string Name = Driver->capsuleName(H, 256);
+      Driver->CloseVideoCapsule(H);
+      if (Name.rfind(Prefix, 0) == 0)
+        return ID;
+    }
+    return 0;
+  }
+};
+
+TEST_F(CapsuleConversion, TheNewCapsuleHoldsTheOutputAndItsPatchedIndex) {
+  const std::vector<uint8_t> Movie = packedMovie(90, 174300);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 2}})));
+  Script.ScenePacks = {45};
+  ASSERT_TRUE(convert(H, "source-MPEG1", OutputCapsule));
+  Driver->CloseVideoCapsule(H);
+  const LONG NewID = findCapsule("source-MPEG1");
+  ASSERT_NE(NewID, 0);
+  LONG New = 0;
+  ASSERT_EQ(Driver->OpenVideoCapsule(NewID, &New), 1);
+  std::vector<uint8_t> Read(Movie.size() + 10);
+  LONG Count = LONG(Read.size());
+  ASSERT_EQ(Driver->ReadMovie(New, Read.data(), &Count), 1);
+  Read.resize(size_t(Count));
+  EXPECT_EQ(Read, Movie);
+  std::vector<uint8_t> Index(kIndexHeaderBytes + 3 * kIndexRecordBytes);
+  Count = LONG(Index.size());
+  ASSERT_EQ(Driver->ReadIndex(New, Index.data(), &Count), 1);
+  Index.resize(size_t(Count));
+  const std::vector<RecordSeen> Expected = {{0, 2, 0, thumbOf(0)}};
+  EXPECT_EQ(recordsOf(Index), Expected);
+  EXPECT_EQ(le32(Index, 60), 224000u);
+  LONG Length = 0;
+  Driver->GetMovieLength(New, &Length);
+  EXPECT_EQ(Length, LONG(Movie.size() * 1000 / 174300));
+  Driver->CloseVideoCapsule(New);
+}
+
+TEST_F(CapsuleConversion, ACancelledRunLeavesNoCapsule) {
+  Script.InputResult = 7; // a syntax error in the first block handed on
+  const LONG H = open(makeSource(packedMovie(90, 174300), sourceIndex({{0, 1}})));
+  EXPECT_FALSE(convert(H, "source-MPEG1", OutputCapsule));
+  Driver->CloseVideoCapsule(H);
+  EXPECT_EQ(Host.Log, std::vector<std::string>{"Error : Input stream syntax"});
+  EXPECT_EQ(findCapsule("source-MPEG1"), 0);
+}
+
+} // namespace
+} // namespace mpegdown::test
