@@ -48,6 +48,8 @@ const shelfview::TranscoderCalls kPassThroughCalls{
       ++Stand->InputCalls;
       if (Stand->InputResult == 0 || Stand->InputResult == 1)
         takeInto(Stand->Pending, B);
+      if (Stand->OnInput)
+        Stand->OnInput();
       return Stand->InputResult;
     },
     [](TranscodeInBuffer *B, SystemStreamInfo *, TranscodeHandle *) {

@@ -32,6 +32,7 @@ struct PassThrough {
   int InputCalls = 0;
   int LastInputCalls = 0;
   std::vector<uint32_t> Reported; // pack numbers reported by the last output
+  std::function<void()> OnInput;   // after each block taken
 };
 extern PassThrough *Stand;
 const shelfview::TranscoderCalls &passThroughCalls();

@@ -8,6 +8,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/machine.h"
 
+#include <algorithm>
+
 namespace mpegdown::test {
 namespace {
 
@@ -244,6 +246,82 @@ TEST_F(CapsuleConversion, ACancelledRunLeavesNoCapsule) {
   EXPECT_EQ(Host.Log, std::vector<std::string>{"Error : Input stream syntax"});
   EXPECT_EQ(findCapsule("source-MPEG1"), 0);
 }
+
+} // namespace
+} // namespace mpegdown::test
+
+namespace mpegdown::test {
+namespace {
+
+// Packs the recorder adds each second: faster than the engine's one block
+// per wait, or none for half a minute, so that the engine catches up with
+// the recording's end and reads nothing while it still records.
+class LiveConversion : public EngineTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItStops) {
+  const size_t PacksPerSecond = GetParam();
+  const std::vector<uint8_t> Movie = packedMovie(700, 174300);
+  DWORD TapeID = 0;
+  ASSERT_EQ(KavoCreateTape(Me, &TapeID, "live", 1, "tests", 0, 2), 0u);
+  TapeInfo *Tape = nullptr;
+  ASSERT_EQ(KavoOpenTape(Me, &Tape, TapeID, 1), 0u);
+  size_t Written = 0;
+  auto grow = [&](size_t Bytes) {
+    Bytes = std::min(Bytes, Movie.size() - Written);
+    ULONGLONG Done = 0;
+    ASSERT_EQ(KavoWriteMovieData(Me, Movie.data() + Written, DWORD(Bytes), 0, &Done, Tape), 0u);
+    Written += Bytes;
+  };
+  const std::vector<uint8_t> Index = sourceIndex({{0, 1}});
+  ULONGLONG Done = 0;
+  ASSERT_EQ(KavoWriteIndexInfoData(Me, Index.data(), DWORD(Index.size()), 0, &Done, Tape), 0u);
+  grow(100 * 2324);
+
+  const LONG H = open(TapeID);
+  ASSERT_EQ(Driver->IsRecordingNow(H), 1);
+  // Each pump is a second: the recorder adds 20 packs a second and stops
+  // after 30 seconds. Outside 5 s of data (871,500 bytes) from the end the
+  // engine reads freely; within it, it hands on one block per wait.
+  bool Stopped = false;
+  int Pumps = 0, PumpsAtLastInput = -1, FreeInputs = 0;
+  Script.OnInput = [&] {
+    if (!Stopped && Host.Pumps == PumpsAtLastInput) {
+      // No wait since the last block: the engine was outside the margin
+      // when it read this one (two probing blocks, the blocks taken, and
+      // the block the wrapper holds back).
+      const uint64_t Taken = Script.HandedOut + Script.Pending.size();
+      EXPECT_GE(int64_t(Written) - int64_t(2 * 65536 + Taken), 871500) << "at input " << Script.InputCalls;
+      ++FreeInputs;
+    }
+    PumpsAtLastInput = Host.Pumps;
+  };
+  Host.OnPump = [&] {
+    if (Stopped)
+      return;
+    if (++Pumps <= 30) {
+      if (PacksPerSecond)
+        grow(PacksPerSecond * 2324);
+      return;
+    }
+    grow(Movie.size());
+    EXPECT_EQ(KavoCloseTape(Me, Tape), 0u);
+    Stopped = true;
+    EXPECT_EQ(Script.LastInputCalls, 0) << "finished while still recording";
+  };
+  ASSERT_TRUE(convert(H, outFolder() + "\\live.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  EXPECT_TRUE(Stopped);
+  EXPECT_EQ(Script.LastInputCalls, 1);
+  if (PacksPerSecond > 10) {
+    EXPECT_GT(FreeInputs, 0) << "the engine also read freely once far enough behind";
+  }
+  EXPECT_EQ(readSuiteFile("C:\\out\\live.mpg"), Movie);
+  EXPECT_TRUE(Host.Marquee);
+  for (const std::string &Tip : Host.Tips)
+    EXPECT_EQ(Tip.find("Converting"), std::string::npos) << Tip;
+}
+
+INSTANTIATE_TEST_SUITE_P(Growth, LiveConversion, ::testing::Values(size_t(20), size_t(0)));
 
 } // namespace
 } // namespace mpegdown::test
