@@ -325,3 +325,113 @@ INSTANTIATE_TEST_SUITE_P(Growth, LiveConversion, ::testing::Values(size_t(20), s
 
 } // namespace
 } // namespace mpegdown::test
+
+namespace mpegdown::test {
+namespace {
+
+// Passes every dispatch call on to the server and notes its identifier
+// (and, for CloseWritableVideoCapsule, the length it was given).
+class CallNotingServer : public IDispatch {
+public:
+  explicit CallNotingServer(IDispatch *Inner) : Inner(Inner) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Out) override {
+    if (!Out)
+      return E_POINTER;
+    if (IsEqualGUID(Iid, IID_IUnknown) || IsEqualGUID(Iid, IID_IDispatch)) {
+      *Out = static_cast<IDispatch *>(this);
+      AddRef();
+      return S_OK;
+    }
+    *Out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --Refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *Count) override { return Inner->GetTypeInfoCount(Count); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT I, LCID L, ITypeInfo **T) override { return Inner->GetTypeInfo(I, L, T); }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID Iid, LPOLESTR *N, UINT C, LCID L, DISPID *Ids) override {
+    return Inner->GetIDsOfNames(Iid, N, C, L, Ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID Id, REFIID Iid, LCID L, WORD Flags, DISPPARAMS *P, VARIANT *R,
+                                   EXCEPINFO *E, UINT *A) override {
+    Calls.push_back(Id);
+    if (Id == DISPID_CloseWritableVideoCapsule && P && P->cArgs == 2)
+      ClosedWith.push_back(P->rgvarg[0].lVal);
+    return Inner->Invoke(Id, Iid, L, Flags, P, R, E, A);
+  }
+
+  std::vector<DISPID> Calls;
+  std::vector<LONG> ClosedWith;
+
+private:
+  IDispatch *Inner;
+  ULONG Refs = 1;
+};
+
+class CapsuleCallOrder : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    Noting = std::make_unique<CallNotingServer>(Server.get());
+    Driver = std::make_unique<DbaccessDriver>(Noting.get());
+  }
+  void TearDown() override {
+    Driver.reset();
+    Noting.reset();
+    EngineTest::TearDown();
+  }
+  // Index of the first (or last) call of Id at or after From; -1 when none.
+  long first(DISPID Id, long From = 0) const {
+    for (size_t I = size_t(From); I < Noting->Calls.size(); ++I)
+      if (Noting->Calls[I] == Id)
+        return long(I);
+    return -1;
+  }
+  long last(DISPID Id) const {
+    for (size_t I = Noting->Calls.size(); I-- > 0;)
+      if (Noting->Calls[I] == Id)
+        return long(I);
+    return -1;
+  }
+  std::unique_ptr<CallNotingServer> Noting;
+};
+
+TEST_F(CapsuleCallOrder, ACapsuleIsCreatedCheckedWrittenAndClosedInOrder) {
+  const std::vector<uint8_t> Movie = packedMovie(90, 174300);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}})));
+  Noting->Calls.clear();
+  ASSERT_TRUE(convert(H, "source-MPEG1", OutputCapsule));
+  const long Create = first(DISPID_CreateMpeg1VidoeCapsule);
+  const long Space = first(DISPID_GetMpeg1MaxRecording);
+  const long Header = first(DISPID_ReadIndex);
+  const long HeaderOut = first(DISPID_WriteMpeg1Index);
+  const long Read = first(DISPID_ReadMovie);
+  const long Write = first(DISPID_WriteMpeg1Movie);
+  const long Seek = first(DISPID_SeekIndex);
+  const long FinalHeader = last(DISPID_WriteMpeg1Index);
+  const long Close = first(DISPID_CloseWritableVideoCapsule);
+  const std::vector<long> Order = {Create, Space, Header, HeaderOut, Read, Write, Seek, FinalHeader, Close};
+  for (size_t I = 0; I < Order.size(); ++I)
+    ASSERT_GE(Order[I], 0) << "call " << I << " missing";
+  EXPECT_TRUE(std::is_sorted(Order.begin(), Order.end())) << ::testing::PrintToString(Order);
+  EXPECT_EQ(Close, long(Noting->Calls.size()) - 1) << "closing is the last call";
+  EXPECT_EQ(last(DISPID_WriteMpeg1Movie) < Seek, true);
+  ASSERT_EQ(Noting->ClosedWith.size(), 1u);
+  EXPECT_EQ(Noting->ClosedWith[0], LONG(Movie.size() * 1000 / 174300));
+  Driver->CloseVideoCapsule(H);
+}
+
+TEST_F(CapsuleCallOrder, ACancelClosesTheNewCapsuleWithLengthMinusOne) {
+  Script.NeverKnown = true;
+  Host.CancelAtCheck = 4;
+  const LONG H = open(makeSource(packedMovie(90, 174300), sourceIndex({{0, 1}})));
+  EXPECT_FALSE(convert(H, "source-MPEG1", OutputCapsule));
+  EXPECT_EQ(Noting->ClosedWith, std::vector<LONG>{-1});
+  EXPECT_EQ(first(DISPID_SeekIndex), -1);
+  Driver->CloseVideoCapsule(H);
+}
+
+} // namespace
+} // namespace mpegdown::test
