@@ -11,6 +11,7 @@
 // Five rounds, alternating; prints both times' medians and their ratio,
 // which should stay at 1.1 or below.
 #include "mpegdown/engine/convert_capsule.h"
+#include "mpegdown/engine/thumbnail_picture.h"
 #include "platform/kernel/machine.h"
 #include "platform/mfc/mfc.h"
 #include "recoder/pipeline/tests/transcode_driver.h"
@@ -48,9 +49,12 @@ public:
   void setTrayTip(const std::string &) override {}
   std::string text(unsigned) override { return "%s"; }
   std::string fsList() override { return ""; }
-  void thumbnail(const uint8_t *, size_t, uint8_t (&Picture)[mpegdown::kThumbnailPixelBytes]) override {
-    std::fill(std::begin(Picture), std::end(Picture), 0);
+  void thumbnail(const uint8_t *Data, size_t Length, uint8_t (&Picture)[mpegdown::kThumbnailPixelBytes]) override {
+    mpegdown::MakeThumbnailPicture(Decoder, Data, Length, Picture);
   }
+
+private:
+  shelfview::CMpegThumbnail Decoder;
 };
 
 double median(std::vector<double> V) {

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/testing.h"
+#include "mpegdown/engine/thumbnail_picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,6 +120,12 @@ std::string RecordingHost::text(unsigned Id) {
 
 void RecordingHost::thumbnail(const uint8_t *Data, size_t Length, uint8_t (&Picture)[kThumbnailPixelBytes]) {
   ThumbnailInputs.push_back(Length);
+  if (Real) {
+    if (!Decoder)
+      Decoder = std::make_unique<shelfview::CMpegThumbnail>();
+    MakeThumbnailPicture(*Decoder, Data, Length, Picture);
+    return;
+  }
   // The picture tells what it was made from: its first byte, repeated.
   std::memset(Picture, Length ? Data[0] : 0, sizeof Picture);
 }

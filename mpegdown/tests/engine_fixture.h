@@ -7,6 +7,7 @@
 
 #include "dbaccess/tests/dbaccess_fixture.h"
 #include "mpegdown/engine/convert_capsule.h"
+#include "shelfview/thumbdec/mpeg_thumbnail.h"
 
 #include <functional>
 #include <string>
@@ -58,7 +59,8 @@ public:
   void thumbnail(const uint8_t *Data, size_t Length, uint8_t (&Picture)[kThumbnailPixelBytes]) override;
   std::unique_ptr<shelfview::CMpegTranscoder> makeTranscoder() override;
 
-  bool Real = false; // the suite's transcoder instead of the stand-in
+  bool Real = false; // the suite's transcoder and thumbnail decoder instead of the stand-ins
+  std::unique_ptr<shelfview::CMpegThumbnail> Decoder;
   bool Cancelled = false;
   int CancelAtCheck = 0; // cancels at this check of isCancelled (0: never)
   int Checks = 0;

@@ -7,6 +7,7 @@
 #include "mpegdown/tests/engine_fixture.h"
 #include "recoder/pipeline/tests/peer_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -116,6 +117,10 @@ TEST_P(PeerConversion, TheFileSetIsAnMpeg1StreamPeersReadWithAnIndexTheyCanStart
     const size_t At = kIndexHeaderBytes + R * kIndexRecordBytes;
     const uint64_t Position = peerLe32(Index, At + 8) | uint64_t(peerLe32(Index, At + 12)) << 32;
     EXPECT_EQ(peerLe32(Index, At), R);
+    // The thumbnail shows the test picture, not black.
+    const auto Thumb = Index.begin() + long(At + 20);
+    EXPECT_GT(std::count_if(Thumb, Thumb + long(kThumbnailPackedBytes), [](uint8_t B) { return B != 0; }), 3000)
+        << "record " << R;
     EXPECT_EQ(Position % kTranscodePackBytes, 0u) << R;
     if (R == 0) {
       EXPECT_EQ(Position, 0u);
