@@ -7,6 +7,7 @@
 
 #include "common/session_ticket.h"
 #include "platform/mfc/mfc.h"
+#include "platform/comctl/comctl.h"
 #include "platform/mfc/ole.h"
 
 #include <cstdlib>
@@ -87,6 +88,8 @@ BOOL CConverterApp::InitInstance() {
   if (SUCCEEDED(SHGetFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, Folder)))
     Documents = Folder;
   AfxOleInit();
+  INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&Classes);
   SetRegistryKey("Corvane Corporation\\Tavisk");
 
   auto *Frame = new CMainFrame(Documents);

@@ -20,4 +20,30 @@ int32_t ReadPackMuxRate(const uint8_t *Block, size_t Length) {
   return -1;
 }
 
+int SequenceIsPal(const uint8_t *Block, size_t Length) {
+  if (!Block)
+    return -1;
+  // 00 00 01 B3, then 12 bits width, 12 bits height, 4 bits aspect and the
+  // 4-bit picture rate code in the low half of byte 7.
+  for (size_t At = 0; At + 8 <= Length; ++At) {
+    if (Block[At] != 0 || Block[At + 1] != 0 || Block[At + 2] != 1 || Block[At + 3] != 0xB3)
+      continue;
+    switch (Block[At + 7] & 0x0F) {
+    case 3: // 25
+    case 6: // 50
+      return 1;
+    case 1: // 23.976
+    case 2: // 24
+    case 4: // 29.97
+    case 5: // 30
+    case 7: // 59.94
+    case 8: // 60
+      return 0;
+    default:
+      return -1;
+    }
+  }
+  return -1;
+}
+
 } // namespace mpegdown

@@ -14,4 +14,9 @@ namespace mpegdown {
 // alike as "unknown".
 int32_t ReadPackMuxRate(const uint8_t *Block, size_t Length);
 
+// Whether the stream's first sequence header within Length bytes gives a
+// 625-line picture rate (25 or 50 a second): 1, 0 for a 525-line rate, -1
+// when there is no such header or its rate is neither.
+int SequenceIsPal(const uint8_t *Block, size_t Length);
+
 } // namespace mpegdown

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const size_t PackBytes = std::min<size_t>(Size, 16);
   const int32_t Rate = mpegdown::ReadPackMuxRate(Data, PackBytes);
+  (void)mpegdown::SequenceIsPal(Data, Size);
   const uint8_t *Rest = Data + PackBytes;
   size_t Left = Size - PackBytes;
   // The records come in pieces of a length the input chooses, as a server

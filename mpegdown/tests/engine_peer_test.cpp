@@ -24,6 +24,7 @@ struct PeerSource {
   const char *Name;
   int Width, Height;
   bool Pal;
+  DWORD Quality; // of the tape; 0: one of the source's own line standard
 };
 
 // 6 s of a test picture with two white flashes (scene changes) and a tone.
@@ -78,8 +79,10 @@ TEST_P(PeerConversion, TheFileSetIsAnMpeg1StreamPeersReadWithAnIndexTheyCanStart
   // TQ5 a 525-line MPEG-2 quality, TQ6 a 625-line one.
   setQualityTable({"ModelQuality=2\nMuxBitrate=8000000\nImageWidth=720\nImageHeight=480\nColorStandard=0",
                    "ModelQuality=2\nMuxBitrate=8000000\nImageWidth=720\nImageHeight=576\nColorStandard=1"});
-  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}}), S.Pal ? 6 : 5));
-  ASSERT_EQ(Driver->IsPAL(H), S.Pal ? 1 : 0);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}}), S.Quality ? S.Quality : S.Pal ? 6 : 5));
+  if (!S.Quality) {
+    ASSERT_EQ(Driver->IsPAL(H), S.Pal ? 1 : 0);
+  }
   Host.Real = true;
   ASSERT_TRUE(convert(H, outFolder() + "\\peer.mpg", OutputFileSet)) << ::testing::PrintToString(Host.Log);
   Driver->CloseVideoCapsule(H);
@@ -141,8 +144,11 @@ TEST_P(PeerConversion, TheFileSetIsAnMpeg1StreamPeersReadWithAnIndexTheyCanStart
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PeerConversion,
-                         ::testing::Values(PeerSource{"Ntsc720x480", 720, 480, false},
-                                           PeerSource{"Pal720x576", 720, 576, true}),
+                         ::testing::Values(PeerSource{"Ntsc720x480", 720, 480, false, 0},
+                                           PeerSource{"Pal720x576", 720, 576, true, 0},
+                                           // The suite's own recording quality, whatever the
+                                           // server says of its line standard.
+                                           PeerSource{"Ntsc720x480AtQuality2", 720, 480, false, 2}),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace

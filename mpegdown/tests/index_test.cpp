@@ -42,6 +42,17 @@ TEST(PackMuxRate, ReadsBothPackKindsAndRefusesAnythingElse) {
   EXPECT_EQ(ReadPackMuxRate(nullptr, 20), -1);
 }
 
+TEST(SequenceRate, TheLineStandardComesFromTheFirstSequenceHeader) {
+  const std::vector<uint8_t> Pal = {0, 0, 1, 0xBA, 7, 0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x23, 0, 0};
+  const std::vector<uint8_t> Ntsc = {9, 0, 0, 1, 0xB3, 0x2D, 0x01, 0xE0, 0x34, 0, 0};
+  const std::vector<uint8_t> Odd = {0, 0, 1, 0xB3, 0x2D, 0x01, 0xE0, 0x3F};
+  EXPECT_EQ(SequenceIsPal(Pal.data(), Pal.size()), 1);
+  EXPECT_EQ(SequenceIsPal(Ntsc.data(), Ntsc.size()), 0);
+  EXPECT_EQ(SequenceIsPal(Odd.data(), Odd.size()), -1);
+  EXPECT_EQ(SequenceIsPal(Ntsc.data(), 7), -1) << "a header cut before its rate";
+  EXPECT_EQ(SequenceIsPal(nullptr, 9), -1);
+}
+
 TEST(ConvertedIndex, HeaderFieldsAreReplacedAndEverythingElseKept) {
   IndexHeader H;
   for (size_t I = 0; I < H.size(); ++I)
