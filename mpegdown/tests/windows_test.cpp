@@ -1,0 +1,187 @@
+// The converter's windows in the test's own process, over the resource
+// library: the progress window's percentage and cancel, the message
+// window's queue, Exit and Cancel Converting while a conversion runs, and
+// each window rendered against its golden.
+#include "mpegdown/app/converter_dialogs.h"
+#include "mpegdown/app/converter_panels.h"
+#include "mpegdown/app/main_frame.h"
+#include "mpegdown/res/resource_ids.h"
+
+#include "platform/com/com.h"
+#include "platform/comctl/comctl.h"
+#include "platform/mfc/mfc.h"
+#include "platform/user/render.h"
+#include "tools/testing/temp_machine_root.h"
+#include "tools/testing/ui/image_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mpegdown {
+namespace {
+
+namespace ui = tavisk::testing::ui;
+
+const ui::Tolerance kGoldenTolerance{8, 40};
+
+// The program's profile lives under the application's name.
+class ConverterTestApp : public CWinApp {
+public:
+  ConverterTestApp() : CWinApp("MPEG2 to MPEG1 Converter") {}
+};
+ConverterTestApp TheTestApp;
+
+class ConverterWindows : public tavisk::testing::TempMachineRoot {
+protected:
+  void SetUp() override {
+    TempMachineRoot::SetUp();
+    if (HasFatalFailure())
+      return;
+    Resources = LoadLibrary("mpegdownres.dll");
+    ASSERT_NE(Resources, nullptr);
+    AfxSetResourceHandle(Resources);
+    INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&Controls);
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    TheTestApp.SetRegistryKey("Corvane Corporation\\Tavisk");
+    TheTestApp.WriteProfileInt("Settings", "BootMsg", 0);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    AfxSetResourceHandle(nullptr);
+    if (Resources)
+      FreeLibrary(Resources);
+    TempMachineRoot::TearDown();
+  }
+  static std::string text(HWND Dialog, int Id) {
+    char Buffer[512] = {};
+    GetDlgItemText(Dialog, Id, Buffer, sizeof Buffer);
+    return Buffer;
+  }
+  static void pump() {
+    MSG Msg;
+    while (PeekMessage(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Msg);
+      DispatchMessage(&Msg);
+    }
+  }
+  static ::testing::AssertionResult looksLike(HWND Window, const char *Golden) {
+    std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window);
+    if (!Shot)
+      return ::testing::AssertionFailure() << "no render of " << Golden;
+    return ui::matchesGolden(*Shot, std::string(MPEGDOWN_GOLDEN_DIR "/") + Golden, kGoldenTolerance);
+  }
+
+  HMODULE Resources = nullptr;
+};
+
+TEST_F(ConverterWindows, TheProgressWindowShowsItsPercentageAndKeepsItsCancel) {
+  CWnd Owner;
+  ASSERT_TRUE(Owner.CreateEx(0, nullptr, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  CConvertProgressDlg Progress;
+  ASSERT_TRUE(Progress.Create(&Owner));
+  EXPECT_FALSE(Owner.IsWindowEnabled()) << "the owner takes no input meanwhile";
+  Progress.SetPos(150);
+  EXPECT_EQ(text(Progress.GetSafeHwnd(), res::ProgressText), "50%");
+  Progress.SetPos(100);
+  EXPECT_EQ(text(Progress.GetSafeHwnd(), res::ProgressText), "100%");
+  Progress.SetPos(37);
+  Progress.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(looksLike(Progress.GetSafeHwnd(), "progress.png"));
+  // Cancel sets the flag; the window stays until the run has cleaned up.
+  EXPECT_FALSE(Progress.IsCancelled());
+  Progress.PostMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(Progress.IsCancelled());
+  EXPECT_TRUE(IsWindow(Progress.GetSafeHwnd()));
+  Progress.Destroy();
+  EXPECT_TRUE(Owner.IsWindowEnabled());
+  Owner.DestroyWindow();
+}
+
+TEST_F(ConverterWindows, TheMessageWindowShowsEachTextInTurnThenHides) {
+  CConvertMessageDlg Messages;
+  ASSERT_TRUE(Messages.Create(nullptr));
+  Messages.ShowMessage("first");
+  Messages.ShowMessage("second");
+  Messages.ShowMessage("third");
+  EXPECT_TRUE(Messages.IsWindowVisible());
+  EXPECT_EQ(text(Messages.GetSafeHwnd(), res::MessageText), "first");
+  // Each tick of its five-second timer shows the next text.
+  Messages.SendMessage(WM_TIMER, 101, 0);
+  EXPECT_EQ(text(Messages.GetSafeHwnd(), res::MessageText), "second");
+  Messages.SendMessage(WM_TIMER, 101, 0);
+  EXPECT_EQ(text(Messages.GetSafeHwnd(), res::MessageText), "third");
+  EXPECT_TRUE(Messages.IsWindowVisible());
+  Messages.SendMessage(WM_TIMER, 101, 0);
+  EXPECT_FALSE(Messages.IsWindowVisible());
+  Messages.ShowMessage("Cannot convert the Video Capsule \n'news'\nsince there is not enough disk space for saving "
+                       "the converted data.");
+  EXPECT_TRUE(looksLike(Messages.GetSafeHwnd(), "message.png"));
+  Messages.DestroyWindow();
+}
+
+TEST_F(ConverterWindows, ExitWaitsWhileAConversionRunsAndCancelConvertingReachesIt) {
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  CConverterWnd *Main = Frame->converterWnd();
+  ASSERT_TRUE(Main);
+  pump();
+  Main->openProgress();
+  ASSERT_TRUE(Main->converting());
+  EXPECT_FALSE(Main->CommandEnabled(res::CmdExit));
+  EXPECT_TRUE(Main->CommandEnabled(res::CmdCancelConverting));
+  Frame->PostMessage(WM_COMMAND, res::CmdExit, 0);
+  pump();
+  ASSERT_TRUE(IsWindow(Frame->GetSafeHwnd())) << "Exit is not carried out while converting";
+  EXPECT_FALSE(Main->isCancelled());
+  Frame->SendMessage(WM_COMMAND, res::CmdCancelConverting, 0);
+  EXPECT_TRUE(Main->isCancelled());
+  Main->closeProgress();
+  EXPECT_TRUE(Main->CommandEnabled(res::CmdExit));
+  EXPECT_FALSE(Main->CommandEnabled(res::CmdCancelConverting));
+  Frame->DestroyWindow();
+}
+
+TEST_F(ConverterWindows, PanelsAndDialogsLookAsDesigned) {
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  CConverterWnd *Main = Frame->converterWnd();
+  Frame->ShowWindow(SW_SHOW);
+  pump();
+  EXPECT_TRUE(looksLike(Frame->GetSafeHwnd(), "frame_full_panel.png"));
+  TheTestApp.WriteProfileInt("Settings", "WindowMode", 1);
+  Main->ApplyWindowMode();
+  pump();
+  EXPECT_TRUE(looksLike(Frame->GetSafeHwnd(), "frame_mini_panel.png"));
+
+  COutputSettingsDlg Output(Frame, 1, "C:\\Docs\\Converted");
+  ASSERT_TRUE(Output.Create(res::OutputDialog, Frame));
+  Output.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(looksLike(Output.GetSafeHwnd(), "output_settings.png"));
+  // "Video Capsule" disables the folder.
+  Output.SendMessage(WM_COMMAND, MAKEWPARAM(res::OutputCapsuleRadio, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Output.GetSafeHwnd(), res::FolderEdit)));
+  Output.DestroyWindow();
+
+  CBootMessageDlg Boot;
+  ASSERT_TRUE(Boot.CreateFor(Frame));
+  EXPECT_TRUE(looksLike(Boot.GetSafeHwnd(), "boot_message.png"));
+  Boot.DestroyWindow();
+
+  CConvertLogDlg Log({"Fri Dec 18 06:00:00 2026 - Fri Dec 18 06:01:05 2026 (0.00:01:05) news(*)"}, Frame);
+  ASSERT_TRUE(Log.Create(res::LogDialog, Frame));
+  Log.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(looksLike(Log.GetSafeHwnd(), "log.png"));
+  Log.DestroyWindow();
+
+  CAboutDlg About(Frame);
+  ASSERT_TRUE(About.Create(res::AboutDialog, Frame));
+  About.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(looksLike(About.GetSafeHwnd(), "about.png"));
+  About.DestroyWindow();
+  Frame->DestroyWindow();
+}
+
+} // namespace
+} // namespace mpegdown
