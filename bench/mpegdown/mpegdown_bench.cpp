@@ -7,8 +7,10 @@
 // The source is stored as a tape; each round converts it once with the
 // transcoder library driven directly from memory and once with
 // ConvertCapsule to a file set (reads through the database access server by
-// dispatch identifier, the index with its thumbnails, the files written).
-// Five rounds, alternating; prints both times' medians and their ratio,
+// dispatch identifier, the index with its thumbnails, the files written),
+// both with the transcoder's own group length, so that the movies are the
+// same bytes (checked).
+// Five rounds, each going first in turn; prints both times' medians and their ratio,
 // which should stay at 1.1 or below.
 #include "mpegdown/engine/convert_capsule.h"
 #include "mpegdown/engine/thumbnail_picture.h"
@@ -50,8 +52,23 @@ public:
   std::string text(unsigned) override { return "%s"; }
   std::string fsList() override { return ""; }
   void thumbnail(const uint8_t *Data, size_t Length, uint8_t (&Picture)[mpegdown::kThumbnailPixelBytes]) override {
+    const Clock::time_point Start = Clock::now();
     mpegdown::MakeThumbnailPicture(Decoder, Data, Length, Picture);
+    ThumbnailSeconds += secondsSince(Start);
+    ++Thumbnails;
   }
+
+  // The transcoder's own group length, as the direct run uses, so that both
+  // do the same transcoding work and give the same bytes.
+  std::unique_ptr<shelfview::CMpegTranscoder> makeTranscoder() override {
+    shelfview::TranscoderSettings Settings;
+    Settings.GopLimitText = [] { return std::string("0"); };
+    Settings.ShowErrorInfo = [] { return false; };
+    return shelfview::CMpegTranscoder::create(std::move(Settings));
+  }
+
+  double ThumbnailSeconds = 0;
+  int Thumbnails = 0;
 
 private:
   shelfview::CMpegThumbnail Decoder;
@@ -113,29 +130,42 @@ int main(int argc, char **argv) {
       std::vector<double> Direct, Engine;
       BenchHost Host;
       for (int Round = 0; Round < Rounds; ++Round) {
-        Clock::time_point Start = Clock::now();
-        const recoder_testing::TranscodeRun Run = recoder_testing::transcodeBytes(Source);
-        Direct.push_back(secondsSince(Start));
-        if (Run.Failure) {
-          std::fprintf(stderr, "the direct conversion failed: %d (%s)\n", Run.Failure, Run.Stage);
-          break;
-        }
-        LONG Handle = 0;
-        if (!Server.OpenVideoCapsule(LONG(TapeID), &Handle)) {
-          std::fprintf(stderr, "cannot open the capsule\n");
-          break;
-        }
+        // Either goes first in turn, so that neither always finds the
+        // caches the other warmed.
+        recoder_testing::TranscodeRun Run;
+        auto direct = [&] {
+          const Clock::time_point Start = Clock::now();
+          Run = recoder_testing::transcodeBytes(Source);
+          Direct.push_back(secondsSince(Start));
+          return Run.Failure == 0;
+        };
         const std::string Target = "C:\\bench\\round" + std::to_string(Round) + ".mpg";
-        Start = Clock::now();
-        const bool Done = mpegdown::ConvertCapsule(Server, Host, Handle, Target, mpegdown::OutputFileSet);
-        Engine.push_back(secondsSince(Start));
-        Server.CloseVideoCapsule(Handle);
-        if (!Done) {
-          std::fprintf(stderr, "the engine's conversion failed\n");
+        auto engine = [&] {
+          LONG Handle = 0;
+          if (!Server.OpenVideoCapsule(LONG(TapeID), &Handle))
+            return false;
+          const Clock::time_point Start = Clock::now();
+          const bool Done = mpegdown::ConvertCapsule(Server, Host, Handle, Target, mpegdown::OutputFileSet);
+          Engine.push_back(secondsSince(Start));
+          Server.CloseVideoCapsule(Handle);
+          return Done;
+        };
+        const bool Ran = Round % 2 ? engine() && direct() : direct() && engine();
+        if (!Ran) {
+          std::fprintf(stderr, "a conversion failed (direct: %d at %s)\n", Run.Failure, Run.Stage);
+          break;
+        }
+        std::ifstream Made(std::string(getenv("TAVISK_ROOT")) + "/drives/C/bench/round" + std::to_string(Round) +
+                               ".mpg",
+                           std::ios::binary);
+        const std::vector<uint8_t> Output((std::istreambuf_iterator<char>(Made)), {});
+        if (Output != Run.Output) {
+          std::fprintf(stderr, "the engine's movie (%zu bytes) differs from the direct output\n", Output.size());
           break;
         }
         if (Round == 0)
-          std::printf("source %zu bytes; direct output %zu bytes\n", Source.size(), Run.Output.size());
+          std::printf("source %zu bytes; output %zu bytes; %d index pictures in %.3f s\n", Source.size(),
+                      Run.Output.size(), Host.Thumbnails, Host.ThumbnailSeconds);
       }
       if (Engine.size() == Rounds && Direct.size() == Rounds) {
         const double D = median(Direct), E = median(Engine);
