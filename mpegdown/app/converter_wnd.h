@@ -70,6 +70,8 @@ public:
   const std::vector<std::string> &conversionLog() const { return Log; }
   const std::string &documentsFolder() const { return Documents; }
   bool automaticAvailable() const { return AutoAvailable; }
+  CConverterDropTarget &dropTarget() { return DropTarget; }
+  const ConversionQueue &queue() const { return Queue; }
 
   // QueueHost
   int profileInt(const char *Entry, int Default) override;

@@ -249,3 +249,52 @@ TEST(ConversionLogLine, TimesElapsedNameAndTheRecordingMark) {
 
 } // namespace
 } // namespace mpegdown
+
+#include "mpegdown/engine/command_line.h"
+#include "tools/testing/temp_machine_root.h"
+
+namespace mpegdown {
+namespace {
+
+TEST(ConverterCommandLine, HideExactlyIdsByTheirLeadingDigitsTheRestIgnored) {
+  struct Case {
+    std::vector<std::string> Args;
+    bool Hide;
+    std::vector<uint32_t> Ids;
+  };
+  const Case Cases[] = {
+      {{"12", "/hide", "34"}, true, {12, 34}},
+      {{"/HIDE", "12abc"}, false, {12}},
+      {{"-hide", "x12", "/hide"}, true, {}},
+      {{"99999999999", "134217728", "134217727", "0"}, false, {134217727, 0}}, // too large, bit 27, largest
+  };
+  for (const Case &C : Cases) {
+    const ConverterArguments A = ParseConverterArguments(C.Args);
+    EXPECT_EQ(A.Hide, C.Hide) << ::testing::PrintToString(C.Args);
+    EXPECT_EQ(A.Ids, C.Ids) << ::testing::PrintToString(C.Args);
+  }
+}
+
+using LogonStart = tavisk::testing::TempMachineRoot;
+
+TEST_F(LogonStart, TheRunValueQuotesTheProgramAndStartsItHidden) {
+  EXPECT_FALSE(LogonStartSet());
+  ASSERT_TRUE(WriteLogonStart("C:\\Program Files\\Tavisk\\mpegdown.exe"));
+  EXPECT_TRUE(LogonStartSet());
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &Key),
+            ERROR_SUCCESS);
+  char Text[300] = {};
+  DWORD Size = sizeof Text, Type = 0;
+  ASSERT_EQ(RegQueryValueEx(Key, "mpegdown.exe", nullptr, &Type, reinterpret_cast<BYTE *>(Text), &Size),
+            ERROR_SUCCESS);
+  RegCloseKey(Key);
+  EXPECT_EQ(Type, DWORD(REG_SZ));
+  EXPECT_STREQ(Text, "\"C:\\Program Files\\Tavisk\\mpegdown.exe\" /hide");
+  EXPECT_EQ(Size, DWORD(std::strlen(Text) + 1));
+  ASSERT_TRUE(DeleteLogonStart());
+  EXPECT_FALSE(LogonStartSet());
+}
+
+} // namespace
+} // namespace mpegdown

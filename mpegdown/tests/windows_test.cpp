@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace mpegdown {
 namespace {
@@ -140,6 +142,54 @@ TEST_F(ConverterWindows, ExitWaitsWhileAConversionRunsAndCancelConvertingReaches
   Main->closeProgress();
   EXPECT_TRUE(Main->CommandEnabled(res::CmdExit));
   EXPECT_FALSE(Main->CommandEnabled(res::CmdCancelConverting));
+  Frame->DestroyWindow();
+}
+
+// Drop data in one of the explorer's formats.
+HGLOBAL dropBlock(const std::vector<uint32_t> &Words) {
+  HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, Words.size() * 4);
+  std::memcpy(GlobalLock(Block), Words.data(), Words.size() * 4);
+  GlobalUnlock(Block);
+  return Block;
+}
+
+TEST_F(ConverterWindows, TheDropTargetTakesTheExplorersFormats) {
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  CConverterWnd *Main = Frame->converterWnd();
+  pump();
+  const UINT Dropped = RegisterWindowMessage("VidmoraVideoCapsuleDropped");
+  struct Case {
+    const char *Format;
+    std::vector<uint32_t> Words;
+    DROPEFFECT Effect;
+    bool Taken;
+    LPARAM Posted; // -1: nothing posted
+    std::vector<uint32_t> Listed;
+  };
+  const Case Cases[] = {
+      {"VidmoraCapsuleTape", {42}, DROPEFFECT_COPY, true, 42, {}},
+      {"VidmoraCapsuleList", {43}, DROPEFFECT_COPY, true, 43, {}},
+      {"VidmoraCapsuleMulti", {2, 1, 7, 2, 9}, DROPEFFECT_COPY, true, 0, {7, 9}},
+      // A count beyond the pairs present is cut to them.
+      {"VidmoraCapsuleMulti", {5, 1, 11}, DROPEFFECT_COPY, true, 0, {11}},
+      {"VidmoraCapsuleNotPlay", {44}, DROPEFFECT_NONE, true, -1, {}},
+      {"SomethingElse", {45}, DROPEFFECT_NONE, false, -1, {}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Format);
+    Main->dropTarget().Ids.clear();
+    COleDataSource Source;
+    Source.CacheGlobalData(CLIPFORMAT(RegisterClipboardFormat(C.Format)), dropBlock(C.Words));
+    COleDataObject Data;
+    Data.Attach(Source.GetInterface(), FALSE);
+    EXPECT_EQ(Main->dropTarget().OnDragOver(Main, &Data, 0, CPoint(5, 5)), C.Effect);
+    EXPECT_EQ(Main->dropTarget().OnDrop(Main, &Data, C.Effect, CPoint(5, 5)), C.Taken ? TRUE : FALSE);
+    MSG Msg;
+    const bool Posted = PeekMessage(&Msg, Main->GetSafeHwnd(), Dropped, Dropped, PM_REMOVE);
+    EXPECT_EQ(Posted ? Msg.lParam : -1, C.Posted);
+    EXPECT_EQ(Main->dropTarget().Ids, C.Listed);
+  }
   Frame->DestroyWindow();
 }
 
