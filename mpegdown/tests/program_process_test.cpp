@@ -5,6 +5,7 @@
 // MPEG-2 program streams that ffmpeg made, converted by the real transcoder.
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/ole.h"
 #include "platform/user/user.h"
 #include "recoder/pipeline/tests/peer_tools.h"
 #include "tools/testing/temp_machine_root.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -266,6 +269,71 @@ TEST_F(ConverterProcess, ARecordingStartQueuesAnAutomaticConversionWhenEnabled) 
   PostMessage(Main, RecordingStart, 0, LPARAM(On));
   ASSERT_TRUE(waitForSet("automatic")) << report();
   EXPECT_EQ(GetFileAttributes("C:\\out\\manual only.mpg"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The default drag source, telling the test when the drag loop runs.
+class NotingDropSource : public COleDropSource {
+public:
+  std::atomic<bool> Started{false};
+  SCODE GiveFeedback(DROPEFFECT Effect) override {
+    Started = true;
+    return COleDropSource::GiveFeedback(Effect);
+  }
+};
+
+INPUT mouseInput(POINT Screen, DWORD Flags) {
+  INPUT In{};
+  In.type = INPUT_MOUSE;
+  const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  In.mi.dx = LONG((int64_t(Screen.x) * 65536 + W - 1) / W);
+  In.mi.dy = LONG((int64_t(Screen.y) * 65536 + H - 1) / H);
+  In.mi.dwFlags = Flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return In;
+}
+
+TEST_F(ConverterProcess, ACapsuleDraggedFromAnotherProcessIsConverted) {
+  const DWORD Tape = makeTape("dragged");
+  start({});
+  const HWND Frame = frame();
+  ASSERT_TRUE(Frame);
+  const HWND Main = GetWindow(Frame, GW_CHILD);
+  ASSERT_TRUE(Main);
+  RECT Target{};
+  GetWindowRect(Main, &Target);
+  // A blank spot of the panel, whose parent takes drops.
+  const POINT Over{Target.left + 4, Target.top + 4};
+
+  ASSERT_TRUE(AfxOleInit());
+  const int ScreenW = GetSystemMetrics(SM_CXSCREEN), ScreenH = GetSystemMetrics(SM_CYSCREEN);
+  CWnd Start;
+  ASSERT_TRUE(Start.CreateEx(0, nullptr, "drag start", WS_POPUP | WS_VISIBLE, ScreenW - 120, ScreenH - 120, 100, 100,
+                             nullptr, nullptr));
+  const POINT From{ScreenW - 70, ScreenH - 70};
+  HGLOBAL Block = GlobalAlloc(GMEM_MOVEABLE, 4);
+  const uint32_t Id = Tape;
+  std::memcpy(GlobalLock(Block), &Id, 4);
+  GlobalUnlock(Block);
+  COleDataSource Data;
+  Data.CacheGlobalData(CLIPFORMAT(RegisterClipboardFormat("VidmoraCapsuleTape")), Block);
+  NotingDropSource Source;
+  INPUT Down = mouseInput(From, MOUSEEVENTF_LEFTDOWN);
+  SendInput(1, &Down, sizeof Down);
+  std::thread Feeder([&] {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Source.Started && std::chrono::steady_clock::now() < Deadline)
+      std::this_thread::yield();
+    INPUT Moves[] = {mouseInput(Over, 0), mouseInput(Over, 0), mouseInput(Over, MOUSEEVENTF_LEFTUP)};
+    for (INPUT &In : Moves) {
+      SendInput(1, &In, sizeof In);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const DROPEFFECT Effect = Data.DoDragDrop(DROPEFFECT_COPY, nullptr, &Source);
+  Feeder.join();
+  EXPECT_EQ(Effect, DROPEFFECT(DROPEFFECT_COPY));
+  EXPECT_TRUE(waitForSet("dragged")) << report();
+  Start.DestroyWindow();
+  OleUninitialize();
 }
 
 } // namespace
