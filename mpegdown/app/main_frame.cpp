@@ -17,7 +17,10 @@ ON_WM_SYSCOMMAND()
 ON_REGISTERED_MESSAGE(ConverterMsgs.ExportStart, &CMainFrame::OnExportStart)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame(const std::string &DocumentsFolder) : Documents(DocumentsFolder) { converterMessages(); }
+CMainFrame::CMainFrame(const std::string &DocumentsFolder) : Documents(DocumentsFolder) {
+  converterMessages();
+  Hook.registerWith(AfxGetInstanceHandle(), GetCurrentThreadId());
+}
 
 CMainFrame::~CMainFrame() = default;
 

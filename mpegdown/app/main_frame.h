@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mpegdown/app/converter_wnd.h"
+#include "mpegdown/app/event_hook.h"
 #include "platform/mfc/mfc.h"
 
 #include <memory>
@@ -26,6 +27,7 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
+  EventHookRegistration Hook;
   std::string Documents;
   std::unique_ptr<CConverterWnd> Main;
 };

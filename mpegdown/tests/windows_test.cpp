@@ -193,6 +193,55 @@ TEST_F(ConverterWindows, TheDropTargetTakesTheExplorersFormats) {
   Frame->DestroyWindow();
 }
 
+DEFINE_GUID(HookClassOfTest, 0xFB99C639, 0xB3F9, 0x11D2, 0xB1, 0x4C, 0x00, 0x10, 0x5A, 0x1F, 0x41, 0x84);
+
+// A system-event hook object that notes its calls as "member: args".
+class NotingHook final : public IDispatch, public IClassFactory {
+public:
+  std::vector<std::string> Calls;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Object) override {
+    if (IsEqualGUID(Iid, IID_IUnknown) || IsEqualGUID(Iid, IID_IDispatch))
+      *Object = static_cast<IDispatch *>(this);
+    else if (IsEqualGUID(Iid, IID_IClassFactory))
+      *Object = static_cast<IClassFactory *>(this);
+    else
+      return *Object = nullptr, E_NOINTERFACE;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *, REFIID Iid, void **Object) override {
+    return QueryInterface(Iid, Object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *Count) override { return *Count = 0, S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID Member, REFIID, LCID, WORD, DISPPARAMS *Params, VARIANT *, EXCEPINFO *,
+                                   UINT *) override {
+    std::string Call = std::to_string(Member) + ":";
+    for (UINT I = Params ? Params->cArgs : 0; I-- > 0;)
+      Call += " " + (Params->rgvarg[I].vt == VT_I4 ? std::to_string(Params->rgvarg[I].lVal) : std::string("?"));
+    Calls.push_back(Call);
+    return S_OK;
+  }
+};
+
+TEST_F(ConverterWindows, TheFrameAnnouncesItselfToTheSystemEventHook) {
+  NotingHook Hook;
+  DWORD Cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(HookClassOfTest, static_cast<IDispatch *>(&Hook), CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &Cookie),
+            S_OK);
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  const LONG Instance = LONG(reinterpret_cast<uintptr_t>(AfxGetInstanceHandle()));
+  EXPECT_EQ(Hook.Calls, std::vector<std::string>{"1: " + std::to_string(Instance) + " " +
+                                                 std::to_string(LONG(GetCurrentThreadId()))});
+  Frame->DestroyWindow();
+  CoRevokeClassObject(Cookie);
+}
+
 TEST_F(ConverterWindows, PanelsAndDialogsLookAsDesigned) {
   auto *Frame = new CMainFrame("C:\\Docs");
   ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
