@@ -112,8 +112,13 @@ END_MESSAGE_MAP()
 CConverterWnd::CConverterWnd(const std::string &DocumentsFolder) : Documents(DocumentsFolder) {
   converterMessages();
   ServerAvailable = Server.create();
-  for (int I = 0; I < 6; ++I)
+  // The program's own icons; the resource library's when the program
+  // carries none (as when the windows run inside another program).
+  for (int I = 0; I < 6; ++I) {
     Icons[I] = LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kTrayIcons[I]));
+    if (!Icons[I])
+      Icons[I] = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kTrayIcons[I]));
+  }
 }
 
 CConverterWnd::~CConverterWnd() = default;

@@ -10,12 +10,14 @@
 #include "platform/com/com.h"
 #include "platform/comctl/comctl.h"
 #include "platform/mfc/mfc.h"
+#include "platform/shell/tray.h"
 #include "platform/user/render.h"
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/image_compare.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,6 +242,43 @@ TEST_F(ConverterWindows, TheFrameAnnouncesItselfToTheSystemEventHook) {
                                                  std::to_string(LONG(GetCurrentThreadId()))});
   Frame->DestroyWindow();
   CoRevokeClassObject(Cookie);
+}
+
+TEST_F(ConverterWindows, TheTrayIconAnimatesAndItsDoubleClickShowsTheProgram) {
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  CConverterWnd *Main = Frame->converterWnd();
+  auto icon = [&] {
+    for (const tavisk::shell::TrayIcon &I : tavisk::shell::trayIcons())
+      if (I.Owner == Main->GetSafeHwnd() && I.Id == 1001)
+        return I;
+    return tavisk::shell::TrayIcon{};
+  };
+  const tavisk::shell::TrayIcon Idle = icon();
+  ASSERT_EQ(Idle.Owner, Main->GetSafeHwnd());
+  EXPECT_EQ(Idle.Tip, "MPEG2 to MPEG1 Converter");
+  // Frames 1 to 5, then 1 again: six different pictures in all.
+  std::vector<uint64_t> Seen{Idle.Icon};
+  for (int Step = 0; Step < 6; ++Step) {
+    Main->AnimateTrayIcon("Converting (7%)", false);
+    Seen.push_back(icon().Icon);
+  }
+  EXPECT_EQ(icon().Tip, "Converting (7%)");
+  EXPECT_EQ(Seen[6], Seen[1]);
+  std::vector<uint64_t> Distinct(Seen.begin(), Seen.begin() + 6);
+  std::sort(Distinct.begin(), Distinct.end());
+  EXPECT_EQ(std::unique(Distinct.begin(), Distinct.end()) - Distinct.begin(), 6);
+  Main->AnimateTrayIcon("", true);
+  EXPECT_EQ(icon().Icon, Idle.Icon);
+  EXPECT_EQ(icon().Tip, "MPEG2 to MPEG1 Converter");
+
+  // Hidden in the tray, a double click brings the program back.
+  EXPECT_FALSE(Frame->IsWindowVisible());
+  ASSERT_TRUE(tavisk::shell::clickTrayIcon(Main->GetSafeHwnd(), 1001, WM_LBUTTONDBLCLK));
+  pump();
+  EXPECT_TRUE(Frame->IsWindowVisible());
+  Frame->DestroyWindow();
+  EXPECT_EQ(icon().Owner, nullptr) << "the icon goes with the window";
 }
 
 TEST_F(ConverterWindows, PanelsAndDialogsLookAsDesigned) {
