@@ -10,6 +10,8 @@
 #include "platform/com/com.h"
 #include "platform/comctl/comctl.h"
 #include "platform/mfc/mfc.h"
+#include "platform/shell/browse_folder.h"
+#include "platform/shell/testing.h"
 #include "platform/shell/tray.h"
 #include "platform/user/render.h"
 #include "tools/testing/temp_machine_root.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace mpegdown {
@@ -279,6 +282,43 @@ TEST_F(ConverterWindows, TheTrayIconAnimatesAndItsDoubleClickShowsTheProgram) {
   EXPECT_TRUE(Frame->IsWindowVisible());
   Frame->DestroyWindow();
   EXPECT_EQ(icon().Owner, nullptr) << "the icon goes with the window";
+}
+
+TEST_F(ConverterWindows, TheFolderPickerTakesAShortcutsTargetFolder) {
+  ASSERT_TRUE(CreateDirectory("C:\\Video", nullptr));
+  ASSERT_TRUE(CreateDirectory("C:\\Video\\Real", nullptr));
+  // Shortcuts are symbolic links on this platform.
+  const std::string Host = rootHostPath() + "/drives/C/Video/";
+  ASSERT_EQ(::symlink((Host + "Real").c_str(), (Host + "Link").c_str()), 0);
+
+  CWnd Owner;
+  ASSERT_TRUE(Owner.CreateEx(0, nullptr, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  COutputSettingsDlg Dialog(&Owner, 0, "C:\\Docs");
+  ASSERT_TRUE(Dialog.Create(res::OutputDialog, &Owner));
+  const HWND D = Dialog.GetSafeHwnd();
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(D, res::BrowseButton))) << "a capsule needs no folder";
+  Dialog.SendMessage(WM_COMMAND, MAKEWPARAM(res::OutputFileRadio, BN_CLICKED), 0);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(D, res::BrowseButton)));
+
+  tavisk::shell::testing::resetShellRecords();
+  tavisk::shell::testing::queueDialogAnswer("C:\\Video\\Link");
+  Dialog.SendMessage(WM_COMMAND, MAKEWPARAM(res::BrowseButton, BN_CLICKED), 0);
+  EXPECT_EQ(text(D, res::FolderEdit), "C:\\Video\\Real");
+  const auto Shown = tavisk::shell::testing::takeDialogs();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Title, "Select the folder where you want to save.");
+  EXPECT_EQ(Shown[0].Flags & (BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE), BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE);
+  // Cancelling the picker changes nothing.
+  tavisk::shell::testing::queueDialogAnswer(std::nullopt);
+  Dialog.SendMessage(WM_COMMAND, MAKEWPARAM(res::BrowseButton, BN_CLICKED), 0);
+  EXPECT_EQ(text(D, res::FolderEdit), "C:\\Video\\Real");
+
+  Dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(Dialog.Output, 1);
+  EXPECT_EQ(Dialog.Folder, "C:\\Video\\Real");
+  if (IsWindow(D))
+    Dialog.DestroyWindow();
+  Owner.DestroyWindow();
 }
 
 TEST_F(ConverterWindows, PanelsAndDialogsLookAsDesigned) {
