@@ -321,6 +321,61 @@ TEST_F(ConverterWindows, TheFolderPickerTakesAShortcutsTargetFolder) {
   Owner.DestroyWindow();
 }
 
+TEST_F(ConverterWindows, TheStartUpNoticeClosesItselfAndRemembersItsBox) {
+  CWnd Owner;
+  ASSERT_TRUE(Owner.CreateEx(0, nullptr, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  for (bool Ticked : {false, true}) {
+    SCOPED_TRACE(Ticked);
+    CBootMessageDlg Boot;
+    ASSERT_TRUE(Boot.CreateFor(&Owner));
+    EXPECT_EQ(text(Boot.GetSafeHwnd(), res::BootText1058),
+              "Converting starts when you drag the Video Capsule from Vidmora Explorer.");
+    if (Ticked)
+      Boot.CheckDlgButton(res::BootCheck, BST_CHECKED);
+    // Its five-second timer.
+    Boot.SendMessage(WM_TIMER, 312, 0);
+    EXPECT_FALSE(Boot.IsWindowVisible());
+    EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "BootMsg", 7), Ticked ? 0u : 1u);
+    Boot.DestroyWindow();
+  }
+  Owner.DestroyWindow();
+}
+
+TEST_F(ConverterWindows, ThePanelSwitchResizesTheFrameAndIsRemembered) {
+  TheTestApp.WriteProfileInt("Settings", "WindowMode", 0);
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  const HWND Main = Frame->converterWnd()->GetSafeHwnd();
+  auto shownPanel = [&] {
+    // Its own visible style: the frame itself stays hidden here.
+    for (HWND C = GetWindow(Main, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT))
+      if (GetWindowLong(C, GWL_STYLE) & WS_VISIBLE)
+        return C;
+    return HWND(nullptr);
+  };
+  auto clientFits = [&](HWND Panel) {
+    RECT Client{}, P{};
+    GetClientRect(Frame->GetSafeHwnd(), &Client);
+    GetWindowRect(Panel, &P);
+    return Client.right - Client.left == P.right - P.left && Client.bottom - Client.top == P.bottom - P.top;
+  };
+  const HWND Full = shownPanel();
+  ASSERT_TRUE(Full);
+  EXPECT_TRUE(clientFits(Full));
+  SendMessage(Full, WM_COMMAND, MAKEWPARAM(res::PanelSwitch, BN_CLICKED), 0);
+  pump();
+  const HWND Mini = shownPanel();
+  ASSERT_TRUE(Mini);
+  EXPECT_NE(Mini, Full);
+  EXPECT_TRUE(clientFits(Mini));
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "WindowMode", 7), 1u);
+  SendMessage(Mini, WM_COMMAND, MAKEWPARAM(res::PanelSwitch, BN_CLICKED), 0);
+  pump();
+  EXPECT_EQ(shownPanel(), Full);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "WindowMode", 7), 0u);
+  Frame->DestroyWindow();
+}
+
 TEST_F(ConverterWindows, PanelsAndDialogsLookAsDesigned) {
   auto *Frame = new CMainFrame("C:\\Docs");
   ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
