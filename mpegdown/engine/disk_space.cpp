@@ -6,7 +6,10 @@
 namespace mpegdown {
 
 std::string VolumeFileSystem(const std::string &Path, std::string *Root) {
-  std::string At = Path;
+  // A path without drive or folder stands in the current folder.
+  char Full[MAX_PATH * 2] = {};
+  const DWORD N = GetFullPathName(Path.c_str(), sizeof Full, Full, nullptr);
+  std::string At = N > 0 && N < sizeof Full ? std::string(Full) : Path;
   for (;;) {
     char Name[256] = {};
     if (GetVolumeInformation(At.c_str(), nullptr, 0, nullptr, nullptr, nullptr, Name, sizeof Name)) {

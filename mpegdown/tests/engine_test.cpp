@@ -186,6 +186,18 @@ TEST_F(FileSetConversion, ASourceWithoutIndexOrLengthConvertsWithoutAPercentage)
   EXPECT_EQ(le32(Index, 60), 224000u);
 }
 
+TEST_F(FileSetConversion, APathWithoutFolderKeepsTheWholeSetInTheCurrentFolder) {
+  outFolder();
+  ASSERT_TRUE(SetCurrentDirectory("C:\\out"));
+  const std::vector<uint8_t> Movie = packedMovie(30, 174300);
+  const LONG H = open(makeSource(Movie, sourceIndex({{0, 1}})));
+  ASSERT_TRUE(convert(H, "relative.mpg", OutputFileSet));
+  Driver->CloseVideoCapsule(H);
+  EXPECT_EQ(readSuiteFile("C:\\out\\relative.mpg"), Movie);
+  for (const char *Ext : {".ssx", ".sdb", ".scx"})
+    EXPECT_TRUE(suiteFileExists(std::string("C:\\out\\relative") + Ext)) << Ext;
+}
+
 TEST_F(FileSetConversion, ABadKindDoesNothing) {
   const LONG H = open(makeSource(packedMovie(10, 174300), {}));
   EXPECT_FALSE(convert(H, outFolder() + "\\x.mpg", 2));
