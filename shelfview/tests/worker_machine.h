@@ -87,9 +87,12 @@ protected:
   // The capsule's movie or index data as the database reads it back.
   WorkerBytes movieOf(DWORD Tape);
   WorkerBytes indexOf(DWORD Tape);
+public:
   // Bytes of a pattern; an index: a 328-byte header and Records records.
   static WorkerBytes pattern(size_t Size, uint8_t Seed);
   static WorkerBytes indexData(int Records);
+
+protected:
   // A quality of the model of the MPEG kind (1 or 2); -1 when none.
   static int qualityOfKind(int Kind);
   static WorkerBytes fileBytes(const std::string &Host);
