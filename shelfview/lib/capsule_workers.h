@@ -9,6 +9,7 @@
 // cancelled, what it made removed, and false (0) returned.
 #pragma once
 
+#include "shelfview/lib/avi_exporter.h"
 #include "shelfview/lib/tape_api.h"
 #include "shelfview/lib/worker_db.h"
 #include "shelfview/lib/worker_progress.h"
@@ -36,6 +37,25 @@ public:
   using ConvertedCopy = std::function<int(DWORD Source, DWORD Cabinet, const std::string &Name)>;
   void SetConvertedCopy(ConvertedCopy Copy) { Converted = std::move(Copy); }
 
+  // The AVI export: Length x 3,792 bytes, one file per 2,097,152,000 of
+  // them (at least one), named by the target with "000", "001" ... before
+  // its extension.
+  uint64_t EstimateAviBytes(DWORD TapeID) const;
+  int CountAviFiles(DWORD TapeID) const;
+  // Whether a file of those names exists.
+  bool AviFilesExist(DWORD TapeID, const std::string &Target) const;
+  // The capsule as AVI files through the AVI export library. True when all
+  // data was taken and the run was not cancelled; a failed or cancelled run
+  // deletes the files it made and leaves older ones it did not reach.
+  bool ExportAvi(DWORD TapeID, const std::string &Target);
+  void SetAviExporter(AviExporterFactory Factory) { Avi = std::move(Factory); }
+  // The "CheckTimeSpan" setting of the time report (none: the application's).
+  void SetTimeSpanSetting(std::function<int()> Setting) { TimeSpanSetting = std::move(Setting); }
+  // The name of file Number of the AVI set for Target; the pattern handed to
+  // the library, where a '%' of the target's own is doubled.
+  static std::string AviFileName(const std::string &Target, int Number);
+  static std::string AviPattern(const std::string &Target);
+
   // The ".scx" path of a new capsule on a removable library, empty when
   // there is none.
   std::string SceneIndexPathOf(DWORD TapeID);
@@ -58,6 +78,8 @@ protected:
 private:
   ProgressFactory Factory;
   ConvertedCopy Converted;
+  AviExporterFactory Avi;
+  std::function<int()> TimeSpanSetting;
 };
 
 } // namespace shelfview

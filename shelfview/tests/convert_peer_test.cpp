@@ -76,5 +76,34 @@ TEST_F(ConvertPeerTest, AnMpeg2CapsuleExportsAsAnMpeg1SystemStreamPeersRead) {
   KavoFreeTape(client(), Record);
 }
 
+TEST_F(ConvertPeerTest, AnAviExportThroughTheLibraryIsReadByPeers) {
+  const int Quality = QualtabGetDefaultTapeQuality();
+  const bool Pal = QualtabGetColorStandard(Quality) == 1;
+  const std::string Source = rootHostPath() + "/source.mpg";
+  const std::string Command =
+      std::string("ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=s=720x") + (Pal ? "576:r=25" : "480:r=30000/1001") +
+      "\" -f lavfi -i \"sine=frequency=440:sample_rate=48000\" -t 2 -c:v mpeg2video -b:v 6M -c:a mp2 -ac 2 "
+      "-b:a 224k -f vob '" + Source + "'";
+  ASSERT_EQ(std::system(Command.c_str()), 0);
+  const WorkerBytes Movie = readFile(Source);
+  const DWORD Tape = makeCapsule("Avi", Movie, indexData(1), DWORD(Quality), 1, 2000);
+  CCapsuleWorkers Exporter(*Api);
+  Exporter.SetTimeSpanSetting([] { return 0; });
+  ASSERT_EQ(Exporter.CountAviFiles(Tape), 1);
+  ASSERT_TRUE(Exporter.ExportAvi(Tape, "Z:" + rootHostPath() + "/news.avi"));
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  const std::string Out = rootHostPath() + "/news000.avi";
+  ASSERT_TRUE(std::filesystem::exists(Out));
+  EXPECT_FALSE(std::filesystem::exists(rootHostPath() + "/news001.avi"));
+  const auto Streams = probeStreams(Out);
+  EXPECT_EQ(Streams.at("video.codec_name"), "rawvideo");
+  EXPECT_EQ(Streams.at("video.width"), "352");
+  EXPECT_EQ(Streams.at("audio.codec_name"), "pcm_s16le");
+  EXPECT_EQ(Streams.at("video.nb_read_frames"), probeStreams(Source).at("video.nb_read_frames"));
+  std::string Errors;
+  EXPECT_TRUE(capture("ffmpeg -nostdin -v error -i '" + Out + "' -f null - 2>&1", Errors));
+  EXPECT_EQ(Errors, "");
+}
+
 } // namespace
 } // namespace shelfview::test
