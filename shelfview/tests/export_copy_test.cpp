@@ -189,7 +189,22 @@ TEST_F(ExportFileSetTest, APasswordCapsuleIsNotExported) {
   EXPECT_TRUE(filesOut().empty());
 }
 
-class CopyToCabinetTest : public WorkerMachine {};
+class CopyToCabinetTest : public WorkerMachine {
+protected:
+  // The tape named Name on the removable library Cabinet, 0 when none.
+  DWORD libraryTape(DWORD Cabinet, const char *Name) {
+    DWORD Id = 0;
+    for (DWORD R = KavoFirstExtTape(client(), &Id, Cabinet); R == 0 && Id != 0;
+         R = KavoNextExtTape(client(), &Id, Id, 1)) {
+      TapeInfo *Info = nullptr;
+      const bool Match = KavoGetTapeInfoLight(client(), Id, &Info) == 0 && Info && std::string(Info->Name) == Name;
+      KavoFreeTape(client(), Info);
+      if (Match)
+        return Id;
+    }
+    return 0;
+  }
+};
 
 TEST_F(CopyToCabinetTest, APlainCopyKeepsTheDataAndEveryAttribute) {
   const DWORD Other = makeCabinet("Other");
@@ -266,6 +281,54 @@ TEST_F(CopyToCabinetTest, ACreationRefusalIsShownAndMakesNothing) {
   EXPECT_EQ(Api->CountCapsulesInCabinet(Other), 0);
   Api->RebuildIndex();
   EXPECT_EQ(Api->CountCapsulesInCabinet(Other), 0);
+}
+
+TEST_F(CopyToCabinetTest, ACopyToARemovableLibraryHasItsSceneIndexAndNeedsRoom) {
+  const WorkerBytes Movie = pattern(300000, 8);
+  const DWORD Source = makeCapsule("Source", Movie, indexData(2), DWORD(QualtabGetDefaultTapeQuality()));
+  const DWORD Library = mountLibraryE("Holiday", 0);
+  ASSERT_NE(Library, 0u);
+  ASSERT_EQ(Workers->CopyToCabinet(Source, Library, "On the card", false), 1);
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  const DWORD Copy = libraryTape(Library, "On the card");
+  ASSERT_NE(Copy, 0u);
+  EXPECT_EQ(movieOf(Copy), Movie);
+  const std::string Scx = Workers->SceneIndexPathOf(Copy);
+  ASSERT_FALSE(Scx.empty());
+  EXPECT_EQ(GetFileAttributes(Scx.c_str()) != INVALID_FILE_ATTRIBUTES, true) << Scx;
+
+  // Cancelled: the capsule goes, and no scene index stays behind.
+  Log = {};
+  Log.CancelAtPosition = 2;
+  EXPECT_EQ(Workers->CopyToCabinet(Source, Library, "Cancelled", false), 0);
+  EXPECT_EQ(libraryTape(Library, "Cancelled"), 0u);
+  size_t Scenes = 0;
+  for (const auto &E : std::filesystem::recursive_directory_iterator(rootHostPath() + "/drive-e"))
+    Scenes += E.path().extension() == ".scx" || E.path().extension() == ".SCX";
+  EXPECT_EQ(Scenes, 1u) << "only the finished copy's";
+}
+
+TEST_F(CopyToCabinetTest, AMediumWithNoMoreRoomThanTheCapsuleRefusesNamingTheCabinet) {
+  const WorkerBytes Movie = pattern(300000, 9);
+  const DWORD Source = makeCapsule("Source", Movie, indexData(2), DWORD(QualtabGetDefaultTapeQuality()));
+  TapeInfo *Light = nullptr;
+  ASSERT_EQ(KavoGetTapeInfoLight(client(), Source, &Light), 0u);
+  const uint64_t Need = uint64_t(Light->MovieSize) + uint64_t(Light->IndexInfoSize);
+  KavoFreeTape(client(), Light);
+  // The medium's free bytes: exactly the capsule's.
+  const DWORD Library = mountLibraryE("Holiday", uint64_t(1) << 40);
+  uint64_t Used = 0;
+  for (const auto &E : std::filesystem::recursive_directory_iterator(rootHostPath() + "/drive-e"))
+    if (E.is_regular_file())
+      Used += E.file_size();
+  defineDriveE(Used + Need, DRIVE_REMOVABLE);
+  EXPECT_EQ(Workers->CopyToCabinet(Source, Library, "Too big", false), 0);
+  const auto Boxes = tavisk::kernel::takeShownMessageBoxes();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("\"Too big\""), std::string::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(Api->GetCabinetName(Library, false)), std::string::npos) << Boxes[0].Text;
+  EXPECT_FALSE(Api->GetCabinetName(Library, false).empty());
+  EXPECT_EQ(libraryTape(Library, "Too big"), 0u);
 }
 
 } // namespace

@@ -132,15 +132,26 @@ WorkerBytes WorkerMachine::fileBytes(const std::string &Host) {
   return WorkerBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
-std::string WorkerMachine::defineDriveE(uint64_t Capacity) {
+std::string WorkerMachine::defineDriveE(uint64_t Capacity, UINT Type) {
   const std::string Host = rootHostPath() + "/drive-e";
   std::filesystem::create_directories(Host);
   tavisk::kernel::DriveDefinition D;
   D.Letter = 'E';
   D.HostFolder = Host;
   D.Capacity = Capacity;
+  D.Type = Type;
   EXPECT_EQ(tavisk::kernel::defineDrive(D), DWORD(ERROR_SUCCESS));
   return Host;
+}
+
+DWORD WorkerMachine::mountLibraryE(const std::string &Label, uint64_t Capacity) {
+  defineDriveE(Capacity, DRIVE_REMOVABLE);
+  EXPECT_EQ(KavoInitializeExtMedia(client(), "E", Label.c_str(), 0), 0u);
+  EXPECT_EQ(KavoMountExtMedia(client(), "E", nullptr), 0u);
+  Api->RebuildIndex();
+  DWORD Cabinet = 0;
+  EXPECT_EQ(KavoDriveNameToTapelibID("E:", &Cabinet), 0u);
+  return Cabinet;
 }
 
 } // namespace shelfview::test

@@ -98,7 +98,9 @@ protected:
   static WorkerBytes fileBytes(const std::string &Host);
 
   // Drive E: at <root>/drive-e with a capacity (0: none).
-  std::string defineDriveE(uint64_t Capacity);
+  std::string defineDriveE(uint64_t Capacity, UINT Type = DRIVE_FIXED);
+  // A removable library on drive E: labelled Label, mounted; its cabinet ID.
+  DWORD mountLibraryE(const std::string &Label, uint64_t Capacity);
 
   FaultyWorkerDb Faulty;
   ProgressLog Log;
