@@ -20,7 +20,7 @@ namespace {
 
 constexpr DWORD AcrossBlock = 32768;
 constexpr DWORD ServerAsksCode = 1000000000, MediumFull = 13018, QualityRefused = 1003, ServerRefused = 16031;
-constexpr DWORD ReadFailedCode = 2006, ServerWriteFailed = 0x20000807;
+constexpr DWORD ReadFailedCode = 2006, ServerWriteFailed = 0x20000807, PasswordCode = 1038;
 constexpr size_t HeadBytes = 16, EntryBytes = 8, SceneItemBytes = 96, ExtensionBytes = 224, RecordBytes = 128,
                  ItemBytes = 192, IdOffset = 4;
 
@@ -66,7 +66,10 @@ DWORD CCapsuleTransfers::CopyCapsuleAcross(DWORD TapeID, DWORD Destination, Work
   }
   OpenCapsule From(Db, W);
   if (const DWORD Code = From.Open(TapeID, 0)) {
-    Api.ShowDatabaseError(int32_t(Code), Name.c_str(), nullptr);
+    // A password the index did not know yet (a server's cache may lag) is
+    // refused as quietly as one it knew.
+    if (Code != PasswordCode)
+      Api.ShowDatabaseError(int32_t(Code), Name.c_str(), nullptr);
     Progress.Cancel();
     return 0;
   }
