@@ -272,6 +272,16 @@ TEST_F(CopyToCabinetTest, AFailedOrCancelledCopyDeletesTheNewCapsule) {
   }
 }
 
+TEST_F(CopyToCabinetTest, AnEmptyCapsuleIsRefusedWithoutAFaultAndLeavesNothing) {
+  const DWORD Other = makeCabinet("Other");
+  const DWORD Empty = makeCapsule("Empty", {}, {}, DWORD(QualtabGetDefaultTapeQuality()));
+  EXPECT_EQ(Workers->CopyToCabinet(Empty, Other, "Empty copy", false), 0);
+  EXPECT_EQ(tavisk::kernel::takeShownMessageBoxes().size(), 1u) << "the database opens no capsule without data";
+  DWORD Left = 1;
+  EXPECT_EQ(KavoQueryTapeName(client(), &Left, "Empty copy", Other), 0u);
+  EXPECT_EQ(Left, 0u);
+}
+
 TEST_F(CopyToCabinetTest, ACreationRefusalIsShownAndMakesNothing) {
   const DWORD Source = makeCapsule("Source", pattern(1000, 6), indexData(1), DWORD(QualtabGetDefaultTapeQuality()));
   const DWORD Other = makeCabinet("Other");

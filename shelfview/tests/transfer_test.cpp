@@ -136,6 +136,28 @@ TEST_F(TransferTest, TheWorkerCopiesReportsToTheWindowAndRunsAloneUntilReported)
   EXPECT_EQ(Left, 0u) << "a stopped copy leaves nothing";
 }
 
+TEST_F(TransferTest, AMoveTakesTheCapsuleIntoTheOtherCabinet) {
+  const DWORD Other = makeCabinet("Other");
+  const WorkerBytes Movie = pattern(3 * 65536, 7);
+  const DWORD Tape = makeCapsule("Moved", Movie, indexData(1), DWORD(QualtabGetDefaultTapeQuality()), 1, 5000);
+  const int Position = positionOf(Other);
+  ASSERT_EQ(Transfers->StartMoveTape(Tape, Position, Window), 0);
+  pumpToTheEnd();
+  EXPECT_EQ(Transfers->ReportTransferResult(), 1);
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  DWORD There = 0, Here = 0;
+  ASSERT_EQ(KavoQueryTapeName(client(), &There, "Moved", Other), 0u);
+  ASSERT_NE(There, 0u);
+  EXPECT_EQ(KavoQueryTapeName(client(), &Here, "Moved", 1), 0u);
+  EXPECT_EQ(Here, 0u);
+  EXPECT_EQ(movieOf(There), Movie);
+  TapeInfo *Info = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(client(), There, &Info), 0u);
+  EXPECT_EQ(Info->Length, 5000u);
+  EXPECT_STREQ(Info->Memo, "a memo\r\nof two lines");
+  KavoFreeTape(client(), Info);
+}
+
 TEST_F(TransferTest, ACopyThroughTheDataCallsKeepsBytesAndAttributesOrLeavesNothing) {
   const DWORD Other = makeCabinet("Other");
   const WorkerBytes Movie = pattern(3 * 32768 + 5, 6);
