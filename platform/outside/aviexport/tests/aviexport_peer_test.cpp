@@ -102,6 +102,23 @@ TEST_F(AviExportPeer, EveryFileIsReadAndDecodedByPeersWithEveryPicture) {
   }
 }
 
+// With the library's own limits: a file past 1 GiB goes on in AVIX lists
+// that ffmpeg reads to the last picture. Writes about 1.3 GB, so it runs
+// only when asked (--gtest_also_run_disabled_tests).
+TEST_F(AviExportPeer, DISABLED_AFilePastOneGibibyteIsReadToItsLastPicture) {
+  const std::vector<uint8_t> Stream = source(false, 330);
+  const auto In = probeStreams(rootHostPath() + "/source.mpg");
+  ASSERT_EQ(run(Stream, 0, 0), 0);
+  ASSERT_EQ(outputs(), std::vector<std::string>{"news000.avi"});
+  const std::string Path = rootHostPath() + "/out/news000.avi";
+  EXPECT_GT(std::filesystem::file_size(Path), uint64_t(1) << 30);
+  const auto Out = probeStreams(Path);
+  EXPECT_EQ(Out.at("video.nb_read_frames"), In.at("video.nb_read_frames"));
+  std::string Errors;
+  EXPECT_TRUE(capture("ffmpeg -nostdin -v error -i '" + Path + "' -f null - 2>&1", Errors));
+  EXPECT_EQ(Errors, "");
+}
+
 TEST_F(AviExportPeer, RefusedCallsAndBlocksSayNonZero) {
   Caviexport *X = Caviexport::CreateInstance();
   ASSERT_NE(X, nullptr);
