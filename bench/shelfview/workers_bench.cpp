@@ -212,7 +212,9 @@ int main(int argc, char **argv) {
     if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) {
       std::printf("ffmpeg is missing: the conversion benches are left out\n");
     } else {
-      const bool Pal = QualtabGetColorStandard(QualtabGetDefaultTapeQuality()) == 1;
+      int Height = 0, Width = 0;
+      QualtabGetImageSize(&Height, &Width, QualtabGetDefaultTapeQuality());
+      const bool Pal = Height % 288 == 0;
       const std::string Source = Root + "/source.mpg";
       const std::string Command =
           std::string("ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=s=720x") + (Pal ? "576:r=25" : "480:r=30000/1001") +

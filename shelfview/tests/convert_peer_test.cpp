@@ -34,7 +34,9 @@ protected:
 
 TEST_F(ConvertPeerTest, AnMpeg2CapsuleExportsAsAnMpeg1SystemStreamPeersRead) {
   const int Quality = QualtabGetDefaultTapeQuality();
-  const bool Pal = QualtabGetColorStandard(Quality) == 1;
+  int Height = 0, Width = 0;
+  ASSERT_GE(QualtabGetImageSize(&Height, &Width, Quality), 0);
+  const bool Pal = Height % 288 == 0;
   const std::string Source = rootHostPath() + "/source.mpg";
   const std::string Command =
       std::string("ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=s=720x") + (Pal ? "576:r=25" : "480:r=30000/1001") +
@@ -78,7 +80,9 @@ TEST_F(ConvertPeerTest, AnMpeg2CapsuleExportsAsAnMpeg1SystemStreamPeersRead) {
 
 TEST_F(ConvertPeerTest, AnAviExportThroughTheLibraryIsReadByPeers) {
   const int Quality = QualtabGetDefaultTapeQuality();
-  const bool Pal = QualtabGetColorStandard(Quality) == 1;
+  int Height = 0, Width = 0;
+  ASSERT_GE(QualtabGetImageSize(&Height, &Width, Quality), 0);
+  const bool Pal = Height % 288 == 0;
   const std::string Source = rootHostPath() + "/source.mpg";
   const std::string Command =
       std::string("ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=s=720x") + (Pal ? "576:r=25" : "480:r=30000/1001") +

@@ -45,6 +45,17 @@ void setMpeg1Header(uint8_t *H, uint32_t Records) {
   H[65] = 2;
 }
 
+// Whether a capsule of Quality holds 625-line pictures, which sets the
+// target's frame rate and group length. Told by the quality's picture
+// height (288 or 576 lines); the colour-standard code is 1 for the suite's
+// 525-line qualities too, so it cannot tell.
+bool lines625Of(uint32_t Quality) {
+  int Height = 0, Width = 0;
+  if (QualtabGetImageSize(&Height, &Width, int(Quality)) < 0 || Height <= 0)
+    return false;
+  return Height % 288 == 0;
+}
+
 uint32_t lengthOfMpeg1(uint64_t Bytes) { return uint32_t(Bytes * 1000 / kMpeg1ByteRate); }
 
 // The index records of a converted copy while it runs: a file of a unique
@@ -121,7 +132,7 @@ bool CMpeg1Workers::ExportMpeg1FileSet(DWORD TapeID, const std::string &Target) 
   TapeEntry Entry;
   Api.FindTape(TapeID, Entry);
   const uint64_t Estimate = Mpeg1Estimate(Entry.Length);
-  const bool Lines625 = QualtabGetColorStandard(int(Entry.Quality)) == 1;
+  const bool Lines625 = lines625Of(Entry.Quality);
   if (SizeRuleRefuses(Estimate, Target))
     return false;
   std::unique_ptr<ConversionTranscoder> Transcoder = MakeTranscoder();
@@ -264,7 +275,7 @@ int CMpeg1Workers::CopyToCabinetAsMpeg1(DWORD Source, DWORD Cabinet, const std::
     MovieSize = uint64_t(Light->MovieSize);
     IndexSize = uint64_t(Light->IndexInfoSize);
     Estimate = Mpeg1Estimate(Light->Length);
-    Lines625 = QualtabGetColorStandard(int(Light->Quality)) == 1;
+    Lines625 = lines625Of(Light->Quality);
     Transcoder->SetSourceWidth(SourceWidthOf(Light->Quality));
   }
   const uint64_t Total = MovieSize + IndexSize;
