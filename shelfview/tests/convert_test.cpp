@@ -194,6 +194,19 @@ TEST_F(ConvertTest, TheIndexHasARecordPerSceneButTheLastWithItsAudioKind) {
   }
 }
 
+TEST_F(ConvertTest, ASourceWithoutARateTakesItsPositionsUnscaled) {
+  // No pack header starts the data: the source rate is unknown (0), and the
+  // audio mark is the change's own position less 85,988.
+  const WorkerBytes Movie = pattern(700000, 30);
+  ASSERT_FALSE(Movie[0] == 0 && Movie[1] == 0 && Movie[2] == 1);
+  const DWORD Tape = makeCapsule("Unrated", Movie, sourceIndex({{0, 1}, {544740, 2}}),
+                                 DWORD(QualtabGetDefaultTapeQuality()), 1, 4000);
+  Scenes = {458751, 458752, 600000};
+  ASSERT_TRUE(Converter->ExportMpeg1FileSet(Tape, target()));
+  EXPECT_EQ(recordsOf(fileBytes(host("ssx"))),
+            (std::vector<std::pair<uint64_t, int>>{{0, 1}, {458751, 1}, {458752, 2}}));
+}
+
 TEST_F(ConvertTest, TheFileSetCarriesTheMpeg1Figures) {
   const DWORD Quality = DWORD(QualtabGetDefaultTapeQuality());
   const WorkerBytes Movie = mpeg1Movie(300000);
