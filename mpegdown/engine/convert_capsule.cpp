@@ -175,10 +175,10 @@ void ConversionRun::probe(size_t Count) {
   if (!RateProbed) {
     RateProbed = true;
     MuxRate = ReadPackMuxRate(Block.data(), Count);
-    // The line standard as the stream itself gives it: the server's answer
-    // follows the recording quality's table row, which for the suite's
-    // 525-line qualities names the analog standard's bit (1) rather than
-    // 0, and a target of the wrong standard makes the transcoder fail.
+    // The line standard as the stream itself gives it, over the server's
+    // answer, which follows the recording quality's table row: a capsule
+    // whose row disagrees with its pictures still gets a transcoder target
+    // of its own standard (a wrong one makes the transcoder fail).
     if (const int StreamPal = SequenceIsPal(Block.data(), Count); StreamPal >= 0)
       Pal = StreamPal == 1;
     SourceIndex = SourceIndexReader([this](uint8_t *B, size_t N) { return readSourceIndex(B, N); }, MuxRate);
