@@ -9,7 +9,8 @@
 //   mutex             a named mutex held while it runs
 //   hwnd_user_key     HKCU key whose "hWnd" gets the window handle
 //   record            host file: "argv N" first, then "msg W L" per message
-// WM_CLOSE and WM_COMMAND 57665 end it after recording them.
+// WM_CLOSE and WM_COMMAND 57665 end it after recording them; so does a
+// minute's time.
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/machine.h"
 #include "platform/user/user.h"
@@ -38,6 +39,10 @@ LRESULT CALLBACK standinProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
     record(Line);
   }
   if (Close) {
+    DestroyWindow(W);
+    return 0;
+  }
+  if (Message == WM_TIMER) { // a stand-in left behind by a failed case ends by itself
     DestroyWindow(W);
     return 0;
   }
@@ -86,6 +91,7 @@ int main(int Argc, char **Argv) {
       RegCloseKey(Key);
     }
   }
+  SetTimer(Window, 1, 60000, nullptr);
   record("ready");
   MSG Msg;
   while (GetMessageA(&Msg, nullptr, 0, 0) > 0) {
