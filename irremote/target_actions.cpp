@@ -3,7 +3,7 @@
 namespace irremote {
 
 TargetActions::TargetActions(ActionContext &Context)
-    : Viewer(Context), Dvd(Context), Media(Context) {
+    : Viewer(Context), Dvd(Context), Media(Context), Padmote(Context, Viewer) {
   Dvd.VolumeKey = [this](RemoteActionKind K) { volumeKey(K); };
   Dvd.Keystroke = [this](const RemoteKeyAction &A) {
     Viewer.sendKeystroke(A.alt != 0, A.ctrl != 0, A.shift != 0, A.virtualKey);

@@ -1,12 +1,12 @@
 // The targets as the key dispatcher reaches them: the viewer, the DVD player,
 // the jukebox, the media player and the master volume behind one interface.
-// The remote-mouse video keys are handed to a handler the main window sets.
 #pragma once
 
 #include "irremote/dispatcher.h"
 #include "irremote/dvd_actions.h"
 #include "irremote/master_volume.h"
 #include "irremote/media_actions.h"
+#include "irremote/padmote_actions.h"
 #include "irremote/viewer_actions.h"
 
 #include <functional>
@@ -21,10 +21,10 @@ public:
   DvdActions Dvd;
   MediaActions Media;
   MasterVolume Volume;
-  // The remote-mouse side, set by the main window.
+  PadmoteActions Padmote;
+  // The remote-mouse settings sheet, set by the main window.
   std::function<bool()> PadmoteSheetOpen = [] { return false; };
   std::function<void(uint16_t, int)> PadmoteSheetKey;
-  std::function<void(uint16_t, int)> PadmoteVideoKey;
   std::function<int()> CountryCode = [] { return 0; };
 
   bool viewerRunning() override { return Viewer.viewerWindow() != nullptr; }
@@ -52,10 +52,7 @@ public:
     if (PadmoteSheetKey)
       PadmoteSheetKey(Category, Key);
   }
-  void padmoteVideoKey(uint16_t Category, int Key) override {
-    if (PadmoteVideoKey)
-      PadmoteVideoKey(Category, Key);
-  }
+  void padmoteVideoKey(uint16_t Category, int Key) override { Padmote.videoKey(Category, Key); }
 
 private:
   void volumeKey(RemoteActionKind Kind);
