@@ -51,6 +51,8 @@ protected:
     Class.lpfnWndProc = padmoteTestProc;
     Class.lpszClassName = "IrremotePadmoteMain";
     RegisterClassA(&Class);
+    // The viewer's class is this fixture's, whichever case registered it before.
+    UnregisterClassA(ViewerFrameClass, nullptr);
     Class.lpszClassName = ViewerFrameClass;
     RegisterClassA(&Class);
     PadmoteMainWindow = make("IrremotePadmoteMain", "irremote");

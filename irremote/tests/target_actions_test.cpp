@@ -67,6 +67,8 @@ protected:
     Class.lpfnWndProc = standInTargetProc;
     Class.lpszClassName = "IrremoteStandInTarget";
     RegisterClassA(&Class);
+    // The viewer's class is this fixture's, whichever case registered it before.
+    UnregisterClassA(ViewerFrameClass, nullptr);
     Class.lpszClassName = ViewerFrameClass;
     RegisterClassA(&Class);
     Main = window("IrremoteStandInTarget", "irremote");
