@@ -1,5 +1,6 @@
 #include "irremote/main_window.h"
 
+#include "irremote/feedback_settings.h"
 #include "irremote/registry_read.h"
 #include "irremote/startup.h"
 #include "irremote/viewer_title.h"
@@ -114,7 +115,9 @@ void MainWindow::setupFeedbackWindow() {
   Actions->Media.decideEnabled();
   Feedback->Model.JukeboxRow = Actions->Media.MelodromEnabled;
   Feedback->Model.MediaRow = Actions->Media.OrvoMediaEnabled;
-  Feedback->Fade.FadeOutMode = profileInt("RemoconUIFadeoutMode", 1) != 0;
+  Feedback->Model.Position = readRemoconUIPosition();
+  Feedback->Model.FontSize = readRemoconUIFontSize();
+  Feedback->Fade.FadeOutMode = readRemoconUIFadeoutMode() != 0;
   if (Feedback->Fade.FadeOutMode)
     Feedback->startFadeTimer();
   else

@@ -1,5 +1,9 @@
 // The feedback window's state machine, layout and fade rule.
 #include "irremote/feedback_model.h"
+#include "irremote/feedback_settings.h"
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/testing/temp_root.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,39 @@ TEST(FeedbackModelFade, UntouchedMenuCollapsesAfterSixteenTicksAndFadesOneLater)
   EXPECT_FALSE(Off.tick(&Kept));
   EXPECT_FALSE(Kept.busy());
   EXPECT_FALSE(Off.tick(nullptr));
+}
+
+TEST(FeedbackSettingsValues, MissingValuesWriteTheirDefaultsOnlyWhereTheKeyExists) {
+  tavisk::kernel::test::TempRoot Root{"irremote-uisettings"};
+  const char *Key = "software\\Corvane Corporation\\Tavisk\\irremote";
+  auto stored = [&](const char *Name) -> long {
+    HKEY K = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key, 0, KEY_READ, &K) != ERROR_SUCCESS)
+      return -2;
+    DWORD V = 0, Size = sizeof V;
+    const LONG R = RegQueryValueExA(K, Name, nullptr, nullptr, reinterpret_cast<BYTE *>(&V), &Size);
+    RegCloseKey(K);
+    return R == ERROR_SUCCESS ? long(V) : -1;
+  };
+  // No key: defaults, nothing written, writes dropped.
+  EXPECT_EQ(readRemoconUIPosition(), 1);
+  writeRemoconUIPosition(3);
+  EXPECT_EQ(stored("RemoconUIPosition"), -2);
+  HKEY K = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_WRITE, nullptr, &K, nullptr), ERROR_SUCCESS);
+  RegCloseKey(K);
+  EXPECT_EQ(readRemoconUIPosition(), 1);
+  EXPECT_EQ(readRemoconUIFadeoutMode(), 1);
+  EXPECT_EQ(readRemoconUIFontSize(), 0);
+  EXPECT_EQ(stored("RemoconUIPosition"), 1);
+  EXPECT_EQ(stored("RemoconUIFadeoutMode"), 1);
+  EXPECT_EQ(stored("RemoconUIFontSize"), 0);
+  writeRemoconUIPosition(3);
+  writeRemoconUIFontSize(1);
+  writeRemoconUIFadeoutMode(0);
+  EXPECT_EQ(readRemoconUIPosition(), 3);
+  EXPECT_EQ(readRemoconUIFontSize(), 1);
+  EXPECT_EQ(readRemoconUIFadeoutMode(), 0);
 }
 
 } // namespace
