@@ -9,6 +9,7 @@
 #include "platform/kernel/testing/temp_root.h"
 #include "platform/user/user.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,69 @@ TEST_F(TargetActionsTest, KeystrokeReachesTheForegroundWindowWithItsModifiersLet
     Order.push_back({M.Message, M.WParam});
   EXPECT_EQ(Order, (std::vector<std::pair<UINT, WPARAM>>{
                        {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'P'}, {WM_KEYUP, VK_CONTROL}, {WM_KEYUP, 'P'}}));
+}
+
+TEST_F(TargetActionsTest, WinDvdScanKeySendsItsKeystrokeThenPlayAndGivesTheForegroundBack) {
+  tavisk::kernel::setMonotonicClockRate(1000); // the 100 ms pauses around each key
+  Table = makeWinDvdKeyTable(Remlink);
+  Ctx.Targets.DvdActionsOff = false;
+  Ctx.Targets.UseOtherMakerDvdPlayer = true;
+  Ctx.Targets.OtherMakerDvdWindowName = "WinDVD";
+  HWND Player = window("IrremoteStandInTarget", "WinDVD");
+  HWND Other = window("IrremoteStandInTarget", "other");
+  ShowWindow(Player, SW_SHOW);
+  ShowWindow(Other, SW_SHOW);
+  SetForegroundWindow(Other);
+  std::vector<std::pair<HWND, uint16_t>> Sent; // the foreground window at each key
+  Actions->Dvd.Keystroke = [&](const RemoteKeyAction &A) { Sent.push_back({GetForegroundWindow(), A.virtualKey}); };
+  Actions->Dvd.keyAction(28); // fast-forward pressed
+  EXPECT_TRUE(Actions->Dvd.scanArmed());
+  EXPECT_EQ(GetForegroundWindow(), Other);
+  Actions->Dvd.keyAction(28); // its release: the play keystroke
+  EXPECT_FALSE(Actions->Dvd.scanArmed());
+  EXPECT_EQ(GetForegroundWindow(), Other);
+  EXPECT_EQ(Sent, (std::vector<std::pair<HWND, uint16_t>>{{Player, 70}, {Player, 80}}));
+  EXPECT_NE(Log.lines().back().find("DVD Player is found. 0x"), std::string::npos);
+  DestroyWindow(Player);
+  Windows.erase(std::find(Windows.begin(), Windows.end(), Player));
+  EXPECT_EQ(Actions->Dvd.findPlayer(), nullptr);
+  EXPECT_NE(Log.lines().back().find("DVD Not Find"), std::string::npos);
+}
+
+TEST_F(TargetActionsTest, MediaPlayerTakesKeyMapMessagesOnlyWhileEnabledAndRunning) {
+  hostFile("Tavisk\\remo_map.dll",
+           "APPMAP_BEGIN:\nAPPNAME:Orvo Media Player\nREGISTERMESSAGE:OrvoRemote\nMAP_M:B-11,9,3\n"
+           "MAP_M:A-10,5,5\nAPPMAP_END:\n");
+  setMachineText(ActionsSuiteKey, "INSTALLEDPATH", "C:\\Tavisk");
+  setMachineText("Software\\Corvane Corporation\\Orvo Media\\App", "InstalledPath", "C:\\Orvo\\orvo.exe");
+  setMachineText("Software\\Corvane Corporation\\Orvo Media\\App", "AppName", "Orvo Media");
+  setUserDword("Software\\Corvane Corporation\\Orvo Media\\App", "Remocon", 1, HKEY_LOCAL_MACHINE);
+  HWND Media = window("IrremoteStandInTarget", "Orvo");
+  setUserDword("Software\\Corvane Corporation\\Orvo Media\\MainWindow", "hWnd",
+               static_cast<DWORD>(reinterpret_cast<uintptr_t>(Media)));
+  Actions->Media.decideEnabled();
+  ASSERT_TRUE(Actions->Media.OrvoMediaEnabled);
+  const UINT Message = RegisterWindowMessageA("OrvoRemote");
+  Actions->Media.orvoMediaKeyAction(26); // "B-11": play
+  EXPECT_TRUE(seen().empty());          // the media player's client does not run
+  Handles.push_back(CreateMutexA(nullptr, FALSE, "Vclink"));
+  Actions->Media.orvoMediaKeyAction(26);
+  Actions->Media.orvoMediaKeyAction(27); // "A-10": no scan forms here
+  Actions->Media.orvoMediaKeyAction(27);
+  Actions->Media.orvoMediaClose();
+  EXPECT_EQ(seen(), (std::vector<SeenMessage>{{Media, Message, 9, 3},
+                                              {Media, Message, 5, 5},
+                                              {Media, Message, 5, 5},
+                                              {Media, WM_COMMAND, AppExitCommand, 0}}));
+  // A disabled window is not the media player's.
+  EnableWindow(Media, FALSE);
+  Actions->Media.orvoMediaKeyAction(26);
+  EXPECT_TRUE(seen().empty());
+  // The start fails: its message names the application.
+  std::vector<std::string> Names;
+  Ctx.ShowMessage = [&](unsigned Id, const std::string &Arg) { Names.push_back(std::to_string(Id) + " " + Arg); };
+  Actions->Media.orvoMediaLaunch();
+  EXPECT_EQ(Names, (std::vector<std::string>{"8045 Orvo Media"}));
 }
 
 } // namespace
