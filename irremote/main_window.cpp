@@ -133,6 +133,11 @@ bool MainWindow::onCommand(WPARAM Id) {
   case FindHidCommand:
     findHid();
     return true;
+  case OpenPadmoteSheetCommand:
+  case OpenRemoconSheetCommand:
+    // The settings sheets are not built yet: the request is only noted.
+    list(LOWORD(Id) == OpenPadmoteSheetCommand ? "OpenPadmoteSheet" : "OpenRemoconSheet");
+    return true;
   case AllowTransferCommand:
   case RefuseTransferCommand:
     Rx->enableHidDataTransfer(LOWORD(Id) == AllowTransferCommand ? 1 : 0);
