@@ -3,6 +3,8 @@
 // a stand-in viewer and driving it.
 #include "tools/testing/temp_machine_root.h"
 
+#include "irremote/master_volume.h"
+
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 
@@ -103,18 +105,21 @@ TEST_F(IrremoteProgram, QuitWithNoRunningCopyStartsNothing) {
 
 // A person's remote: the fake receiver's keys start the missing viewer (a
 // stand-in), then change its screen size, record and stop.
+// The fake receiver with a script of key presses of the PC category.
+void plugScriptedReceiver(const std::string &Root, std::initializer_list<int> Keys) {
+  std::filesystem::create_directories(Root + "/hid");
+  std::ofstream Dev(Root + "/hid/r.dev");
+  Dev << "vendor=0xFFF0\nproduct=0x0020\nversion=1\nusagepage=0xFF\nusage=0\ninputlength=6\n"
+         "outputlength=6\nreportid=1\n";
+  std::ofstream In(Root + "/hid/r.in");
+  for (int Key : Keys)
+    In << "01 00 " << std::hex << Key << " 1a b2 00\n";
+}
+
 TEST_F(IrremoteProgram, RemoteKeysStartTheViewerAndDriveIt) {
   namespace fs = std::filesystem;
   const std::string Root = rootHostPath();
-  fs::create_directories(Root + "/hid");
-  {
-    std::ofstream Dev(Root + "/hid/r.dev");
-    Dev << "vendor=0xFFF0\nproduct=0x0020\nversion=1\nusagepage=0xFF\nusage=0\ninputlength=6\n"
-           "outputlength=6\nreportid=1\n";
-    std::ofstream In(Root + "/hid/r.in");
-    for (int Key : {35, 37, 29, 30})
-      In << "01 00 " << std::hex << Key << " 1a b2 00\n";
-  }
+  plugScriptedReceiver(Root, {35, 37, 29, 30});
   // The viewer: the stand-in program at the registered path.
   fs::create_directories(Root + "/drives/C/Viewer");
   fs::copy_file(IRREMOTE_HELPER_DIR "/irremote_standin", Root + "/drives/C/Viewer/zqr.exe");
@@ -145,6 +150,22 @@ TEST_F(IrremoteProgram, RemoteKeysStartTheViewerAndDriveIt) {
   HANDLE Quit = start("/quit");
   EXPECT_TRUE(ended(Quit));
   EXPECT_TRUE(ended(Started.front()));
+}
+
+// With no viewer and no DVD player the volume keys step the mixer's master
+// volume and the mute key toggles its mute.
+TEST_F(IrremoteProgram, VolumeKeysChangeTheMastersValue) {
+  irremote::MasterVolume Mixer;
+  ASSERT_EQ(Mixer.setMasterVolume(10, 0, 19), irremote::MixerOk);
+  ASSERT_EQ(Mixer.setMasterMute(0), irremote::MixerOk);
+  plugScriptedReceiver(rootHostPath(), {18, 18, 19, 18, 20});
+  start("");
+  for (int I = 0; I < 2000 && Mixer.getMasterMute() == 0; ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Mixer.getMasterMute(), 1);
+  EXPECT_EQ(Mixer.getMasterVolume(0, 19), 12);
+  HANDLE Quit = start("/quit");
+  EXPECT_TRUE(ended(Quit));
 }
 
 } // namespace
