@@ -99,7 +99,7 @@ void MainWindow::initialise() {
   registerSessionNotification(Window);
   const unsigned TitleId = chooseViewerTitleId(getViewerVersion(), false);
   char Title[256] = {};
-  if (!LoadStringA(nullptr, TitleId, Title, sizeof Title))
+  if (!LoadStringA(Resources, TitleId, Title, sizeof Title))
     std::snprintf(Title, sizeof Title, "%s", TitleId == TitleOldViewer ? "Vidmora" : "Vidmora TV");
   Ctx.ViewerWindowTitle = Title;
   setupFeedbackWindow();

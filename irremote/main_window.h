@@ -28,6 +28,8 @@ public:
   std::function<void(const std::string &)> ListLine;
   int CountryCode = 0;
   bool OutsideSuiteSession = false;
+  // The suite's resource library, source of the viewer's window titles.
+  HINSTANCE Resources = nullptr;
 
   // The set-up steps: receiver search, window property, target set-up,
   // session notices, viewer title, feedback window.

@@ -35,6 +35,7 @@ std::string resourceText(UINT Id, const char *Fallback) {
 INT_PTR CALLBACK mainDialogProc(HWND Dialog, UINT Message, WPARAM WParam, LPARAM LParam) {
   if (Message == WM_INITDIALOG) {
     TheWindow = std::make_unique<MainWindow>(Dialog, TheLog);
+    TheWindow->Resources = Resources;
     HWND List = GetDlgItem(Dialog, ListBoxId);
     TheWindow->ListLine = [List](const std::string &Line) {
       SendMessageA(List, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(Line.c_str()));
