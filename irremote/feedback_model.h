@@ -70,7 +70,7 @@ public:
   bool cancelMenu();
   bool setStatusText(unsigned StringId);
   bool setCurrentTarget(int Target);
-  // The animation timer's step; Running are the latest running flags.
+  // The animation timer's step.
   void tick();
   void selectNextRunningTarget();
 
@@ -89,6 +89,7 @@ public:
   bool MediaRow = false;
   int Position = 1;
   int FontSize = 0;
+  // The latest running flags of the four targets.
   std::array<bool, 4> Running{};
 
 private:

@@ -110,6 +110,10 @@ void MainWindow::setupFeedbackWindow() {
     return;
   if (!Feedback) {
     Feedback = std::make_unique<FeedbackController>(Window);
+    Feedback->Model.LoadText = [this](unsigned Id) {
+      char Text[256] = {};
+      return LoadStringA(Resources, Id, Text, sizeof Text) > 0 ? std::string(Text) : std::to_string(Id);
+    };
     Dispatcher->Feedback = Feedback.get();
   }
   Actions->Media.decideEnabled();
