@@ -171,4 +171,13 @@ TEST_F(MainWindowTest, DeviceNoticeWithAHealthyReceiverLogsAndHasNothingToDo) {
   EXPECT_NE(std::find(List.begin(), List.end(), "FindHid: nothing to do"), List.end());
 }
 
+// "KeepDevice" defaults to on for the whole window, the receiver included:
+// allowing the transfer with no receiver open does not search for one.
+TEST_F(MainWindowTest, KeepDeviceDefaultHoldsForTheReceiverToo) {
+  start();
+  ASSERT_FALSE(Main->receiver().isOpen());
+  SendMessageA(Window, WM_COMMAND, 35209, 0);
+  EXPECT_FALSE(logged("!!! Device is Closed"));
+}
+
 } // namespace
