@@ -59,6 +59,27 @@ public:
   virtual DWORD ReadIndexInfoData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
     return KavoReadIndexInfoData(W, Buffer, Count, 0, Read, Tape);
   }
+  virtual DWORD CreateTape(HWND W, DWORD *Id, const char *Name, DWORD Cabinet, const char *Creator, DWORD Type,
+                           DWORD Quality) {
+    return KavoCreateTape(W, Id, Name, Cabinet, Creator, Type, Quality);
+  }
+  virtual DWORD WriteMovieData(HWND W, const BYTE *Buffer, DWORD Count, ULONGLONG *Written, TapeInfo *Tape) {
+    return KavoWriteMovieData(W, Buffer, Count, 0, Written, Tape);
+  }
+  virtual DWORD WriteIndexInfoData(HWND W, const BYTE *Buffer, DWORD Count, ULONGLONG *Written, TapeInfo *Tape) {
+    return KavoWriteIndexInfoData(W, Buffer, Count, 0, Written, Tape);
+  }
+  virtual DWORD GetTapeInfoFromFile(HWND W, const char *Path, TapeInfo **Info) {
+    return KavoGetTapeInfoFromFile(W, Path, Info);
+  }
+  virtual DWORD GetTotalMediaInfo(HWND W, MediaInfo *Info, DWORD *T0, DWORD *T1, DWORD *T2) {
+    return KavoGetTotalMediaInfo(W, Info, T0, T1, T2);
+  }
+  virtual DWORD SetTapeLength(HWND W, DWORD Id, DWORD Length) { return KavoSetTapeLength(W, Id, Length); }
+  virtual DWORD SetTapeSource(HWND W, DWORD Id, DWORD Channel, const char *Caption) {
+    return KavoSetTapeSource(W, Id, Channel, Caption);
+  }
+  virtual DWORD SetTapeRecordDate(HWND W, DWORD Id, KavoDateParts Date) { return KavoSetTapeRecordDate(W, Id, Date); }
   virtual DWORD ReadListData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
     return KavoReadListData(W, Buffer, Count, 0, Read, Tape);
   }

@@ -14,12 +14,15 @@
 
 #include "shelfview/lib/library_db.h"
 #include "shelfview/lib/library_index.h"
+#include "shelfview/lib/worker_progress.h"
+#include "shelfview/thumbdec/mpeg_thumbnail.h"
 
 #include "platform/gdi/gdi.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -275,6 +278,24 @@ public:
   // The capsule and record number at Position; false beyond the list.
   bool GetSceneAt(int Position, DWORD &TapeID, DWORD &Record) const;
 
+  // ---- Import of file sets --------------------------------------------------
+  // Makes a capsule named Name in the default cabinet from the file set of
+  // Path (its ".mpg" or ".scx"): with ".sdb" and ".ssx" beside them the
+  // movie and index are copied as they are and the record's source, memo and
+  // date taken over; with neither, the index is built from the scene index,
+  // its pictures taken from it or decoded from the movie. A cancel or a
+  // failure deletes the new capsule. True when the capsule was made.
+  bool ImportCapsuleFiles(const std::string &Path, const std::string &Name);
+  // The progress an import shows (text 350 as its caption); a plain one that
+  // only keeps the cancel flag until the explorer's dialog is given.
+  void SetProgressFactory(ProgressFactory Factory) { MakeProgress = std::move(Factory); }
+  // The total and used bytes of the default folder's medium and the times
+  // it records at qualities 0 to 2 (each may be null); false while closed
+  // or after a failure, silently. The outputs start at 0.
+  bool GetDefaultMediumSpace(uint64_t *Total, uint64_t *Used, DWORD *Time0, DWORD *Time1, DWORD *Time2);
+  // The picture decoder of the imports (made at its first use).
+  CMpegThumbnail &Thumbnails();
+
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes
   // -1007 to -1000), naming Subject and Detail where its text asks for them.
@@ -296,6 +317,14 @@ private:
   bool MatchesDay(TapeEntry &Entry, int Year, int Month, int Day);
   bool MatchesText(const TapeEntry &Entry, const std::string &Text, bool WithMemo);
   void TraceLine(const std::string &Text) const;
+  // Shows the system's text for an error code with the exclamation icon.
+  static void ShowSystemError(DWORD Code);
+  struct FileSet;
+  bool ImportFullSet(FileSet &Set, const std::string &Name);
+  bool ImportSceneSet(FileSet &Set, const std::string &Name);
+  // After a copy: closes the new capsule, deletes it when the run was
+  // cancelled, else sets its length from its movie. Whether it stays.
+  bool FinishImport(TapeInfo *&Tape, DWORD TapeID, uint64_t MovieSize, WorkerProgress &Progress);
   // The failed database call of a thumbnail read: its result and its step
   // (1 tape record, 2 open, 3 seek, 4 index read, 5 list read).
   struct ThumbError {
@@ -335,6 +364,8 @@ private:
   };
   std::vector<ScenePosition> Scenes;
   DWORD SceneListTape = 0;
+  ProgressFactory MakeProgress;
+  std::unique_ptr<CMpegThumbnail> Thumbnail;
   std::function<void(const std::string &)> Trace;
 };
 
