@@ -239,6 +239,8 @@ public:
   // records and an aspect code other than 1. Every length read from the
   // stream is held to the bytes read.
   static bool CheckMovieFile(HANDLE File);
+  // The same test over the Size bytes read.
+  static bool CheckMovieBytes(const uint8_t *Bytes, size_t Size);
   // The length of an MPEG-1 packet's header within the Left bytes from
   // Packet; 0 for a header that is not one or runs past the packet.
   static int MpegPacketHeaderLength(const uint8_t *Packet, size_t Left);

@@ -9,6 +9,7 @@
 
 #include "shelfview/lib/explorer_messages.h"
 #include "shelfview/lib/explorer_text.h"
+#include "shelfview/lib/scene_index.h"
 
 #include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/kernel.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr size_t kCopyBlock = 64 * 1024;
 constexpr size_t kDecodeBlock = 1024 * 1024;
-constexpr size_t kSceneHeaderBytes = 324, kSceneEntryBytes = 45, kPictureEntryBytes = 7204;
 constexpr size_t kCapsuleHeaderBytes = 328, kIndexRecordBytes = 7220, kStoredPictureBytes = 7200;
 constexpr const char *kCreator = "Reelbrowse";
 // Texts of the import.
@@ -93,62 +93,6 @@ public:
 private:
   HANDLE Handle = INVALID_HANDLE_VALUE;
 };
-
-// A scene index in memory, with its tables found inside the file.
-struct SceneIndex {
-  std::vector<uint8_t> Bytes;
-  uint32_t Scenes = 0, Pictures = 0;
-  const uint8_t *SceneTable = nullptr, *PictureTable = nullptr;
-
-  // False when the header or a table the header announces passes the end
-  // of the file.
-  bool locate() {
-    if (Bytes.size() < kSceneHeaderBytes || std::memcmp(Bytes.data(), "SCix", 4) != 0)
-      return false;
-    const uint8_t *H = Bytes.data();
-    Scenes = get16(H + 14);
-    Pictures = get16(H + 20);
-    const uint64_t SceneAt = get32(H + 22), PictureAt = get32(H + 26);
-    if (SceneAt + uint64_t(Scenes) * kSceneEntryBytes > Bytes.size() ||
-        PictureAt + uint64_t(Pictures) * kPictureEntryBytes > Bytes.size())
-      return false;
-    SceneTable = H + SceneAt;
-    PictureTable = H + PictureAt;
-    return true;
-  }
-  const uint8_t *scene(uint32_t I) const { return SceneTable + size_t(I) * kSceneEntryBytes; }
-  const uint8_t *picture(uint32_t I) const { return PictureTable + size_t(I) * kPictureEntryBytes + 4; }
-};
-
-// The capsule header a scene index stands for.
-std::array<uint8_t, kCapsuleHeaderBytes> capsuleHeaderOf(const SceneIndex &Index) {
-  std::array<uint8_t, kCapsuleHeaderBytes> C{};
-  const uint8_t *S = Index.Bytes.data();
-  uint8_t *P = C.data();
-  std::memcpy(P, "SSix", 4);
-  put32(P + 4, kCapsuleHeaderBytes);
-  put16(P + 10, 16);
-  put16(P + 12, 7204);
-  put32(P + 16, Index.Scenes);
-  put32(P + 28, Index.Scenes);
-  put32(P + 20, get16(S + 16));
-  put32(P + 24, get16(S + 18));
-  put16(P + 32, get16(S + 30));
-  P[34] = S[32];
-  P[35] = S[33];
-  put32(P + 36, get32(S + 34));
-  std::memcpy(P + 40, S + 38, 4);
-  put32(P + 44, get16(S + 42));
-  put16(P + 48, get16(S + 44));
-  put16(P + 50, get16(S + 46));
-  put32(P + 52, get32(S + 48));
-  put32(P + 56, get32(S + 52));
-  put32(P + 60, get32(S + 56));
-  P[64] = S[60];
-  P[65] = S[61];
-  std::memcpy(P + 68, S + 64, 260);
-  return C;
-}
 
 // The audio kind an index record carries, from the scene index's audio mode.
 uint8_t audioKindOf(uint8_t Mode, bool Mpeg1) {
@@ -246,7 +190,7 @@ bool CTapeApi::FinishImport(TapeInfo *&Tape, DWORD TapeID, uint64_t MovieSize, W
 }
 
 bool CTapeApi::ImportSceneSet(FileSet &Set, const std::string &Name) {
-  SceneIndex Index;
+  SceneIndexFile Index;
   Index.Bytes.resize(size_t(Set.SceneFile.size()));
   size_t Got = 0;
   if (!Set.SceneFile.read(Index.Bytes.data(), Index.Bytes.size(), Got)) {
@@ -265,7 +209,7 @@ bool CTapeApi::ImportSceneSet(FileSet &Set, const std::string &Name) {
   const uint64_t MovieSize = Set.MovieFile.size();
   uint64_t Total = 0, Used = 0;
   GetDefaultMediumSpace(&Total, &Used, nullptr, nullptr, nullptr);
-  if (Total - Used < MovieSize + uint64_t(Index.Scenes) * kIndexRecordBytes + kCapsuleHeaderBytes) {
+  if (Total - Used < MovieSize + uint64_t(Index.scenes()) * kIndexRecordBytes + kCapsuleHeaderBytes) {
     AfxMessageBox(resFormat(kNoRoom, {Set.Movie}).c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
     return false;
   }
@@ -317,18 +261,18 @@ bool CTapeApi::ImportSceneSet(FileSet &Set, const std::string &Name) {
     Progress->SetPos(percentOf(Copied, MovieSize / 50));
   }
 
-  const std::array<uint8_t, kCapsuleHeaderBytes> Header = capsuleHeaderOf(Index);
+  const std::array<uint8_t, kCapsuleHeaderBytes> Header = Index.capsuleHeader();
   ULONGLONG Written = 0;
   if (!Progress->IsCancelled())
     if (const DWORD R = Db.WriteIndexInfoData(m_hWnd, Header.data(), DWORD(Header.size()), &Written, Tape))
       writeFailed(R);
 
   const bool Mpeg1 = QualtabGetMPEGType(Quality) == 1;
-  const bool PicturesGiven = Index.Pictures == Index.Scenes;
+  const bool PicturesGiven = Index.pictures() == Index.scenes();
   const uint8_t AudioKind = audioKindOf(Index.Bytes[61], Mpeg1);
   std::vector<uint8_t> Record(kIndexRecordBytes), Movie, Decoded(size_t(CTapeApi::kThumbnailBytes));
-  for (uint32_t I = 0; I < Index.Scenes && !Progress->IsCancelled(); ++I) {
-    Progress->SetPos(50 + int(50 * uint64_t(I + 1) / Index.Scenes));
+  for (uint32_t I = 0; I < Index.scenes() && !Progress->IsCancelled(); ++I) {
+    Progress->SetPos(50 + int(50 * uint64_t(I + 1) / Index.scenes()));
     const uint8_t *Scene = Index.scene(I);
     std::fill(Record.begin(), Record.end(), 0);
     put32(Record.data(), get16(Scene));
