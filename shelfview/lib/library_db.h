@@ -80,6 +80,18 @@ public:
     return KavoSetTapeSource(W, Id, Channel, Caption);
   }
   virtual DWORD SetTapeRecordDate(HWND W, DWORD Id, KavoDateParts Date) { return KavoSetTapeRecordDate(W, Id, Date); }
+  // Removable libraries and the media list.
+  virtual DWORD InitializeExtMedia(HWND W, const char *Drive, const char *Name) {
+    return KavoInitializeExtMedia(W, Drive, Name, 0);
+  }
+  virtual DWORD MountExtMedia(HWND W, const char *Drive) { return KavoMountExtMedia(W, Drive, nullptr); }
+  virtual DWORD UmountExtMedia(HWND W, const char *Drive) { return KavoUmountExtMedia(W, Drive); }
+  virtual DWORD RehashAllExtMediaTable(HWND W) { return KavoRehashAllExtMediaTable(W); }
+  virtual DWORD GetExtToolInfo(HWND W, const char *Root, ExtToolInfo *Info) { return KavoGetExtToolInfo(W, Root, Info); }
+  virtual DWORD CopyExtTool(HWND W, const char *Root) { return KavoCopyExtTool(W, Root); }
+  virtual DWORD FirstMedia(HWND W, char *Letter) { return KavoFirstMedia(W, Letter); }
+  virtual DWORD NextMedia(HWND W, char *Letter, char Current) { return KavoNextMedia(W, Letter, Current); }
+  virtual DWORD AppendMedia(HWND W, const char *Letter) { return KavoAppendMedia(W, Letter); }
   virtual DWORD ReadListData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
     return KavoReadListData(W, Buffer, Count, 0, Read, Tape);
   }

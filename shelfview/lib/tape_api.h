@@ -217,6 +217,35 @@ public:
   // Selector. Out is 0 first; false for another cabinet or a failed call.
   bool GetCabinetSpace(uint64_t &Out, DWORD CabinetID, int Selector);
 
+  // ---- Removable libraries and the media list ---------------------------------
+  // Mounts the library in the drive of Letter; one mounted already counts as
+  // mounted. Other refusals are shown.
+  bool MountRemovableLibrary(char Letter);
+  // Makes the medium in the drive a library named Name (text 851 when
+  // empty) and mounts it. A library file that cannot be written (13010) is
+  // shown as -1000 naming the library and the drive letter.
+  bool InitializeRemovableLibrary(char Letter, const std::string &Name);
+  // Unmounts the library of a removable library's cabinet; refusals other
+  // than "not mounted" are shown.
+  void UnmountRemovableLibrary(DWORD CabinetID);
+  // Whether the cabinet is a removable library that is mounted now (false
+  // for local and network cabinets, silently).
+  bool IsOnMountedRemovableLibrary(DWORD CabinetID);
+  // -1 no such drive or the table cannot be read, 0 mounted, 1 a library is
+  // present but not mounted, 2 no library; silent.
+  int RemovableLibraryState(char Letter);
+  // The library name of the drive's entry; a failure is shown and Name left.
+  void RemovableLibraryName(char Letter, std::string &Name);
+  // Reads every drive afresh; the database's result.
+  DWORD RehashRemovableLibraries();
+  // Copies the network player onto the medium at Root unless the same
+  // version is there (another version only after question 359). False when
+  // the copy failed.
+  bool CopyPlayerToRemovableLibrary(const std::string &Root);
+  bool IsInMediaList(char Letter);
+  // Lists the drive for recording; a refusal shows 828.
+  bool AddToMediaList(char Letter);
+
   // ---- Servers (by position in the server list) ----------------------------
   // The connected servers, then the servers that answered the discovery
   // broadcast and are neither this computer nor connected (number 0). The
@@ -228,7 +257,7 @@ public:
   std::string GetServerName(DWORD ServerNumber);
   // Remembers Host with its password and automatic connection, or with
   // Remember false forgets it. A host name over 32 or a password over 34
-  // characters does not fit the entry and is refused (814, 851) before
+  // characters does not fit the entry and is refused (814, 857) before
   // anything is stored; the database's refusals are shown.
   bool UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember, bool AutoConnect);
 

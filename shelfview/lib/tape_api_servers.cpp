@@ -14,7 +14,7 @@ namespace shelfview {
 
 namespace {
 
-constexpr UINT TooLongNameText = 814, TooLongPasswordText = 851;
+constexpr UINT TooLongNameText = 814, TooLongPasswordText = 857;
 
 bool sameName(const std::string &A, const char *B) { return B && strcasecmp(A.c_str(), B) == 0; }
 

@@ -80,6 +80,15 @@ public:
         return Code;
     return LibraryDb::ReadIndexInfoData(W, Buffer, Count, Read, Tape);
   }
+  // What the database answers an initialisation of a removable library
+  // instead (when it returns one other than 0).
+  std::function<DWORD(const char *Drive)> initializeFault;
+  DWORD InitializeExtMedia(HWND W, const char *Drive, const char *Name) override {
+    if (initializeFault)
+      if (const DWORD Code = initializeFault(Drive))
+        return Code;
+    return LibraryDb::InitializeExtMedia(W, Drive, Name);
+  }
   DWORD SetTapeName(HWND W, DWORD Id, const char *Name) override {
     ++renames;
     return LibraryDb::SetTapeName(W, Id, Name);
