@@ -270,7 +270,8 @@ bool CTapeApi::ImportSceneSet(FileSet &Set, const std::string &Name) {
   const bool Mpeg1 = QualtabGetMPEGType(Quality) == 1;
   const bool PicturesGiven = Index.pictures() == Index.scenes();
   const uint8_t AudioKind = audioKindOf(Index.Bytes[61], Mpeg1);
-  std::vector<uint8_t> Record(kIndexRecordBytes), Movie, Decoded(size_t(CTapeApi::kThumbnailBytes));
+  std::vector<uint8_t> Record(kIndexRecordBytes), Movie;
+  std::vector<uint8_t> Decoded(CTapeApi::kThumbnailBytes);
   for (uint32_t I = 0; I < Index.scenes() && !Progress->IsCancelled(); ++I) {
     Progress->SetPos(50 + int(50 * uint64_t(I + 1) / Index.scenes()));
     const uint8_t *Scene = Index.scene(I);
