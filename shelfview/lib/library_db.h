@@ -136,6 +136,14 @@ public:
   virtual DWORD BrowseServer(HWND W, KavoServerNameList **List) { return KavoBrowseServer(W, List); }
   virtual DWORD UpdateRegServer(HWND W, RegServerInfo *Entry) { return KavoUpdateRegServer(W, Entry); }
   virtual DWORD RemoveRegServer(HWND W, const char *Host) { return KavoRemoveRegServer(W, Host); }
+  virtual DWORD GetRegServerInfo(HWND W, const char *Host, RegServerInfo **Info) {
+    return KavoGetRegServerInfo(W, Host, Info);
+  }
+  virtual DWORD FreeRegServer(HWND W, RegServerInfo *Info) { return KavoFreeRegServer(W, Info); }
+  virtual DWORD ConnectServer(HWND W, uint16_t *Id, const char *Host, const char *Password) {
+    return KavoConnectServer(W, Id, Host, Password);
+  }
+  virtual DWORD DisconnectServer(HWND W, DWORD Id) { return KavoDisconnectServer(W, Id); }
 
   // Changes.
   virtual DWORD SetTapeName(HWND W, DWORD Id, const char *Name) { return KavoSetTapeName(W, Id, Name); }

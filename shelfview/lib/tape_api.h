@@ -255,6 +255,16 @@ public:
   bool IsServerConnectedAt(int Position) const;
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
+  // Connects Host; its entry in the list (or a new one) takes the server's
+  // number. A refusal is shown.
+  bool ConnectServer(const std::string &Host, const std::string &Password);
+  // Disconnects the server at list position Value (ByPosition) or of number
+  // Value. A registered server that connects by itself is registered again
+  // without it, its password kept, so it stays disconnected. False for a
+  // position that is not connected, or when the database refuses (shown).
+  bool DisconnectServer(DWORD Value, bool ByPosition);
+  // The same by host name (without regard to case); false when not listed.
+  bool DisconnectServerByName(const std::string &Host);
   // Remembers Host with its password and automatic connection, or with
   // Remember false forgets it. A host name over 32 or a password over 34
   // characters does not fit the entry and is refused (814, 857) before
