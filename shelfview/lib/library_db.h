@@ -59,6 +59,39 @@ public:
   virtual DWORD ReadIndexInfoData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
     return KavoReadIndexInfoData(W, Buffer, Count, 0, Read, Tape);
   }
+  virtual DWORD CreateTape(HWND W, DWORD *Id, const char *Name, DWORD Cabinet, const char *Creator, DWORD Type,
+                           DWORD Quality) {
+    return KavoCreateTape(W, Id, Name, Cabinet, Creator, Type, Quality);
+  }
+  virtual DWORD WriteMovieData(HWND W, const BYTE *Buffer, DWORD Count, ULONGLONG *Written, TapeInfo *Tape) {
+    return KavoWriteMovieData(W, Buffer, Count, 0, Written, Tape);
+  }
+  virtual DWORD WriteIndexInfoData(HWND W, const BYTE *Buffer, DWORD Count, ULONGLONG *Written, TapeInfo *Tape) {
+    return KavoWriteIndexInfoData(W, Buffer, Count, 0, Written, Tape);
+  }
+  virtual DWORD GetTapeInfoFromFile(HWND W, const char *Path, TapeInfo **Info) {
+    return KavoGetTapeInfoFromFile(W, Path, Info);
+  }
+  virtual DWORD GetTotalMediaInfo(HWND W, MediaInfo *Info, DWORD *T0, DWORD *T1, DWORD *T2) {
+    return KavoGetTotalMediaInfo(W, Info, T0, T1, T2);
+  }
+  virtual DWORD SetTapeLength(HWND W, DWORD Id, DWORD Length) { return KavoSetTapeLength(W, Id, Length); }
+  virtual DWORD SetTapeSource(HWND W, DWORD Id, DWORD Channel, const char *Caption) {
+    return KavoSetTapeSource(W, Id, Channel, Caption);
+  }
+  virtual DWORD SetTapeRecordDate(HWND W, DWORD Id, KavoDateParts Date) { return KavoSetTapeRecordDate(W, Id, Date); }
+  // Removable libraries and the media list.
+  virtual DWORD InitializeExtMedia(HWND W, const char *Drive, const char *Name) {
+    return KavoInitializeExtMedia(W, Drive, Name, 0);
+  }
+  virtual DWORD MountExtMedia(HWND W, const char *Drive) { return KavoMountExtMedia(W, Drive, nullptr); }
+  virtual DWORD UmountExtMedia(HWND W, const char *Drive) { return KavoUmountExtMedia(W, Drive); }
+  virtual DWORD RehashAllExtMediaTable(HWND W) { return KavoRehashAllExtMediaTable(W); }
+  virtual DWORD GetExtToolInfo(HWND W, const char *Root, ExtToolInfo *Info) { return KavoGetExtToolInfo(W, Root, Info); }
+  virtual DWORD CopyExtTool(HWND W, const char *Root) { return KavoCopyExtTool(W, Root); }
+  virtual DWORD FirstMedia(HWND W, char *Letter) { return KavoFirstMedia(W, Letter); }
+  virtual DWORD NextMedia(HWND W, char *Letter, char Current) { return KavoNextMedia(W, Letter, Current); }
+  virtual DWORD AppendMedia(HWND W, const char *Letter) { return KavoAppendMedia(W, Letter); }
   virtual DWORD ReadListData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
     return KavoReadListData(W, Buffer, Count, 0, Read, Tape);
   }
@@ -103,6 +136,14 @@ public:
   virtual DWORD BrowseServer(HWND W, KavoServerNameList **List) { return KavoBrowseServer(W, List); }
   virtual DWORD UpdateRegServer(HWND W, RegServerInfo *Entry) { return KavoUpdateRegServer(W, Entry); }
   virtual DWORD RemoveRegServer(HWND W, const char *Host) { return KavoRemoveRegServer(W, Host); }
+  virtual DWORD GetRegServerInfo(HWND W, const char *Host, RegServerInfo **Info) {
+    return KavoGetRegServerInfo(W, Host, Info);
+  }
+  virtual DWORD FreeRegServer(HWND W, RegServerInfo *Info) { return KavoFreeRegServer(W, Info); }
+  virtual DWORD ConnectServer(HWND W, uint16_t *Id, const char *Host, const char *Password) {
+    return KavoConnectServer(W, Id, Host, Password);
+  }
+  virtual DWORD DisconnectServer(HWND W, DWORD Id) { return KavoDisconnectServer(W, Id); }
 
   // Changes.
   virtual DWORD SetTapeName(HWND W, DWORD Id, const char *Name) { return KavoSetTapeName(W, Id, Name); }

@@ -14,12 +14,15 @@
 
 #include "shelfview/lib/library_db.h"
 #include "shelfview/lib/library_index.h"
+#include "shelfview/lib/worker_progress.h"
+#include "shelfview/thumbdec/mpeg_thumbnail.h"
 
 #include "platform/gdi/gdi.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -214,6 +217,35 @@ public:
   // Selector. Out is 0 first; false for another cabinet or a failed call.
   bool GetCabinetSpace(uint64_t &Out, DWORD CabinetID, int Selector);
 
+  // ---- Removable libraries and the media list ---------------------------------
+  // Mounts the library in the drive of Letter; one mounted already counts as
+  // mounted. Other refusals are shown.
+  bool MountRemovableLibrary(char Letter);
+  // Makes the medium in the drive a library named Name (text 851 when
+  // empty) and mounts it. A library file that cannot be written (13010) is
+  // shown as -1000 naming the library and the drive letter.
+  bool InitializeRemovableLibrary(char Letter, const std::string &Name);
+  // Unmounts the library of a removable library's cabinet; refusals other
+  // than "not mounted" are shown.
+  void UnmountRemovableLibrary(DWORD CabinetID);
+  // Whether the cabinet is a removable library that is mounted now (false
+  // for local and network cabinets, silently).
+  bool IsOnMountedRemovableLibrary(DWORD CabinetID);
+  // -1 no such drive or the table cannot be read, 0 mounted, 1 a library is
+  // present but not mounted, 2 no library; silent.
+  int RemovableLibraryState(char Letter);
+  // The library name of the drive's entry; a failure is shown and Name left.
+  void RemovableLibraryName(char Letter, std::string &Name);
+  // Reads every drive afresh; the database's result.
+  DWORD RehashRemovableLibraries();
+  // Copies the network player onto the medium at Root unless the same
+  // version is there (another version only after question 359). False when
+  // the copy failed.
+  bool CopyPlayerToRemovableLibrary(const std::string &Root);
+  bool IsInMediaList(char Letter);
+  // Lists the drive for recording; a refusal shows 828.
+  bool AddToMediaList(char Letter);
+
   // ---- Servers (by position in the server list) ----------------------------
   // The connected servers, then the servers that answered the discovery
   // broadcast and are neither this computer nor connected (number 0). The
@@ -223,9 +255,19 @@ public:
   bool IsServerConnectedAt(int Position) const;
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
+  // Connects Host; its entry in the list (or a new one) takes the server's
+  // number. A refusal is shown.
+  bool ConnectServer(const std::string &Host, const std::string &Password);
+  // Disconnects the server at list position Value (ByPosition) or of number
+  // Value. A registered server that connects by itself is registered again
+  // without it, its password kept, so it stays disconnected. False for a
+  // position that is not connected, or when the database refuses (shown).
+  bool DisconnectServer(DWORD Value, bool ByPosition);
+  // The same by host name (without regard to case); false when not listed.
+  bool DisconnectServerByName(const std::string &Host);
   // Remembers Host with its password and automatic connection, or with
   // Remember false forgets it. A host name over 32 or a password over 34
-  // characters does not fit the entry and is refused (814, 851) before
+  // characters does not fit the entry and is refused (814, 857) before
   // anything is stored; the database's refusals are shown.
   bool UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember, bool AutoConnect);
 
@@ -236,6 +278,8 @@ public:
   // records and an aspect code other than 1. Every length read from the
   // stream is held to the bytes read.
   static bool CheckMovieFile(HANDLE File);
+  // The same test over the Size bytes read.
+  static bool CheckMovieBytes(const uint8_t *Bytes, size_t Size);
   // The length of an MPEG-1 packet's header within the Left bytes from
   // Packet; 0 for a header that is not one or runs past the packet.
   static int MpegPacketHeaderLength(const uint8_t *Packet, size_t Left);
@@ -275,6 +319,24 @@ public:
   // The capsule and record number at Position; false beyond the list.
   bool GetSceneAt(int Position, DWORD &TapeID, DWORD &Record) const;
 
+  // ---- Import of file sets --------------------------------------------------
+  // Makes a capsule named Name in the default cabinet from the file set of
+  // Path (its ".mpg" or ".scx"): with ".sdb" and ".ssx" beside them the
+  // movie and index are copied as they are and the record's source, memo and
+  // date taken over; with neither, the index is built from the scene index,
+  // its pictures taken from it or decoded from the movie. A cancel or a
+  // failure deletes the new capsule. True when the capsule was made.
+  bool ImportCapsuleFiles(const std::string &Path, const std::string &Name);
+  // The progress an import shows (text 350 as its caption); a plain one that
+  // only keeps the cancel flag until the explorer's dialog is given.
+  void SetProgressFactory(ProgressFactory Factory) { MakeProgress = std::move(Factory); }
+  // The total and used bytes of the default folder's medium and the times
+  // it records at qualities 0 to 2 (each may be null); false while closed
+  // or after a failure, silently. The outputs start at 0.
+  bool GetDefaultMediumSpace(uint64_t *Total, uint64_t *Used, DWORD *Time0, DWORD *Time1, DWORD *Time2);
+  // The picture decoder of the imports (made at its first use).
+  CMpegThumbnail &Thumbnails();
+
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes
   // -1007 to -1000), naming Subject and Detail where its text asks for them.
@@ -296,6 +358,14 @@ private:
   bool MatchesDay(TapeEntry &Entry, int Year, int Month, int Day);
   bool MatchesText(const TapeEntry &Entry, const std::string &Text, bool WithMemo);
   void TraceLine(const std::string &Text) const;
+  // Shows the system's text for an error code with the exclamation icon.
+  static void ShowSystemError(DWORD Code);
+  struct FileSet;
+  bool ImportFullSet(FileSet &Set, const std::string &Name);
+  bool ImportSceneSet(FileSet &Set, const std::string &Name);
+  // After a copy: closes the new capsule, deletes it when the run was
+  // cancelled, else sets its length from its movie. Whether it stays.
+  bool FinishImport(TapeInfo *&Tape, DWORD TapeID, uint64_t MovieSize, WorkerProgress &Progress);
   // The failed database call of a thumbnail read: its result and its step
   // (1 tape record, 2 open, 3 seek, 4 index read, 5 list read).
   struct ThumbError {
@@ -335,6 +405,8 @@ private:
   };
   std::vector<ScenePosition> Scenes;
   DWORD SceneListTape = 0;
+  ProgressFactory MakeProgress;
+  std::unique_ptr<CMpegThumbnail> Thumbnail;
   std::function<void(const std::string &)> Trace;
 };
 

@@ -60,9 +60,12 @@ bool CTapeApi::CheckMovieFile(HANDLE File) {
   DWORD Got = 0;
   if (!ReadFile(File, Data.data(), DWORD(Data.size()), &Got, nullptr))
     return false;
-  Data.resize(Got);
-  const size_t Size = Data.size();
-  const uint8_t *Bytes = Data.data();
+  return CheckMovieBytes(Data.data(), Got);
+}
+
+bool CTapeApi::CheckMovieBytes(const uint8_t *Bytes, size_t Size) {
+  if (!Bytes)
+    return false;
 
   size_t Pack = 0;
   const size_t Search = std::min(Size, PackSearch);

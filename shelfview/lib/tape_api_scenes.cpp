@@ -28,14 +28,14 @@ void put32(uint8_t *At, uint32_t V) {
 uint32_t get16(const uint8_t *At) { return uint32_t(At[0]) | uint32_t(At[1]) << 8; }
 uint32_t get32(const uint8_t *At) { return get16(At) | get16(At + 2) << 16; }
 
+} // namespace
+
 // The platform keeps no system message table: the code is named.
-void showSystemError(DWORD Code) {
+void CTapeApi::ShowSystemError(DWORD Code) {
   char Text[64];
   std::snprintf(Text, sizeof Text, "System error (%lu)", static_cast<unsigned long>(Code));
   AfxMessageBox(Text, MB_OK | MB_ICONEXCLAMATION, 0);
 }
-
-} // namespace
 
 std::array<uint8_t, 324> CTapeApi::SceneIndexHeaderOf(const uint8_t *Capsule, bool Mpeg1) {
   std::array<uint8_t, SceneHeaderSize> H{};
@@ -86,7 +86,7 @@ bool CTapeApi::WriteSceneIndexHeader(const std::string &Path, TapeInfo *Tape, bo
       Db.ReadIndexInfoData(m_hWnd, Capsule.data(), DWORD(Capsule.size()), &Read, Tape) != 0 ||
       Read != Capsule.size()) {
     // A header that was not read whole is not written from.
-    showSystemError(ERROR_READ_FAULT);
+    ShowSystemError(ERROR_READ_FAULT);
     return false;
   }
   const std::array<uint8_t, SceneHeaderSize> Header = SceneIndexHeaderOf(Capsule.data(), Mpeg1);
@@ -97,7 +97,7 @@ bool CTapeApi::WriteSceneIndexHeader(const std::string &Path, TapeInfo *Tape, bo
   HANDLE File = CreateFile(Temporary.c_str(), GENERIC_WRITE, 0, Everyone.GetSecurityAttributes(FALSE), CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE) {
-    showSystemError(GetLastError());
+    ShowSystemError(GetLastError());
     return false;
   }
   DWORD Written = 0;
@@ -106,7 +106,7 @@ bool CTapeApi::WriteSceneIndexHeader(const std::string &Path, TapeInfo *Tape, bo
   const DWORD WriteError = GetLastError();
   CloseHandle(File);
   if (!Wrote || !MoveFileEx(Temporary.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    showSystemError(Wrote ? GetLastError() : WriteError);
+    ShowSystemError(Wrote ? GetLastError() : WriteError);
     DeleteFile(Temporary.c_str());
     return false;
   }

@@ -14,7 +14,7 @@ namespace shelfview {
 
 namespace {
 
-constexpr UINT TooLongNameText = 814, TooLongPasswordText = 851;
+constexpr UINT TooLongNameText = 814, TooLongPasswordText = 857;
 
 bool sameName(const std::string &A, const char *B) { return B && strcasecmp(A.c_str(), B) == 0; }
 
@@ -119,6 +119,63 @@ bool CTapeApi::UpdateRegServer(const std::string &Host, const std::string &Passw
     return false;
   }
   return true;
+}
+
+bool CTapeApi::ConnectServer(const std::string &Host, const std::string &Password) {
+  CWaitCursor Wait;
+  uint16_t Number = 0;
+  if (const DWORD Result = Db.ConnectServer(m_hWnd, &Number, Host.c_str(), Password.c_str())) {
+    ShowDatabaseError(int32_t(Result), Host.c_str(), nullptr);
+    return false;
+  }
+  for (ServerEntry &Entry : Servers)
+    if (sameName(Entry.Name, Host.c_str())) {
+      Entry.Number = Number;
+      return true;
+    }
+  Servers.push_back({Host, Number});
+  return true;
+}
+
+bool CTapeApi::DisconnectServer(DWORD Value, bool ByPosition) {
+  DWORD Number = Value;
+  if (ByPosition) {
+    if (!IsServerConnectedAt(int(Value)))
+      return false;
+    Number = Servers[Value].Number;
+  }
+  // The list no longer shows it connected, whichever way it was named.
+  for (ServerEntry &Entry : Servers)
+    if (Entry.Number == Number)
+      Entry.Number = 0;
+  ServerInfo *Info = nullptr;
+  if (Db.GetServerInfo(m_hWnd, Number, &Info) == 0 && Info) {
+    RegServerInfo *Registered = nullptr;
+    if (Db.GetRegServerInfo(m_hWnd, Info->HostName, &Registered) == 0 && Registered) {
+      if (Registered->AutoConnect) {
+        // The stored password is the server key, which registers as itself.
+        RegServerInfo Entry = *Registered;
+        Entry.AutoConnect = 0;
+        Db.UpdateRegServer(m_hWnd, &Entry);
+      }
+      Db.FreeRegServer(m_hWnd, Registered);
+    }
+    Db.FreeServer(m_hWnd, Info);
+  }
+  if (const DWORD Result = Db.DisconnectServer(m_hWnd, Number)) {
+    ShowDatabaseError(int32_t(Result), nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool CTapeApi::DisconnectServerByName(const std::string &Host) {
+  if (Servers.empty())
+    RebuildServerList();
+  for (size_t I = 0; I < Servers.size(); ++I)
+    if (sameName(Servers[I].Name, Host.c_str()))
+      return DisconnectServer(DWORD(I), true);
+  return false;
 }
 
 } // namespace shelfview

@@ -50,16 +50,16 @@ uint32_t recordsFitting(int64_t IndexBytes) {
 }
 
 // A capsule open for reading, closed on every path out.
-class OpenCapsule {
+class ReadingCapsule {
 public:
-  OpenCapsule(LibraryDb &Db, HWND Window, DWORD TapeID) : Db(Db), Window(Window) {
+  ReadingCapsule(LibraryDb &Db, HWND Window, DWORD TapeID) : Db(Db), Window(Window) {
     Result = Db.OpenTape(Window, &Tape, TapeID, 0);
     if (Result == 0 && !Tape)
       Result = kReadShort;
   }
-  ~OpenCapsule() { close(); }
-  OpenCapsule(const OpenCapsule &) = delete;
-  OpenCapsule &operator=(const OpenCapsule &) = delete;
+  ~ReadingCapsule() { close(); }
+  ReadingCapsule(const ReadingCapsule &) = delete;
+  ReadingCapsule &operator=(const ReadingCapsule &) = delete;
 
   DWORD result() const { return Result; }
   TapeInfo *tape() const { return Tape; }
@@ -108,7 +108,7 @@ struct ListData {
 
 // Reads the head, the entries and the scene items (or the lone item when
 // OnlyFirstItem and there are none); the failed read's result, or 0.
-DWORD readListData(OpenCapsule &List, ListData &Out, bool OnlyFirstItem) {
+DWORD readListData(ReadingCapsule &List, ListData &Out, bool OnlyFirstItem) {
   std::array<uint8_t, kListHeadBytes> Head{};
   if (const DWORD R = List.readList(Head.data(), Head.size()))
     return R;
@@ -193,7 +193,7 @@ std::optional<CTapeApi::ThumbError> CTapeApi::ReadThumbnail(DWORD TapeID, int In
 }
 
 std::optional<CTapeApi::ThumbError> CTapeApi::ReadRecordPicture(DWORD TapeID, uint32_t Record, uint8_t *Buffer) {
-  OpenCapsule Capsule(Db, m_hWnd, TapeID);
+  ReadingCapsule Capsule(Db, m_hWnd, TapeID);
   if (Capsule.result() == kPasswordProtected) {
     std::memset(Buffer, 0, kThumbnailBytes);
     return std::nullopt;
@@ -223,7 +223,7 @@ std::optional<CTapeApi::ThumbError> CTapeApi::ReadListPicture(DWORD TapeID, uint
   std::memset(Buffer, 0, kThumbnailBytes);
   ListData List;
   {
-    OpenCapsule ListCapsule(Db, m_hWnd, TapeID);
+    ReadingCapsule ListCapsule(Db, m_hWnd, TapeID);
     if (ListCapsule.result() != 0)
       return ThumbError{ListCapsule.result(), 2};
     if (const DWORD R = readListData(ListCapsule, List, true))
@@ -233,7 +233,7 @@ std::optional<CTapeApi::ThumbError> CTapeApi::ReadListPicture(DWORD TapeID, uint
     return std::nullopt;
   const ListData::Item &Item = List.Items.front();
   // The capsule the item refers to fails as any capsule does.
-  OpenCapsule Capsule(Db, m_hWnd, Item.TapeID);
+  ReadingCapsule Capsule(Db, m_hWnd, Item.TapeID);
   if (Capsule.result() == kPasswordProtected)
     return std::nullopt;
   if (Capsule.result() != 0)
@@ -277,7 +277,7 @@ int CTapeApi::BuildSceneList(DWORD TapeID) {
   Scenes.clear();
   if (IsServerCapsule(TapeID))
     return 0;
-  OpenCapsule Capsule(Db, m_hWnd, TapeID);
+  ReadingCapsule Capsule(Db, m_hWnd, TapeID);
   if (Capsule.result() == kPasswordProtected)
     return 0;
   auto fail = [&](DWORD Code) {
@@ -320,7 +320,7 @@ int CTapeApi::BuildSceneList(DWORD TapeID) {
     }
   } else {
     for (const uint32_t Entry : List.Entries) {
-      OpenCapsule Listed(Db, m_hWnd, Entry);
+      ReadingCapsule Listed(Db, m_hWnd, Entry);
       uint32_t Count = 0;
       if (Listed.result() != 0 || Listed.tape()->IndexInfoSize <= 0 || Listed.recordCount(Count) != 0)
         continue;

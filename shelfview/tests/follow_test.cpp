@@ -284,7 +284,7 @@ TEST_F(FollowTest, ARegisteredServerThatDoesNotFitItsEntryIsRefused) {
   };
   const Case Cases[] = {{std::string(40, 'h'), "secret", 814},
                         {std::string(33, 'h'), "secret", 814},
-                        {"beta", std::string(35, 'p'), 851}};
+                        {"beta", std::string(35, 'p'), 857}};
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Host.size());
     EXPECT_FALSE(Api->UpdateRegServer(C.Host, C.Password, true, false));

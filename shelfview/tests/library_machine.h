@@ -80,6 +80,40 @@ public:
         return Code;
     return LibraryDb::ReadIndexInfoData(W, Buffer, Count, Read, Tape);
   }
+  // What the database answers an initialisation of a removable library
+  // instead (when it returns one other than 0).
+  std::function<DWORD(const char *Drive)> initializeFault;
+  DWORD InitializeExtMedia(HWND W, const char *Drive, const char *Name) override {
+    if (initializeFault)
+      if (const DWORD Code = initializeFault(Drive))
+        return Code;
+    return LibraryDb::InitializeExtMedia(W, Drive, Name);
+  }
+  // A server side of the test's own: connects answer connectResult (a
+  // number, or a refusal), its record is fakeServer, and disconnects are
+  // kept in disconnects.
+  std::function<DWORD(const char *Host, uint16_t *Number)> connectResult;
+  ServerInfo fakeServer{};
+  std::vector<DWORD> disconnects;
+  DWORD ConnectServer(HWND W, uint16_t *Id, const char *Host, const char *Password) override {
+    return connectResult ? connectResult(Host, Id) : LibraryDb::ConnectServer(W, Id, Host, Password);
+  }
+  DWORD GetServerInfo(HWND W, DWORD Id, ServerInfo **Info) override {
+    if (connectResult && Id == fakeServer.ServerID) {
+      *Info = &fakeServer;
+      return 0;
+    }
+    return LibraryDb::GetServerInfo(W, Id, Info);
+  }
+  DWORD FreeServer(HWND W, ServerInfo *Info) override {
+    return Info == &fakeServer ? 0 : LibraryDb::FreeServer(W, Info);
+  }
+  DWORD DisconnectServer(HWND W, DWORD Id) override {
+    if (!connectResult)
+      return LibraryDb::DisconnectServer(W, Id);
+    disconnects.push_back(Id);
+    return 0;
+  }
   DWORD SetTapeName(HWND W, DWORD Id, const char *Name) override {
     ++renames;
     return LibraryDb::SetTapeName(W, Id, Name);

@@ -13,11 +13,13 @@ bool isStartCode(const uint8_t *Bytes, size_t Left, uint8_t Code) {
 
 // The decoder reconstructs whole macroblocks; a picture counts as fitting
 // when those do.
-bool fitsPictureBuffer(int64_t Width, int64_t Height) {
-  if (Width <= 0 || Height <= 0)
-    return false;
+int64_t pictureBytes(int64_t Width, int64_t Height) {
   const int64_t W = (Width + 15) / 16 * 16, H = (Height + 15) / 16 * 16;
-  return W * H * 3 <= int64_t(CMpegThumbnail::kOutputBytes);
+  return W * H * 3;
+}
+
+bool fitsPictureBuffer(int64_t Width, int64_t Height) {
+  return Width > 0 && Height > 0 && pictureBytes(Width, Height) <= int64_t(CMpegThumbnail::kOutputBytes);
 }
 
 // More pictures than this buffered when another sequence begins: enough to
@@ -84,7 +86,10 @@ CMpegThumbnail::~CMpegThumbnail() = default;
 
 int CMpegThumbnail::DecodePicture(const uint8_t *Block, int Length) {
   Decoder->Reset();
-  std::memset(Output.get(), 0, kOutputBytes);
+  // The picture starts black: what the last decode may have written is
+  // cleared (the rest of the buffer was never written).
+  std::memset(Output.get(), 0, Written);
+  Written = 0;
   Decoded = 0;
   Desc->width = Desc->height = 0;
   Desc->skipped = 1;
@@ -129,6 +134,11 @@ int CMpegThumbnail::DecodePicture(const uint8_t *Block, int Length) {
 
     bool Stop = false;
     for (size_t S = 0; S + 7 <= Bytes; ++S) {
+      // A start code begins with a zero byte: jump from zero to zero.
+      const void *Zero = std::memchr(Payload + S, 0, Bytes - 6 - S);
+      if (!Zero)
+        break;
+      S = size_t(static_cast<const uint8_t *>(Zero) - Payload);
       if (!isStartCode(Payload + S, Bytes - S, 0xB3))
         continue;
       const int Width = (int(Payload[S + 4]) << 4) | (Payload[S + 5] >> 4);
@@ -138,6 +148,7 @@ int CMpegThumbnail::DecodePicture(const uint8_t *Block, int Length) {
         Desc->outputPitch = 3 * Width;
         Desc->outputWidth = Width;
         Desc->outputHeight = Height;
+        Written = size_t(pictureBytes(Width, Height));
         Decoder->Reset();
         Payload += S;
         Bytes -= S;

@@ -67,6 +67,9 @@ private:
   std::unique_ptr<uint8_t[]> Output;
   std::unique_ptr<CPictureDecoder> Decoder;
   int32_t Decoded = 0;
+  // Bytes of the picture buffer the decoder may have written since it was
+  // last cleared.
+  size_t Written = 0;
 };
 
 } // namespace shelfview

@@ -125,8 +125,18 @@ size_t CPictureDecoder::Feed(const uint8_t *Data, size_t Length) {
   const size_t Room = Size > Held + kGuardBytes ? Size - Held - kGuardBytes : 0;
   const size_t Take = std::min(Room, Length);
   uint8_t *To = Storage.get() + Held;
-  for (size_t I = 0; I < Take; ++I)
-    scan(To[I] = Data[I]);
+  std::memcpy(To, Data, Take);
+  // Outside a start-code prefix only a zero byte can begin one, so the scan
+  // jumps from zero to zero.
+  for (size_t I = 0; I < Take;) {
+    if (ScanState == 0) {
+      const void *Zero = std::memchr(To + I, 0, Take - I);
+      if (!Zero)
+        break;
+      I = size_t(static_cast<const uint8_t *>(Zero) - To);
+    }
+    scan(To[I++]);
+  }
   End = To + Take;
   if (Size - size_t(End - Base) >= kGuardBytes)
     std::memcpy(Storage.get() + (End - Base), kGuard, kGuardBytes);

@@ -4,6 +4,7 @@
 // picture buffer cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -145,6 +146,11 @@ TEST_F(ThumbPeerTest, TheIndexPictureTakesEveryNinthColumnOfEveryEighthRow) {
   EXPECT_EQ(Differ, 0u);
   EXPECT_GT(Varied, 1000u);  // a picture, not a flat field
   EXPECT_EQ(Thumb.back(), 0xEE);
+
+  // Nothing of it survives into the next block's picture.
+  const Bytes Nothing(8192, 0x47);
+  EXPECT_EQ(T.DecodePicture(Nothing.data(), int(Nothing.size())), int(Nothing.size()));
+  EXPECT_TRUE(std::all_of(Picture, Picture + CMpegThumbnail::kOutputBytes, [](uint8_t B) { return B == 0; }));
 }
 
 // A sequence larger than the picture buffer holds is never started.
