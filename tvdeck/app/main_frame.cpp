@@ -4,9 +4,16 @@
 #include "tvdeck/app/rerar_app.h"
 #include "tvdeck/settings/window_pos.h"
 
+#include "platform/shell/system_events.h"
 #include "vaultdb/vaultdb.h"
 
 namespace tvdeck {
+
+namespace {
+// The power event handed on to the frame after the system got its answer.
+constexpr UINT WM_USER_POWER_BROADCAST = 0x47F;
+constexpr UINT IdsSuspendRefused = 62028;
+} // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
@@ -14,6 +21,8 @@ ON_WM_DESTROY()
 ON_MESSAGE(WM_SECOND_INSTANCE_COMMAND, &CMainFrame::OnSecondInstanceCommand)
 ON_MESSAGE(KAVO_MSG_NOTICE, &CMainFrame::OnKavoNotice)
 ON_MESSAGE(KAVO_MSG_NOTICE_WIDE, &CMainFrame::OnKavoNoticeWide)
+ON_MESSAGE(WM_POWERBROADCAST, &CMainFrame::OnPowerBroadcast)
+ON_MESSAGE(WM_USER_POWER_BROADCAST, &CMainFrame::OnUserPowerBroadcast)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -34,6 +43,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!View.CreateView(this))
     return -1;
   SetActiveView(&View);
+  m_bPowerMessageAllowed = true;
   return 0;
 }
 
@@ -58,6 +68,60 @@ LRESULT CMainFrame::OnKavoNotice(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnKavoNoticeWide(WPARAM wParam, LPARAM lParam) {
   return View.GetSafeHwnd() ? View.SendMessage(KAVO_MSG_NOTICE_WIDE, wParam, lParam) : 0;
+}
+
+// The viewer refuses every suspend while it runs: the answer goes back at
+// once, and the user is told from the posted copy, outside the system's call.
+LRESULT CMainFrame::OnPowerBroadcast(WPARAM wParam, LPARAM lParam) {
+  PostMessage(WM_USER_POWER_BROADCAST, wParam, lParam);
+  return wParam == PBT_APMQUERYSUSPEND ? LRESULT(BROADCAST_QUERY_DENY) : TRUE;
+}
+
+LRESULT CMainFrame::OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam) {
+  CRerarApp &App = theDeck();
+  App.apTrace("★CMainFrame::OnUserPowerBroadcast(WPARAM = %x, LPARAM = %x)\n", unsigned(wParam), unsigned(lParam));
+  switch (wParam) {
+  case PBT_APMQUERYSUSPEND:
+    App.apTrace("PBT_APMQUERYSUSPEND\n");
+    if (m_bPowerMessageAllowed) {
+      m_bPowerMessageAllowed = false;
+      App.apMessageBox(IdsSuspendRefused, 0);
+      m_bPowerMessageAllowed = true;
+    }
+    break;
+  case PBT_APMQUERYSUSPENDFAILED:
+    App.apTrace("PBT_APMQUERYSUSPENDFAILED\n");
+    break;
+  case PBT_APMSUSPEND:
+    App.apTrace("PBT_APMSUSPEND\n");
+    if (lParam == 1)
+      App.apTrace("サスペンド失敗\n");
+    break;
+  case PBT_APMRESUMECRITICAL:
+    // Starting TV or the capsule again after a critical suspend comes with
+    // the resume procedure; the event is noted.
+    App.apTrace("PBT_APMRESUMECRITICAL\n");
+    break;
+  case PBT_APMRESUMESUSPEND:
+    App.apTrace("PBT_APMRESUMESUSPEND\n");
+    break;
+  case PBT_APMBATTERYLOW:
+    App.apTrace("PBT_APMBATTERYLOW\n");
+    break;
+  case PBT_APMPOWERSTATUSCHANGE:
+    App.apTrace("PBT_APMPOWERSTATUSCHANGE\n");
+    break;
+  case PBT_APMOEMEVENT:
+    App.apTrace("PBT_APMOEMEVENT\n");
+    break;
+  case PBT_APMRESUMEAUTOMATIC:
+    App.apTrace("PBT_APMRESUMEAUTOMATIC\n");
+    break;
+  default:
+    App.apTrace("UnKnow Value!\n");
+    break;
+  }
+  return 0;
 }
 
 } // namespace tvdeck

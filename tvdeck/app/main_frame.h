@@ -21,10 +21,17 @@ protected:
   // database client window) and are the view's to handle.
   afx_msg LRESULT OnKavoNotice(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnKavoNoticeWide(WPARAM wParam, LPARAM lParam);
+  // Power: every suspend query is refused at once; what the event means to
+  // the viewer is handled after the answer, from a message of its own.
+  afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
 private:
   CChildView View;
+  // Cleared while the refused-suspend message is on screen, so a second
+  // query in the meantime shows nothing; set once the frame is made.
+  bool m_bPowerMessageAllowed = false;
 };
 
 } // namespace tvdeck

@@ -11,6 +11,7 @@
 #include "common/session_ticket.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
+#include "platform/shell/system_events.h"
 #include "tools/setup/resident.h"
 #include "tools/testing/library.h"
 #include "tools/testing/pump.h"
@@ -337,6 +338,25 @@ TEST_F(DeckStartup, TheManagerIsStartedOnceAndNotWhileItRuns) {
 } // namespace
 
 namespace {
+
+// A suspend query is refused whatever the viewer does and the user is told;
+// every other power event is let through. Without a display the message box
+// does not stay on screen, so each query shows it.
+TEST_F(DeckStartup, SuspendQueriesAreRefusedAndOtherPowerEventsAllowed) {
+  setUserDword("Trace Enable", 0); // 0 turns the trace on
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  EXPECT_EQ(SendMessage(Frame, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), LRESULT(BROADCAST_QUERY_DENY));
+  for (const WPARAM Event : {WPARAM(PBT_APMQUERYSUSPENDFAILED), WPARAM(PBT_APMSUSPEND), WPARAM(PBT_APMRESUMESUSPEND),
+                             WPARAM(PBT_APMBATTERYLOW), WPARAM(PBT_APMPOWERSTATUSCHANGE), WPARAM(PBT_APMRESUMEAUTOMATIC),
+                             WPARAM(0x77)})
+    EXPECT_EQ(SendMessage(Frame, WM_POWERBROADCAST, Event, 0), TRUE) << Event;
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return traceText().find("UnKnow Value!") != std::string::npos; }))
+      << traceText();
+  EXPECT_TRUE(showsOnly(messagesOf(Viewer), 62028)) << testing::PrintToString(messagesOf(Viewer));
+  EXPECT_TRUE(IsWindow(Frame)) << "the frame stays";
+}
 
 // The application's commands as the menu sends them: the default recording
 // quality is asked of the database (its answer in the trace), exit closes
