@@ -1,6 +1,7 @@
 #include "tvdeck/app/main_frame.h"
 
 #include "tvdeck/app/command_line.h"
+#include "tvdeck/app/registered_messages.h"
 #include "tvdeck/app/rerar_app.h"
 #include "tvdeck/settings/window_pos.h"
 
@@ -23,6 +24,7 @@ ON_MESSAGE(KAVO_MSG_NOTICE, &CMainFrame::OnKavoNotice)
 ON_MESSAGE(KAVO_MSG_NOTICE_WIDE, &CMainFrame::OnKavoNoticeWide)
 ON_MESSAGE(WM_POWERBROADCAST, &CMainFrame::OnPowerBroadcast)
 ON_MESSAGE(WM_USER_POWER_BROADCAST, &CMainFrame::OnUserPowerBroadcast)
+ON_MESSAGE(WM_WTSSESSION_CHANGE, &CMainFrame::OnSessionChange)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -43,6 +45,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!View.CreateView(this))
     return -1;
   SetActiveView(&View);
+  RegisterForSessionChanges();
   m_bPowerMessageAllowed = true;
   return 0;
 }
@@ -122,6 +125,57 @@ LRESULT CMainFrame::OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam) {
     break;
   }
   return 0;
+}
+
+// The session library may be missing: the viewer then runs without the
+// notices.
+void CMainFrame::RegisterForSessionChanges() {
+  HMODULE Module = LoadLibraryExA("wtsapi32.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!Module)
+    return;
+  auto Register = reinterpret_cast<PWTSREGISTERSESSIONNOTIFICATION>(
+      reinterpret_cast<void *>(GetProcAddress(Module, "WTSRegisterSessionNotification")));
+  if (Register)
+    Register(GetSafeHwnd(), NOTIFY_FOR_THIS_SESSION);
+  FreeLibrary(Module);
+}
+
+// A lock that comes while TV is being brought back after a resume waits
+// for it, two seconds at most.
+void CMainFrame::WaitWhileResuming() {
+  for (int Waited = 0; m_bResuming && Waited <= 2000; Waited += 100)
+    Sleep(100);
+}
+
+void CMainFrame::postSessionConnection(WPARAM Connected) {
+  if (View.GetSafeHwnd())
+    View.PostMessage(viewerMessages().SessionConnectionChanged, Connected, 0);
+}
+
+LRESULT CMainFrame::OnSessionChange(WPARAM wParam, LPARAM) {
+  switch (wParam) {
+  case WTS_CONSOLE_CONNECT:
+    if (!m_bSessionLocked)
+      postSessionConnection(1);
+    m_bConsoleDisconnected = false;
+    break;
+  case WTS_CONSOLE_DISCONNECT:
+    m_bConsoleDisconnected = true;
+    break;
+  case WTS_SESSION_LOCK:
+    WaitWhileResuming();
+    m_bSessionLocked = true;
+    postSessionConnection(0);
+    break;
+  case WTS_SESSION_UNLOCK:
+    if (!m_bConsoleDisconnected)
+      postSessionConnection(1);
+    m_bSessionLocked = false;
+    break;
+  default:
+    break;
+  }
+  return Default();
 }
 
 } // namespace tvdeck

@@ -25,6 +25,9 @@ protected:
   // the viewer is handled after the answer, from a message of its own.
   afx_msg LRESULT OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam);
+  // Console session notices: the view gives TV up while the session is
+  // locked and takes it back at the unlock, unless the console is away.
+  afx_msg LRESULT OnSessionChange(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -32,6 +35,14 @@ private:
   // Cleared while the refused-suspend message is on screen, so a second
   // query in the meantime shows nothing; set once the frame is made.
   bool m_bPowerMessageAllowed = false;
+  bool m_bSessionLocked = false;
+  bool m_bConsoleDisconnected = false;
+  // Set while TV or the capsule is brought back after a critical suspend.
+  bool m_bResuming = false;
+
+  void RegisterForSessionChanges();
+  void WaitWhileResuming();
+  void postSessionConnection(WPARAM Connected);
 };
 
 } // namespace tvdeck

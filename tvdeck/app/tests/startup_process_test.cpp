@@ -358,6 +358,42 @@ TEST_F(DeckStartup, SuspendQueriesAreRefusedAndOtherPowerEventsAllowed) {
   EXPECT_TRUE(IsWindow(Frame)) << "the frame stays";
 }
 
+// The console session's notices as the frame passes them to the view: lock
+// and unlock give TV up and take it back; an unlock while the console is
+// away passes nothing, and the console's return then brings TV back.
+TEST_F(DeckStartup, SessionNoticesReachTheViewThroughTheFrame) {
+  setUserDword("Trace Enable", 0); // 0 turns the trace on
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  auto count = [](const char *What) {
+    const std::string Text = traceText();
+    int N = 0;
+    for (size_t At = Text.find(What); At != std::string::npos; At = Text.find(What, At + 1))
+      ++N;
+    return N;
+  };
+  const char *Lost = "[OnSessionConnectionChanged] START! (w=0";
+  const char *Back = "[OnSessionConnectionChanged] START! (w=1";
+  struct Step {
+    WPARAM Event;
+    int Lost, Back; // what the view has seen after the step
+  } Steps[] = {
+      {WTS_SESSION_LOCK, 1, 0},       {WTS_SESSION_UNLOCK, 1, 1}, {WTS_CONSOLE_DISCONNECT, 1, 1},
+      {WTS_SESSION_LOCK, 2, 1},       {WTS_SESSION_UNLOCK, 2, 1}, {WTS_REMOTE_CONNECT, 2, 1},
+      {WTS_CONSOLE_CONNECT, 2, 2},
+  };
+  for (const Step &S : Steps) {
+    SendMessage(Frame, WM_WTSSESSION_CHANGE, S.Event, 1);
+    EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count(Lost) == S.Lost && count(Back) == S.Back; }))
+        << "after event " << S.Event << ": " << count(Lost) << " " << count(Back);
+  }
+  // Nothing late from the unlock while the console was away.
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_EQ(count(Back), 2);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
 // The application's commands as the menu sends them: the default recording
 // quality is asked of the database (its answer in the trace), exit closes
 // the viewer.
