@@ -2,6 +2,7 @@
 
 #include "tvdeck/app/command_line.h"
 #include "tvdeck/app/registered_messages.h"
+#include "tvdeck/app/remote_driver.h"
 #include "tvdeck/app/rerar_app.h"
 #include "tvdeck/settings/window_pos.h"
 
@@ -14,6 +15,8 @@ namespace {
 // The power event handed on to the frame after the system got its answer.
 constexpr UINT WM_USER_POWER_BROADCAST = 0x47F;
 constexpr UINT IdsSuspendRefused = 62028;
+// Asks the frame to start the remote driver again.
+constexpr UINT WM_START_REMOTE_DRIVER = 0x477;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
@@ -25,6 +28,7 @@ ON_MESSAGE(KAVO_MSG_NOTICE_WIDE, &CMainFrame::OnKavoNoticeWide)
 ON_MESSAGE(WM_POWERBROADCAST, &CMainFrame::OnPowerBroadcast)
 ON_MESSAGE(WM_USER_POWER_BROADCAST, &CMainFrame::OnUserPowerBroadcast)
 ON_MESSAGE(WM_WTSSESSION_CHANGE, &CMainFrame::OnSessionChange)
+ON_MESSAGE(WM_START_REMOTE_DRIVER, &CMainFrame::OnStartRemoteDriver)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -47,6 +51,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   SetActiveView(&View);
   RegisterForSessionChanges();
   m_bPowerMessageAllowed = true;
+  startRemoteDriver();
   return 0;
 }
 
@@ -124,6 +129,11 @@ LRESULT CMainFrame::OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam) {
     App.apTrace("UnKnow Value!\n");
     break;
   }
+  return 0;
+}
+
+LRESULT CMainFrame::OnStartRemoteDriver(WPARAM, LPARAM) {
+  startRemoteDriver();
   return 0;
 }
 

@@ -28,6 +28,7 @@ protected:
   // Console session notices: the view gives TV up while the session is
   // locked and takes it back at the unlock, unless the console is away.
   afx_msg LRESULT OnSessionChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnStartRemoteDriver(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
 private:

@@ -450,6 +450,32 @@ TEST_F(DeckStartup, ASecondStartRestoresAMinimisedViewer) {
       << "the running viewer stayed minimised";
 }
 
+// The remote driver's path has a blank in it: the viewer starts that program,
+// never the program the path's first word would name.
+TEST_F(DeckStartup, TheRemoteDriverIsStartedByItsWholePath) {
+  const std::string Root = rootHostPath();
+  const std::string Folder = Root + "/ir remote";
+  ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+  auto script = [](const std::string &Path, const std::string &Marker) {
+    std::ofstream(Path) << "#!/bin/sh\ntouch '" << Marker << "'\n";
+    ASSERT_EQ(::chmod(Path.c_str(), 0755), 0);
+  };
+  script(Folder + "/driver", Folder + "/started");
+  script(Root + "/ir", Root + "/wrong program");
+  HKEY Suite = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, KEY_ALL_ACCESS, &Suite),
+            ERROR_SUCCESS);
+  const std::string Value = "Z:" + Folder + "/driver";
+  RegSetValueEx(Suite, "IrremotePath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()), DWORD(Value.size() + 1));
+  RegCloseKey(Suite);
+  const pid_t Viewer = start({});
+  ASSERT_NE(viewerFrame(30000), nullptr);
+  struct stat Info {};
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return ::stat((Folder + "/started").c_str(), &Info) == 0; }));
+  EXPECT_NE(::stat((Root + "/wrong program").c_str(), &Info), 0);
+  EXPECT_TRUE(messagesOf(Viewer).empty());
+}
+
 // A program folder without the resource library: the viewer still starts.
 TEST_F(DeckStartup, AMissingResourceLibraryDoesNotStopTheStart) {
   const std::string Folder = rootHostPath() + "/alone";
