@@ -17,6 +17,9 @@ constexpr UINT WM_USER_POWER_BROADCAST = 0x47F;
 constexpr UINT IdsSuspendRefused = 62028;
 // Asks the frame to start the remote driver again.
 constexpr UINT WM_START_REMOTE_DRIVER = 0x477;
+// Tells the user the session end was refused (wParam 1: the older component).
+constexpr UINT WM_END_SESSION_DENIED = 0x481;
+constexpr UINT IdsEndSessionRefused = 62046, IdsEndSessionRefusedOlder = 63534;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
@@ -29,6 +32,8 @@ ON_MESSAGE(WM_POWERBROADCAST, &CMainFrame::OnPowerBroadcast)
 ON_MESSAGE(WM_USER_POWER_BROADCAST, &CMainFrame::OnUserPowerBroadcast)
 ON_MESSAGE(WM_WTSSESSION_CHANGE, &CMainFrame::OnSessionChange)
 ON_MESSAGE(WM_START_REMOTE_DRIVER, &CMainFrame::OnStartRemoteDriver)
+ON_WM_QUERYENDSESSION()
+ON_MESSAGE(WM_END_SESSION_DENIED, &CMainFrame::OnEndSessionDenied)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -51,6 +56,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   SetActiveView(&View);
   RegisterForSessionChanges();
   m_bPowerMessageAllowed = true;
+  m_bMessageAllowed = true;
   startRemoteDriver();
   return 0;
 }
@@ -129,6 +135,35 @@ LRESULT CMainFrame::OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam) {
     App.apTrace("UnKnow Value!\n");
     break;
   }
+  return 0;
+}
+
+BOOL CMainFrame::OnQueryEndSession() {
+  CRerarApp &App = theDeck();
+  App.apTrace("★CMainFrame::OnQueryEndSession()\n");
+  WPARAM Older = 1;
+  if (App.m_bCurrentComponent) {
+    LONG State = 0;
+    if (IQvxlVideoCapsule *Capsule = App.capgraph().videoCapsule())
+      Capsule->GetGraphState(&State);
+    if (!App.m_bRecRequested && (State == 0 || App.m_nDeck != 1)) {
+      App.apTrace("Shout Down OK!\n");
+      return TRUE;
+    }
+    App.apTrace("Shout Down NG!\n");
+    Older = 0;
+  }
+  PostMessage(WM_END_SESSION_DENIED, Older, 0);
+  startRemoteDriver();
+  return FALSE;
+}
+
+LRESULT CMainFrame::OnEndSessionDenied(WPARAM wParam, LPARAM) {
+  if (!m_bMessageAllowed)
+    return 0;
+  m_bMessageAllowed = false;
+  theDeck().apMessageBox(wParam == 1 ? IdsEndSessionRefusedOlder : IdsEndSessionRefused, 0);
+  m_bMessageAllowed = true;
   return 0;
 }
 

@@ -29,6 +29,11 @@ protected:
   // locked and takes it back at the unlock, unless the console is away.
   afx_msg LRESULT OnSessionChange(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnStartRemoteDriver(WPARAM wParam, LPARAM lParam);
+  // The end of the Windows session is refused while a capsule plays on the
+  // playback deck or the viewer's own recording runs; the user is told
+  // from a posted message, once at a time.
+  afx_msg BOOL OnQueryEndSession();
+  afx_msg LRESULT OnEndSessionDenied(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -36,6 +41,7 @@ private:
   // Cleared while the refused-suspend message is on screen, so a second
   // query in the meantime shows nothing; set once the frame is made.
   bool m_bPowerMessageAllowed = false;
+  bool m_bMessageAllowed = false;
   bool m_bSessionLocked = false;
   bool m_bConsoleDisconnected = false;
   // Set while TV or the capsule is brought back after a critical suspend.

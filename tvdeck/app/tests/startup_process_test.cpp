@@ -450,6 +450,25 @@ TEST_F(DeckStartup, ASecondStartRestoresAMinimisedViewer) {
       << "the running viewer stayed minimised";
 }
 
+// The end of the session is let through while TV is shown; a refusal says
+// why, by the component's kind.
+TEST_F(DeckStartup, TheSessionMayEndWhileTVIsShownAndARefusalSaysWhy) {
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  EXPECT_EQ(SendMessage(Frame, WM_QUERYENDSESSION, 0, 0), TRUE);
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+  PostMessage(Frame, 0x481, 0, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !messagesOf(Viewer).empty(); }));
+  EXPECT_TRUE(showsOnly(messagesOf(Viewer), 62046)) << testing::PrintToString(messagesOf(Viewer));
+  PostMessage(Frame, 0x481, 1, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return messagesOf(Viewer).size() == 2; }));
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_NE(Shown[1].find(text(63534)), std::string::npos) << Shown[1];
+}
+
 // The remote driver's path has a blank in it: the viewer starts that program,
 // never the program the path's first word would name.
 TEST_F(DeckStartup, TheRemoteDriverIsStartedByItsWholePath) {
