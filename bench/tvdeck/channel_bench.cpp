@@ -14,6 +14,7 @@
 #include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/channel_plans.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "tools/testing/ui/shown_station.h"
 #include "platform/user/render.h"
 #include "tools/setup/setup.h"
 
@@ -68,14 +69,10 @@ int shownStation(HWND Window) {
   const std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window);
   if (!Shot || Shot->Height < 16)
     return -1;
-  std::vector<uint8_t> Luma(size_t(Shot->Width) * 16);
-  for (int Y = 0; Y < 16; ++Y)
-    for (int X = 0; X < Shot->Width; ++X) {
-      const uint32_t P = Shot->at(X, Y);
-      Luma[size_t(Y) * size_t(Shot->Width) + size_t(X)] =
-          uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
-    }
-  return int(tavisk::tvcard::readStrip(Luma.data(), Shot->Width, Shot->Width, 16) >> 16);
+  // The viewer pushes the picture's ragged edges outside the window: the
+  // margins of the 525-line interface in region 1, standard layout.
+  const tavisk::tvcard::Box Picture{-30, -16, Shot->Width + 14, Shot->Height + 16};
+  return int(tavisk::testing::ui::stripIn(*Shot, Picture) >> 16);
 }
 
 // Milliseconds from Change() to the first picture of Station; -1 after 10 s.
@@ -108,7 +105,8 @@ bool showKey(IQvxlTVTuner *Tuner, HWND Window) {
 
 std::vector<double> componentChanges(int Changes) {
   std::vector<double> Times;
-  HWND Me = makeKeyWindow(640, 480);
+  // The same window and picture placement as the viewer's video window.
+  HWND Me = makeKeyWindow(612, 448);
   GUID Clsid{};
   ICapgraph *Capgraph = nullptr;
   if (QualtabGetQvxcomGUID(&Clsid) != 0 ||
@@ -118,7 +116,7 @@ std::vector<double> componentChanges(int Changes) {
   HWND Holder = nullptr;
   if (SUCCEEDED(Capgraph->InitCapgraph(Me, CAPGRAPH_CLIENT_VIEWER)) &&
       SUCCEEDED(Tuner->InitGraph(Me, CAPGRAPH_CLIENT_VIEWER, &Holder)) &&
-      SUCCEEDED(Tuner->StartPreview(Me, 0, 0, 640, 480, DWORD(reinterpret_cast<uintptr_t>(Me)))) &&
+      SUCCEEDED(Tuner->StartPreview(Me, -30, -16, 612 + 14, 448 + 16, DWORD(reinterpret_cast<uintptr_t>(Me)))) &&
       SUCCEEDED(Tuner->SetTVChannel(idOf(Channels[0]))) && showKey(Tuner, Me) &&
       pumpUntil(10000, [&] { return shownStation(Me) == stationOf(Channels[0]); })) {
     for (int N = 1; N <= Changes; ++N) {

@@ -15,6 +15,7 @@
 #include "platform/dshow/tvcard/picture.h"
 #include "platform/dshow/tvcard/tones.h"
 #include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/shown_station.h"
 
 #include "platform/kernel/testing.h"
 
@@ -108,14 +109,7 @@ void Milestone::play(DWORD TapeID, std::vector<uint32_t> *Strips, LONG *Rendered
     }
     if (Drawn->WriteLastFrame(("Z:" + Png).c_str()) == S_OK) {
       if (auto Picture = tavisk::testing::ui::loadPng(Png)) {
-        std::vector<uint8_t> Luma(size_t(Picture->Width) * 16);
-        for (int Y = 0; Y < 16 && Y < Picture->Height; ++Y)
-          for (int X = 0; X < Picture->Width; ++X) {
-            uint32_t P = Picture->at(X, Y);
-            unsigned R = (P >> 16) & 0xFF, G = (P >> 8) & 0xFF, B = P & 0xFF;
-            Luma[size_t(Y) * Picture->Width + X] = uint8_t((R * 77 + G * 150 + B * 29) >> 8);
-          }
-        Strips->push_back(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16));
+        Strips->push_back(tavisk::testing::ui::stripIn(*Picture));
       }
     }
     return Complete;

@@ -20,6 +20,7 @@
 #include "platform/dshow/tvcard/picture.h"
 #include "platform/dshow/tvcard/tones.h"
 #include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/shown_station.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,17 +108,11 @@ std::vector<uint32_t> grab(xcb_connection_t *C, xcb_window_t W, int Width, int H
   return Out;
 }
 
-// The code strip on the top 16 rows of a picture Width pixels wide at the
-// left of Pixels (Stride pixels a row).
-uint32_t stripOf(const std::vector<uint32_t> &Pixels, int Stride, int Width) {
-  std::vector<uint8_t> Luma(size_t(Width) * 16);
-  for (int Y = 0; Y < 16; ++Y)
-    for (int X = 0; X < Width; ++X) {
-      const uint32_t P = Pixels[size_t(Y) * size_t(Stride) + size_t(X)];
-      const unsigned R = (P >> 16) & 0xFF, G = (P >> 8) & 0xFF, B = P & 0xFF;
-      Luma[size_t(Y) * size_t(Width) + size_t(X)] = uint8_t((R * 77 + G * 150 + B * 29) >> 8);
-    }
-  return tavisk::tvcard::readStrip(Luma.data(), Width, Width, 16);
+// The code strip of a picture Width x Height at the top left of a window
+// shot Stride pixels wide.
+uint32_t stripOf(const std::vector<uint32_t> &Pixels, int Stride, int Width, int Height) {
+  const tavisk::ui::Image Shot{Stride, int(Pixels.size() / size_t(Stride)), Pixels};
+  return tavisk::testing::ui::stripIn(Shot, tavisk::tvcard::Box{0, 0, Width, Height});
 }
 
 // What Command (an outside tool) wrote on its standard output.
@@ -273,7 +268,7 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
       return false;
     S.From = A - RunTo;
     S.To = B - RunFrom;
-    S.Strip = stripOf(Pixels, WindowWidth, int(Width));
+    S.Strip = stripOf(Pixels, WindowWidth, int(Width), int(Height));
     for (int Y = 0; Y < WindowHeight; ++Y)
       for (int Xp = 0; Xp < WindowWidth; ++Xp) {
         const uint32_t P = Pixels[size_t(Y) * size_t(WindowWidth) + size_t(Xp)];
@@ -314,7 +309,7 @@ TEST_F(PlaybackOnDisplay, ATapePlaysIntoAVisibleWindowAtTheClocksFrames) {
   ASSERT_EQ(Drawn->GetFirstAndLastTime(&FirstTime, &LastTime), S_OK);
   std::vector<uint32_t> Last = grab(X, xcb_window_t(XWindow), WindowWidth, WindowHeight);
   ASSERT_FALSE(Last.empty());
-  const uint32_t LastStrip = stripOf(Last, WindowWidth, int(Width));
+  const uint32_t LastStrip = stripOf(Last, WindowWidth, int(Width), int(Height));
   Ref<IQualProp> Quality;
   ASSERT_EQ(Renderer->QueryInterface(IID_IQualProp, Quality.out()), S_OK);
   int Dropped = -1;

@@ -113,16 +113,16 @@ protected:
   }
 
   // The card's frame number each picture shows, in the order shown: read
-  // from the strip on its top lines, counted on past 255.
+  // from the strip in its upper third, counted on past 255.
   std::vector<int64_t> cardFrames() const {
     const std::string Strips = rootHostPath() + "/strips.gray";
-    run("ffmpeg -nostdin -v error -y -i '" + movieFile() + "' -vsync 0 -vf crop=720:16:0:0 -f rawvideo -pix_fmt gray '" +
+    run("ffmpeg -nostdin -v error -y -i '" + movieFile() + "' -vsync 0 -vf crop=720:192:0:0 -f rawvideo -pix_fmt gray '" +
         Strips + "' 2>&1");
     std::ifstream In(Strips, std::ios::binary);
-    std::vector<uint8_t> Luma(720 * 16);
+    std::vector<uint8_t> Luma(720 * 192);
     std::vector<int64_t> Numbers;
     while (In.read(reinterpret_cast<char *>(Luma.data()), std::streamsize(Luma.size()))) {
-      const int64_t Low = tavisk::tvcard::readStrip(Luma.data(), 720, 720, 16) & 0xFF;
+      const int64_t Low = tavisk::tvcard::readStrip(Luma.data(), 720, 720, 192, tavisk::tvcard::Box{0, 0, 720, 480}) & 0xFF;
       int64_t Number = Low;
       if (!Numbers.empty())
         Number = Numbers.back() + ((Low - Numbers.back()) & 0xFF);

@@ -135,7 +135,7 @@ protected:
     std::ifstream In(Gray, std::ios::binary);
     std::vector<uint8_t> Luma(size_t(Width) * size_t(Height));
     while (In.read(reinterpret_cast<char *>(Luma.data()), std::streamsize(Luma.size())))
-      Stations.push_back(tavisk::tvcard::readStrip(Luma.data(), Width, Width, 16) >> 16);
+      Stations.push_back(tavisk::tvcard::readStrip(Luma.data(), Width, Width, Height) >> 16);
     return Stations;
   }
 };

@@ -103,17 +103,20 @@ protected:
     return tavisk::testing::ui::shownStation(Drawn, rootHostPath() + "/shown.png");
   }
 
-  // The mean luma of the renderer's last picture below the code strip, or
-  // -1 before one was drawn.
+  // The mean luma of the renderer's last picture below the code strip (the
+  // picture controls leave the strip alone), or -1 before one was drawn.
   int shownMeanLuma(ITaviskRenderProbe *Drawn) {
     const std::string Png = rootHostPath() + "/luma.png";
     if (Drawn->WriteLastFrame(("Z:" + Png).c_str()) != S_OK)
       return -1;
     auto Picture = tavisk::testing::ui::loadPng(Png);
-    if (!Picture || Picture->Height <= 32)
+    if (!Picture)
+      return -1;
+    const int Below = tavisk::tvcard::stripBox(Picture->Width, Picture->Height).Bottom;
+    if (Picture->Height <= Below)
       return -1;
     uint64_t Sum = 0, Count = 0;
-    for (int Y = 32; Y < Picture->Height; ++Y)
+    for (int Y = Below; Y < Picture->Height; ++Y)
       for (int X = 0; X < Picture->Width; ++X, ++Count) {
         uint32_t P = Picture->at(X, Y);
         Sum += (((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8;

@@ -50,7 +50,9 @@ CRerarApp::CRerarApp() {
   if (!apBindCapgraph())
     ExitProcess(0);
   m_bCurrentComponent = Capgraph.currentComponent();
-  m_bNtscUI = isNtscUI(readLayoutSettings());
+  const LayoutSettings Layout = readLayoutSettings();
+  m_bNtscUI = isNtscUI(Layout);
+  ClipMacroBlock = Layout.ClipMacroBlock;
   m_bLargeScreen = isLargeScreen(GetSystemMetrics(SM_CYSCREEN), m_bCurrentComponent, m_bNtscUI);
   m_bJapaneseSystem = GetSystemDefaultLangID() == 0x411;
   apReadSettings();

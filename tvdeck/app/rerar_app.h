@@ -138,6 +138,16 @@ public:
   HWND m_hGraphOwner = nullptr;  // owns the graphs and receives their notices
   HWND m_hVideoParent = nullptr; // hosts the picture
   int apRegion() const { return Region; }
+  // The picture's clipped border of a layout (Compact: the small one), 0
+  // with the 525-line interface.
+  int apGetClipWidth(bool Compact) const { return clipWidth(m_bNtscUI, Compact, ClipMacroBlock); }
+  int apGetClipHeight(bool Compact) const { return clipHeight(m_bNtscUI, Compact, ClipMacroBlock); }
+  // Where the video goes in a video window whose client rectangle is Rect:
+  // grown by the overscan margins, so the picture's ragged edges stay
+  // outside the window.
+  RECT apGetVideoRect(const RECT &Rect, bool Compact) const {
+    return overscanRect(Rect, Compact, m_bNtscUI, Region, apGetClipWidth(Compact), apGetClipHeight(Compact));
+  }
 
 protected:
   afx_msg void OnAppAbout();
@@ -186,6 +196,7 @@ public:
 
 private:
   int Region = 0;
+  DWORD ClipMacroBlock = 1;
   bool ComStarted = false;
   bool OleStarted = false;
   HANDLE EveryoneMutex = nullptr;

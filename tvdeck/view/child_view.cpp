@@ -115,6 +115,14 @@ BOOL CChildView::PreCreateWindow(CREATESTRUCT &cs) {
   return TRUE;
 }
 
+CRect CChildView::videoWindowRect() {
+  const CRerarApp &App = theDeck();
+  const bool Compact = App.m_bCompact;
+  const int Width = (Compact ? CompactVideoWidth : VideoWidth) + App.apGetClipWidth(Compact);
+  const int Height = (Compact ? CompactVideoHeight : VideoHeight) + App.apGetClipHeight(Compact);
+  return CRect(VideoLeft, VideoTop, VideoLeft + Width, VideoTop + Height);
+}
+
 bool CChildView::vwIsTVOperable() const {
   const CRerarApp &App = theDeck();
   return App.m_nDeck == 0 && !App.m_bRecording && !App.m_bRsvRecording && !App.m_bRsvSoon && !App.m_bRsvStarting;
@@ -126,8 +134,7 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   CRerarApp &App = theDeck();
   vwRegisterDBClient();
 
-  if (!Video.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                    CRect(VideoLeft, VideoTop, VideoLeft + VideoWidth, VideoTop + VideoHeight), this, VideoWindowId))
+  if (!Video.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, videoWindowRect(), this, VideoWindowId))
     return -1;
   Video.Invalidate();
 

@@ -24,8 +24,12 @@ namespace tvdeck {
 
 class CRerarApp;
 
-// The video window's place in the view: a full standard picture.
-inline constexpr int VideoLeft = 8, VideoTop = 8, VideoWidth = 640, VideoHeight = 480;
+// The video window's place in the view: its top left corner, and its size
+// in the standard and the compact layout before the picture's clipped
+// border is added.
+inline constexpr int VideoLeft = 14, VideoTop = 5;
+inline constexpr int VideoWidth = 612, VideoHeight = 448;
+inline constexpr int CompactVideoWidth = 306, CompactVideoHeight = 224;
 
 // The window live TV is drawn into. The renderer draws each picture where
 // the window shows the colour key, so the window paints itself in the key.
@@ -113,6 +117,8 @@ public:
   const RecGui &recGui() const { return Gui; }
 
   HWND videoWindow() const { return Video.GetSafeHwnd(); }
+  // The video window's rectangle in the view, in the current layout.
+  static CRect videoWindowRect();
   // The channel caption the deck A strip would show.
   const std::string &channelCaption() const { return ChannelCaption; }
 

@@ -49,6 +49,10 @@ HRESULT CChildView::vwStartTV(HWND VideoWnd, HWND Owner, RECT Rect) {
   if (!Tuner)
     return E_FAIL;
   App.m_bTVStarted = true;
+  // In a window the picture's ragged edges go outside it; full screen
+  // brings its own rectangle.
+  if (!App.m_bFullScreen)
+    Rect = App.apGetVideoRect(Rect, App.m_bCompact);
   DWORD Channel = 0;
   if (!App.m_bRecording) {
     const HRESULT Got = Tuner->GetTVChannel(&Channel);

@@ -33,17 +33,11 @@ void RecPlan::planUntil(int64_t NewEnd) {
   RecordableMs = Length * 1000;
 }
 
-void RecPlan::applyEndDialog(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay) {
-  Mode = NewMode;
-  Step = NewStep;
-  if (Mode == RecLenSteps) {
-    planSteps();
-    return;
-  }
-  if (Mode == RecLenLimit) {
-    planUntil(Limit);
-    return;
-  }
+int64_t RecPlan::endFor(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay) const {
+  if (NewMode == RecLenSteps)
+    return Start + int64_t(NewStep + 1) * StepSeconds;
+  if (NewMode == RecLenLimit)
+    return Limit;
   const int64_t DayStart = Start - StartSecondOfDay;
   const int StartMinuteOfDay = StartSecondOfDay / 60;
   int64_t Day = DayStart;
@@ -53,7 +47,27 @@ void RecPlan::applyEndDialog(int NewMode, int NewStep, int Hour, int Minute, int
   } else if (Hour * 60 + Minute <= StartMinuteOfDay) {
     Day += DaySeconds;
   }
-  planUntil(Day + int64_t(Hour) * 3600 + int64_t(Minute) * 60);
+  return Day + int64_t(Hour) * 3600 + int64_t(Minute) * 60;
+}
+
+unsigned RecPlan::refusalOf(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay, int64_t Now) const {
+  if (NewMode == RecLenLimit)
+    return 0;
+  const int64_t NewEnd = endFor(NewMode, NewStep, Hour, Minute, StartSecondOfDay);
+  if (NewEnd < Now)
+    return NewMode == RecLenSteps ? IdsRecEndDurationPast : IdsRecEndClockPast;
+  if (NewEnd > Limit)
+    return IdsRecEndBeyondLimit;
+  return 0;
+}
+
+void RecPlan::applyEndDialog(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay) {
+  Mode = NewMode;
+  Step = NewStep;
+  if (Mode == RecLenSteps)
+    planSteps();
+  else
+    planUntil(endFor(Mode, Step, Hour, Minute, StartSecondOfDay));
 }
 
 bool RecPlan::pressLengthStep(int64_t Now) {

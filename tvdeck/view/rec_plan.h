@@ -35,6 +35,12 @@ struct RecPlan {
   // hour from 24 on lies on the next day; a time not later than the start's
   // hour and minute lies on the next day too.
   void applyEndDialog(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay);
+  // The end that choice gives, as applyEndDialog plans it.
+  int64_t endFor(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay) const;
+  // The end time dialog's check of a choice at Now before it closes: the
+  // message that refuses it (an end already past, or one after the limit),
+  // 0 when the choice is taken.
+  unsigned refusalOf(int NewMode, int NewStep, int Hour, int Minute, int StartSecondOfDay, int64_t Now) const;
   // One press of the length step at Now; false when the recording has run
   // too long for it (nothing changed).
   bool pressLengthStep(int64_t Now);
@@ -50,6 +56,11 @@ struct RecEndNotice {
   unsigned Id = 0; // the message's text id (the box formats it with its own number)
 };
 RecEndNotice recEndNotice(uint32_t Code);
+
+// The end time dialog's refusals.
+inline constexpr unsigned IdsRecEndDurationPast = 62024;
+inline constexpr unsigned IdsRecEndClockPast = 62025;
+inline constexpr unsigned IdsRecEndBeyondLimit = 62031;
 // 0 and codes with bit 0x10000000 end normally, except RecEndStartFailed.
 bool isNormalRecEnd(uint32_t Code);
 

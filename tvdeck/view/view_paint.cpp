@@ -50,11 +50,12 @@ void CChildView::OnPaint() {
   CRect Client;
   GetClientRect(&Client);
   Dc.FillSolidRect(&Client, GetSysColor(COLOR_BTNFACE));
-  const int StripTop = VideoTop + VideoHeight + 6, StripBottom = StripTop + 22;
+  const CRect VideoRect = videoWindowRect();
+  const int StripTop = VideoRect.bottom + 6, StripBottom = StripTop + 22;
   Dc.SetBkMode(TRANSPARENT);
   Dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
   // The strip ends with the video or with the view, whichever is narrower.
-  const int StripRight = std::min<int>(VideoLeft + VideoWidth, Client.right - 4);
+  const int StripRight = std::min<int>(VideoRect.right, Client.right - 4);
   CRect Times(StripRight - 150, StripTop, StripRight, StripBottom);
   const std::string TimeLine = clockText(Gui.UpperTime) + " / " + clockText(Gui.LowerTime);
   Dc.DrawText(TimeLine.c_str(), -1, &Times, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
@@ -71,7 +72,7 @@ void CChildView::OnPaint() {
     Dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
     CaptionRight = Label.left - Mark - 12;
   }
-  CRect Caption(VideoLeft, StripTop, CaptionRight, StripBottom);
+  CRect Caption(VideoRect.left, StripTop, CaptionRight, StripBottom);
   const std::string Line = ChannelCaption + (StripTitle.empty() ? "" : "  " + StripTitle);
   Dc.DrawText(Line.c_str(), -1, &Caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }

@@ -11,7 +11,6 @@ namespace tavisk::tvcard {
 
 namespace {
 
-constexpr int StripLines = 16;
 constexpr int StripCells = 24;
 
 struct Yuv {
@@ -139,11 +138,15 @@ void drawText(Canvas &C, int X, int Y, int Scale, const char *Text, Yuv Colour) 
   }
 }
 
+// The cell's left edge in a strip Box.
+int cellLeft(const Box &Strip, int Cell) { return Strip.Left + Cell * (Strip.Right - Strip.Left) / StripCells; }
+
 void drawStrip(Canvas &C, const PictureParams &S) {
-  uint32_t Code = stripCode(S.Signal ? S.Station : 0, S.Input, S.Frame);
+  const uint32_t Code = stripCode(S.Signal ? S.Station : 0, S.Input, S.Frame);
+  const Box Strip = stripBox(S.Width, S.Height);
   for (int Cell = 0; Cell < StripCells; ++Cell) {
-    bool On = Code & (1u << (StripCells - 1 - Cell));
-    C.fill(Cell * S.Width / StripCells, 0, (Cell + 1) * S.Width / StripCells, StripLines, On ? White : Black);
+    const bool On = Code & (1u << (StripCells - 1 - Cell));
+    C.fill(cellLeft(Strip, Cell), Strip.Top, cellLeft(Strip, Cell + 1), Strip.Bottom, On ? White : Black);
   }
 }
 
@@ -167,15 +170,30 @@ uint32_t stripCode(uint32_t Station, uint32_t Input, uint32_t Frame) {
   return (Station & 0xFF) << 16 | (Input & 0xFF) << 8 | (Frame & 0xFF);
 }
 
-uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Lines) {
+Box stripBox(int Width, int Height) {
+  // Even edges: the picture's colour comes in pairs of pixels and lines.
+  const int Top = (Height * 5 / 16) & ~1;
+  return {(Width / 16) & ~1, Top, (Width - Width / 16) & ~1, Top + (std::max(2, Height / 15) & ~1)};
+}
+
+uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Height) {
+  return readStrip(Luma, Stride, Width, Height, Box{0, 0, Width, Height});
+}
+
+uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Height, const Box &Picture) {
+  Box Strip = stripBox(Picture.Right - Picture.Left, Picture.Bottom - Picture.Top);
+  Strip = {Strip.Left + Picture.Left, Strip.Top + Picture.Top, Strip.Right + Picture.Left, Strip.Bottom + Picture.Top};
+  // The middle of each cell, away from edges that coding and scaling smear.
+  const int Lines = Strip.Bottom - Strip.Top;
+  const int Y0 = std::max(0, Strip.Top + Lines / 4), Y1 = std::min(Height, Strip.Bottom - Lines / 4);
   uint32_t Code = 0;
   for (int Cell = 0; Cell < StripCells; ++Cell) {
-    // The middle of the cell, away from edges that coding smears.
-    int X0 = Cell * Width / StripCells, X1 = (Cell + 1) * Width / StripCells;
-    int Margin = (X1 - X0) / 4;
+    const int X0 = cellLeft(Strip, Cell), X1 = cellLeft(Strip, Cell + 1);
+    const int Margin = (X1 - X0) / 4;
+    const int Left = std::max(0, X0 + Margin), Right = std::min(Width, X1 - Margin);
     unsigned Sum = 0, Count = 0;
-    for (int Y = Lines / 4; Y < Lines * 3 / 4; ++Y) {
-      for (int X = X0 + Margin; X < X1 - Margin; ++X, ++Count)
+    for (int Y = Y0; Y < Y1; ++Y) {
+      for (int X = Left; X < Right; ++X, ++Count)
         Sum += Luma[Stride * Y + X];
     }
     Code = Code << 1 | (Count && Sum / Count > 125 ? 1u : 0u);
@@ -185,17 +203,19 @@ uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Lines) 
 
 void drawPicture(const PictureParams &S, uint8_t *Buffer) {
   Canvas C(S, Buffer);
-  drawStrip(C, S);
+  const Box Strip = stripBox(S.Width, S.Height);
   if (!S.Signal) {
-    C.fill(0, StripLines, S.Width, S.Height, Black);
+    C.fill(0, 0, S.Width, S.Height, Black);
+    drawStrip(C, S);
     return;
   }
   // Upper two thirds: the station's colour with the channel and the time
-  // at the top and the moving bar below them; the lower third: colour bars.
+  // at the top, the strip and the moving bar below them; the lower third:
+  // colour bars.
   int BarsTop = S.Height * 2 / 3;
   int Scale = std::max(2, S.Width / 90) & ~1;
-  int TextBottom = std::min(BarsTop, StripLines + Scale * (4 + 2 * GlyphHeight));
-  C.fill(0, StripLines, S.Width, BarsTop, adjust(stationColour(S.Station), S));
+  int TextBottom = std::min(BarsTop, Strip.Bottom);
+  C.fill(0, 0, S.Width, BarsTop, adjust(stationColour(S.Station), S));
   int BarWidth = std::max(2, S.Width / 16);
   int Travel = S.Width - BarWidth;
   int BarX = Travel > 0 ? int((S.Frame * 8u) % unsigned(Travel)) : 0;
@@ -205,11 +225,14 @@ void drawPicture(const PictureParams &S, uint8_t *Buffer) {
 
   char Line[32];
   snprintf(Line, sizeof Line, "%03d", S.Channel);
-  drawText(C, Scale * 2, StripLines + Scale, Scale, Line, adjust(White, S));
+  // The digits keep clear of the edges a viewer hides, as the strip does.
+  const int TextX = S.Width / 16, TextY = S.Height / 16;
+  drawText(C, TextX, TextY, Scale, Line, adjust(White, S));
   int64_t Seconds = S.Time / 10000000;
   snprintf(Line, sizeof Line, "%02d:%02d:%02d", int(Seconds / 3600 % 100), int(Seconds / 60 % 60),
            int(Seconds % 60));
-  drawText(C, Scale * 2, StripLines + Scale * (2 + GlyphHeight), Scale, Line, adjust(White, S));
+  drawText(C, TextX, TextY + Scale * (1 + GlyphHeight), Scale, Line, adjust(White, S));
+  drawStrip(C, S);
 }
 
 } // namespace tavisk::tvcard

@@ -1,8 +1,11 @@
 // The card's picture: the station's colour with colour bars, a moving bar,
-// the channel and the time as digits, and on the top 16 lines a strip of 24
-// black or white cells that names the station, the input and the frame
-// number, coarse enough to survive MPEG coding at 352 x 240. Without a
-// signal the picture is black and the strip names station 0.
+// the channel and the time as digits, and a strip of 24 black or white
+// cells that names the station, the input and the frame number, coarse
+// enough to survive MPEG coding at 352 x 240. The strip lies under the
+// digits, 5/16 of the way down, and keeps clear of the edges, so a viewer
+// that pushes the picture's ragged edges outside its window, or zooms it,
+// still shows all of it. Without
+// a signal the picture is black and the strip names station 0.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +40,20 @@ void drawPicture(const PictureParams &Params, uint8_t *Buffer);
 // that order from the left, most significant bit first.
 uint32_t stripCode(uint32_t Station, uint32_t Input, uint32_t Frame);
 
-// Reads the strip back from a luma plane (any picture of the card's, after
-// any scaling and coding that keeps its cells): the 24-bit code.
-uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int StripLines);
+// A rectangle: left, top, right, bottom, in pixels.
+struct Box {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// Where the strip lies in a picture Width x Height.
+Box stripBox(int Width, int Height);
+
+// Reads the strip back from a luma plane Width x Height that holds a
+// picture of the card's (after any scaling and coding that keeps its
+// cells): the 24-bit code. The picture fills the plane, or lies scaled in
+// Picture, which may reach past the plane's edges (a window that shows it
+// with its edges pushed outside); cells outside the plane read as black.
+uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Height);
+uint32_t readStrip(const uint8_t *Luma, ptrdiff_t Stride, int Width, int Height, const Box &Picture);
 
 } // namespace tavisk::tvcard

@@ -15,6 +15,7 @@
 #include "platform/dshow/tvcard/picture.h"
 #include "platform/kernel/testing.h"
 #include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/shown_station.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,14 +75,7 @@ protected:
     auto Picture = tavisk::testing::ui::loadPng(Png);
     if (!Picture)
       return false;
-    std::vector<uint8_t> Luma(size_t(Picture->Width) * 16);
-    for (int Y = 0; Y < 16 && Y < Picture->Height; ++Y)
-      for (int X = 0; X < Picture->Width; ++X) {
-        const uint32_t P = Picture->at(X, Y);
-        const unsigned R = (P >> 16) & 0xFF, G = (P >> 8) & 0xFF, B = P & 0xFF;
-        Luma[size_t(Y) * Picture->Width + X] = uint8_t((R * 77 + G * 150 + B * 29) >> 8);
-      }
-    Frame = tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, 16) & 0xFF;
+    Frame = tavisk::testing::ui::stripIn(*Picture) & 0xFF;
     return true;
   }
 

@@ -158,7 +158,7 @@ TEST_F(ResidentTest, RecordsAReservationOnTheMovedClock) {
   std::ifstream In(Luma, std::ios::binary);
   std::vector<uint8_t> Picture((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   ASSERT_EQ(Picture.size(), size_t(720) * 480);
-  const uint32_t Code = tavisk::tvcard::readStrip(Picture.data(), 720, 720, 16);
+  const uint32_t Code = tavisk::tvcard::readStrip(Picture.data(), 720, 720, 480);
   EXPECT_NE(Code >> 16, 0u) << "no station in the picture's strip";
 
   // The record file beside the movie tells the same as the tape table, so a

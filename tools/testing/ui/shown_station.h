@@ -1,5 +1,5 @@
-// Which station a video renderer last drew, from the code strip the stand-in
-// TV card puts along the top of every picture: for tests that tune and look.
+// Which station a video renderer or a window last drew, from the code strip
+// the stand-in TV card puts into every picture: for tests that tune and look.
 #pragma once
 
 #include "platform/dshow/control.h"
@@ -7,10 +7,26 @@
 #include "tools/testing/ui/image_compare.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tavisk::testing::ui {
+
+// The strip's 24-bit code in an image that shows a picture of the card's,
+// filling it or scaled into Picture (which may reach past the image's edges,
+// as a viewer's window pushes the picture's edges outside).
+inline uint32_t stripIn(const tavisk::ui::Image &Image, std::optional<tavisk::tvcard::Box> Picture = std::nullopt) {
+  std::vector<uint8_t> Luma(size_t(Image.Width) * size_t(Image.Height));
+  for (int Y = 0; Y < Image.Height; ++Y)
+    for (int X = 0; X < Image.Width; ++X) {
+      const uint32_t P = Image.at(X, Y);
+      Luma[size_t(Y) * size_t(Image.Width) + size_t(X)] =
+          uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
+    }
+  return tavisk::tvcard::readStrip(Luma.data(), Image.Width, Image.Width, Image.Height,
+                                   Picture.value_or(tavisk::tvcard::Box{0, 0, Image.Width, Image.Height}));
+}
 
 // The station number, or -1 before a picture was drawn. The picture goes
 // through the PNG at HostPath (a host path the test owns).
@@ -20,15 +36,7 @@ inline int shownStation(ITaviskRenderProbe *Drawn, const std::string &HostPath) 
   std::optional<tavisk::ui::Image> Picture = loadPng(HostPath);
   if (!Picture)
     return -1;
-  constexpr int StripLines = 16;
-  std::vector<uint8_t> Luma(size_t(Picture->Width) * StripLines);
-  for (int Y = 0; Y < StripLines; ++Y)
-    for (int X = 0; X < Picture->Width; ++X) {
-      uint32_t P = Picture->at(X, Y);
-      Luma[size_t(Y) * Picture->Width + X] =
-          uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
-    }
-  return int(tavisk::tvcard::readStrip(Luma.data(), Picture->Width, Picture->Width, StripLines) >> 16);
+  return int(stripIn(*Picture) >> 16);
 }
 
 } // namespace tavisk::testing::ui

@@ -11,6 +11,7 @@
 #include "common/session_ticket.h"
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
+#include "platform/shell/system_events.h"
 #include "tools/setup/resident.h"
 #include "tools/testing/library.h"
 #include "tools/testing/pump.h"
@@ -338,6 +339,61 @@ TEST_F(DeckStartup, TheManagerIsStartedOnceAndNotWhileItRuns) {
 
 namespace {
 
+// A suspend query is refused whatever the viewer does and the user is told;
+// every other power event is let through. Without a display the message box
+// does not stay on screen, so each query shows it.
+TEST_F(DeckStartup, SuspendQueriesAreRefusedAndOtherPowerEventsAllowed) {
+  setUserDword("Trace Enable", 0); // 0 turns the trace on
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  EXPECT_EQ(SendMessage(Frame, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), LRESULT(BROADCAST_QUERY_DENY));
+  for (const WPARAM Event : {WPARAM(PBT_APMQUERYSUSPENDFAILED), WPARAM(PBT_APMSUSPEND), WPARAM(PBT_APMRESUMESUSPEND),
+                             WPARAM(PBT_APMBATTERYLOW), WPARAM(PBT_APMPOWERSTATUSCHANGE), WPARAM(PBT_APMRESUMEAUTOMATIC),
+                             WPARAM(0x77)})
+    EXPECT_EQ(SendMessage(Frame, WM_POWERBROADCAST, Event, 0), TRUE) << Event;
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return traceText().find("UnKnow Value!") != std::string::npos; }))
+      << traceText();
+  EXPECT_TRUE(showsOnly(messagesOf(Viewer), 62028)) << testing::PrintToString(messagesOf(Viewer));
+  EXPECT_TRUE(IsWindow(Frame)) << "the frame stays";
+}
+
+// The console session's notices as the frame passes them to the view: lock
+// and unlock give TV up and take it back; an unlock while the console is
+// away passes nothing, and the console's return then brings TV back.
+TEST_F(DeckStartup, SessionNoticesReachTheViewThroughTheFrame) {
+  setUserDword("Trace Enable", 0); // 0 turns the trace on
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  auto count = [](const char *What) {
+    const std::string Text = traceText();
+    int N = 0;
+    for (size_t At = Text.find(What); At != std::string::npos; At = Text.find(What, At + 1))
+      ++N;
+    return N;
+  };
+  const char *Lost = "[OnSessionConnectionChanged] START! (w=0";
+  const char *Back = "[OnSessionConnectionChanged] START! (w=1";
+  struct Step {
+    WPARAM Event;
+    int Lost, Back; // what the view has seen after the step
+  } Steps[] = {
+      {WTS_SESSION_LOCK, 1, 0},       {WTS_SESSION_UNLOCK, 1, 1}, {WTS_CONSOLE_DISCONNECT, 1, 1},
+      {WTS_SESSION_LOCK, 2, 1},       {WTS_SESSION_UNLOCK, 2, 1}, {WTS_REMOTE_CONNECT, 2, 1},
+      {WTS_CONSOLE_CONNECT, 2, 2},
+  };
+  for (const Step &S : Steps) {
+    SendMessage(Frame, WM_WTSSESSION_CHANGE, S.Event, 1);
+    EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count(Lost) == S.Lost && count(Back) == S.Back; }))
+        << "after event " << S.Event << ": " << count(Lost) << " " << count(Back);
+  }
+  // Nothing late from the unlock while the console was away.
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_EQ(count(Back), 2);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
 // The application's commands as the menu sends them: the default recording
 // quality is asked of the database (its answer in the trace), exit closes
 // the viewer.
@@ -392,6 +448,51 @@ TEST_F(DeckStartup, ASecondStartRestoresAMinimisedViewer) {
   ASSERT_TRUE(Second.Ended);
   EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return IsIconic(Frame) == FALSE; }))
       << "the running viewer stayed minimised";
+}
+
+// The end of the session is let through while TV is shown; a refusal says
+// why, by the component's kind.
+TEST_F(DeckStartup, TheSessionMayEndWhileTVIsShownAndARefusalSaysWhy) {
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  EXPECT_EQ(SendMessage(Frame, WM_QUERYENDSESSION, 0, 0), TRUE);
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+  PostMessage(Frame, 0x481, 0, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !messagesOf(Viewer).empty(); }));
+  EXPECT_TRUE(showsOnly(messagesOf(Viewer), 62046)) << testing::PrintToString(messagesOf(Viewer));
+  PostMessage(Frame, 0x481, 1, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return messagesOf(Viewer).size() == 2; }));
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_NE(Shown[1].find(text(63534)), std::string::npos) << Shown[1];
+}
+
+// The remote driver's path has a blank in it: the viewer starts that program,
+// never the program the path's first word would name.
+TEST_F(DeckStartup, TheRemoteDriverIsStartedByItsWholePath) {
+  const std::string Root = rootHostPath();
+  const std::string Folder = Root + "/ir remote";
+  ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+  auto script = [](const std::string &Path, const std::string &Marker) {
+    std::ofstream(Path) << "#!/bin/sh\ntouch '" << Marker << "'\n";
+    ASSERT_EQ(::chmod(Path.c_str(), 0755), 0);
+  };
+  script(Folder + "/driver", Folder + "/started");
+  script(Root + "/ir", Root + "/wrong program");
+  HKEY Suite = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, KEY_ALL_ACCESS, &Suite),
+            ERROR_SUCCESS);
+  const std::string Value = "Z:" + Folder + "/driver";
+  RegSetValueEx(Suite, "IrremotePath", 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()), DWORD(Value.size() + 1));
+  RegCloseKey(Suite);
+  const pid_t Viewer = start({});
+  ASSERT_NE(viewerFrame(30000), nullptr);
+  struct stat Info {};
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return ::stat((Folder + "/started").c_str(), &Info) == 0; }));
+  EXPECT_NE(::stat((Root + "/wrong program").c_str(), &Info), 0);
+  EXPECT_TRUE(messagesOf(Viewer).empty());
 }
 
 // A program folder without the resource library: the viewer still starts.

@@ -281,10 +281,10 @@ TEST_F(Handover, TheViewsLook) {
   const std::optional<tavisk::ui::Image> Recording = tavisk::ui::renderWindow(View);
   ASSERT_TRUE(Recording);
   const int Right = Live->Width;
-  const std::vector<RECT> Masks = {{8, 8, Right, 330},     // the moving picture
-                                   {0, 490, 420, 520},      // channel caption and title
-                                   {Right - 160, 490, Right, 520}, // the times
-                                   {438, 490, 480, 520}};   // the mark's text
+  const std::vector<RECT> Masks = {{14, 5, Right, 312},    // the moving picture
+                                   {0, 456, 420, 486},      // channel caption and title
+                                   {466, 456, Right, 486},  // the times
+                                   {428, 456, 476, 486}};   // the mark's text
   EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Live, TVDECK_GOLDEN_DIR "/view_live_tv.png", {8, 40}, Masks));
   EXPECT_TRUE(
       tavisk::testing::ui::matchesGolden(*Recording, TVDECK_GOLDEN_DIR "/view_recording.png", {8, 40}, Masks));

@@ -57,6 +57,38 @@ TEST(RecPlan, TheEndTimeDialogsModes) {
   }
 }
 
+// The dialog's own check before it closes, for a recording started at
+// 22:10 that may run four hours (until 02:10).
+TEST(RecPlan, TheEndTimeDialogsCheck) {
+  constexpr int TenPast = int(22 * Hour + 10 * Minute);
+  constexpr int64_t Began = Midnight + TenPast;
+  struct Case {
+    const char *Name;
+    int Mode, Step, H, M;
+    int64_t Now;     // after the start
+    int64_t End;     // after the day's midnight
+    unsigned Refusal;
+  } Cases[] = {
+      {"23:30 the same day", tvdeck::RecLenClock, 0, 23, 30, 60, 23 * Hour + 30 * Minute, 0},
+      {"22:05 the next day: beyond the limit", tvdeck::RecLenClock, 0, 22, 5, 60, Day + 22 * Hour + 5 * Minute,
+       tvdeck::IdsRecEndBeyondLimit},
+      {"25:30 is 01:30 the next day", tvdeck::RecLenClock, 0, 25, 30, 60, Day + 1 * Hour + 30 * Minute, 0},
+      {"a clock time already past", tvdeck::RecLenClock, 0, 22, 40, 45 * Minute, 22 * Hour + 40 * Minute,
+       tvdeck::IdsRecEndClockPast},
+      {"an hour", tvdeck::RecLenSteps, 1, 0, 0, 60, TenPast + Hour, 0},
+      {"half an hour already past", tvdeck::RecLenSteps, 0, 0, 0, 31 * Minute, TenPast + 30 * Minute,
+       tvdeck::IdsRecEndDurationPast},
+      {"three hours", tvdeck::RecLenSteps, 5, 0, 0, 60, TenPast + 3 * Hour, 0},
+      {"the limit, even when it has passed", tvdeck::RecLenLimit, 0, 0, 0, 5 * Hour, TenPast + 4 * Hour, 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const RecPlan Plan = RecPlan::started(Began, uint32_t(4 * Hour * 1000));
+    EXPECT_EQ(Plan.endFor(C.Mode, C.Step, C.H, C.M, TenPast), Midnight + C.End);
+    EXPECT_EQ(Plan.refusalOf(C.Mode, C.Step, C.H, C.M, TenPast, Began + C.Now), C.Refusal);
+  }
+}
+
 TEST(RecPlan, TheLengthStep) {
   struct Press {
     int64_t After; // seconds since the start

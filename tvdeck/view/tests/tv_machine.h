@@ -12,6 +12,7 @@
 #include "platform/dshow/tvcard/card.h"
 #include "platform/dshow/tvcard/channel_plans.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "tools/testing/ui/shown_station.h"
 #include "platform/user/render.h"
 #include "tools/testing/pump.h"
 
@@ -101,14 +102,10 @@ protected:
     const std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Video);
     if (!Shot || Shot->Height < 16)
       return -1;
-    std::vector<uint8_t> Luma(size_t(Shot->Width) * 16);
-    for (int Y = 0; Y < 16; ++Y)
-      for (int X = 0; X < Shot->Width; ++X) {
-        const uint32_t P = Shot->at(X, Y);
-        Luma[size_t(Y) * size_t(Shot->Width) + size_t(X)] =
-            uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
-      }
-    return int(tavisk::tvcard::readStrip(Luma.data(), Shot->Width, Shot->Width, 16) >> 16);
+    // The viewer pushes the picture's ragged edges outside the window: the
+    // margins of the 525-line interface in region 1, standard layout.
+    const tavisk::tvcard::Box Picture{-30, -16, Shot->Width + 14, Shot->Height + 16};
+    return int(tavisk::testing::ui::stripIn(*Shot, Picture) >> 16);
   }
 
   // Waits (bounded) until the picture shows Station.

@@ -8,6 +8,7 @@
 
 #include "platform/dshow/render_interfaces.h"
 #include "platform/dshow/tvcard/picture.h"
+#include "tools/testing/ui/shown_station.h"
 #include "platform/kernel/testing.h"
 #include "platform/user/render.h"
 
@@ -132,14 +133,9 @@ protected:
     EXPECT_EQ(Window->SetWindowPosition(0, 0, Width, Height), S_OK);
     return Window;
   }
-  static uint32_t stripOf(const tavisk::ui::Image &Picture, int Width, int Lines) {
-    std::vector<uint8_t> Luma(size_t(Width) * size_t(Lines));
-    for (int Y = 0; Y < Lines; ++Y)
-      for (int X = 0; X < Width; ++X) {
-        const uint32_t P = Picture.at(X, Y);
-        Luma[size_t(Y) * Width + X] = uint8_t((((P >> 16) & 0xFF) * 77 + ((P >> 8) & 0xFF) * 150 + (P & 0xFF) * 29) >> 8);
-      }
-    return tavisk::tvcard::readStrip(Luma.data(), Width, Width, Lines);
+  // The strip of a picture that fills Width x Height at the window's top left.
+  static uint32_t stripOf(const tavisk::ui::Image &Picture, int Width, int Height) {
+    return tavisk::testing::ui::stripIn(Picture, tavisk::tvcard::Box{0, 0, Width, Height});
   }
 
   std::vector<HWND> Windows;
@@ -283,7 +279,7 @@ TEST_F(VideoDrawTest, MixingRendererDrawsOnlyOnTheKey) {
 
   std::optional<tavisk::ui::Image> Shown = tavisk::ui::renderWindow(Owner);
   ASSERT_TRUE(Shown);
-  EXPECT_EQ(stripOf(*Shown, 360, 8), tavisk::tvcard::stripCode(3, 1, Frames - 1));
+  EXPECT_EQ(stripOf(*Shown, 360, 240), tavisk::tvcard::stripCode(3, 1, Frames - 1));
   EXPECT_EQ(Shown->at(100, 220), rgb(128, 128, 128)) << "below the key";
   size_t Keyed = 0;
   for (int Y = 0; Y < 200; ++Y)
@@ -301,7 +297,7 @@ TEST_F(VideoDrawTest, MixingRendererDrawsOnlyOnTheKey) {
   ASSERT_TRUE(Shown);
   EXPECT_EQ(Shown->at(40, 110), rgb(0, 255, 0));
   EXPECT_NE(Shown->at(70, 110), rgb(0, 255, 0));
-  EXPECT_EQ(stripOf(*Shown, 360, 8), tavisk::tvcard::stripCode(3, 1, Frames - 1));
+  EXPECT_EQ(stripOf(*Shown, 360, 240), tavisk::tvcard::stripCode(3, 1, Frames - 1));
 
   // The owner paints the key everywhere again and asks for a repaint: the
   // picture comes back over the notice.
@@ -311,7 +307,7 @@ TEST_F(VideoDrawTest, MixingRendererDrawsOnlyOnTheKey) {
   ASSERT_TRUE(Shown);
   EXPECT_NE(Shown->at(40, 110), rgb(0, 255, 0));
   EXPECT_NE(Shown->at(40, 110), kKeyPixel);
-  EXPECT_EQ(stripOf(*Shown, 360, 8), tavisk::tvcard::stripCode(3, 1, Frames - 1));
+  EXPECT_EQ(stripOf(*Shown, 360, 240), tavisk::tvcard::stripCode(3, 1, Frames - 1));
   Viewer::Control = nullptr;
   Windowless->Release();
 }

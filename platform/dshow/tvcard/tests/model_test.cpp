@@ -40,7 +40,7 @@ TEST(TvCardPicture, StripNamesStationInputAndFrameInEveryFormatAndSize) {
         Params.Input = PhysConn_Video_Tuner;
         Params.Frame = Frame;
         std::vector<uint8_t> Luma = lumaOf(draw(Params), C.Format, C.Width, C.Height);
-        EXPECT_EQ(readStrip(Luma.data(), C.Width, C.Width, 16), stripCode(Station, PhysConn_Video_Tuner, Frame))
+        EXPECT_EQ(readStrip(Luma.data(), C.Width, C.Width, C.Height), stripCode(Station, PhysConn_Video_Tuner, Frame))
             << C.Width << "x" << C.Height << " format " << int(C.Format) << " station " << Station << " frame "
             << Frame;
       }
@@ -58,9 +58,16 @@ TEST(TvCardPicture, WithoutSignalTheFrameIsBlackAndTheStripNamesStationZero) {
     Params.Input = PhysConn_Video_Composite;
     Params.Frame = 9;
     std::vector<uint8_t> Luma = lumaOf(draw(Params), C.Format, C.Width, C.Height);
-    EXPECT_EQ(readStrip(Luma.data(), C.Width, C.Width, 16), stripCode(0, PhysConn_Video_Composite, 9));
-    for (size_t I = size_t(C.Width) * 16; I < Luma.size(); ++I)
-      ASSERT_LE(Luma[I], 17) << "pixel " << I << " of " << C.Width << "x" << C.Height;
+    EXPECT_EQ(readStrip(Luma.data(), C.Width, C.Width, C.Height), stripCode(0, PhysConn_Video_Composite, 9));
+    const Box Strip = stripBox(C.Width, C.Height);
+    for (int Y = 0; Y < C.Height; ++Y)
+      for (int X = 0; X < C.Width; ++X) {
+        const bool InStrip = X >= Strip.Left && X < Strip.Right && Y >= Strip.Top && Y < Strip.Bottom;
+        if (!InStrip) {
+          ASSERT_LE(Luma[size_t(Y) * size_t(C.Width) + size_t(X)], 17)
+              << "pixel " << X << "," << Y << " of " << C.Width << "x" << C.Height;
+        }
+      }
   }
 }
 
@@ -89,9 +96,13 @@ TEST(TvCardPicture, StationsChannelsFramesAndPictureControlsChangeThePicture) {
     PictureParams Changed = Base;
     C.Apply(Changed);
     std::vector<uint8_t> Picture = draw(Changed);
-    // Below the strip: the strip itself is the station's and frame's code.
-    EXPECT_FALSE(std::equal(Picture.begin() + 720 * 2 * 16, Picture.end(), Reference.begin() + 720 * 2 * 16))
-        << C.What;
+    // Above and below the strip: the strip itself is the station's and
+    // frame's code.
+    const Box Strip = stripBox(720, 480);
+    const ptrdiff_t Row = 720 * 2;
+    const bool Above = std::equal(Picture.begin(), Picture.begin() + Row * Strip.Top, Reference.begin());
+    const bool Below = std::equal(Picture.begin() + Row * Strip.Bottom, Picture.end(), Reference.begin() + Row * Strip.Bottom);
+    EXPECT_FALSE(Above && Below) << C.What;
   }
 }
 

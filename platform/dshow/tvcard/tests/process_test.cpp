@@ -86,7 +86,7 @@ TEST_F(TvCardProcesses, AChannelSetInOneProcessShowsInTheOthersFramesAndAKillSto
   ASSERT_TRUE(eventually([&] { return Sink->count() > AtKill + 10; })) << "this process still captures";
   std::vector<Grabber::Sample> Frames = Sink->samples();
   std::vector<uint8_t> Luma = lumaOf(Frames.back().Data, PictureFormat::Yuy2, 720, 480);
-  EXPECT_EQ(readStrip(Luma.data(), 720, 720, 16) >> 16, 2u);
+  EXPECT_EQ(readStrip(Luma.data(), 720, 720, 480) >> 16, 2u);
 
   // And a new peer finds the card as this process left it.
   std::string Second = rootHostPath() + "/second-frames.txt";

@@ -37,7 +37,7 @@ protected:
   }
   static uint32_t stripOf(const Grabber::Sample &Frame, int Width, int Height) {
     std::vector<uint8_t> Luma = lumaOf(Frame.Data, PictureFormat::Yuy2, Width, Height);
-    return readStrip(Luma.data(), Width, Width, 16);
+    return readStrip(Luma.data(), Width, Width, Height);
   }
 };
 
@@ -84,12 +84,13 @@ TEST_F(TvCardStreaming, PicturesFollowTheTuningAndTheRoutesOfBothVariants) {
         EXPECT_EQ(Code >> 8, unsigned(PhysConn_Video_SVideo)) << N;
         // Nothing plugged: a black picture.
         std::vector<uint8_t> Luma = lumaOf(Frames[N].Data, PictureFormat::Yuy2, 720, 480);
-        EXPECT_LE(*std::max_element(Luma.begin() + 720 * 16, Luma.end()), 17) << N;
+        EXPECT_LE(*std::max_element(Luma.begin() + 720 * stripBox(720, 480).Bottom, Luma.end()), 17) << N;
+        EXPECT_LE(*std::max_element(Luma.begin(), Luma.begin() + 720 * stripBox(720, 480).Top), 17) << N;
       }
     }
     // Plugged composite: a picture, not black.
     std::vector<uint8_t> Luma = lumaOf(Frames[Rerouted + 2].Data, PictureFormat::Yuy2, 720, 480);
-    EXPECT_GT(*std::max_element(Luma.begin() + 720 * 16, Luma.end()), 100);
+    EXPECT_GT(*std::max_element(Luma.begin() + 720 * stripBox(720, 480).Bottom, Luma.end()), 100);
 
     for (IBaseFilter *F : {Card.Tuner, Card.TVAudio, Card.Crossbar, Card.Capture})
       Graph->RemoveFilter(F);
@@ -358,7 +359,7 @@ TEST_F(TvCardStreaming, AFormatSetWhileConnectedReconnectsThePin) {
   std::vector<Grabber::Sample> Frames = Sink->samples();
   ASSERT_EQ(Frames[1].Data.size(), pictureBytes(PictureFormat::Yv12, 352, 240));
   std::vector<uint8_t> Luma = lumaOf(Frames[1].Data, PictureFormat::Yv12, 352, 240);
-  EXPECT_EQ(readStrip(Luma.data(), 352, 352, 16), stripCode(2, PhysConn_Video_Tuner, 1));
+  EXPECT_EQ(readStrip(Luma.data(), 352, 352, 240), stripCode(2, PhysConn_Video_Tuner, 1));
 }
 
 TEST_F(TvCardStreaming, PausedTheCardSendsNothingAndCannotCue) {

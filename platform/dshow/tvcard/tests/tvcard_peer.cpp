@@ -29,10 +29,10 @@ public:
   HRESULT DoRenderSample(IMediaSample *Sample) override {
     BYTE *Data = nullptr;
     Sample->GetPointer(&Data);
-    std::vector<uint8_t> Luma(720 * 16);
+    std::vector<uint8_t> Luma(720 * 480);
     for (size_t I = 0; I < Luma.size(); ++I)
       Luma[I] = Data[I * 2];
-    uint32_t Code = readStrip(Luma.data(), 720, 720, 16);
+    uint32_t Code = readStrip(Luma.data(), 720, 720, 480);
     std::fprintf(Out, "%u %u\n", Code & 0xFF, Code >> 16);
     std::fflush(Out);
     return S_OK;

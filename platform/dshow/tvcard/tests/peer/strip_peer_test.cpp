@@ -50,7 +50,7 @@ TEST(TvCardStripPeer, SurvivesMpeg2At352x240) {
   std::vector<uint8_t> Lumas((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   ASSERT_EQ(Lumas.size(), size_t(Width) * Height * Frames);
   for (int N = 0; N < Frames; ++N) {
-    uint32_t Code = readStrip(Lumas.data() + size_t(Width) * Height * size_t(N), Width, Width, 16);
+    uint32_t Code = readStrip(Lumas.data() + size_t(Width) * Height * size_t(N), Width, Width, Height);
     EXPECT_EQ(Code, stripCode(uint32_t(1 + N / 20), PhysConn_Video_Tuner, uint32_t(N))) << "frame " << N;
   }
   std::error_code Ignored;
