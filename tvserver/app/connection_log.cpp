@@ -9,6 +9,8 @@
 // a flood costs the window one list's worth of lines per notice at most.
 #include "tvserver/app/app_state.h"
 
+#include "platform/kernel/filetime.h"
+
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -26,6 +28,11 @@ struct LogQueue {
   std::deque<std::string> Lines;
   size_t Limit = 1001;
   bool NoticePending = false;
+  // The time prefix of the second last logged in: a flood logs thousands
+  // of lines a second, and the local time's conversion is most of a line's
+  // cost.
+  int64_t PrefixSecond = -1;
+  std::string Prefix;
 };
 
 LogQueue &logQueue() {
@@ -33,9 +40,14 @@ LogQueue &logQueue() {
   return *Queue;
 }
 
-std::string timePrefix() {
+// The prefix of a line logged in the given second (since 1970, UTC).
+std::string timePrefix(int64_t Second) {
+  namespace k = tavisk::kernel;
+  const FILETIME Utc = k::fileTimeOf(k::fileTimeOfUnixSeconds(Second));
+  FILETIME Local{};
   SYSTEMTIME Now{};
-  GetLocalTime(&Now);
+  if (!FileTimeToLocalFileTime(&Utc, &Local) || !FileTimeToSystemTime(&Local, &Now))
+    GetLocalTime(&Now);
   char Prefix[64];
   std::snprintf(Prefix, sizeof Prefix, "[%04u/%02u/%02u %02u:%02u:%02u] ", unsigned(Now.wYear),
                 unsigned(Now.wMonth), unsigned(Now.wDay), unsigned(Now.wHour),
@@ -55,10 +67,17 @@ void setLogQueueLimit(size_t Lines) {
 
 void appendLog(std::string_view Text) {
   static const UINT Update = RegisterWindowMessage(UpdateMessagesRequest);
-  std::string Line = timePrefix();
-  Line += Text;
+  const int64_t Second = tavisk::kernel::unixSecondsNow();
   LogQueue &Q = logQueue();
   std::lock_guard<std::mutex> Hold(Q.Lock);
+  if (Second != Q.PrefixSecond) {
+    Q.PrefixSecond = Second;
+    Q.Prefix = timePrefix(Second);
+  }
+  std::string Line;
+  Line.reserve(Q.Prefix.size() + Text.size());
+  Line += Q.Prefix;
+  Line += Text;
   // A full queue drops its oldest line: the window would drop it anyway.
   if (Q.Lines.size() >= Q.Limit)
     Q.Lines.pop_front();

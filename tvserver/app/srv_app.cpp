@@ -112,7 +112,10 @@ void CSrvApp::InitInstance(std::string_view CommandLine, bool SecondInstance) {
   // The window has closed the listener; a connection accepted before that
   // may still be starting or serving, and it uses what the program frees
   // from here on.
-  endConnectionThreads(ConnectionsEndWaitMs);
+  // A connection thread that outlives the wait still logs and reads its
+  // texts from the resource library: the library then stays loaded until
+  // the process ends.
+  m_bConnectionsEnded = endConnectionThreads(ConnectionsEndWaitMs);
   CoUninitialize();
 
   if (restartFlag()) {
@@ -121,7 +124,10 @@ void CSrvApp::InitInstance(std::string_view CommandLine, bool SecondInstance) {
   }
 }
 
-void CSrvApp::ExitInstance() { freeResourceLibrary(); }
+void CSrvApp::ExitInstance() {
+  if (m_bConnectionsEnded)
+    freeResourceLibrary();
+}
 
 bool restartProgram(const std::string &Path) {
   if (Path.empty())

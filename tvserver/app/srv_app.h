@@ -19,7 +19,8 @@ public:
   // until it has ended. SecondInstance: another instance made the
   // single-instance mutex first.
   void InitInstance(std::string_view CommandLine, bool SecondInstance);
-  // Frees the resource library.
+  // Frees the resource library, unless a connection thread may still use
+  // it.
   void ExitInstance();
 
   // Set when the main window ended for a password change: the program then
@@ -30,6 +31,7 @@ public:
 private:
   CSrvTicket m_Ticket;
   bool m_bRestartAtExit = false;
+  bool m_bConnectionsEnded = true; // every connection thread ended at the window's end
   std::string m_RestartPath;
 };
 

@@ -20,12 +20,15 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace tvserver {
 
 namespace {
 
-constexpr size_t ReadChunk = 255;
+// A read takes many short requests at once: each read costs a system call
+// and a notice through the socket layer's watcher thread.
+constexpr size_t ReadChunk = 4096;
 
 // The verb areas' per-connection state, made with the connection when its
 // class wants to know it.
@@ -234,6 +237,9 @@ void CSrvClientSocket::receiveChunk() {
   // (OnSend then reads again) or the stall check ends it.
   if (m_bCutOff || m_bReadPaused)
     return;
+  // Requests read before the replies piled up are served first.
+  if (!serveReadBytes())
+    return;
   if (unsentBytes() > UnsentLimit) {
     m_bReadPaused = true;
     stopReading();
@@ -251,26 +257,55 @@ void CSrvClientSocket::receiveChunk() {
     return; // the peer's close follows as its own notification
   if (m_bEcho)
     Send(Bytes, Count);
-  m_Line.feed(Bytes, size_t(Count), [this](const char *Line, size_t Length) {
+  m_ReadBytes.assign(Bytes, size_t(Count));
+  m_nReadServed = 0;
+  serveReadBytes();
+}
+
+bool CSrvClientSocket::serveReadBytes() {
+  while (m_nReadServed < m_ReadBytes.size()) {
     // Lines that arrive behind "Exit" or after a time-out find the
     // connection closing; there is nobody left to answer.
-    if (m_bClosing || m_bCutOff)
-      return;
-    // The reply to one request goes out in one write: line by line, the
-    // lines after the first waited for the peer's delayed acknowledgement,
-    // some 40 ms a request.
-    m_bHoldReplies = true;
-    dispatch(Line, Length);
-    m_bHoldReplies = false;
-    const bool Answered = m_bEcho || !m_HeldReplies.empty();
-    sendHeldReplies();
-    if (m_bLoggedIn || Answered || ++m_nUnansweredLines < UnansweredLineLimit)
-      return;
-    log(m_strPeer + ": " + std::to_string(UnansweredLineLimit) +
-        " lines without logging in; connection closed");
-    m_bCutOff = true;
-    stopReading();
-  });
+    if (m_bClosing || m_bCutOff) {
+      m_ReadBytes.clear();
+      m_nReadServed = 0;
+      return false;
+    }
+    // The replies are checked line by line, so a read of many requests
+    // does not carry the backlog far past its bound.
+    if (unsentBytes() > UnsentLimit) {
+      m_bReadPaused = true;
+      stopReading();
+      return false;
+    }
+    const size_t End = m_ReadBytes.find('\n', m_nReadServed);
+    const size_t Next = End == std::string::npos ? m_ReadBytes.size() : End + 1;
+    const size_t From = std::exchange(m_nReadServed, Next);
+    m_Line.feed(m_ReadBytes.data() + From, Next - From,
+                [this](const char *Line, size_t Length) { serveLine(Line, Length); });
+  }
+  m_ReadBytes.clear();
+  m_nReadServed = 0;
+  return true;
+}
+
+void CSrvClientSocket::serveLine(const char *Line, size_t Length) {
+  if (m_bClosing || m_bCutOff)
+    return;
+  // The reply to one request goes out in one write: line by line, the
+  // lines after the first waited for the peer's delayed acknowledgement,
+  // some 40 ms a request.
+  m_bHoldReplies = true;
+  dispatch(Line, Length);
+  m_bHoldReplies = false;
+  const bool Answered = m_bEcho || !m_HeldReplies.empty();
+  sendHeldReplies();
+  if (m_bLoggedIn || Answered || ++m_nUnansweredLines < UnansweredLineLimit)
+    return;
+  log(m_strPeer + ": " + std::to_string(UnansweredLineLimit) +
+      " lines without logging in; connection closed");
+  m_bCutOff = true;
+  stopReading();
 }
 
 void CSrvClientSocket::sendHeldReplies() {

@@ -97,6 +97,10 @@ private:
   void keepAlive();
 
   void receiveChunk();
+  // Serves the read requests still waiting, line by line, until the
+  // replies pile up past their bound; true when none is left.
+  bool serveReadBytes();
+  void serveLine(const char *Line, size_t Length);
   // Reads no more requests for now; the stall check watches the peer.
   void stopReading();
   size_t unsentBytes() const { return m_Unsent.size() - m_nUnsentSent; }
@@ -135,6 +139,8 @@ private:
   bool m_bStallTimerRunning = false;
   int m_nUnansweredLines = 0;    // before login
   LineAssembler m_Line;
+  std::string m_ReadBytes;       // bytes read from the peer, not all served yet
+  size_t m_nReadServed = 0;      // of them, the bytes served
   std::unique_ptr<TransferState> m_pTransfer;
   std::unique_ptr<CatalogueState> m_pCatalogue;
   std::unique_ptr<InstallerState> m_pInstaller;

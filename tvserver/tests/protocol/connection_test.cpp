@@ -519,6 +519,37 @@ TEST_F(ProtocolTest, RequestsAreReadOnlyAsFastAsThePeerTakesTheReplies) {
   EXPECT_EQ(C.request("IAA"), Lines{}) << "served on";
 }
 
+// Requests that came in one read are answered only while the replies left
+// unread stay within their bound: a read of many requests does not carry
+// the backlog far past it (the socket buffers on both ends are small, so
+// what piles up is the server's own backlog).
+TEST_F(ProtocolTest, ARunOfRequestsStopsAtTheReplyBound) {
+  setProfileDword("MessageLevel", 2);
+  StoppedClock Clock;
+  startListener();
+  CommandClient C;
+  C.ReceiveBufferBytes = 4096;
+  connect(C);
+  ASSERT_EQ(C.request("Initialize"), LoginOk);
+  drainLog();
+  constexpr int Sent = 200;
+  std::string Batch;
+  for (int I = 0; I < Sent; ++I)
+    Batch += "Help\r\n";
+  ASSERT_TRUE(C.sendRaw(Batch));
+  const Lines Log = logUntilQuiet();
+  const auto Answered = std::count(Log.begin(), Log.end(), "Help");
+  EXPECT_GT(Answered, 0);
+  // A Help reply is some 3 KiB: the bound and both socket buffers hold
+  // about 25 of them; one read holds some 680 "Help" requests.
+  EXPECT_LT(Answered, 35) << "requests answered past the reply bound";
+  for (int I = 0; I < Sent; ++I) {
+    std::optional<Lines> Reply = C.readReply();
+    ASSERT_TRUE(Reply.has_value()) << "reply " << I;
+    ASSERT_EQ(Reply->size(), verbTable().size() + 2) << "reply " << I;
+  }
+}
+
 // The network going down closes only the command socket; the idle check
 // then ends the connection, also one that never sent "IAA".
 TEST_F(ProtocolTest, NetworkDownEndsAConnectionThatNeverSentIAA) {

@@ -41,6 +41,8 @@ bool CommandClient::connect(uint16_t Port, const std::string &SourceAddress,
   Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (Fd < 0)
     return false;
+  if (ReceiveBufferBytes > 0)
+    ::setsockopt(Fd, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof ReceiveBufferBytes);
   if (!SourceAddress.empty()) {
     sockaddr_in Source = addressOf(SourceAddress, 0);
     if (::bind(Fd, reinterpret_cast<sockaddr *>(&Source), sizeof(Source)) != 0) {

@@ -28,6 +28,10 @@ public:
   // the top byte), from the socket's own end.
   uint32_t localAddress() const;
 
+  // Set before connect: the socket's receive buffer (0: the system's), so
+  // that few unread replies fit in it.
+  int ReceiveBufferBytes = 0;
+
   bool sendRaw(std::string_view Bytes);
   // Sends Text followed by CR LF.
   bool sendLine(std::string_view Text);
