@@ -7,6 +7,7 @@
 #include "library_machine.h"
 
 #include "shelfview/app/notice_dialog.h"
+#include "shelfview/lib/explorer_text.h"
 #include "shelfview/app/preference_pages.h"
 #include "shelfview/res/resource_ids.h"
 
@@ -266,6 +267,33 @@ TEST_F(PreferencesTest, DrivesAreAddedOnApplyAndThoseInUseCannotBeRemoved) {
   EXPECT_TRUE(Api->IsInMediaList('F'));
   EXPECT_TRUE(Api->IsInMediaList('I'));
   EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  Sheet.DestroyWindow();
+}
+
+TEST_F(PreferencesTest, ARefusedDriveIsReportedAndTheNextStillGoesIn) {
+  defineTestDrive('E', DRIVE_REMOVABLE);
+  defineTestDrive('F', DRIVE_FIXED);
+  ASSERT_TRUE(App.WriteProfileInt("Settings", "UsingDrive", 0x20));
+  CTapeDrive Page(Api.get());
+  CPropertySheet Sheet("Preferences");
+  Sheet.AddPage(&Page);
+  ASSERT_TRUE(Sheet.Create());
+  HWND P = Page.m_hWnd;
+  for (char Letter : {'E', 'F'}) {
+    const std::string Item = std::string(" -- ") + Letter + " --";
+    prefSelect(P, ids::AvailableDrives,
+               int(SendDlgItemMessage(P, ids::AvailableDrives, LB_FINDSTRINGEXACT, WPARAM(-1),
+                                      reinterpret_cast<LPARAM>(Item.c_str()))));
+    prefClick(P, ids::AddDrive);
+  }
+  ASSERT_EQ(prefItems(P, ids::UsedDrives), (std::vector<std::string>{" -- E --", " -- F --"}));
+  // The database takes no removable drive: E is reported, F still goes in.
+  EXPECT_TRUE(Page.OnApply());
+  const auto Shown = tavisk::kernel::takeShownMessageBoxes();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, resFormat(828, {int('E')}));
+  EXPECT_FALSE(Api->IsInMediaList('E'));
+  EXPECT_TRUE(Api->IsInMediaList('F'));
   Sheet.DestroyWindow();
 }
 
