@@ -140,6 +140,24 @@ TEST_F(Reading, MovieTypeTextsByQuality) {
   }
 }
 
+TEST_F(Reading, LineStandardFollowsTheRecordingQuality) {
+  // The installed qualities are the 525-line ones of a region 1 machine;
+  // TQ5 a 625-line quality.
+  setQualityTable({"ModelQuality=2\nMuxBitrate=8000000\nImageWidth=720\nImageHeight=576\nColorStandard=1\n"
+                   "FramerateCode=3"});
+  for (DWORD Quality = 0; Quality <= 5; ++Quality) {
+    const bool Lines625 = Quality == 5;
+    DWORD Tape = makeTape("standard " + std::to_string(Quality), "movie", "", Quality);
+    LONG H = 0, Result = 0;
+    ASSERT_EQ(Object->OpenVideoCapsule(LONG(Tape), &H, &Result), S_OK) << Quality;
+    for (bool ByInvoke : {false, true}) {
+      EXPECT_EQ(call(ByInvoke, DISPID_IsPAL, {H}, {false}), (Outcome{S_OK, Lines625 ? 1 : 0})) << "TQ" << Quality;
+      EXPECT_EQ(call(ByInvoke, DISPID_IsNTSC, {H}, {false}), (Outcome{S_OK, Lines625 ? 0 : 1})) << "TQ" << Quality;
+    }
+    Object->CloseVideoCapsule(H, &Result);
+  }
+}
+
 TEST_F(Reading, DataSeekSizesAndEndOfData) {
   for (bool ByInvoke : {false, true}) {
     char Data[16] = {};
@@ -231,8 +249,8 @@ TEST_F(Reading, Questions) {
   } Cases[] = {
       {DISPID_IsMpeg2, &Handle, 1},       {DISPID_IsMpeg1, &Handle, 0},        {DISPID_IsMpeg1, &VcdHandle, 1},
       {DISPID_IsMpeg2, &ListHandle, 0},   {DISPID_IsPlayList, &ListHandle, 1}, {DISPID_IsPlayList, &Handle, 0},
-      {DISPID_IsPasswordLock, &Handle, 0}, {DISPID_IsNoMovie, &Handle, 0},     {DISPID_IsPAL, &Handle, 1},
-      {DISPID_IsNTSC, &Handle, 0},        {DISPID_IsRecordingNow, &Handle, 0}, {DISPID_IsError, &Handle, 0},
+      {DISPID_IsPasswordLock, &Handle, 0}, {DISPID_IsNoMovie, &Handle, 0},     {DISPID_IsPAL, &Handle, 0},
+      {DISPID_IsNTSC, &Handle, 1},        {DISPID_IsRecordingNow, &Handle, 0}, {DISPID_IsError, &Handle, 0},
   };
   for (bool ByInvoke : {false, true})
     for (const auto &C : Cases)

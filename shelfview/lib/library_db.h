@@ -53,9 +53,14 @@ public:
     return KavoReadMovieData(W, Buffer, Count, 0, Read, Tape);
   }
   virtual DWORD CloseTape(HWND W, TapeInfo *Tape) { return KavoCloseTape(W, Tape); }
-  virtual DWORD SeekIndexInfo(HWND W, DWORD Offset, TapeInfo *Tape) { return KavoSeekTapeIndexInfo(W, Offset, 0, 0, Tape); }
+  virtual DWORD SeekIndexInfo(HWND W, uint64_t Offset, TapeInfo *Tape) {
+    return KavoSeekTapeIndexInfo(W, DWORD(Offset), DWORD(Offset >> 32), 0, Tape);
+  }
   virtual DWORD ReadIndexInfoData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
     return KavoReadIndexInfoData(W, Buffer, Count, 0, Read, Tape);
+  }
+  virtual DWORD ReadListData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) {
+    return KavoReadListData(W, Buffer, Count, 0, Read, Tape);
   }
   virtual DWORD GetTotalMediaInfo4(HWND W, DWORD Quality, MediaInfo *Info, DWORD *Time) {
     return KavoGetTotalMediaInfo4(W, Quality, Info, Time);

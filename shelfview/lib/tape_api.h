@@ -15,9 +15,12 @@
 #include "shelfview/lib/library_db.h"
 #include "shelfview/lib/library_index.h"
 
+#include "platform/gdi/gdi.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -251,6 +254,27 @@ public:
   // system's text for it. Whether the file was written whole.
   bool WriteSceneIndexHeader(const std::string &Path, TapeInfo *Tape, bool Mpeg1);
 
+  // ---- Index pictures and the scene list ------------------------------------
+  // An index picture as delivered: 80 x 60 pixels of 24 bits.
+  static constexpr int kThumbnailBytes = 14400;
+  // Fills Buffer (kThumbnailBytes) with the picture of index record Index of
+  // the capsule (-1 or -2: its best scene), or with FromSceneList of that
+  // position of the scene list. A capsule that failed, is being recorded,
+  // has a password, or lacks the record gives black; a database failure
+  // gives black and its message.
+  void GetIndexThumbnail(DWORD TapeID, int Index, uint8_t *Buffer, bool FromSceneList);
+  static int GetThumbnailSize() { return kThumbnailBytes; }
+  // The bitmap header of the delivered picture (bottom-up, 24 bits).
+  static void FillThumbnailHeader(BITMAPINFOHEADER *Header);
+  // The scene list anew for the capsule: every index record of a capsule,
+  // or for a list capsule the records of its scene items (or of every
+  // capsule it lists). The number of positions; 0 after a failure (shown).
+  int BuildSceneList(DWORD TapeID);
+  int GetSceneListLength() const { return int(Scenes.size()); }
+  DWORD GetSceneListTape() const { return SceneListTape; }
+  // The capsule and record number at Position; false beyond the list.
+  bool GetSceneAt(int Position, DWORD &TapeID, DWORD &Record) const;
+
   // ---- Error report ---------------------------------------------------------
   // One message box for a database result (or the explorer's own codes
   // -1007 to -1000), naming Subject and Detail where its text asks for them.
@@ -272,6 +296,18 @@ private:
   bool MatchesDay(TapeEntry &Entry, int Year, int Month, int Day);
   bool MatchesText(const TapeEntry &Entry, const std::string &Text, bool WithMemo);
   void TraceLine(const std::string &Text) const;
+  // The failed database call of a thumbnail read: its result and its step
+  // (1 tape record, 2 open, 3 seek, 4 index read, 5 list read).
+  struct ThumbError {
+    uint32_t Code;
+    uint32_t Step;
+  };
+  std::optional<ThumbError> ReadThumbnail(DWORD TapeID, int Index, uint8_t *Buffer, bool FromSceneList);
+  std::optional<ThumbError> ReadRecordPicture(DWORD TapeID, uint32_t Record, uint8_t *Buffer);
+  std::optional<ThumbError> ReadListPicture(DWORD TapeID, uint8_t *Buffer);
+  // The records the capsule's index holds by its tape record (0 when it
+  // cannot be read).
+  uint32_t RecordsHeld(DWORD TapeID);
 
   LibraryDb &Db;
   bool m_bOpen = false;
@@ -294,6 +330,11 @@ private:
   };
   std::vector<ServerEntry> Servers;
   size_t PeakSlots = 0;
+  struct ScenePosition {
+    uint32_t TapeID = 0, Record = 0;
+  };
+  std::vector<ScenePosition> Scenes;
+  DWORD SceneListTape = 0;
   std::function<void(const std::string &)> Trace;
 };
 

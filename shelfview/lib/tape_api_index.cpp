@@ -211,6 +211,8 @@ void CTapeApi::RebuildIndex() {
   const ULONGLONG Started = GetTickCount64();
   if (!m_bOpen)
     return;
+  // The scene list's capsule may be gone or changed: it is built again.
+  SceneListTape = 0;
   ReloadReservations();
   Cabinets.clear();
 

@@ -5,6 +5,7 @@
 #include "shelfview/lib/tape_api.h"
 
 #include "platform/kernel/kernel.h"
+#include "shelfview/thumbdec/mpeg_thumbnail.h"
 
 #include <algorithm>
 #include <array>
@@ -36,33 +37,7 @@ bool recordableSize(unsigned Width, unsigned Height) {
 } // namespace
 
 int CTapeApi::MpegPacketHeaderLength(const uint8_t *Packet, size_t Left) {
-  if (!Packet || Left < 6)
-    return 0;
-  const size_t End = 6 + ((size_t(Packet[4]) << 8) | Packet[5]);
-  if (End > Left)
-    return 0;
-  if (Packet[3] == 0xBF)
-    return 6;
-  size_t At = 6;
-  while (At < End && Packet[At] == 0xFF)
-    ++At;
-  if (At >= End)
-    return 0;
-  if ((Packet[At] & 0xC0) == 0x40)
-    At += 2;
-  if (At >= End)
-    return 0;
-  const uint8_t Flags = Packet[At];
-  size_t Header = 0;
-  if (Flags == 0x0F)
-    Header = At + 1;
-  else if ((Flags & 0xF0) == 0x20)
-    Header = At + 5;
-  else if ((Flags & 0xF0) == 0x30)
-    Header = At + 10;
-  else
-    return 0;
-  return Header <= End ? int(Header) : 0;
+  return shelfview::MpegPacketHeaderLength(Packet, Left);
 }
 
 int64_t CTapeApi::MpegByteRate(const uint8_t *Bytes, size_t Size) {

@@ -61,6 +61,25 @@ public:
       beforeFree(*Info);
     return LibraryDb::FreeTape(W, Info);
   }
+  // Capsule opens and closes through the layer, and an index read that
+  // answers a code instead (when it returns one other than 0).
+  int opens = 0, closes = 0;
+  std::function<DWORD(TapeInfo *Tape, DWORD Count)> indexReadFault;
+  DWORD OpenTape(HWND W, TapeInfo **Tape, DWORD Id, DWORD Mode) override {
+    const DWORD Result = LibraryDb::OpenTape(W, Tape, Id, Mode);
+    opens += Result == 0;
+    return Result;
+  }
+  DWORD CloseTape(HWND W, TapeInfo *Tape) override {
+    closes += Tape != nullptr;
+    return LibraryDb::CloseTape(W, Tape);
+  }
+  DWORD ReadIndexInfoData(HWND W, BYTE *Buffer, DWORD Count, ULONGLONG *Read, TapeInfo *Tape) override {
+    if (indexReadFault)
+      if (const DWORD Code = indexReadFault(Tape, Count))
+        return Code;
+    return LibraryDb::ReadIndexInfoData(W, Buffer, Count, Read, Tape);
+  }
   DWORD SetTapeName(HWND W, DWORD Id, const char *Name) override {
     ++renames;
     return LibraryDb::SetTapeName(W, Id, Name);

@@ -84,6 +84,8 @@ void CRerarApp::queryTrace(const std::string &Message) { apTrace("%s", Message.c
 
 void CRerarApp::apReadSettings() {
   readSettings(m_Settings, Region);
+  // The sound of TV starts as the user left it.
+  m_nTVAudioMode = m_Settings.TVAudioMode;
   Trace.setEnabled(m_Settings.TraceEnabled);
   Trace.setHiddenPath(m_Settings.TraceFilePath);
 }

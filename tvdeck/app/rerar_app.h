@@ -119,6 +119,8 @@ public:
   DWORD m_dwTapeID = 0;        // the tape of deck B
   DWORD m_dwRecTapeID = 0;
   DWORD m_nTVAudioMode = 0;    // the sound mode of TV
+  DWORD m_nVolume = 0;         // the master volume the viewer set last, 0 to 32767
+  bool m_bSettingsOpen = false; // a settings dialog of the capture component is open
   bool m_bPaused = false;
   bool m_bSlip = false;        // deck B follows the tape being recorded
   // Recording words: the viewer's request and the recording it follows.

@@ -1,10 +1,9 @@
 // What deck A shows and how it sounds: tuning channels and inputs, the
 // channel keys with the remote control's three-digit entry, channel up,
-// down and back, the channel caption, the TV sound mode.
+// down and back, the channel caption.
 #include "tvdeck/view/child_view.h"
 
 #include "tvdeck/app/rerar_app.h"
-#include "tvdeck/settings/audio_modes.h"
 #include "tvdeck/view/view_ids.h"
 
 #include "lookup/chandb/chandb.h"
@@ -17,10 +16,8 @@ namespace tvdeck {
 
 namespace {
 
-constexpr UINT AudioModeCheckMs = 1000;
 // Channel IDs of each band lie this far apart.
 constexpr DWORD BandStep = 3000;
-constexpr DWORD AudioMono = 1, AudioStereo = 2, AudioMain = 0x12, AudioSub = 0x22, AudioMainSub = 0x42;
 
 std::string channelNumberText(const char *Format, int Number) {
   char Text[32];
@@ -358,89 +355,6 @@ void CChildView::vwSelectInput(UINT Command) {
   App.m_ChannelSelector.SetExternal(1);
   App.m_ChannelSelector.SetTvMode(0);
   Invalidate();
-}
-
-bool CChildView::vwIsValidAudioMode(DWORD Mode) const {
-  if (theDeck().apIsOtherRegion())
-    return true;
-  for (DWORD Valid : {16u, 17u, 18u, 32u, 33u, 34u, 64u, 65u, 66u})
-    if (Mode == Valid)
-      return true;
-  return false;
-}
-
-// In the regions with mono and stereo, the language modes follow what the
-// user chose last: mono stays mono.
-DWORD CChildView::vwMapTVAudioMode(DWORD Mode) const {
-  const CRerarApp &App = theDeck();
-  if (!App.apIsOtherRegion() || Mode < 1 || Mode > 34)
-    return Mode;
-  const DWORD Current = App.m_nTVAudioMode;
-  if (Mode == AudioMono)
-    return AudioMono;
-  if (Mode == AudioStereo)
-    return Current == AudioMono ? AudioMono : AudioStereo;
-  if (Mode == AudioMain || Mode == AudioSub) {
-    if (Current == AudioMono)
-      return AudioMono;
-    if (Current == AudioStereo || Current == AudioMain)
-      return AudioMain;
-    return AudioSub;
-  }
-  return Mode;
-}
-
-void CChildView::vwSaveTVAudioMode(DWORD Mode) {
-  CRerarApp &App = theDeck();
-  App.m_Settings.TVAudioMode = Mode;
-  App.apWriteSettings();
-}
-
-void CChildView::vwCheckTVAudioMode() {
-  CRerarApp &App = theDeck();
-  IQvxlTVTuner *Tuner = App.capgraph().tvTuner();
-  if (!Tuner || App.m_bRsvSoon || App.m_bRsvStarting || m_bSettingsOpen)
-    return;
-  DWORD Mode = 0;
-  if (FAILED(Tuner->GetTVAudioMode(&Mode))) {
-    App.apTrace("オーディオモード取得失敗\n");
-    return;
-  }
-  if (!App.apIsOtherRegion()) {
-    // The decoder falls back to its own mode when the broadcast changes;
-    // the user's choice is put back.
-    if (!vwIsValidAudioMode(Mode))
-      return;
-    Mode = App.m_nTVAudioMode;
-    if (Mode == m_nAppliedAudioMode)
-      return;
-  }
-  m_nAppliedAudioMode = Mode;
-  if (App.capgraph().currentComponent())
-    Tuner->SetTVAudioMode(vwMapTVAudioMode(Mode));
-}
-
-void CChildView::OnAudioCycle() {
-  CRerarApp &App = theDeck();
-  IQvxlTVTuner *Tuner = App.capgraph().tvTuner();
-  if (App.m_nDeck != 0 || !Tuner)
-    return;
-  DWORD &Mode = App.m_nTVAudioMode;
-  if (!App.apIsOtherRegion()) {
-    Mode = Mode == AudioMain ? AudioSub : Mode == AudioSub ? AudioMainSub : Mode == AudioMainSub ? AudioMain : Mode;
-  } else {
-    Mode = Mode == AudioMono ? AudioStereo : Mode == AudioStereo ? AudioMain : Mode == AudioMain ? AudioSub : AudioMono;
-  }
-  DWORD Hardware = 0;
-  if (FAILED(Tuner->GetTVAudioMode(&Hardware)))
-    return;
-  if (vwIsValidAudioMode(Hardware)) {
-    killTimer(m_nAudioModeTimer);
-    Tuner->SetTVAudioMode(vwMapTVAudioMode(Mode));
-    m_nAppliedAudioMode = Mode;
-    vwSaveTVAudioMode(Mode);
-    armTimer(TimerAudioMode, AudioModeCheckMs, m_nAudioModeTimer);
-  }
 }
 
 } // namespace tvdeck

@@ -56,7 +56,25 @@ ON_COMMAND(ID_INPUT_KEY, &CChildView::OnInputKey)
 ON_COMMAND_RANGE(ID_FIRST_INPUT, ID_LAST_INPUT, &CChildView::OnSelectInput)
 ON_UPDATE_COMMAND_UI_RANGE(ID_FIRST_INPUT, ID_LAST_INPUT, &CChildView::OnUpdateSelectInput)
 ON_COMMAND(ID_AUDIO_CYCLE, &CChildView::OnAudioCycle)
+ON_COMMAND(ID_AUDIO_MAIN, &CChildView::OnSettingAudioMain)
+ON_COMMAND(ID_AUDIO_SUB, &CChildView::OnSettingAudioSub)
+ON_COMMAND(ID_AUDIO_MIX, &CChildView::OnSettingAudioMix)
+ON_COMMAND(ID_AUDIO_DUMMY, &CChildView::OnAudioDummy)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_MAIN, &CChildView::OnUpdateAudioSlot)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_SUB, &CChildView::OnUpdateAudioSlot)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_MIX, &CChildView::OnUpdateAudioSlot)
+ON_UPDATE_COMMAND_UI(ID_AUDIO_DUMMY, &CChildView::OnUpdateAudioSlot)
+ON_COMMAND(ID_VOLUME_UP, &CChildView::OnVolumeUp)
+ON_COMMAND(ID_VOLUME_DOWN, &CChildView::OnVolDown)
+ON_COMMAND_RANGE(ID_FIRST_QUALITY, ID_LAST_QUALITY, &CChildView::OnQualitySlot)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FIRST_QUALITY, ID_LAST_QUALITY, &CChildView::OnUpdateQualitySlot)
+ON_COMMAND(ID_QUALITY_CYCLE, &CChildView::OnQualityCycle)
+ON_COMMAND(ID_CHANNEL_SETTING, &CChildView::OnChannelSetting)
+ON_UPDATE_COMMAND_UI(ID_CHANNEL_SETTING, &CChildView::OnUpdateSettingDialog)
+ON_COMMAND(ID_PICTURE_SETTING, &CChildView::OnSettingQuality)
+ON_UPDATE_COMMAND_UI(ID_PICTURE_SETTING, &CChildView::OnUpdateSettingDialog)
 ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
+ON_UPDATE_COMMAND_UI(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnUpdateMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
 ON_COMMAND(ID_REC, &CChildView::OnRec)
 ON_UPDATE_COMMAND_UI(ID_REC, &CChildView::OnUpdateRec)
@@ -134,6 +152,9 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     ExitProcess(0);
   }
   App.m_bCanPreviewWhenRecording = App.apCanPreviewWhenRecording();
+  // The menus the model decides.
+  vwCreateQUALTABMenu();
+  vwCreateSoundMenu();
   vwAfterCreate();
   return 0;
 }
@@ -305,6 +326,8 @@ void CChildView::OnMouseWheelToggle() {
   CRerarApp &App = theDeck();
   App.m_Settings.MouseWheel = App.m_Settings.MouseWheel ? 0 : 1;
 }
+
+void CChildView::OnUpdateMouseWheelToggle(CCmdUI *pCmdUI) { pCmdUI->SetCheck(theDeck().m_Settings.MouseWheel ? 1 : 0); }
 
 void CChildView::OnNotice63503() { theDeck().apMessageBox(IdsNotice63503, 0); }
 

@@ -11,11 +11,14 @@
 // user-interface thread only.
 #pragma once
 
+#include "tvdeck/view/sound_quality_rules.h"
 #include "tvdeck/view/three_digit_entry.h"
 
 #include "platform/mfc/mfc.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace tvdeck {
 
@@ -63,6 +66,15 @@ public:
   void vwShowChannel(bool Update, int Code);
   // One of the capture component's external inputs, by its menu command.
   void vwSelectInput(UINT Command);
+
+  // Sound and recording quality.
+  void vwSetAudioMode(DWORD Mode);
+  DWORD vwMapTVAudioMode(DWORD Mode) const;
+  void vwSaveTVAudioMode(DWORD Mode);
+  void vwCreateQUALTABMenu();
+  // Before playing a deck B tape: 0 when it cannot be played now (a message
+  // has told the user why).
+  int vwCheckTapeReady(DWORD TapeID);
 
   // Recording requests (the timer recording manager records).
   void RecStart();
@@ -140,7 +152,21 @@ protected:
   afx_msg void OnSelectInput(UINT nID);
   afx_msg void OnUpdateSelectInput(CCmdUI *pCmdUI);
   afx_msg void OnAudioCycle();
+  afx_msg void OnSettingAudioMain();
+  afx_msg void OnSettingAudioSub();
+  afx_msg void OnSettingAudioMix();
+  afx_msg void OnAudioDummy();
+  afx_msg void OnUpdateAudioSlot(CCmdUI *pCmdUI);
+  afx_msg void OnVolumeUp();
+  afx_msg void OnVolDown();
+  afx_msg void OnQualitySlot(UINT nID);
+  afx_msg void OnUpdateQualitySlot(CCmdUI *pCmdUI);
+  afx_msg void OnQualityCycle();
+  afx_msg void OnChannelSetting();
+  afx_msg void OnSettingQuality();
+  afx_msg void OnUpdateSettingDialog(CCmdUI *pCmdUI);
   afx_msg void OnMouseWheelToggle();
+  afx_msg void OnUpdateMouseWheelToggle(CCmdUI *pCmdUI);
   afx_msg void OnNotice63503();
 
   afx_msg void OnRec();
@@ -171,9 +197,12 @@ private:
   void vwSelectChannelKey(int Key);
   void stepChannel(bool Up);
   void vwCheckTVAudioMode();
-  DWORD vwMapTVAudioMode(DWORD Mode) const;
-  void vwSaveTVAudioMode(DWORD Mode);
   bool vwIsValidAudioMode(DWORD Mode) const;
+  void vwCreateSoundMenu();
+  void vwAudioSlot(int Slot);
+  void vwStepVolume(bool Up, double Rate);
+  void vwShowCurrentChannel();
+  HMENU frameMenu() const;
   void armTimer(UINT_PTR Id, UINT Period, UINT_PTR &Member);
   void killTimer(UINT_PTR &Member);
   void placeVideoWindow();
@@ -226,6 +255,11 @@ private:
   int m_nRMReady = 0;
 
   RecGui Gui;
+
+  // The sound menu's slots and their captions, the quality menu's slots.
+  SoundSlots AudioSlots;
+  std::array<std::string, 4> AudioCaptions;
+  std::array<QualitySlot, 3> QualitySlots;
 };
 
 } // namespace tvdeck

@@ -33,7 +33,7 @@ HRESULT CChildView::CreateTVGraph(HWND Owner) {
       App.m_hGraphOwner = Owner;
       continue;
     }
-    App.m_nTVAudioMode = vwMapTVAudioMode(App.m_nTVAudioMode ? App.m_nTVAudioMode : App.m_Settings.TVAudioMode);
+    App.m_nTVAudioMode = vwMapTVAudioMode(App.m_nTVAudioMode);
     const HRESULT Sound = Tuner->SetTVAudioMode(App.m_nTVAudioMode);
     App.apTrace("TV audio mode 0x%02x\n", unsigned(App.m_nTVAudioMode));
     vwSaveTVAudioMode(App.m_nTVAudioMode);

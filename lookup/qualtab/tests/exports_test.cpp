@@ -64,7 +64,7 @@ TEST_F(QualtabInstalled, RowGettersAnswerTheInstalledRows) {
       {"QualtabGetContentsQuality", 2, 13},       {"QualtabGetModelQuality", 4, QUALTAB_MQ_SH},
       {"QualtabGetMPEGType", 1, 1},               {"QualtabGetMPEGType", 2, 2},
       {"QualtabIsVBR", 0, 0},                     {"QualtabIsVBR", 3, 1},
-      {"QualtabGetColorStandard", 0, 1},          {"QualtabGetFpsCode", 4, 4},
+      {"QualtabGetColorStandard", 0, 0},          {"QualtabGetFpsCode", 4, 4},
       {"QualtabIsHardWareEncode", 0, 0},          {"QualtabGetImageColor", 0, 0},
       {"QualtabIsUsingQoz", 0, 0},                {"QualtabGetHardwareNameCodeFromTQ", 2, 1},
       // One past the last row, and below the first.
@@ -86,6 +86,30 @@ TEST_F(QualtabInstalled, RowGettersAnswerTheInstalledRows) {
   EXPECT_EQ(Row.TapeQuality, 3);
   EXPECT_EQ(Row.ImageWidth, 720);
   EXPECT_EQ(Row.Hardware, 1);
+}
+
+// Every installed quality names the line standard its pictures are
+// recorded in (0: 525 lines, 1: 625 lines): the database server answers
+// IsPAL from it, the converters choose the transcoder's target by it and the
+// remote server announces it. The installed model records in region 1, a
+// 525-line region.
+TEST_F(QualtabInstalled, EveryQualityNamesTheLineStandardOfItsPictures) {
+  const int Rows = TAVISK_EXPORT_OF(*Qualtab, QualtabGetTapeQualityNum)();
+  ASSERT_GT(Rows, 0);
+  for (int Tq = 0; Tq < Rows; ++Tq) {
+    QualtabQualityRow Row{};
+    ASSERT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetTapeQualityInfo)(Tq, &Row), 0) << Tq;
+    const bool Lines525 = Row.ImageHeight == 240 || Row.ImageHeight == 480;
+    const bool Lines625 = Row.ImageHeight == 288 || Row.ImageHeight == 576;
+    ASSERT_TRUE(Lines525 || Lines625) << "TQ" << Tq << " height " << Row.ImageHeight;
+    // Picture rate codes: 3 and 6 are 25 and 50 a second, 4, 5, 7 and 8
+    // the 29.97 to 60 rates of 525-line pictures.
+    const bool Rate625 = Row.FramerateCode == 3 || Row.FramerateCode == 6;
+    EXPECT_EQ(Rate625, Lines625) << "TQ" << Tq << " rate code " << Row.FramerateCode;
+    EXPECT_EQ(Row.ColorStandard, Lines625 ? 1 : 0) << "TQ" << Tq << " height " << Row.ImageHeight;
+    EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetColorStandard)(Tq), Row.ColorStandard) << Tq;
+  }
+  EXPECT_EQ(TAVISK_EXPORT_OF(*Qualtab, QualtabGetCountryCode)(), 1);
 }
 
 TEST_F(QualtabInstalled, ModelAnswersTheInstalledModel) {

@@ -8,6 +8,7 @@
 
 #include "tvdeck/capgraph/capgraph_binding.h"
 
+#include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
 #include "tools/testing/ui/image_compare.h"
 #include "vaultdb/vaultdb.h"
@@ -360,6 +361,55 @@ TEST_F(Handover, AReportedRefusalEndsTheRequest) {
   EXPECT_NE(Shown[1].find(text(63518)), std::string::npos) << Shown[1];
   PostMessage(FrameWnd, WM_COMMAND, ChannelUpCommand, 0);
   EXPECT_TRUE(showsStation(Video, stationOf(6))) << shownStation(Video);
+}
+
+} // namespace
+
+namespace {
+
+constexpr UINT FirstQualitySlot = 32920, QualityCycleCommand = 32855;
+
+// The viewer's record request asks for the database's default quality from
+// the start, and a quality slot chosen in the menu becomes the default the
+// next request asks for.
+TEST_F(Handover, TheRecordRequestAsksForTheDefaultAndTheChosenQuality) {
+  const int Available = QualtabGetAvailableTapeQualityNum();
+  ASSERT_GE(Available, 2);
+  const int First = QualtabGetAvailableTapeQuality(0), Second = QualtabGetAvailableTapeQuality(1);
+  ASSERT_GT(Second, 0);
+  ASSERT_EQ(KavoSetTapeStandardInfo(Manager, DWORD(Second)), 0u);
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0], std::make_pair(WPARAM(3), LPARAM(Second)));
+  // The manager records and ends the recording; the viewer is back on TV.
+  ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
+  ASSERT_NO_FATAL_FAILURE(announce(0, 0, 6, 0));
+  ASSERT_TRUE(traced("★CChildView::vwRecStopGUI()", 10000)) << traceText();
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << traceText();
+
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, FirstQualitySlot, 0);
+  ASSERT_TRUE(traced("= KavoSetTapeStandardInfo(" + std::to_string(First) + ")", 10000)) << traceText();
+  DWORD Stored = 0;
+  ASSERT_EQ(KavoGetTapeStandardInfo(Manager, &Stored), 0u);
+  EXPECT_EQ(Stored, DWORD(First));
+  // The quality key goes on to the next slot.
+  PostMessage(FrameWnd, WM_COMMAND, QualityCycleCommand, 0);
+  ASSERT_TRUE(traced("= KavoSetTapeStandardInfo(" + std::to_string(Second) + ")", 10000)) << traceText();
+  PostMessage(FrameWnd, WM_COMMAND, FirstQualitySlot, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count("KavoSetTapeStandardInfo(") == 3; }));
+
+  Received.clear();
+  PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
+  EXPECT_EQ(Received[0], std::make_pair(WPARAM(3), LPARAM(First)));
+  // While the recording runs the quality key is refused.
+  ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
+  clearTrace();
+  PostMessage(FrameWnd, WM_COMMAND, QualityCycleCommand, 0);
+  EXPECT_TRUE(traced("vwShowRefusal()", 10000)) << traceText();
+  EXPECT_EQ(count("KavoSetTapeStandardInfo("), 0u) << traceText();
 }
 
 } // namespace

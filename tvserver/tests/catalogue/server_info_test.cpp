@@ -75,26 +75,27 @@ TEST_F(ServerInfo, ServerDateIsTheLocalTime) {
 
 TEST_F(ServerInfo, RecSpecSlotsFromTheQualityTables) {
   // The installed tables: qualities 0 and 1 MPEG-1 SIF, 2 to 4 MPEG-2 D1,
-  // all PAL.
+  // all 525-line. Without a standard quality the answer is negative, which
+  // reads as PAL.
   struct {
     RecordingQualities Q;
     const char *Line;
   } const Cases[] = {
-      {{3, 2, 1}, "RecSpec PAL H:2:6400000:D1 S:2:4400000:D1 L:1:2400000:SIF"},
-      {{4, 2, 0}, "RecSpec PAL H:2:8600000:D1 S:2:4400000:D1 L:1:1411200:SIF"},
-      {{2, 2, 2}, "RecSpec PAL H:0:0:xx S:2:4400000:D1 L:0:0:xx"},
-      {{-1, 2, -1}, "RecSpec PAL H:0:0:xx S:2:4400000:D1 L:0:0:xx"},
+      {{3, 2, 1}, "RecSpec NTSC H:2:6400000:D1 S:2:4400000:D1 L:1:2400000:SIF"},
+      {{4, 2, 0}, "RecSpec NTSC H:2:8600000:D1 S:2:4400000:D1 L:1:1411200:SIF"},
+      {{2, 2, 2}, "RecSpec NTSC H:0:0:xx S:2:4400000:D1 L:0:0:xx"},
+      {{-1, 2, -1}, "RecSpec NTSC H:0:0:xx S:2:4400000:D1 L:0:0:xx"},
       {{3, -1, 1}, "RecSpec PAL H:2:6400000:D1 S:0:0:xx L:1:2400000:SIF"},
       {{-1, -1, -1}, "RecSpec PAL H:0:0:xx S:0:0:xx L:0:0:xx"},
-      {{99, 2, 98}, "RecSpec PAL H:0:0:xx S:2:4400000:D1 L:0:0:xx"},
+      {{99, 2, 98}, "RecSpec NTSC H:0:0:xx S:2:4400000:D1 L:0:0:xx"},
   };
   for (const auto &Case : Cases)
     EXPECT_EQ(catalogue::recSpecLine(Case.Q), Case.Line) << Case.Q.High << " " << Case.Q.Standard << " " << Case.Q.Long;
   EXPECT_EQ(C->run(verbQueryRecSpec), Lines{catalogue::recSpecLine(recordingQualities())});
 }
 
-// Tables changed before they are read: an NTSC MPEG-4 quality and an
-// MPEG-1 quality of a size without a name.
+// Tables changed before they are read: a 625-line MPEG-2 quality (TQ3), an
+// MPEG-4 quality (TQ4) and an MPEG-1 quality of a size without a name (TQ1).
 class ServerInfoOtherTables : public ServerInfo {
 protected:
   void beforeAttach() override {
@@ -106,7 +107,8 @@ protected:
     replaceIn(Text, "[TQ1]", "ImageWidth=352", "ImageWidth=720");
     replaceIn(Text, "[TQ1]", "ImageHeight=240", "ImageHeight=288");
     replaceIn(Text, "[TQ4]", "ContentsType_Detail=1", "ContentsType_Detail=2");
-    replaceIn(Text, "[TQ3]", "ColorStandard=1", "ColorStandard=0");
+    replaceIn(Text, "[TQ3]", "ImageHeight=480", "ImageHeight=576");
+    replaceIn(Text, "[TQ3]", "ColorStandard=0", "ColorStandard=1");
     std::ofstream(Path, std::ios::binary) << Text;
   }
   // The host form of a suite path below C:.
@@ -124,8 +126,8 @@ protected:
 };
 
 TEST_F(ServerInfoOtherTables, OnlyNamedSizesOfMpeg1And2FillASlot) {
-  EXPECT_EQ(catalogue::recSpecLine({4, 3, 1}), "RecSpec NTSC H:0:0:xx S:2:6400000:D1 L:0:0:xx");
-  EXPECT_EQ(catalogue::recSpecLine({3, 4, 1}), "RecSpec PAL H:2:6400000:D1 S:0:0:xx L:0:0:xx");
+  EXPECT_EQ(catalogue::recSpecLine({4, 3, 1}), "RecSpec PAL H:0:0:xx S:2:6400000:D1 L:0:0:xx");
+  EXPECT_EQ(catalogue::recSpecLine({3, 4, 1}), "RecSpec NTSC H:2:6400000:D1 S:0:0:xx L:0:0:xx");
 }
 
 // A client of the installer port on its own thread: connects, reads until
