@@ -25,15 +25,80 @@ function(tavisk_module dir)
 endfunction()
 
 # How every test program and its shared objects are compiled: told where the
-# build puts things, and without debug information in the release build,
-# which costs a fifth of a test file's compile and which a test's own
-# failure messages do not need (the libraries under test keep theirs).
+# build puts things and, in the release build, without debug information
+# (a fifth of a test file's compile, which a test's own failure messages do
+# not need) and at -Og (the code under test is in the libraries, built as
+# shipped; a test's own code compiles a fifth faster without -O2).
 function(_tavisk_test_compile_settings target)
   target_compile_definitions(${target} PRIVATE
     TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
     TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g0>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g0 -Og>)
+  _tavisk_test_pch(${target})
+endfunction()
+
+# The test framework's header is over half the compile time of a small test
+# file, so it is precompiled once (tavisk_test_pch) and every test target
+# reuses it. A precompiled header only serves compiles with the same
+# position-independence setting, so test code is all compiled -fPIC, which
+# a position-independent executable links as well as -fPIE code.
+# ccache caches these compiles only when told that the header's macros and
+# time stamps are accounted for.
+function(_tavisk_test_pch target)
+  if(NOT TARGET tavisk_test_pch)
+    add_library(tavisk_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tools/testing/test_pch.cpp)
+    target_link_libraries(tavisk_test_pch PRIVATE GTest::gtest)
+    target_compile_options(tavisk_test_pch PRIVATE $<$<CONFIG:Release>:-g0 -Og>)
+    target_precompile_headers(tavisk_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tools/testing/test_pch.h)
+    _tavisk_test_launcher(tavisk_test_pch)
+  endif()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} REUSE_FROM tavisk_test_pch)
+  _tavisk_test_launcher(${target})
+endfunction()
+
+function(_tavisk_test_launcher target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# The files of a test program compile together, up to eight as one unit:
+# the framework's templates and the suite's headers are then compiled once a
+# batch rather than once a file. So the files of one program give their
+# file-local helpers, fixtures and constants names of their own. The programs
+# listed here still share such names between files and compile file by file.
+set(TAVISK_TEST_FILE_BY_FILE
+  comctl_bars_tests gdi_tests comctl_property_sheet_tests user_process_tests
+  comctl_list_view_tests com_tests user_unit_tests shell_process_tests
+  shell_unit_tests mpegsplit_tests tvcard_tests kernel_tests dshowrender_tests
+  mfc_process_tests mfc_unit_tests vaultdb_copy_process_tests
+  vaultdb_extmedia_tests vaultdb_capsule_tests vaultdb_extmedia_process_tests
+  vaultdb_table_tests vaultdb_refresh_tests vaultdb_restore_tests
+  tvserver_app_process_tests tvserver_main_window_tests tvserver_display_tests
+  tvserver_test_support tvserver_client_process_tests tvserver_catalogue_tests
+  mvenc_test_harness tvserver_protocol_process_tests madecfilt_peer_test
+  madecfilt_filter_test capsource_test capsource_database_test areatables_tests
+  tunerprefs_dialog_tests tunerprefs_display_tests areasetup_wizard_tests
+  areasetup_model_tests capgraph_display_tests capgraph_milestone_tests
+  capgraph_tv_graph_tests schedmgr_log_tests schedmgr_ui_golden_tests
+  schedmgr_app_tests schedwiz_golden_tests mvdecode_encoder_roundtrip_test
+  tvdeck_process_tests mvdecode_unit_tests mvdecfilt_graph_tests mvdecfilt_tests
+  dbaccess_process_tests shelfview_lib_tests shelfview_recorded_tests
+  shelfview_index_tests netsrcfilt_unit_tests netsrcfilt_bad_server_tests
+  roamview_graph_tests roamview_playback_tests setup_tests irremote_tests)
+
+function(_tavisk_test_unity target)
+  if(target IN_LIST TAVISK_TEST_FILE_BY_FILE)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Inside a unit a test file counts as an included file, and gcc then warns
+  # about its fixtures in the anonymous namespace as it would in a header.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # tavisk_test_objects(NAME name SOURCES ... [LIBS ...] [INCLUDES dir...]
@@ -46,6 +111,7 @@ function(tavisk_test_objects)
   endif()
   cmake_parse_arguments(O "" "NAME" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
   add_library(${O_NAME} OBJECT ${O_SOURCES})
+  _tavisk_test_unity(${O_NAME})
   target_link_libraries(${O_NAME} PRIVATE ${O_LIBS} GTest::gtest)
   target_include_directories(${O_NAME} PRIVATE ${O_INCLUDES})
   target_compile_definitions(${O_NAME} PRIVATE ${O_DEFINITIONS})
@@ -76,6 +142,7 @@ function(tavisk_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  _tavisk_test_unity(${T_NAME})
   foreach(objects IN LISTS T_OBJECTS)
     target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:${objects}>)
   endforeach()
