@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace shelfview::test {
 namespace {
@@ -76,6 +78,52 @@ TEST_F(ConvertPeerTest, AnMpeg2CapsuleExportsAsAnMpeg1SystemStreamPeersRead) {
   EXPECT_EQ(Record->Length, uint32_t(Output * 1000 / 174300));
   EXPECT_EQ(uint64_t(Record->IndexInfoSize), Ssx.size());
   KavoFreeTape(client(), Record);
+}
+
+// Scene records of an MPEG-1 index: the packed thumbnail of each.
+std::vector<WorkerBytes> convertedThumbnails(const WorkerBytes &Ssx) {
+  std::vector<WorkerBytes> Pictures;
+  for (size_t At = 328; At + 7220 <= Ssx.size(); At += 7220)
+    Pictures.emplace_back(Ssx.begin() + long(At + 20), Ssx.begin() + long(At + 7220));
+  return Pictures;
+}
+
+TEST_F(ConvertPeerTest, EachSceneOfTheConvertedIndexCarriesAPictureOfItsOwn) {
+  const int Quality = QualtabGetDefaultTapeQuality();
+  int Height = 0, Width = 0;
+  ASSERT_GE(QualtabGetImageSize(&Height, &Width, Quality), 0);
+  const bool Pal = Height % 288 == 0;
+  const std::string Source = rootHostPath() + "/scenes.mpg";
+  // Red, blue and green scenes: two cuts the transcoder reports. The last
+  // scene has no record (one is written when the next scene begins).
+  const std::string Command =
+      std::string("ffmpeg -nostdin -v error -y -f lavfi -i \"testsrc2=s=720x") + (Pal ? "576:r=25" : "480:r=30000/1001") +
+      ",drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='lt(t,1.5)'"
+      ",drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='between(t,1.5,3)'"
+      ",drawbox=x=0:y=0:w=iw:h=ih:color=green:t=fill:enable='gt(t,3)'\" "
+      "-f lavfi -i \"sine=frequency=1000:sample_rate=48000\" -t 4.5 -c:v mpeg2video -b:v 6M -maxrate 8M "
+      "-bufsize 1835k -bf 2 -g 15 -c:a mp2 -ac 2 -b:a 224k -f vob '" + Source + "'";
+  ASSERT_EQ(std::system(Command.c_str()), 0);
+  const DWORD Tape = makeCapsule("Scenes", readFile(Source), indexData(2), DWORD(Quality), 1, 4500);
+  ASSERT_NE(Tape, 0u);
+
+  CMpeg1Workers::Parts P;
+  P.CheckTimeSpan = [] { return 0; };
+  CMpeg1Workers Converter(*Api, WorkerDb::real(), {}, P);
+  ASSERT_TRUE(Converter.ExportMpeg1FileSet(Tape, "Z:" + rootHostPath() + "/cut.mpg"));
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+
+  const std::vector<WorkerBytes> Pictures = convertedThumbnails(readFile(rootHostPath() + "/cut.ssx"));
+  ASSERT_GE(Pictures.size(), 2u);
+  for (size_t I = 0; I < Pictures.size(); ++I) {
+    SCOPED_TRACE(I);
+    // Nearly every byte of a flat red or blue picture holds colour.
+    EXPECT_GT(std::count_if(Pictures[I].begin(), Pictures[I].end(), [](uint8_t B) { return B != 0; }), 3000);
+  }
+  size_t Differing = 0;
+  for (size_t K = 0; K < 7200; ++K)
+    Differing += Pictures.front()[K] != Pictures.back()[K];
+  EXPECT_GT(Differing, 3000u);
 }
 
 TEST_F(ConvertPeerTest, AnAviExportThroughTheLibraryIsReadByPeers) {

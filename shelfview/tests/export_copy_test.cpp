@@ -2,6 +2,7 @@
 // the real database: the bytes, the record and the scene header written;
 // every failure and cancel leaving no file of its own and any older file
 // set as it was; a new capsule deleted again whenever the copy fails.
+#include "import_machine.h"
 #include "worker_machine.h"
 
 #include "lookup/qualtab/qualtab.h"
@@ -92,6 +93,43 @@ TEST_F(ExportFileSetTest, TheSetHoldsTheMovieTheIndexTheRecordAndTheSceneHeader)
     EXPECT_EQ(Log.Positions.back(), ProgressPercent(Movie.size() + Index.size(), Api->GetTapeSize(Tape)));
     EXPECT_EQ(filesOut(), (std::vector<std::string>{"news.mpg", "news.scx", "news.sdb", "news.ssx"}));
   }
+}
+
+// What the export writes, the import takes back: a new capsule with the
+// same movie and index bytes and the source's channel, caption, memo and
+// recording date.
+TEST_F(ExportFileSetTest, AnExportedSetImportsBackAsTheSameCapsule) {
+  const WorkerBytes Movie = ImportMachine::acceptedMovie(3 * 65536 + 1234);
+  const DWORD Tape = makeCapsule("Round trip", Movie, ImportMachine::indexBytes(3), DWORD(qualityOfKind(2)));
+  ASSERT_NE(Tape, 0u);
+  const WorkerBytes Index = indexOf(Tape);
+  ASSERT_TRUE(Workers->ExportFileSet(Tape, target()));
+
+  ASSERT_TRUE(Api->ImportCapsuleFiles(target(), "Back home"));
+  EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());
+  Api->RebuildIndex();
+  DWORD Back = 0;
+  for (int I = 0; I < Api->GetCapsuleCount(); ++I)
+    if (Api->GetCapsuleName(DWORD(Api->GetCapsuleIdAt(I))) == "Back home")
+      Back = DWORD(Api->GetCapsuleIdAt(I));
+  ASSERT_NE(Back, 0u);
+  ASSERT_NE(Back, Tape);
+  EXPECT_EQ(movieOf(Back), Movie);
+  EXPECT_EQ(indexOf(Back), Index);
+  TapeInfo *Source = nullptr, *Copy = nullptr;
+  ASSERT_EQ(KavoGetTapeInfo(client(), Tape, &Source), 0u);
+  ASSERT_EQ(KavoGetTapeInfo(client(), Back, &Copy), 0u);
+  EXPECT_EQ(Copy->Channel, 5);
+  EXPECT_STREQ(Copy->Caption, "Channel five");
+  EXPECT_STREQ(Copy->Memo, "a memo\r\nof two lines");
+  EXPECT_EQ(Copy->Channel, Source->Channel);
+  EXPECT_STREQ(Copy->Caption, Source->Caption);
+  EXPECT_STREQ(Copy->Memo, Source->Memo);
+  EXPECT_EQ(std::memcmp(&Copy->RecordDate, &Source->RecordDate, sizeof Source->RecordDate), 0);
+  const KavoDateParts Recorded{2026, 3, 4, 20, 15, 7, 0};
+  EXPECT_EQ(std::memcmp(&Copy->RecordDate, &Recorded, 7), 0);
+  KavoFreeTape(client(), Source);
+  KavoFreeTape(client(), Copy);
 }
 
 TEST_F(ExportFileSetTest, AnEmptyCapsuleExportsWithoutAFault) {

@@ -12,7 +12,7 @@
 namespace shelfview::test {
 
 class ImportMachine : public LibraryMachine {
-protected:
+public:
   using Bytes = std::vector<uint8_t>;
 
   // A program stream the import accepts: a pack, a video packet whose
@@ -20,6 +20,8 @@ protected:
   static Bytes acceptedMovie(size_t Size, unsigned Width = 720, unsigned Height = 480, unsigned Aspect = 2);
   // Index data of Records records, each with a picture of its own.
   static Bytes indexBytes(uint32_t Records);
+
+protected:
   // A movie capsule with these bytes.
   DWORD capsuleWith(const std::string &Name, const Bytes &Movie, const Bytes &Index);
   // The suite path of a file in the test's export folder (made on first use).

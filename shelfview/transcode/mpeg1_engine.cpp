@@ -4,10 +4,12 @@
 #include "shelfview/lib/explorer_text.h"
 #include "shelfview/lib/tape_api.h"
 #include "shelfview/lib/worker_rules.h"
+#include "shelfview/thumbdec/mpeg_thumbnail.h"
 
 #include "platform/mfc/mfc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace shelfview {
@@ -55,6 +57,15 @@ std::array<uint8_t, kThumbnailBytes> PackThumbnail(const std::array<uint8_t, kTh
   for (size_t I = 0; I < kThumbnailBytes; ++I)
     Packed[I] = uint8_t((Picture[2 * I] & 0xF0) | (Picture[2 * I + 1] >> 4));
   return Packed;
+}
+
+ThumbnailDecoder PictureThumbnails(CMpegThumbnail &Decoder) {
+  return [&Decoder](const uint8_t *Bytes, size_t Size, std::array<uint8_t, kThumbnailPixelsBytes> &Picture) {
+    Picture.fill(0);
+    // The scene buffer holds at most 1 MiB, well inside an int.
+    Decoder.DecodePicture(Bytes, int(std::min<size_t>(Size, size_t(INT_MAX))));
+    return Decoder.ScaleTo(Picture.data(), 80, 60);
+  };
 }
 
 std::array<uint8_t, kIndexRecordBytes> MakeIndexRecord(uint32_t Number, uint8_t AudioKind, uint64_t Position,

@@ -21,6 +21,7 @@
 namespace shelfview {
 
 class CTapeApi;
+class CMpegThumbnail;
 
 constexpr size_t kIndexRecordBytes = 7220;
 constexpr size_t kThumbnailBytes = 7200;
@@ -33,6 +34,11 @@ constexpr uint64_t kAudioMarkLead = 85988;
 // in 24-bit colour; false when none can be decoded.
 using ThumbnailDecoder = std::function<bool(const uint8_t *Bytes, size_t Size,
                                             std::array<uint8_t, kThumbnailPixelsBytes> &Picture)>;
+
+// The explorer's picture decoder as the engine's thumbnail decoder: the
+// first intra picture shrunk to 80 x 60. A block without a picture, or a
+// missing decoder library, gives a black picture, never a stale one.
+ThumbnailDecoder PictureThumbnails(CMpegThumbnail &Decoder);
 
 // The 7,200-byte thumbnail: two colour bytes' upper halves to one byte.
 std::array<uint8_t, kThumbnailBytes> PackThumbnail(const std::array<uint8_t, kThumbnailPixelsBytes> &Picture);
@@ -59,7 +65,7 @@ public:
     std::function<bool(const uint8_t *, uint32_t)> WriteOutput;
     // An index record; its result is not examined.
     std::function<void(const uint8_t *, uint32_t)> WriteRecord;
-    ThumbnailDecoder Thumbnail;     // none: blank thumbnails
+    ThumbnailDecoder Thumbnail;     // none: black thumbnails
     std::function<void(const std::string &)> Trace;
   };
 

@@ -5,6 +5,7 @@
 
 #include "shelfview/lib/explorer_text.h"
 #include "shelfview/lib/open_capsule.h"
+#include "shelfview/lib/tape_api.h"
 #include "shelfview/lib/worker_rules.h"
 
 #include "lookup/qualtab/qualtab.h"
@@ -91,6 +92,8 @@ CMpeg1Workers::CMpeg1Workers(CTapeApi &A, WorkerDb &D, ProgressFactory P, Parts 
     : CCapsuleWorkers(A, D, std::move(P)), With(std::move(W)) {
   if (!With.Transcoder)
     With.Transcoder = realTranscoderFactory();
+  if (!With.Thumbnail)
+    With.Thumbnail = PictureThumbnails(Api.Thumbnails());
   SetConvertedCopy([this](DWORD Source, DWORD Cabinet, const std::string &Name) {
     return CopyToCabinetAsMpeg1(Source, Cabinet, Name);
   });
