@@ -87,6 +87,8 @@ TEST_F(FeedbackWindowDrawing, ALayeredTopmostToolWindowKeyedOnItsBackgroundWithT
   EXPECT_TRUE(Ex & WS_EX_LAYERED);
   EXPECT_TRUE(Ex & WS_EX_TOOLWINDOW);
   EXPECT_EQ(GetWindow(W, GW_OWNER), Owner);
+  // The status line starts with its text, not the text's number.
+  EXPECT_EQ(Controller->Model.statusText(), "Remote control");
 
   // Each step of the appearance raises the alpha by a fifth of 255.
   Controller->requestDisplay(1);
@@ -178,6 +180,31 @@ TEST_F(FeedbackWindowDrawing, TheLargeFontMenuWithTwoTargetRowsAtTheBottomLeft) 
   Controller->cancelMenu();
   ticks(5);
   EXPECT_TRUE(looksLike("feedback_indicator_large.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FeedbackWindowDrawing, ALabelTooWideForItsRowIsLeftOutAndThePollFollowsTheRunningTargets) {
+  Window->Labels.Rows[1] = "A DVD player whose name is far too long for one row of the menu";
+  std::array<bool, 4> Running{true, false, false, false};
+  Window->RunningTargets = [&Running] { return Running; };
+  create(true);
+  openMenu();
+  std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Window->window());
+  ASSERT_TRUE(Shot);
+  const int Top = Controller->Model.rowTop(1) + 4;
+  const int RowHeight = feedbackLayout(0).RowHeight;
+  int Marked = 0;
+  for (int Y = Top; Y < Top + RowHeight - 6; ++Y)
+    for (int X = 10; X < 300; ++X)
+      Marked += Shot->at(X, Y) != 0xF4F4F5u ? 1 : 0;
+  EXPECT_EQ(Marked, 0) << "nothing of the long label is drawn";
+
+  Running[1] = true;
+  SendMessageA(Window->window(), WM_TIMER, PollTimerId, 0);
+  EXPECT_EQ(Controller->Model.Running, Running);
 }
 
 } // namespace
