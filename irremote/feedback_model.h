@@ -69,6 +69,8 @@ public:
   bool confirmRowAction();
   bool cancelMenu();
   bool setStatusText(unsigned StringId);
+  // The status line's first text, loaded when the window is made.
+  void loadFirstStatusText() { StatusText = LoadText(FirstStatusText); }
   bool setCurrentTarget(int Target);
   // The animation timer's step.
   void tick();
@@ -83,6 +85,9 @@ public:
   // k-th row top.
   int rowTop(int Row) const;
   int statusTop() const;
+  // The rows a move up or down from a row lands on (rows not shown skipped).
+  int rowAbove(int Row) const;
+  int rowBelow(int Row) const;
 
   bool Animate = true;
   bool JukeboxRow = false;
@@ -94,8 +99,6 @@ public:
 
 private:
   int step(int Value, int By) const { return Animate ? Value + By : (By > 0 ? 100 : 0); }
-  int rowAbove(int Row) const;
-  int rowBelow(int Row) const;
   void finishMove(bool Up);
 
   int DisplayState = 0;
@@ -109,6 +112,7 @@ private:
   int BlinkProgress = 0;
   bool Wrap = false;
   bool ClosePending = false;
+  static constexpr unsigned FirstStatusText = 8068;
   std::string StatusText = "8068";
 };
 

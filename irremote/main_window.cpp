@@ -119,9 +119,28 @@ void MainWindow::setupFeedbackWindow() {
   Actions->Media.decideEnabled();
   Feedback->Model.JukeboxRow = Actions->Media.MelodromEnabled;
   Feedback->Model.MediaRow = Actions->Media.OrvoMediaEnabled;
+  if (!FeedbackView) {
+    FeedbackView = std::make_unique<FeedbackWindow>(*Feedback);
+    FeedbackView->RunningTargets = [this] {
+      return std::array<bool, 4>{Actions->viewerRunning(), Actions->dvdPlayerFound(), Actions->melodromRunning(),
+                                 Actions->orvoMediaRunning()};
+    };
+    Feedback->Redraw = [this] { FeedbackView->redraw(); };
+  }
+  const auto Text = [this](unsigned Id) {
+    char Buffer[256] = {};
+    return LoadStringA(Resources, Id, Buffer, sizeof Buffer) > 0 ? std::string(Buffer) : std::string();
+  };
+  FeedbackLabels &Labels = FeedbackView->Labels;
+  Labels.Rows = {Ctx.ViewerWindowTitle, Text(8075), Text(8077),
+                 Actions->Media.orvoMediaAppName().empty() ? Text(8079) : Actions->Media.orvoMediaAppName(), Text(8080)};
+  if (const std::string Face = Text(8081); !Face.empty())
+    Labels.FaceName = Face;
   Feedback->Model.Position = readRemoconUIPosition();
   Feedback->Model.FontSize = readRemoconUIFontSize();
   Feedback->Fade.FadeOutMode = readRemoconUIFadeoutMode() != 0;
+  if (!FeedbackView->window())
+    FeedbackView->create(Window);
   if (Feedback->Fade.FadeOutMode)
     Feedback->startFadeTimer();
   else

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "irremote/feedback_controller.h"
+#include "irremote/feedback_window.h"
 #include "irremote/key_input.h"
 #include "irremote/receiver.h"
 #include "irremote/session.h"
@@ -41,6 +42,7 @@ public:
   TargetActions &actions() { return *Actions; }
   KeyDispatcher &dispatcher() { return *Dispatcher; }
   FeedbackController *feedback() { return Feedback.get(); }
+  FeedbackWindow *feedbackView() { return FeedbackView.get(); }
   const TargetFlags &targets() const { return Ctx.Targets; }
   bool nowStandby() const { return NowStandby; }
 
@@ -68,6 +70,7 @@ private:
   std::unique_ptr<KeyDispatcher> Dispatcher;
   std::unique_ptr<KeyInput> Input;
   std::unique_ptr<FeedbackController> Feedback;
+  std::unique_ptr<FeedbackWindow> FeedbackView;
   std::unique_ptr<ConsoleSession> Console;
   std::unique_ptr<WindowHandlePublication> Publication;
 };

@@ -53,6 +53,7 @@ public:
   void decideEnabled();
 
   const std::string &melodromPath() const { return MelodromPath; }
+  const std::string &orvoMediaAppName() const { return OrvoMediaAppName; }
 
 private:
   bool registerAppMessage(const char *AppName, UINT &Message);
