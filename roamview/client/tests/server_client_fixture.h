@@ -1,0 +1,102 @@
+// What the tests of the player's server client share: a host with a profile
+// in memory, an owner window whose completion codes are collected, and a
+// machine root of its own.
+#pragma once
+
+#include "roamview/app/player_messages.h"
+#include "roamview/client/channel_list.h"
+#include "roamview/client/server_socket.h"
+
+#include "platform/kernel/testing/temp_root.h"
+#include "tools/testing/pump.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace roamview::test {
+
+class MemoryHost : public ServerClientHost {
+public:
+  CChannelList *channelList() override { return &Channels; }
+  bool playerRunning() override { return Running; }
+  int32_t localCapsuleId() override { return LocalId; }
+  void setLocalCapsuleSizes(int64_t Movie, int64_t Index) override { Sizes = {Movie, Index}; }
+  std::string profileString(const char *Section, const char *Entry, const char *Default) override {
+    auto It = Profile.find(key(Section, Entry));
+    return It == Profile.end() ? Default : It->second;
+  }
+  bool writeProfileString(const char *Section, const char *Entry, const char *Value) override {
+    Profile[key(Section, Entry)] = Value;
+    return true;
+  }
+  int profileInt(const char *Section, const char *Entry, int Default) override {
+    auto It = Profile.find(key(Section, Entry));
+    return It == Profile.end() ? Default : std::stoi(It->second);
+  }
+  bool writeProfileInt(const char *Section, const char *Entry, int Value) override {
+    Profile[key(Section, Entry)] = std::to_string(Value);
+    return true;
+  }
+  static std::string key(const char *Section, const char *Entry) { return std::string(Section) + "|" + Entry; }
+
+  CChannelList Channels;
+  bool Running = true;
+  int32_t LocalId = 0;
+  std::pair<int64_t, int64_t> Sizes{-1, -1};
+  std::map<std::string, std::string> Profile;
+};
+
+// The program version the tests' client claims to be.
+inline PlayerVersion testPlayerVersion() { return PlayerVersion::parse("5.1.0.0"); }
+
+class ServerClientTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AfxSocketInit();
+    // Every wait of the client is a fiftieth of its length (an index read
+    // gives up after 60 ms).
+    ::setenv("TAVISK_NET_TIME_SCALE", "0.02", 1);
+    WNDCLASS Class{};
+    Class.lpfnWndProc = DefWindowProc;
+    Class.lpszClassName = "RoamviewClientOwner";
+    RegisterClass(&Class);
+    Owner = CreateWindowEx(0, "RoamviewClientOwner", "owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                           nullptr);
+    Client.SetOwner(Owner);
+  }
+  void TearDown() override {
+    Client.Disconnect();
+    DestroyWindow(Owner);
+  }
+
+  // Runs the thread's messages until a completion code arrived (or 5 s
+  // passed) and returns it with its value; {0, 0} when none came.
+  std::pair<int, intptr_t> waitForCompletion(DWORD Ms = 5000) {
+    const UINT Message = PlayerMessageId(MsgSequenceStateChange);
+    std::pair<int, intptr_t> Got{0, 0};
+    bool Seen = false;
+    tavisk::testing::pumpUntil(
+        Ms, [&] { return Seen; },
+        [&](MSG &M) {
+          if (Seen || M.message != Message || M.hwnd != Owner)
+            return false;
+          Got = {int(M.wParam), intptr_t(M.lParam)};
+          Seen = true;
+          return true;
+        });
+    return Got;
+  }
+  // Lets messages run for a while and says whether any completion code came.
+  bool anyCompletionWithin(DWORD Ms) { return waitForCompletion(Ms).first != 0; }
+
+  tavisk::kernel::test::TempRoot Root{"roamview-client"};
+  MemoryHost Host;
+  HWND Owner = nullptr;
+  CServerSocket Client{Host, testPlayerVersion()};
+};
+
+} // namespace roamview::test
