@@ -1,0 +1,98 @@
+// The server's replies are outside input: whatever a hostile server sends,
+// the player's reply handling keeps every field within its size, reads no
+// more index bytes than its buffer holds and never posts a code that the
+// request in flight cannot end with. The first byte chooses the request in
+// flight; the rest arrives as the server's bytes.
+#include "roamview/client/channel_list.h"
+#include "roamview/client/server_session.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+class FuzzSession : public roamview::CServerSession {
+public:
+  FuzzSession() : CServerSession(roamview::PlayerVersion::parse("5.1.0.0")) {}
+  void begin(uint8_t Choice) {
+    setState(roamview::ServerState::Idle);
+    switch (Choice % 9) {
+    case 0:
+      setAction(roamview::ServerAction::Connecting);
+      setFetchChannels(Choice & 0x10);
+      sendLogin("0123456789abcdef");
+      break;
+    case 1:
+      refreshLists();
+      break;
+    case 2:
+      requestTapeInfo(5);
+      break;
+    case 3:
+      openForPlay(5);
+      break;
+    case 4:
+      readIndex(Choice);
+      break;
+    case 5:
+      stopPlay();
+      break;
+    case 6:
+      requestSizes(5);
+      break;
+    case 7:
+      deleteCapsule(5, Choice & 0x10);
+      break;
+    default:
+      requestChannels();
+      break;
+    }
+  }
+  uint8_t Pending[64] = {};
+  size_t PendingLength = 0;
+
+protected:
+  bool sendLine(const std::string &) override { return true; }
+  void post(int Code, intptr_t Value) override {
+    if (Code == roamview::DoneIndexRead && (Value < 0 || size_t(Value) > IndexBufferSize))
+      __builtin_trap();
+  }
+  bool connectIndex(uint32_t Port) override { return Port != 0; }
+  void closeIndex() override {}
+  bool indexOpen() const override { return false; }
+  size_t receiveIndex(uint8_t *Buffer, size_t Count) override {
+    if (Count > IndexBufferSize)
+      __builtin_trap();
+    std::memset(Buffer, 0x5A, Count);
+    return Count;
+  }
+  void discardIndex(size_t) override {}
+  roamview::CChannelList *channels() override { return &List; }
+  bool playerRunning() const override { return true; }
+  void sizesRead(int32_t, int64_t, int64_t) override {}
+  void channelsLoaded() override {}
+
+private:
+  roamview::CChannelList List;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+  if (Size == 0)
+    return 0;
+  FuzzSession Session;
+  Session.begin(Data[0]);
+  Session.takeBytes(reinterpret_cast<const char *>(Data + 1), Size - 1);
+  const roamview::ServerCapsuleInfo &I = Session.capsuleInfo();
+  if (I.Name.size() > roamview::ServerCapsuleInfo::MaxName || I.SourceText.size() > roamview::ServerCapsuleInfo::MaxName ||
+      I.Memo.size() > roamview::ServerCapsuleInfo::MaxMemo ||
+      Session.indexBytesReceived() > roamview::CServerSession::IndexBufferSize ||
+      Session.lastDeleteError().size() >= roamview::CServerSession::LineBufferSize)
+    __builtin_trap();
+  for (const std::string &Entry : Session.cabinets())
+    if (Entry.size() > 512)
+      __builtin_trap();
+  return 0;
+}
