@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,36 +54,31 @@ public:
 // The program version the tests' client claims to be.
 inline PlayerVersion testPlayerVersion() { return PlayerVersion::parse("5.1.0.0"); }
 
-class ServerClientTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    AfxSocketInit();
-    // Every wait of the client is a fiftieth of its length (an index read
-    // gives up after 60 ms).
-    ::setenv("TAVISK_NET_TIME_SCALE", "0.02", 1);
+// A message-only window that the client posts its completion codes to.
+class CompletionOwner {
+public:
+  CompletionOwner() {
     WNDCLASS Class{};
     Class.lpfnWndProc = DefWindowProc;
     Class.lpszClassName = "RoamviewClientOwner";
     RegisterClass(&Class);
-    Owner = CreateWindowEx(0, "RoamviewClientOwner", "owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                           nullptr);
-    Client.SetOwner(Owner);
+    Window = CreateWindowEx(0, "RoamviewClientOwner", "owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                            nullptr);
   }
-  void TearDown() override {
-    Client.Disconnect();
-    DestroyWindow(Owner);
-  }
+  ~CompletionOwner() { DestroyWindow(Window); }
+  CompletionOwner(const CompletionOwner &) = delete;
+  CompletionOwner &operator=(const CompletionOwner &) = delete;
 
-  // Runs the thread's messages until a completion code arrived (or 5 s
+  // Runs the thread's messages until a completion code arrived (or Ms
   // passed) and returns it with its value; {0, 0} when none came.
-  std::pair<int, intptr_t> waitForCompletion(DWORD Ms = 5000) {
+  std::pair<int, intptr_t> wait(DWORD Ms = 5000) {
     const UINT Message = PlayerMessageId(MsgSequenceStateChange);
     std::pair<int, intptr_t> Got{0, 0};
     bool Seen = false;
     tavisk::testing::pumpUntil(
         Ms, [&] { return Seen; },
         [&](MSG &M) {
-          if (Seen || M.message != Message || M.hwnd != Owner)
+          if (Seen || M.message != Message || M.hwnd != Window)
             return false;
           Got = {int(M.wParam), intptr_t(M.lParam)};
           Seen = true;
@@ -90,12 +86,31 @@ protected:
         });
     return Got;
   }
+  HWND Window = nullptr;
+};
+
+class ServerClientTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AfxSocketInit();
+    // Every wait of the client is a fiftieth of its length (an index read
+    // gives up after 60 ms).
+    ::setenv("TAVISK_NET_TIME_SCALE", "0.02", 1);
+    Owner.emplace();
+    Client.SetOwner(Owner->Window);
+  }
+  void TearDown() override {
+    Client.Disconnect();
+    Owner.reset();
+  }
+
+  std::pair<int, intptr_t> waitForCompletion(DWORD Ms = 5000) { return Owner->wait(Ms); }
   // Lets messages run for a while and says whether any completion code came.
   bool anyCompletionWithin(DWORD Ms) { return waitForCompletion(Ms).first != 0; }
 
   tavisk::kernel::test::TempRoot Root{"roamview-client"};
   MemoryHost Host;
-  HWND Owner = nullptr;
+  std::optional<CompletionOwner> Owner;
   CServerSocket Client{Host, testPlayerVersion()};
 };
 

@@ -1,0 +1,122 @@
+// The player's server client against the real server program in a machine
+// root of its own, with a tape this test process writes as a database
+// client of the same machine: log in, the lists, the tape's information and
+// memo, its index read as playback reads it, and the delete.
+#include "server_client_fixture.h"
+
+#include "data_client.h"
+#include "tvserver/tests/support/server_process.h"
+#include "vaultdb/vaultdb.h"
+
+namespace roamview::test {
+namespace {
+
+class RealServerClientTest : public tvserver::test::ServerTest {
+protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    AfxSocketInit();
+    setPassword("secret");
+    WNDCLASS Class{};
+    Class.lpfnWndProc = DefWindowProc;
+    Class.lpszClassName = "RoamviewRealServerDb";
+    RegisterClass(&Class);
+    Db = CreateWindowEx(0, "RoamviewRealServerDb", "db", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetProp(Db, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
+    ASSERT_EQ(KavoDBInitialize(Db, 0), 0u);
+    Owner.emplace();
+    Client.SetOwner(Owner->Window);
+  }
+  void TearDown() override {
+    Client.Disconnect();
+    Owner.reset();
+    if (serverRunning())
+      stopServer();
+    if (Db) {
+      KavoDBClose(Db);
+      DestroyWindow(Db);
+    }
+    ServerTest::TearDown();
+  }
+  unsigned makeTape(const char *Name, const std::vector<uint8_t> &Movie, const std::vector<uint8_t> &Index) {
+    DWORD Id = 0;
+    EXPECT_EQ(KavoCreateTape(Db, &Id, Name, 1, "tests", 0, 1), 0u);
+    TapeInfo *Tape = nullptr;
+    EXPECT_EQ(KavoOpenTape(Db, &Tape, Id, 1), 0u);
+    tvserver::transfertest::writeMovie(Db, Tape, Movie);
+    tvserver::transfertest::writeIndex(Db, Tape, Index.data(), Index.size());
+    EXPECT_EQ(KavoCloseTape(Db, Tape), 0u);
+    return Id;
+  }
+  // The index as the database keeps it (the close stamped its header).
+  std::vector<uint8_t> storedIndex(unsigned Id, size_t Size) {
+    TapeInfo *Tape = nullptr;
+    EXPECT_EQ(KavoOpenTape(Db, &Tape, Id, 0), 0u);
+    std::vector<uint8_t> Bytes(Size);
+    ULONGLONG Read = 0;
+    EXPECT_EQ(KavoReadIndexInfoData(Db, Bytes.data(), DWORD(Size), 0, &Read, Tape), 0u);
+    Bytes.resize(size_t(Read));
+    KavoCloseTape(Db, Tape);
+    return Bytes;
+  }
+  bool listed(unsigned Id) const {
+    const std::string Head = std::to_string(Id) + " ";
+    for (const std::string &Entry : Client.capsules())
+      if (Entry.rfind(Head, 0) == 0)
+        return true;
+    return false;
+  }
+
+  HWND Db = nullptr;
+  MemoryHost Host;
+  std::optional<CompletionOwner> Owner;
+  CServerSocket Client{Host, testPlayerVersion()};
+};
+
+TEST_F(RealServerClientTest, LogsInReadsATapeAndItsIndexAndDeletesIt) {
+  const std::vector<uint8_t> Movie = tvserver::transfertest::pattern(3 * 1024 * 1024 + 17);
+  const std::vector<uint8_t> Index = tvserver::transfertest::indexData({0, 500000, 1000000, 2500000});
+  const unsigned Id = makeTape("Concert", Movie, Index);
+  ASSERT_EQ(KavoSetTapeMemo(Db, Id, "first line\r\nsecond line"), 0u);
+  ASSERT_TRUE(startServer());
+
+  ASSERT_TRUE(Client.Connect("127.0.0.1", "secret", FALSE, port()));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneLists), intptr_t(1)));
+  EXPECT_EQ(Client.functionMask(), 2783u) << "the server's own mask is kept as it is";
+  EXPECT_FALSE(Client.cabinets().empty());
+  EXPECT_TRUE(listed(Id));
+
+  ASSERT_TRUE(Client.RequestTapeInfo(int32_t(Id)));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneTapeInfo), intptr_t(1)));
+  const ServerCapsuleInfo &I = Client.capsuleInfo();
+  EXPECT_EQ(I.Id, int32_t(Id));
+  EXPECT_EQ(I.Name, "Concert");
+  EXPECT_EQ(I.MovieSize, int64_t(Movie.size()));
+  EXPECT_EQ(I.IndexSize, int64_t(Index.size()));
+  EXPECT_EQ(I.Memo, "first line\r\nsecond line\r\n");
+  EXPECT_GE(I.RecordDate.Year, 2000);
+
+  ASSERT_TRUE(Client.RequestSizes(int32_t(Id)));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneSizes), intptr_t(0)));
+  EXPECT_EQ(Host.Sizes, std::make_pair(int64_t(Movie.size()), int64_t(Index.size())));
+
+  ASSERT_TRUE(Client.OpenForPlay(int32_t(Id)));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneOpenForPlay), intptr_t(1)));
+  ASSERT_TRUE(Client.ReadIndex(uint32_t(Index.size())));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneIndexRead), intptr_t(Index.size())));
+  EXPECT_EQ(std::vector<uint8_t>(Client.indexBytes(), Client.indexBytes() + Index.size()), storedIndex(Id, Index.size()));
+  ASSERT_TRUE(Client.StopPlay());
+  Owner->wait(300);
+  EXPECT_EQ(Client.state(), ServerState::Idle);
+
+  ASSERT_TRUE(Client.DeleteCapsule(int32_t(Id), TRUE));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneDelete), intptr_t(1)));
+  ASSERT_TRUE(Client.RefreshLists());
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneLists), intptr_t(1)));
+  EXPECT_FALSE(listed(Id));
+}
+
+} // namespace
+} // namespace roamview::test
