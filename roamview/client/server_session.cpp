@@ -68,6 +68,7 @@ void CServerSession::handleLine(std::string_view Line) {
     m_Action = ServerAction::None;
     m_State = ServerState::Idle;
     m_bUploadError = true;
+    uploadFailed();
     return;
   }
   if (Line == "NoMoreData:" || Line == "NoMoreIndex:") {
@@ -103,7 +104,20 @@ void CServerSession::handleLine(std::string_view Line) {
   case ServerState::Memo:
     return onMemo(Line);
   case ServerState::ReadOpen:
-    return onReadOpen(Line);
+    return m_Action == ServerAction::CopyFromServer ? onCopyReadOpen(Line) : onReadOpen(Line);
+  case ServerState::MediaInfo:
+    return onMediaInfo(Line);
+  case ServerState::CreateTape:
+    return onCreateTape(Line);
+  case ServerState::WriteOpen:
+    return onWriteOpen(Line);
+  case ServerState::SetMemo:
+    return onSetMemo(Line);
+  case ServerState::PauseIndex:
+  case ServerState::PauseMovie:
+    return onPause(Line);
+  case ServerState::WriteClose:
+    return onWriteClose(Line);
   case ServerState::IndexRead:
     return onIndexRead(Line);
   case ServerState::CloseTape:
@@ -276,16 +290,23 @@ void CServerSession::onTapeInfo(std::string_view Line) {
   if (Line != EndOfReply)
     return;
   I.Memo.clear();
+  m_bMemoLine = false;
   sendIn(ServerState::Memo, netline::getMemo(I.Id));
 }
 
+// The memo's lines are joined with CR LF as they were stored: no line break
+// after the last, so a memo copied down and up again stays the same memo.
 void CServerSession::onMemo(std::string_view Line) {
+  std::string &Memo = m_Info.Memo;
   if (Line != EndOfReply) {
-    std::string &Memo = m_Info.Memo;
+    if (m_bMemoLine)
+      Memo += "\r\n";
+    m_bMemoLine = true;
     if (Memo.size() < ServerCapsuleInfo::MaxMemo)
-      Memo = netCutText(Memo + std::string(Line) + "\r\n", ServerCapsuleInfo::MaxMemo);
+      Memo = netCutText(Memo + std::string(Line), ServerCapsuleInfo::MaxMemo);
     return;
   }
+  Memo = netCutText(Memo, ServerCapsuleInfo::MaxMemo);
   m_Action = ServerAction::None;
   m_State = ServerState::Idle;
   post(DoneTapeInfo, 1);

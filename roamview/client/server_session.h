@@ -168,6 +168,21 @@ public:
   bool deleteCapsule(int32_t CapsuleId, bool Whole);
   bool requestChannels();
 
+  // Copies (server_copy_replies.cpp). A download opens the capsule and
+  // streams its index, then its movie; an upload checks the server's free
+  // space, creates the capsule, sets its memo and sends both parts.
+  bool copyFromServer(int32_t CapsuleId, const std::string &LocalBase);
+  bool copyToServer(int32_t Quality, const std::string &Name, const std::string &LocalBase);
+  bool closeTransfer();
+  bool writeCloseTransfer(int64_t Total);
+  bool streamIndex();
+  bool streamMovie();
+  bool pauseTransfer(bool Index);
+  const std::string &transferLocalPath() const { return m_LocalPath; }
+  uint32_t transferHandle() const { return m_TransferHandle; }
+  int64_t serverFreeSpace() const { return m_FreeSpace; }
+  int32_t newCapsuleId() const { return m_NewCapsuleId; }
+
 protected:
   // Sends one request line (blocking); false when the send failed.
   virtual bool sendLine(const std::string &Line) = 0;
@@ -188,6 +203,22 @@ protected:
   virtual void sizesRead(int32_t CapsuleId, int64_t Movie, int64_t Index) = 0;
   // The channel list was loaded from the server: the owner caches it.
   virtual void channelsLoaded() = 0;
+  // Copies: the capsule is open for the download (the owner starts the
+  // data connections; false when it could not); the server's pause reply
+  // ended (the download is given up); the bytes an upload will send and
+  // its memo as stored with the local capsule; the capsule is open for the
+  // upload; how the server closed it.
+  virtual bool downloadOpened(uint32_t MoviePort, uint32_t IndexPort) = 0;
+  virtual void downloadPaused() = 0;
+  virtual int64_t uploadSize() = 0;
+  virtual std::string uploadMemo() = 0;
+  virtual void uploadOpened(uint32_t MoviePort, uint32_t IndexPort) = 0;
+  virtual void uploadRefused(int TextId) = 0;
+  virtual void uploadClosed(bool Kept) = 0;
+  // The server refused a step of an upload ("Error (%d)" while it ran).
+  virtual void uploadFailed() = 0;
+  // A completion code the owner must have handled before the next step (sent, not posted).
+  virtual void notify(int Code, intptr_t Value) = 0;
 
   // For the owner of the connection.
   void setState(ServerState S) { m_State = S; }
@@ -213,7 +244,13 @@ private:
   void onDelete(std::string_view Line);
   void onChannels(std::string_view Line);
   void onSize(std::string_view Line, bool Movie);
-  void finishConnect();
+  void onCopyReadOpen(std::string_view Line);
+  void onMediaInfo(std::string_view Line);
+  void onCreateTape(std::string_view Line);
+  void onWriteOpen(std::string_view Line);
+  void onSetMemo(std::string_view Line);
+  void onPause(std::string_view Line);
+  void onWriteClose(std::string_view Line);
 
   PlayerVersion m_Own;
   ServerState m_State = ServerState::Closed;
@@ -224,6 +261,7 @@ private:
   bool m_bFetchChannels = false;
   bool m_bNewerPlayer = false;
   bool m_bUploadError = false;
+  bool m_bMemoLine = false;      // the memo holds a line already
   bool m_bOpened = false;        // the open for playback connected its index connection
   bool m_bDeleteRefused = false; // the delete reply held a line other than "Deleted:"
   uint32_t m_Function = 0;
@@ -237,6 +275,13 @@ private:
   uint32_t m_PlayHandle = 0, m_PlayMoviePort = 0, m_PlayIndexPort = 0;
   int32_t m_ReopenId = 0;
   int32_t m_SizeId = 0;
+  // The copy in progress.
+  std::string m_LocalPath;
+  uint32_t m_TransferHandle = 0, m_TransferMoviePort = 0, m_TransferIndexPort = 0;
+  bool m_bDownloadOpen = false;
+  int32_t m_UploadQuality = 0, m_NewCapsuleId = 0;
+  std::string m_UploadName;
+  int64_t m_FreeSpace = 0, m_SecondMedia = 0;
   int64_t m_SizeMovie = 0, m_SizeIndex = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "common/secret_digest.h"
 #include "roamview/app/player_messages.h"
 #include "roamview/client/channel_list.h"
+#include "roamview/store/tape_file.h"
 
 #include "platform/kernel/kernel.h"
 
@@ -76,9 +77,10 @@ private:
 };
 
 CServerSocket::CServerSocket(ServerClientHost &Host, PlayerVersion Own)
-    : CServerSession(Own), m_HostEnv(Host) {}
+    : CServerSession(Own), m_HostEnv(Host), m_Transfer(std::make_unique<CTransferSocket>(*this, Host)) {}
 
 CServerSocket::~CServerSocket() {
+  m_Transfer.reset();
   m_Browse.reset();
   m_Index.reset();
 }
@@ -256,6 +258,49 @@ bool CServerSocket::playerRunning() const { return m_HostEnv.playerRunning(); }
 
 void CServerSocket::sizesRead(int32_t, int64_t Movie, int64_t Index) {
   m_HostEnv.setLocalCapsuleSizes(Movie, Index);
+}
+
+BOOL CServerSocket::CopyFromServer(int32_t CapsuleId, const std::string &LocalBase) {
+  return isConnected() && copyFromServer(CapsuleId, LocalBase);
+}
+
+BOOL CServerSocket::CopyToServer(int32_t Quality, const std::string &Name, const std::string &LocalBase) {
+  return isConnected() && copyToServer(Quality, Name, LocalBase);
+}
+
+bool CServerSocket::downloadOpened(uint32_t MoviePort, uint32_t IndexPort) {
+  const std::string &Base = transferLocalPath();
+  if (m_Transfer->StartDownload(MoviePort, IndexPort, capsuleInfo(), m_Host, Base))
+    return true;
+  m_HostEnv.showText(62107, Base.substr(0, Base.size() >= 5 ? Base.size() - 5 : 0));
+  m_Transfer->AbortDownload();
+  return false;
+}
+
+void CServerSocket::downloadPaused() { m_Transfer->AbortDownload(); }
+
+int64_t CServerSocket::uploadSize() { return LocalCapsuleBytes(transferLocalPath()); }
+
+std::string CServerSocket::uploadMemo() {
+  std::unique_ptr<TapeFileInfo> Record;
+  if (ReadTapeFile(transferLocalPath() + RecordSuffix, Record) != 0)
+    return {};
+  return Record->Memo;
+}
+
+void CServerSocket::uploadOpened(uint32_t MoviePort, uint32_t IndexPort) {
+  m_Transfer->StartUpload(MoviePort, IndexPort, m_Host, transferLocalPath());
+}
+
+void CServerSocket::uploadRefused(int TextId) { m_HostEnv.showText(TextId, {}); }
+
+void CServerSocket::uploadClosed(bool Kept) { m_HostEnv.copyFinished(false, Kept, transferLocalPath()); }
+
+void CServerSocket::uploadFailed() { m_Transfer->AbortUpload(); }
+
+void CServerSocket::notify(int Code, intptr_t Value) {
+  if (m_Owner)
+    SendMessage(m_Owner, PlayerMessageId(MsgSequenceStateChange), WPARAM(Code), LPARAM(Value));
 }
 
 BOOL CServerSocket::StartBrowse(UINT Port) {

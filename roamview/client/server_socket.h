@@ -9,6 +9,7 @@
 #pragma once
 
 #include "roamview/client/server_session.h"
+#include "roamview/client/transfer_socket.h"
 
 #include "platform/net/net.h"
 #include "platform/user/user.h"
@@ -32,6 +33,15 @@ public:
   virtual bool writeProfileString(const char *Section, const char *Entry, const char *Value) = 0;
   virtual int profileInt(const char *Section, const char *Entry, int Default) = 0;
   virtual bool writeProfileInt(const char *Section, const char *Entry, int Value) = 0;
+
+  // What a copy shows: its progress (percent), whether the user cancelled
+  // it, a text of the player's (with its one argument), and its end. While
+  // a copy runs the session may not end.
+  virtual void copyProgress(int) {}
+  virtual bool copyCancelled() { return false; }
+  virtual void showText(int, const std::string &) {}
+  virtual void copyFinished(bool /*Download*/, bool /*Ok*/, const std::string & /*BasePath*/) {}
+  virtual void setMayEndSession(bool) {}
 };
 
 // The profile section of the channel cache and the value that stops the update offer.
@@ -64,6 +74,15 @@ public:
   BOOL RequestSizes(int32_t CapsuleId);
   BOOL DeleteCapsule(int32_t CapsuleId, BOOL Whole);
 
+  // Copies between the server and this computer (the capsule information of
+  // a download is the one RequestTapeInfo loaded last).
+  BOOL CopyFromServer(int32_t CapsuleId, const std::string &LocalBase);
+  BOOL CopyToServer(int32_t Quality, const std::string &Name, const std::string &LocalBase);
+  BOOL CloseTransfer() { return closeTransfer(); }
+  BOOL PauseTransfer(BOOL Index) { return pauseTransfer(Index != FALSE); }
+  std::string GetTransferLocalPath() const { return transferLocalPath(); }
+  CTransferSocket &Transfer() { return *m_Transfer; }
+
   // The browse question on the broadcast port and the computer names answered.
   BOOL StartBrowse(UINT Port);
   void EndBrowse();
@@ -86,6 +105,15 @@ protected:
   bool playerRunning() const override;
   void sizesRead(int32_t CapsuleId, int64_t Movie, int64_t Index) override;
   void channelsLoaded() override;
+  bool downloadOpened(uint32_t MoviePort, uint32_t IndexPort) override;
+  void downloadPaused() override;
+  int64_t uploadSize() override;
+  std::string uploadMemo() override;
+  void uploadOpened(uint32_t MoviePort, uint32_t IndexPort) override;
+  void uploadRefused(int TextId) override;
+  void uploadClosed(bool Kept) override;
+  void uploadFailed() override;
+  void notify(int Code, intptr_t Value) override;
 
 private:
   class IndexSocket;
@@ -101,6 +129,7 @@ private:
   std::unique_ptr<IndexSocket> m_Index;
   std::unique_ptr<BrowseSocket> m_Browse;
   std::vector<std::string> m_BrowseAnswers;
+  std::unique_ptr<CTransferSocket> m_Transfer;
 };
 
 } // namespace roamview

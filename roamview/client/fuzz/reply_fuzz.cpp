@@ -17,7 +17,7 @@ public:
   FuzzSession() : CServerSession(roamview::PlayerVersion::parse("5.1.0.0")) {}
   void begin(uint8_t Choice) {
     setState(roamview::ServerState::Idle);
-    switch (Choice % 9) {
+    switch (Choice % 11) {
     case 0:
       setAction(roamview::ServerAction::Connecting);
       setFetchChannels(Choice & 0x10);
@@ -43,6 +43,12 @@ public:
       break;
     case 7:
       deleteCapsule(5, Choice & 0x10);
+      break;
+    case 8:
+      copyFromServer(5, "C:\\x\\0001");
+      break;
+    case 9:
+      copyToServer(1, "name", "C:\\x\\0001");
       break;
     default:
       requestChannels();
@@ -72,6 +78,15 @@ protected:
   bool playerRunning() const override { return true; }
   void sizesRead(int32_t, int64_t, int64_t) override {}
   void channelsLoaded() override {}
+  bool downloadOpened(uint32_t, uint32_t) override { return true; }
+  void downloadPaused() override {}
+  int64_t uploadSize() override { return 1000; }
+  std::string uploadMemo() override { return "a\r\nb"; }
+  void uploadOpened(uint32_t, uint32_t) override {}
+  void uploadRefused(int) override {}
+  void uploadClosed(bool) override {}
+  void uploadFailed() override {}
+  void notify(int, intptr_t) override {}
 
 private:
   roamview::CChannelList List;

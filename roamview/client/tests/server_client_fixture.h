@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,13 +44,43 @@ public:
     return true;
   }
   static std::string key(const char *Section, const char *Entry) { return std::string(Section) + "|" + Entry; }
+  void copyProgress(int Percent) override { LastPercent = Percent; }
+  bool copyCancelled() override { return CancelWhen && CancelWhen(); }
+  void showText(int Id, const std::string &Arg) override { Texts.emplace_back(Id, Arg); }
+  void copyFinished(bool Download, bool Ok, const std::string &) override {
+    ++Finished;
+    FinishedDownload = Download;
+    FinishedOk = Ok;
+  }
+  void setMayEndSession(bool May) override { MayEndSession = May; }
 
   CChannelList Channels;
   bool Running = true;
   int32_t LocalId = 0;
   std::pair<int64_t, int64_t> Sizes{-1, -1};
   std::map<std::string, std::string> Profile;
+  int LastPercent = -1;
+  std::function<bool()> CancelWhen;
+  std::vector<std::pair<int, std::string>> Texts;
+  int Finished = 0;
+  bool FinishedDownload = false, FinishedOk = false, MayEndSession = true;
 };
+
+// A file of the machine's drives, whole; empty when it cannot be read.
+inline std::string suiteFileBytes(const std::string &Path) {
+  HANDLE F = CreateFile(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (F == INVALID_HANDLE_VALUE)
+    return {};
+  std::string Bytes;
+  char Block[65536];
+  DWORD Got = 0;
+  while (ReadFile(F, Block, sizeof(Block), &Got, nullptr) && Got > 0)
+    Bytes.append(Block, Got);
+  CloseHandle(F);
+  return Bytes;
+}
+
+inline bool suiteFileExists(const std::string &Path) { return GetFileAttributes(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The program version the tests' client claims to be.
 inline PlayerVersion testPlayerVersion() { return PlayerVersion::parse("5.1.0.0"); }

@@ -163,7 +163,7 @@ TEST_F(ServerSocketTest, TapeInformationAndMemoArriveWholeAndAnErrorEndsTheSeque
   EXPECT_EQ(I.SourceText, "BS-1");
   EXPECT_EQ(I.AssignedMovieSize, 6000000000LL);
   EXPECT_EQ(I.AssignedIndexSize, 50000);
-  EXPECT_EQ(I.Memo, "first line\r\nsecond\r\n");
+  EXPECT_EQ(I.Memo, "first line\r\nsecond");
 
   // A reply without most keys leaves nothing of the capsule before.
   ASSERT_TRUE(Client.RequestTapeInfo(13));
