@@ -150,6 +150,7 @@ TEST_F(RealServerClientTest, ACopyDownAndBackUpKeepsEveryByte) {
   ASSERT_TRUE(Client.CopyFromServer(int32_t(Id), "C:\\copies\\0001"));
   ASSERT_TRUE(tavisk::testing::pumpUntil(30000, [&] { return Host.Finished > 0; }));
   ASSERT_TRUE(Host.FinishedOk);
+  EXPECT_EQ(Owner->wait(0), std::make_pair(int(DoneDownloadBegins), intptr_t(1)));
   EXPECT_TRUE(Host.MayEndSession);
   EXPECT_EQ(Host.LastPercent, 100);
   const std::string Stored = [&] {
@@ -168,12 +169,13 @@ TEST_F(RealServerClientTest, ACopyDownAndBackUpKeepsEveryByte) {
   EXPECT_EQ(Record->Memo, "first line\r\nsecond line");
   EXPECT_FALSE(suiteFileExists("C:\\copies\\0001.SSX.part"));
   EXPECT_FALSE(suiteFileExists("C:\\copies\\0001.part.MPG"));
-  Owner->wait(300); // the transfer's CloseTape
+  tavisk::testing::pumpUntil(300, [&] { return Client.state() == ServerState::Idle; }); // the transfer's CloseTape
 
   Host.Finished = 0;
   ASSERT_TRUE(Client.CopyToServer(1, "Returned", "C:\\copies\\0001"));
   ASSERT_TRUE(tavisk::testing::pumpUntil(30000, [&] { return Host.Finished > 0; }));
   ASSERT_TRUE(Host.FinishedOk) << "the server closed the tape with the bytes it counted";
+  EXPECT_EQ(Owner->wait(0), std::make_pair(int(DoneUploadBegins), intptr_t(1)));
   EXPECT_FALSE(Host.FinishedDownload);
   ASSERT_TRUE(Client.RefreshLists());
   ASSERT_EQ(Owner->wait(10000).first, DoneLists);

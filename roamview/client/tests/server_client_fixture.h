@@ -85,39 +85,47 @@ inline bool suiteFileExists(const std::string &Path) { return GetFileAttributes(
 // The program version the tests' client claims to be.
 inline PlayerVersion testPlayerVersion() { return PlayerVersion::parse("5.1.0.0"); }
 
-// A message-only window that the client posts its completion codes to.
+// A message-only window that the client posts (or sends) its completion
+// codes to; each code is kept in arrival order.
 class CompletionOwner {
 public:
   CompletionOwner() {
     WNDCLASS Class{};
-    Class.lpfnWndProc = DefWindowProc;
+    Class.lpfnWndProc = &CompletionOwner::proc;
     Class.lpszClassName = "RoamviewClientOwner";
     RegisterClass(&Class);
     Window = CreateWindowEx(0, "RoamviewClientOwner", "owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                             nullptr);
+    codes().clear();
   }
   ~CompletionOwner() { DestroyWindow(Window); }
   CompletionOwner(const CompletionOwner &) = delete;
   CompletionOwner &operator=(const CompletionOwner &) = delete;
 
   // Runs the thread's messages until a completion code arrived (or Ms
-  // passed) and returns it with its value; {0, 0} when none came.
+  // passed) and returns the oldest one not yet taken; {0, 0} when none came.
   std::pair<int, intptr_t> wait(DWORD Ms = 5000) {
-    const UINT Message = PlayerMessageId(MsgSequenceStateChange);
-    std::pair<int, intptr_t> Got{0, 0};
-    bool Seen = false;
-    tavisk::testing::pumpUntil(
-        Ms, [&] { return Seen; },
-        [&](MSG &M) {
-          if (Seen || M.message != Message || M.hwnd != Window)
-            return false;
-          Got = {int(M.wParam), intptr_t(M.lParam)};
-          Seen = true;
-          return true;
-        });
+    tavisk::testing::pumpUntil(Ms, [] { return !codes().empty(); });
+    if (codes().empty())
+      return {0, 0};
+    const std::pair<int, intptr_t> Got = codes().front();
+    codes().erase(codes().begin());
     return Got;
   }
   HWND Window = nullptr;
+
+private:
+  static std::vector<std::pair<int, intptr_t>> &codes() {
+    static std::vector<std::pair<int, intptr_t>> Codes;
+    return Codes;
+  }
+  static LRESULT CALLBACK proc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+    if (Message == PlayerMessageId(MsgSequenceStateChange)) {
+      codes().emplace_back(int(W), intptr_t(L));
+      return 0;
+    }
+    return DefWindowProc(Window, Message, W, L);
+  }
 };
 
 class ServerClientTest : public ::testing::Test {
