@@ -128,6 +128,7 @@ std::string getMovieSize(int32_t TapeID) { return format("GetMovieSize %d\n", Ta
 std::string getIndexSize(int32_t TapeID) { return format("GetIndexSize %d\n", TapeID); }
 std::string getPlayerVersion(uint32_t Asked) { return format("GetNimbelVersion %u\n", Asked); }
 std::string getChannel() { return "GetChannel\n"; }
+std::string getInstaller() { return "GetNimbelInstaller\n"; }
 std::string getMediaInfo() { return "GetMediaInfo\n"; }
 std::string pauseIndex(uint32_t OpenHandle) { return format("PauseSSX %d\n", int32_t(OpenHandle)); }
 

@@ -59,6 +59,7 @@ std::string getPlayerVersion(uint32_t Asked);
 std::string getChannel();
 std::string getMediaInfo();
 std::string pauseIndex(uint32_t OpenHandle);
+std::string getInstaller();
 
 } // namespace netline
 

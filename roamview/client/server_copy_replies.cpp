@@ -183,4 +183,27 @@ void CServerSession::onWriteClose(std::string_view Line) {
   m_Action = ServerAction::None;
 }
 
+bool CServerSession::requestInstaller() {
+  if (!isConnected() || m_State != ServerState::Idle)
+    return false;
+  m_InstallerPort = 0;
+  m_InstallerSize = 0;
+  return sendIn(ServerState::Installer, netline::getInstaller());
+}
+
+void CServerSession::onInstaller(std::string_view Line) {
+  NetLineScan Scan(Line);
+  int32_t Port = 0;
+  int64_t Size = 0;
+  if (Scan.literal("Installer") && Scan.number(Port) && Scan.number64(Size)) {
+    m_InstallerPort = Port > 0 && Port <= 65535 ? uint32_t(Port) : 0;
+    m_InstallerSize = Size > 0 ? uint64_t(Size) : 0;
+    return;
+  }
+  if (Line != EndOfReply)
+    return; // "NoInstaller"
+  m_State = ServerState::Idle;
+  installerAnswered(m_InstallerPort, m_InstallerSize);
+}
+
 } // namespace roamview

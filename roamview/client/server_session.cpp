@@ -118,6 +118,8 @@ void CServerSession::handleLine(std::string_view Line) {
     return onPause(Line);
   case ServerState::WriteClose:
     return onWriteClose(Line);
+  case ServerState::Installer:
+    return onInstaller(Line);
   case ServerState::IndexRead:
     return onIndexRead(Line);
   case ServerState::CloseTape:

@@ -178,6 +178,8 @@ public:
   bool streamIndex();
   bool streamMovie();
   bool pauseTransfer(bool Index);
+  // The installer of a newer player: asked for when connected and idle.
+  bool requestInstaller();
   const std::string &transferLocalPath() const { return m_LocalPath; }
   uint32_t transferHandle() const { return m_TransferHandle; }
   int64_t serverFreeSpace() const { return m_FreeSpace; }
@@ -217,6 +219,9 @@ protected:
   virtual void uploadClosed(bool Kept) = 0;
   // The server refused a step of an upload ("Error (%d)" while it ran).
   virtual void uploadFailed() = 0;
+  // The server's installer reply ended: its data port and size (0 and 0
+  // when it has none).
+  virtual void installerAnswered(uint32_t Port, uint64_t Size) = 0;
   // A completion code the owner must have handled before the next step (sent, not posted).
   virtual void notify(int Code, intptr_t Value) = 0;
 
@@ -251,6 +256,7 @@ private:
   void onSetMemo(std::string_view Line);
   void onPause(std::string_view Line);
   void onWriteClose(std::string_view Line);
+  void onInstaller(std::string_view Line);
 
   PlayerVersion m_Own;
   ServerState m_State = ServerState::Closed;
@@ -282,6 +288,8 @@ private:
   int32_t m_UploadQuality = 0, m_NewCapsuleId = 0;
   std::string m_UploadName;
   int64_t m_FreeSpace = 0, m_SecondMedia = 0;
+  uint32_t m_InstallerPort = 0;
+  uint64_t m_InstallerSize = 0;
   int64_t m_SizeMovie = 0, m_SizeIndex = 0;
 };
 

@@ -298,6 +298,22 @@ void CServerSocket::uploadClosed(bool Kept) { m_HostEnv.copyFinished(false, Kept
 
 void CServerSocket::uploadFailed() { m_Transfer->AbortUpload(); }
 
+std::string ServerClientHost::installerPath() {
+  char Folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, Folder)))
+    return {};
+  return std::string(Folder) + "\\Installer.exe";
+}
+
+void CServerSocket::installerAnswered(uint32_t Port, uint64_t Size) {
+  const std::string Path = m_HostEnv.installerPath();
+  auto Done = [this](bool Whole) { post(DoneDownloadBegins, Whole ? 1 : 0); };
+  if (!Path.empty() && m_Transfer->StartInstaller(Port, Size, m_Host, Path, Done))
+    return;
+  m_Transfer->AbortDownload();
+  post(DoneDownloadBegins, 0);
+}
+
 void CServerSocket::notify(int Code, intptr_t Value) {
   if (m_Owner)
     SendMessage(m_Owner, PlayerMessageId(MsgSequenceStateChange), WPARAM(Code), LPARAM(Value));

@@ -42,6 +42,8 @@ public:
   virtual void showText(int, const std::string &) {}
   virtual void copyFinished(bool /*Download*/, bool /*Ok*/, const std::string & /*BasePath*/) {}
   virtual void setMayEndSession(bool) {}
+  // Where an installer of a newer player is saved (the update dialog's choice).
+  virtual std::string installerPath();
 };
 
 // The profile section of the channel cache and the value that stops the update offer.
@@ -82,6 +84,9 @@ public:
   BOOL PauseTransfer(BOOL Index) { return pauseTransfer(Index != FALSE); }
   std::string GetTransferLocalPath() const { return transferLocalPath(); }
   CTransferSocket &Transfer() { return *m_Transfer; }
+  // Asks the server for its installer and downloads it (completion code
+  // 1401: 1 saved, 0 failed and deleted).
+  BOOL RequestInstaller() { return requestInstaller(); }
 
   // The browse question on the broadcast port and the computer names answered.
   BOOL StartBrowse(UINT Port);
@@ -114,6 +119,7 @@ protected:
   void uploadClosed(bool Kept) override;
   void uploadFailed() override;
   void notify(int Code, intptr_t Value) override;
+  void installerAnswered(uint32_t Port, uint64_t Size) override;
 
 private:
   class IndexSocket;

@@ -190,7 +190,10 @@ void CTransferSocket::onDownloadReadable() {
     return;
   m_bBusy = true;
   if (m_Host.copyCancelled()) {
-    StopDownload();
+    if (m_Kind == TransferKind::Installer)
+      endInstaller(false); // stopped at once: nothing to pause
+    else
+      StopDownload();
     m_bBusy = false;
     return;
   }
@@ -201,8 +204,13 @@ void CTransferSocket::onDownloadReadable() {
     return;
   }
   if (!writeReceived(m_Buffer.data(), size_t(Got))) {
-    m_Host.showText(62102, {});
-    StopDownload();
+    if (m_Kind == TransferKind::Installer) {
+      m_Host.showText(62301, {});
+      endInstaller(false);
+    } else {
+      m_Host.showText(62102, {});
+      StopDownload();
+    }
     m_bBusy = false;
     return;
   }
@@ -210,7 +218,9 @@ void CTransferSocket::onDownloadReadable() {
   m_Done += Got;
   progress();
   if (m_Received >= m_Expected) {
-    if (m_Kind == TransferKind::DownloadIndex) {
+    if (m_Kind == TransferKind::Installer) {
+      endInstaller(true);
+    } else if (m_Kind == TransferKind::DownloadIndex) {
       if (!startMoviePart()) {
         // The movie part could not begin: the copy is given up as a whole.
         m_Host.showText(62107, m_Base.substr(0, m_Base.size() >= 5 ? m_Base.size() - 5 : 0));
@@ -345,7 +355,71 @@ void CTransferSocket::onDownloadClosed() {
     retire(m_Data);
     return;
   }
+  if (m_Kind == TransferKind::Installer) {
+    m_Host.showText(62301, {});
+    endInstaller(false);
+    return;
+  }
   AbortDownload();
+}
+
+// ---- Installer -------------------------------------------------------------
+
+bool CTransferSocket::StartInstaller(uint32_t Port, uint64_t Size, const std::string &Host,
+                                     const std::string &Path, std::function<void(bool)> Done) {
+  m_Retired.clear();
+  m_Host.setMayEndSession(false);
+  m_InstallerDone = std::move(Done);
+  m_bDraining = m_bBusy = false;
+  m_HostName = Host;
+  m_Base = Path;
+  m_Total = int64_t(Size);
+  m_Done = 0;
+  m_Created.clear();
+  m_Kind = TransferKind::Installer;
+  progress();
+  // Room for the installer and some to spare on the folder's disk.
+  const size_t Slash = Path.find_last_of('\\');
+  ULARGE_INTEGER Free{};
+  if (Slash != std::string::npos &&
+      GetDiskFreeSpaceEx(Path.substr(0, Slash + 1).c_str(), &Free, nullptr, nullptr) &&
+      Free.QuadPart < Size + 4194304) {
+    m_Host.showText(62094, {});
+    return false;
+  }
+  // A program this computer may run: created without any access for others
+  // (no everyone-access descriptor), in a folder of its user's.
+  m_File = CreateFile(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (m_File == INVALID_HANDLE_VALUE) {
+    m_Host.showText(62302, {});
+    return false;
+  }
+  m_Created.push_back(Path);
+  m_Expected = int64_t(Size);
+  m_Received = 0;
+  if (Port == 0 || !connectData(m_Data, Port))
+    return false;
+  m_Data->Readable = [this] { onDownloadReadable(); };
+  m_Data->Closed = [this] { onDownloadClosed(); };
+  if (m_Expected == 0)
+    endInstaller(true);
+  return true;
+}
+
+void CTransferSocket::endInstaller(bool Whole) {
+  m_Kind = TransferKind::None;
+  retire(m_Data);
+  if (m_File != INVALID_HANDLE_VALUE)
+    CloseHandle(m_File);
+  m_File = INVALID_HANDLE_VALUE;
+  if (!Whole)
+    deleteCreatedFiles();
+  m_Created.clear();
+  m_Host.setMayEndSession(true);
+  m_Host.copyFinished(true, Whole, m_Base);
+  if (auto Done = std::exchange(m_InstallerDone, nullptr))
+    Done(Whole);
 }
 
 // ---- Upload ----------------------------------------------------------------

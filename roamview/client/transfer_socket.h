@@ -67,6 +67,11 @@ public:
   bool StartUpload(uint32_t MoviePort, uint32_t IndexPort, const std::string &Host, const std::string &BasePath);
   void AbortUpload();
 
+  // The installer of a newer player into Path, a new file its user's alone;
+  // Done hears whether it arrived whole (a failed one is deleted).
+  bool StartInstaller(uint32_t Port, uint64_t Size, const std::string &Host, const std::string &Path,
+                      std::function<void(bool)> Done);
+
   TransferKind kind() const { return m_Kind; }
   bool draining() const { return m_bDraining; }
   int64_t done() const { return m_Done; }
@@ -83,6 +88,7 @@ private:
   void finishDownload();
   bool commitDownload();
   void deleteCreatedFiles();
+  void endInstaller(bool Whole);
   // Upload.
   bool startSender(Sender &S, uint32_t Port);
   void onWritable(Sender &S);
@@ -111,6 +117,7 @@ private:
   std::vector<std::string> m_Created; // files this copy made, in the order made
   std::unique_ptr<Sender> m_MovieSender, m_IndexSender;
   std::vector<std::unique_ptr<DataSocket>> m_Retired;
+  std::function<void(bool)> m_InstallerDone;
 };
 
 } // namespace roamview

@@ -17,7 +17,7 @@ public:
   FuzzSession() : CServerSession(roamview::PlayerVersion::parse("5.1.0.0")) {}
   void begin(uint8_t Choice) {
     setState(roamview::ServerState::Idle);
-    switch (Choice % 11) {
+    switch (Choice % 12) {
     case 0:
       setAction(roamview::ServerAction::Connecting);
       setFetchChannels(Choice & 0x10);
@@ -49,6 +49,10 @@ public:
       break;
     case 9:
       copyToServer(1, "name", "C:\\x\\0001");
+      break;
+    case 10:
+      setState(roamview::ServerState::Idle);
+      requestInstaller();
       break;
     default:
       requestChannels();
@@ -87,6 +91,10 @@ protected:
   void uploadClosed(bool) override {}
   void uploadFailed() override {}
   void notify(int, intptr_t) override {}
+  void installerAnswered(uint32_t Port, uint64_t) override {
+    if (Port > 65535)
+      __builtin_trap();
+  }
 
 private:
   roamview::CChannelList List;

@@ -53,6 +53,9 @@ public:
     FinishedOk = Ok;
   }
   void setMayEndSession(bool May) override { MayEndSession = May; }
+  std::string installerPath() override {
+    return InstallerPath.empty() ? ServerClientHost::installerPath() : InstallerPath;
+  }
 
   CChannelList Channels;
   bool Running = true;
@@ -64,6 +67,7 @@ public:
   std::vector<std::pair<int, std::string>> Texts;
   int Finished = 0;
   bool FinishedDownload = false, FinishedOk = false, MayEndSession = true;
+  std::string InstallerPath;
 };
 
 // A file of the machine's drives, whole; empty when it cannot be read.
