@@ -77,9 +77,11 @@ private:
 };
 
 CServerSocket::CServerSocket(ServerClientHost &Host, PlayerVersion Own)
-    : CServerSession(Own), m_HostEnv(Host), m_Transfer(std::make_unique<CTransferSocket>(*this, Host)) {}
+    : CServerSession(Own), m_HostEnv(Host), m_Transfer(std::make_unique<CTransferSocket>(*this, Host)),
+      m_Live(std::make_unique<CLiveSocket>(Host.fullQualityPlayback())) {}
 
 CServerSocket::~CServerSocket() {
+  m_Live.reset();
   m_Transfer.reset();
   m_Browse.reset();
   m_Index.reset();
@@ -104,6 +106,7 @@ BOOL CServerSocket::Connect(const std::string &Host, const std::string &Password
   setFetchChannels(FetchChannels != FALSE);
   m_Host = Host;
   m_Password = Password;
+  m_Port = Port;
   if (!keepError(Create() != FALSE)) {
     m_Host.clear();
     setAction(ServerAction::None);
@@ -137,6 +140,7 @@ void CServerSocket::closeCommand() {
 }
 
 void CServerSocket::Disconnect() {
+  m_Live->Shut();
   if (indexOpen()) {
     sendLine(netline::closeTape(playHandle()));
     closeIndex();
@@ -224,6 +228,7 @@ void CServerSocket::OnClose(int) {
   while (m_hSocket != INVALID_SOCKET && (R = CAsyncSocket::Receive(Bytes, sizeof(Bytes))) > 0)
     takeBytes(Bytes, size_t(R));
   connectionLost();
+  m_Live->Shut();
   closeIndex();
   closeCommand();
   m_Host.clear();
@@ -317,6 +322,54 @@ void CServerSocket::installerAnswered(uint32_t Port, uint64_t Size) {
 void CServerSocket::notify(int Code, intptr_t Value) {
   if (m_Owner)
     SendMessage(m_Owner, PlayerMessageId(MsgSequenceStateChange), WPARAM(Code), LPARAM(Value));
+}
+
+BOOL CServerSocket::StartLive(HWND RequestOwner, int Quality) {
+  if (!isConnected() || !hasFunction(FunctionLiveTv))
+    return FALSE;
+  return m_Live->Start(RequestOwner, Quality, m_Host, m_Password, m_Port);
+}
+
+BOOL CServerSocket::StopLive(HWND RequestOwner) {
+  m_Live->setLiveOwner(nullptr);
+  m_Live->setRequestOwner(RequestOwner);
+  return m_Live->stopLive();
+}
+
+BOOL CServerSocket::PauseLive(HWND RequestOwner) {
+  m_Live->setRequestOwner(RequestOwner);
+  return m_Live->pauseLive();
+}
+
+BOOL CServerSocket::ResumeLive(HWND RequestOwner) {
+  m_Live->setRequestOwner(RequestOwner);
+  return m_Live->resumeLive();
+}
+
+BOOL CServerSocket::SelectLiveChannel(HWND RequestOwner, int Index) {
+  CChannelList *List = m_HostEnv.channelList();
+  if (!List || Index < 0 || Index >= List->Count())
+    return FALSE;
+  m_Live->setRequestOwner(RequestOwner);
+  return m_Live->selectChannel(List->InfoText(Index));
+}
+
+BOOL CServerSocket::QueryLiveChannel(HWND RequestOwner, BOOL Ask) {
+  m_Live->setRequestOwner(RequestOwner);
+  return m_Live->queryChannel(Ask != FALSE);
+}
+
+int LiveQualityFromProfile(ServerClientHost &Host) {
+  if (!Host.fullQualityPlayback())
+    return CLiveSession::LongPlay;
+  switch (Host.profileInt("Settings", "LiveMode", 1)) {
+  case 1:
+    return CLiveSession::Standard;
+  case 2:
+    return CLiveSession::High;
+  default:
+    return CLiveSession::LongPlay;
+  }
 }
 
 BOOL CServerSocket::StartBrowse(UINT Port) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "roamview/client/server_session.h"
+#include "roamview/client/live_socket.h"
 #include "roamview/client/transfer_socket.h"
 
 #include "platform/net/net.h"
@@ -42,6 +43,8 @@ public:
   virtual void showText(int, const std::string &) {}
   virtual void copyFinished(bool /*Download*/, bool /*Ok*/, const std::string & /*BasePath*/) {}
   virtual void setMayEndSession(bool) {}
+  // Whether this computer plays MPEG-2 (the live stream's quality follows it).
+  virtual bool fullQualityPlayback() { return true; }
   // Where an installer of a newer player is saved (the update dialog's choice).
   virtual std::string installerPath();
 };
@@ -87,6 +90,21 @@ public:
   // Asks the server for its installer and downloads it (completion code
   // 1401: 1 saved, 0 failed and deleted).
   BOOL RequestInstaller() { return requestInstaller(); }
+
+  // The live-TV session on a connection of its own (servers with FunctionLiveTv).
+  BOOL StartLive(HWND RequestOwner, int Quality);
+  BOOL StopLive(HWND RequestOwner);
+  BOOL PauseLive(HWND RequestOwner);
+  BOOL ResumeLive(HWND RequestOwner);
+  BOOL SelectLiveChannel(HWND RequestOwner, int Index);
+  BOOL QueryLiveChannel(HWND RequestOwner, BOOL Ask);
+  void SetLiveOwner(HWND Owner) { m_Live->setLiveOwner(Owner); }
+  BOOL IsLiveConnected() const { return m_Live->state() != LiveState::Closed; }
+  BOOL IsLiveRunning() const { return m_Live->isRunning(); }
+  int GetLiveQualityCode() const { return m_Live->qualityCode(); }
+  int GetChatUserCount() const { return m_Live->chatUsers(); }
+  BOOL SendChat(const std::string &Text) { return m_Live->sendChat(Text); }
+  CLiveSocket &Live() { return *m_Live; }
 
   // The browse question on the broadcast port and the computer names answered.
   BOOL StartBrowse(UINT Port);
@@ -136,6 +154,13 @@ private:
   std::unique_ptr<BrowseSocket> m_Browse;
   std::vector<std::string> m_BrowseAnswers;
   std::unique_ptr<CTransferSocket> m_Transfer;
+  std::unique_ptr<CLiveSocket> m_Live;
+  UINT m_Port = 0;
 };
+
+// The live quality the profile's "LiveMode" asks for: long play on a
+// computer that does not play MPEG-2; otherwise 1 standard, 2 high, any
+// other value long play.
+int LiveQualityFromProfile(ServerClientHost &Host);
 
 } // namespace roamview

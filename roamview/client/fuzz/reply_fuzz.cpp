@@ -4,6 +4,7 @@
 // request in flight cannot end with. The first byte chooses the request in
 // flight; the rest arrives as the server's bytes.
 #include "roamview/client/channel_list.h"
+#include "roamview/client/live_session.h"
 #include "roamview/client/server_session.h"
 
 #include <cstddef>
@@ -100,11 +101,63 @@ private:
   roamview::CChannelList List;
 };
 
+// The live session's lines: every owned copy posted is freed by its taker.
+class FuzzLive : public roamview::CLiveSession {
+public:
+  void begin(uint8_t Choice) {
+    setState(roamview::LiveState::Idle);
+    switch (Choice % 6) {
+    case 0:
+      sendLogin("0123456789abcdef", Choice % 4);
+      break;
+    case 1:
+      pauseLive();
+      break;
+    case 2:
+      resumeLive();
+      break;
+    case 3:
+      selectChannel("NHK,Tokyo");
+      break;
+    case 4:
+      queryChannel(true);
+      break;
+    default:
+      stopLive();
+      break;
+    }
+  }
+
+protected:
+  bool sendLine(const std::string &) override { return true; }
+  void postToLiveOwner(int Code, intptr_t Value) override { take(Code, Value); }
+  void postToRequestOwner(int Code, intptr_t Value) override { take(Code, Value); }
+  bool fullQualityPlayback() const override { return false; }
+  void closeConnection() override {}
+
+private:
+  static void take(int Code, intptr_t Value) {
+    if (Code == roamview::LiveChannelNotice) {
+      if (roamview::TakeLiveNotice(Value)->Text.size() > 2047)
+        __builtin_trap();
+    } else if (roamview::LiveValueIsOwned(Code)) {
+      if (roamview::TakeLiveText(Value)->size() > 8191)
+        __builtin_trap();
+    }
+  }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (Size == 0)
     return 0;
+  if (Data[0] & 0x80) {
+    FuzzLive Live;
+    Live.begin(Data[0]);
+    Live.takeBytes(reinterpret_cast<const char *>(Data + 1), Size - 1);
+    return 0;
+  }
   FuzzSession Session;
   Session.begin(Data[0]);
   Session.takeBytes(reinterpret_cast<const char *>(Data + 1), Size - 1);
