@@ -196,12 +196,9 @@ TEST_F(CopyScriptedTest, AnUploadWeighsTheWholeMovieSetAndSendsTheMemoAsOneLine)
   Server.on("CreateTape", [](ScriptedPeer &P, const std::string &) { P.reply({"NewTapeID:9"}); });
   Server.on("WriteOpenTape 9", [this](ScriptedPeer &P, const std::string &) { P.reply({"WriteOpen:7 " + Ports.ports()}); });
   Server.on("SetMemo", [](ScriptedPeer &P, const std::string &) { P.reply({"OK"}); });
-  Server.on("WriteCloseTape", [this](ScriptedPeer &P, const std::string &) {
-    // The bytes arrive on their own connections; the count is checked below.
-    for (int I = 0; I < 500 && Ports.received(0).size() + Ports.received(1).size() < 5500; ++I)
-      Sleep(2);
-    P.reply({"Tape closed"});
-  });
+  // The bytes arrive on their own connections (read by the server's loop
+  // after this reply); the count is checked below.
+  Server.on("WriteCloseTape", [](ScriptedPeer &P, const std::string &) { P.reply({"Tape closed"}); });
 
   // One byte short, and what a count of the ".MPG" alone would let through.
   for (int64_t Short : {Local - 1, Local - 2000}) {
@@ -223,6 +220,7 @@ TEST_F(CopyScriptedTest, AnUploadWeighsTheWholeMovieSetAndSendsTheMemoAsOneLine)
   std::vector<std::string> Upload(Lines.end() - 5, Lines.end());
   EXPECT_EQ(Upload, (std::vector<std::string>{"GetMediaInfo", "CreateTape 1 N=Uploaded", "WriteOpenTape 9",
                                               "SetMemo 9 M=line one\\r\\nline two", "WriteCloseTape 7 5500"}));
+  tavisk::testing::pumpUntil(5000, [&] { return Ports.received(0).size() + Ports.received(1).size() >= 5500; });
   EXPECT_EQ(Ports.received(0), std::string(5000, 'm'));
   EXPECT_EQ(Ports.received(1), std::string(500, 'm'));
 }
