@@ -125,5 +125,11 @@ std::string streamMovie(uint32_t OpenHandle) { return readData(false, OpenHandle
 std::string pauseMovie(uint32_t OpenHandle) { return format("PauseSSG %d\n", int32_t(OpenHandle)); }
 std::string resumeMovie(uint32_t OpenHandle) { return format("ResumeSSG %d\n", int32_t(OpenHandle)); }
 std::string getMovieSize(int32_t TapeID) { return format("GetMovieSize %d\n", TapeID); }
+std::string getIndexSize(int32_t TapeID) { return format("GetIndexSize %d\n", TapeID); }
+std::string getPlayerVersion(uint32_t Asked) { return format("GetNimbelVersion %u\n", Asked); }
+std::string getChannel() { return "GetChannel\n"; }
+std::string getInstaller() { return "GetNimbelInstaller\n"; }
+std::string getMediaInfo() { return "GetMediaInfo\n"; }
+std::string pauseIndex(uint32_t OpenHandle) { return format("PauseSSX %d\n", int32_t(OpenHandle)); }
 
 } // namespace netline

@@ -51,6 +51,15 @@ std::string streamMovie(uint32_t OpenHandle);
 std::string pauseMovie(uint32_t OpenHandle);
 std::string resumeMovie(uint32_t OpenHandle);
 std::string getMovieSize(int32_t TapeID);
+std::string getIndexSize(int32_t TapeID);
+// The player's requests: the server's player version (asking with the
+// player's own number), the server's channels, its recording media, and the
+// stop of a continuous index stream.
+std::string getPlayerVersion(uint32_t Asked);
+std::string getChannel();
+std::string getMediaInfo();
+std::string pauseIndex(uint32_t OpenHandle);
+std::string getInstaller();
 
 } // namespace netline
 

@@ -18,7 +18,7 @@ bool NetLineAssembler::take(char Byte) {
   case '\r':
     return false;
   default:
-    if (m_Line.size() < MaxLine)
+    if (m_Line.size() < m_Limit)
       m_Line += Byte;
     return false;
   }

@@ -9,10 +9,11 @@
 #include <string_view>
 
 // Assembles reply lines: LF ends a line, CR is dropped, backspace removes the
-// last character; a line keeps its first 5119 bytes.
+// last character; a line keeps its first 5119 bytes (or the limit given).
 class NetLineAssembler {
 public:
   static constexpr size_t MaxLine = 5119;
+  explicit NetLineAssembler(size_t Limit = MaxLine) : m_Limit(Limit) {}
   // Takes the next byte; true when it completed a line (then line() holds it
   // until the next call of take).
   bool take(char Byte);
@@ -23,6 +24,7 @@ public:
   }
 
 private:
+  size_t m_Limit;
   std::string m_Line;
   bool m_bComplete = false;
 };

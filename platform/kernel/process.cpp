@@ -4,6 +4,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/internal/cmdline.h"
+#include "platform/kernel/internal/file_object.h"
 #include "platform/kernel/internal/input_idle.h"
 #include "platform/kernel/internal/paths.h"
 #include "platform/kernel/internal/self.h"
@@ -262,6 +263,11 @@ using namespace tavisk::kernel;
 
 extern "C" {
 
+// Spawns the host program Program with the arguments of Line (Args).
+static BOOL spawnChild(const std::string &Program, const std::string &Line, const std::vector<std::string> &Args,
+                       DWORD CreationFlags, LPVOID Environment, LPCSTR CurrentDirectory,
+                       LPPROCESS_INFORMATION Info);
+
 BOOL CreateProcess(LPCSTR ApplicationName, LPSTR CommandLine, LPSECURITY_ATTRIBUTES,
                    LPSECURITY_ATTRIBUTES, BOOL, DWORD CreationFlags, LPVOID Environment,
                    LPCSTR CurrentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION Info) {
@@ -282,7 +288,41 @@ BOOL CreateProcess(LPCSTR ApplicationName, LPSTR CommandLine, LPSECURITY_ATTRIBU
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
+  return spawnChild(*Program, Line, Args, CreationFlags, Environment, CurrentDirectory, Info);
+}
 
+BOOL CreateProcessFromFile(HANDLE File, LPSTR CommandLine, DWORD CreationFlags, LPVOID Environment,
+                           LPCSTR CurrentDirectory, LPPROCESS_INFORMATION Info) {
+  tavisk::kernel::beforeYield();
+  if (!Info || !CommandLine || !*CommandLine) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  bool Writable = false;
+  const int Fd = hostFdOfFile(File, &Writable);
+  if (Fd < 0)
+    return FALSE;
+  // A program being written cannot run; one that may run is its owner's alone.
+  if (Writable || ::fchmod(Fd, S_IRWXU) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::string Line = CommandLine;
+  std::vector<std::string> Args = splitCommandLine(Line);
+  if (Args.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The child runs what the descriptor holds: the name is resolved in the
+  // child before its close-on-exec descriptors go.
+  return spawnChild("/proc/self/fd/" + std::to_string(Fd), Line, Args, CreationFlags, Environment,
+                    CurrentDirectory, Info);
+}
+
+static BOOL spawnChild(const std::string &ProgramPath, const std::string &Line, const std::vector<std::string> &Args,
+                       DWORD CreationFlags, LPVOID Environment, LPCSTR CurrentDirectory,
+                       LPPROCESS_INFORMATION Info) {
+  const std::string *Program = &ProgramPath;
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   if (CurrentDirectory && *CurrentDirectory) {
@@ -312,7 +352,8 @@ BOOL CreateProcess(LPCSTR ApplicationName, LPSTR CommandLine, LPSECURITY_ATTRIBU
   posix_spawnattr_setflags(&Attr, Flags);
 
   std::vector<std::string> Env = childEnvironment(Environment, Line);
-  std::vector<char *> Argv = pointersTo(Args);
+  std::vector<std::string> ArgsCopy = Args;
+  std::vector<char *> Argv = pointersTo(ArgsCopy);
   std::vector<char *> Envp = pointersTo(Env);
   pid_t Pid = 0;
   int Rc = ::posix_spawn(&Pid, Program->c_str(), &Actions, &Attr, Argv.data(), Envp.data());

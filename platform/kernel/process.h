@@ -76,6 +76,14 @@ TAVISK_PLATFORM_API BOOL CreateProcess(LPCSTR ApplicationName, LPSTR CommandLine
                                        LPVOID Environment, LPCSTR CurrentDirectory,
                                        LPSTARTUPINFOA StartupInfo,
                                        LPPROCESS_INFORMATION ProcessInformation);
+// Starts the program that an open file holds, with CommandLine as its
+// arguments (the first word its name). What runs is what the file holds,
+// whatever its name points to by then, so a program checked through the
+// handle is the one that starts. The handle must be open for reading only;
+// the file becomes executable for its owner alone.
+TAVISK_PLATFORM_API BOOL CreateProcessFromFile(HANDLE File, LPSTR CommandLine, DWORD CreationFlags,
+                                               LPVOID Environment, LPCSTR CurrentDirectory,
+                                               LPPROCESS_INFORMATION Info);
 // STILL_ACTIVE while the process runs. A process that ended on a signal other
 // than TerminateProcess's reads 128 + the signal number; exit codes of host
 // processes have 8 bits, only TerminateProcess's code keeps all 32.

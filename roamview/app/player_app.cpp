@@ -4,7 +4,10 @@
 #include "roamview/app/start_args.h"
 #include "roamview/res/resource_ids.h"
 
+#include "platform/kernel/version.h"
 #include "platform/shell/help.h"
+
+#include <vector>
 
 namespace roamview {
 namespace {
@@ -40,9 +43,70 @@ END_MESSAGE_MAP()
 
 CPlayerApp &thePlayer() { return static_cast<CPlayerApp &>(*AfxGetApp()); }
 
+// What the server client asks of the program: the shared channel list, the
+// capsule being played, the playback state and the profile.
+class CPlayerApp::ClientHost : public ServerClientHost {
+public:
+  explicit ClientHost(CPlayerApp &App) : App(App) {}
+  CChannelList *channelList() override { return &App.channelList; }
+  bool playerRunning() override { return App.State.playerRunning != 0; }
+  int32_t localCapsuleId() override { return int32_t(App.localCapsuleInfo.CapsuleId); }
+  void setLocalCapsuleSizes(int64_t Movie, int64_t Index) override {
+    App.localCapsuleInfo.MovieBytes = uint64_t(Movie);
+    App.localCapsuleInfo.IndexBytes = uint64_t(Index);
+  }
+  std::string profileString(const char *Section, const char *Entry, const char *Default) override {
+    return std::string(App.GetProfileString(Section, Entry, Default));
+  }
+  bool writeProfileString(const char *Section, const char *Entry, const char *Value) override {
+    return App.WriteProfileString(Section, Entry, Value) != FALSE;
+  }
+  int profileInt(const char *Section, const char *Entry, int Default) override {
+    return int(App.GetProfileInt(Section, Entry, Default));
+  }
+  bool writeProfileInt(const char *Section, const char *Entry, int Value) override {
+    return App.WriteProfileInt(Section, Entry, Value) != FALSE;
+  }
+  void setMayEndSession(bool May) override { App.State.mayEndSession = May ? 1 : 0; }
+  bool fullQualityPlayback() override { return App.State.fullQualityPlayback != 0; }
+
+private:
+  CPlayerApp &App;
+};
+
+// The program's own version, which the server's player version is weighed against.
+static PlayerVersion programVersion() {
+  char Program[MAX_PATH] = "";
+  GetModuleFileName(nullptr, Program, sizeof Program);
+  DWORD Handle = 0;
+  const DWORD Size = GetFileVersionInfoSize(Program, &Handle);
+  std::vector<char> Block(Size);
+  VS_FIXEDFILEINFO *Fixed = nullptr;
+  UINT Length = 0;
+  PlayerVersion V;
+  if (Size && GetFileVersionInfo(Program, Handle, Size, Block.data()) &&
+      VerQueryValue(Block.data(), "\\", reinterpret_cast<void **>(&Fixed), &Length) && Fixed) {
+    V.Part[0] = HIWORD(Fixed->dwFileVersionMS);
+    V.Part[1] = LOWORD(Fixed->dwFileVersionMS);
+    V.Part[2] = HIWORD(Fixed->dwFileVersionLS);
+    V.Part[3] = LOWORD(Fixed->dwFileVersionLS);
+  }
+  return V;
+}
+
 CPlayerApp::CPlayerApp() = default;
 
-CPlayerApp::~CPlayerApp() { Frame.reset(); }
+// Made once the process's sockets run (the application object itself is
+// built before the program's main).
+void CPlayerApp::startServerClient() {
+  ServerHost = std::make_unique<ClientHost>(*this);
+  ServerClient = std::make_unique<CServerSocket>(*ServerHost, programVersion());
+}
+
+CPlayerApp::~CPlayerApp() {
+  ServerClient.reset();
+  Frame.reset();
+}
 
 int CPlayerApp::ShowText(UINT Id, UINT Type) {
   char Text[1024] = "";

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "roamview/client/channel_list.h"
+#include "roamview/client/server_socket.h"
 #include "roamview/graph/playback_graph.h"
 
 #include "platform/mfc/gdi_objects.h"
@@ -63,6 +64,10 @@ public:
   // the library is loaded), captioned with the program's title.
   int ShowText(UINT Id, UINT Type);
 
+  // The one client of the connected server, from the start-up's sockets to
+  // the end of the run.
+  CServerSocket &Server() { return *ServerClient; }
+
   PlayerState State;
   LocalCapsuleInfo localCapsuleInfo;
   CChannelList channelList;
@@ -85,11 +90,15 @@ private:
   bool componentFilesPresent();
   bool createMainFrame();
   void runProgrammeImport(const std::string &Path, LRESULT Connected);
+  void startServerClient();
 
   HINSTANCE ResourceLib = nullptr;
   HANDLE PlayerMutex = nullptr, ImportMutex = nullptr;
   bool OleStarted = false, SocketsStarted = false;
   std::unique_ptr<CMainFrame> Frame;
+  class ClientHost;
+  std::unique_ptr<ClientHost> ServerHost;
+  std::unique_ptr<CServerSocket> ServerClient;
 };
 
 // The one application object.

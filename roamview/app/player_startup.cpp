@@ -69,6 +69,7 @@ BOOL CPlayerApp::InitInstance() {
     return FALSE;
   }
   SocketsStarted = true;
+  startServerClient();
   replaceText(m_pszHelpFilePath, ProgramFolder + "nimbel.chm");
   createFonts();
 
@@ -215,6 +216,9 @@ int CPlayerApp::ExitInstance() {
     FreeLibrary(ResourceLib);
     ResourceLib = nullptr;
   }
+  if (ServerClient)
+    ServerClient->Disconnect();
+  ServerClient.reset();
   if (SocketsStarted)
     WSACleanup();
   SocketsStarted = false;
