@@ -15,6 +15,8 @@ extern const UINT WmMountCabinet;
 
 // All twenty, in their order; the numbers a process registered.
 const UINT *explorerMessages();
+// The name string of number Index (0 to 19), as other programs register it.
+const char *explorerMessageName(int Index);
 inline constexpr int ExplorerMessageCount = 20;
 
 } // namespace shelfview
