@@ -49,5 +49,6 @@ const char *explorerMessageName(int Index) {
 // Registered during static initialisation, before the application starts.
 const UINT WmSelectTape = explorerMessages()[1];
 const UINT WmMountCabinet = explorerMessages()[17];
+const UINT WmShowMessage = explorerMessages()[18];
 
 } // namespace shelfview

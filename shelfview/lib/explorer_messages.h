@@ -12,6 +12,8 @@ namespace shelfview {
 // 1 only when the drive passes the removable-library test.
 extern const UINT WmSelectTape;
 extern const UINT WmMountCabinet;
+// WmShowMessage: the main frame explains a refused end of the session.
+extern const UINT WmShowMessage;
 
 // All twenty, in their order; the numbers a process registered.
 const UINT *explorerMessages();
