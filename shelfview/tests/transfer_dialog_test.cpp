@@ -1,16 +1,21 @@
 // The copy and move worker driven by the explorer's own item progress
 // dialog: the capsules' count and names shown as they go, the whole list
 // copied when nobody cancels, and a cancel stopping the list at the capsule
-// being copied, the capsules before it kept whole.
+// being copied, the capsules before it kept whole; an export through the
+// percent dialog, whole without a cancel and leaving no files after one.
 #include "worker_machine.h"
 
+#include "shelfview/app/explorer_flags.h"
 #include "shelfview/app/progress_dialogs.h"
+#include "shelfview/lib/explorer_text.h"
 #include "shelfview/lib/capsule_transfers.h"
 #include "shelfview/res/resource_ids.h"
 
 #include "lookup/qualtab/qualtab.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace shelfview::test {
 namespace {
@@ -123,6 +128,59 @@ TEST_F(TransferDialogTest, ACancelStopsTheListAtTheCapsuleBeingCopied) {
       EXPECT_EQ(Copy, 0u) << Names[I];
     }
   }
+}
+
+// A window the export's own pump serves: it presses Cancel on the percent
+// dialog that is showing, and notes what it saw.
+struct ExportWatch {
+  bool SawBusy = false;
+  bool Pressed = false;
+};
+ExportWatch *CurrentWatch = nullptr;
+constexpr UINT WatchPoke = WM_APP + 21;
+
+LRESULT CALLBACK exportWatchProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) {
+  if (M == WatchPoke && CurrentWatch) {
+    CurrentWatch->SawBusy = explorerFlags().Busy;
+    if (HWND Dialog = FindWindow(nullptr, resText(worker_text::ExportCaption).c_str())) {
+      PostMessage(Dialog, WM_COMMAND, IDCANCEL, 0);
+      CurrentWatch->Pressed = true;
+    }
+    return 0;
+  }
+  return DefWindowProc(W, M, Wp, Lp);
+}
+
+TEST_F(TransferDialogTest, AnExportShowsThePercentDialogAndItsCancelLeavesNoFiles) {
+  const std::string Out = rootHostPath() + "/dialog-out";
+  std::filesystem::create_directories(Out);
+  CCapsuleWorkers Shown(*Api, Faulty, percentDialogProgress());
+  // Without a cancel the export runs through its dialog to the end.
+  ASSERT_TRUE(Shown.ExportFileSet(Tapes[0], "Z:" + Out + "/whole.mpg"));
+  EXPECT_EQ(fileBytes(Out + "/whole.mpg"), Movies[0]);
+  EXPECT_FALSE(explorerFlags().Busy);
+
+  WNDCLASS C{};
+  C.lpfnWndProc = exportWatchProc;
+  C.lpszClassName = "ExportWatch";
+  RegisterClass(&C);
+  HWND Watch = CreateWindowEx(0, "ExportWatch", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(Watch, nullptr);
+  ExportWatch Seen;
+  CurrentWatch = &Seen;
+  PostMessage(Watch, WatchPoke, 0, 0);
+  EXPECT_FALSE(Shown.ExportFileSet(Tapes[1], "Z:" + Out + "/cancelled.mpg"));
+  CurrentWatch = nullptr;
+  DestroyWindow(Watch);
+  tavisk::kernel::takeShownMessageBoxes();
+  EXPECT_TRUE(Seen.SawBusy);
+  EXPECT_TRUE(Seen.Pressed);
+  EXPECT_FALSE(explorerFlags().Busy);
+  std::vector<std::string> Left;
+  for (const auto &E : std::filesystem::directory_iterator(Out))
+    if (E.path().stem() == "cancelled")
+      Left.push_back(E.path().filename().string());
+  EXPECT_TRUE(Left.empty()) << Left.front();
 }
 
 } // namespace
