@@ -102,6 +102,9 @@ BOOL CExplorerApp::InitInstance() {
   m_bOleStarted = AfxOleInit() != FALSE;
   if (!m_bOleStarted)
     AfxMessageBox(resText(ids::OleCannotStart).c_str(), MB_OK);
+  // The progress dialogs' bars.
+  INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&Classes);
   SetRegistryKey("Corvane Corporation\\Tavisk");
   // 9. Without a channel table the area set-up comes first.
   std::string ChannelTable;

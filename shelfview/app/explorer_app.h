@@ -49,9 +49,6 @@ public:
 
   CTapeApi &TapeApi() { return m_tapeApi; }
 
-  // Set by the main view while a timer recording starts.
-  bool m_bRecordingPause = false;
-
 protected:
   afx_msg void OnAppAbout();
   DECLARE_MESSAGE_MAP()

@@ -1,6 +1,7 @@
 #include "shelfview/app/main_frame.h"
 
 #include "shelfview/app/explorer_app.h"
+#include "shelfview/app/explorer_flags.h"
 #include "shelfview/lib/explorer_messages.h"
 #include "shelfview/lib/explorer_text.h"
 #include "shelfview/res/resource_ids.h"
@@ -13,6 +14,8 @@ ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WmSelectTape, &CMainFrame::OnSelectTape)
 ON_REGISTERED_MESSAGE(WmMountCabinet, &CMainFrame::OnMountCabinet)
 ON_COMMAND(ids::CommandToggleTrace, &CMainFrame::OnToggleTrace)
+ON_WM_QUERYENDSESSION()
+ON_REGISTERED_MESSAGE(WmShowMessage, &CMainFrame::OnShowEndRefused)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CTapeApi &Api, std::function<void(const std::string &)> Trace, bool ExtMediaDisabled)
@@ -52,6 +55,21 @@ LRESULT CMainFrame::OnSelectTape(WPARAM Tape, LPARAM) {
 LRESULT CMainFrame::OnMountCabinet(WPARAM Letter, LPARAM OnlyRemovable) {
   Trace(formatText("WmMountCabinet %c %d", {int(Letter), int(OnlyRemovable)}));
   return 0;
+}
+
+BOOL CMainFrame::OnQueryEndSession() {
+  if (!CFrameWnd::OnQueryEndSession())
+    return FALSE;
+  if (!explorerFlags().Busy)
+    return TRUE;
+  CWnd *Main = AfxGetMainWnd();
+  ::PostMessage(Main ? Main->GetSafeHwnd() : GetSafeHwnd(), WmShowMessage, 0, 0);
+  return FALSE;
+}
+
+LRESULT CMainFrame::OnShowEndRefused(WPARAM, LPARAM) {
+  AfxMessageBox(resText(ids::EndSessionRefused).c_str(), MB_OK);
+  return 1;
 }
 
 void CMainFrame::OnToggleTrace() {

@@ -34,6 +34,10 @@ protected:
   afx_msg LRESULT OnSelectTape(WPARAM Tape, LPARAM);
   afx_msg LRESULT OnMountCabinet(WPARAM Letter, LPARAM OnlyRemovable);
   afx_msg void OnToggleTrace();
+  // The end of the session is refused while a progress dialog runs; the
+  // refusal is explained once the query is over.
+  afx_msg BOOL OnQueryEndSession();
+  afx_msg LRESULT OnShowEndRefused(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
 private:

@@ -23,6 +23,9 @@ namespace {
 
 constexpr int32_t Running = -1;
 constexpr DWORD GoOn = 0, Stop = 1;
+// The progress window answers 1 to go on; anything else, a cancel or a
+// window no longer there among them, stops the transfer.
+constexpr LRESULT GoOnAnswer = 1;
 
 std::atomic<HWND> ProgressWindow{nullptr};
 std::mutex NameLock;
@@ -43,7 +46,8 @@ DWORD perMille(uint64_t Done, uint64_t Total) { return Total ? DWORD(std::min<ui
 
 DWORD WINAPI singleProgress(DWORD TotalLow, DWORD TotalHigh, DWORD DoneLow, DWORD DoneHigh) {
   const uint64_t Total = uint64_t(TotalHigh) << 32 | TotalLow, Done = uint64_t(DoneHigh) << 32 | DoneLow;
-  return SendMessage(ProgressWindow.load(), WmTransferProgress, 0, LPARAM(perMille(Done, Total))) == 1 ? Stop : GoOn;
+  return SendMessage(ProgressWindow.load(), WmTransferProgress, 0, LPARAM(perMille(Done, Total))) == GoOnAnswer ? GoOn
+                                                                                                         : Stop;
 }
 
 DWORD WINAPI listProgress(KavoProgressBlock Block) {
@@ -53,9 +57,9 @@ DWORD WINAPI listProgress(KavoProgressBlock Block) {
     TransferName = Block.Name;
   }
   return SendMessage(ProgressWindow.load(), WmTransferProgress, WPARAM(&Block), LPARAM(perMille(Block.Done, Block.Total))) ==
-                 1
-             ? Stop
-             : GoOn;
+                 GoOnAnswer
+             ? GoOn
+             : Stop;
 }
 
 DWORD WINAPI runJob(LPVOID Parameter) {

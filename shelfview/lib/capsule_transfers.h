@@ -2,8 +2,8 @@
 // cabinets and removable libraries go through the database's own copy and
 // move on a worker thread, which reports to a window with the message
 // 0x8096 (wParam the database's progress record of a list transfer, null
-// for one capsule; lParam per mille; the window's answer 1 stops it) and
-// ends with 0x8096 (0, 1000) posted. A server on either side is copied
+// for one capsule; lParam per mille; the window answers 1 to go on and
+// anything else stops it) and ends with 0x8096 (0, 1000) posted. A server on either side is copied
 // capsule by capsule through the database's data calls on the calling
 // thread. List capsules are copied with their tape IDs mapped to the new
 // ones.

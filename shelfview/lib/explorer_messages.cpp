@@ -42,8 +42,13 @@ const UINT *explorerMessages() {
   return Messages.Ids;
 }
 
+const char *explorerMessageName(int Index) {
+  return Index >= 0 && Index < ExplorerMessageCount ? MessageNames[Index] : nullptr;
+}
+
 // Registered during static initialisation, before the application starts.
 const UINT WmSelectTape = explorerMessages()[1];
 const UINT WmMountCabinet = explorerMessages()[17];
+const UINT WmShowMessage = explorerMessages()[18];
 
 } // namespace shelfview

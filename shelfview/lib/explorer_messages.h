@@ -12,9 +12,13 @@ namespace shelfview {
 // 1 only when the drive passes the removable-library test.
 extern const UINT WmSelectTape;
 extern const UINT WmMountCabinet;
+// WmShowMessage: the main frame explains a refused end of the session.
+extern const UINT WmShowMessage;
 
 // All twenty, in their order; the numbers a process registered.
 const UINT *explorerMessages();
+// The name string of number Index (0 to 19), as other programs register it.
+const char *explorerMessageName(int Index);
 inline constexpr int ExplorerMessageCount = 20;
 
 } // namespace shelfview

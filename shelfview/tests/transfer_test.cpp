@@ -23,7 +23,7 @@ namespace {
 struct TransferWindowLog {
   std::vector<std::pair<WPARAM, LPARAM>> Reports;
   std::vector<std::string> Names;
-  LRESULT Answer = 0;
+  LRESULT Answer = 1; // go on
 };
 TransferWindowLog *CurrentLog = nullptr;
 
@@ -126,7 +126,7 @@ TEST_F(TransferTest, TheWorkerCopiesReportsToTheWindowAndRunsAloneUntilReported)
   EXPECT_NE(std::find(Seen.Names.begin(), Seen.Names.end(), "Moving"), Seen.Names.end());
   tavisk::kernel::takeShownMessageBoxes();
   Seen = {};
-  Seen.Answer = 1;
+  Seen.Answer = 0;
   const DWORD Stopped = makeCapsule("Stopped", pattern(5 * 65536, 4), indexData(1), DWORD(QualtabGetDefaultTapeQuality()));
   ASSERT_EQ(Transfers->StartCopyTape(Stopped, Position, Window), 0);
   pumpToTheEnd();
