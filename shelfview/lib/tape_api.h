@@ -270,6 +270,10 @@ public:
   // characters does not fit the entry and is refused (814, 857) before
   // anything is stored; the database's refusals are shown.
   bool UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember, bool AutoConnect);
+  // The remembered password and automatic connection of Host, when Host is
+  // in the server list (without regard to case) and registered; otherwise
+  // false with an empty password and no automatic connection.
+  bool GetRegisteredServer(const std::string &Host, std::string &Password, bool &AutoConnect);
 
   // ---- Movie files ------------------------------------------------------------
   // Whether the movie data from File's current position (up to 64 KiB of

@@ -121,6 +121,23 @@ bool CTapeApi::UpdateRegServer(const std::string &Host, const std::string &Passw
   return true;
 }
 
+bool CTapeApi::GetRegisteredServer(const std::string &Host, std::string &Password, bool &AutoConnect) {
+  Password.clear();
+  AutoConnect = false;
+  bool Listed = false;
+  for (const ServerEntry &Entry : Servers)
+    Listed = Listed || sameName(Entry.Name, Host.c_str());
+  RegServerInfo *Registered = nullptr;
+  if (!Listed || Db.GetRegServerInfo(m_hWnd, Host.c_str(), &Registered) != 0 || !Registered)
+    return false;
+  // The entry's texts are terminated inside their fields only when the
+  // database wrote them so; read no further than the field.
+  Password.assign(Registered->Password, strnlen(Registered->Password, sizeof Registered->Password));
+  AutoConnect = Registered->AutoConnect != 0;
+  Db.FreeRegServer(m_hWnd, Registered);
+  return true;
+}
+
 bool CTapeApi::ConnectServer(const std::string &Host, const std::string &Password) {
   CWaitCursor Wait;
   uint16_t Number = 0;
