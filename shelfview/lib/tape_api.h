@@ -255,6 +255,9 @@ public:
   bool IsServerConnectedAt(int Position) const;
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
+  // The host name of the server a cabinet of the index lies on; empty for a
+  // local cabinet, one the index does not hold, or an unreadable server.
+  std::string GetServerNameOfCabinet(DWORD CabinetID);
   // Connects Host; its entry in the list (or a new one) takes the server's
   // number. A refusal is shown.
   bool ConnectServer(const std::string &Host, const std::string &Password);

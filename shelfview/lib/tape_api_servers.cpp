@@ -89,6 +89,13 @@ std::string CTapeApi::GetServerName(DWORD ServerNumber) {
   return Name;
 }
 
+std::string CTapeApi::GetServerNameOfCabinet(DWORD CabinetID) {
+  CabinetEntry Cabinet;
+  if (FindCabinet(CabinetID, Cabinet) < 0 || Cabinet.ServerNumber == 0)
+    return {};
+  return GetServerName(Cabinet.ServerNumber);
+}
+
 } // namespace shelfview
 
 namespace shelfview {

@@ -1,6 +1,6 @@
 // The server pane against a real network server on the loopback network:
-// the discovery, connecting, the server's tapes in the index, its
-// registration, disconnecting; a discovery that fails keeps the connected
+// the discovery, connecting, the server's tapes and cabinets in the index,
+// its registration, disconnecting; a discovery that fails keeps the connected
 // server listed, and a host name too long for its registered entry leaves
 // the registered servers as they were.
 #include "tvserver/tests/client/client_fixture.h"
@@ -158,6 +158,11 @@ TEST_F(LiveServerPaneTest, AServerIsFoundConnectedShowsItsTapesAndIsDisconnected
   EXPECT_EQ(Api->CountConnectedServers(), 1);
   EXPECT_EQ(Api->GetServerName(N), "127.0.0.1");
   EXPECT_EQ(serverCapsules(), (std::vector<DWORD>{onServer(N, News), onServer(N, Film)}));
+  DWORD LocalDefault = 0;
+  ASSERT_EQ(KavoGetDefaultCabinet(window(), &LocalDefault), 0u);
+  EXPECT_EQ(Api->GetServerNameOfCabinet(onServer(N, LocalDefault)), "127.0.0.1");
+  EXPECT_EQ(Api->GetServerNameOfCabinet(LocalDefault), "");
+  EXPECT_EQ(Api->GetServerNameOfCabinet(onServer(N, 999)), "");
   std::string Password;
   bool Automatic = false;
   EXPECT_TRUE(Api->GetRegisteredServer("127.0.0.1", Password, Automatic));
@@ -170,6 +175,7 @@ TEST_F(LiveServerPaneTest, AServerIsFoundConnectedShowsItsTapesAndIsDisconnected
   EXPECT_EQ(listed(), std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(Api->CountConnectedServers(), 0);
   EXPECT_TRUE(serverCapsules().empty());
+  EXPECT_EQ(Api->GetServerNameOfCabinet(onServer(N, LocalDefault)), "");
   EXPECT_TRUE(Api->GetRegisteredServer("127.0.0.1", Password, Automatic));
   EXPECT_EQ(Password, Key);
   EXPECT_FALSE(Automatic);
