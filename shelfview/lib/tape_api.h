@@ -255,6 +255,9 @@ public:
   bool IsServerConnectedAt(int Position) const;
   int CountConnectedServers();
   std::string GetServerName(DWORD ServerNumber);
+  // The host name of the server a cabinet of the index lies on; empty for a
+  // local cabinet, one the index does not hold, or an unreadable server.
+  std::string GetServerNameOfCabinet(DWORD CabinetID);
   // Connects Host; its entry in the list (or a new one) takes the server's
   // number. A refusal is shown.
   bool ConnectServer(const std::string &Host, const std::string &Password);
@@ -270,6 +273,10 @@ public:
   // characters does not fit the entry and is refused (814, 857) before
   // anything is stored; the database's refusals are shown.
   bool UpdateRegServer(const std::string &Host, const std::string &Password, bool Remember, bool AutoConnect);
+  // The remembered password and automatic connection of Host, when Host is
+  // in the server list (without regard to case) and registered; otherwise
+  // false with an empty password and no automatic connection.
+  bool GetRegisteredServer(const std::string &Host, std::string &Password, bool &AutoConnect);
 
   // ---- Movie files ------------------------------------------------------------
   // Whether the movie data from File's current position (up to 64 KiB of

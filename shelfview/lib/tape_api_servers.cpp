@@ -89,6 +89,13 @@ std::string CTapeApi::GetServerName(DWORD ServerNumber) {
   return Name;
 }
 
+std::string CTapeApi::GetServerNameOfCabinet(DWORD CabinetID) {
+  CabinetEntry Cabinet;
+  if (FindCabinet(CabinetID, Cabinet) < 0 || Cabinet.ServerNumber == 0)
+    return {};
+  return GetServerName(Cabinet.ServerNumber);
+}
+
 } // namespace shelfview
 
 namespace shelfview {
@@ -118,6 +125,23 @@ bool CTapeApi::UpdateRegServer(const std::string &Host, const std::string &Passw
     ShowDatabaseError(int32_t(Result), Host.c_str(), nullptr);
     return false;
   }
+  return true;
+}
+
+bool CTapeApi::GetRegisteredServer(const std::string &Host, std::string &Password, bool &AutoConnect) {
+  Password.clear();
+  AutoConnect = false;
+  bool Listed = false;
+  for (const ServerEntry &Entry : Servers)
+    Listed = Listed || sameName(Entry.Name, Host.c_str());
+  RegServerInfo *Registered = nullptr;
+  if (!Listed || Db.GetRegServerInfo(m_hWnd, Host.c_str(), &Registered) != 0 || !Registered)
+    return false;
+  // The entry's texts are terminated inside their fields only when the
+  // database wrote them so; read no further than the field.
+  Password.assign(Registered->Password, strnlen(Registered->Password, sizeof Registered->Password));
+  AutoConnect = Registered->AutoConnect != 0;
+  Db.FreeRegServer(m_hWnd, Registered);
   return true;
 }
 
