@@ -6,6 +6,7 @@
 #include "tvdeck/view/child_view.h"
 
 #include "tvdeck/app/rerar_app.h"
+#include "tvdeck/view/rec_end_dlg.h"
 #include "tvdeck/view/rec_plan.h"
 #include "tvdeck/view/view_ids.h"
 
@@ -28,6 +29,8 @@ constexpr UINT SlipOnRecordMs = 1000;
 // The end watch lets a recording outlive its planned end this long before
 // the view stops it itself: the manager ends it at its end on its own.
 constexpr int64_t RecEndGraceSeconds = 5000;
+// How the end time dialog writes the longest allowed end (strftime style).
+constexpr UINT IdsLimitTimeFormat = 62023;
 constexpr DWORD NoTime = 0xFFFFFFFF;
 
 int64_t now() { return CTime::GetCurrentTime().GetTime(); }
@@ -520,9 +523,23 @@ void CChildView::postPlannedEnd() {
 void CChildView::OnQuickTimer() {
   CRerarApp &App = theDeck();
   App.apTrace("★CChildView::OnQuickTimer()\n");
-  // The end time dialog comes with the viewer's dialogs; its OK is applied
-  // by vwApplyEndTime.
-  (void)App;
+  if (!App.m_bRecording)
+    return;
+  const RecPlan Plan = App.m_RecPlan;
+  CRecEndDlg Dialog(
+      Plan, secondOfDay(Plan.Start), [] { return now(); }, [&App](unsigned Id) { App.apMessageBox(Id, 0); },
+      App.m_bJapaneseSystem);
+  Dialog.m_nChoice = Plan.Mode;
+  Dialog.m_nDurationIndex = Plan.Step;
+  const CTime End(Plan.End);
+  Dialog.m_nHour = UINT(End.GetHour());
+  Dialog.m_nMinute = UINT(End.GetMinute());
+  char Format[64] = "";
+  LoadString(AfxGetResourceHandle(), IdsLimitTimeFormat, Format, sizeof Format);
+  Dialog.m_strLimit = CTime(Plan.Limit).Format(Format);
+  if (Dialog.DoModal() != IDOK)
+    return;
+  vwApplyEndTime(Dialog.m_nChoice, Dialog.m_nDurationIndex, int(Dialog.m_nHour), int(Dialog.m_nMinute));
 }
 
 void CChildView::vwApplyEndTime(int Mode, int Step, int Hour, int Minute) {
