@@ -51,7 +51,7 @@ BOOL DuplicateHandle(HANDLE SourceProcess, HANDLE Source, HANDLE TargetProcess, 
   if (auto Shared = std::dynamic_pointer_cast<SharedObject>(Object)) {
     // Each handle of a shared object holds its own reference to the slot.
     {
-      TableLock Lock;
+      TableLock Lock(Shared->homeTable());
       if (!addReference(Lock, Shared->slotIndex()))
         return FALSE;
     }

@@ -28,7 +28,8 @@ TAVISK_PLATFORM_API const std::string &machineRoot();
 TAVISK_PLATFORM_API const std::string &machineRunDir();
 
 // Forgets the cached root so the next call reads TAVISK_ROOT again. Only for
-// tests that switch roots inside one process; no handle may be open.
+// tests that switch roots inside one process. A handle of a named object
+// still open then keeps naming its object in the root it was made in.
 TAVISK_PLATFORM_API void resetMachineRootForTests();
 
 // ---- Drive letters -----------------------------------------------------------

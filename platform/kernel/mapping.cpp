@@ -19,6 +19,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavisk::kernel {
 
@@ -29,14 +30,16 @@ namespace {
 
 class MappingObject final : public SharedObject {
 public:
-  MappingObject(int Slot, uint64_t Serial, int Fd) : SharedObject(Slot, Serial), Fd(Fd) {}
+  MappingObject(int Slot, uint64_t Serial, int Fd, TableRef Home)
+      : SharedObject(Slot, Serial, std::move(Home)), Fd(Fd) {}
   ~MappingObject() override {
     if (Fd >= 0)
       ::close(Fd);
   }
   const char *typeName() const override { return "FileMapping"; }
   std::shared_ptr<SharedObject> twin() const override {
-    return std::make_shared<MappingObject>(slotIndex(), slotSerial(), ::fcntl(Fd, F_DUPFD_CLOEXEC, 3));
+    return std::make_shared<MappingObject>(slotIndex(), slotSerial(),
+                                           ::fcntl(Fd, F_DUPFD_CLOEXEC, 3), homeTable());
   }
   int fd() const { return Fd; }
 
@@ -48,6 +51,7 @@ struct View {
   size_t Length;
   int Slot;
   uint64_t Serial;
+  TableRef Home; // the table the slot is in, kept mapped while the view is
 };
 
 struct ViewTable {
@@ -124,8 +128,10 @@ static HANDLE createPagingMapping(DWORD Protect, uint64_t Size, std::string_view
   std::string RunDir = machineRunDir();
   int Fd = -1;
   SlotResult Result;
+  TableRef Home;
   {
     TableLock Lock;
+    Home = Lock.home();
     Result = openOrCreateSlot(Lock, ObjectKind::Mapping, Name, true, [&](SharedSlot &Slot) {
       Slot.Mapping.Size = Size;
       Slot.Mapping.Protect = Protect;
@@ -145,7 +151,7 @@ static HANDLE createPagingMapping(DWORD Protect, uint64_t Size, std::string_view
   }
   if (Result.Slot < 0)
     return nullptr;
-  HANDLE Handle = insertHandle(std::make_shared<MappingObject>(Result.Slot, Result.Serial, Fd));
+  HANDLE Handle = insertHandle(std::make_shared<MappingObject>(Result.Slot, Result.Serial, Fd, std::move(Home)));
   SetLastError(Result.Existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return Handle;
 }
@@ -205,8 +211,10 @@ static HANDLE createFileMapping(HANDLE File, DWORD Protect, uint64_t Size, std::
   }
 
   SlotResult Result;
+  TableRef Home;
   {
     TableLock Lock;
+    Home = Lock.home();
     Result = openOrCreateSlot(Lock, ObjectKind::Mapping, Name, true, [&](SharedSlot &Slot) {
       Slot.Mapping.Size = Size;
       Slot.Mapping.Protect = Protect;
@@ -231,7 +239,7 @@ static HANDLE createFileMapping(HANDLE File, DWORD Protect, uint64_t Size, std::
     ::close(Fd);
     return nullptr;
   }
-  HANDLE Handle = insertHandle(std::make_shared<MappingObject>(Result.Slot, Result.Serial, Fd));
+  HANDLE Handle = insertHandle(std::make_shared<MappingObject>(Result.Slot, Result.Serial, Fd, std::move(Home)));
   SetLastError(Result.Existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return Handle;
 }
@@ -268,8 +276,10 @@ HANDLE OpenFileMapping(DWORD Access, BOOL, LPCSTR RawName) {
   bool WantWrite = (Access & FILE_MAP_WRITE) != 0;
   int Fd = -1;
   SlotResult Result;
+  TableRef Home;
   {
     TableLock Lock;
+    Home = Lock.home();
     Result = openOrCreateSlot(Lock, ObjectKind::Mapping, Name, false,
                               [](SharedSlot &) { return true; });
     if (Result.Slot < 0)
@@ -287,7 +297,7 @@ HANDLE OpenFileMapping(DWORD Access, BOOL, LPCSTR RawName) {
       return nullptr;
     }
   }
-  return insertHandle(std::make_shared<MappingObject>(Result.Slot, Result.Serial, Fd));
+  return insertHandle(std::make_shared<MappingObject>(Result.Slot, Result.Serial, Fd, std::move(Home)));
 }
 
 LPVOID MapViewOfFile(HANDLE Handle, DWORD Access, DWORD OffsetHigh, DWORD OffsetLow,
@@ -305,7 +315,7 @@ LPVOID MapViewOfFile(HANDLE Handle, DWORD Access, DWORD OffsetHigh, DWORD Offset
   uint64_t Size;
   DWORD Protect;
   {
-    TableLock Lock;
+    TableLock Lock(Mapping->homeTable());
     SharedSlot &Slot = Mapping->slot(Lock);
     Size = Slot.Mapping.Size;
     Protect = Slot.Mapping.Protect;
@@ -342,12 +352,13 @@ LPVOID MapViewOfFile(HANDLE Handle, DWORD Access, DWORD OffsetHigh, DWORD Offset
   {
     // The view holds the mapping: its name and paging file stay until it goes.
     // This process holds the mapping's handle, so it is listed already.
-    TableLock Lock;
+    TableLock Lock(Mapping->homeTable());
     addReference(Lock, Mapping->slotIndex());
   }
   ViewTable &T = views();
   std::lock_guard<std::mutex> Guard(T.Lock);
-  T.Views[reinterpret_cast<uintptr_t>(Base)] = View{Bytes, Mapping->slotIndex(), Mapping->slotSerial()};
+  T.Views[reinterpret_cast<uintptr_t>(Base)] = View{Bytes, Mapping->slotIndex(), Mapping->slotSerial(),
+                                                        Mapping->homeTable()};
   return Base;
 }
 
@@ -366,7 +377,7 @@ BOOL UnmapViewOfFile(LPCVOID BaseAddress) {
   }
   ::munmap(const_cast<void *>(BaseAddress), Found.Length);
   {
-    TableLock Lock;
+    TableLock Lock(std::move(Found.Home));
     SharedSlot &Slot = Lock.table().Slots[Found.Slot];
     if (Slot.Kind == ObjectKind::Mapping && Slot.Serial == Found.Serial)
       dropReference(Lock, Found.Slot);

@@ -11,6 +11,8 @@
 #include "platform/kernel/internal/wait.h"
 #include "platform/kernel/internal/waitable.h"
 
+#include <utility>
+
 namespace tavisk::kernel {
 
 namespace {
@@ -64,22 +66,21 @@ private:
   uint32_t Word = 0;
 };
 
-// A named object: a slot of the shared table.
+// A named object: a slot of the table of the root the handle was made in,
+// which stays mapped while the handle is open.
 class NamedSync final : public SharedObject, public SyncObject {
 public:
-  NamedSync(ObjectKind Kind, int Slot, uint64_t Serial) : SharedObject(Slot, Serial), SyncObject(Kind) {}
+  NamedSync(ObjectKind Kind, int Slot, uint64_t Serial, TableRef Home)
+      : SharedObject(Slot, Serial, std::move(Home)), SyncObject(Kind) {}
   std::shared_ptr<SharedObject> twin() const override {
-    return std::make_shared<NamedSync>(objectKind(), slotIndex(), slotSerial());
+    return std::make_shared<NamedSync>(objectKind(), slotIndex(), slotSerial(), homeTable());
   }
   const char *typeName() const override { return kindName(objectKind()); }
   WaitHome home() const override { return WaitHome::Shared; }
-  WakeRef wakeRef(WaitLocks &Locks) override { return {&slot(Locks.table()).Wake, true}; }
-  SyncState &state(WaitLocks &Locks) override { return slot(Locks.table()).Sync; }
-  void signal() override { wakeAll({Word, true}); }
-
-private:
-  // The slot's word: the table stays mapped while a handle holds a slot.
-  uint32_t *Word = &sharedTable().Slots[slotIndex()].Wake;
+  TableRef sharedHome() const override { return homeTable(); }
+  WakeRef wakeRef(WaitLocks &) override { return {&slotLocked().Wake, true}; }
+  SyncState &state(WaitLocks &) override { return slotLocked().Sync; }
+  void signal() override { wakeAll({&slotLocked().Wake, true}); }
 };
 
 } // namespace
@@ -219,7 +220,7 @@ template <class F> static HANDLE createObject(ObjectKind Kind, LPCSTR RawName, F
   if (Name.empty()) {
     auto Object = std::make_shared<LocalSync>(Kind);
     {
-      WaitLocks Locks(WaitHome::Local);
+      WaitLocks Locks(*Object);
       if (!Init(Object->state(Locks)))
         return nullptr;
     }
@@ -228,14 +229,17 @@ template <class F> static HANDLE createObject(ObjectKind Kind, LPCSTR RawName, F
     return Handle;
   }
   SlotResult Result;
+  TableRef Home;
   {
     TableLock Lock;
+    Home = Lock.home();
     Result = openOrCreateSlot(Lock, Kind, Name, true,
                               [&Init](SharedSlot &Slot) { return Init(Slot.Sync); });
   }
   if (Result.Slot < 0)
     return nullptr;
-  HANDLE Handle = insertHandle(std::make_shared<NamedSync>(Kind, Result.Slot, Result.Serial));
+  HANDLE Handle =
+      insertHandle(std::make_shared<NamedSync>(Kind, Result.Slot, Result.Serial, std::move(Home)));
   SetLastError(Result.Existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return Handle;
 }
@@ -253,13 +257,16 @@ static HANDLE openObject(ObjectKind Kind, LPCSTR RawName) {
     return nullptr;
   }
   SlotResult Result;
+  TableRef Home;
   {
     TableLock Lock;
+    Home = Lock.home();
     Result = openOrCreateSlot(Lock, Kind, Name, false, [](SharedSlot &) { return true; });
   }
   if (Result.Slot < 0)
     return nullptr;
-  return insertHandle(std::make_shared<NamedSync>(Kind, Result.Slot, Result.Serial));
+  return insertHandle(
+      std::make_shared<NamedSync>(Kind, Result.Slot, Result.Serial, std::move(Home)));
 }
 
 // The object of the kind a handle names, or null with the last error set.
@@ -297,7 +304,7 @@ BOOL ReleaseMutex(HANDLE Handle) {
   if (!Mutex)
     return FALSE;
   {
-    WaitLocks Locks(Mutex->home());
+    WaitLocks Locks(*Mutex);
     MutexState &M = Mutex->state(Locks).Mutex;
     if (M.Owner.Pid == 0 || !ownedByCaller(M)) {
       SetLastError(ERROR_NOT_OWNER);
@@ -327,7 +334,7 @@ static BOOL changeEvent(HANDLE Handle, int Signal) {
   if (!Event)
     return FALSE;
   {
-    WaitLocks Locks(Event->home());
+    WaitLocks Locks(*Event);
     Event->state(Locks).Event.Signaled = static_cast<uint32_t>(Signal);
   }
   if (Signal)
@@ -344,7 +351,7 @@ BOOL PulseEvent(HANDLE Handle) {
   if (!Event)
     return FALSE;
   {
-    WaitLocks Locks(Event->home());
+    WaitLocks Locks(*Event);
     EventState &E = Event->state(Locks).Event;
     if (E.Manual) {
       // Every wait in progress sees the pulse count move; later ones do not.
@@ -383,7 +390,7 @@ BOOL ReleaseSemaphore(HANDLE Handle, LONG ReleaseCount, LPLONG PreviousCount) {
     return FALSE;
   }
   {
-    WaitLocks Locks(Semaphore->home());
+    WaitLocks Locks(*Semaphore);
     SemaphoreState &S = Semaphore->state(Locks).Semaphore;
     if (ReleaseCount > S.Max - S.Count) {
       SetLastError(ERROR_TOO_MANY_POSTS);
@@ -423,7 +430,7 @@ BOOL SetWaitableTimer(HANDLE Handle, const LARGE_INTEGER *DueTime, LONG Period,
   if (FromNow < 0)
     FromNow = 0;
   {
-    WaitLocks Locks(Timer->home());
+    WaitLocks Locks(*Timer);
     TimerState &T = Timer->state(Locks).Timer;
     T.Signaled = 0;
     T.Active = 1;
@@ -441,7 +448,7 @@ BOOL CancelWaitableTimer(HANDLE Handle) {
   auto Timer = objectOf(Handle, ObjectKind::Timer);
   if (!Timer)
     return FALSE;
-  WaitLocks Locks(Timer->home());
+  WaitLocks Locks(*Timer);
   Timer->state(Locks).Timer.Active = 0;
   return TRUE;
 }

@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavisk::kernel {
 
@@ -187,31 +188,34 @@ static SharedTable *mapTable() {
 
 static void sweepAll(SharedTable &Table);
 
+TableMapping::~TableMapping() { ::munmap(Table, sizeof(SharedTable)); }
+
 namespace {
 struct MappedTable {
   std::mutex Lock;
   std::string For; // the run folder it belongs to
-  SharedTable *Table = nullptr;
+  TableRef Present;
 };
 } // namespace
 
-SharedTable &sharedTable() {
-  // Mapped once per machine root: tests that switch roots inside one process
-  // (resetMachineRootForTests, with no handle open) get the new root's table.
+TableRef currentTable() {
+  // Mapped once per machine root: a test that switches roots inside one
+  // process (resetMachineRootForTests) gets the new root's table, and the
+  // earlier one stays mapped while a handle made in it is open.
   // Never destroyed: handles may still be closed by static destructors.
   static MappedTable *Mapped = new MappedTable;
   std::string Run = machineRunDir();
   std::lock_guard<std::mutex> Guard(Mapped->Lock);
-  if (Mapped->Table && Mapped->For == Run)
-    return *Mapped->Table;
-  if (Mapped->Table)
-    ::munmap(Mapped->Table, sizeof(SharedTable));
-  Mapped->Table = mapTable();
+  if (Mapped->Present && Mapped->For == Run)
+    return Mapped->Present;
+  Mapped->Present = std::make_shared<TableMapping>(mapTable());
   Mapped->For = Run;
   // Objects left by processes that died since anyone last looked.
-  sweepAll(*Mapped->Table);
-  return *Mapped->Table;
+  sweepAll(*Mapped->Present->Table);
+  return Mapped->Present;
 }
+
+SharedTable &sharedTable() { return *currentTable()->Table; }
 
 std::atomic_ref<uint32_t> slotWakeWord(SharedSlot &Slot) {
   return std::atomic_ref<uint32_t>(Slot.Wake);
@@ -243,9 +247,11 @@ static void lockTable(SharedTable &Table) {
   }
 }
 
-TableLock::TableLock() : Table(sharedTable()) { lockTable(Table); }
+TableLock::TableLock() : TableLock(currentTable()) {}
 
-TableLock::~TableLock() { pthread_mutex_unlock(&Table.Header.Lock); }
+TableLock::TableLock(TableRef Home) : Home(std::move(Home)) { lockTable(table()); }
+
+TableLock::~TableLock() { pthread_mutex_unlock(&table().Header.Lock); }
 
 static void sweepAll(SharedTable &Table) {
   lockTable(Table);

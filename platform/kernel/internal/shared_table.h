@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -157,7 +158,24 @@ TAVISK_PLATFORM_API uint64_t processStartTime(int32_t Pid);
 TAVISK_PLATFORM_API bool processAlive(const ProcessKey &Key);
 TAVISK_PLATFORM_API bool threadAlive(const ProcessKey &Process, int32_t Tid, uint64_t ThreadStart);
 
-// The table of this process's machine root, mapped on first use.
+// One mapping of a machine root's table. The process maps its present root's
+// table once; every handle of a named object (and every view of a mapping)
+// keeps the mapping of the root it was made in. A process that moves to
+// another root (tests do, between cases, while libraries keep handles in
+// statics) so still holds a slot reference in the earlier table, and the
+// handle keeps naming that object until it is closed: a handle names an
+// object, not a name, and two roots never see each other's objects.
+struct TableMapping {
+  explicit TableMapping(SharedTable *Table) : Table(Table) {}
+  ~TableMapping();
+  TableMapping(const TableMapping &) = delete;
+  TableMapping &operator=(const TableMapping &) = delete;
+  SharedTable *const Table;
+};
+using TableRef = std::shared_ptr<TableMapping>;
+
+// The table of this process's present machine root, mapped on first use.
+TableRef currentTable();
 SharedTable &sharedTable();
 
 // The wake word of a slot, for the wait loop and for signalling a change.
@@ -166,18 +184,21 @@ std::atomic_ref<uint32_t> slotWakeWord(SharedSlot &Slot);
 // Used slots of the table (tests: unnamed objects take none).
 TAVISK_PLATFORM_API uint32_t usedSlotCount();
 
-// Holds the table lock for its lifetime. Recovers the lock when its previous
-// owner died.
+// Holds the table lock for its lifetime: of the present root's table, or of
+// the one given (the table a handle was made in). Recovers the lock when its
+// previous owner died.
 class TAVISK_PLATFORM_API TableLock {
 public:
   TableLock();
+  explicit TableLock(TableRef Home);
   ~TableLock();
   TableLock(const TableLock &) = delete;
   TableLock &operator=(const TableLock &) = delete;
-  SharedTable &table() { return Table; }
+  SharedTable &table() { return *Home->Table; }
+  const TableRef &home() const { return Home; }
 
 private:
-  SharedTable &Table;
+  TableRef Home;
 };
 
 // With the lock held:

@@ -22,7 +22,7 @@ struct WaitEntry {
 // The locks a set of objects needs.
 struct LockNeeds {
   bool Local = false;
-  bool Shared = false;
+  std::vector<TableRef> Tables;
 };
 
 // Ends the waits begun on the objects, however the wait leaves.
@@ -30,14 +30,14 @@ class WaitRegistration {
 public:
   WaitRegistration(std::vector<WaitEntry> &Entries, LockNeeds Needs)
       : Entries(Entries), Needs(Needs) {
-    WaitLocks Locks(Needs.Local, Needs.Shared);
+    WaitLocks Locks(Needs.Local, Needs.Tables);
     for (WaitEntry &E : Entries) {
       E.Token = E.Object->beginWait(Locks);
       E.Word = E.Object->wakeRef(Locks);
     }
   }
   ~WaitRegistration() {
-    WaitLocks Locks(Needs.Local, Needs.Shared);
+    WaitLocks Locks(Needs.Local, Needs.Tables);
     for (WaitEntry &E : Entries)
       E.Object->endWait(Locks);
   }
@@ -117,7 +117,8 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
     }
     WaitHome Home = Entries[I].Object->home();
     Needs.Local |= Home == WaitHome::Local;
-    Needs.Shared |= Home == WaitHome::Shared;
+    if (Home == WaitHome::Shared)
+      Needs.Tables.push_back(Entries[I].Object->sharedHome());
   }
   if (WaitAll) {
     for (DWORD I = 0; I < Count; ++I)
@@ -147,7 +148,7 @@ DWORD waitForObjects(DWORD Count, const HANDLE *Handles, BOOL WaitAll, DWORD Tim
     int64_t RecheckNs;
     DWORD Result;
     {
-      WaitLocks Locks(Needs.Local, Needs.Shared);
+      WaitLocks Locks(Needs.Local, Needs.Tables);
       Result = checkOnce(Locks, Entries, WaitAll != FALSE, RecheckNs);
     }
     if (Result != WAIT_TIMEOUT)

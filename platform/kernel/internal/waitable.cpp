@@ -1,5 +1,7 @@
 #include "platform/kernel/internal/waitable.h"
 
+#include <algorithm>
+
 namespace tavisk::kernel {
 
 std::mutex &localObjectLock() {
@@ -8,8 +10,26 @@ std::mutex &localObjectLock() {
   return *Lock;
 }
 
+WaitLocks::WaitLocks(bool Local, std::vector<TableRef> Homes) {
+  if (Local)
+    LocalGuard = std::unique_lock<std::mutex>(localObjectLock());
+  std::sort(Homes.begin(), Homes.end());
+  Homes.erase(std::unique(Homes.begin(), Homes.end()), Homes.end());
+  for (TableRef &Home : Homes)
+    Tables.push_back(std::make_unique<TableLock>(std::move(Home)));
+}
+
+static std::vector<TableRef> homesOf(const Waitable &Object) {
+  if (Object.home() != WaitHome::Shared)
+    return {};
+  return {Object.sharedHome()};
+}
+
+WaitLocks::WaitLocks(const Waitable &Object)
+    : WaitLocks(Object.home() == WaitHome::Local, homesOf(Object)) {}
+
 SharedObject::~SharedObject() {
-  TableLock Lock;
+  TableLock Lock(Home);
   SharedSlot &Slot = slot(Lock);
   // The slot can only have changed hands if a sweep wrongly took this
   // process for dead; never drop another object's reference then.

@@ -3,8 +3,8 @@
 // An object's state has one home, which says which lock guards it:
 // - Local: unnamed mutexes, events, semaphores and timers, in this process,
 //   under one process-wide lock (localObjectLock);
-// - Shared: named ones, in a slot of the machine root's table, under the
-//   table lock;
+// - Shared: named ones, in a slot of a machine root's table (the one the
+//   handle was made in, see TableMapping), under that table's lock;
 // - Own: threads and child processes, whose state only ever moves to "ended"
 //   and is guarded by the object itself.
 // The wait loop holds every lock its objects need (local before table) while
@@ -17,8 +17,9 @@
 #include "platform/kernel/internal/wake.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
+#include <vector>
 
 namespace tavisk::kernel {
 
@@ -27,21 +28,20 @@ enum class WaitHome { Local, Shared, Own };
 // The lock of every unnamed synchronisation object of this process.
 std::mutex &localObjectLock();
 
-// Holds the locks a set of objects needs, in the one order: local, then table.
+class Waitable;
+
+// Holds the locks a set of objects needs, in the one order: local, then the
+// tables. Objects of more than one table only meet in a process that moved
+// to another machine root; their tables are locked in address order.
 class WaitLocks {
 public:
-  WaitLocks(bool Local, bool Shared) {
-    if (Local)
-      LocalGuard = std::unique_lock<std::mutex>(localObjectLock());
-    if (Shared)
-      Table.emplace();
-  }
-  explicit WaitLocks(WaitHome Home) : WaitLocks(Home == WaitHome::Local, Home == WaitHome::Shared) {}
-  TableLock &table() { return *Table; }
+  WaitLocks(bool Local, std::vector<TableRef> Tables);
+  // The locks of one object.
+  explicit WaitLocks(const Waitable &Object);
 
 private:
   std::unique_lock<std::mutex> LocalGuard;
-  std::optional<TableLock> Table;
+  std::vector<std::unique_ptr<TableLock>> Tables;
 };
 
 struct WaitProbe {
@@ -57,6 +57,8 @@ class Waitable {
 public:
   virtual ~Waitable() = default;
   virtual WaitHome home() const = 0;
+  // The table a Shared object's state lives in.
+  virtual TableRef sharedHome() const { return nullptr; }
   // The word a waiter sleeps on; stays valid while the handle is held.
   virtual WakeRef wakeRef(WaitLocks &Locks) = 0;
   // A wait starts and ends (events count their waiters for PulseEvent). The
@@ -73,22 +75,28 @@ public:
 // reference of this process to the slot, dropped when the handle closes.
 class SharedObject : public KernelObject {
 public:
-  SharedObject(int Slot, uint64_t Serial) : SlotIndex(Slot), SlotSerial(Serial) {}
+  // Home: the table the slot is in, the present root's unless given.
+  SharedObject(int Slot, uint64_t Serial, TableRef Home = currentTable())
+      : SlotIndex(Slot), SlotSerial(Serial), Home(std::move(Home)) {}
   ~SharedObject() override;
   SharedObject(const SharedObject &) = delete;
   SharedObject &operator=(const SharedObject &) = delete;
 
   int slotIndex() const { return SlotIndex; }
   uint64_t slotSerial() const { return SlotSerial; }
+  const TableRef &homeTable() const { return Home; }
   // A second handle object for the same slot (DuplicateHandle); the caller
   // has already added the slot reference it will drop.
   virtual std::shared_ptr<SharedObject> twin() const = 0;
-  SharedSlot &slot(TableLock &Lock) const { return Lock.table().Slots[SlotIndex]; }
+  // The slot, with its table's lock held (TableLock(homeTable())).
+  SharedSlot &slot(TableLock &) const { return Home->Table->Slots[SlotIndex]; }
+  SharedSlot &slotLocked() const { return Home->Table->Slots[SlotIndex]; }
   ObjectKind kind(TableLock &Lock) const { return slot(Lock).Kind; }
 
 private:
   int SlotIndex;
   uint64_t SlotSerial;
+  TableRef Home;
 };
 
 } // namespace tavisk::kernel

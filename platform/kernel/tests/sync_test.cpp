@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -372,6 +373,52 @@ TEST_F(SyncTest, DuplicatedHandleKeepsANamedObjectAlive) {
   EXPECT_EQ(WaitForSingleObject(Copy, 0), WAIT_OBJECT_0);
   CloseHandle(Again);
   CloseHandle(Copy);
+}
+
+// A library may keep handles in statics while a test program gives each case
+// a fresh machine root. Such a handle keeps naming its object in the root it
+// was made in; the new root's objects, which may sit in the same slots with
+// the same serials, are never touched through it.
+TEST_F(SyncTest, NamedHandlesKeepTheirObjectsAfterTheProcessMovesToAnotherRoot) {
+  auto Earlier = std::make_unique<TempRoot>("tavisk-earlier-root");
+  HANDLE Mutex = CreateMutex(nullptr, FALSE, "Global\\kept-mutex");
+  HANDLE Event = CreateEvent(nullptr, TRUE, FALSE, "Global\\kept-event");
+  HANDLE Mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                     "Global\\kept-mapping");
+  ASSERT_TRUE(Mutex && Event && Mapping);
+  Earlier.reset(); // back in the fixture's root; the earlier one's folder is gone
+
+  HANDLE Here = CreateEvent(nullptr, TRUE, FALSE, "Global\\here-event");
+  ASSERT_NE(Here, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(OpenMutex(SYNCHRONIZE, FALSE, "Global\\kept-mutex"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_EQ(WaitForSingleObject(Mutex, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(Mutex));
+  EXPECT_TRUE(SetEvent(Event));
+  const HANDLE Both[] = {Here, Event};
+  EXPECT_EQ(WaitForMultipleObjects(2, Both, FALSE, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForSingleObject(Here, 0), WAIT_TIMEOUT);
+
+  HANDLE Copy = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), Mutex, GetCurrentProcess(), &Copy, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  EXPECT_EQ(WaitForSingleObject(Copy, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(Copy));
+  auto *View = static_cast<char *>(MapViewOfFile(Mapping, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(View, nullptr);
+  View[0] = 'k';
+  EXPECT_TRUE(UnmapViewOfFile(View));
+
+  for (HANDLE Kept : {Mutex, Copy, Event, Mapping})
+    EXPECT_TRUE(CloseHandle(Kept));
+  // Closing the earlier root's handles dropped nothing of this root's.
+  EXPECT_EQ(usedSlotCount(), 1u);
+  EXPECT_TRUE(SetEvent(Here));
+  EXPECT_EQ(WaitForSingleObject(Here, 0), WAIT_OBJECT_0);
+  CloseHandle(Here);
+  EXPECT_EQ(usedSlotCount(), 0u);
 }
 
 TEST_F(SyncTest, ThreadHandlesAreSignalledWhenTheThreadReturns) {
