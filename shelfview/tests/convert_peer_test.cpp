@@ -109,6 +109,7 @@ TEST_F(ConvertPeerTest, EachSceneOfTheConvertedIndexCarriesAPictureOfItsOwn) {
 
   CMpeg1Workers::Parts P;
   P.CheckTimeSpan = [] { return 0; };
+  P.Thumbnail = PictureThumbnails(Api->Thumbnails());
   CMpeg1Workers Converter(*Api, WorkerDb::real(), {}, P);
   ASSERT_TRUE(Converter.ExportMpeg1FileSet(Tape, "Z:" + rootHostPath() + "/cut.mpg"));
   EXPECT_TRUE(tavisk::kernel::takeShownMessageBoxes().empty());

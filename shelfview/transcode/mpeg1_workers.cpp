@@ -92,8 +92,6 @@ CMpeg1Workers::CMpeg1Workers(CTapeApi &A, WorkerDb &D, ProgressFactory P, Parts 
     : CCapsuleWorkers(A, D, std::move(P)), With(std::move(W)) {
   if (!With.Transcoder)
     With.Transcoder = realTranscoderFactory();
-  if (!With.Thumbnail)
-    With.Thumbnail = PictureThumbnails(Api.Thumbnails());
   SetConvertedCopy([this](DWORD Source, DWORD Cabinet, const std::string &Name) {
     return CopyToCabinetAsMpeg1(Source, Cabinet, Name);
   });

@@ -16,7 +16,7 @@ class CMpeg1Workers : public CCapsuleWorkers {
 public:
   struct Parts {
     TranscoderFactory Transcoder;       // none: the suite's transcoder
-    ThumbnailDecoder Thumbnail;         // none: the explorer's picture decoder
+    ThumbnailDecoder Thumbnail;         // none: black; PictureThumbnails(Api.Thumbnails()) for pictures
     std::function<int()> CheckTimeSpan; // none: the application's setting
     std::function<void(const std::string &)> Trace;
     // Where the converted copy keeps its index records while it runs
