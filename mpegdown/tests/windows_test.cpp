@@ -14,6 +14,7 @@
 #include "platform/shell/testing.h"
 #include "platform/shell/tray.h"
 #include "platform/user/render.h"
+#include "platform/user/testing.h"
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/image_compare.h"
 
@@ -373,6 +374,63 @@ TEST_F(ConverterWindows, ThePanelSwitchResizesTheFrameAndIsRemembered) {
   pump();
   EXPECT_EQ(shownPanel(), Full);
   EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "WindowMode", 7), 0u);
+  Frame->DestroyWindow();
+}
+
+// The full panel, shown in the frame (the frame itself stays hidden).
+HWND shownFullPanel(CMainFrame &Frame) {
+  const HWND Main = Frame.converterWnd()->GetSafeHwnd();
+  for (HWND C = GetWindow(Main, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT))
+    if (GetWindowLong(C, GWL_STYLE) & WS_VISIBLE)
+      return C;
+  return nullptr;
+}
+
+void clickButton(HWND Dialog, int Id) {
+  SendMessage(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), LPARAM(GetDlgItem(Dialog, Id)));
+}
+
+// Each "Setting..." button keeps the output of its own kind of request: the
+// dialog's choice is written to that kind's values and shown beside the
+// button; a cancelled dialog writes nothing.
+TEST_F(ConverterWindows, EachSettingButtonWritesItsOwnRequestsOutput) {
+  using tavisk::user::testing::queueDialogDriver;
+  TheTestApp.WriteProfileInt("Settings", "WindowMode", 0);
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  const HWND Panel = shownFullPanel(*Frame);
+  ASSERT_TRUE(Panel);
+  CString CapsuleText;
+  CapsuleText.LoadString(res::VideoCapsule);
+
+  queueDialogDriver(res::OutputDialog, [](HWND Dialog) {
+    clickButton(Dialog, res::OutputFileRadio);
+    SetDlgItemText(Dialog, res::FolderEdit, "C:\\Out");
+    SendMessage(Dialog, WM_COMMAND, IDOK, 0);
+  });
+  clickButton(Panel, res::DDSetting);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "DDOutput", 7), 1u);
+  EXPECT_EQ(std::string(TheTestApp.GetProfileString("Settings", "DDFolder", "none").GetString()), "C:\\Out");
+  EXPECT_EQ(text(Panel, res::DDTarget), "C:\\Out");
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "AutoOutput", 7), 7u) << "the other kind's value was written";
+
+  queueDialogDriver(res::OutputDialog, [](HWND Dialog) {
+    clickButton(Dialog, res::OutputCapsuleRadio);
+    SendMessage(Dialog, WM_COMMAND, IDOK, 0);
+  });
+  clickButton(Panel, res::AutoSetting);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "AutoOutput", 7), 0u);
+  EXPECT_EQ(text(Panel, res::AutoTarget), CapsuleText.GetString());
+  EXPECT_EQ(std::string(TheTestApp.GetProfileString("Settings", "AutoFolder", "none").GetString()), "none");
+
+  queueDialogDriver(res::OutputDialog, [](HWND Dialog) {
+    clickButton(Dialog, res::OutputCapsuleRadio);
+    SendMessage(Dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  clickButton(Panel, res::DDSetting);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "DDOutput", 7), 1u);
+  EXPECT_EQ(text(Panel, res::DDTarget), "C:\\Out");
+  EXPECT_EQ(GetFocus(), GetDlgItem(Panel, res::DDSetting)) << "the focus goes back to the button";
   Frame->DestroyWindow();
 }
 
