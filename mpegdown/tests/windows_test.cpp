@@ -17,6 +17,7 @@
 #include "platform/user/testing.h"
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/input.h"
 
 #include <gtest/gtest.h>
 
@@ -431,6 +432,40 @@ TEST_F(ConverterWindows, EachSettingButtonWritesItsOwnRequestsOutput) {
   EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "DDOutput", 7), 1u);
   EXPECT_EQ(text(Panel, res::DDTarget), "C:\\Out");
   EXPECT_EQ(GetFocus(), GetDlgItem(Panel, res::DDSetting)) << "the focus goes back to the button";
+  Frame->DestroyWindow();
+}
+
+// Ctrl+Shift+Alt+L, the log's only way in, works with the focus in the
+// full panel: the program's loop offers each key to the panel's
+// accelerators before the dialog's own keys.
+TEST_F(ConverterWindows, TheLogOpensByItsKeysFromThePanel) {
+  using tavisk::user::testing::takeShownDialogs;
+  TheTestApp.WriteProfileInt("Settings", "WindowMode", 0);
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  const HWND Panel = shownFullPanel(*Frame);
+  ASSERT_TRUE(Panel);
+  const HWND Button = GetDlgItem(Panel, res::DDSetting);
+  Frame->ShowWindow(SW_SHOW);
+  SetForegroundWindow(Frame->GetSafeHwnd());
+  SetFocus(Button);
+  takeShownDialogs();
+  // The key as the loop takes it from the queue, with the modifiers held.
+  auto offerL = [&](std::initializer_list<WORD> Held) {
+    for (WORD Key : Held)
+      ui::keyDown(Key);
+    const bool WithAlt = std::find(Held.begin(), Held.end(), VK_MENU) != Held.end();
+    MSG Key{Button, UINT(WithAlt ? WM_SYSKEYDOWN : WM_KEYDOWN), 'L', LPARAM(WithAlt ? 1 << 29 : 0) | 1, 0, {}};
+    TheTestApp.PreTranslateMessage(&Key);
+    for (WORD Key : Held)
+      ui::keyUp(Key);
+  };
+  offerL({VK_CONTROL, VK_SHIFT, VK_MENU});
+  std::vector<tavisk::user::testing::ShownDialog> Shown = takeShownDialogs();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].TemplateId, res::LogDialog);
+  offerL({VK_CONTROL, VK_SHIFT});
+  EXPECT_TRUE(takeShownDialogs().empty()) << "without Alt the keys are not the log's";
   Frame->DestroyWindow();
 }
 
