@@ -308,6 +308,33 @@ TEST_F(ConverterProcess, RefusedCapsulesShowTheirTextsInTurnAndLeaveNoFile) {
     EXPECT_EQ(GetFileAttributes((std::string("C:\\out\\") + Name + ".mpg").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// With recording-start notices switched off in the database's settings, the
+// full panel's automatic-conversion box cannot be ticked; with them on it can.
+TEST_F(ConverterProcess, TheAutomaticBoxIsUnavailableWhileRecordingStartNoticesAreOff) {
+  setting("EnableAuto", 1);
+  for (const DWORD Notices : {0u, 1u}) {
+    SCOPED_TRACE(Notices);
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk\\Pellum", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(Key, "SimulTransform", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Notices), sizeof Notices);
+    RegCloseKey(Key);
+    const pid_t Converter = start({});
+    const HWND Frame = frame();
+    ASSERT_TRUE(Frame) << report();
+    constexpr int kAutomaticBox = 1002;
+    HWND Box = nullptr;
+    for (HWND Panel = GetWindow(GetWindow(Frame, GW_CHILD), GW_CHILD); Panel && !Box;
+         Panel = GetWindow(Panel, GW_HWNDNEXT))
+      if (IsWindowVisible(Panel))
+        Box = GetDlgItem(Panel, kAutomaticBox);
+    ASSERT_TRUE(Box);
+    EXPECT_EQ(IsWindowEnabled(Box) != FALSE, Notices == 1);
+    end(Converter);
+  }
+}
+
 // The default drag source, telling the test when the drag loop runs.
 class NotingDropSource : public COleDropSource {
 public:
