@@ -66,8 +66,12 @@ BOOL CConverterPanel::OnInitDialog() {
   }
   CheckDlgButton(res::LogonCheck, LogonStartSet() ? BST_CHECKED : BST_UNCHECKED);
   Refresh();
-  // The accelerators always come from the program itself.
+  // The accelerators come from the program itself, as its icons do; from
+  // the resource library only when the program carries none (as when the
+  // panel runs inside another program).
   Accelerators = LoadAccelerators(AfxGetInstanceHandle(), MAKEINTRESOURCE(res::MainFrame));
+  if (!Accelerators)
+    Accelerators = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(res::MainFrame));
   return TRUE;
 }
 

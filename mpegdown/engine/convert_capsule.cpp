@@ -5,6 +5,7 @@
 #include "mpegdown/engine/disk_space.h"
 #include "mpegdown/engine/pack_rate.h"
 #include "mpegdown/engine/text_format.h"
+#include "lookup/qualtab/qualtab.h"
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/mfc.h"
 
@@ -35,11 +36,24 @@ constexpr size_t kThumbnailBufferBytes = 1048576;
 constexpr uint64_t kMarginSeconds = 5;
 // The length a recording capsule is estimated with, milliseconds.
 constexpr LONG kRecordingEstimateMs = 3000;
-// A recording whose stream gives no rate is followed at this rate when its
-// index header gives none either (the suite's highest MPEG-2 rate).
+// A recording whose stream gives no rate is followed at this rate when the
+// quality its index header names is unknown too (the suite's highest MPEG-2
+// rate).
 constexpr uint64_t kFallbackBytesPerSecond = 15000000 / 8;
+// Where the index header names the recording quality (an index-file code).
+constexpr size_t kHeaderQualityOffset = 40;
 
 int64_t nowSeconds() { return CTime::GetCurrentTime().GetTime(); }
+
+// The multiplex rate the quality tables give a recording quality named by
+// its index-file code, bytes a second; 0 when the code or its rate is unknown.
+uint64_t qualityBytesPerSecond(uint8_t SsxQuality) {
+  const QualtabResult TapeQuality = QualtabSsxQtoTQ(SsxQuality);
+  if (TapeQuality < 0)
+    return 0;
+  const QualtabResult Bits = QualtabGetMuxBitrate(TapeQuality);
+  return Bits >= 8 ? uint64_t(Bits) / 8 : 0;
+}
 
 class ConversionRun {
 public:
@@ -183,14 +197,11 @@ void ConversionRun::probe(size_t Count) {
       Pal = StreamPal == 1;
     SourceIndex = SourceIndexReader([this](uint8_t *B, size_t N) { return readSourceIndex(B, N); }, MuxRate);
     SourceIndex.start();
-    uint64_t Rate = MuxRate > 0 ? uint64_t(MuxRate) : 0;
-    // Without a rate in the stream, the recording's own rate from its index
-    // header (bits a second), else the highest the suite records at.
-    if (!Rate) {
-      const uint32_t HeaderBits = uint32_t(Header[52]) | uint32_t(Header[53]) << 8 | uint32_t(Header[54]) << 16 |
-                                  uint32_t(Header[55]) << 24;
-      Rate = HeaderBits ? HeaderBits / 8 : kFallbackBytesPerSecond;
-    }
+    // Without a rate in the stream, the rate of the quality it is recorded
+    // at, else the highest the suite records at.
+    uint64_t Rate = MuxRate > 0 ? uint64_t(MuxRate) : qualityBytesPerSecond(Header[kHeaderQualityOffset]);
+    if (!Rate)
+      Rate = kFallbackBytesPerSecond;
     Margin = Rate * kMarginSeconds;
   }
   const int32_t R = Transcoder->Init(Count ? Block.data() : nullptr, uint32_t(Count), Pal ? 1 : 0);

@@ -4,6 +4,7 @@
 // failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include "lookup/qualtab/qualtab.h"
 #include "mpegdown/tests/engine_fixture.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/machine.h"
@@ -265,14 +266,23 @@ TEST_F(CapsuleConversion, ACancelledRunLeavesNoCapsule) {
 namespace mpegdown::test {
 namespace {
 
-// Packs the recorder adds each second: faster than the engine's one block
-// per wait, or none for half a minute, so that the engine catches up with
-// the recording's end and reads nothing while it still records.
-class LiveConversion : public EngineTest, public ::testing::WithParamInterface<size_t> {};
+// How a recording grows and what its stream and index header say of its
+// rate: the recorder adds PacksPerSecond packs each second (faster than the
+// engine's one block per wait, or none for half a minute, so that the engine
+// catches up with the recording's end and reads nothing while it still
+// records). Margin is the five seconds of data the engine must stay behind.
+struct LiveGrowth {
+  size_t PacksPerSecond;
+  uint32_t StreamRate; // bytes a second in the first pack header; 0: no pack header
+  int TapeQuality;     // the quality the index header names (-1: the fixture's filler)
+  uint64_t Margin;
+};
+
+class LiveConversion : public EngineTest, public ::testing::WithParamInterface<LiveGrowth> {};
 
 TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItStops) {
-  const size_t PacksPerSecond = GetParam();
-  const std::vector<uint8_t> Movie = packedMovie(700, 174300);
+  const LiveGrowth P = GetParam();
+  const std::vector<uint8_t> Movie = packedMovie(std::max<size_t>(700, 110 + 30 * P.PacksPerSecond), P.StreamRate);
   DWORD TapeID = 0;
   ASSERT_EQ(KavoCreateTape(Me, &TapeID, "live", 1, "tests", 0, 2), 0u);
   TapeInfo *Tape = nullptr;
@@ -284,16 +294,21 @@ TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItSto
     ASSERT_EQ(KavoWriteMovieData(Me, Movie.data() + Written, DWORD(Bytes), 0, &Done, Tape), 0u);
     Written += Bytes;
   };
-  const std::vector<uint8_t> Index = sourceIndex({{0, 1}});
+  std::vector<uint8_t> Index = sourceIndex({{0, 1}});
+  if (P.TapeQuality >= 0) {
+    const QualtabResult Code = QualtabTQtoSsxQ(P.TapeQuality);
+    ASSERT_GE(Code, 0);
+    Index[40] = uint8_t(Code);
+  }
   ULONGLONG Done = 0;
   ASSERT_EQ(KavoWriteIndexInfoData(Me, Index.data(), DWORD(Index.size()), 0, &Done, Tape), 0u);
   grow(100 * 2324);
 
   const LONG H = open(TapeID);
   ASSERT_EQ(Driver->IsRecordingNow(H), 1);
-  // Each pump is a second: the recorder adds 20 packs a second and stops
-  // after 30 seconds. Outside 5 s of data (871,500 bytes) from the end the
-  // engine reads freely; within it, it hands on one block per wait.
+  // Each pump is a second; the recorder stops after 30 seconds. Outside the
+  // margin from the end the engine reads freely; within it, it hands on one
+  // block per wait.
   bool Stopped = false;
   int Pumps = 0, PumpsAtLastInput = -1, FreeInputs = 0;
   Script.OnInput = [&] {
@@ -302,7 +317,7 @@ TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItSto
       // when it read this one (two probing blocks, the blocks taken, and
       // the block the wrapper holds back).
       const uint64_t Taken = Script.HandedOut + Script.Pending.size();
-      EXPECT_GE(int64_t(Written) - int64_t(2 * 65536 + Taken), 871500) << "at input " << Script.InputCalls;
+      EXPECT_GE(int64_t(Written) - int64_t(2 * 65536 + Taken), int64_t(P.Margin)) << "at input " << Script.InputCalls;
       ++FreeInputs;
     }
     PumpsAtLastInput = Host.Pumps;
@@ -311,8 +326,8 @@ TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItSto
     if (Stopped)
       return;
     if (++Pumps <= 30) {
-      if (PacksPerSecond)
-        grow(PacksPerSecond * 2324);
+      if (P.PacksPerSecond)
+        grow(P.PacksPerSecond * 2324);
       return;
     }
     grow(Movie.size());
@@ -324,7 +339,7 @@ TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItSto
   Driver->CloseVideoCapsule(H);
   EXPECT_TRUE(Stopped);
   EXPECT_EQ(Script.LastInputCalls, 1);
-  if (PacksPerSecond > 10) {
+  if (P.PacksPerSecond > 10) {
     EXPECT_GT(FreeInputs, 0) << "the engine also read freely once far enough behind";
   }
   EXPECT_EQ(readSuiteFile("C:\\out\\live.mpg"), Movie);
@@ -333,7 +348,16 @@ TEST_P(LiveConversion, ARecordingIsFollowedWhileItGrowsAndFinishedOnlyAfterItSto
     EXPECT_EQ(Tip.find("Converting"), std::string::npos) << Tip;
 }
 
-INSTANTIATE_TEST_SUITE_P(Growth, LiveConversion, ::testing::Values(size_t(20), size_t(0)));
+// The stream's own rate (174,300 bytes a second) gives the margin when its
+// first pack says it. Without a pack header the margin is five seconds at
+// the recording quality's table rate (tape quality 2: 4.4 Mbit/s), never
+// the index header's other fields: the whole 7 MB recording stays inside
+// the 15 Mbit/s fallback's margin, so a free read shows the quality's rate
+// was taken.
+INSTANTIATE_TEST_SUITE_P(Growth, LiveConversion,
+                         ::testing::Values(LiveGrowth{20, 174300, -1, 871500}, LiveGrowth{0, 174300, -1, 871500},
+                                           LiveGrowth{100, 0, 2, 4400000 / 8 * 5}));
+
 
 } // namespace
 } // namespace mpegdown::test

@@ -78,8 +78,9 @@ protected:
     RegCloseKey(Key);
   }
 
-  // A one-second 720x480 MPEG-2 tape named Name; its ID.
-  DWORD makeTape(const std::string &Name) {
+  // A one-second 720x480 MPEG-2 tape named Name (of Type and Quality as
+  // the database takes them); its ID.
+  DWORD makeTape(const std::string &Name, DWORD Type = 0, DWORD Quality = 2) {
     static std::vector<uint8_t> Movie;
     if (Movie.empty()) {
       const std::string Path = rootHostPath() + "/source.mpg";
@@ -91,7 +92,9 @@ protected:
       Movie = recoder_testing::readFile(Path);
     }
     DWORD TapeID = 0;
-    EXPECT_EQ(KavoCreateTape(Me, &TapeID, Name.c_str(), 1, "tests", 0, 2), 0u);
+    EXPECT_EQ(KavoCreateTape(Me, &TapeID, Name.c_str(), 1, "tests", Type, Quality), 0u);
+    if (Type != 0)
+      return TapeID; // a list holds no movie of its own
     TapeInfo *Tape = nullptr;
     EXPECT_EQ(KavoOpenTape(Me, &Tape, TapeID, 1), 0u);
     ULONGLONG Written = 0;
@@ -269,6 +272,67 @@ TEST_F(ConverterProcess, ARecordingStartQueuesAnAutomaticConversionWhenEnabled) 
   PostMessage(Main, RecordingStart, 0, LPARAM(On));
   ASSERT_TRUE(waitForSet("automatic")) << report();
   EXPECT_EQ(GetFileAttributes("C:\\out\\manual only.mpg"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The texts the converter's message window shows, in the order shown, until
+// Count were seen or Seconds passed.
+std::vector<std::string> messageWindowTexts(size_t Count, int Seconds) {
+  constexpr int kMessageText = 1022;
+  std::vector<std::string> Seen;
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  while (Seen.size() < Count && std::chrono::steady_clock::now() < Deadline) {
+    for (HWND W = GetWindow(GetDesktopWindow(), GW_CHILD); W; W = GetWindow(W, GW_HWNDNEXT)) {
+      const HWND Text = GetDlgItem(W, kMessageText);
+      char Buffer[512] = {};
+      if (!Text || !IsWindowVisible(W) || GetWindowText(Text, Buffer, sizeof Buffer) <= 0)
+        continue;
+      if (Seen.empty() || Seen.back() != Buffer)
+        Seen.push_back(Buffer);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Seen;
+}
+
+// Refused capsules as a user meets them: the message window shows each one's
+// text in the order the IDs came, and nothing is written for them.
+TEST_F(ConverterProcess, RefusedCapsulesShowTheirTextsInTurnAndLeaveNoFile) {
+  const DWORD LongPlay = makeTape("long play", 0, 0), List = makeTape("a list", 1, 0);
+  start({"/hide", std::to_string(LongPlay), std::to_string(List)});
+  ASSERT_TRUE(frame()) << report();
+  const std::vector<std::string> Expected{
+      "The dragged Video Capsule \n'long play'\nwill not be converted since it is in LP (Long Play) mode.",
+      "The dragged Video Capsule \n'a list'\nwill not be converted since it is a Playlist."};
+  EXPECT_EQ(messageWindowTexts(2, 30), Expected) << report();
+  for (const char *Name : {"long play", "a list"})
+    EXPECT_EQ(GetFileAttributes((std::string("C:\\out\\") + Name + ".mpg").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// With recording-start notices switched off in the database's settings, the
+// full panel's automatic-conversion box cannot be ticked; with them on it can.
+TEST_F(ConverterProcess, TheAutomaticBoxIsUnavailableWhileRecordingStartNoticesAreOff) {
+  setting("EnableAuto", 1);
+  for (const DWORD Notices : {0u, 1u}) {
+    SCOPED_TRACE(Notices);
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk\\Pellum", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(Key, "SimulTransform", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Notices), sizeof Notices);
+    RegCloseKey(Key);
+    const pid_t Converter = start({});
+    const HWND Frame = frame();
+    ASSERT_TRUE(Frame) << report();
+    constexpr int kAutomaticBox = 1002;
+    HWND Box = nullptr;
+    for (HWND Panel = GetWindow(GetWindow(Frame, GW_CHILD), GW_CHILD); Panel && !Box;
+         Panel = GetWindow(Panel, GW_HWNDNEXT))
+      if (IsWindowVisible(Panel))
+        Box = GetDlgItem(Panel, kAutomaticBox);
+    ASSERT_TRUE(Box);
+    EXPECT_EQ(IsWindowEnabled(Box) != FALSE, Notices == 1);
+    end(Converter);
+  }
 }
 
 // The default drag source, telling the test when the drag loop runs.

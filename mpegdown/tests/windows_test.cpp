@@ -14,8 +14,10 @@
 #include "platform/shell/testing.h"
 #include "platform/shell/tray.h"
 #include "platform/user/render.h"
+#include "platform/user/testing.h"
 #include "tools/testing/temp_machine_root.h"
 #include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/input.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +375,97 @@ TEST_F(ConverterWindows, ThePanelSwitchResizesTheFrameAndIsRemembered) {
   pump();
   EXPECT_EQ(shownPanel(), Full);
   EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "WindowMode", 7), 0u);
+  Frame->DestroyWindow();
+}
+
+// The full panel, shown in the frame (the frame itself stays hidden).
+HWND shownFullPanel(CMainFrame &Frame) {
+  const HWND Main = Frame.converterWnd()->GetSafeHwnd();
+  for (HWND C = GetWindow(Main, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT))
+    if (GetWindowLong(C, GWL_STYLE) & WS_VISIBLE)
+      return C;
+  return nullptr;
+}
+
+void clickButton(HWND Dialog, int Id) {
+  SendMessage(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), LPARAM(GetDlgItem(Dialog, Id)));
+}
+
+// Each "Setting..." button keeps the output of its own kind of request: the
+// dialog's choice is written to that kind's values and shown beside the
+// button; a cancelled dialog writes nothing.
+TEST_F(ConverterWindows, EachSettingButtonWritesItsOwnRequestsOutput) {
+  using tavisk::user::testing::queueDialogDriver;
+  TheTestApp.WriteProfileInt("Settings", "WindowMode", 0);
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  const HWND Panel = shownFullPanel(*Frame);
+  ASSERT_TRUE(Panel);
+  CString CapsuleText;
+  CapsuleText.LoadString(res::VideoCapsule);
+
+  queueDialogDriver(res::OutputDialog, [](HWND Dialog) {
+    clickButton(Dialog, res::OutputFileRadio);
+    SetDlgItemText(Dialog, res::FolderEdit, "C:\\Out");
+    SendMessage(Dialog, WM_COMMAND, IDOK, 0);
+  });
+  clickButton(Panel, res::DDSetting);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "DDOutput", 7), 1u);
+  EXPECT_EQ(std::string(TheTestApp.GetProfileString("Settings", "DDFolder", "none").GetString()), "C:\\Out");
+  EXPECT_EQ(text(Panel, res::DDTarget), "C:\\Out");
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "AutoOutput", 7), 7u) << "the other kind's value was written";
+
+  queueDialogDriver(res::OutputDialog, [](HWND Dialog) {
+    clickButton(Dialog, res::OutputCapsuleRadio);
+    SendMessage(Dialog, WM_COMMAND, IDOK, 0);
+  });
+  clickButton(Panel, res::AutoSetting);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "AutoOutput", 7), 0u);
+  EXPECT_EQ(text(Panel, res::AutoTarget), CapsuleText.GetString());
+  EXPECT_EQ(std::string(TheTestApp.GetProfileString("Settings", "AutoFolder", "none").GetString()), "none");
+
+  queueDialogDriver(res::OutputDialog, [](HWND Dialog) {
+    clickButton(Dialog, res::OutputCapsuleRadio);
+    SendMessage(Dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  clickButton(Panel, res::DDSetting);
+  EXPECT_EQ(TheTestApp.GetProfileInt("Settings", "DDOutput", 7), 1u);
+  EXPECT_EQ(text(Panel, res::DDTarget), "C:\\Out");
+  EXPECT_EQ(GetFocus(), GetDlgItem(Panel, res::DDSetting)) << "the focus goes back to the button";
+  Frame->DestroyWindow();
+}
+
+// Ctrl+Shift+Alt+L, the log's only way in, works with the focus in the
+// full panel: the program's loop offers each key to the panel's
+// accelerators before the dialog's own keys.
+TEST_F(ConverterWindows, TheLogOpensByItsKeysFromThePanel) {
+  using tavisk::user::testing::takeShownDialogs;
+  TheTestApp.WriteProfileInt("Settings", "WindowMode", 0);
+  auto *Frame = new CMainFrame("C:\\Docs");
+  ASSERT_TRUE(Frame->LoadFrame(res::MainFrame, WS_OVERLAPPEDWINDOW));
+  const HWND Panel = shownFullPanel(*Frame);
+  ASSERT_TRUE(Panel);
+  const HWND Button = GetDlgItem(Panel, res::DDSetting);
+  Frame->ShowWindow(SW_SHOW);
+  SetForegroundWindow(Frame->GetSafeHwnd());
+  SetFocus(Button);
+  takeShownDialogs();
+  // The key as the loop takes it from the queue, with the modifiers held.
+  auto offerL = [&](std::initializer_list<WORD> Held) {
+    for (WORD Key : Held)
+      ui::keyDown(Key);
+    const bool WithAlt = std::find(Held.begin(), Held.end(), VK_MENU) != Held.end();
+    MSG Key{Button, UINT(WithAlt ? WM_SYSKEYDOWN : WM_KEYDOWN), 'L', LPARAM(WithAlt ? 1 << 29 : 0) | 1, 0, {}};
+    TheTestApp.PreTranslateMessage(&Key);
+    for (WORD Key : Held)
+      ui::keyUp(Key);
+  };
+  offerL({VK_CONTROL, VK_SHIFT, VK_MENU});
+  std::vector<tavisk::user::testing::ShownDialog> Shown = takeShownDialogs();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].TemplateId, res::LogDialog);
+  offerL({VK_CONTROL, VK_SHIFT});
+  EXPECT_TRUE(takeShownDialogs().empty()) << "without Alt the keys are not the log's";
   Frame->DestroyWindow();
 }
 

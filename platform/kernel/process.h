@@ -115,6 +115,22 @@ TAVISK_PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES Attributes, SIZE_T
 TAVISK_PLATFORM_API DWORD ResumeThread(HANDLE Thread);
 TAVISK_PLATFORM_API BOOL GetExitCodeThread(HANDLE Thread, LPDWORD ExitCode);
 TAVISK_PLATFORM_API DWORD GetThreadId(HANDLE Thread);
+
+// Relative priorities of a thread, applied to the calling thread only (its
+// pseudo handle or a handle of it; another thread's: ERROR_ACCESS_DENIED).
+// They become nice values of the host thread. The host lets a process make
+// a thread less urgent but not always more again, so a change the thread
+// could not undo, or one above its present urgency that the host refuses,
+// is refused (ERROR_ACCESS_DENIED) and leaves the thread as it was: the
+// priority is a hint, and a thread must never be stuck below its own.
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+TAVISK_PLATFORM_API BOOL SetThreadPriority(HANDLE Thread, int Priority);
+TAVISK_PLATFORM_API int GetThreadPriority(HANDLE Thread);
 }
 
 #define CreateProcessA CreateProcess

@@ -10,6 +10,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tavisk::kernel {
 
@@ -172,5 +175,65 @@ DWORD GetThreadId(HANDLE Handle) {
     return GetCurrentThreadId();
   auto Thread = threadOf(Handle);
   return Thread ? static_cast<DWORD>(Thread->state().Tid) : 0;
+}
+
+namespace {
+
+// The priority last given to the calling thread.
+thread_local int CallingThreadPriority = THREAD_PRIORITY_NORMAL;
+
+bool isCallingThread(HANDLE Thread) {
+  return Thread == GetCurrentThread() || GetThreadId(Thread) == GetCurrentThreadId();
+}
+
+// Whether the host would let this thread come back to nice value Nice once
+// it is less urgent: with the privilege, or within its RLIMIT_NICE.
+bool canReturnToNice(int Nice) {
+  if (::geteuid() == 0)
+    return true;
+  struct rlimit Limit {};
+  if (::getrlimit(RLIMIT_NICE, &Limit) != 0)
+    return false;
+  return Limit.rlim_cur == RLIM_INFINITY || rlim_t(20 - Nice) <= Limit.rlim_cur;
+}
+
+} // namespace
+
+BOOL SetThreadPriority(HANDLE Thread, int Priority) {
+  if (Priority < THREAD_PRIORITY_LOWEST || Priority > THREAD_PRIORITY_HIGHEST) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!isCallingThread(Thread)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const id_t Tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int Now = ::getpriority(PRIO_PROCESS, Tid);
+  if (Now == -1 && errno != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Each step is five nice values, from the process's own level.
+  const int Want = (Now + CallingThreadPriority * 5) - Priority * 5;
+  if (Want > Now && !canReturnToNice(Now)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (Want != Now && ::setpriority(PRIO_PROCESS, Tid, Want) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  CallingThreadPriority = Priority;
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE Thread) {
+  if (!isCallingThread(Thread)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return CallingThreadPriority;
 }
 }

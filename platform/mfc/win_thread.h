@@ -18,15 +18,6 @@
 
 class CWnd;
 
-// Relative priorities of a thread.
-#ifndef THREAD_PRIORITY_NORMAL
-#define THREAD_PRIORITY_LOWEST (-2)
-#define THREAD_PRIORITY_BELOW_NORMAL (-1)
-#define THREAD_PRIORITY_NORMAL 0
-#define THREAD_PRIORITY_ABOVE_NORMAL 1
-#define THREAD_PRIORITY_HIGHEST 2
-#endif
-
 class TAVISK_PLATFORM_API CWinThread : public CCmdTarget {
 public:
   CWinThread();

@@ -1,7 +1,7 @@
 // The input buffer's start-code count: a machine fed the appended bytes one
 // at a time, which tracks how much of a 00 00 01 prefix they end in and, at
-// the byte after a whole prefix, counts picture codes (00) and sequence end
-// codes (B7). Its state carries from one append to the next, so a code split
+// the byte after a whole prefix, counts picture codes (00), sequence end
+// codes (B7) and sequence headers (B3). Its state carries from one append to the next, so a code split
 // between appends counts once.
 //
 // The plain machine looks at every byte that can matter; the SSE2 twin
@@ -16,6 +16,7 @@ struct StartCodeScan {
   int State = 0;          // 0 nothing, 1 "00", 2 "00 00" (or more zeros), 3 "00 00 01"
   uint32_t Pictures = 0;  // picture codes, plus two for each sequence end code
   uint32_t Ends = 0;      // sequence end codes
+  uint32_t Sequences = 0; // sequence headers
 };
 
 // The prefix state after byte B. A zero byte right after a whole prefix
@@ -33,6 +34,8 @@ inline void stepStartCodeScan(StartCodeScan &S, uint8_t B) {
     } else if (B == 0xB7) {
       S.Pictures += 2;
       ++S.Ends;
+    } else if (B == 0xB3) {
+      ++S.Sequences;
     }
   }
   S.State = nextStartCodeState(S.State, B);

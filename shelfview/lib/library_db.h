@@ -30,6 +30,8 @@ public:
   virtual DWORD GetFolderInfo(HWND W, DWORD Id, FolderInfo *Info) { return KavoGetFolderInfo(W, Id, Info); }
   virtual DWORD FreeFolder(HWND W, FolderInfo *Info) { return KavoFreeFolder(W, Info); }
   virtual DWORD FirstFolder(HWND W, DWORD *Id) { return KavoFirstFolder(W, Id); }
+  virtual DWORD RefreshServer(HWND W, DWORD Id) { return KavoRefreshServer(W, Id); }
+  virtual DWORD RefreshFolder(HWND W, DWORD Id) { return KavoRefreshFolder(W, Id); }
   virtual DWORD NextFolder(HWND W, DWORD *Id, DWORD Previous) { return KavoNextFolder(W, Id, Previous); }
   virtual DWORD GetDriveInfo(HWND W, DWORD Id, DriveInfo *Info) { return KavoGetDriveInfo(W, Id, Info); }
   virtual DWORD SetFolderLabel(HWND W, const char *Label, DWORD Id) { return KavoSetFolderLabel(W, Label, Id); }

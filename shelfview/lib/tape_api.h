@@ -169,6 +169,10 @@ public:
   // Lists the folders in the database's order; folders whose records cannot
   // be read are left out. The number listed.
   int RebuildFolderList();
+  // Has the database read its caches and, WithFolders, every listed
+  // folder again, at the thread's lowest priority so that the scan does
+  // not starve other work; then lists the folders again.
+  void RefreshLibrary(bool WithFolders);
   int GetFolderCount() const { return int(Folders.size()); }
   // False beyond the list (the path is then emptied, the label left alone).
   bool GetFolderLabelAt(int Position, std::string &Label) const;

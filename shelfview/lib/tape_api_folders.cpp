@@ -38,6 +38,22 @@ int CTapeApi::RebuildFolderList() {
   return int(Folders.size());
 }
 
+void CTapeApi::RefreshLibrary(bool WithFolders) {
+  const HANDLE Me = GetCurrentThread();
+  const int Before = GetThreadPriority(Me);
+  // The host may refuse (a lowering the thread could not undo): the scan
+  // then runs at the thread's own priority.
+  const bool Lowered = Before != THREAD_PRIORITY_LOWEST && Before != THREAD_PRIORITY_ERROR_RETURN &&
+                       SetThreadPriority(Me, THREAD_PRIORITY_LOWEST);
+  Db.RefreshServer(m_hWnd, 0);
+  RebuildFolderList();
+  if (WithFolders)
+    for (const FolderEntry &Folder : Folders)
+      Db.RefreshFolder(m_hWnd, Folder.FolderID);
+  if (Lowered)
+    SetThreadPriority(Me, Before);
+}
+
 bool CTapeApi::GetFolderLabelAt(int Position, std::string &Label) const {
   if (Position < 0 || Position >= int(Folders.size()))
     return false;

@@ -119,5 +119,69 @@ TEST_F(RemovableTest, AFixedDriveJoinsTheMediaListAndARemovableOneIsRefused) {
   EXPECT_FALSE(Api->IsInMediaList('E'));
 }
 
+// The network player's files on a medium, as the database compares and
+// copies them.
+class PlayerFilesDb : public CountingDb {
+public:
+  ExtToolInfo Files{};
+  DWORD CopyResult = 0;
+  std::vector<std::string> Copies;
+  DWORD GetExtToolInfo(HWND, const char *, ExtToolInfo *Info) override {
+    *Info = Files;
+    return 0;
+  }
+  DWORD CopyExtTool(HWND, const char *Root) override {
+    Copies.push_back(Root);
+    return CopyResult;
+  }
+};
+
+TEST_F(RemovableTest, ThePlayerIsCopiedWhenMissingOrANewerOneIsWanted) {
+  struct Case {
+    const char *What;
+    bool Present, OtherVersion;
+    int Answer;  // to question 359; 0: not asked
+    DWORD CopyResult;
+    bool Copied, Result;
+    int Message;  // 0: none
+  };
+  const Case Cases[] = {
+      {"missing: copied", false, false, 0, 0, true, true, 0},
+      {"the same version: left", true, false, 0, 0, false, true, 0},
+      {"another version, kept", true, true, IDNO, 0, false, true, 0},
+      {"another version, replaced", true, true, IDYES, 0, true, true, 0},
+      {"a copy that failed", false, false, 0, 10019, true, false, 907},
+      {"a medium that is not mounted", false, false, 0, 13016, true, false, -1},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    PlayerFilesDb Files;
+    Files.Files.IsPresent = C.Present;
+    Files.Files.IsVersionDifferent = C.OtherVersion;
+    Files.CopyResult = C.CopyResult;
+    CTapeApi Player(Files);
+    ASSERT_TRUE(Player.InitializeClient(explorer()));
+    tavisk::kernel::takeShownMessageBoxes();
+    if (C.Answer)
+      tavisk::kernel::queueMessageBoxAnswer(C.Answer);
+    EXPECT_EQ(Player.CopyPlayerToRemovableLibrary("E:\\"), C.Result);
+    EXPECT_EQ(Files.Copies, C.Copied ? std::vector<std::string>{"E:\\"} : std::vector<std::string>{});
+    const auto Shown = tavisk::kernel::takeShownMessageBoxes();
+    std::vector<std::string> Texts;
+    for (const auto &Box : Shown)
+      Texts.push_back(Box.Text);
+    std::vector<std::string> Expected;
+    if (C.Answer)
+      Expected.push_back(resText(359));
+    if (C.Message > 0)
+      Expected.push_back(resText(C.Message));
+    if (C.Message < 0)
+      EXPECT_EQ(Texts.size(), 1u) << "the database's own message for its code";
+    else
+      EXPECT_EQ(Texts, Expected);
+    Player.CloseClient();
+  }
+}
+
 } // namespace
 } // namespace shelfview::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace shelfview::test {
 namespace {
@@ -35,6 +36,22 @@ class RefusingDb : public CountingDb {
 public:
   DWORD Refusal = 0;
   DWORD DeleteFolder(HWND W, DWORD Id) override { return Refusal ? Refusal : CountingDb::DeleteFolder(W, Id); }
+
+  // The refresh calls, each with the calling thread's priority then.
+  struct Refresh {
+    bool Server;
+    DWORD Id;
+    int Priority;
+  };
+  std::vector<Refresh> Refreshes;
+  DWORD RefreshServer(HWND W, DWORD Id) override {
+    Refreshes.push_back({true, Id, GetThreadPriority(GetCurrentThread())});
+    return CountingDb::RefreshServer(W, Id);
+  }
+  DWORD RefreshFolder(HWND W, DWORD Id) override {
+    Refreshes.push_back({false, Id, GetThreadPriority(GetCurrentThread())});
+    return CountingDb::RefreshFolder(W, Id);
+  }
 };
 
 class FoldersTest : public LibraryMachine {
@@ -58,6 +75,34 @@ protected:
   }
   RefusingDb Refusing;
 };
+
+// A refresh reads every server's caches, then each listed folder when asked,
+// at the lowest priority, and gives the thread back its own.
+TEST_F(FoldersTest, ARefreshScansAtTheLowestPriorityAndRestoresTheThreads) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "coming back from the lowest priority needs the host's leave";
+  HostFileSystem Ntfs(Ext4);
+  ASSERT_TRUE(Api->AddFolder("C:\\Second", "Second"));
+  const int Folders = Api->RebuildFolderList();
+  ASSERT_GE(Folders, 2);
+  for (const int Own : {THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_BELOW_NORMAL}) {
+    SCOPED_TRACE(Own);
+    ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), Own));
+    for (const bool WithFolders : {false, true}) {
+      Refusing.Refreshes.clear();
+      Api->RefreshLibrary(WithFolders);
+      ASSERT_EQ(Refusing.Refreshes.size(), WithFolders ? size_t(1 + Folders) : 1u);
+      EXPECT_TRUE(Refusing.Refreshes[0].Server);
+      EXPECT_EQ(Refusing.Refreshes[0].Id, 0u);
+      for (size_t I = 1; I < Refusing.Refreshes.size(); ++I)
+        EXPECT_EQ(Refusing.Refreshes[I].Id, DWORD(Api->GetFolderOfPosition(int(I - 1))));
+      for (const auto &R : Refusing.Refreshes)
+        EXPECT_EQ(R.Priority, THREAD_PRIORITY_LOWEST);
+      EXPECT_EQ(GetThreadPriority(GetCurrentThread()), Own);
+    }
+  }
+  EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL));
+}
 
 TEST_F(FoldersTest, AFolderIsAddedOnlyOnAnNtfsVolume) {
   const std::vector<std::string> Before = folderLabels();

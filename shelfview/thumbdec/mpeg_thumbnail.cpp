@@ -26,6 +26,21 @@ bool fitsPictureBuffer(int64_t Width, int64_t Height) {
 // reach the first intra picture's turn to be shown.
 constexpr int kEnoughPictures = 6;
 
+// Where the first whole sequence header code with its size bytes lies in
+// the Bytes at Payload; Bytes when none does. A start code begins with a
+// zero byte: the search jumps from zero to zero.
+size_t sequenceHeaderIn(const uint8_t *Payload, size_t Bytes) {
+  for (size_t S = 0; S + 7 <= Bytes; ++S) {
+    const void *Zero = std::memchr(Payload + S, 0, Bytes - 6 - S);
+    if (!Zero)
+      break;
+    S = size_t(static_cast<const uint8_t *>(Zero) - Payload);
+    if (isStartCode(Payload + S, Bytes - S, 0xB3))
+      return S;
+  }
+  return Bytes;
+}
+
 } // namespace
 
 int MpegPacketHeaderLength(const uint8_t *Packet, size_t Left) {
@@ -132,34 +147,31 @@ int CMpegThumbnail::DecodePicture(const uint8_t *Block, int Length) {
     size_t Bytes = Next - At - Header;
     At = Next;
 
-    bool Stop = false;
-    for (size_t S = 0; S + 7 <= Bytes; ++S) {
-      // A start code begins with a zero byte: jump from zero to zero.
-      const void *Zero = std::memchr(Payload + S, 0, Bytes - 6 - S);
-      if (!Zero)
-        break;
-      S = size_t(static_cast<const uint8_t *>(Zero) - Payload);
-      if (!isStartCode(Payload + S, Bytes - S, 0xB3))
+    const bool StartedBefore = Started;
+    if (!Started) {
+      // The first sequence header of the packet; the picture starts there
+      // when its size fits.
+      const size_t S = sequenceHeaderIn(Payload, Bytes);
+      if (S == Bytes)
         continue;
       const int Width = (int(Payload[S + 4]) << 4) | (Payload[S + 5] >> 4);
       const int Height = (int(Payload[S + 5] & 0x0F) << 8) | Payload[S + 6];
-      if (!Started && fitsPictureBuffer(Width, Height)) {
-        Started = true;
-        Desc->outputPitch = 3 * Width;
-        Desc->outputWidth = Width;
-        Desc->outputHeight = Height;
-        Written = size_t(pictureBytes(Width, Height));
-        Decoder->Reset();
-        Payload += S;
-        Bytes -= S;
-      } else if (Started && Decoder->bufferedPictures() > kEnoughPictures) {
-        Stop = true;
-      }
-      break;
+      if (!fitsPictureBuffer(Width, Height))
+        continue;
+      Started = true;
+      Desc->outputPitch = 3 * Width;
+      Desc->outputWidth = Width;
+      Desc->outputHeight = Height;
+      Written = size_t(pictureBytes(Width, Height));
+      Decoder->Reset();
+      Payload += S;
+      Bytes -= S;
     }
-    if (!Started)
-      continue;
+    const int BufferedBefore = Decoder->bufferedPictures();
+    const int SequencesBefore = Decoder->sequenceHeaders();
     const size_t Taken = Decoder->Feed(Payload, Bytes);
+    // Another sequence begins with enough pictures buffered.
+    const bool Stop = StartedBefore && Decoder->sequenceHeaders() > SequencesBefore && BufferedBefore > kEnoughPictures;
     const bool SequenceEnds = Bytes >= 4 && isStartCode(Payload + Bytes - 4, 4, 0xB7);
     if (Taken < Bytes || SequenceEnds || Stop)
       return decodeFed(int(At));

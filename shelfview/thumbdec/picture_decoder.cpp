@@ -87,35 +87,17 @@ void CPictureDecoder::SetBufferSize(size_t Bytes) {
   Size = Storage ? Bytes : 0;
   Base = Cur = End = Storage.get();
   BitOffset = 0;
-  ScanState = Buffered = Total = 0;
+  Scan = {};
+  Buffered = 0;
 }
 
 void CPictureDecoder::Reset() {
   Base = Cur = End = Storage.get();
   BitOffset = 0;
-  ScanState = Buffered = Total = 0;
+  Scan = {};
+  Buffered = 0;
   if (Available)
     DisconCall(Handle);
-}
-
-void CPictureDecoder::scan(uint8_t Byte) {
-  if (ScanState == 3) {
-    if (Byte == 0x00) {
-      ++Buffered;
-      ++Total;
-    } else if (Byte == 0xB7) {
-      Buffered += 2;
-      Total += 2;
-    }
-    ScanState = 0;
-    return;
-  }
-  if (Byte == 0)
-    ScanState = ScanState < 2 ? ScanState + 1 : 2;
-  else if (Byte == 1 && ScanState == 2)
-    ScanState = 3;
-  else
-    ScanState = 0;
 }
 
 size_t CPictureDecoder::Feed(const uint8_t *Data, size_t Length) {
@@ -126,17 +108,9 @@ size_t CPictureDecoder::Feed(const uint8_t *Data, size_t Length) {
   const size_t Take = std::min(Room, Length);
   uint8_t *To = Storage.get() + Held;
   std::memcpy(To, Data, Take);
-  // Outside a start-code prefix only a zero byte can begin one, so the scan
-  // jumps from zero to zero.
-  for (size_t I = 0; I < Take;) {
-    if (ScanState == 0) {
-      const void *Zero = std::memchr(To + I, 0, Take - I);
-      if (!Zero)
-        break;
-      I = size_t(static_cast<const uint8_t *>(Zero) - To);
-    }
-    scan(To[I++]);
-  }
+  const uint32_t Before = Scan.Pictures;
+  mvdec::scanStartCodes(Scan, To, uint32_t(Take));
+  Buffered += int(Scan.Pictures - Before);
   End = To + Take;
   if (Size - size_t(End - Base) >= kGuardBytes)
     std::memcpy(Storage.get() + (End - Base), kGuard, kGuardBytes);

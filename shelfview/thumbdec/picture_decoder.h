@@ -14,6 +14,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/outside/mvdec2/mvdec2.h"
+#include "recoder/decoder/start_code_scan.h"
 
 namespace shelfview {
 
@@ -52,13 +53,14 @@ public:
   // Picture start codes fed since the last reset and not yet decoded (a
   // sequence end code counts two).
   int bufferedPictures() const { return Buffered; }
-  int totalPictures() const { return Total; }
+  int totalPictures() const { return int(Scan.Pictures); }
+  // Sequence headers fed since the last reset.
+  int sequenceHeaders() const { return int(Scan.Sequences); }
   // The bytes fed and not yet read by the decoder.
   size_t unreadBytes() const { return size_t(End - Cur); }
 
 private:
   bool bind(HMODULE Library);
-  void scan(uint8_t Byte);
 
   HMODULE Library = nullptr;
   Mpeg2DecInitFn InitCall = nullptr;
@@ -74,9 +76,8 @@ private:
   const uint8_t *End = nullptr;
   int32_t BitOffset = 0;
 
-  int ScanState = 0;  // bytes of a start-code prefix 00 00 01 seen (3: the next byte is the code)
+  mvdec::StartCodeScan Scan;  // what the bytes fed since the last reset hold
   int Buffered = 0;
-  int Total = 0;
 
   DecoderInstance *Handle = nullptr;
   bool Available = false;

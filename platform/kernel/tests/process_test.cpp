@@ -12,6 +12,9 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -279,4 +282,35 @@ TEST_F(ProcessTest, WaitAllOverNamedAndUnnamedObjectsWakesOnAnotherProcessesSign
   CloseHandle(Sem);
   CloseHandle(Unnamed);
   CloseHandle(Named);
+}
+
+// A thread's relative priority moves its host nice value in steps of five
+// and comes back; only the calling thread's own can be changed.
+TEST(ThreadPriority, TheCallingThreadGoesDownAndBackAndNoOtherIsTouched) {
+  std::thread([] {
+    const id_t Tid = static_cast<id_t>(::syscall(SYS_gettid));
+    const int Base = ::getpriority(PRIO_PROCESS, Tid);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST));
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, Tid), std::min(Base + 10, 19));
+    if (::geteuid() == 0) {
+      // Coming back needs the host's leave, which a user without it does not
+      // get: then the lowering itself is refused (not tested here).
+      ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL));
+      EXPECT_EQ(::getpriority(PRIO_PROCESS, Tid), Base);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  }).join();
+
+  HANDLE Other = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(Other, nullptr);
+  EXPECT_FALSE(SetThreadPriority(Other, THREAD_PRIORITY_LOWEST));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetThreadPriority(Other), THREAD_PRIORITY_ERROR_RETURN);
+  ResumeThread(Other);
+  WaitForSingleObject(Other, INFINITE);
+  CloseHandle(Other);
 }

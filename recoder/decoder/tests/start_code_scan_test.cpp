@@ -30,6 +30,7 @@ void expectSame(const StartCodeScan &Got, const StartCodeScan &Want, const std::
   EXPECT_EQ(Got.State, Want.State) << Where;
   EXPECT_EQ(Got.Pictures, Want.Pictures) << Where;
   EXPECT_EQ(Got.Ends, Want.Ends) << Where;
+  EXPECT_EQ(Got.Sequences, Want.Sequences) << Where;
 }
 
 struct Twin {
@@ -96,11 +97,11 @@ TEST(StartCodeScan, TwinsMatchTheByteWiseMachineOnRandomBytes) {
 TEST(StartCodeScan, CodesSplitAtEveryByteCountOnce) {
   struct Code {
     Bytes Seq;
-    uint32_t Pictures, Ends;
+    uint32_t Pictures, Ends, Sequences;
   };
   const Code kCodes[] = {
-      {{0, 0, 1, 0}, 1, 0},    {{0, 0, 1, 0xB7}, 2, 1}, {{0, 0, 0, 0, 1, 0}, 1, 0},
-      {{0, 0, 1, 0xB3}, 0, 0}, {{0, 0, 1, 0, 0, 1, 0}, 1, 0},
+      {{0, 0, 1, 0}, 1, 0, 0},    {{0, 0, 1, 0xB7}, 2, 1, 0}, {{0, 0, 0, 0, 1, 0}, 1, 0, 0},
+      {{0, 0, 1, 0xB3}, 0, 0, 1}, {{0, 0, 1, 0, 0, 1, 0}, 1, 0, 0}, {{0, 0, 0, 1, 0xB3}, 0, 0, 1},
   };
   for (const uint8_t Filler : {0x5A, 0xFF}) {
     for (const Code &C : kCodes) {
@@ -118,6 +119,7 @@ TEST(StartCodeScan, CodesSplitAtEveryByteCountOnce) {
             StartCodeScan Want;
             Want.Pictures = C.Pictures;
             Want.Ends = C.Ends;
+            Want.Sequences = C.Sequences;
             expectSame(S, Want, std::string(T.Name) + " code at " + std::to_string(At) + " split at " +
                                     std::to_string(Split));
           }
