@@ -103,6 +103,8 @@ void CCalenderDayCell::SetDate(int Year, int Month, int Day) {
   // A blank cell keeps no capsules of the month shown before: a click on
   // its empty strip would select one nobody sees.
   m_aIds.clear();
+  m_aHalves.clear();
+  m_aHalfRead.clear();
   m_nSelected = -1;
   if (Day != 0) {
     const int Count = Host.Api ? Host.Api->CountCapsulesOfDay(Year, Month, Day) : 0;
@@ -210,8 +212,6 @@ void CCalenderDayCell::paintThumbnails(CDC &Dc) {
   CRect Client;
   GetClientRect(&Client);
   const COLORREF Selection = Services.color(13, ::GetSysColor(COLOR_HIGHLIGHT));
-  std::array<uint8_t, CTapeApi::kThumbnailBytes> Full{};
-  std::array<uint8_t, HalfThumbBytes> Half{};
   for (int Index = m_nFirstVisible, Position = 0; Index < int(m_aIds.size()); ++Index, ++Position) {
     const RECT Place = thumbRect(m_nHeight, Position);
     if (Place.left >= Client.right)
@@ -227,9 +227,7 @@ void CCalenderDayCell::paintThumbnails(CDC &Dc) {
       m_pPictures->Draw(&Dc, Reserved ? 0 : LockedImage, CPoint(Place.left, Place.top), ILD_NORMAL);
       continue;
     }
-    Host.Api->GetIndexThumbnail(Tape, -2, Full.data(), false);
-    halveThumbnail(Full.data(), Half.data());
-    drawPicture(Dc.GetSafeHdc(), Place.left, Place.top, ThumbWidth, ThumbHeight, Half.data());
+    drawPicture(Dc.GetSafeHdc(), Place.left, Place.top, ThumbWidth, ThumbHeight, halfPicture(Index));
   }
 }
 
@@ -250,6 +248,23 @@ void CCalenderDayCell::OnDrawItem(int Id, LPDRAWITEMSTRUCT Item) {
   ::Polygon(Item->hDC, Arrow, 3);
   ::SelectObject(Item->hDC, OldBrush);
   ::SelectObject(Item->hDC, OldPen);
+}
+
+const uint8_t *CCalenderDayCell::halfPicture(int Index) {
+  // The day's pictures are read once per load: scrolling and selecting
+  // repaint the strip without going to the database again.
+  if (m_aHalves.size() != m_aIds.size() * HalfThumbBytes) {
+    m_aHalves.assign(m_aIds.size() * HalfThumbBytes, 0);
+    m_aHalfRead.assign(m_aIds.size(), false);
+  }
+  uint8_t *Half = m_aHalves.data() + size_t(Index) * HalfThumbBytes;
+  if (!m_aHalfRead[size_t(Index)]) {
+    std::array<uint8_t, CTapeApi::kThumbnailBytes> Full{};
+    Host.Api->GetIndexThumbnail(m_aIds[size_t(Index)], -2, Full.data(), false);
+    halveThumbnail(Full.data(), Half);
+    m_aHalfRead[size_t(Index)] = true;
+  }
+  return Half;
 }
 
 int CCalenderDayCell::hit(CPoint Point) const {

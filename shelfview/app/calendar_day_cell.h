@@ -60,6 +60,8 @@ private:
   int hit(CPoint Point) const;
   void selectIndex(int Index);
   void paintThumbnails(CDC &Dc);
+  // Capsule Index's picture halved to 40 x 30, read at its first paint.
+  const uint8_t *halfPicture(int Index);
 
   ExplorerViewHost &Host;
   CImageList *m_pPictures;
@@ -68,6 +70,8 @@ private:
   int m_nYear = 0, m_nMonth = 0, m_nDay = 0;
   bool m_bSunday = false, m_bToday = false;
   std::vector<uint32_t> m_aIds;
+  std::vector<uint8_t> m_aHalves;
+  std::vector<bool> m_aHalfRead;
   int m_nSelected = -1;
   int m_nFirstVisible = 0;
   int m_nHeight = 0;

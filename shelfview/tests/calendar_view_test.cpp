@@ -138,6 +138,29 @@ TEST_F(CalendarViewTest, ABlankCellHidesItsButtonsAndHoldsNoCapsules) {
   EXPECT_EQ(Cell->toolTips().GetToolCount(), 0);
 }
 
+TEST_F(CalendarViewTest, ACellReadsEachPictureOncePerLoad) {
+  recordOn(2030, 5, 14);
+  for (int I = 0; I < 4; ++I)
+    pictureTape("Capsule " + std::to_string(I + 1), 2, I);
+  Api->RebuildIndex();
+  auto Cell = makeCell(200);
+  Cell->SetDate(2030, 5, 14);
+  Cell->ShowWindow(SW_SHOW);
+  Cell->UpdateWindow();
+  const int Opened = Db.opens;
+  EXPECT_GT(Opened, 0);
+  // Scrolling and selecting repaint from what was read.
+  Cell->SendMessage(WM_COMMAND, MAKEWPARAM(33002, BN_CLICKED), 0);
+  Cell->UpdateWindow();
+  Cell->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onThumb(0));
+  Cell->UpdateWindow();
+  EXPECT_EQ(Db.opens, Opened);
+  // A reload reads them again.
+  Cell->SetDate(2030, 5, 14);
+  Cell->UpdateWindow();
+  EXPECT_GT(Db.opens, Opened);
+}
+
 TEST_F(CalendarViewTest, MonthsFillTheirCellsAndStepAcrossYearsToTheEndsOfTheList) {
   recordOn(2030, 5, 14);
   auto View = makeCalendar();

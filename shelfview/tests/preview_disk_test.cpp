@@ -384,6 +384,12 @@ TEST_F(DiskPaneTest, TheFiguresAreTheDatabasesMediaTotals) {
   EXPECT_EQ(Pane->cabinet(), Other);
   EXPECT_EQ(Pane->title(), resText(ids::DiskTitleCabinet) + Api->GetCabinetDbName(Other));
   EXPECT_EQ(storedMode(), 1002);
+  // A cabinet whose figures cannot be read (no longer local): the default
+  // cabinet instead.
+  Pane->SetCabinet(4711);
+  pump();
+  EXPECT_EQ(Pane->cabinet(), Api->GetDefaultCabinet());
+  EXPECT_EQ(Pane->usedShare(), usedShareOf(Total, Used));
 }
 
 TEST_F(DiskPaneTest, AnUnknownStoredModeIsWrittenBackAsTheDefaultCabinets) {
