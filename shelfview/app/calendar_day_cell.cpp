@@ -159,9 +159,6 @@ void CCalenderDayCell::UpdateToolTips() {
     return;
   for (int Position = m_toolTips.GetToolCount() - 1; Position >= 0; --Position)
     m_toolTips.DelTool(this, FirstToolId + UINT(Position));
-  // Tools left by an earlier, longer strip go too.
-  for (UINT Id = FirstToolId; Id < FirstToolId + MaxCellToolTips; ++Id)
-    m_toolTips.DelTool(this, Id);
   const int Tips = cellToolTipCount(m_nDay, int(m_aIds.size()), m_nFirstVisible);
   if (Tips == 0) {
     m_toolTips.Activate(FALSE);
