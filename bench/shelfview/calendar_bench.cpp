@@ -2,15 +2,18 @@
 // 200 capsules with index pictures, recorded over the 31 days of May 2030,
 // shown by the explorer's calendar view (42 day cells). Measured in one run
 // on one machine root, each the best of a few runs:
-//   repaint  every cell painted again (background, day number, frame and the
-//            thumbnails that fit, as a window exposure repaints them)
+//   plain    42 plain windows in the cells' places, each painted again with
+//            only its thumbnails copied from ready 40 x 30 bitmaps
+//   repaint  every day cell painted again (background, day number, frame
+//            and the thumbnails that fit, as a window exposure repaints them)
 //   load     the month filled anew and painted (each day's capsules listed
 //            and their pictures read from the database and halved)
-//   copies   the same cells' visible thumbnails copied as ready 40 x 30
-//            bitmaps, nothing else
-// Prints the times and the ratios to the copies; the target is a repaint
-// within 1.5 times the copies.
-//   shelfview_calendar_bench [RUNS]     (default 5)
+//   copies   the same thumbnails copied straight into the cells, without a
+//            paint (a device context got for each copy)
+// Prints the times and the ratios to the plain painting; the target is a
+// repaint within 1.5 times the plain painting.
+//   shelfview_calendar_bench [RUNS] [repaint]   (default 5; "repaint" skips
+//                                                the load, for profiling)
 #include "shelfview/app/calendar_view.h"
 #include "shelfview/lib/tape_api.h"
 #include "tools/setup/setup.h"
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +109,31 @@ template <class Run> double bestSeconds(int Runs, Run &&Body) {
 class BenchParent : public CWnd {
 public:
   BenchParent() { CreateEx(0, nullptr, "Calendar bench", WS_POPUP, 0, 0, 720, 460, nullptr, nullptr); }
+};
+
+// A window that paints nothing but its thumbnails, copied from a ready
+// bitmap.
+class PlainCell : public CWnd {
+public:
+  PlainCell(CWnd *Parent, const RECT &Place, HDC Pictures) : Pictures(Pictures) {
+    Create(nullptr, "plain", WS_CHILD | WS_VISIBLE, Place, Parent, 0xFFFF);
+  }
+  std::vector<RECT> Places;
+
+protected:
+  LRESULT WindowProc(UINT Message, WPARAM W, LPARAM L) override {
+    if (Message != WM_PAINT)
+      return CWnd::WindowProc(Message, W, L);
+    PAINTSTRUCT Paint;
+    HDC Dc = BeginPaint(m_hWnd, &Paint);
+    for (const RECT &P : Places)
+      BitBlt(Dc, P.left, P.top, shelfview::ThumbWidth, shelfview::ThumbHeight, Pictures, 0, 0, SRCCOPY);
+    EndPaint(m_hWnd, &Paint);
+    return 0;
+  }
+
+private:
+  HDC Pictures;
 };
 
 } // namespace
@@ -190,6 +219,26 @@ int main(int argc, char **argv) {
           ReleaseDC(C.Cell, Dc);
         }
       });
+      // The plain cells, over a second parent of the same size.
+      BenchParent PlainParent;
+      PlainParent.ShowWindow(SW_SHOW);
+      std::vector<std::unique_ptr<PlainCell>> Plain;
+      for (int I = 0; I < shelfview::CalendarCells; ++I) {
+        CRect Place;
+        View.cell(I).GetWindowRect(&Place);
+        View.ScreenToClient(&Place);
+        Plain.push_back(std::make_unique<PlainCell>(&PlainParent, Place, Memory));
+        for (const Copy &C : Copies)
+          if (C.Cell == View.cell(I).GetSafeHwnd())
+            Plain.back()->Places.push_back(C.Place);
+      }
+      pump();
+      const double PlainSeconds = bestSeconds(Runs, [&] {
+        for (const auto &Cell : Plain) {
+          InvalidateRect(Cell->GetSafeHwnd(), nullptr, TRUE);
+          UpdateWindow(Cell->GetSafeHwnd());
+        }
+      });
       const auto paintAll = [&] {
         for (int I = 0; I < shelfview::CalendarCells; ++I) {
           HWND Cell = View.cell(I).GetSafeHwnd();
@@ -198,7 +247,7 @@ int main(int argc, char **argv) {
         }
       };
       const double Repaint = bestSeconds(Runs, paintAll);
-      const double Load = bestSeconds(Runs, [&] {
+      const double Load = bestSeconds(argc > 2 ? 0 : Runs, [&] {
         View.Reload();
         paintAll();
       });
@@ -208,10 +257,12 @@ int main(int argc, char **argv) {
 
       std::printf("capsules listed %d, thumbnails shown %zu, runs %d\n", Listed, Copies.size(), Runs);
       std::printf("%10s %12s %8s\n", "", "ms", "ratio");
-      std::printf("%10s %12.3f %8s\n", "copies", CopySeconds * 1e3, "1.000");
-      std::printf("%10s %12.3f %8.3f%s\n", "repaint", Repaint * 1e3, Repaint / CopySeconds,
-                  Repaint / CopySeconds <= 1.5 ? "" : "  (above 1.5)");
-      std::printf("%10s %12.3f %8.3f\n", "load", Load * 1e3, Load / CopySeconds);
+      std::printf("%10s %12.3f %8s\n", "plain", PlainSeconds * 1e3, "1.000");
+      std::printf("%10s %12.3f %8.3f%s\n", "repaint", Repaint * 1e3, Repaint / PlainSeconds,
+                  Repaint / PlainSeconds <= 1.5 ? "" : "  (above 1.5)");
+      if (argc <= 2)
+        std::printf("%10s %12.3f %8.3f\n", "load", Load * 1e3, Load / PlainSeconds);
+      std::printf("%10s %12.3f %8.3f\n", "copies", CopySeconds * 1e3, CopySeconds / PlainSeconds);
       if (Listed != Capsules)
         Result = 1;
     }

@@ -13,11 +13,21 @@ constexpr UINT PrevButtonId = 33001, NextButtonId = 33002;
 constexpr UINT FirstToolId = 41000;
 constexpr UINT PlayCommand = 32771;
 constexpr int LockedImage = 1;
+
+// The memory device the cells copy their pictures from: one for all of
+// them (user-interface thread only), as a month repaints 42 cells at once.
+CDC &stripDc() {
+  static CDC Memory;
+  if (!Memory.GetSafeHdc())
+    Memory.CreateCompatibleDC(nullptr);
+  return Memory;
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CCalenderDayCell, CWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
+ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
@@ -103,8 +113,7 @@ void CCalenderDayCell::SetDate(int Year, int Month, int Day) {
   // A blank cell keeps no capsules of the month shown before: a click on
   // its empty strip would select one nobody sees.
   m_aIds.clear();
-  m_aHalves.clear();
-  m_aHalfRead.clear();
+  m_aPictures.clear();
   m_nSelected = -1;
   if (Day != 0) {
     const int Count = Host.Api ? Host.Api->CountCapsulesOfDay(Year, Month, Day) : 0;
@@ -177,6 +186,9 @@ LRESULT CCalenderDayCell::OnUpdateToolTips(WPARAM, LPARAM) {
   return 1;
 }
 
+// The paint covers the whole cell: no erase first.
+BOOL CCalenderDayCell::OnEraseBkgnd(CDC *) { return TRUE; }
+
 void CCalenderDayCell::OnPaint() {
   CPaintDC Dc(this);
   CRect Client;
@@ -198,9 +210,7 @@ void CCalenderDayCell::OnPaint() {
     Dc.SelectObject(Old);
     paintThumbnails(Dc);
   }
-  CBrush Black;
-  Black.CreateSolidBrush(RGB(0, 0, 0));
-  Dc.FrameRect(&Client, &Black);
+  Dc.FrameRect(&Client, CBrush::FromHandle(static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH))));
 }
 
 void CCalenderDayCell::paintThumbnails(CDC &Dc) {
@@ -209,6 +219,7 @@ void CCalenderDayCell::paintThumbnails(CDC &Dc) {
   CRect Client;
   GetClientRect(&Client);
   const COLORREF Selection = Services.color(13, ::GetSysColor(COLOR_HIGHLIGHT));
+  CDC &Memory = stripDc();
   for (int Index = m_nFirstVisible, Position = 0; Index < int(m_aIds.size()); ++Index, ++Position) {
     const RECT Place = thumbRect(m_nHeight, Position);
     if (Place.left >= Client.right)
@@ -224,7 +235,9 @@ void CCalenderDayCell::paintThumbnails(CDC &Dc) {
       m_pPictures->Draw(&Dc, Reserved ? 0 : LockedImage, CPoint(Place.left, Place.top), ILD_NORMAL);
       continue;
     }
-    drawPicture(Dc.GetSafeHdc(), Place.left, Place.top, ThumbWidth, ThumbHeight, halfPicture(Index));
+    CBitmap *Previous = Memory.SelectObject(halfPicture(Dc, Index));
+    Dc.BitBlt(Place.left, Place.top, ThumbWidth, ThumbHeight, &Memory, 0, 0, SRCCOPY);
+    Memory.SelectObject(Previous);
   }
 }
 
@@ -247,21 +260,28 @@ void CCalenderDayCell::OnDrawItem(int Id, LPDRAWITEMSTRUCT Item) {
   ::SelectObject(Item->hDC, OldPen);
 }
 
-const uint8_t *CCalenderDayCell::halfPicture(int Index) {
-  // The day's pictures are read once per load: scrolling and selecting
-  // repaint the strip without going to the database again.
-  if (m_aHalves.size() != m_aIds.size() * HalfThumbBytes) {
-    m_aHalves.assign(m_aIds.size() * HalfThumbBytes, 0);
-    m_aHalfRead.assign(m_aIds.size(), false);
-  }
-  uint8_t *Half = m_aHalves.data() + size_t(Index) * HalfThumbBytes;
-  if (!m_aHalfRead[size_t(Index)]) {
+CBitmap *CCalenderDayCell::halfPicture(CDC &Dc, int Index) {
+  // The day's pictures are read once per load and kept as bitmaps of the
+  // device: scrolling, selecting and exposure repaint them with one copy.
+  if (m_aPictures.size() != m_aIds.size())
+    m_aPictures.resize(m_aIds.size());
+  std::unique_ptr<CBitmap> &Picture = m_aPictures[size_t(Index)];
+  if (!Picture) {
     std::array<uint8_t, CTapeApi::kThumbnailBytes> Full{};
+    std::array<uint8_t, HalfThumbBytes> Half{};
     Host.Api->GetIndexThumbnail(m_aIds[size_t(Index)], -2, Full.data(), false);
-    halveThumbnail(Full.data(), Half);
-    m_aHalfRead[size_t(Index)] = true;
+    halveThumbnail(Full.data(), Half.data());
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    Info.bmiHeader.biWidth = ThumbWidth;
+    Info.bmiHeader.biHeight = ThumbHeight;
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 24;
+    Info.bmiHeader.biCompression = BI_RGB;
+    Picture = std::make_unique<CBitmap>();
+    Picture->Attach(::CreateDIBitmap(Dc.GetSafeHdc(), &Info.bmiHeader, CBM_INIT, Half.data(), &Info, DIB_RGB_COLORS));
   }
-  return Half;
+  return Picture.get();
 }
 
 int CCalenderDayCell::hit(CPoint Point) const {

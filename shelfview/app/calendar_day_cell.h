@@ -12,6 +12,7 @@
 #include "platform/mfc/mfc.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace shelfview {
@@ -46,6 +47,7 @@ protected:
   BOOL PreTranslateMessage(MSG *pMsg) override;
   afx_msg int OnCreate(LPCREATESTRUCT Create);
   afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC *Dc);
   afx_msg void OnSize(UINT Type, int Cx, int Cy);
   afx_msg void OnLButtonDown(UINT Flags, CPoint Point);
   afx_msg void OnRButtonDown(UINT Flags, CPoint Point);
@@ -61,7 +63,7 @@ private:
   void selectIndex(int Index);
   void paintThumbnails(CDC &Dc);
   // Capsule Index's picture halved to 40 x 30, read at its first paint.
-  const uint8_t *halfPicture(int Index);
+  CBitmap *halfPicture(CDC &Dc, int Index);
 
   ExplorerViewHost &Host;
   CImageList *m_pPictures;
@@ -70,8 +72,7 @@ private:
   int m_nYear = 0, m_nMonth = 0, m_nDay = 0;
   bool m_bSunday = false, m_bToday = false;
   std::vector<uint32_t> m_aIds;
-  std::vector<uint8_t> m_aHalves;
-  std::vector<bool> m_aHalfRead;
+  std::vector<std::unique_ptr<CBitmap>> m_aPictures;
   int m_nSelected = -1;
   int m_nFirstVisible = 0;
   int m_nHeight = 0;

@@ -46,15 +46,4 @@ COLORREF ViewServices::itemColor(int Part, int State, int Value, COLORREF Fallba
   return GetItemValue(Colors, Part, State, Value, &Out) == 0 ? COLORREF(Out) : Fallback;
 }
 
-void drawPicture(HDC Dc, int X, int Y, int Width, int Height, const uint8_t *Bits) {
-  BITMAPINFO Info{};
-  Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  Info.bmiHeader.biWidth = Width;
-  Info.bmiHeader.biHeight = Height;
-  Info.bmiHeader.biPlanes = 1;
-  Info.bmiHeader.biBitCount = 24;
-  Info.bmiHeader.biCompression = BI_RGB;
-  ::SetDIBitsToDevice(Dc, X, Y, DWORD(Width), DWORD(Height), 0, 0, 0, UINT(Height), Bits, &Info, DIB_RGB_COLORS);
-}
-
 } // namespace shelfview

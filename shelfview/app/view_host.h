@@ -74,8 +74,4 @@ struct ViewServices {
   COLORREF itemColor(int Part, int State, int Value, COLORREF Fallback);
 };
 
-// Copies an 80 x 60 or 40 x 30 picture of 24 bits (bottom-up rows padded
-// to four bytes) to the device at (X, Y).
-void drawPicture(HDC Dc, int X, int Y, int Width, int Height, const uint8_t *Bits);
-
 } // namespace shelfview
