@@ -102,8 +102,10 @@ void CDiskInfoPane::SetMode(int Mode) {
     break;
   default:
     m_strTitle = resText(ids::DiskTitleDefault);
-    // A mode the pane does not know keeps the cabinet it describes.
-    if (Mode == DiskModeDefaultCabinet && Host.Api)
+    // A mode the pane does not know keeps the cabinet it describes, unless
+    // that is the whole library: the title names the default cabinet, so
+    // the figures are the default cabinet's too.
+    if ((Mode == DiskModeDefaultCabinet || m_nCabinet == 0) && Host.Api)
       m_nCabinet = Host.Api->GetDefaultCabinet();
     break;
   }

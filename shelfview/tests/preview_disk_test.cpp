@@ -398,6 +398,18 @@ TEST_F(DiskPaneTest, AnUnknownStoredModeIsWrittenBackAsTheDefaultCabinets) {
   EXPECT_EQ(Pane->GetMode(), 1001);
   EXPECT_EQ(storedMode(), 1001);
   EXPECT_EQ(Pane->title(), resText(ids::DiskTitleDefault));
+  // The figures are the default cabinet's, as the title says (they were
+  // the whole library's).
+  EXPECT_EQ(Pane->cabinet(), Api->GetDefaultCabinet());
+  // From the chosen cabinet an unknown mode keeps that cabinet.
+  const DWORD Other = makeCabinet("Films");
+  Api->RebuildIndex();
+  Pane->SetMode(1002);
+  Pane->SetCabinet(Other);
+  Pane->SetMode(77);
+  pump();
+  EXPECT_EQ(Pane->GetMode(), 1001);
+  EXPECT_EQ(Pane->cabinet(), Other);
 }
 
 TEST_F(DiskPaneTest, SharesTimesAndTheTenSecondRefreshThatSkipsWhileBusy) {
