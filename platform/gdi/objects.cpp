@@ -17,6 +17,9 @@ constexpr int kDefaultBitmap = kStockCount;  // the 1 x 1 bitmap of a new memory
 
 struct Table {
   std::map<uintptr_t, std::shared_ptr<Object>> objects;
+  // The device contexts among them: the questions whether a bitmap or a
+  // pen is selected anywhere walk these, not every bitmap, pen and font.
+  std::map<uintptr_t, std::shared_ptr<Dc>> dcs;
   uintptr_t next = 0x10000;
   HGDIOBJ stock[kStockCount + 1] = {};
   Table();
@@ -88,6 +91,8 @@ HGDIOBJ insert(std::shared_ptr<Object> object) {
   Table &t = table();
   uintptr_t id = t.next;
   t.next += 4;
+  if (object->type == OBJ_MEMDC)
+    t.dcs[id] = std::static_pointer_cast<Dc>(object);
   t.objects[id] = std::move(object);
   return reinterpret_cast<HGDIOBJ>(id);
 }
@@ -98,13 +103,16 @@ std::shared_ptr<Object> find(HGDIOBJ handle) {
   return it == t.objects.end() ? nullptr : it->second;
 }
 
-void erase(HGDIOBJ handle) { table().objects.erase(reinterpret_cast<uintptr_t>(handle)); }
+void erase(HGDIOBJ handle) {
+  table().objects.erase(reinterpret_cast<uintptr_t>(handle));
+  table().dcs.erase(reinterpret_cast<uintptr_t>(handle));
+}
 
 std::vector<std::shared_ptr<Dc>> allDcs() {
   std::vector<std::shared_ptr<Dc>> dcs;
-  for (auto &[id, object] : table().objects)
-    if (object->type == OBJ_MEMDC)
-      dcs.push_back(std::static_pointer_cast<Dc>(object));
+  dcs.reserve(table().dcs.size());
+  for (auto &[id, dc] : table().dcs)
+    dcs.push_back(dc);
   return dcs;
 }
 

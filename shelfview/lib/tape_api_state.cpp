@@ -50,8 +50,10 @@ uint32_t CTapeApi::GetCapsuleState(DWORD TapeID) const {
   if (!Entry)
     return 0;
   uint32_t State = Entry->StateWord;
-  const bool Occurrence = Entry->OccurrenceYear || Entry->OccurrenceMonth || Entry->OccurrenceDay;
-  if (Occurrence && !(State & StateRecording))
+  // A timer recording bound to the capsule makes it one that waits for its
+  // recording. The day chosen in the calendar does not: any capsule can be
+  // chosen there.
+  if (Entry->ReserveID != 0 && !(State & StateRecording))
     State = (State & ~uint32_t(StateNeverRead)) | StateMovie | StateOccurrence;
   return State;
 }

@@ -72,20 +72,29 @@ TEST(StateTexts, TheStateTextFollowsTheFirstBitThatApplies) {
     EXPECT_EQ(CTapeApi::KindTextId(Word), Text) << std::hex << Word;
 }
 
-TEST_F(StateTest, ACapsuleOnACalendarDayOfItsRecordingWaitsForIt) {
+TEST_F(StateTest, ACapsuleWithATimerRecordingWaitsForItAndACalendarDayChangesNothing) {
+  setClock(localTime(2030, 5, 6, 12));
   const DWORD Tape = makeTape("Any");
+  const DWORD Waiting = makeTape("Waiting");
+  makeReservation(Waiting, localTime(2030, 5, 9, 20), localTime(2030, 5, 9, 21));
   Api->RebuildIndex();
-  // A fresh capsule has never been read; a capsule of a coming occurrence
-  // reads as one.
+  // A fresh capsule has never been read; choosing it on a calendar day
+  // leaves it so (it read as waiting for a recording).
   EXPECT_EQ(Api->GetKindText(Tape), resText(ids::StateNotPlayed));
   Api->SetCalendarDay(Tape, 2030, 5, 6);
-  EXPECT_EQ(Api->GetCapsuleState(Tape), 0x0003u);
-  EXPECT_TRUE(Api->IsReservedCapsule(Tape));
-  EXPECT_EQ(Api->GetKindText(Tape), resText(ids::StateOccurrence));
-  EXPECT_EQ(Api->GetSmallCapsuleImage(Tape), 2);
-  Api->SetCalendarDay(Tape, 0, 0, 0);
   EXPECT_EQ(Api->GetCapsuleState(Tape), 0x0101u);
   EXPECT_FALSE(Api->IsReservedCapsule(Tape));
+  EXPECT_EQ(Api->GetSmallCapsuleImage(Tape), 0);
+  // The capsule of a timer recording waits for it, chosen on a day or not
+  // (it read as an ordinary new capsule until chosen).
+  EXPECT_EQ(Api->GetCapsuleState(Waiting), 0x0003u);
+  EXPECT_TRUE(Api->IsReservedCapsule(Waiting));
+  EXPECT_EQ(Api->GetKindText(Waiting), resText(ids::StateOccurrence));
+  EXPECT_EQ(Api->GetSmallCapsuleImage(Waiting), 2);
+  Api->SetCalendarDay(Waiting, 2030, 5, 9);
+  EXPECT_TRUE(Api->IsReservedCapsule(Waiting));
+  Api->SetCalendarDay(Waiting, 0, 0, 0);
+  EXPECT_TRUE(Api->IsReservedCapsule(Waiting));
 }
 
 TEST_F(StateTest, SearchingOnWrapsRoundToTheStartCapsuleLast) {
