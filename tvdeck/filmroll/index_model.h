@@ -105,6 +105,9 @@ public:
   BOOL SetPosition(DWORD Ms);
   BOOL SetPositionBytes(int64_t Bytes);
   BOOL SetPositionAndScroll(DWORD Ms);
+  // The scroll box and the follow timer move the position even while a
+  // drag holds it against the setters.
+  void forcePosition(DWORD Ms) { Position = Ms; }
   BOOL SetSpan(DWORD Ms) {
     Span = Ms;
     return TRUE;

@@ -40,6 +40,7 @@ struct FilmrollViewer {
   int m_nIdleTicks = 0;
   POINT m_ptFilmrollDrag{};
   HWND m_hViewWnd = nullptr;       // receives 0x483
+  int m_nClipWidth = 0, m_nClipHeight = 0; // the picture's clipped border (E and G of the layouts)
 
   // The length the panel and the mouse clamp to.
   DWORD lengthInUse() const { return m_bListPlay ? m_dwListLength : m_dwCapsuleLength; }
