@@ -259,10 +259,12 @@ void CFilmrollWnd::OnSize(UINT Type, int Cx, int Cy) {
   }
   if (!Slider.GetSafeHwnd())
     return;
+  // Never taller than the strip leaves room for: a cut slider cannot be used.
+  const int Room = std::max(Cy - (F + 44), 0);
   if (Viewer.m_bSmallLayout)
-    Slider.MoveWindow(0, F + 44, E + 322, 20);
+    Slider.MoveWindow(0, F + 44, E + 322, std::min(20, Room));
   else
-    Slider.MoveWindow(0, F + 44, E + 539, 18);
+    Slider.MoveWindow(0, F + 44, E + 539, std::min(18, Room));
 }
 
 // ---- Scrolling -------------------------------------------------------------------------
