@@ -477,6 +477,8 @@ std::string CFilmrollAreaWnd::formatTime(int64_t Ms) const {
 }
 
 std::string CFilmrollAreaWnd::timeText(int Which) const {
+  if (Viewer.useLargeFilmroll())
+    return Which == 0 || Which == 1 ? LargeTexts[size_t(Which)] + " " + LargeTexts[size_t(Which) + 2] : "";
   if (Which < 0 || Which > 1 || !TimeTexts[size_t(Which)].GetSafeHwnd())
     return "";
   char Buffer[128] = "";
@@ -485,13 +487,46 @@ std::string CFilmrollAreaWnd::timeText(int Which) const {
 }
 
 void CFilmrollAreaWnd::clearTimeTexts() {
+  if (Viewer.useLargeFilmroll()) {
+    LargeTexts = {};
+    const RECT Band = largeTextBand();
+    if (GetSafeHwnd())
+      InvalidateRect(&Band, FALSE);
+    return;
+  }
   for (CStatic &Text : TimeTexts) {
     if (Text.GetSafeHwnd())
       Text.SetWindowText(" ");
   }
 }
 
+RECT CFilmrollAreaWnd::largeTextBand() const {
+  return RECT{0, 0, Viewer.m_nClipWidth + (Viewer.m_bSmallLayout ? 197 : 396), 34};
+}
+
+void CFilmrollAreaWnd::drawLargeTimeTexts(CDC &Dc) {
+  const RECT Band = largeTextBand();
+  Dc.FillSolidRect(&Band, colour(15).value_or(RGB(255, 0, 0)));
+  if (LargeTexts[0].empty())
+    return;
+  HGDIOBJ Old = Viewer.m_fontTime ? ::SelectObject(Dc, Viewer.m_fontTime) : nullptr;
+  Dc.SetTextColor(colour(18).value_or(RGB(0, 0, 255)));
+  Dc.SetBkColor(colour(15).value_or(RGB(255, 0, 0)));
+  TEXTMETRIC Metrics{};
+  ::GetTextMetrics(Dc, &Metrics);
+  const bool Small = Viewer.m_bSmallLayout;
+  const int Xs[2] = {Small ? 0 : 100, Small ? 100 : 250};
+  for (size_t I = 0; I < 2; ++I) {
+    const std::string &Label = LargeTexts[I], &Time = LargeTexts[I + 2];
+    ::TextOut(Dc, Xs[I], 5, Label.c_str(), int(Label.size()));
+    ::TextOut(Dc, Xs[I], Metrics.tmHeight + 5, Time.c_str(), int(Time.size()));
+  }
+  if (Old)
+    ::SelectObject(Dc, Old);
+}
+
 void CFilmrollAreaWnd::ShowTimeTexts(DWORD Ms) {
+  const bool Large = Viewer.useLargeFilmroll();
   if (Ms == 0) {
     KillTimer(TimerTimeTexts);
     clearTimeTexts();
@@ -502,6 +537,12 @@ void CFilmrollAreaWnd::ShowTimeTexts(DWORD Ms) {
   const int64_t Offset = int64_t(Ms) - int64_t(Viewer.m_dPlaySeconds * 1000.0);
   const std::string Texts[2] = {formatTime(Ms), formatTime(Offset)};
   const std::string Labels[2] = {text(res::FilmrollTimeLabel), text(res::FilmrollOffsetLabel)};
+  if (Large) {
+    LargeTexts = {Labels[0], Labels[1], Texts[0], Texts[1]};
+    const RECT Band = largeTextBand();
+    InvalidateRect(&Band, FALSE);
+    return;
+  }
   for (size_t I = 0; I < 2; ++I) {
     if (!TimeTexts[I].GetSafeHwnd())
       continue;
@@ -622,6 +663,8 @@ void CFilmrollAreaWnd::drawGrips(CDC &Dc) {
 
 void CFilmrollAreaWnd::OnPaint() {
   CPaintDC Dc(this);
+  if (Viewer.useLargeFilmroll())
+    drawLargeTimeTexts(Dc);
   if (!Viewer.useLargeFilmroll()) {
     RECT Client{};
     GetClientRect(&Client);

@@ -123,6 +123,9 @@ private:
   void OnF2M();
   void ShowTimeTexts(DWORD Ms);
   void clearTimeTexts();
+  // The large film roll draws its time texts into the panel itself.
+  void drawLargeTimeTexts(CDC &Dc);
+  RECT largeTextBand() const;
   // Where commands go: the owner with the large film roll, else the view.
   HWND commandTarget() const;
   void sendCommand(UINT Command, bool Post);
@@ -150,6 +153,9 @@ private:
   bool PanelDrag = false;
   CFont SmallFont, LargeFont;
   HBRUSH TextBackground = nullptr;
+  // The texts the large film roll shows (labels, then times); none shown
+  // while empty.
+  std::array<std::string, 4> LargeTexts;
   bool JumpLock = false;
 };
 

@@ -173,7 +173,10 @@ void CFilmrollWnd::StartFollow() {
 }
 
 void CFilmrollWnd::Stop() {
-  Model.setScrollPos(Model.scrollOfTime(Model.GetPosition()));
+  // On the scale of the length the panel uses, which a list's may differ from.
+  const DWORD Length = Viewer.lengthInUse();
+  const double Scroll = Length ? Model.GetPosition() / double(Length) * double(ScrollRange) : 0.0;
+  Model.setScrollPos(DWORD(std::min(Scroll, double(ScrollRange))));
   stopFollowing();
 }
 

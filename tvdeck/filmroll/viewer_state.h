@@ -4,6 +4,7 @@
 // loader thread reads too.
 #pragma once
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
 #include <atomic>
@@ -41,6 +42,7 @@ struct FilmrollViewer {
   POINT m_ptFilmrollDrag{};
   HWND m_hViewWnd = nullptr;       // receives 0x483
   int m_nClipWidth = 0, m_nClipHeight = 0; // the picture's clipped border (E and G of the layouts)
+  HFONT m_fontTime = nullptr;      // the time texts of the large film roll
 
   // The length the panel and the mouse clamp to.
   DWORD lengthInUse() const { return m_bListPlay ? m_dwListLength : m_dwCapsuleLength; }

@@ -8,6 +8,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing/temp_root.h"
 #include "platform/user/render.h"
+#include "platform/user/testing.h"
 #include "tools/testing/ui/image_compare.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,15 @@ TEST_F(FilmrollAreaTest, DraggingAGrabAreaOutOfTheLowerThirdUndocksThePanel) {
   View.Commands.clear();
   dragTo(CPoint(700, 500));
   EXPECT_EQ(View.Commands, std::vector<UINT>{CommandToggleDocking}) << "beside the view";
+}
+
+TEST_F(FilmrollAreaTest, TheStripsMenuSendsItsCommandToTheView) {
+  make();
+  ASSERT_TRUE(Panel->SetTape(kPanelTape));
+  tavisk::user::testing::queueMenuChoice(CommandKeyPicture);
+  Panel->strip().SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(200, 30));
+  pumpPanel();
+  EXPECT_EQ(View.Commands, std::vector<UINT>{CommandKeyPicture});
 }
 
 TEST_F(FilmrollAreaTest, TheDockedPanelDrawsAsItsGolden) {

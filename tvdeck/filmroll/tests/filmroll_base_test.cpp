@@ -8,6 +8,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing/temp_root.h"
 #include "platform/user/render.h"
+#include "platform/user/testing.h"
 #include "tools/testing/ui/image_compare.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,27 @@ TEST_F(FilmrollBaseTest, ACaptionDoubleClickStormTogglesOnceEveryFiveSeconds) {
   EXPECT_EQ(View.Commands.size(), 2u);
 }
 
+TEST_F(FilmrollBaseTest, TheCaptionMenuDocksOrHides) {
+  make();
+  struct Case {
+    UINT Item;
+    bool FullScreen;
+    std::vector<UINT> Sent;
+  } Cases[] = {
+      {MenuDocking, false, {CommandToggleDocking}},
+      {MenuDocking, true, {}},
+      {MenuHide, false, {CommandHideFilmroll}},
+      {MenuHide, true, {CommandHideFilmroll}},
+  };
+  for (const Case &C : Cases) {
+    View.Commands.clear();
+    Viewer.m_bFullScreen = C.FullScreen;
+    tavisk::user::testing::queueMenuChoice(C.Item);
+    Base->SendMessage(WM_NCRBUTTONDOWN, HTCAPTION, MAKELPARAM(300, 710));
+    EXPECT_EQ(View.Commands, C.Sent) << C.Item << " full screen " << C.FullScreen;
+  }
+}
+
 TEST_F(FilmrollBaseTest, TheFloatingFilmRollDrawsAsItsGolden) {
   make();
   Base->panel().strip().SetPositionAndScroll(40000);
@@ -198,14 +220,23 @@ TEST_F(FilmrollBaseTest, TheFloatingFilmRollDrawsAsItsGolden) {
 
 TEST_F(FilmrollBaseTest, TheLargeFilmRollDrawsAsItsGolden) {
   Viewer.m_bLargeScreen = true;
+  CFont TimeFont;
+  ASSERT_TRUE(TimeFont.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "VL Gothic"));
+  Viewer.m_fontTime = HFONT(TimeFont.GetSafeHandle());
   make();
   Base->panel().strip().SetPositionAndScroll(40000);
+  Viewer.m_dPlaySeconds = 31;
+  Base->panel().SendMessage(filmrollMessages().ScrollTrack, 0, 40000);
+  EXPECT_EQ(Base->panel().timeText(1), "Offset  0:00:09");
   Base->panel().strip().Invalidate(FALSE);
   pumpBase();
   std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Base->GetSafeHwnd());
   ASSERT_TRUE(Shot);
+  // The caption and the time texts are glyphs: masked.
   EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, TVDECK_FILMROLL_GOLDEN_DIR "/large.png", {0, 0},
-                                                 {RECT{0, 0, Shot->Width, 24}}));
+                                                 {RECT{0, 0, Shot->Width, 24}, RECT{100, 24, 400, 58}}));
+  step(2000);
+  EXPECT_EQ(Base->panel().timeText(0), " ") << "cleared two seconds later";
 }
 
 } // namespace
