@@ -3,6 +3,7 @@
 // a drag of a grab area, and the docked panel's goldens.
 #include "tvdeck/filmroll/filmroll_area.h"
 #include "tvdeck/filmroll/tests/fake_index_store.h"
+#include "tvdeck/filmroll/tests/thumbnail_wait.h"
 
 #include "platform/comctl/comctl.h"
 #include "platform/kernel/testing.h"
@@ -293,6 +294,9 @@ TEST_F(FilmrollAreaTest, TheDockedPanelDrawsAsItsGolden) {
   step(100); // the strip follows
   step(100);
   Panel->SendMessage(filmrollMessages().ScrollTrack, 0, 40000);
+  // The strip shows records 9 to 21; the first paint set the loader's window.
+  shot(*Panel);
+  ASSERT_TRUE(thumbnailsHeld(Panel->strip().loader(), 9, 22));
   Panel->Invalidate(FALSE);
   const tavisk::ui::Image Shot = shot(*Panel);
   // The time texts are glyphs: masked.
@@ -306,6 +310,8 @@ TEST_F(FilmrollAreaTest, TheSmallLayoutDrawsAsItsGolden) {
   ASSERT_TRUE(Panel->SetTape(kPanelTape));
   Panel->Enable(TRUE);
   Panel->SendMessage(filmrollMessages().ScrollTrack, 0, 61000);
+  shot(*Panel);
+  ASSERT_TRUE(thumbnailsHeld(Panel->strip().loader(), 0, 6));
   Panel->Invalidate(FALSE);
   EXPECT_TRUE(tavisk::testing::ui::matchesGolden(shot(*Panel), TVDECK_FILMROLL_GOLDEN_DIR "/panel_small.png", {0, 0},
                                                  {RECT{0, 0, 198, 34}}));

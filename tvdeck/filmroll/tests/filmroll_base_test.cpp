@@ -3,6 +3,7 @@
 // with the normal and the large film roll.
 #include "tvdeck/filmroll/filmroll_base.h"
 #include "tvdeck/filmroll/tests/fake_index_store.h"
+#include "tvdeck/filmroll/tests/thumbnail_wait.h"
 
 #include "platform/comctl/comctl.h"
 #include "platform/kernel/testing.h"
@@ -210,6 +211,8 @@ TEST_F(FilmrollBaseTest, TheCaptionMenuDocksOrHides) {
 TEST_F(FilmrollBaseTest, TheFloatingFilmRollDrawsAsItsGolden) {
   make();
   Base->panel().strip().SetPositionAndScroll(40000);
+  pumpBase();
+  ASSERT_TRUE(thumbnailsHeld(Base->panel().strip().loader(), 6, 14));
   Base->panel().strip().Invalidate(FALSE);
   pumpBase();
   std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Base->GetSafeHwnd());
@@ -228,6 +231,8 @@ TEST_F(FilmrollBaseTest, TheLargeFilmRollDrawsAsItsGolden) {
   Viewer.m_dPlaySeconds = 31;
   Base->panel().SendMessage(filmrollMessages().ScrollTrack, 0, 40000);
   EXPECT_EQ(Base->panel().timeText(1), "Offset  0:00:09");
+  pumpBase();
+  ASSERT_TRUE(thumbnailsHeld(Base->panel().strip().loader(), 6, 14));
   Base->panel().strip().Invalidate(FALSE);
   pumpBase();
   std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Base->GetSafeHwnd());

@@ -4,6 +4,7 @@
 // (goldens of the strip with thumbnails and of the disabled strip).
 #include "tvdeck/filmroll/filmroll_wnd.h"
 #include "tvdeck/filmroll/tests/fake_index_store.h"
+#include "tvdeck/filmroll/tests/thumbnail_wait.h"
 
 #include "filters/common/capsule_format.h"
 #include "platform/comctl/comctl.h"
@@ -120,18 +121,6 @@ protected:
   void step(int Ms) {
     tavisk::kernel::stepMonotonicClock(int64_t(Ms) * 1'000'000);
     pumpStrip();
-  }
-  bool thumbnailsLoaded(uint32_t First, uint32_t End) {
-    for (int Spin = 0; Spin < 2'000'000; ++Spin) {
-      const LoaderBlock *Block = Strip->loader().block();
-      size_t Held = 0;
-      for (const ThumbnailSlot &Slot : Block->Slots)
-        Held += Slot.record() >= First && Slot.record() < End ? 1 : 0;
-      if (Held == End - First)
-        return true;
-      std::this_thread::yield();
-    }
-    return false;
   }
   tavisk::ui::Image shot() {
     pumpStrip();
@@ -307,7 +296,7 @@ TEST_F(FilmrollWndTest, TheStripDrawsFramesThumbnailsMarksAndTheCentreLine) {
   Strip->SetHighlight(20);
   // The first paint tells the loader which record is visible first.
   shot();
-  ASSERT_TRUE(thumbnailsLoaded(15, 25));
+  ASSERT_TRUE(thumbnailsHeld(Strip->loader(), 15, 25));
   Strip->Invalidate(FALSE);
   EXPECT_TRUE(tavisk::testing::ui::matchesGolden(shot(), TVDECK_FILMROLL_GOLDEN_DIR "/strip_normal.png", {0, 0}));
 }
