@@ -133,7 +133,8 @@ TEST(ThumbnailSlotTest, ACopyIsWholeOrNone) {
   });
   int Kept = 0, Torn = 0;
   Picture Copy;
-  for (int Attempt = 0; Attempt < 100000; ++Attempt) {
+  // Until enough copies were kept to mean something, slow builds included.
+  for (int Attempt = 0; Attempt < 5'000'000 && (Attempt < 100'000 || Kept < 200); ++Attempt) {
     const uint32_t N = Attempt & 1 ? 1 : 2;
     if (!Slot->copyIf(N, Copy))
       continue;
