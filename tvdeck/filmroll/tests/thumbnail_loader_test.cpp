@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tvdeck::filmroll::test {
@@ -249,6 +251,68 @@ TEST_F(LoaderThreadTest, AThreadWithoutAServerEndsAtOnce) {
   ASSERT_TRUE(until([&] { return !Loader->running(); }));
   EXPECT_EQ(Store->opens(), 0);
   Loader->DeleteThread();
+}
+
+// A store whose opens wait until the test lets them through: a database call
+// that hangs.
+class HangingStore : public IIndexStore {
+public:
+  explicit HangingStore(std::shared_ptr<FakeIndexStore> Inner) : Inner(std::move(Inner)) {}
+  bool serverOf(DWORD T, uint16_t &S) override { return Inner->serverOf(T, S); }
+  bool tapeTotals(DWORD T, TapeTotals &O) override { return Inner->tapeTotals(T, O); }
+  Handle open(DWORD T) override {
+    std::unique_lock<std::mutex> Guard(Lock);
+    Entered = true;
+    Changed.wait(Guard, [&] { return Released; });
+    return Inner->open(T);
+  }
+  bool seek(Handle H, uint64_t O) override { return Inner->seek(H, O); }
+  ReadResult read(Handle H, uint8_t *B, size_t C, size_t &G) override { return Inner->read(H, B, C, G); }
+  void close(Handle H) override { Inner->close(H); }
+  bool entered() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Entered;
+  }
+  void release() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    Released = true;
+    Changed.notify_all();
+  }
+
+private:
+  std::shared_ptr<FakeIndexStore> Inner;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Entered = false, Released = false;
+};
+
+TEST_F(LoaderThreadTest, AThreadThatOutlivesItsTenWaitsEndsByItselfOnItsOwnState) {
+  Store->setIndex(indexData(20, 1000));
+  auto Hanging = std::make_shared<HangingStore>(Store);
+  std::vector<std::string> Trace;
+  auto Own = std::make_unique<CThumbnailLoader>(Hanging, RecLock);
+  Own->setTrace([&](const std::string &Line) { Trace.push_back(Line); });
+  Own->PrepareBitmap(kLoaderTape, 20);
+  ASSERT_TRUE(until([&] { return Hanging->entered(); }));
+  // The ten waits of a second each pass on the test clock.
+  std::atomic<bool> Returned{false};
+  std::thread Stepper([&] {
+    while (!Returned) {
+      tavisk::kernel::stepMonotonicClock(100'000'000);
+      std::this_thread::yield();
+    }
+  });
+  Own->DeleteThread();
+  Returned = true;
+  Stepper.join();
+  ASSERT_EQ(Trace.size(), 1u);
+  // The strip goes on and goes away; the thread still holds what it uses.
+  Own.reset();
+  EXPECT_GT(Hanging.use_count(), 1);
+  Hanging->release();
+  ASSERT_TRUE(until([&] { return Hanging.use_count() == 1; })) << "the thread ended and let go of the store";
+  EXPECT_EQ(Store->openNow(), 0) << "and closed the tape it had opened";
+  EXPECT_EQ(Store->opens(), 1);
 }
 
 } // namespace
