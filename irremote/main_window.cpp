@@ -222,9 +222,11 @@ bool MainWindow::onCommand(WPARAM Id) {
     findHid();
     return true;
   case OpenPadmoteSheetCommand:
+    list("OpenPadmoteSheet");
     Sheets->openPadmoteSheet();
     return true;
   case OpenRemoconSheetCommand:
+    list("OpenRemoconSheet");
     Sheets->openRemoconSheet();
     return true;
   case AllowTransferCommand:
