@@ -41,5 +41,7 @@ int readRemoconUIFontSize() { return readOrSetDefault("RemoconUIFontSize", 0); }
 void writeRemoconUIPosition(int Value) { write("RemoconUIPosition", Value); }
 void writeRemoconUIFadeoutMode(int Value) { write("RemoconUIFadeoutMode", Value); }
 void writeRemoconUIFontSize(int Value) { write("RemoconUIFontSize", Value); }
+int readPcCategoryCodeID(int Current) { return readOrSetDefault("PCCategoryCodeID", Current); }
+void writePcCategoryCodeID(int Id) { write("PCCategoryCodeID", Id); }
 
 } // namespace irremote

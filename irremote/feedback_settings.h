@@ -1,6 +1,7 @@
-// The feedback window's settings under the driver's machine key: its corner,
-// whether it fades out, and its font size. Reading a missing value writes its
-// default; a key that cannot be opened gives the default and writes nothing.
+// The driver's settings under its machine key: the feedback window's corner,
+// whether it fades out and its font size, and the PC category. Reading a
+// missing value writes its default; a key that cannot be opened gives the
+// default and writes nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,11 @@ int readRemoconUIFontSize();    // default 0
 void writeRemoconUIPosition(int Value);
 void writeRemoconUIFadeoutMode(int Value);
 void writeRemoconUIFontSize(int Value);
+
+// The PC-category id (0, 1, 2 for categories 5722, 1658, 1914): the stored
+// id, or, when none is stored, Current, which is then stored; Current when
+// the key cannot be opened.
+int readPcCategoryCodeID(int Current);
+void writePcCategoryCodeID(int Id);
 
 } // namespace irremote

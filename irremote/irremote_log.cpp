@@ -43,6 +43,8 @@ void IrremoteLog::write(std::string_view Text) {
                 Now.wDay, Now.wHour, Now.wMinute, Now.wSecond);
   // The stamp ends with a blank and a second one joins it to the text.
   Lines.push_back(std::string(Stamp) + " " + std::string(Text));
+  if (Listener)
+    Listener(Lines.back());
 }
 
 std::string logKeyReceived(uint16_t Category, uint16_t Key) {

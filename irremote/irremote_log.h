@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ public:
   // dropping the oldest line when the log is full.
   void write(std::string_view Text);
   const std::deque<std::string> &lines() const { return Lines; }
+  // Told every new line while set (the remote-mouse sheet's log page).
+  std::function<void(const std::string &)> Listener;
 
 private:
   std::deque<std::string> Lines;

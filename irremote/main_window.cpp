@@ -1,9 +1,11 @@
 #include "irremote/main_window.h"
 
 #include "irremote/feedback_settings.h"
+#include "irremote/padmote_actions.h"
 #include "irremote/registry_read.h"
 #include "irremote/startup.h"
 #include "irremote/viewer_title.h"
+#include "lookup/inputcaps/inputcaps.h"
 #include "platform/shell/system_events.h"
 #include "platform/user/user.h"
 
@@ -45,6 +47,64 @@ MainWindow::MainWindow(HWND Window, IrremoteLog &Log) : Window(Window), Log(Log)
   Input->ConsoleConnected = [this] { return Console->connected(); };
   Input->DvdScanArmed = [this] { return Actions->Dvd.scanArmed(); };
   Input->MelodromScanArmed = [this] { return Actions->Media.melodromScanArmed(); };
+
+  SettingsSheetHooks Hooks;
+  Hooks.Window = Window;
+  Hooks.Log = &Log;
+  Hooks.ReceiverHasPadmote = [this] { return Rx->isOpen() && Rx->flags().HasPadmote; };
+  Hooks.ReceiverHasPcCategory = [this] { return Rx->isOpen() && Rx->flags().HasPcCategory; };
+  Hooks.FeedbackExists = [this] { return FeedbackView && FeedbackView->window(); };
+  Hooks.HasAnalogRear = [] { return bHasAnalogRear() == 1; };
+  Hooks.HasAnalogFront = [] { return bHasAnalogFront() == 1; };
+  Hooks.PadmotePageIndex = [this] { return Actions->Padmote.pageIndex(); };
+  Hooks.ApplyPadmoteCategories = [this] { applyPadmoteCategories(); };
+  Hooks.RemoconValues = [this] {
+    RemoconSheetValues V;
+    V.PcCategoryId = PcCategoryId;
+    V.Position = readRemoconUIPosition();
+    V.FontSize = readRemoconUIFontSize();
+    V.FadeoutMode = readRemoconUIFadeoutMode();
+    if (Feedback)
+      Feedback->Fade.FadeOutMode = V.FadeoutMode != 0;
+    return V;
+  };
+  Hooks.ApplyRemoconValues = [this](const RemoconSheetValues &V) { applyRemoconValues(V); };
+  Sheets = std::make_unique<SettingsSheets>(std::move(Hooks));
+  Actions->PadmoteSheetOpen = [this] { return Sheets->padmoteSheetOpen(); };
+  Actions->PadmoteSheetKey = [this](uint16_t Category, int Key) { Sheets->padmoteSheetKey(Category, Key); };
+}
+
+void MainWindow::applyPadmoteCategories() {
+  const PadmoteVideoSettings S = readPadmoteSettings();
+  if (!Rx->isOpen())
+    return;
+  Rx->sendPadmoteCategory(1, S.Enabled[0] ? S.Category[0] : 0);
+  if (bHasAnalogFront() == 1)
+    Rx->sendPadmoteCategory(2, S.Enabled[1] ? S.Category[1] : 0);
+}
+
+void MainWindow::applyRemoconValues(const RemoconSheetValues &V) {
+  PcCategoryId = V.PcCategoryId;
+  Dispatcher->Settings.PcCategoryIndex = PcCategoryId;
+  Rx->sendPcCategory(PcCategoryId);
+  writePcCategoryCodeID(PcCategoryId);
+  if (Feedback) {
+    Feedback->Model.Position = V.Position;
+    writeRemoconUIPosition(V.Position);
+    Feedback->Model.FontSize = V.FontSize;
+    writeRemoconUIFontSize(V.FontSize);
+    Feedback->Fade.FadeOutMode = V.FadeoutMode != 0;
+    writeRemoconUIFadeoutMode(V.FadeoutMode);
+    if (V.FadeoutMode == 1) {
+      Feedback->startFadeTimer();
+    } else {
+      Feedback->stopFadeTimer();
+      if (Feedback->displayState() == 0)
+        Feedback->requestDisplay(1);
+    }
+    if (FeedbackView)
+      FeedbackView->redraw();
+  }
 }
 
 MainWindow::~MainWindow() { onDestroy(); }
@@ -58,6 +118,10 @@ void MainWindow::findHid() {
   // decision (default on), not the receiver's own reading of the profile.
   Rx->Settings.KeepDevice = Ctx.Targets.KeepDevice;
   Rx->findHid(HidType);
+  if (Rx->isOpen() && Rx->flags().HasPcCategory) {
+    PcCategoryId = readPcCategoryCodeID(PcCategoryId);
+    Rx->sendPcCategory(PcCategoryId);
+  }
   refreshDispatchSettings();
   if (Rx->isOpen() && !Feedback)
     setupFeedbackWindow();
@@ -67,7 +131,7 @@ void MainWindow::refreshDispatchSettings() {
   DispatchSettings &S = Dispatcher->Settings;
   S.ReceiverOpen = Rx->isOpen();
   S.ReceiverHasPcCategory = Rx->isOpen() && Rx->flags().HasPcCategory;
-  S.PcCategoryIndex = profileInt("PcCategoryCode", 0);
+  S.PcCategoryIndex = PcCategoryId;
 }
 
 void MainWindow::initialise() {
@@ -97,6 +161,7 @@ void MainWindow::initialise() {
   refreshDispatchSettings();
 
   registerSessionNotification(Window);
+  applyPadmoteCategories();
   const unsigned TitleId = chooseViewerTitleId(getViewerVersion(), false);
   char Title[256] = {};
   if (!LoadStringA(Resources, TitleId, Title, sizeof Title))
@@ -157,9 +222,12 @@ bool MainWindow::onCommand(WPARAM Id) {
     findHid();
     return true;
   case OpenPadmoteSheetCommand:
+    list("OpenPadmoteSheet");
+    Sheets->openPadmoteSheet();
+    return true;
   case OpenRemoconSheetCommand:
-    // The settings sheets are not built yet: the request is only noted.
-    list(LOWORD(Id) == OpenPadmoteSheetCommand ? "OpenPadmoteSheet" : "OpenRemoconSheet");
+    list("OpenRemoconSheet");
+    Sheets->openRemoconSheet();
     return true;
   case AllowTransferCommand:
   case RefuseTransferCommand:
@@ -181,6 +249,7 @@ void MainWindow::onPowerBroadcast(WPARAM Event, LPARAM Data) {
   const bool Suspend = Event == PBT_APMSUSPEND;
   const bool Resume = Event == PBT_APMRESUMESUSPEND || Event == PBT_APMRESUMEAUTOMATIC;
   if (Suspend) {
+    applyPadmoteCategories();
     if (NowStandby)
       Log.write("### Came Standby Message while m_bNowStandby is TRUE.");
     NowStandby = true;
@@ -207,6 +276,10 @@ void MainWindow::onPowerBroadcast(WPARAM Event, LPARAM Data) {
 bool MainWindow::handleMessage(UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result) {
   if (Message == WM_TIMER && WParam == FadeTimerId && Feedback) {
     Feedback->onFadeTimer();
+    Result = 0;
+    return true;
+  }
+  if (Message == WM_TIMER && Sheets->onTimer(WParam)) {
     Result = 0;
     return true;
   }

@@ -9,6 +9,7 @@
 #include "irremote/key_input.h"
 #include "irremote/receiver.h"
 #include "irremote/session.h"
+#include "irremote/settings_sheets.h"
 #include "irremote/target_actions.h"
 #include "irremote/target_setup.h"
 
@@ -45,11 +46,16 @@ public:
   FeedbackWindow *feedbackView() { return FeedbackView.get(); }
   const TargetFlags &targets() const { return Ctx.Targets; }
   bool nowStandby() const { return NowStandby; }
+  SettingsSheets &sheets() { return *Sheets; }
+  int pcCategoryId() const { return PcCategoryId; }
 
 private:
   void findHid();
   void refreshDispatchSettings();
   void setupFeedbackWindow();
+  // The remote-mouse categories of the inputs, sent to a receiver that is open.
+  void applyPadmoteCategories();
+  void applyRemoconValues(const RemoconSheetValues &Values);
   void onPowerBroadcast(WPARAM Event, LPARAM Data);
   void onDeviceChange(WPARAM Event, LPARAM Data);
   bool onCommand(WPARAM Id);
@@ -62,6 +68,7 @@ private:
   IrremoteLog &Log;
   int HidType = 0;
   bool NowStandby = false;
+  int PcCategoryId = 0; // "PCCategoryCodeID": 0, 1, 2 for categories 5722, 1658, 1914
   bool Destroyed = false;
   RemoteKeyTable Table{};
   ActionContext Ctx;
@@ -73,6 +80,7 @@ private:
   std::unique_ptr<FeedbackWindow> FeedbackView;
   std::unique_ptr<ConsoleSession> Console;
   std::unique_ptr<WindowHandlePublication> Publication;
+  std::unique_ptr<SettingsSheets> Sheets;
 };
 
 } // namespace irremote

@@ -3,7 +3,8 @@
 namespace irremote {
 namespace {
 
-constexpr UINT PageTemplate = 8036;
+constexpr UINT PageTemplate = 8036, LogTemplate = 8038;
+constexpr int LogList = 8127;
 constexpr UINT SheetCaption = 8017;
 constexpr UINT RearCaption = 8019;
 constexpr UINT FrontCaption = 8020;
@@ -146,7 +147,24 @@ void CPadmotePropertyPageVideo1::powerKeyNotice(int Key, int Category) {
     showNotice(Notice ? resourceText(Notice) : std::string());
 }
 
-CPadmotePropertySheet::CPadmotePropertySheet(CWnd *Owner, bool HasRear, bool HasFront)
+CPadmotePropertyPageLog::CPadmotePropertyPageLog(const IrremoteLog &Log) : CPropertyPage(LogTemplate), Log(Log) {}
+
+BOOL CPadmotePropertyPageLog::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  for (const std::string &Line : Log.lines())
+    append(Line);
+  return TRUE;
+}
+
+void CPadmotePropertyPageLog::append(const std::string &Line) {
+  if (!m_hWnd)
+    return;
+  const LRESULT At = ::SendDlgItemMessageA(m_hWnd, LogList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Line.c_str()));
+  if (At >= 0)
+    ::SendDlgItemMessageA(m_hWnd, LogList, LB_SETCURSEL, WPARAM(At), 0);
+}
+
+CPadmotePropertySheet::CPadmotePropertySheet(CWnd *Owner, bool HasRear, bool HasFront, const IrremoteLog *Log)
     : CPropertySheet(SheetCaption, Owner, 0) {
   if (HasRear) {
     Rear = std::make_unique<CPadmotePropertyPageVideo1>(0, RearCaption);
@@ -157,6 +175,10 @@ CPadmotePropertySheet::CPadmotePropertySheet(CWnd *Owner, bool HasRear, bool Has
     Front = std::make_unique<CPadmotePropertyPageVideo1>(1, FrontCaption);
     Front->Sheet = this;
     AddPage(Front.get());
+  }
+  if (Log) {
+    LogPage = std::make_unique<CPadmotePropertyPageLog>(*Log);
+    AddPage(LogPage.get());
   }
 }
 

@@ -4,6 +4,7 @@
 // line that shows which recorder's power key just arrived.
 #pragma once
 
+#include "irremote/irremote_log.h"
 #include "irremote/padmote_pages.h"
 #include "platform/mfc/mfc.h"
 
@@ -48,17 +49,33 @@ private:
   CPadmotePropertySheet *Sheet = nullptr;
 };
 
+// The driver's latest log lines, oldest first, the last one selected; lines
+// written while the page exists are added at the end.
+class CPadmotePropertyPageLog : public CPropertyPage {
+public:
+  explicit CPadmotePropertyPageLog(const IrremoteLog &Log);
+
+  BOOL OnInitDialog() override;
+  void append(const std::string &Line);
+
+private:
+  const IrremoteLog &Log;
+};
+
 class CPadmotePropertySheet : public CPropertySheet {
 public:
-  // The pages of the inputs the computer has.
-  CPadmotePropertySheet(CWnd *Owner, bool HasRear, bool HasFront);
+  // The pages of the inputs the computer has, and a log page when Log is
+  // given.
+  CPadmotePropertySheet(CWnd *Owner, bool HasRear, bool HasFront, const IrremoteLog *Log = nullptr);
 
   // The categories of both inputs as the pages edit them (0 when disabled).
   int CurrentCategories[2] = {0, 0};
   CPadmotePropertyPageVideo1 *videoPage(int PageIndex) const;
+  CPadmotePropertyPageLog *logPage() const { return LogPage.get(); }
 
 private:
   std::unique_ptr<CPadmotePropertyPageVideo1> Rear, Front;
+  std::unique_ptr<CPadmotePropertyPageLog> LogPage;
 };
 
 } // namespace irremote

@@ -224,9 +224,6 @@ void Receiver::findHid(int Type) {
     Log.write("Padmote機能あり受光部が見つかった");
   else
     Log.write("Padmote機能なし受光部が見つかった");
-  if (Flags.HasPcCategory && Device)
-    sendPcCategory(
-        static_cast<int>(readDword(HKEY_CURRENT_USER, ProfileKey, "PCCategoryCodeID").value_or(0)));
   if (Device)
     writeIHaveIrReceiver(true);
 }

@@ -6,6 +6,7 @@
 #include "irremote/startup.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/mfc/mfc.h"
 #include "platform/user/user.h"
 
 #include <memory>
@@ -79,6 +80,9 @@ int main(int Argc, char **Argv) {
   if (!ResourcePath)
     return 0;
   Resources = LoadLibraryA(ResourcePath->c_str());
+  // The settings sheets' pages and texts come from the suite's library.
+  if (Resources)
+    AfxSetResourceHandle(Resources);
 
   std::string CommandLine;
   for (int I = 1; I < Argc; ++I)
@@ -97,6 +101,7 @@ int main(int Argc, char **Argv) {
 
   DialogBoxParamA(Resources, MAKEINTRESOURCE(MainDialog), nullptr, mainDialogProc, 0);
   TheWindow.reset();
+  AfxSetResourceHandle(nullptr);
   if (Resources)
     FreeLibrary(Resources);
   return 0;

@@ -2,6 +2,7 @@
 // pages for the inputs the computer has, the switch's effect on the sheet's
 // categories, the power-key notice, and each page against its golden.
 #include "irremote/padmote_sheet.h"
+#include "irremote/remocon_sheet.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/testing/temp_root.h"
@@ -94,6 +95,49 @@ TEST_F(PadmoteSheetWindows, AFrontOnlyComputerGetsOnePageForVideoInputTwo) {
   CPadmotePropertySheet Sheet(nullptr, false, true);
   ASSERT_EQ(Sheet.GetPageCount(), 1);
   EXPECT_EQ(static_cast<CPadmotePropertyPageVideo1 *>(Sheet.GetPage(0))->pageIndex(), 1);
+}
+
+// The log page with a few lines, the last selected; and both pages of the
+// remote settings sheet with stored values outside their lists shown as the
+// defaults.
+TEST_F(PadmoteSheetWindows, TheLogPageAndTheRemoteSettingsPagesLookAsDesigned) {
+  IrremoteLog Log;
+  Log.write("Padmote receiver found");
+  Log.write("setting 1,3,1,ac,1a,b2");
+  CPadmotePropertySheet Padmote(nullptr, true, false, &Log);
+  ASSERT_EQ(Padmote.GetPageCount(), 2);
+  ASSERT_TRUE(Padmote.Create());
+  Padmote.ShowWindow(SW_SHOW);
+  Padmote.SetActivePage(1);
+  HWND LogPage = Padmote.logPage()->GetSafeHwnd();
+  ASSERT_TRUE(LogPage);
+  EXPECT_EQ(SendDlgItemMessageA(LogPage, 8127, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendDlgItemMessageA(LogPage, 8127, LB_GETCURSEL, 0, 0), 1);
+  // The stamps change with the clock: the golden has none.
+  SendDlgItemMessageA(LogPage, 8127, LB_RESETCONTENT, 0, 0);
+  Padmote.logPage()->append("[2026/12/18 10:00:00]  Padmote receiver found");
+  Padmote.logPage()->append("[2026/12/18 10:00:01]  setting 1,3,1,ac,1a,b2");
+  EXPECT_TRUE(looksLike(Padmote.GetSafeHwnd(), "padmote_log.png"));
+  Padmote.DestroyWindow();
+
+  CRemoconPropertySheet Remocon(nullptr);
+  Remocon.Values.Position = 7; // outside the list: shown as top right
+  Remocon.Values.FontSize = 1;
+  Remocon.Values.FadeoutMode = 0;
+  Remocon.Values.PcCategoryId = 2;
+  ASSERT_TRUE(Remocon.Create());
+  Remocon.ShowWindow(SW_SHOW);
+  HWND Look = Remocon.GetActivePage()->GetSafeHwnd();
+  EXPECT_EQ(SendDlgItemMessageA(Look, 8161, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendDlgItemMessageA(Look, 8162, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(IsDlgButtonChecked(Look, 8159), UINT(BST_CHECKED));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(Remocon.GetSafeHwnd(), ID_APPLY_NOW))) << "no Apply button";
+  EXPECT_TRUE(looksLike(Remocon.GetSafeHwnd(), "remocon_indicator.png"));
+  Remocon.SetActivePage(1);
+  EXPECT_EQ(IsDlgButtonChecked(Remocon.GetActivePage()->GetSafeHwnd(), 8153), UINT(BST_CHECKED));
+  EXPECT_TRUE(looksLike(Remocon.GetSafeHwnd(), "remocon_category.png"));
+  EXPECT_EQ(Remocon.Values.Position, 7) << "unchanged unless the user picks another corner";
+  Remocon.DestroyWindow();
 }
 
 } // namespace
