@@ -292,11 +292,14 @@ void Receiver::write(const ReceiverReport &Report) {
 void Receiver::sendPadmoteCategory(int Input, uint16_t Category) {
   if (Input != 1 && Input != 2)
     return;
+  // Only a receiver with the remote-mouse function on a computer with an
+  // analog input is told anything; any other keeps its read thread, as a
+  // restart can drop a key pressed meanwhile.
+  if (!Device || !Flags.HasPadmote || !Settings.HasAnalogInput)
+    return;
   endReadThread();
-  const auto Reports = videoCategoryReports(Input, Category, Flags.HasPcCategory);
-  for (const ReceiverReport &Report : Reports)
-    if (Device && Flags.HasPadmote && Settings.HasAnalogInput)
-      write(Report);
+  for (const ReceiverReport &Report : videoCategoryReports(Input, Category, Flags.HasPcCategory))
+    write(Report);
   startReadThread();
 }
 
