@@ -98,7 +98,7 @@ CPlayerApp::CPlayerApp() = default;
 
 // Made once the process's sockets run (the application object itself is
 // built before the program's main).
-void CPlayerApp::startServerClient() {
+void CPlayerApp::StartServerClient() {
   ServerHost = std::make_unique<ClientHost>(*this);
   ServerClient = std::make_unique<CServerSocket>(*ServerHost, programVersion());
 }

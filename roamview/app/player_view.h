@@ -1,0 +1,109 @@
+// CPlayerView: the main frame's one child and the controller of the
+// player. It places the sub-windows for the size mode, takes the menu
+// commands and accelerators, owns the player's timers, connects to a server
+// at start-up or on request, answers the server client's completion codes
+// and keeps the frame's title.
+#pragma once
+
+#include "roamview/app/monitor_wnd.h"
+
+#include "platform/mfc/mfc.h"
+
+#include <cstdint>
+#include <string>
+
+namespace roamview {
+
+class CMainFrame;
+
+// The view's timers (identifiers as handed to SetTimer) and their periods.
+enum ViewTimer : UINT {
+  TimerPosition = 1,     // 100 ms, position tick of an open recording
+  TimerIndexFetch = 2,   // 1000 ms, more index of a server capsule
+  TimerSizeTracking = 3, // 2000 ms, a capsule still being recorded
+  TimerKeepAwake = 4,    // 14000 ms, keeps the screen saver away
+  TimerLive = 5,         // 100 ms, live buffer regulation
+  TimerBrowseEnd = 6,    // 500 ms, end of the server search at start-up
+  TimerLiveBusy = 7,     // 1500 ms one-shot, the frame leaves the busy state
+  ViewTimerCount = 7,
+};
+UINT ViewTimerPeriod(UINT Timer);
+
+// The frame's title: connected or not, full-quality playback or MPEG-1 only.
+std::string TitleFor(bool FullQuality, bool Connected, const std::string &Server);
+
+// The rectangles of the view's sub-windows for a size mode.
+struct ViewLayout {
+  RECT Monitor, TvDeck, PlayerDeck, Panel, FilmRoll, Separator;
+};
+ViewLayout ViewLayoutFor(int SizeMode);
+
+class CPlayerView : public CWnd {
+public:
+  CPlayerView() = default;
+
+  BOOL CreateView(CMainFrame *Frame);
+  // Whether the outside user-interface components are there; without them
+  // the view paints a plain grey background.
+  void SetComponentsAvailable(int Flag);
+  int ComponentsAvailable() const { return Components; }
+
+  void RunStartAction(UINT Action);
+  // Plays a capsule of the local database; false when it could not be opened.
+  bool PlayLocalCapsule(uint32_t CapsuleId);
+  // The answer to a power event while not connected with a source open.
+  UINT SuspendOrResume(UINT Event);
+  void Wheel(UINT Flags, short Delta, CPoint Point);
+  bool CapsuleSheetOpen() const { return SheetOpen; }
+  // The title rule, applied to the frame.
+  void UpdateTitle();
+  // The size commands' common step: the frame and every sub-window take
+  // the sizes of the current size mode.
+  void ApplySize();
+
+  bool timerRunning(UINT Timer) const { return Timer >= 1 && Timer <= ViewTimerCount && Timers[Timer - 1]; }
+  CMonitorWnd &monitor() { return Monitor; }
+
+protected:
+  int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+  void OnDestroy() override;
+  BOOL PreCreateWindow(CREATESTRUCT &cs) override;
+  afx_msg void OnPaint();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnCompactSize();
+  afx_msg void OnCompactKey();
+  afx_msg void OnStandardKey();
+  afx_msg void OnNothing();
+  afx_msg void OnCancelAutoConnect();
+  afx_msg void OnConnectCommand();
+  afx_msg void OnOpenCapsules();
+  afx_msg void OnUpdateCompactSize(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateCancelAutoConnect(CCmdUI *pCmdUI);
+  afx_msg LRESULT OnSequenceState(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnCapsuleDropped(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSessionConnection(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void startTimer(UINT Timer);
+  void stopTimer(UINT Timer);
+  void startActionTwo();
+  // Connects from the connect dialog; WithAutoCheck shows its check box.
+  bool connectThroughDialog(bool WithAutoCheck);
+  bool connectTo(const std::string &Host, const std::string &Password);
+  void openCapsuleSheet(UINT Caption);
+  void connectionLost(LPARAM FromView);
+  void relayout();
+  void attachVideo();
+
+  CMainFrame *Frame = nullptr;
+  CMonitorWnd Monitor;
+  CStatic Separator;
+  int Components = 1;
+  bool Timers[ViewTimerCount] = {};
+  bool SheetOpen = false;
+  UINT SheetCaption = 517;
+  std::string LoadedSource;
+};
+
+} // namespace roamview
