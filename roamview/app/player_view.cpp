@@ -8,6 +8,8 @@
 #include "roamview/app/start_args.h"
 #include "roamview/res/resource_ids.h"
 
+#include "common/netline/net_settings.h"
+
 #include "platform/mfc/dc.h"
 #include "platform/shell/system_events.h"
 
@@ -18,7 +20,6 @@ namespace {
 
 constexpr int LocalCapsule = 3;
 constexpr int Mpeg2Stream = 2;
-constexpr UINT ServerPort = 3862;
 constexpr UINT SeparatorId = 1062;
 constexpr UINT MonitorId = 1;
 constexpr int TallestShortDesktop = 683;
@@ -292,7 +293,7 @@ void CPlayerView::RunStartAction(UINT Action) {
   CPlayerApp &App = thePlayer();
   switch (Action) {
   case 1:
-    App.Server().StartBrowse(ServerPort);
+    App.Server().StartBrowse(netServerPort());
     startTimer(TimerBrowseEnd);
     break;
   case 2:
@@ -331,7 +332,8 @@ void CPlayerView::startActionTwo() {
 bool CPlayerView::connectTo(const std::string &Host, const std::string &Password) {
   CServerSocket &Server = thePlayer().Server();
   Server.SetOwner(GetSafeHwnd());
-  return Server.Connect(Host, Password, TRUE, ServerPort) != FALSE;
+  ConnectedHost = Host;
+  return Server.Connect(Host, Password, TRUE, netServerPort()) != FALSE;
 }
 
 // False when the user cancelled the dialog.
@@ -376,6 +378,9 @@ LRESULT CPlayerView::OnSequenceState(WPARAM wParam, LPARAM lParam) {
   switch (int(wParam)) {
   case DoneConnect:
     if (lParam != 1) {
+      // A refused login leaves no connection behind: the title and the
+      // power policy must not take the player for connected.
+      App.Server().Disconnect();
       AfxMessageBox(loadText(res::LoginRefused).c_str(), MB_OK);
       break;
     }
@@ -397,7 +402,8 @@ LRESULT CPlayerView::OnSequenceState(WPARAM wParam, LPARAM lParam) {
 // The server's capsule closes with the connection; a local capsule plays on.
 void CPlayerView::connectionLost(LPARAM FromView) {
   CPlayerApp &App = thePlayer();
-  const std::string Host = App.Server().GetHost();
+  // The client has forgotten the host by now; the view remembers it.
+  const std::string Host = App.Server().GetHost().empty() ? ConnectedHost : App.Server().GetHost();
   if (Frame)
     Frame->SetBusy(1);
   stopTimer(TimerIndexFetch);

@@ -104,6 +104,7 @@ private:
   bool SheetOpen = false;
   UINT SheetCaption = 517;
   std::string LoadedSource;
+  std::string ConnectedHost; // the last server asked for, for the message of a lost connection
 };
 
 } // namespace roamview

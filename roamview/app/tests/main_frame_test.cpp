@@ -3,99 +3,20 @@
 // in which size, the client area of each size, the menu's update rules, the
 // power and session answers (the refusal's notice shown once), the
 // question a programme import asks, and the frame rendered to look at.
+#include "player_window_fixture.h"
+
 #include "roamview/app/frame_layout.h"
-#include "roamview/app/main_frame.h"
-#include "roamview/app/player_app.h"
-#include "roamview/app/player_messages.h"
 #include "roamview/res/resource_ids.h"
 
-#include "common/netline/testing/scripted_server.h"
-#include "platform/kernel/testing.h"
 #include "platform/shell/system_events.h"
-#include "platform/user/render.h"
 #include "platform/user/testing.h"
-#include "tools/testing/pump.h"
-#include "tools/testing/temp_machine_root.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 namespace roamview::test {
 namespace {
 
-namespace kt = tavisk::kernel;
-
-std::string frameTitle(CWnd &W) {
-  CString Text;
-  W.GetWindowText(Text);
-  return std::string(Text);
-}
-
-class MainFrameTest : public tavisk::testing::TempMachineRoot {
-protected:
-  void SetUp() override {
-    TempMachineRoot::SetUp();
-    Resources = LoadLibrary("roamviewres.dll");
-    ASSERT_NE(Resources, nullptr);
-    AfxSetResourceHandle(Resources);
-    App.SetRegistryKey(PlayerRegistryKey);
-    std::free(const_cast<char *>(App.m_pszProfileName));
-    App.m_pszProfileName = strdup("NimbelPlayer");
-    AfxSocketInit();
-    App.StartServerClient();
-    RegisterPlayerMessages();
-    kt::resetMessageBoxes();
-  }
-  void TearDown() override {
-    if (Frame && Frame->GetSafeHwnd())
-      Frame->DestroyWindow();
-    Frame.reset();
-    App.Server().Disconnect();
-    kt::setMessageBoxBackend(nullptr);
-    if (Resources)
-      FreeLibrary(Resources);
-    TempMachineRoot::TearDown();
-  }
-  void storeWindowPos(const char *Text) { App.WriteProfileString(SettingsSection, "WindowPos", Text); }
-  CMainFrame &makeFrame() {
-    Frame = std::make_unique<CMainFrame>();
-    EXPECT_TRUE(Frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-    App.m_pMainWnd = Frame.get();
-    Frame->ShowWindow(SW_SHOW);
-    Frame->UpdateWindow();
-    return *Frame;
-  }
-  CSize clientSize() {
-    CRect Client;
-    Frame->GetClientRect(&Client);
-    return CSize(Client.Width(), Client.Height());
-  }
-  void connect(netline::test::ScriptedServer &Server) {
-    Server.on("GetNimbelVersion",
-              [](netline::test::ScriptedPeer &P, const std::string &) { P.reply({"NimbelVersion:5.1.0.0"}); });
-    App.Server().SetOwner(Frame->view().GetSafeHwnd());
-    ASSERT_TRUE(App.Server().Connect("127.0.0.1", "secret", FALSE, Server.port()));
-    // The lists loaded, the view sets the title.
-    ASSERT_TRUE(tavisk::testing::pumpUntil(
-        5000, [&] { return App.ServerConnected() && frameTitle(*Frame).find("Connecting") != std::string::npos; }));
-  }
-  std::vector<std::string> shownTexts() {
-    std::vector<std::string> Texts;
-    for (const kt::ShownMessageBox &Box : kt::takeShownMessageBoxes())
-      Texts.push_back(Box.Text);
-    return Texts;
-  }
-  void render(const std::string &Name) {
-    EXPECT_TRUE(tavisk::ui::renderWindowToPng(Frame->GetSafeHwnd(), rootHostPath() + "/" + Name));
-    if (const char *Keep = std::getenv("TAVISK_KEEP_PNG"))
-      tavisk::ui::renderWindowToPng(Frame->GetSafeHwnd(), std::string(Keep) + "/" + Name);
-  }
-
-  CPlayerApp App;
-  HINSTANCE Resources = nullptr;
-  std::unique_ptr<CMainFrame> Frame;
-};
+using MainFrameTest = PlayerWindowTest;
 
 TEST(FrameLayoutTest, AStoredPlacementChoosesTheSizeAndTheFilmRoll) {
   const struct {
