@@ -18,8 +18,6 @@
 namespace roamview {
 namespace {
 
-constexpr int LocalCapsule = 3;
-constexpr int Mpeg2Stream = 2;
 constexpr UINT SeparatorId = 1062;
 constexpr UINT MonitorId = 1;
 constexpr int TallestShortDesktop = 683;
@@ -33,7 +31,27 @@ constexpr UINT CaptionOpen = 517, CaptionTimerList = 518, CaptionConnect = 519, 
 // The completion codes the view answers here.
 constexpr int DoneConnect = 1001, ConnectionLost = 2001;
 
-UINT SequenceStateMessage = 0, CapsuleDroppedMessage = 0, SessionConnectionMessage = 0;
+UINT SequenceStateMessage = 0, CapsuleDroppedMessage = 0, SessionConnectionMessage = 0, PlaySeekMessage = 0;
+
+constexpr UINT CmdStartPlayback = 32772, CmdPause = 32773, CmdStartKey = 33002, CmdStopKey = 32832;
+constexpr UINT CmdPanelPlay = 1023, CmdPanelStop = 1025, CmdForward = 32823, CmdBack = 32824;
+constexpr UINT CmdRateHalf = 32799, CmdRateOne = 32803, CmdRateOneHalf = 32806, CmdRateTwo = 32807;
+constexpr UINT CmdRepeat = 32804;
+constexpr int DoneIndexReadCode = 1003, DoneSizesCode = 1005;
+constexpr int ServerTapeKind = 2;
+
+double rateOf(UINT Id) {
+  switch (Id) {
+  case CmdRateHalf:
+    return 0.5;
+  case CmdRateOneHalf:
+    return 1.5;
+  case CmdRateTwo:
+    return 2.0;
+  default:
+    return 1.0;
+  }
+}
 
 std::string loadText(UINT Id) {
   char Text[1024] = "";
@@ -105,6 +123,27 @@ ON_UPDATE_COMMAND_UI(CmdCancelAutoConnect, &CPlayerView::OnUpdateCancelAutoConne
 ON_REGISTERED_MESSAGE(SequenceStateMessage, &CPlayerView::OnSequenceState)
 ON_REGISTERED_MESSAGE(CapsuleDroppedMessage, &CPlayerView::OnCapsuleDropped)
 ON_REGISTERED_MESSAGE(SessionConnectionMessage, &CPlayerView::OnSessionConnection)
+ON_REGISTERED_MESSAGE(PlaySeekMessage, &CPlayerView::OnPlaySeek)
+ON_COMMAND(CmdStartPlayback, &CPlayerView::OnStartStop)
+ON_COMMAND(CmdStartKey, &CPlayerView::OnStartStop)
+ON_COMMAND(CmdStopKey, &CPlayerView::OnStartStop)
+ON_COMMAND(CmdPause, &CPlayerView::OnPauseCommand)
+ON_COMMAND(CmdPanelPlay, &CPlayerView::OnPanelPlay)
+ON_COMMAND(CmdPanelStop, &CPlayerView::Stop)
+ON_COMMAND(CmdForward, &CPlayerView::OnForward)
+ON_COMMAND(CmdBack, &CPlayerView::OnBack)
+ON_COMMAND_RANGE(CmdRateHalf, CmdRateHalf, &CPlayerView::OnRate)
+ON_COMMAND_RANGE(CmdRateOne, CmdRateOne, &CPlayerView::OnRate)
+ON_COMMAND_RANGE(CmdRateOneHalf, CmdRateOneHalf, &CPlayerView::OnRate)
+ON_COMMAND_RANGE(CmdRateTwo, CmdRateTwo, &CPlayerView::OnRate)
+ON_COMMAND(CmdRepeat, &CPlayerView::OnRepeat)
+ON_UPDATE_COMMAND_UI(CmdStartPlayback, &CPlayerView::OnUpdateStartStop)
+ON_UPDATE_COMMAND_UI(CmdPause, &CPlayerView::OnUpdatePause)
+ON_UPDATE_COMMAND_UI_RANGE(CmdRateHalf, CmdRateHalf, &CPlayerView::OnUpdateRate)
+ON_UPDATE_COMMAND_UI_RANGE(CmdRateOne, CmdRateOne, &CPlayerView::OnUpdateRate)
+ON_UPDATE_COMMAND_UI_RANGE(CmdRateOneHalf, CmdRateOneHalf, &CPlayerView::OnUpdateRate)
+ON_UPDATE_COMMAND_UI_RANGE(CmdRateTwo, CmdRateTwo, &CPlayerView::OnUpdateRate)
+ON_UPDATE_COMMAND_UI(CmdRepeat, &CPlayerView::OnUpdateRepeat)
 END_MESSAGE_MAP()
 
 BOOL CPlayerView::CreateView(CMainFrame *Owner) {
@@ -113,6 +152,7 @@ BOOL CPlayerView::CreateView(CMainFrame *Owner) {
   SequenceStateMessage = PlayerMessageId(MsgSequenceStateChange);
   CapsuleDroppedMessage = PlayerMessageId(MsgCapsuleDropped);
   SessionConnectionMessage = PlayerMessageId(MsgSessionConnectionChanged);
+  PlaySeekMessage = PlayerMessageId(MsgPlaySeek);
   return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), Owner, AFX_IDW_PANE_FIRST);
 }
 
@@ -145,8 +185,13 @@ void CPlayerView::OnDestroy() {
   App.State.playerRunning = 0;
   for (UINT Timer = 1; Timer <= ViewTimerCount; ++Timer)
     stopTimer(Timer);
+  if (App.State.playState != 2 && !LoadedSource.empty())
+    recordStopText();
+  writeHistory(App.State.sourceName);
   App.playbackGraph.TearDown();
   App.liveGraph.TearDown();
+  if (App.State.sourceKind == ServerTapeKind && !LoadedSource.empty())
+    DeleteFile((LoadedSource + ".SSX").c_str());
   if (App.ServerConnected())
     App.Server().Disconnect();
   if (Separator.GetSafeHwnd())
@@ -170,6 +215,19 @@ void CPlayerView::stopTimer(UINT Timer) {
 
 void CPlayerView::OnTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
+  case TimerPosition:
+    positionTick();
+    break;
+  case TimerIndexFetch:
+    if (IndexGrew && checkIndex() == 0)
+      stopTimer(TimerIndexFetch);
+    break;
+  case TimerSizeTracking:
+    if (thePlayer().State.sourceKind == ServerTapeKind && IndexGrew) {
+      IndexGrew = false;
+      thePlayer().Server().RequestSizes(0);
+    }
+    break;
   case TimerKeepAwake:
     // A key release that changes nothing still counts as input, so the
     // screen saver does not start while the player runs.
@@ -299,6 +357,11 @@ void CPlayerView::RunStartAction(UINT Action) {
   case 2:
     startActionTwo();
     break;
+  case 44:
+  case 45:
+  case 69:
+    PlayBuiltInClip();
+    break;
   default:
     break;
   }
@@ -392,6 +455,11 @@ LRESULT CPlayerView::OnSequenceState(WPARAM wParam, LPARAM lParam) {
   case ConnectionLost:
     connectionLost(lParam);
     break;
+  case DoneIndexReadCode:
+    return indexRead(lParam);
+  case DoneSizesCode:
+    IndexGrew = true;
+    return 0;
   default:
     break;
   }
@@ -411,8 +479,10 @@ void CPlayerView::connectionLost(LPARAM FromView) {
   stopTimer(TimerLive);
   App.State.deck = 2;
   App.liveGraph.TearDown();
-  if (App.State.sourceKind == 2) {
+  if (App.State.sourceKind == ServerTapeKind) {
     stopTimer(TimerPosition);
+    recordStopText();
+    writeHistory(App.State.sourceName);
     DeleteFile((App.State.sourceName + ".SSX").c_str());
     App.State.sourceName.clear();
     App.State.sourceKind = 0;
@@ -438,61 +508,96 @@ LRESULT CPlayerView::OnCapsuleDropped(WPARAM, LPARAM lParam) {
 
 // A lock stops playback where it is; the unlock goes on from there.
 LRESULT CPlayerView::OnSessionConnection(WPARAM wParam, LPARAM) {
-  CPlayerApp &App = thePlayer();
-  if (App.State.deck != 2 || !App.playbackGraph.IsBuilt())
-    return 0;
-  if (wParam == 0) {
-    App.State.savedPosition = App.playbackGraph.Position();
-    if (App.State.playState == 0)
-      App.playbackGraph.Stop();
-    return 0;
-  }
-  if (App.State.playState == 0)
-    App.playbackGraph.SeekAndRun(App.State.savedPosition, 0);
+  playbackOnSessionChange(wParam);
   return 0;
-}
-
-UINT CPlayerView::SuspendOrResume(UINT Event) {
-  CPlayerApp &App = thePlayer();
-  if (Event == PBT_APMQUERYSUSPEND && App.playbackGraph.IsBuilt()) {
-    App.State.savedPosition = App.playbackGraph.Position();
-    stopTimer(TimerPosition);
-    App.playbackGraph.TearDown();
-    App.State.playState = 2;
-  }
-  return TRUE;
 }
 
 void CPlayerView::Wheel(UINT, short, CPoint) {}
 
-bool CPlayerView::PlayLocalCapsule(uint32_t CapsuleId) {
-  CPlayerApp &App = thePlayer();
-  CPlaybackGraph &Graph = App.playbackGraph;
-  App.State.playState = 2;
-  App.State.sourceKind = 0;
-  App.State.sourceName.clear();
-  Graph.SetSource(LocalCapsule, Mpeg2Stream);
-  Graph.SetGrowing(0);
-  const std::string Name = std::to_string(CapsuleId);
-  if (!Graph.Open(Name))
-    return false;
-  Monitor.AttachVideo(Graph);
-  Graph.Show(1, 1);
-  if (!Graph.SeekAndRun(0, 0))
-    return false;
-  App.State.deck = 2;
-  App.State.playState = 0;
-  App.State.sourceKind = LocalCapsule;
-  App.State.sourceName = Name;
-  LoadedSource = Name;
-  App.localCapsuleInfo = LocalCapsuleInfo{};
-  App.localCapsuleInfo.CapsuleId = CapsuleId;
-  if (Frame) {
-    Frame->SetWindowText((std::string(App.m_pszAppName) + " - " + Name).c_str());
-    Frame->RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-  }
-  Monitor.Invalidate();
-  return true;
+// ---- Playback commands ------------------------------------------------------------
+
+LRESULT CPlayerView::OnPlaySeek(WPARAM, LPARAM lParam) {
+  SeekTo(double(lParam));
+  return 1;
 }
+
+void CPlayerView::OnStartStop() {
+  const PlayerState &S = thePlayer().State;
+  if (LoadedSource.empty() || S.deck != 2)
+    return;
+  if (S.playState == 0)
+    Stop();
+  else
+    Play();
+}
+
+void CPlayerView::OnPauseCommand() {
+  PlayerState &S = thePlayer().State;
+  if (LoadedSource.empty())
+    return;
+  if (S.deck == 1) {
+    S.playState = 1;
+    return;
+  }
+  if (S.playState == 0)
+    Pause();
+  else if (S.playState == 1)
+    Play();
+}
+
+// The panel's play button: playing already, it would offer the speeds.
+void CPlayerView::OnPanelPlay() {
+  if (thePlayer().State.playState != 0)
+    Play();
+}
+
+void CPlayerView::OnForward() {
+  CPlayerApp &App = thePlayer();
+  if (App.State.deck != 2 || App.State.playState != 0)
+    return;
+  const double To = App.playbackGraph.Position() + 30.0;
+  if (To <= Duration)
+    SeekTo(To);
+}
+
+void CPlayerView::OnBack() {
+  CPlayerApp &App = thePlayer();
+  if (App.State.deck != 2 || App.State.playState != 0)
+    return;
+  const double To = App.playbackGraph.Position() - 30.0;
+  SeekTo(To > 0 ? To : 0);
+}
+
+void CPlayerView::OnRate(UINT Id) {
+  CPlayerApp &App = thePlayer();
+  if (App.State.deck == 2 && App.playbackGraph.IsBuilt())
+    App.playbackGraph.SetRate(rateOf(Id));
+}
+
+void CPlayerView::OnRepeat() {
+  int &Repeat = thePlayer().State.repeatPlayback;
+  Repeat = Repeat ? 0 : 1;
+}
+
+void CPlayerView::OnUpdateStartStop(CCmdUI *pCmdUI) {
+  const PlayerState &S = thePlayer().State;
+  pCmdUI->SetText(loadText(S.playState == 0 ? res::StopPlaybackItem : res::StartPlaybackItem).c_str());
+  pCmdUI->Enable(!LoadedSource.empty() && S.deck == 2);
+}
+
+void CPlayerView::OnUpdatePause(CCmdUI *pCmdUI) {
+  const PlayerState &S = thePlayer().State;
+  pCmdUI->SetText(loadText(S.playState == 1 ? res::CancelPauseItem : res::PausePlaybackItem).c_str());
+  pCmdUI->Enable(!LoadedSource.empty() && S.deck == 2 && S.playState != 2);
+}
+
+void CPlayerView::OnUpdateRate(CCmdUI *pCmdUI) {
+  CPlayerApp &App = thePlayer();
+  const bool Built = App.playbackGraph.IsBuilt() && App.State.deck == 2;
+  pCmdUI->Enable(Built);
+  pCmdUI->SetCheck(Built && App.playbackGraph.Rate() == rateOf(pCmdUI->m_nID) ? 1 : 0);
+}
+
+void CPlayerView::OnUpdateRepeat(CCmdUI *pCmdUI) { pCmdUI->SetCheck(thePlayer().State.repeatPlayback ? 1 : 0); }
 
 } // namespace roamview

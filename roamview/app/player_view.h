@@ -61,6 +61,21 @@ public:
   // the sizes of the current size mode.
   void ApplySize();
 
+  // ---- Playback of recordings (player_view_playback.cpp) ----
+  // A capsule of the connected server whose information the client loaded
+  // last (RequestTapeInfo), played through the source filter's server mode.
+  bool PlayServerCapsule();
+  // A capsule's files kept on this computer: Base + ".SDB", ".MPG", ...
+  bool PlayFileCapsule(const std::string &Base);
+  // The clip built into the source filter (start actions 44, 45, 69).
+  bool PlayBuiltInClip();
+  void Play();
+  void Pause();
+  void Stop();
+  void SeekTo(double Seconds);
+  double ResumePosition() const { return ResumeAt; }
+  const std::string &loadedSource() const { return LoadedSource; }
+
   bool timerRunning(UINT Timer) const { return Timer >= 1 && Timer <= ViewTimerCount && Timers[Timer - 1]; }
   CMonitorWnd &monitor() { return Monitor; }
 
@@ -82,6 +97,18 @@ protected:
   afx_msg LRESULT OnSequenceState(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCapsuleDropped(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSessionConnection(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPlaySeek(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnStartStop();
+  afx_msg void OnPauseCommand();
+  afx_msg void OnPanelPlay();
+  afx_msg void OnForward();
+  afx_msg void OnBack();
+  afx_msg void OnRate(UINT Id);
+  afx_msg void OnRepeat();
+  afx_msg void OnUpdateStartStop(CCmdUI *pCmdUI);
+  afx_msg void OnUpdatePause(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateRate(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateRepeat(CCmdUI *pCmdUI);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -95,6 +122,19 @@ private:
   void connectionLost(LPARAM FromView);
   void relayout();
   void attachVideo();
+  // Playback (player_view_playback.cpp).
+  bool openAndPlay();
+  bool openAt(double Position, int State);
+  std::string filterSourceName() const;
+  void positionTick();
+  void closePlayerWindows();
+  void recordStopText();
+  void writeHistory(const std::string &Source);
+  void dropIndexCopy();
+  int checkIndex();
+  LRESULT indexRead(LPARAM Count);
+  bool waitForPosition(double Target);
+  void playbackOnSessionChange(WPARAM Usable);
 
   CMainFrame *Frame = nullptr;
   CMonitorWnd Monitor;
@@ -105,6 +145,11 @@ private:
   UINT SheetCaption = 517;
   std::string LoadedSource;
   std::string ConnectedHost; // the last server asked for, for the message of a lost connection
+  double ResumeAt = 0, Duration = 0;
+  int ResumeState = 2;
+  std::string StopText;
+  int32_t ServerCapsuleId = 0;
+  bool IndexGrew = false, SuspendArmed = true, SessionLocked = false;
 };
 
 } // namespace roamview
