@@ -447,6 +447,7 @@ LRESULT CPlayerView::OnSequenceState(WPARAM wParam, LPARAM lParam) {
       AfxMessageBox(loadText(res::LoginRefused).c_str(), MB_OK);
       break;
     }
+    ConnectedHost = App.Server().GetHost();
     if (App.Server().HasFunction(FunctionLiveTv))
       App.State.deck = 1;
     else

@@ -124,6 +124,7 @@ private:
   void attachVideo();
   // Playback (player_view_playback.cpp).
   bool openAndPlay();
+  bool continueLoaded(const std::string &Source);
   bool openAt(double Position, int State);
   std::string filterSourceName() const;
   void positionTick();

@@ -68,10 +68,13 @@ bool CPlayerView::PlayServerCapsule() {
     return false;
   char Temp[MAX_PATH] = "";
   GetTempPath(sizeof Temp, Temp);
+  const std::string Base = std::string(Temp) + Server.GetHost() + " (" + std::to_string(Info.Id) + ")";
+  if (continueLoaded(Base))
+    return true;
   ServerCapsuleId = Info.Id;
   App.State.savedPosition = 0;
   App.State.sourceKind = ServerTape;
-  App.State.sourceName = std::string(Temp) + Server.GetHost() + " (" + std::to_string(Info.Id) + ")";
+  App.State.sourceName = Base;
   App.State.recordingNow = 0;
   App.localCapsuleInfo = LocalCapsuleInfo{};
   App.localCapsuleInfo.CapsuleId = uint32_t(Info.Id);
@@ -86,6 +89,8 @@ bool CPlayerView::PlayServerCapsule() {
 
 bool CPlayerView::PlayFileCapsule(const std::string &Base) {
   CPlayerApp &App = thePlayer();
+  if (continueLoaded(Base))
+    return true;
   std::unique_ptr<TapeFileInfo> Info;
   ReadTapeFile(Base + ".SDB", Info);
   App.State.savedPosition = 0;
@@ -120,6 +125,20 @@ bool CPlayerView::PlayLocalCapsule(uint32_t CapsuleId) {
     Frame->SetWindowText((std::string(App.m_pszAppName) + " - " + App.State.sourceName).c_str());
     Frame->RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   }
+  return true;
+}
+
+// The source chosen again is the one loaded: playback goes on from where it
+// was, its hold released.
+bool CPlayerView::continueLoaded(const std::string &Source) {
+  CPlayerApp &App = thePlayer();
+  if (LoadedSource.empty() || Source != LoadedSource || !App.playbackGraph.IsBuilt())
+    return false;
+  if (App.State.playState == Playing)
+    ResumeAt = App.playbackGraph.Position();
+  App.State.savedPosition = ResumeAt;
+  App.State.playState = Paused;
+  Play();
   return true;
 }
 

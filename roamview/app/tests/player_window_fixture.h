@@ -29,10 +29,14 @@ inline std::string frameTitle(CWnd &W) {
   return std::string(Text);
 }
 
-class PlayerWindowTest : public tavisk::testing::TempMachineRoot {
+// Base is the machine's fixture: a plain machine root, or one that also
+// runs the real server program.
+template <class Base> class PlayerWindowFixture : public Base {
 protected:
   void SetUp() override {
-    TempMachineRoot::SetUp();
+    Base::SetUp();
+    if (this->HasFatalFailure())
+      return;
     Resources = LoadLibrary("roamviewres.dll");
     ASSERT_NE(Resources, nullptr);
     AfxSetResourceHandle(Resources);
@@ -52,7 +56,7 @@ protected:
     kt::setMessageBoxBackend(nullptr);
     if (Resources)
       FreeLibrary(Resources);
-    TempMachineRoot::TearDown();
+    Base::TearDown();
   }
   void storeWindowPos(const char *Text) { App.WriteProfileString(SettingsSection, "WindowPos", Text); }
   CMainFrame &makeFrame() {
@@ -84,7 +88,7 @@ protected:
     return Texts;
   }
   void render(const std::string &Name) {
-    EXPECT_TRUE(tavisk::ui::renderWindowToPng(Frame->GetSafeHwnd(), rootHostPath() + "/" + Name));
+    EXPECT_TRUE(tavisk::ui::renderWindowToPng(Frame->GetSafeHwnd(), this->rootHostPath() + "/" + Name));
     if (const char *Keep = std::getenv("TAVISK_KEEP_PNG"))
       tavisk::ui::renderWindowToPng(Frame->GetSafeHwnd(), std::string(Keep) + "/" + Name);
   }
@@ -93,5 +97,7 @@ protected:
   HINSTANCE Resources = nullptr;
   std::unique_ptr<CMainFrame> Frame;
 };
+
+using PlayerWindowTest = PlayerWindowFixture<tavisk::testing::TempMachineRoot>;
 
 } // namespace roamview::test
