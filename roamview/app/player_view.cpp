@@ -2,6 +2,7 @@
 
 #include "roamview/app/connect_dialog.h"
 #include "roamview/app/frame_layout.h"
+#include "roamview/app/full_screen_dialog.h"
 #include "roamview/app/main_frame.h"
 #include "roamview/app/player_app.h"
 #include "roamview/app/player_messages.h"
@@ -36,7 +37,7 @@ UINT SequenceStateMessage = 0, CapsuleDroppedMessage = 0, SessionConnectionMessa
 constexpr UINT CmdStartPlayback = 32772, CmdPause = 32773, CmdStartKey = 33002, CmdStopKey = 32832;
 constexpr UINT CmdPanelPlay = 1023, CmdPanelStop = 1025, CmdForward = 32823, CmdBack = 32824;
 constexpr UINT CmdRateHalf = 32799, CmdRateOne = 32803, CmdRateOneHalf = 32806, CmdRateTwo = 32807;
-constexpr UINT CmdRepeat = 32804;
+constexpr UINT CmdRepeat = 32804, CmdFullScreen = 32815;
 constexpr int DoneIndexReadCode = 1003, DoneSizesCode = 1005;
 constexpr int ServerTapeKind = 2;
 
@@ -137,6 +138,7 @@ ON_COMMAND_RANGE(CmdRateOne, CmdRateOne, &CPlayerView::OnRate)
 ON_COMMAND_RANGE(CmdRateOneHalf, CmdRateOneHalf, &CPlayerView::OnRate)
 ON_COMMAND_RANGE(CmdRateTwo, CmdRateTwo, &CPlayerView::OnRate)
 ON_COMMAND(CmdRepeat, &CPlayerView::OnRepeat)
+ON_COMMAND(CmdFullScreen, &CPlayerView::OnFullScreen)
 ON_UPDATE_COMMAND_UI(CmdStartPlayback, &CPlayerView::OnUpdateStartStop)
 ON_UPDATE_COMMAND_UI(CmdPause, &CPlayerView::OnUpdatePause)
 ON_UPDATE_COMMAND_UI_RANGE(CmdRateHalf, CmdRateHalf, &CPlayerView::OnUpdateRate)
@@ -573,6 +575,19 @@ void CPlayerView::OnRate(UINT Id) {
   CPlayerApp &App = thePlayer();
   if (App.State.deck == 2 && App.playbackGraph.IsBuilt())
     App.playbackGraph.SetRate(rateOf(Id));
+}
+
+// The video comes back into the monitor afterwards.
+void CPlayerView::OnFullScreen() {
+  CFullScreenDialog FullScreen;
+  FullScreen.DoModal();
+  if (CPlaybackGraph *Graph = CFullScreenDialog::ActiveGraph()) {
+    Graph->Hide(1, 1);
+    Graph->DetachVideo();
+    Monitor.AttachVideo(*Graph);
+    Graph->Show(1, 1);
+  }
+  SetFocus();
 }
 
 void CPlayerView::OnRepeat() {

@@ -105,6 +105,7 @@ protected:
   afx_msg void OnBack();
   afx_msg void OnRate(UINT Id);
   afx_msg void OnRepeat();
+  afx_msg void OnFullScreen();
   afx_msg void OnUpdateStartStop(CCmdUI *pCmdUI);
   afx_msg void OnUpdatePause(CCmdUI *pCmdUI);
   afx_msg void OnUpdateRate(CCmdUI *pCmdUI);

@@ -8,6 +8,10 @@
 #include "player_window_fixture.h"
 
 #include "roamview/app/capsule_history.h"
+#include "roamview/app/full_screen_dialog.h"
+#include "roamview/res/resource_ids.h"
+
+#include "platform/user/testing.h"
 
 #include "codec/psmux/tests/encoder_harness.h"
 #include "data_client.h"
@@ -110,6 +114,20 @@ TEST_F(ServerPlaybackTest, AServerCapsulePlaysPausesResumesAndSurvivesTheServers
   ASSERT_TRUE(tavisk::testing::pumpUntil(8000, [&] { return App.playbackGraph.Position() > 0.5; }))
       << App.playbackGraph.Position();
   render("frame-playing.png");
+  // Full screen while it plays: the picture fills the desktop, Esc brings it back.
+  bool FullScreenShown = false;
+  tavisk::user::testing::queueDialogDriver(WORD(res::FullScreenDialog), [&](HWND D) {
+    FullScreenShown = true;
+    EXPECT_EQ(App.playbackGraph.VideoOwner(), FindWindowEx(D, nullptr, nullptr, "CLIP"));
+    tavisk::testing::pumpUntil(300, [] { return false; });
+    EXPECT_TRUE(tavisk::ui::renderWindowToPng(D, rootHostPath() + "/full-screen.png"));
+    if (const char *Keep = std::getenv("TAVISK_KEEP_PNG"))
+      tavisk::ui::renderWindowToPng(D, std::string(Keep) + "/full-screen.png");
+    SendMessage(D, WM_COMMAND, IDCANCEL, 0);
+  });
+  F.SendMessage(WM_COMMAND, 32815);
+  EXPECT_TRUE(FullScreenShown);
+  EXPECT_EQ(App.playbackGraph.VideoOwner(), View.monitor().inner());
 
   F.SendMessage(WM_COMMAND, 32773);
   EXPECT_EQ(App.State.playState, 1);

@@ -6,9 +6,11 @@
 #include "player_window_fixture.h"
 
 #include "roamview/app/capsule_history.h"
+#include "roamview/app/full_screen_dialog.h"
 #include "roamview/res/resource_ids.h"
 
 #include "platform/com/com.h"
+#include "platform/shell/testing.h"
 #include "platform/user/testing.h"
 
 namespace roamview::test {
@@ -87,6 +89,54 @@ TEST_F(ViewPlaybackTest, ThePlaybackItemsNameWhatTheyWillDo) {
   ASSERT_TRUE(App.playbackGraph.IsBuilt());
   EXPECT_TRUE(ut::chooseMenu(F.GetSafeHwnd(), 32806));
   EXPECT_DOUBLE_EQ(App.playbackGraph.Rate(), 1.5);
+}
+
+TEST(FullScreenFitTest, TheLargestCentredFourByThreeArea) {
+  const struct {
+    int W, H;
+    RECT Fit;
+  } Cases[] = {{1024, 768, {0, 0, 1024, 768}},
+               {1280, 720, {160, 0, 1120, 720}},
+               {1000, 1000, {0, 125, 1000, 875}},
+               {1366, 768, {171, 0, 1195, 768}},
+               {0, 0, {0, 0, 0, 0}}};
+  for (const auto &C : Cases) {
+    const RECT R = FitFourThree(C.W, C.H);
+    EXPECT_EQ(CRect(R), CRect(C.Fit)) << C.W << "x" << C.H;
+  }
+}
+
+TEST_F(ViewPlaybackTest, FullScreenTakesTheVideoAndEscGivesItBack) {
+  CMainFrame &F = makeFrame();
+  F.view().RunStartAction(69);
+  ASSERT_TRUE(App.playbackGraph.IsBuilt());
+  const HWND Inner = F.view().monitor().inner();
+  ASSERT_EQ(App.playbackGraph.VideoOwner(), Inner);
+  render("frame-clip.png");
+  tavisk::shell::testing::resetShellRecords();
+  bool Shown = false;
+  tavisk::user::testing::queueDialogDriver(WORD(res::FullScreenDialog), [&](HWND D) {
+    Shown = true;
+    RECT Desktop{};
+    ::GetClientRect(GetDesktopWindow(), &Desktop);
+    const HWND Clip = FindWindowEx(D, nullptr, nullptr, "CLIP");
+    ASSERT_NE(Clip, nullptr);
+    CRect At;
+    ::GetWindowRect(Clip, &At);
+    EXPECT_EQ(At, CRect(FitFourThree(Desktop.right, Desktop.bottom)));
+    EXPECT_EQ(App.playbackGraph.VideoOwner(), Clip);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(D, IDCANCEL)));
+    // F1 is no key of the full screen: no help is asked for.
+    SendMessage(GetDlgItem(D, 1017), WM_KEYDOWN, VK_F1, 0);
+    EXPECT_TRUE(tavisk::shell::testing::takeHelpCalls().empty());
+    tavisk::testing::pumpWaiting();
+    if (const char *Keep = std::getenv("TAVISK_KEEP_PNG"))
+      tavisk::ui::renderWindowToPng(D, std::string(Keep) + "/full-screen.png");
+    SendMessage(D, WM_COMMAND, IDCANCEL, 0);
+  });
+  F.SendMessage(WM_COMMAND, 32815);
+  EXPECT_TRUE(Shown);
+  EXPECT_EQ(App.playbackGraph.VideoOwner(), Inner);
 }
 
 } // namespace
