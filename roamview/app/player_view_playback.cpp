@@ -122,7 +122,7 @@ bool CPlayerView::PlayLocalCapsule(uint32_t CapsuleId) {
   if (!openAndPlay())
     return false;
   if (Frame) {
-    Frame->SetWindowText((std::string(App.m_pszAppName) + " - " + App.State.sourceName).c_str());
+    Frame->SetWindowText((std::string(App.m_pszAppName ? App.m_pszAppName : "") + " - " + App.State.sourceName).c_str());
     Frame->RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   }
   return true;

@@ -9,6 +9,7 @@
 
 #include "roamview/app/capsule_history.h"
 #include "roamview/app/full_screen_dialog.h"
+#include "roamview/store/tape_file.h"
 #include "roamview/res/resource_ids.h"
 
 #include "platform/user/testing.h"
@@ -61,6 +62,17 @@ protected:
   // Four seconds of pictures with their sound, as the capture filter hands
   // them to the suite's encoder and multiplexer, kept as a tape.
   unsigned makeTape(uint32_t Pictures) {
+    const std::vector<uint8_t> Stream = suiteStream(Pictures);
+    DWORD Id = 0;
+    EXPECT_EQ(KavoCreateTape(Me, &Id, "four seconds", 1, "tests", 0, 1), 0u);
+    TapeInfo *Tape = nullptr;
+    EXPECT_EQ(KavoOpenTape(Me, &Tape, Id, 1), 0u);
+    tvserver::transfertest::writeMovie(Me, Tape, Stream);
+    EXPECT_EQ(KavoCloseTape(Me, Tape), 0u);
+    return Id;
+  }
+
+  static std::vector<uint8_t> suiteStream(uint32_t Pictures) {
     psmux_test::EncoderConfig C;
     psmux_test::EncoderHarness E(C);
     EXPECT_EQ(E.InitResult, 0u);
@@ -77,13 +89,7 @@ protected:
       E.drain(Status);
     }
     EXPECT_EQ(E.finish(), 0u);
-    DWORD Id = 0;
-    EXPECT_EQ(KavoCreateTape(Me, &Id, "four seconds", 1, "tests", 0, 1), 0u);
-    TapeInfo *Tape = nullptr;
-    EXPECT_EQ(KavoOpenTape(Me, &Tape, Id, 1), 0u);
-    tvserver::transfertest::writeMovie(Me, Tape, E.Stream);
-    EXPECT_EQ(KavoCloseTape(Me, Tape), 0u);
-    return Id;
+    return E.Stream;
   }
 
   static bool fileThere(const std::string &Path) { return GetFileAttributes(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -159,6 +165,50 @@ TEST_F(ServerPlaybackTest, AServerCapsulePlaysPausesResumesAndSurvivesTheServers
   // Usable again: the clip plays.
   View.RunStartAction(44);
   EXPECT_TRUE(App.playbackGraph.IsBuilt());
+}
+
+// A capsule's files on this computer: its tape file gives the movie size,
+// the movie file plays; its place is kept when the player closes.
+TEST_F(ServerPlaybackTest, ACapsuleFromDiskPlaysAndItsPlaceIsKept) {
+  const std::vector<uint8_t> Stream = suiteStream(60);
+  ASSERT_TRUE(CreateDirectory("C:\\caps", nullptr));
+  HANDLE Movie = CreateFile("C:\\caps\\film.MPG", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(Movie, INVALID_HANDLE_VALUE);
+  DWORD Written = 0;
+  WriteFile(Movie, Stream.data(), DWORD(Stream.size()), &Written, nullptr);
+  CloseHandle(Movie);
+  TapeFileInfo Info;
+  Info.TapeID = 7;
+  Info.TapeName = "film";
+  Info.Quality = 1;
+  ASSERT_EQ(WriteTapeFile(Info, int64_t(Stream.size()), 0, "C:\\caps\\film.SDB"), 0);
+
+  CMainFrame &F = makeFrame();
+  ASSERT_TRUE(F.view().PlayFileCapsule("C:\\caps\\film"));
+  EXPECT_EQ(App.State.sourceKind, 1);
+  EXPECT_EQ(App.localCapsuleInfo.MovieBytes, Stream.size());
+  EXPECT_TRUE(tavisk::testing::pumpUntil(8000, [&] { return App.playbackGraph.Position() > 0.3; }))
+      << App.playbackGraph.Position();
+  F.SendMessage(WM_COMMAND, 32773);
+  EXPECT_EQ(App.State.playState, 1);
+  F.DestroyWindow();
+  const std::string History(App.GetProfileString(SettingsSection, CapsuleHistoryEntry, ""));
+  EXPECT_EQ(History.rfind("1<C:\\caps\\film>", 0), 0u) << History;
+}
+
+// A capsule of the local database plays through the database access server;
+// its place is the database's, so "CapsuleInfo" stays as it was.
+TEST_F(ServerPlaybackTest, ALocalCapsulePlaysAndLeavesTheHistoryAlone) {
+  const unsigned Tape = makeTape(60);
+  CMainFrame &F = makeFrame();
+  ASSERT_TRUE(F.view().PlayLocalCapsule(Tape));
+  EXPECT_EQ(App.State.sourceKind, 3);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(8000, [&] { return App.playbackGraph.Position() > 0.3; }))
+      << App.playbackGraph.Position();
+  F.SendMessage(WM_COMMAND, 32832);
+  EXPECT_EQ(App.State.playState, 2);
+  F.DestroyWindow();
+  EXPECT_EQ(std::string(App.GetProfileString(SettingsSection, CapsuleHistoryEntry, "none")), "none");
 }
 
 } // namespace
