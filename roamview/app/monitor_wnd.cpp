@@ -5,6 +5,8 @@
 
 #include "platform/mfc/dc.h"
 
+#include <cstdio>
+
 namespace roamview {
 namespace {
 
@@ -24,8 +26,22 @@ ClipMarginsResult ClipMarginsFor(int ClientWidth, int SizeMode, bool ClipDisable
   return ClipMarginsResult{Horizontal, SizeMode == StandardSize ? 16 : 8};
 }
 
+std::string StatisticsText(const RendererStatistics &S) {
+  char Text[512] = "";
+  std::snprintf(Text, sizeof Text,
+                "Frames played             \t\t: %d\n"
+                "Frames droppen in Renderer\t\t: %d\n"
+                "Average frame rate        \t\t: %2.2f\n"
+                "Jitter[std dev frame time][mSec]\t: %d\n"
+                "Average sync offset [mSec]\t\t: %d\n"
+                "std dev sync offset [mSec]\t\t: %d\n",
+                S.FramesDrawn, S.FramesDropped, S.AvgFrameRate * 0.01, S.Jitter, S.AvgSyncOffset, S.DevSyncOffset);
+  return Text;
+}
+
 BEGIN_MESSAGE_MAP(CMonitorWnd, CWnd)
 ON_WM_PAINT()
+ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 BOOL CMonitorWnd::CreateMonitor(CWnd *Parent, const RECT &Rect) {
@@ -79,6 +95,20 @@ void CMonitorWnd::OnPaint() {
   if (App.liveGraph.IsBuilt() || App.playbackGraph.IsBuilt())
     return;
   Dc.FillSolidRect(&Client, ComponentsFlag ? RGB(0, 0, 0) : RGB(0, 0, 255));
+}
+
+} // namespace roamview
+
+namespace roamview {
+
+// Only on the side strips (the inner window and the video keep their own
+// clicks), and only when the profile asks for it.
+void CMonitorWnd::OnLButtonDblClk(UINT, CPoint) {
+  CPlayerApp &App = thePlayer();
+  if (App.GetProfileInt(SettingsSection, "FramePerSec", 0) == 0)
+    return;
+  CPlaybackGraph &Graph = App.State.deck == 1 ? App.liveGraph : App.playbackGraph;
+  MessageBox(StatisticsText(Graph.Statistics()).c_str(), nullptr, MB_ICONINFORMATION);
 }
 
 } // namespace roamview

@@ -8,6 +8,8 @@
 
 #include "platform/mfc/mfc.h"
 
+#include <string>
+
 namespace roamview {
 
 struct ClipMarginsResult {
@@ -18,6 +20,9 @@ struct ClipMarginsResult {
 // is set; else ceil(width * 16 / 720) across and 16 (standard size) or 8
 // (compact size) down.
 ClipMarginsResult ClipMarginsFor(int ClientWidth, int SizeMode, bool ClipDisabled);
+
+// The renderer's playback statistics as the monitor shows them.
+std::string StatisticsText(const RendererStatistics &S);
 
 class CMonitorWnd : public CWnd {
 public:
@@ -33,6 +38,7 @@ public:
 
 protected:
   afx_msg void OnPaint();
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
 private:

@@ -38,6 +38,11 @@ constexpr UINT CmdStartPlayback = 32772, CmdPause = 32773, CmdStartKey = 33002, 
 constexpr UINT CmdPanelPlay = 1023, CmdPanelStop = 1025, CmdForward = 32823, CmdBack = 32824;
 constexpr UINT CmdRateHalf = 32799, CmdRateOne = 32803, CmdRateOneHalf = 32806, CmdRateTwo = 32807;
 constexpr UINT CmdRepeat = 32804, CmdFullScreen = 32815;
+constexpr UINT CmdDeinterlaceOff = 32786, CmdDeinterlaceOn = 32781;
+constexpr UINT CmdChannelTwo = 32800, CmdChannelZero = 32801, CmdChannelOne = 32805;
+constexpr UINT CmdStereoMono = 32811, CmdAutoSap = 32810;
+
+int channelOf(UINT Id) { return Id == CmdChannelTwo ? 2 : Id == CmdChannelOne ? 1 : 0; }
 constexpr int DoneIndexReadCode = 1003, DoneSizesCode = 1005;
 constexpr int ServerTapeKind = 2;
 
@@ -139,6 +144,18 @@ ON_COMMAND_RANGE(CmdRateOneHalf, CmdRateOneHalf, &CPlayerView::OnRate)
 ON_COMMAND_RANGE(CmdRateTwo, CmdRateTwo, &CPlayerView::OnRate)
 ON_COMMAND(CmdRepeat, &CPlayerView::OnRepeat)
 ON_COMMAND(CmdFullScreen, &CPlayerView::OnFullScreen)
+ON_COMMAND_RANGE(CmdDeinterlaceOff, CmdDeinterlaceOff, &CPlayerView::OnDeinterlace)
+ON_COMMAND_RANGE(CmdDeinterlaceOn, CmdDeinterlaceOn, &CPlayerView::OnDeinterlace)
+ON_COMMAND_RANGE(CmdChannelTwo, CmdChannelTwo, &CPlayerView::OnAudioChannel)
+ON_COMMAND_RANGE(CmdChannelZero, CmdChannelZero, &CPlayerView::OnAudioChannel)
+ON_COMMAND_RANGE(CmdChannelOne, CmdChannelOne, &CPlayerView::OnAudioChannel)
+ON_COMMAND_RANGE(CmdStereoMono, CmdStereoMono, &CPlayerView::OnAutoSap)
+ON_COMMAND_RANGE(CmdAutoSap, CmdAutoSap, &CPlayerView::OnAutoSap)
+ON_UPDATE_COMMAND_UI_RANGE(CmdChannelTwo, CmdChannelTwo, &CPlayerView::OnUpdateAudioChannel)
+ON_UPDATE_COMMAND_UI_RANGE(CmdChannelZero, CmdChannelZero, &CPlayerView::OnUpdateAudioChannel)
+ON_UPDATE_COMMAND_UI_RANGE(CmdChannelOne, CmdChannelOne, &CPlayerView::OnUpdateAudioChannel)
+ON_UPDATE_COMMAND_UI_RANGE(CmdStereoMono, CmdStereoMono, &CPlayerView::OnUpdateAutoSap)
+ON_UPDATE_COMMAND_UI_RANGE(CmdAutoSap, CmdAutoSap, &CPlayerView::OnUpdateAutoSap)
 ON_UPDATE_COMMAND_UI(CmdStartPlayback, &CPlayerView::OnUpdateStartStop)
 ON_UPDATE_COMMAND_UI(CmdPause, &CPlayerView::OnUpdatePause)
 ON_UPDATE_COMMAND_UI_RANGE(CmdRateHalf, CmdRateHalf, &CPlayerView::OnUpdateRate)
@@ -588,6 +605,31 @@ void CPlayerView::OnFullScreen() {
     Graph->Show(1, 1);
   }
   SetFocus();
+}
+
+CPlaybackGraph &CPlayerView::deckGraph() {
+  CPlayerApp &App = thePlayer();
+  return App.State.deck == 1 ? App.liveGraph : App.playbackGraph;
+}
+
+void CPlayerView::OnDeinterlace(UINT Id) { deckGraph().Deinterlace(Id == CmdDeinterlaceOff ? 1 : 0); }
+
+void CPlayerView::OnAudioChannel(UINT Id) {
+  deckGraph().SetAudioChannel(channelOf(Id));
+  thePlayer().State.audioMix = channelOf(Id);
+}
+
+// The choice of the second sound channel for bilingual programmes.
+void CPlayerView::OnAutoSap(UINT Id) { thePlayer().WriteProfileInt(SettingsSection, "AutoSAP", Id == CmdAutoSap ? 1 : 0); }
+
+void CPlayerView::OnUpdateAudioChannel(CCmdUI *pCmdUI) {
+  CPlaybackGraph &Graph = deckGraph();
+  pCmdUI->SetRadio(Graph.IsBuilt() && Graph.AudioChannel() == channelOf(pCmdUI->m_nID));
+}
+
+void CPlayerView::OnUpdateAutoSap(CCmdUI *pCmdUI) {
+  const bool On = thePlayer().GetProfileInt(SettingsSection, "AutoSAP", 0) == 1;
+  pCmdUI->SetRadio(pCmdUI->m_nID == CmdAutoSap ? On : !On);
 }
 
 void CPlayerView::OnRepeat() {

@@ -106,6 +106,11 @@ protected:
   afx_msg void OnRate(UINT Id);
   afx_msg void OnRepeat();
   afx_msg void OnFullScreen();
+  afx_msg void OnDeinterlace(UINT Id);
+  afx_msg void OnAudioChannel(UINT Id);
+  afx_msg void OnAutoSap(UINT Id);
+  afx_msg void OnUpdateAudioChannel(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateAutoSap(CCmdUI *pCmdUI);
   afx_msg void OnUpdateStartStop(CCmdUI *pCmdUI);
   afx_msg void OnUpdatePause(CCmdUI *pCmdUI);
   afx_msg void OnUpdateRate(CCmdUI *pCmdUI);
@@ -122,6 +127,7 @@ private:
   void openCapsuleSheet(UINT Caption);
   void connectionLost(LPARAM FromView);
   void relayout();
+  CPlaybackGraph &deckGraph();
   void attachVideo();
   // Playback (player_view_playback.cpp).
   bool openAndPlay();

@@ -89,6 +89,28 @@ TEST_F(ViewPlaybackTest, ThePlaybackItemsNameWhatTheyWillDo) {
   ASSERT_TRUE(App.playbackGraph.IsBuilt());
   EXPECT_TRUE(ut::chooseMenu(F.GetSafeHwnd(), 32806));
   EXPECT_DOUBLE_EQ(App.playbackGraph.Rate(), 1.5);
+  // The sound channel: chosen, kept for the next source, marked in the menu.
+  EXPECT_TRUE(ut::chooseMenu(F.GetSafeHwnd(), 32805));
+  EXPECT_EQ(App.State.audioMix, 1);
+  EXPECT_EQ(App.playbackGraph.AudioChannel(), 1);
+  EXPECT_TRUE(ut::chooseMenu(F.GetSafeHwnd(), 32810));
+  EXPECT_EQ(App.GetProfileInt(SettingsSection, "AutoSAP", 5), 1u);
+  EXPECT_TRUE(::GetMenuState(::GetMenu(F.GetSafeHwnd()), 32805, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(::GetMenuState(::GetMenu(F.GetSafeHwnd()), 32801, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(ViewPlaybackTest, TheMonitorsStripsShowTheStatisticsWhenAskedFor) {
+  CMainFrame &F = makeFrame();
+  F.view().RunStartAction(44);
+  CMonitorWnd &Monitor = F.view().monitor();
+  Monitor.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(2, 100));
+  EXPECT_TRUE(shownTexts().empty()) << "not without \"FramePerSec\"";
+  App.WriteProfileInt(SettingsSection, "FramePerSec", 1);
+  Monitor.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(2, 100));
+  const std::vector<std::string> Texts = shownTexts();
+  ASSERT_EQ(Texts.size(), 1u);
+  EXPECT_EQ(Texts[0].rfind("Frames played             \t\t: ", 0), 0u) << Texts[0];
+  EXPECT_NE(Texts[0].find("std dev sync offset [mSec]\t\t: "), std::string::npos);
 }
 
 TEST(FullScreenFitTest, TheLargestCentredFourByThreeArea) {
