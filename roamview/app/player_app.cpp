@@ -103,6 +103,8 @@ void CPlayerApp::StartServerClient() {
   ServerClient = std::make_unique<CServerSocket>(*ServerHost, programVersion());
 }
 
+int CPlayerApp::LiveQuality() { return ServerHost ? LiveQualityFromProfile(*ServerHost) : 0; }
+
 CPlayerApp::~CPlayerApp() {
   ServerClient.reset();
   Frame.reset();

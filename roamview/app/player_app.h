@@ -71,6 +71,8 @@ public:
   bool ServerConnected() const { return ServerClient && ServerClient->IsConnected(); }
   // Makes the server client (the start-up does it once sockets run).
   void StartServerClient();
+  // The live quality the picture-quality setting asks for.
+  int LiveQuality();
 
   PlayerState State;
   LocalCapsuleInfo localCapsuleInfo;

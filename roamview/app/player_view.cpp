@@ -33,6 +33,9 @@ constexpr UINT CaptionOpen = 517, CaptionTimerList = 518, CaptionConnect = 519, 
 constexpr int DoneConnect = 1001, ConnectionLost = 2001;
 
 UINT SequenceStateMessage = 0, CapsuleDroppedMessage = 0, SessionConnectionMessage = 0, PlaySeekMessage = 0;
+UINT SelectChannelMessage = 0, DeckAMessage = 0;
+constexpr UINT CmdDeckToggle = 32784, CmdTvDeck = 33000, CmdPlaybackDeck = 33001, CmdNextChannel = 32774,
+               CmdPreviousChannel = 32775, CmdLiveQuality = 1087;
 
 constexpr UINT CmdStartPlayback = 32772, CmdPause = 32773, CmdStartKey = 33002, CmdStopKey = 32832;
 constexpr UINT CmdPanelPlay = 1023, CmdPanelStop = 1025, CmdForward = 32823, CmdBack = 32824;
@@ -130,6 +133,15 @@ ON_REGISTERED_MESSAGE(SequenceStateMessage, &CPlayerView::OnSequenceState)
 ON_REGISTERED_MESSAGE(CapsuleDroppedMessage, &CPlayerView::OnCapsuleDropped)
 ON_REGISTERED_MESSAGE(SessionConnectionMessage, &CPlayerView::OnSessionConnection)
 ON_REGISTERED_MESSAGE(PlaySeekMessage, &CPlayerView::OnPlaySeek)
+ON_REGISTERED_MESSAGE(SelectChannelMessage, &CPlayerView::OnSelectChannel)
+ON_REGISTERED_MESSAGE(DeckAMessage, &CPlayerView::OnDeckA)
+ON_COMMAND(CmdDeckToggle, &CPlayerView::OnDeckToggle)
+ON_COMMAND(CmdTvDeck, &CPlayerView::OnTvDeck)
+ON_COMMAND(CmdPlaybackDeck, &CPlayerView::OnPlaybackDeck)
+ON_COMMAND_RANGE(CmdNextChannel, CmdPreviousChannel, &CPlayerView::OnChannelStep)
+ON_UPDATE_COMMAND_UI_RANGE(CmdNextChannel, CmdPreviousChannel, &CPlayerView::OnUpdateChannelStep)
+ON_UPDATE_COMMAND_UI(CmdDeckToggle, &CPlayerView::OnUpdateDeckToggle)
+ON_COMMAND(CmdLiveQuality, &CPlayerView::OnLiveQuality)
 ON_COMMAND(CmdStartPlayback, &CPlayerView::OnStartStop)
 ON_COMMAND(CmdStartKey, &CPlayerView::OnStartStop)
 ON_COMMAND(CmdStopKey, &CPlayerView::OnStartStop)
@@ -172,6 +184,8 @@ BOOL CPlayerView::CreateView(CMainFrame *Owner) {
   CapsuleDroppedMessage = PlayerMessageId(MsgCapsuleDropped);
   SessionConnectionMessage = PlayerMessageId(MsgSessionConnectionChanged);
   PlaySeekMessage = PlayerMessageId(MsgPlaySeek);
+  SelectChannelMessage = PlayerMessageId(MsgSelectChannel);
+  DeckAMessage = PlayerMessageId(MsgDeckA);
   return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), Owner, AFX_IDW_PANE_FIRST);
 }
 
@@ -246,6 +260,9 @@ void CPlayerView::OnTimer(UINT_PTR nIDEvent) {
       IndexGrew = false;
       thePlayer().Server().RequestSizes(0);
     }
+    break;
+  case TimerLive:
+    liveRegulation();
     break;
   case TimerKeepAwake:
     // A key release that changes nothing still counts as input, so the
@@ -468,7 +485,7 @@ LRESULT CPlayerView::OnSequenceState(WPARAM wParam, LPARAM lParam) {
     }
     ConnectedHost = App.Server().GetHost();
     if (App.Server().HasFunction(FunctionLiveTv))
-      App.State.deck = 1;
+      SwitchToTvDeck();
     else
       openCapsuleSheet(CaptionOpen);
     break;
@@ -481,6 +498,8 @@ LRESULT CPlayerView::OnSequenceState(WPARAM wParam, LPARAM lParam) {
     IndexGrew = true;
     return 0;
   default:
+    if (int(wParam) >= 1800 && int(wParam) <= 1901)
+      return liveCompletion(int(wParam), lParam);
     break;
   }
   UpdateTitle();
@@ -497,7 +516,10 @@ void CPlayerView::connectionLost(LPARAM FromView) {
   stopTimer(TimerIndexFetch);
   stopTimer(TimerSizeTracking);
   stopTimer(TimerLive);
-  App.State.deck = 2;
+  if (App.State.deck == 1) {
+    App.State.deck = 2;
+    stopTimer(TimerLive);
+  }
   App.liveGraph.TearDown();
   if (App.State.sourceKind == ServerTapeKind) {
     stopTimer(TimerPosition);
@@ -528,7 +550,10 @@ LRESULT CPlayerView::OnCapsuleDropped(WPARAM, LPARAM lParam) {
 
 // A lock stops playback where it is; the unlock goes on from there.
 LRESULT CPlayerView::OnSessionConnection(WPARAM wParam, LPARAM) {
-  playbackOnSessionChange(wParam);
+  if (thePlayer().State.deck == 1)
+    liveOnSessionChange(wParam);
+  else
+    playbackOnSessionChange(wParam);
   return 0;
 }
 

@@ -5,12 +5,14 @@
 // and keeps the frame's title.
 #pragma once
 
+#include "roamview/app/live_control.h"
 #include "roamview/app/monitor_wnd.h"
 
 #include "platform/mfc/mfc.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace roamview {
 
@@ -74,6 +76,13 @@ public:
   void Stop();
   void SeekTo(double Seconds);
   double ResumePosition() const { return ResumeAt; }
+
+  // ---- Live TV (player_view_live.cpp) ----
+  // Needs a connected server that lends its tuner (function 0x20).
+  bool SwitchToTvDeck();
+  void BackToPlaybackDeck(int Reason);
+  const std::vector<ProgrammeNotice> &programmes() const { return Programmes; }
+  const std::string &cautionText() const { return CautionText; }
   const std::string &loadedSource() const { return LoadedSource; }
 
   bool timerRunning(UINT Timer) const { return Timer >= 1 && Timer <= ViewTimerCount && Timers[Timer - 1]; }
@@ -111,6 +120,15 @@ protected:
   afx_msg void OnAutoSap(UINT Id);
   afx_msg void OnUpdateAudioChannel(CCmdUI *pCmdUI);
   afx_msg void OnUpdateAutoSap(CCmdUI *pCmdUI);
+  afx_msg void OnDeckToggle();
+  afx_msg void OnTvDeck();
+  afx_msg void OnPlaybackDeck();
+  afx_msg void OnChannelStep(UINT Id);
+  afx_msg void OnUpdateChannelStep(CCmdUI *pCmdUI);
+  afx_msg void OnUpdateDeckToggle(CCmdUI *pCmdUI);
+  afx_msg void OnLiveQuality();
+  afx_msg LRESULT OnSelectChannel(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDeckA(WPARAM wParam, LPARAM lParam);
   afx_msg void OnUpdateStartStop(CCmdUI *pCmdUI);
   afx_msg void OnUpdatePause(CCmdUI *pCmdUI);
   afx_msg void OnUpdateRate(CCmdUI *pCmdUI);
@@ -143,6 +161,12 @@ private:
   LRESULT indexRead(LPARAM Count);
   bool waitForPosition(double Target);
   void playbackOnSessionChange(WPARAM Usable);
+  // Live TV (player_view_live.cpp).
+  int startLive(intptr_t Value);
+  void leaveLive(int Reason);
+  LRESULT liveCompletion(int Code, LPARAM Value);
+  void liveRegulation();
+  void liveOnSessionChange(WPARAM Usable);
 
   CMainFrame *Frame = nullptr;
   CMonitorWnd Monitor;
@@ -158,6 +182,9 @@ private:
   std::string StopText;
   int32_t ServerCapsuleId = 0;
   bool IndexGrew = false, SuspendArmed = true, SessionLocked = false;
+  bool LiveNotices = true; // false only while a live refusal is handled
+  std::vector<ProgrammeNotice> Programmes;
+  std::string CautionText, ChannelText;
 };
 
 } // namespace roamview

@@ -10,10 +10,13 @@
 #include "roamview/app/capsule_timing.h"
 #include "roamview/app/connect_dialog.h"
 #include "roamview/app/frame_layout.h"
+#include "roamview/app/live_control.h"
 #include "roamview/res/resource_ids.h"
 
 #include "common/secret_digest.h"
 #include "platform/user/testing.h"
+
+#include <optional>
 
 namespace roamview::test {
 namespace {
@@ -273,6 +276,46 @@ TEST_F(ConnectViewTest, AWrongPasswordIsRefusedWithItsMessage) {
                                              "Please make sure the password is correct and try again."}));
   EXPECT_FALSE(App.ServerConnected());
   EXPECT_EQ(frameTitle(F), "NimbelPlayer(Disconnected) MPEG1 only");
+}
+
+TEST(LiveControlTest, TheBufferStaysShortAndTheDataWaitKeepsItsLimit) {
+  const struct {
+    double Buffered, Rate;
+    std::optional<double> Wanted;
+  } Cases[] = {{2.0, 1.0, std::nullopt}, {2.01, 1.0, 1.05}, {2.01, 1.05, std::nullopt},
+               {0.49, 1.05, 1.0},        {0.49, 1.0, std::nullopt}, {1.0, 1.05, std::nullopt}};
+  for (const auto &C : Cases)
+    EXPECT_EQ(LiveRateFor(C.Buffered, C.Rate), C.Wanted) << C.Buffered << " " << C.Rate;
+  const std::vector<unsigned> Waits = LiveDataWaits();
+  ASSERT_FALSE(Waits.empty());
+  EXPECT_EQ(Waits.front(), 10u);
+  EXPECT_EQ(Waits.back(), 5120u) << "the next, 10240 ms, would pass 5499 ms";
+  EXPECT_EQ(NoticeStepAt(100, 131), NoticeStep::SeekToIt);
+  EXPECT_EQ(NoticeStepAt(131, 100), NoticeStep::SeekToIt);
+  EXPECT_EQ(NoticeStepAt(103, 100), NoticeStep::Drop);
+  EXPECT_EQ(NoticeStepAt(101, 100), NoticeStep::Wait);
+  EXPECT_FALSE(QueuedNotice(ProgrammeNotice{86400.0, 1, "x"}));
+}
+
+TEST_F(ConnectViewTest, AServerLendingItsTunerTakesTheViewToTheTvDeckAndItsRefusalsBack) {
+  Server.Function = 0x2A0;
+  CMainFrame &F = makeFrame();
+  connectThroughDialog(F, "127.0.0.1", "secret");
+  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return App.State.deck == 1; })) << frameTitle(F);
+  const UINT Code = PlayerMessageId(MsgSequenceStateChange);
+  // The granted quality does not play here: the playback deck again.
+  F.view().SendMessage(Code, 1801, -1);
+  EXPECT_EQ(App.State.deck, 2);
+  EXPECT_EQ(shownTexts(), (std::vector<std::string>{"(Nmb1301) Cannot watch TV.  Another user is watching TV using a "
+                                                    "mode that cannot display on this computer."}));
+  // The server records: the caution names it, the deck stays.
+  ASSERT_TRUE(F.view().SwitchToTvDeck());
+  F.view().SendMessage(Code, 1801, -2);
+  EXPECT_EQ(App.State.deck, 1);
+  EXPECT_EQ(F.view().cautionText(), "(Nmb1302) Cannot watch TV since the Connected Computer(127.0.0.1) is video recording.");
+  EXPECT_EQ(F.Busy(), 0);
+  F.view().BackToPlaybackDeck(3);
+  EXPECT_EQ(App.State.deck, 2);
 }
 
 } // namespace
