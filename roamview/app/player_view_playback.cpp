@@ -378,9 +378,17 @@ void CPlayerView::closePlayerWindows() {
 void CPlayerView::recordStopText() {
   CPlaybackGraph &Graph = thePlayer().playbackGraph;
   const double Position = Graph.IsBuilt() ? Graph.Position() : ResumeAt;
-  const std::time_t Now = std::time(nullptr);
+  // The suite's clock, which tests can move.
+  SYSTEMTIME Now{};
+  GetLocalTime(&Now);
   std::tm Local{};
-  localtime_r(&Now, &Local);
+  Local.tm_year = Now.wYear - 1900;
+  Local.tm_mon = Now.wMonth - 1;
+  Local.tm_mday = Now.wDay;
+  Local.tm_hour = Now.wHour;
+  Local.tm_min = Now.wMinute;
+  Local.tm_sec = Now.wSecond;
+  Local.tm_wday = Now.wDayOfWeek;
   StopText = StopPositionText(Local, Position, resourceText(res::StopDateFormat), resourceText(res::PositionFormat));
 }
 
