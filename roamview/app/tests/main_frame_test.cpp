@@ -156,7 +156,7 @@ TEST_F(MainFrameTest, DisconnectedTheFrameAllowsSuspendAndAnswersNoServer) {
   tavisk::testing::pumpWaiting();
   EXPECT_TRUE(shownTexts().empty());
   EXPECT_EQ(frameTitle(F), "NimbelPlayer(Disconnected) MPEG1 only");
-  render("frame-disconnected.png");
+  matchGolden("frame-disconnected.png");
 }
 
 TEST_F(MainFrameTest, ConnectedASuspendIsRefusedAndItsNoticeShownOnce) {
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, ConnectedASuspendIsRefusedAndItsNoticeShownOnce) {
   // Other power events pass.
   EXPECT_EQ(F.SendMessage(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), TRUE);
   EXPECT_EQ(frameTitle(F), "NimbelPlayer(Connecting 127.0.0.1) MPEG1 only");
-  render("frame-connected.png");
+  matchGolden("frame-connected.png");
 }
 
 TEST_F(MainFrameTest, WhileACopyRunsTheSessionMayNotEndAndTheNoticeIsShownOnce) {

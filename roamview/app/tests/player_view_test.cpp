@@ -248,7 +248,10 @@ TEST_F(ConnectViewTest, ARecentServerFillsItsKeptPasswordWithoutShowingIt) {
     typeComputer(D, "127.0.0.1");
     CheckDlgButton(D, res::ConnectAutoCheck, BST_UNCHECKED);
     ShowWindow(D, SW_SHOW);
-    EXPECT_TRUE(tavisk::ui::renderWindowToPng(D, rootHostPath() + "/connect-dialog.png"));
+    std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(D);
+    ASSERT_TRUE(Shot.has_value());
+    EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, std::string(ROAMVIEW_GOLDEN_DIR) + "/connect-dialog.png", {8, 40},
+                                                   {RECT{0, 0, Shot->Width, 22}}));
     if (const char *Keep = std::getenv("TAVISK_KEEP_PNG"))
       tavisk::ui::renderWindowToPng(D, std::string(Keep) + "/connect-dialog.png");
     clickButton(D, IDOK);

@@ -11,6 +11,7 @@
 #include "platform/kernel/testing.h"
 #include "platform/user/render.h"
 #include "tools/testing/pump.h"
+#include "tools/testing/ui/image_compare.h"
 #include "tools/testing/temp_machine_root.h"
 
 #include <cstdlib>
@@ -86,6 +87,15 @@ protected:
     for (const kt::ShownMessageBox &Box : kt::takeShownMessageBoxes())
       Texts.push_back(Box.Text);
     return Texts;
+  }
+  // Compares the frame with its golden picture (the caption's text masked:
+  // glyphs are not compared pixel for pixel), then renders it as render does.
+  void matchGolden(const std::string &Name, std::vector<RECT> Masks = {}) {
+    std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Frame->GetSafeHwnd());
+    ASSERT_TRUE(Shot.has_value());
+    Masks.push_back(RECT{0, 0, Shot->Width, 22});
+    EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, std::string(ROAMVIEW_GOLDEN_DIR) + "/" + Name, {8, 40}, Masks));
+    render(Name);
   }
   void render(const std::string &Name) {
     EXPECT_TRUE(tavisk::ui::renderWindowToPng(Frame->GetSafeHwnd(), this->rootHostPath() + "/" + Name));

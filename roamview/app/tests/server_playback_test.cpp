@@ -119,7 +119,7 @@ TEST_F(ServerPlaybackTest, AServerCapsulePlaysPausesResumesAndSurvivesTheServers
   EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return fileThere(Source + ".SSX"); }));
   ASSERT_TRUE(tavisk::testing::pumpUntil(8000, [&] { return App.playbackGraph.Position() > 0.5; }))
       << App.playbackGraph.Position();
-  render("frame-playing.png");
+  matchGolden("frame-playing.png", {RECT{6, 38, 330, 272}}); // the picture itself moves
   // Full screen while it plays: the picture fills the desktop, Esc brings it back.
   bool FullScreenShown = false;
   tavisk::user::testing::queueDialogDriver(WORD(res::FullScreenDialog), [&](HWND D) {
