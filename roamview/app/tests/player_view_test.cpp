@@ -321,5 +321,44 @@ TEST_F(ConnectViewTest, AServerLendingItsTunerTakesTheViewToTheTvDeckAndItsRefus
   EXPECT_EQ(App.State.deck, 2);
 }
 
+// A live peer that grants a stream on a port where nothing streams: the
+// view stays on the TV deck without a picture; a session lock pauses the
+// stream, the unlock resumes it; the channel keys select on the TV deck.
+TEST_F(ConnectViewTest, OnTheTvDeckALockPausesTheStreamAndTheChannelKeysSelect) {
+  using netline::test::ScriptedPeer;
+  Server.Function = 0x3F;
+  Server.on("ChatActive", [](ScriptedPeer &P, const std::string &) { P.reply({"ChatActive"}); });
+  // Long play: this computer does not play MPEG-2.
+  Server.on("LiveStart L", [](ScriptedPeer &P, const std::string &) { P.reply({"Live:L 9 7"}); });
+  Server.on("LivePause", [](ScriptedPeer &P, const std::string &) { P.reply({"Live Pause"}); });
+  Server.on("LiveResume", [](ScriptedPeer &P, const std::string &) { P.reply({"Live Resume:L 9 7"}); });
+  Server.on("LiveSelectCH", [](ScriptedPeer &P, const std::string &) { P.reply({"Live SelectCH"}); });
+  Server.on("LiveQueryCH", [](ScriptedPeer &P, const std::string &) { P.reply({"Channel: 1 CH=NHK"}); });
+  const auto sent = [&](const std::string &Prefix) {
+    size_t N = 0;
+    for (const std::string &L : Server.lines())
+      N += L.rfind(Prefix, 0) == 0;
+    return N;
+  };
+  CMainFrame &F = makeFrame();
+  connectThroughDialog(F, "127.0.0.1", "secret");
+  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return App.State.deck == 1 && App.Server().IsLiveConnected(); }));
+  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return sent("LiveQueryCH") > 0 && F.Busy() == 0; }));
+  EXPECT_FALSE(App.liveGraph.IsBuilt()) << "nothing streams on that port";
+  EXPECT_EQ(App.State.deck, 1);
+
+  F.view().SendMessage(PlayerMessageId(MsgSessionConnectionChanged), 0, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return sent("LivePause") == 1; }));
+  F.view().SendMessage(PlayerMessageId(MsgSessionConnectionChanged), 1, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return sent("LiveResume") == 1; }));
+
+  F.SendMessage(WM_COMMAND, 32774);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return sent("LiveSelectCH") == 1; }));
+  F.view().BackToPlaybackDeck(3);
+  F.SendMessage(WM_COMMAND, 32775);
+  tavisk::testing::pumpUntil(300, [] { return false; });
+  EXPECT_EQ(sent("LiveSelectCH"), 1u) << "no channel keys on the playback deck";
+}
+
 } // namespace
 } // namespace roamview::test
