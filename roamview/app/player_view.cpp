@@ -256,10 +256,7 @@ void CPlayerView::OnTimer(UINT_PTR nIDEvent) {
       stopTimer(TimerIndexFetch);
     break;
   case TimerSizeTracking:
-    if (thePlayer().State.sourceKind == ServerTapeKind && IndexGrew) {
-      IndexGrew = false;
-      thePlayer().Server().RequestSizes(0);
-    }
+    followRecording();
     break;
   case TimerLive:
     liveRegulation();

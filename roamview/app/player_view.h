@@ -161,6 +161,7 @@ private:
   LRESULT indexRead(LPARAM Count);
   bool waitForPosition(double Target);
   void playbackOnSessionChange(WPARAM Usable);
+  void followRecording();
   // Live TV (player_view_live.cpp).
   int startLive(intptr_t Value);
   void leaveLive(int Reason);

@@ -7,6 +7,7 @@
 #include "roamview/app/player_view.h"
 
 #include "roamview/app/capsule_history.h"
+#include "roamview/app/capsule_timing.h"
 #include "roamview/app/main_frame.h"
 #include "roamview/app/player_app.h"
 #include "roamview/app/player_messages.h"
@@ -451,6 +452,23 @@ LRESULT CPlayerView::indexRead(LPARAM Count) {
   CloseHandle(Copy);
   IndexGrew = true;
   return 0;
+}
+
+// Timer 3: a capsule still being recorded grows; its duration follows its
+// movie size at its quality's mux rate (none for a quality without one).
+void CPlayerView::followRecording() {
+  CPlayerApp &App = thePlayer();
+  if (App.State.sourceKind == ServerTape && IndexGrew) {
+    IndexGrew = false;
+    App.Server().RequestSizes(0);
+  }
+  const uint64_t Movie = App.localCapsuleInfo.MovieBytes;
+  // Without a mux rate the graph's own duration stands: 0 would end
+  // playback at once.
+  if (const int64_t Ms = CapsuleDurationMs(Movie, int(App.localCapsuleInfo.Quality)); Ms > 0)
+    Duration = double(Ms) / 1000.0;
+  if (App.playbackGraph.IsBuilt())
+    App.playbackGraph.SetLength(int64_t(Movie));
 }
 
 // ---- Session lock, suspend -----------------------------------------------------------
