@@ -198,6 +198,7 @@ std::string CPlayerView::filterSourceName() const {
 bool CPlayerView::openAndPlay() {
   CPlayerApp &App = thePlayer();
   stopTimer(TimerPosition);
+  stopTimer(TimerSizeTracking);
   if (!LoadedSource.empty()) {
     if (App.State.playState == Paused)
       recordStopText();
@@ -256,6 +257,8 @@ bool CPlayerView::openAt(double Position, int State) {
     Graph.Hold(0);
     checkIndex();
   }
+  if (App.State.recordingNow)
+    startTimer(TimerSizeTracking);
   Duration = Graph.Duration();
   if (App.State.sourceKind != ServerTape && Family != 2) {
     // The first picture is on screen before playback goes on.
@@ -369,6 +372,7 @@ void CPlayerView::positionTick() {
 
 void CPlayerView::closePlayerWindows() {
   stopTimer(TimerPosition);
+  stopTimer(TimerSizeTracking);
   thePlayer().playbackGraph.TearDown();
   Monitor.Invalidate();
   Invalidate();
