@@ -183,6 +183,7 @@ protected:
     App.State.componentsReady = 1;
   }
   void TearDown() override {
+    kt::clearTestMonotonicClock();
     ::unsetenv("TAVISK_SERVER_PORT");
     PlayerWindowTest::TearDown();
   }
@@ -319,6 +320,29 @@ TEST_F(ConnectViewTest, AServerLendingItsTunerTakesTheViewToTheTvDeckAndItsRefus
   EXPECT_EQ(F.Busy(), 0);
   F.view().BackToPlaybackDeck(3);
   EXPECT_EQ(App.State.deck, 2);
+}
+
+// Start action 1 asks who serves on the network; the search ends on its
+// 500 ms timer of the test's clock and start action 2 then connects to the
+// automatic server. The keep-awake timer runs from the view's creation.
+TEST_F(ConnectViewTest, TheServerSearchEndsOnItsTimerAndTheAutomaticServerIsAskedFor) {
+  App.WriteProfileString(SettingsSection, "AutoConnectSrv", "127.0.0.1");
+  App.WriteProfileString(SettingsSection, "AutoConnectPsw", tavisk::deriveServerKey("secret").c_str());
+  CMainFrame &F = makeFrame();
+  EXPECT_TRUE(F.view().timerRunning(TimerKeepAwake));
+  kt::setMonotonicClockRate(0);
+  F.view().RunStartAction(1);
+  EXPECT_TRUE(F.view().timerRunning(TimerBrowseEnd));
+  kt::stepMonotonicClock(int64_t(490) * 1000000);
+  tavisk::testing::pumpWaiting();
+  EXPECT_TRUE(F.view().timerRunning(TimerBrowseEnd)) << "not before its 500 ms";
+  EXPECT_EQ(Server.connections(), 0);
+  kt::stepMonotonicClock(int64_t(20) * 1000000);
+  tavisk::testing::pumpWaiting();
+  kt::clearTestMonotonicClock();
+  EXPECT_FALSE(F.view().timerRunning(TimerBrowseEnd));
+  EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return frameTitle(F).find("Connecting") != std::string::npos; }))
+      << frameTitle(F);
 }
 
 // A live peer that grants a stream on a port where nothing streams: the
