@@ -14,7 +14,8 @@
 //   and the two renderers added by class identifier, the network source
 //   filter in mode 2 loaded with the same name, its pin rendered.
 // Prints min/median/max and the ratio of the medians, player over bare
-// (target: at most 1.15).
+// (target: at most 1.15). Then the start of playback: nine runs each, from
+// the command to the video renderer's first picture (target: at most 1.3).
 #include "../tvserver/bench_server.h"
 
 #include "roamview/graph/playback_graph.h"
@@ -105,7 +106,42 @@ void waitForTheEnd(IGraphBuilder *Graph) {
   Control->Release();
 }
 
-double throughPlayer(const std::string &Name) {
+// Waits until the video renderer of the running Graph has its first
+// picture: the start of playback as the user sees it.
+void waitForFirstPicture(IGraphBuilder *Graph) {
+  IBaseFilter *Renderer = nullptr;
+  if (FAILED(Graph->FindFilterByName("Video Renderer", &Renderer)) || !Renderer)
+    fail("no video renderer");
+  ITaviskRenderProbe *Probe = nullptr;
+  Renderer->QueryInterface(IID_ITaviskRenderProbe, reinterpret_cast<void **>(&Probe));
+  Renderer->Release();
+  if (!Probe)
+    fail("the renderer tells nothing");
+  LONG Count = 0;
+  const Clock::time_point Start = Clock::now();
+  while (Count < 1 && secondsSince(Start) < 30) {
+    Probe->GetRenderedCount(&Count);
+    if (Count < 1)
+      Sleep(1);
+  }
+  Probe->Release();
+  if (Count < 1)
+    fail("no picture came");
+}
+
+enum class Until { End, FirstPicture };
+
+void runTo(IGraphBuilder *Graph, Until What) {
+  if (What == Until::End)
+    waitForTheEnd(Graph);
+  else
+    waitForFirstPicture(Graph);
+}
+
+// The player's way to a picture: the view's open of a server capsule (the
+// graph built, the video hidden while it is prepared, the hold released,
+// then shown and run from the resume position).
+double throughPlayer(const std::string &Name, Until What) {
   const Clock::time_point Start = Clock::now();
   roamview::CPlaybackGraph Player;
   Player.SetSource(2, 2);
@@ -113,14 +149,18 @@ double throughPlayer(const std::string &Name) {
   if (!Player.Open(Name))
     fail("the playback graph does not open the tape");
   withoutClock(Player.graph());
+  Player.Hide(1, 1);
+  Player.Hold(0);
+  Player.Show(1, 1);
   if (!Player.SeekAndRun(0, 0))
     fail("the playback graph does not run");
-  waitForTheEnd(Player.graph());
+  runTo(Player.graph(), What);
+  const double Took = secondsSince(Start);
   Player.TearDown();
-  return secondsSince(Start);
+  return Took;
 }
 
-double throughBareGraph(const std::string &Name) {
+double throughBareGraph(const std::string &Name, Until What) {
   const Clock::time_point Start = Clock::now();
   IGraphBuilder *Graph = nullptr;
   CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -173,14 +213,16 @@ double throughBareGraph(const std::string &Name) {
   Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&Run));
   if (!Run || FAILED(Run->Run()))
     fail("the bare graph does not run");
+  runTo(Graph, What);
+  const double Took = secondsSince(Start);
+  Run->Stop();
   Run->Release();
-  waitForTheEnd(Graph);
   for (IBaseFilter *F : Filters) {
     Graph->RemoveFilter(F);
     F->Release();
   }
   Graph->Release();
-  return secondsSince(Start);
+  return Took;
 }
 
 // Pictures pictures (29.97 a second) of 720x480 MPEG-2 with their sound,
@@ -266,8 +308,14 @@ int main(int argc, char **argv) {
   const std::string Name = "127.0.0.1:" + std::to_string(TapeID) + "P=" + tavisk::computeLoginToken(Key, 0x7F000001);
   std::vector<double> Player, Bare;
   for (int Run = 0; Run < 3; ++Run) {
-    Player.push_back(throughPlayer(Name));
-    Bare.push_back(throughBareGraph(Name));
+    Player.push_back(throughPlayer(Name, Until::End));
+    Bare.push_back(throughBareGraph(Name, Until::End));
+  }
+  // The start of playback: from the command to the first picture.
+  std::vector<double> PlayerStart, BareStart;
+  for (int Run = 0; Run < 9; ++Run) {
+    PlayerStart.push_back(throughPlayer(Name, Until::FirstPicture));
+    BareStart.push_back(throughBareGraph(Name, Until::FirstPicture));
   }
   const Spread P = spread(Player), B = spread(Bare);
   std::printf("%d s of 720x480 MPEG-2 (%.1f MiB) from the real server, to the end without a clock\n", Seconds,
@@ -277,6 +325,15 @@ int main(int argc, char **argv) {
   std::printf("  bare graph, the same filters:       %.3f / %.3f / %.3f\n", B.Min, B.Median, B.Max);
   std::printf("  player / bare, medians: %.3f (target <= 1.15); best runs: %.3f\n", P.Median / B.Median,
               P.Min / B.Min);
+
+  const Spread PS = spread(PlayerStart), BS = spread(BareStart);
+  std::printf("start of playback, command to the first picture (ms): min / median / max of nine runs\n");
+  std::printf("  CPlaybackGraph as the view opens it: %.1f / %.1f / %.1f\n", PS.Min * 1000, PS.Median * 1000,
+              PS.Max * 1000);
+  std::printf("  bare graph, the same filters:       %.1f / %.1f / %.1f\n", BS.Min * 1000, BS.Median * 1000,
+              BS.Max * 1000);
+  std::printf("  player / bare, medians: %.3f (target <= 1.3); best runs: %.3f\n", PS.Median / BS.Median,
+              PS.Min / BS.Min);
 
   S.stop();
   CoUninitialize();

@@ -98,10 +98,12 @@ CPlayerApp::CPlayerApp() = default;
 
 // Made once the process's sockets run (the application object itself is
 // built before the program's main).
-void CPlayerApp::startServerClient() {
+void CPlayerApp::StartServerClient() {
   ServerHost = std::make_unique<ClientHost>(*this);
   ServerClient = std::make_unique<CServerSocket>(*ServerHost, programVersion());
 }
+
+int CPlayerApp::LiveQuality() { return ServerHost ? LiveQualityFromProfile(*ServerHost) : 0; }
 
 CPlayerApp::~CPlayerApp() {
   ServerClient.reset();

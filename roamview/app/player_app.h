@@ -67,6 +67,12 @@ public:
   // The one client of the connected server, from the start-up's sockets to
   // the end of the run.
   CServerSocket &Server() { return *ServerClient; }
+  // Whether the server client exists and is logged in to a server.
+  bool ServerConnected() const { return ServerClient && ServerClient->IsConnected(); }
+  // Makes the server client (the start-up does it once sockets run).
+  void StartServerClient();
+  // The live quality the picture-quality setting asks for.
+  int LiveQuality();
 
   PlayerState State;
   LocalCapsuleInfo localCapsuleInfo;
@@ -90,7 +96,6 @@ private:
   bool componentFilesPresent();
   bool createMainFrame();
   void runProgrammeImport(const std::string &Path, LRESULT Connected);
-  void startServerClient();
 
   HINSTANCE ResourceLib = nullptr;
   HANDLE PlayerMutex = nullptr, ImportMutex = nullptr;

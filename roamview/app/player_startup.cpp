@@ -69,7 +69,7 @@ BOOL CPlayerApp::InitInstance() {
     return FALSE;
   }
   SocketsStarted = true;
-  startServerClient();
+  StartServerClient();
   replaceText(m_pszHelpFilePath, ProgramFolder + "nimbel.chm");
   createFonts();
 

@@ -5,6 +5,9 @@
 // needs, or with a component file that refuses to register, ends the start
 // with its message and no window.
 #include "roamview/app/player_messages.h"
+#include "common/netline/testing/scripted_server.h"
+#include "common/secret_digest.h"
+#include "platform/shell/system_events.h"
 
 #include "netsrcfilt/clip_source.h"
 #include "platform/com/com.h"
@@ -184,6 +187,21 @@ protected:
     return Messages.size() == 1 && !Want.empty() && Messages[0].find(Want) != std::string::npos;
   }
 
+  static void setSetting(const char *Name, const std::string &Text) {
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE *>(Text.c_str()), DWORD(Text.size() + 1));
+    RegCloseKey(Key);
+  }
+  static void setSetting(const char *Name, DWORD Value) {
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(Key, Name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Value), sizeof Value);
+    RegCloseKey(Key);
+  }
+
   static void setPlayers(DWORD Value) {
     HKEY Key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
@@ -246,7 +264,9 @@ TEST_F(PlayerStartup, TheFirstPlayerHoldsItsMutexAndMarksItsFrame) {
   DWORD Owner = 0;
   GetWindowThreadProcessId(Frames[0], &Owner);
   EXPECT_EQ(pid_t(Owner), Player);
-  EXPECT_EQ(titleOf(Frames[0]), "NimbelPlayer");
+  // Without MPEG-2 playback on this machine the title says so.
+  EXPECT_TRUE(waitFor(10000, [&] { return titleOf(Frames[0]).rfind("NimbelPlayer(Disconnected)", 0) == 0; }))
+      << titleOf(Frames[0]);
   HANDLE Held = OpenMutex(SYNCHRONIZE, FALSE, "NimbelPlayer Mutex Ticket");
   EXPECT_NE(Held, nullptr);
   if (Held)
@@ -376,6 +396,36 @@ TEST_F(PlayerStartup, AMissingFileOrARefusedRegistrationEndsTheStart) {
   EXPECT_TRUE(Refused.Ended);
   EXPECT_TRUE(showsOnly(Refused.Messages, 62300)) << (Refused.Messages.empty() ? "" : Refused.Messages[0]);
   EXPECT_TRUE(playerFrames(1, 0).empty());
+}
+
+
+// "Start" 2 with an automatic server: the player logs in by itself (a
+// server without live TV keeps it on the playback deck); a suspend query
+// while connected is refused and its notice shown once, after the answer.
+TEST_F(PlayerStartup, StartTwoConnectsToTheAutomaticServerAndRefusesSuspend) {
+  netline::test::ScriptedServer Server;
+  Server.on("GetNimbelVersion", [](netline::test::ScriptedPeer &P, const std::string &) { P.reply({"NimbelVersion:5.1.0.0"}); });
+  Server.on("GetChannel", [](netline::test::ScriptedPeer &P, const std::string &) { P.reply({"CH-DB:1,NHK,Tokyo"}); });
+  ::setenv("TAVISK_SERVER_PORT", std::to_string(Server.port()).c_str(), 1);
+  setSetting("Start", DWORD(2));
+  setSetting("AutoConnectSrv", "127.0.0.1");
+  setSetting("AutoConnectPsw", tavisk::deriveServerKey("secret"));
+  const pid_t Player = start({});
+  ::unsetenv("TAVISK_SERVER_PORT");
+  const std::vector<HWND> Frames = playerFrames(1, 30000);
+  ASSERT_EQ(Frames.size(), 1u);
+  EXPECT_TRUE(waitFor(20000, [&] { return titleOf(Frames[0]).find("(Connecting 127.0.0.1)") != std::string::npos; }))
+      << titleOf(Frames[0]);
+  EXPECT_TRUE(Server.waitForLine("GetChannel"));
+  EXPECT_EQ(SendMessage(Frames[0], WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), LRESULT(BROADCAST_QUERY_DENY));
+  EXPECT_EQ(SendMessage(Frames[0], WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), LRESULT(BROADCAST_QUERY_DENY));
+  EXPECT_TRUE(waitFor(10000, [&] { return !messagesOf(Player).empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::string> Shown = messagesOf(Player);
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_NE(Shown[0].find("(Nmb1101) Cannot stand by because NimbelPlayer is connected to computer(127.0.0.1)."),
+            std::string::npos) << Shown[0];
+  EXPECT_TRUE(render(Frames[0], "frame-connected.png"));
 }
 
 } // namespace
