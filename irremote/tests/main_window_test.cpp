@@ -5,6 +5,7 @@
 #include "irremote/main_window.h"
 #include "irremote/registry_read.h"
 #include "irremote/startup.h"
+#include "irremote/tests/fake_receiver.h"
 
 #include "platform/hid/testing.h"
 #include "platform/kernel/testing/temp_root.h"
@@ -36,18 +37,6 @@ LRESULT CALLBACK viewerHeardProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
     return 0;
   }
   return DefWindowProcA(W, Message, Wp, Lp);
-}
-
-tavisk::hid::DeviceInfo mainTestReceiver() {
-  tavisk::hid::DeviceInfo I;
-  I.VendorId = DefaultMakerUsbVendorId;
-  I.ProductId = 0x0020;
-  I.Version = 1;
-  I.UsagePage = 0xFF;
-  I.InputReportLength = 6;
-  I.OutputReportLength = 6;
-  I.ReportId = 1;
-  return I;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -110,7 +99,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, ReceiverKeysReachTheViewerAsItsCommands) {
-  fakehid::plugDevice("r", mainTestReceiver(), false);
+  fakehid::plugDevice("r", test::fakeReceiverInfo(0x0020), false);
   start();
   ASSERT_TRUE(Main->receiver().isOpen());
   Viewer = CreateWindowExA(0, ViewerFrameClass, "Vidmora TV", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
@@ -125,7 +114,7 @@ TEST_F(MainWindowTest, ReceiverKeysReachTheViewerAsItsCommands) {
 }
 
 TEST_F(MainWindowTest, PowerNoticesFollowStandbyAndKeepDevice) {
-  fakehid::plugDevice("r", mainTestReceiver(), false);
+  fakehid::plugDevice("r", test::fakeReceiverInfo(0x0020), false);
   start();
   ASSERT_TRUE(Main->targets().KeepDevice);
   SendMessageA(Window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
@@ -149,7 +138,7 @@ TEST_F(MainWindowTest, WithoutKeepDeviceSuspendClosesAndResumeSearchesAgain) {
   const DWORD Zero = 0;
   RegSetValueExA(Key, "KeepDevice", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Zero), sizeof Zero);
   RegCloseKey(Key);
-  fakehid::plugDevice("r", mainTestReceiver(), false);
+  fakehid::plugDevice("r", test::fakeReceiverInfo(0x0020), false);
   start();
   ASSERT_TRUE(Main->receiver().isOpen());
   SendMessageA(Window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
@@ -163,7 +152,7 @@ TEST_F(MainWindowTest, WithoutKeepDeviceSuspendClosesAndResumeSearchesAgain) {
 }
 
 TEST_F(MainWindowTest, DeviceNoticeWithAHealthyReceiverLogsAndHasNothingToDo) {
-  fakehid::plugDevice("r", mainTestReceiver(), false);
+  fakehid::plugDevice("r", test::fakeReceiverInfo(0x0020), false);
   start();
   List.clear();
   SendMessageA(Window, WM_DEVICECHANGE, 0x8000, 0);

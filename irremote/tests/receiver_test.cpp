@@ -1,6 +1,7 @@
 // The receiver through the fake HID backend: finding it, its keys reaching
 // the window, the output reports it is written, plugging and unplugging.
 #include "irremote/receiver.h"
+#include "irremote/tests/fake_receiver.h"
 
 #include "platform/hid/testing.h"
 #include "platform/kernel/testing/temp_root.h"
@@ -19,16 +20,7 @@ using Reports = std::vector<std::vector<uint8_t>>;
 constexpr uint16_t Vendor = DefaultMakerUsbVendorId;
 
 tavisk::hid::DeviceInfo device(uint16_t Product, uint16_t VendorId = Vendor) {
-  tavisk::hid::DeviceInfo I;
-  I.VendorId = VendorId;
-  I.ProductId = Product;
-  I.Version = 1;
-  I.UsagePage = 0xFF;
-  I.Usage = 0;
-  I.InputReportLength = 6;
-  I.OutputReportLength = 6;
-  I.ReportId = 1;
-  return I;
+  return test::fakeReceiverInfo(Product, VendorId);
 }
 
 DWORD readFlag(HKEY Root, const char *Path) {

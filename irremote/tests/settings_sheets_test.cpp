@@ -8,6 +8,7 @@
 #include "irremote/main_window.h"
 #include "irremote/padmote_actions.h"
 #include "irremote/startup.h"
+#include "irremote/tests/fake_receiver.h"
 
 #include "platform/comctl/comctl.h"
 #include "platform/hid/testing.h"
@@ -36,19 +37,6 @@ LRESULT CALLBACK sheetsMainProc(HWND W, UINT Message, WPARAM Wp, LPARAM Lp) {
   if (SheetsMainUnderTest && SheetsMainUnderTest->handleMessage(Message, Wp, Lp, Result))
     return Result;
   return DefWindowProcA(W, Message, Wp, Lp);
-}
-
-// A receiver with the remote-mouse function that takes a PC category.
-tavisk::hid::DeviceInfo fullReceiver() {
-  tavisk::hid::DeviceInfo I;
-  I.VendorId = DefaultMakerUsbVendorId;
-  I.ProductId = 0x00D4;
-  I.Version = 1;
-  I.UsagePage = 0xFF;
-  I.InputReportLength = 6;
-  I.OutputReportLength = 6;
-  I.ReportId = 1;
-  return I;
 }
 
 // The first PC-category report of a category.
@@ -119,7 +107,8 @@ protected:
   }
   void start(bool WithReceiver = true) {
     if (WithReceiver)
-      fakehid::plugDevice("r", fullReceiver(), false);
+      // A receiver with the remote-mouse function that takes a PC category.
+      fakehid::plugDevice("r", test::fakeReceiverInfo(0x00D4), false);
     Main = std::make_unique<MainWindow>(Window, Log);
     Main->Resources = Resources;
     SheetsMainUnderTest = Main.get();
