@@ -25,16 +25,19 @@ function(tavisk_module dir)
 endfunction()
 
 # How every test program and its shared objects are compiled: told where the
-# build puts things and, in the release build, without debug information
-# (a fifth of a test file's compile, which a test's own failure messages do
-# not need) and at -Og (the code under test is in the libraries, built as
-# shipped; a test's own code compiles a fifth faster without -O2).
+# build puts things; in the release build without debug information (a fifth
+# of a test file's compile, which a test's own failure messages do not need);
+# and in both optimised builds at -Og (the code under test is in the
+# libraries, built as shipped; a test's own code compiles a fifth faster
+# without -O2, and at -O2 gcc 12 reports false -Warray-bounds and
+# -Wstringop-overflow warnings from the string code it inlines into tests).
+set(TAVISK_TEST_OPTIONS $<$<CONFIG:Release>:-g0> $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
 function(_tavisk_test_compile_settings target)
   target_compile_definitions(${target} PRIVATE
     TAVISK_BIN_DIR="${TAVISK_BIN_DIR}"
     TAVISK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVISK_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g0 -Og>)
+  target_compile_options(${target} PRIVATE ${TAVISK_TEST_OPTIONS})
   _tavisk_test_pch(${target})
 endfunction()
 
@@ -49,7 +52,7 @@ function(_tavisk_test_pch target)
   if(NOT TARGET tavisk_test_pch)
     add_library(tavisk_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tools/testing/test_pch.cpp)
     target_link_libraries(tavisk_test_pch PRIVATE GTest::gtest)
-    target_compile_options(tavisk_test_pch PRIVATE $<$<CONFIG:Release>:-g0 -Og>)
+    target_compile_options(tavisk_test_pch PRIVATE ${TAVISK_TEST_OPTIONS})
     target_precompile_headers(tavisk_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tools/testing/test_pch.h)
     _tavisk_test_launcher(tavisk_test_pch)
   endif()

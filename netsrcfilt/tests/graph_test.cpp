@@ -19,13 +19,15 @@ bool haveFfmpeg() {
 }
 
 // Two seconds of 176x144 at 25 pictures a second with Layer II sound, a
-// group every 12 pictures.
+// group every 12 pictures. One encoder thread: the slices ffmpeg's threads
+// cut depend on the machine's cores and change the stream, down to which of
+// the last pictures share a packet (and so carry no stamp of their own).
 std::vector<uint8_t> ffmpegStream(const std::string &Dir, bool Mpeg2) {
   const std::string Host = Dir + (Mpeg2 ? "/ffmpeg2.mpg" : "/ffmpeg1.mpg");
   const std::string Command =
       std::string("ffmpeg -nostdin -v error -y -f lavfi -i "
                   "testsrc=size=176x144:rate=25 ") +
-      "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 2 -c:v " +
+      "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 2 -threads 1 -c:v " +
       (Mpeg2 ? "mpeg2video" : "mpeg1video") +
       " -g 12 -bf 2 -c:a mp2 -b:a 192k -ar 48000 -ac 2 -f " +
       (Mpeg2 ? "vob" : "mpeg") + " '" + Host + "'";

@@ -4,6 +4,7 @@
 
 #include "platform/dshow/mpeg_guids.h"
 #include "platform/dshow/mpegsplit/byte_source.h"
+#include "platform/dshow/mpegsplit/video_time_end.h"
 #include "platform/dshow/mpegsplit/video_time_zero.h"
 
 #include <algorithm>
@@ -584,7 +585,9 @@ bool MpegSplitter::stampsSpan(LONGLONG Total, REFERENCE_TIME *Span) {
     std::vector<uint8_t> Tail;
     if (Source->readNow(From, LONG(Total - From), Tail) != S_OK)
       return false;
-    // The largest stamp: pictures are stored out of display order.
+    // Video: the last picture in display order, which need not carry a
+    // stamp. Sound: the largest stamp.
+    VideoTimeEnd End(Base, Frame);
     bool Found = false;
     int64_t Last = 0;
     for (size_t Done = 0;;) {
@@ -592,16 +595,20 @@ bool MpegSplitter::stampsSpan(LONGLONG Total, REFERENCE_TIME *Span) {
       if (U.Kind == UnitKind::NeedMore)
         break;
       Done += U.Consumed;
-      if (U.Kind != UnitKind::Packet || U.Packet.StreamId != Id || !U.Packet.HasPts)
+      if (U.Kind != UnitKind::Packet || U.Packet.StreamId != Id)
+        continue;
+      if (Video) {
+        End.take(U.Packet.Payload, U.Packet.PayloadSize, U.Packet.HasPts, U.Packet.Pts);
+        continue;
+      }
+      if (!U.Packet.HasPts)
         continue;
       const int64_t Distance = stampDistance(U.Packet.Pts, Base);
       Last = Found ? std::max(Last, Distance) : Distance;
       Found = true;
     }
-    if (Found) {
-      if (Last < 0)
-        return false;
-      *Span = ticksToTime(Last) + Frame;
+    if (Video ? End.known() : Found) {
+      *Span = Video ? End.end() : Last < 0 ? 0 : ticksToTime(Last) + Frame;
       return *Span > 0;
     }
     if (From == 0 || Bytes >= kTailLimit)

@@ -151,7 +151,8 @@ private:
   // stream whose stamps only come near the real ones.
   void restampFromHead(LONGLONG Total);
   // The time from the first stamp to the end of the last frame found in the
-  // last bytes of a Total-byte stream; false when none is found.
+  // last bytes of a Total-byte stream (for video the last picture in display
+  // order, stamped or not); false when none is found.
   bool stampsSpan(LONGLONG Total, REFERENCE_TIME *Span);
 
   CCritSec m_Lock;    // the filter's state and pins

@@ -1,7 +1,9 @@
 // Walks any bytes as a program stream, fed in uneven pieces as the pull
-// thread feeds it, and reads every stream header the walk turns up.
+// thread feeds it, reads every stream header the walk turns up, and times
+// the video pictures as a finished file's tail is timed.
 #include "platform/dshow/mpegsplit/pack_walker.h"
 #include "platform/dshow/mpegsplit/stream_format.h"
+#include "platform/dshow/mpegsplit/video_time_end.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const size_t Piece = Size ? size_t(Data[0]) * 16 + 1 : 1;
   std::vector<uint8_t> Buffer;
   std::vector<uint8_t> VideoEs;
+  VideoTimeEnd End(0, 400000);
   size_t Done = 0, Fed = 0;
   while (true) {
     const size_t Take = std::min(Piece, Size - Fed);
@@ -35,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       const PesPacket &P = U.Packet;
       if (P.Payload < Buffer.data() || P.Payload + P.PayloadSize > Buffer.data() + Done)
         __builtin_trap();
+      if (isVideoStream(P.StreamId))
+        End.take(P.Payload, P.PayloadSize, P.HasPts, P.Pts);
       if (isVideoStream(P.StreamId) && VideoEs.size() < 65536) {
         VideoEs.insert(VideoEs.end(), P.Payload, P.Payload + P.PayloadSize);
         VideoFormat Format;
@@ -51,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     if (AtEnd)
       break;
   }
+  if (End.known())
+    (void)End.end();
   return 0;
 }

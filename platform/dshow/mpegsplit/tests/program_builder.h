@@ -1,7 +1,8 @@
 // Writes small program streams for the splitter's tests, byte by byte from
-// the syntax: each picture and each audio frame in a packet of its own, in
-// a pack of its own, interleaved by time. Picture n carries n in the four
-// bytes after its slice start code, so a test can tell pictures apart.
+// the syntax: each picture (or each run of PicturesPerPacket pictures) and
+// each audio frame in a packet of its own, in a pack of its own, interleaved
+// by time. Picture n carries n in the four bytes after its slice start code,
+// so a test can tell pictures apart.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@ struct ProgramSpec {
   uint64_t AudioStart = 90000;
   bool SystemHeader = true;
   int PackStuffing = 0;      // MPEG-2 pack stuffing bytes
+  int PicturesPerPacket = 1; // more: the packet stamped for its first only
 };
 
 constexpr uint64_t kPictureTicks = 3003; // 29.97 pictures a second
@@ -132,9 +134,14 @@ inline std::vector<uint8_t> buildProgram(const ProgramSpec &Spec) {
       Out.insert(Out.end(), {0x00, 0x00, 0x01, 0xBB, 0x00, 0x06, 0x80, 0x00, 0x01, 0x04, 0xE1, 0xFF});
     }
     First = false;
-    if (TakeVideo)
-      putPes(Out, Spec, 0xE0, Pts, pictureBytes(Spec, Picture++));
-    else
+    if (TakeVideo) {
+      std::vector<uint8_t> Payload;
+      for (int K = 0; K < Spec.PicturesPerPacket && Picture < Spec.Pictures; ++K) {
+        const std::vector<uint8_t> One = pictureBytes(Spec, Picture++);
+        Payload.insert(Payload.end(), One.begin(), One.end());
+      }
+      putPes(Out, Spec, 0xE0, Pts, Payload);
+    } else
       putPes(Out, Spec, 0xC0, Pts, audioFrame(Frame++));
   }
   Out.insert(Out.end(), {0x00, 0x00, 0x01, 0xB9});

@@ -216,6 +216,29 @@ TEST_F(SplitterTest, AStatedRateAboveTheCarriedOneMisleadsNeitherDurationNorSeek
   }
 }
 
+// Muxers put small pictures several to a packet, and a packet's stamp is its
+// first picture's: the last pictures of a file often carry none. A whole
+// file still plays to the end of its last picture.
+TEST_F(SplitterTest, AWholeFileEndsWithItsLastPictureThoughItCarriesNoStamp) {
+  struct Case {
+    bool Mpeg2;
+    int PicturesPerPacket;
+  };
+  for (const Case &C : {Case{false, 2}, Case{true, 2}, Case{false, 3}}) {
+    SCOPED_TRACE(testing::Message() << (C.Mpeg2 ? "MPEG-2, " : "MPEG-1, ") << C.PicturesPerPacket << " a packet");
+    TearDown();
+    SetUp();
+    ProgramSpec Spec;
+    Spec.Mpeg2 = C.Mpeg2;
+    Spec.Pictures = 30; // the last packet holds the last two or three pictures
+    Spec.PicturesPerPacket = C.PicturesPerPacket;
+    ASSERT_EQ(renderFile(buildProgram(Spec)), S_OK);
+    LONGLONG Duration = 0;
+    ASSERT_EQ(Seeking->GetDuration(&Duration), S_OK);
+    EXPECT_NEAR(double(Duration), Spec.Pictures * double(ticks(kPictureTicks)), double(MILLISECONDS));
+  }
+}
+
 // An end the application has not read when it seeks belongs to the stream
 // before the seek: a player waiting for the end must not hear it.
 TEST_F(SplitterTest, AnEndNotReadBeforeASeekIsNotHeardAfterIt) {
