@@ -118,6 +118,10 @@ void ReserveTimes::show(uint32_t Start, uint32_t Stop) {
   const schedwiz::WizTime Day = localTimeOfSeconds(Start);
   Date = schedwiz::WizTime{Day.Year, Day.Month, Day.Day, 0, 0, 0};
   putStart(Start);
+  // The fields hold no day of their own: a stop a whole day after the start
+  // would read back as the start itself. Cut the span before it is shown.
+  if (Stop > Start && Stop - Start > uint32_t(ReserveMaxMinutes) * 60)
+    Stop = Start + uint32_t(ReserveMaxMinutes) * 60;
   putStop(Stop);
   updateDuration();
 }

@@ -121,6 +121,9 @@ TEST_F(ReserveTimesTest, OkNeedsThreeMinutesAndTheDurationIsCutAt720) {
     EXPECT_TRUE(Times.okEnabled());
     Times.stopMinuteChanged(75); // 21:59 is past the limit: back to 21:00
     EXPECT_EQ(Times.stopMinute(), 0);
+    Times.show(localAt(18, 9, 0), localAt(19, 9, 0)); // a whole day: not read back as no time at all
+    EXPECT_EQ(Times.duration(), 720);
+    EXPECT_EQ(Times.stop(), localAt(18, 21, 0));
     Times.show(localAt(18, 9, 0), localAt(18, 20, 0));
     Times.stopMinuteChanged(75);
     EXPECT_EQ(Times.stopMinute(), 59);
