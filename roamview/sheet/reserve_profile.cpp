@@ -1,5 +1,7 @@
 #include "roamview/sheet/reserve_profile.h"
 
+#include <cstring>
+
 namespace roamview::sheet {
 
 RegistryReserveProfile::~RegistryReserveProfile() {
@@ -37,6 +39,23 @@ bool RegistryReserveProfile::writeNumber(const std::string &Entry, int Value) {
   const DWORD Stored = DWORD(Value);
   return Key && RegSetValueEx(Key, Entry.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&Stored),
                               sizeof Stored) == ERROR_SUCCESS;
+}
+
+std::string RegistryReserveProfile::text(const std::string &Entry) {
+  DWORD Type = 0, Size = 0;
+  if (!Key || RegQueryValueEx(Key, Entry.c_str(), nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS || Type != REG_SZ)
+    return {};
+  std::string Value(Size, '\0');
+  if (RegQueryValueEx(Key, Entry.c_str(), nullptr, &Type, reinterpret_cast<BYTE *>(Value.data()), &Size) !=
+      ERROR_SUCCESS)
+    return {};
+  Value.resize(strnlen(Value.data(), Size));
+  return Value;
+}
+
+bool RegistryReserveProfile::writeText(const std::string &Entry, const std::string &Value) {
+  return Key && RegSetValueEx(Key, Entry.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(Value.c_str()),
+                              DWORD(Value.size() + 1)) == ERROR_SUCCESS;
 }
 
 } // namespace roamview::sheet

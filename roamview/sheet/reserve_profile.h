@@ -21,6 +21,9 @@ public:
   virtual bool writeBinary(const std::string &Entry, const void *Data, size_t Size) = 0;
   virtual int number(const std::string &Entry, int Default) = 0;
   virtual bool writeNumber(const std::string &Entry, int Value) = 0;
+  // A string value; empty when missing or of another type.
+  virtual std::string text(const std::string &Entry) = 0;
+  virtual bool writeText(const std::string &Entry, const std::string &Value) = 0;
 };
 
 // The values of an open registry key (the profile section's), which it
@@ -36,6 +39,8 @@ public:
   bool writeBinary(const std::string &Entry, const void *Data, size_t Size) override;
   int number(const std::string &Entry, int Default) override;
   bool writeNumber(const std::string &Entry, int Value) override;
+  std::string text(const std::string &Entry) override;
+  bool writeText(const std::string &Entry, const std::string &Value) override;
 
 private:
   HKEY Key;
