@@ -50,7 +50,9 @@ ResumeEntry findResumeEntry(const std::string &Value, const std::string &Path) {
   ResumeEntry Entry;
   if (Path.size() < 4)
     return Entry;
-  const std::string Key = "<" + Path.substr(0, Path.size() - 4) + ">";
+  std::string Key(1, '<');
+  Key.append(Path, 0, Path.size() - 4);
+  Key += '>';
   const size_t At = Value.find(Key);
   if (At == std::string::npos)
     return Entry;

@@ -31,6 +31,15 @@ bool sameStartNoCase(const std::string &A, const std::string &B, size_t Count) {
   return true;
 }
 
+std::string enclosedInCommas(const std::string &Text) {
+  std::string Out;
+  Out.reserve(Text.size() + 2);
+  Out += ',';
+  Out += Text;
+  Out += ',';
+  return Out;
+}
+
 uint32_t nowSeconds() { return uint32_t(std::max<int64_t>(0, schedwiz::epochSecondsOf(schedwiz::localNow()))); }
 
 } // namespace
@@ -93,9 +102,9 @@ void CReserveDialog::selectChannel(const std::string &Channel) {
   HWND Combo = ::GetDlgItem(m_hWnd, res::ReserveChannel);
   LRESULT Found = ::SendMessage(Combo, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(Channel.c_str()));
   if (Found == CB_ERR) {
-    const std::string Station = "," + stationOfChannel(Channel) + ",";
+    const std::string Station = enclosedInCommas(stationOfChannel(Channel));
     for (size_t I = 0; I < Channels.size() && Found == CB_ERR; ++I)
-      if (("," + Channels[I].Raw + ",").find(Station) != std::string::npos)
+      if (enclosedInCommas(Channels[I].Raw).find(Station) != std::string::npos)
         Found = LRESULT(I);
   }
   if (Found == CB_ERR && Language == 0x0409)

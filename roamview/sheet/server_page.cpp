@@ -150,6 +150,7 @@ void CServerPage::cabinetSelected() {
     Listed = capsulesOfCabinet(Link.capsules(), *Cabinet, Link.functionMask());
   for (const CapsuleEntry &E : Listed)
     ::SendMessage(List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(E.Name.c_str()));
+  ++Listings;
   if (Listed.empty()) {
     for (int Id : CapsuleButtons)
       ::EnableWindow(::GetDlgItem(m_hWnd, Id), FALSE);

@@ -27,6 +27,8 @@ public:
   const CCapsuleInfoView &infoView() const { return InfoView; }
   // The capsules listed for the selected cabinet, in list order.
   const std::vector<CapsuleEntry> &listed() const { return Listed; }
+  // How many times the capsule list was filled (for measurements).
+  int listings() const { return Listings; }
 
 protected:
   BOOL OnInitDialog() override;
@@ -62,6 +64,7 @@ private:
   bool ModeSwitchArmed = false;
   HWND FocusBefore = nullptr;
   std::vector<CapsuleEntry> Listed;
+  int Listings = 0;
 };
 
 } // namespace roamview::sheet
