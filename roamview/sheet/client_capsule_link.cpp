@@ -25,4 +25,15 @@ CapsuleDetails ClientCapsuleLink::capsuleInfo() const {
   return D;
 }
 
+bool ClientReserveLink::forwardReservation(const ReserveRecord &Record) {
+  roamview::ForwardedReservation R;
+  R.Start = Record.Start;
+  R.Stop = Record.Stop;
+  R.Mode = Record.Mode;
+  R.Name = fieldText(Record.Name);
+  R.Channel = fieldText(Record.Channel);
+  R.Memo = fieldText(Record.Memo);
+  return Client.ForwardReservation(R) != FALSE;
+}
+
 } // namespace roamview::sheet

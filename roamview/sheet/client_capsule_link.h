@@ -5,6 +5,7 @@
 #pragma once
 
 #include "roamview/client/server_socket.h"
+#include "roamview/sheet/reserve_server_link.h"
 #include "roamview/sheet/server_capsule_link.h"
 
 namespace roamview::sheet {
@@ -53,6 +54,21 @@ public:
 private:
   roamview::CServerSocket &Client;
   ServerPageApp &App;
+};
+
+// The timer-recording pages' link over the same client.
+class ClientReserveLink : public ReserveServerLink {
+public:
+  explicit ClientReserveLink(roamview::CServerSocket &Client) : Client(Client) {}
+  bool isConnected() const override { return Client.IsConnected() != FALSE; }
+  bool hasFunction(uint32_t Bits) const override { return Client.HasFunction(Bits) != FALSE; }
+  std::string hostName() const override { return Client.GetHost(); }
+  void setOwner(HWND Owner) override { Client.SetOwner(Owner); }
+  void loadChannelCache() override { Client.LoadChannelCache(""); }
+  bool forwardReservation(const ReserveRecord &Record) override;
+
+private:
+  roamview::CServerSocket &Client;
 };
 
 } // namespace roamview::sheet

@@ -10,6 +10,7 @@
 #include "common/netline/testing/scripted_server.h"
 #include "platform/kernel/machine.h"
 #include "tools/testing/pump.h"
+#include "platform/user/testing.h"
 #include "tools/testing/temp_machine_root.h"
 
 namespace roamview::sheet {
@@ -111,6 +112,70 @@ TEST_F(ClientLinkTest, ThePageShowsWhatTheServerSends) {
   EXPECT_EQ(Shown[7], "The evening's news.");
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Page->GetSafeHwnd(), res::ServerForwardButton)));
   DestroyWindow(Waiting);
+}
+
+} // namespace
+} // namespace roamview::sheet
+
+#include "roamview/sheet/reserve_local_page.h"
+
+namespace roamview::sheet {
+namespace {
+
+// A timer recording of this computer forwarded through the page and the
+// real client: the three requests reach the server and the record leaves
+// this computer.
+TEST_F(ClientLinkTest, AForwardFromTheLocalPageLeavesThisComputer) {
+  Server.on("GetNimbelVersion", [](ScriptedPeer &P, const std::string &) { P.reply({"NimbelVersion:5.1.0.0"}); });
+  Server.on("GetLibList", [](ScriptedPeer &P, const std::string &) { P.reply({"lib-list:1 N=Default"}); });
+  Server.on("GetTapeList", [](ScriptedPeer &P, const std::string &) { P.reply({}); });
+  Server.on("CreateTape", [](ScriptedPeer &P, const std::string &) { P.reply({"NewTapeID:42"}); });
+  Server.on("CreateReserve", [](ScriptedPeer &P, const std::string &) { P.reply({"reserveID:7"}); });
+  Server.on("SetMemo", [](ScriptedPeer &P, const std::string &) { P.reply({"OK"}); });
+  Server.Function = 0x7F;
+  ASSERT_TRUE(Client.Connect("127.0.0.1", "secret", FALSE, Server.port()));
+  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return Client.state() == roamview::ServerState::Idle; }));
+
+  HKEY Key = nullptr;
+  DWORD Disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane\\Player\\Settings", 0, nullptr, 0,
+                           KEY_READ | KEY_WRITE, nullptr, &Key, &Disposition),
+            ERROR_SUCCESS);
+  RegistryReserveProfile Profile(Key);
+  {
+    LocalReserves Stored(Profile);
+    ReserveRecord R;
+    R.Start = 2000000000;
+    R.Stop = R.Start + 180;
+    setField(R.Name, "Forwarded");
+    setField(R.Channel, "Ch 3 News TV");
+    ASSERT_TRUE(Stored.add(R));
+    ASSERT_TRUE(Stored.commit());
+  }
+  ClientReserveLink ReserveLink(Client);
+  PassedStartCheck Check;
+  CReserveLocalPage ReservePage(Profile, &ReserveLink, nullptr, Check);
+  Sheet.AddPage(&ReservePage);
+  ASSERT_TRUE(Sheet.Create());
+  HWND List = ::GetDlgItem(ReservePage.GetSafeHwnd(), res::ReserveList);
+  ::SendMessage(List, LB_SETCURSEL, 0, 0);
+  ReservePage.SendMessage(WM_COMMAND, MAKEWPARAM(res::ReserveList, LBN_SELCHANGE), LPARAM(List));
+  HWND Forward = ::GetDlgItem(ReservePage.GetSafeHwnd(), res::ReserveForwardButton);
+  ASSERT_TRUE(::IsWindowEnabled(Forward));
+  // The count dialog waits for the server; the report is read and closed.
+  tavisk::user::testing::queueDialogDriver(res::ReserveCountDialog, [this](HWND Count) {
+    tavisk::testing::pumpDialogUntil(Count, 5000, [this] {
+      return Client.state() == roamview::ServerState::Idle && Client.forwardCapsuleId() == 42;
+    });
+    // The completion code then ends the count through the page's own posts.
+    tavisk::testing::pumpDialogUntil(Count, 100, [] { return false; });
+  });
+  tavisk::user::testing::queueDialogDriver(res::ReserveReportDialog,
+                                           [](HWND Dialog) { ::SendMessage(Dialog, WM_COMMAND, IDOK, 0); });
+  ReservePage.SendMessage(WM_COMMAND, MAKEWPARAM(res::ReserveForwardButton, BN_CLICKED), LPARAM(Forward));
+  EXPECT_EQ(ReservePage.lastReport(), "Computer name:  127.0.0.1\r\nTimer recording\r\n    Forwarded");
+  EXPECT_TRUE(ReservePage.reserves().records().empty()) << "the record left this computer";
+  EXPECT_TRUE(Server.waitForLine("SetMemo 42 M="));
 }
 
 } // namespace
