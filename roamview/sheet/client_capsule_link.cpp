@@ -2,8 +2,9 @@
 
 namespace roamview::sheet {
 
-CapsuleDetails ClientCapsuleLink::capsuleInfo() const {
-  const roamview::ServerCapsuleInfo &I = Client.capsuleInfo();
+CapsuleDetails ClientCapsuleLink::capsuleInfo() const { return capsuleDetailsOf(Client.capsuleInfo()); }
+
+CapsuleDetails capsuleDetailsOf(const roamview::ServerCapsuleInfo &I) {
   CapsuleDetails D;
   D.Id = I.Id;
   D.Name = I.Name;

@@ -56,8 +56,11 @@ private:
   ServerPageApp &App;
 };
 
+// A capsule's information as the client holds it.
+CapsuleDetails capsuleDetailsOf(const roamview::ServerCapsuleInfo &Info);
+
 // The timer-recording pages' link over the same client.
-class ClientReserveLink : public ReserveServerLink {
+class ClientReserveLink : public ServerReserveLink {
 public:
   explicit ClientReserveLink(roamview::CServerSocket &Client) : Client(Client) {}
   bool isConnected() const override { return Client.IsConnected() != FALSE; }
@@ -66,6 +69,12 @@ public:
   void setOwner(HWND Owner) override { Client.SetOwner(Owner); }
   void loadChannelCache() override { Client.LoadChannelCache(""); }
   bool forwardReservation(const ReserveRecord &Record) override;
+  bool requestReserveList() override { return Client.RequestReserveList() != FALSE; }
+  std::vector<std::string> reservations() const override { return Client.reservations(); }
+  bool requestTapeInfo(int32_t Id) override { return Client.RequestTapeInfo(Id) != FALSE; }
+  CapsuleDetails capsuleInfo() const override { return capsuleDetailsOf(Client.capsuleInfo()); }
+  bool deleteCapsule(int32_t Id, bool Whole) override { return Client.DeleteCapsule(Id, Whole) != FALSE; }
+  std::string lastDeleteError() const override { return Client.lastDeleteError(); }
 
 private:
   roamview::CServerSocket &Client;

@@ -58,6 +58,8 @@ BOOL CReserveDeleteDialog::OnInitDialog() {
 
 CReserveCountDialog::CReserveCountDialog(CWnd *Parent) : CDialog(res::ReserveCountDialog, Parent) {}
 
+CReserveCountDialog::CReserveCountDialog(UINT Template, CWnd *Parent) : CDialog(Template, Parent) {}
+
 void CReserveCountDialog::SetTotal(int N) {
   Count = 0;
   Total = N;
@@ -83,6 +85,9 @@ BOOL CReserveCountDialog::OnInitDialog() {
   showCount();
   return TRUE;
 }
+
+CReserveDeleteCountDialog::CReserveDeleteCountDialog(CWnd *Parent)
+    : CReserveCountDialog(res::ReserveDeleteCountDialog, Parent) {}
 
 CReserveReportDialog::CReserveReportDialog(std::string Text, CWnd *Parent)
     : CDialog(res::ReserveReportDialog, Parent), Report(std::move(Text)) {}

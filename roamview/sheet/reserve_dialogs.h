@@ -38,6 +38,7 @@ public:
   void CloseCount() { EndDialog(IDCANCEL); }
 
 protected:
+  CReserveCountDialog(UINT Template, CWnd *Parent);
   BOOL OnInitDialog() override;
   void OnCancel() override {}
 
@@ -45,6 +46,12 @@ private:
   void showCount();
   int Count = 0, Total = 0;
   bool Counted = false; // until the first SetCount the resource's text stays
+};
+
+// The same count while server timer recordings are deleted (dialog 197).
+class CReserveDeleteCountDialog : public CReserveCountDialog {
+public:
+  explicit CReserveDeleteCountDialog(CWnd *Parent = nullptr);
 };
 
 class CReserveReportDialog : public CDialog {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace roamview::sheet {
 
@@ -30,5 +31,20 @@ public:
 };
 
 inline constexpr uint32_t ForwardTimerFunction = 0x04;
+
+// What the server's timer-recording page needs beyond that: the server's
+// timer recordings (completion 1100), a capsule's information (1002) and
+// its delete (1200).
+struct CapsuleDetails;
+class ServerReserveLink : public ReserveServerLink {
+public:
+  virtual bool requestReserveList() = 0;
+  // Each entry the text after "reserve-list:".
+  virtual std::vector<std::string> reservations() const = 0;
+  virtual bool requestTapeInfo(int32_t Id) = 0;
+  virtual CapsuleDetails capsuleInfo() const = 0;
+  virtual bool deleteCapsule(int32_t Id, bool Whole) = 0;
+  virtual std::string lastDeleteError() const = 0;
+};
 
 } // namespace roamview::sheet
