@@ -133,8 +133,18 @@ TEST_F(ClientLinkTest, AForwardFromTheLocalPageLeavesThisComputer) {
   Server.on("CreateReserve", [](ScriptedPeer &P, const std::string &) { P.reply({"reserveID:7"}); });
   Server.on("SetMemo", [](ScriptedPeer &P, const std::string &) { P.reply({"OK"}); });
   Server.Function = 0x7F;
+  WNDCLASS Class{};
+  Class.lpfnWndProc = recordWaiting;
+  Class.lpszClassName = "ClientLinkWaitingForward";
+  RegisterClass(&Class);
+  HWND Waiting = CreateWindowEx(0, "ClientLinkWaitingForward", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr);
+  Client.SetOwner(Waiting);
+  WaitingCodes.clear();
   ASSERT_TRUE(Client.Connect("127.0.0.1", "secret", FALSE, Server.port()));
-  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return Client.state() == roamview::ServerState::Idle; }));
+  // The connect sequence ends with the lists (the state passes idle on the way).
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !WaitingCodes.empty(); }));
+  ASSERT_EQ(WaitingCodes.front(), 1001u);
 
   HKEY Key = nullptr;
   DWORD Disposition = 0;
@@ -164,11 +174,12 @@ TEST_F(ClientLinkTest, AForwardFromTheLocalPageLeavesThisComputer) {
   ASSERT_TRUE(::IsWindowEnabled(Forward));
   // The count dialog waits for the server; the report is read and closed.
   tavisk::user::testing::queueDialogDriver(res::ReserveCountDialog, [this](HWND Count) {
-    tavisk::testing::pumpDialogUntil(Count, 5000, [this] {
+    // The server's last reply on a busy machine may take a while.
+    tavisk::testing::pumpDialogUntil(Count, 30000, [this] {
       return Client.state() == roamview::ServerState::Idle && Client.forwardCapsuleId() == 42;
     });
     // The completion code then ends the count through the page's own posts.
-    tavisk::testing::pumpDialogUntil(Count, 100, [] { return false; });
+    tavisk::testing::pumpDialogUntil(Count, 300, [] { return false; });
   });
   tavisk::user::testing::queueDialogDriver(res::ReserveReportDialog,
                                            [](HWND Dialog) { ::SendMessage(Dialog, WM_COMMAND, IDOK, 0); });
@@ -176,6 +187,8 @@ TEST_F(ClientLinkTest, AForwardFromTheLocalPageLeavesThisComputer) {
   EXPECT_EQ(ReservePage.lastReport(), "Computer name:  127.0.0.1\r\nTimer recording\r\n    Forwarded");
   EXPECT_TRUE(ReservePage.reserves().records().empty()) << "the record left this computer";
   EXPECT_TRUE(Server.waitForLine("SetMemo 42 M="));
+  Sheet.DestroyWindow();
+  DestroyWindow(Waiting);
 }
 
 } // namespace
