@@ -135,3 +135,29 @@ TEST_F(SmallDialogsTest, TheLocationOfACopiedCapsule) {
 
 } // namespace
 } // namespace roamview::sheet
+
+#include "roamview/sheet/reserve_dialogs.h"
+
+namespace roamview::sheet {
+namespace {
+
+TEST_F(SmallDialogsTest, TheCountersIgnoreEscapeAndShowTheirCount) {
+  CReserveDeleteCountDialog Count(&Owner);
+  Count.SetTotal(3);
+  ASSERT_TRUE(Count.Create(res::ReserveDeleteCountDialog, &Owner));
+  Count.ShowWindow(SW_SHOW);
+  char Text[32] = "";
+  ::GetDlgItemText(Count.GetSafeHwnd(), res::ReserveCountText, Text, sizeof Text);
+  EXPECT_STREQ(Text, "10/10") << "the resource's text until the first count";
+  Count.SetCount(2);
+  ::GetDlgItemText(Count.GetSafeHwnd(), res::ReserveCountText, Text, sizeof Text);
+  EXPECT_STREQ(Text, "2 / 3");
+  ::SetFocus(Count.GetSafeHwnd());
+  MSG Key{Count.GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(::IsDialogMessage(Count.GetSafeHwnd(), &Key));
+  EXPECT_TRUE(Count.IsWindowVisible()) << "Escape leaves it open";
+  Count.DestroyWindow();
+}
+
+} // namespace
+} // namespace roamview::sheet
