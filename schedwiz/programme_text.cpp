@@ -131,7 +131,20 @@ bool ToTime(std::string_view Value, bool Japan, int &Hour, int &Minute) {
   return true;
 }
 
-int ParseProgrammeText(std::string_view Raw, bool Japan, const WizTime &Today, ProgrammeInfo &Out) {
+int ParseProgrammeText(std::string_view Text, bool Japan, const WizTime &Today, ProgrammeInfo &Out) {
+  switch (ParseProgramme(Text, ProgrammeRules{Japan, 720}, Today, Out)) {
+  case ProgrammeFault::None: return ProgrammeValid;
+  case ProgrammeFault::MissingKey: return ProgrammeNotInfo;
+  case ProgrammeFault::BadTime: return ProgrammeBadTime;
+  case ProgrammeFault::BadLength: return ProgrammeBadLength;
+  case ProgrammeFault::ReportsError: return ProgrammeReportsError;
+  }
+  return ProgrammeNotInfo;
+}
+
+ProgrammeFault ParseProgramme(std::string_view Raw, const ProgrammeRules &Rules, const WizTime &Today,
+                              ProgrammeInfo &Out) {
+  const bool Japan = Rules.Japan;
   Out = ProgrammeInfo{};
   const WizTime TodayDate = normalised(Today);
   int Year = TodayDate.Year, Month = TodayDate.Month, Day = TodayDate.Day;
@@ -200,25 +213,26 @@ int ParseProgrammeText(std::string_view Raw, bool Japan, const WizTime &Today, P
     case 14: Out.Title = cutUtf8(Out.Title + " " + std::string(Value), ProgrammeFieldLimit); break;
     case 16:
       Channel = ToNumber(Value, Japan);
+      Out.ChannelKey = Channel;
       HaveChannel = true;
       break;
     case 17:
       BroadcastType = cutUtf8(Value, ProgrammeFieldLimit);
       HaveBroadcastType = true;
       break;
-    case -1: return ProgrammeReportsError;
+    case -1: return ProgrammeFault::ReportsError;
     default: break; // country, region, providers and unknown keys
     }
   }
 
   if (!HaveVersion || !HaveStation || !HaveStart || !HaveEnd)
-    return ProgrammeNotInfo;
+    return ProgrammeFault::MissingKey;
   int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
   if (!ToTime(StartText, Japan, StartHour, StartMinute) || !ToTime(EndText, Japan, EndHour, EndMinute))
-    return ProgrammeBadTime;
+    return ProgrammeFault::BadTime;
   // A date part no calendar has cannot be a programme's date.
   if (Year < 1900 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > 31)
-    return ProgrammeBadTime;
+    return ProgrammeFault::BadTime;
   Out.Start = WizTime{Year, Month, Day, StartHour, StartMinute, 0};
   WizTime End{Year, Month, Day, EndHour, EndMinute, 0};
   int64_t Length = civilSeconds(End) - civilSeconds(Out.Start);
@@ -226,8 +240,8 @@ int ParseProgrammeText(std::string_view Raw, bool Japan, const WizTime &Today, P
     End = fromCivil(civilSeconds(End) + SecondsPerDay);
     Length += SecondsPerDay;
   }
-  if (Length < 60 || Length > 720 * 60)
-    return ProgrammeBadLength;
+  if (Length < 60 || Length > int64_t(Rules.MaxMinutes) * 60)
+    return ProgrammeFault::BadLength;
   Out.End = End;
   Out.LengthSeconds = int32_t(Length);
   Out.Memo += "\r\n" + Out.Title + "\r\n";
@@ -240,7 +254,7 @@ int ParseProgrammeText(std::string_view Raw, bool Japan, const WizTime &Today, P
     if (HaveChannel)
       Out.ChannelNumber = uint16_t(Channel);
   }
-  return ProgrammeValid;
+  return ProgrammeFault::None;
 }
 
 } // namespace schedwiz

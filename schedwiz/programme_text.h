@@ -32,8 +32,28 @@ struct ProgrammeInfo {
   std::string Memo, Title, Station, BroadcastType;
   uint16_t Version = 0;
   uint16_t ChannelNumber = 0;
+  // The "channel" key's number in any version (ChannelNumber keeps it only
+  // from version 2 on); -1 when the file has none.
+  int ChannelKey = -1;
   bool ContentTypeRecognised = false;
 };
+
+// What readers of the format may read differently. The wizard converts
+// full-width forms and date words only in a Japanese setting and takes
+// programmes of up to 720 minutes; the player converts them everywhere and
+// takes up to 1,440.
+struct ProgrammeRules {
+  bool Japan = false;
+  int MaxMinutes = 720;
+};
+
+// A parse's outcome before each reader turns it into its own result codes.
+enum class ProgrammeFault { None, MissingKey, BadTime, BadLength, ReportsError };
+
+// The one parser of the format: the text (UTF-8) read under Rules. Today
+// gives the date parts the file leaves out.
+ProgrammeFault ParseProgramme(std::string_view Text, const ProgrammeRules &Rules, const WizTime &Today,
+                              ProgrammeInfo &Out);
 
 // Key codes: 1 to 17 for the table's keys, -1 for "Error", 0 for any other.
 int KeyCode(std::string_view Key);
@@ -44,7 +64,8 @@ int ToNumber(std::string_view Value, bool Japan);
 // there is no colon or a part is out of range.
 bool ToTime(std::string_view Value, bool Japan, int &Hour, int &Minute);
 
-// Parses a file's text (UTF-8). Today gives the date parts the file leaves out.
+// The wizard's reading of a file's text (UTF-8): ParseProgramme under the
+// wizard's rules, with the wizard's result codes.
 int ParseProgrammeText(std::string_view Text, bool Japan, const WizTime &Today, ProgrammeInfo &Out);
 
 // Text cut to at most Limit bytes without splitting a UTF-8 sequence.

@@ -1,9 +1,12 @@
 #include "platform/kernel/locale.h"
 
 #include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 static LANGID langIdFromLocaleName(const char *Name) {
@@ -22,7 +25,43 @@ static const char *hostLocaleName() {
   return nullptr;
 }
 
-LANGID GetSystemDefaultLangID(void) { return langIdFromLocaleName(hostLocaleName()); }
+static std::string languageFile() { return tavisk::kernel::machineRoot() + "/language"; }
+
+namespace tavisk::kernel {
+
+WORD machineLanguage() {
+  std::ifstream In(languageFile());
+  std::string Text;
+  if (!(In >> Text))
+    return 0;
+  const unsigned long Value = std::strtoul(Text.c_str(), nullptr, 0);
+  return Value <= 0xFFFF ? WORD(Value) : 0;
+}
+
+bool setMachineLanguage(WORD Language) {
+  const std::string Path = languageFile();
+  if (Language == 0)
+    return std::remove(Path.c_str()) == 0 || machineLanguage() == 0;
+  // Written aside and renamed, so a process reading it meanwhile sees the
+  // old setting or the new one, never half a file.
+  const std::string Temporary = Path + ".new";
+  {
+    std::ofstream Out(Temporary, std::ios::trunc);
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "0x%04X\n", unsigned(Language));
+    if (!(Out << Text) || !Out.flush())
+      return false;
+  }
+  return std::rename(Temporary.c_str(), Path.c_str()) == 0;
+}
+
+} // namespace tavisk::kernel
+
+LANGID GetSystemDefaultLangID(void) {
+  if (const WORD Fixed = tavisk::kernel::machineLanguage())
+    return Fixed;
+  return langIdFromLocaleName(hostLocaleName());
+}
 
 LANGID GetUserDefaultLangID(void) { return GetSystemDefaultLangID(); }
 

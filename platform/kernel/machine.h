@@ -73,6 +73,17 @@ TAVISK_PLATFORM_API DWORD removeDrive(char Letter);
 // table the root had, and creates the C: folder.
 TAVISK_PLATFORM_API DWORD writeDefaultDrives();
 
+// ---- The system language -----------------------------------------------------
+// A machine root may fix the language GetSystemDefaultLangID answers
+// (0x0409, 0x0411, 0x0809, ...), kept in <root>/language, so that a machine
+// is set up for a country and tests switch the suite's locale branches per
+// root. Without the setting the host's locale decides.
+
+// 0 removes the setting. False when the file cannot be written.
+TAVISK_PLATFORM_API bool setMachineLanguage(WORD Language);
+// The root's setting, 0 when it has none.
+TAVISK_PLATFORM_API WORD machineLanguage();
+
 // ---- Paths -------------------------------------------------------------------
 
 // The host path of a suite path: a drive-letter path, or a relative one taken

@@ -132,6 +132,10 @@ void CServerSession::handleLine(std::string_view Line) {
     return onSize(Line, true);
   case ServerState::IndexSize:
     return onSize(Line, false);
+  case ServerState::ReserveList:
+    return onReserveList(Line);
+  case ServerState::Forwarding:
+    return onForwarding(Line);
   default:
     return; // nothing in flight expects this line
   }

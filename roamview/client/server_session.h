@@ -112,6 +112,15 @@ struct ServerCapsuleInfo {
   std::string Memo;
 };
 
+// A timer recording kept on the player's computer, handed to the server:
+// start and stop in seconds since 1970 (UTC), the recording mode (0
+// standard, 1 high quality, 2 long play), the capsule name, the channel
+// text as the channel list shows it, and the memo.
+struct ForwardedReservation {
+  uint32_t Start = 0, Stop = 0, Mode = 0;
+  std::string Name, Channel, Memo;
+};
+
 // The version of a player program, most significant number first.
 struct PlayerVersion {
   uint32_t Part[4] = {0, 0, 0, 0};
@@ -168,6 +177,16 @@ public:
   bool deleteCapsule(int32_t CapsuleId, bool Whole);
   bool requestChannels();
 
+  // Server timer recordings (server_reservations.cpp). The list ends with
+  // completion code 1100; a forward creates a capsule, its timer recording
+  // and its memo on the server and ends with 1102 (1 forwarded, 0 refused;
+  // a capsule created before a refusal stays on the server).
+  bool requestReserveList();
+  bool forwardReservation(const ForwardedReservation &Record);
+  const std::vector<std::string> &reservations() const { return m_Reservations; }
+  // The capsule the forward made (-1 after a failure).
+  int32_t forwardCapsuleId() const { return m_ForwardCapsule; }
+
   // Copies (server_copy_replies.cpp). A download opens the capsule and
   // streams its index, then its movie; an upload checks the server's free
   // space, creates the capsule, sets its memo and sends both parts.
@@ -222,6 +241,8 @@ protected:
   // The server's installer reply ended: its data port and size (0 and 0
   // when it has none).
   virtual void installerAnswered(uint32_t Port, uint64_t Size) = 0;
+  // A forward was refused by the reply line given (the owner shows it).
+  virtual void forwardRefused(const std::string &) {}
   // A completion code the owner must have handled before the next step (sent, not posted).
   virtual void notify(int Code, intptr_t Value) = 0;
 
@@ -257,6 +278,9 @@ private:
   void onPause(std::string_view Line);
   void onWriteClose(std::string_view Line);
   void onInstaller(std::string_view Line);
+  void onReserveList(std::string_view Line);
+  void onForwarding(std::string_view Line);
+  bool sendForwardStep();
 
   PlayerVersion m_Own;
   ServerState m_State = ServerState::Closed;
@@ -291,6 +315,14 @@ private:
   uint32_t m_InstallerPort = 0;
   uint64_t m_InstallerSize = 0;
   int64_t m_SizeMovie = 0, m_SizeIndex = 0;
+  // Server timer recordings: the list, and the forward in progress (step 1
+  // CreateTape, 2 CreateReserve, 3 SetMemo; a refused step waits for its
+  // reply's closing line before the forward ends).
+  std::vector<std::string> m_Reservations;
+  ForwardedReservation m_Forward;
+  int m_ForwardStep = 0;
+  int32_t m_ForwardCapsule = -1;
+  bool m_bForwardRefused = false;
 };
 
 } // namespace roamview

@@ -299,6 +299,9 @@ void CServerSocket::uploadOpened(uint32_t MoviePort, uint32_t IndexPort) {
 
 void CServerSocket::uploadRefused(int TextId) { m_HostEnv.showText(TextId, {}); }
 
+// Text 271 names the server's reply.
+void CServerSocket::forwardRefused(const std::string &Line) { m_HostEnv.showText(271, Line); }
+
 void CServerSocket::uploadClosed(bool Kept) { m_HostEnv.copyFinished(false, Kept, transferLocalPath()); }
 
 void CServerSocket::uploadFailed() { m_Transfer->AbortUpload(); }

@@ -78,6 +78,8 @@ public:
   BOOL StopPlay();
   BOOL RequestSizes(int32_t CapsuleId);
   BOOL DeleteCapsule(int32_t CapsuleId, BOOL Whole);
+  BOOL RequestReserveList() { return requestReserveList(); }
+  BOOL ForwardReservation(const ForwardedReservation &Record) { return forwardReservation(Record); }
 
   // Copies between the server and this computer (the capsule information of
   // a download is the one RequestTapeInfo loaded last).
@@ -138,6 +140,7 @@ protected:
   void uploadFailed() override;
   void notify(int Code, intptr_t Value) override;
   void installerAnswered(uint32_t Port, uint64_t Size) override;
+  void forwardRefused(const std::string &Line) override;
 
 private:
   class IndexSocket;

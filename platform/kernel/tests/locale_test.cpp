@@ -9,6 +9,7 @@
 using tavisk::kernel::test::TempRoot;
 
 TEST(LocaleTest, LanguageFollowsTheHostLocale) {
+  TempRoot Root; // a root without a language of its own
   struct Case {
     const char *Lang;
     LANGID Expected;
@@ -29,6 +30,28 @@ TEST(LocaleTest, LanguageFollowsTheHostLocale) {
   setenv("LANG", "en_US.UTF-8", 1);
   EXPECT_EQ(GetSystemDefaultLangID(), 0x0411);
   unsetenv("LC_ALL");
+}
+
+TEST(LocaleTest, AMachineRootsLanguageWinsOverTheHostLocale) {
+  TempRoot Root;
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(tavisk::kernel::machineLanguage(), 0);
+  for (WORD Language : {WORD(0x0809), WORD(0x0409), WORD(0x0411)}) {
+    ASSERT_TRUE(tavisk::kernel::setMachineLanguage(Language));
+    EXPECT_EQ(GetSystemDefaultLangID(), Language);
+    EXPECT_EQ(GetUserDefaultLangID(), Language);
+  }
+  ASSERT_TRUE(tavisk::kernel::setMachineLanguage(0x0809));
+  {
+    TempRoot Other; // another root does not see it
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0411);
+  }
+  EXPECT_EQ(GetSystemDefaultLangID(), 0x0809);
+  ASSERT_TRUE(tavisk::kernel::setMachineLanguage(0));
+  EXPECT_EQ(GetSystemDefaultLangID(), 0x0411) << "without the setting the host decides again";
+  unsetenv("LANG");
 }
 
 TEST(LocaleTest, FolderPathsLiveOnTheRootsCDriveAndAreMadeOnRequest) {

@@ -18,7 +18,7 @@ public:
   FuzzSession() : CServerSession(roamview::PlayerVersion::parse("5.1.0.0")) {}
   void begin(uint8_t Choice) {
     setState(roamview::ServerState::Idle);
-    switch (Choice % 12) {
+    switch (Choice % 14) {
     case 0:
       setAction(roamview::ServerAction::Connecting);
       setFetchChannels(Choice & 0x10);
@@ -55,6 +55,20 @@ public:
       setState(roamview::ServerState::Idle);
       requestInstaller();
       break;
+    case 12:
+      requestReserveList();
+      break;
+    case 13: {
+      roamview::ForwardedReservation R;
+      R.Start = 2000000000;
+      R.Stop = R.Start + 60u * Choice;
+      R.Mode = Choice % 3;
+      R.Name = "name";
+      R.Channel = (Choice & 0x10) ? "Ch12 Station" : "     Station";
+      R.Memo = "line\r\nline";
+      forwardReservation(R);
+      break;
+    }
     default:
       requestChannels();
       break;

@@ -193,3 +193,49 @@ TEST_F(RealServerClientTest, ACopyDownAndBackUpKeepsEveryByte) {
 
 } // namespace
 } // namespace roamview::test
+
+namespace roamview::test {
+namespace {
+
+// A timer recording of this computer forwarded to the real server: the
+// capsule, its timer recording and its memo are there afterwards.
+TEST_F(RealServerClientTest, AForwardedTimerRecordingLivesOnTheServer) {
+  ASSERT_TRUE(startServer());
+  ASSERT_TRUE(Client.Connect("127.0.0.1", "secret", FALSE, port()));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneLists), intptr_t(1)));
+
+  FILETIME Now{};
+  GetSystemTimeAsFileTime(&Now);
+  const uint64_t Ticks = (uint64_t(Now.dwHighDateTime) << 32) | Now.dwLowDateTime;
+  const uint32_t Seconds = uint32_t((Ticks - 116444736000000000ULL) / 10000000ULL);
+  ForwardedReservation R;
+  R.Start = (Seconds / 60 + 60) * 60; // an hour ahead, on the minute
+  R.Stop = R.Start + 3 * 60;
+  R.Mode = 0;
+  R.Name = "Forwarded news";
+  R.Channel = "Ch 3 News TV";
+  R.Memo = "first line\r\nsecond line";
+  ASSERT_TRUE(Client.ForwardReservation(R));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneForward), intptr_t(1))) << (Host.Texts.empty() ? "" : Host.Texts[0].second);
+  const int32_t Capsule = Client.forwardCapsuleId();
+  ASSERT_GT(Capsule, 0);
+
+  ASSERT_TRUE(Client.RequestReserveList());
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneReserveList), intptr_t(0)));
+  bool Found = false;
+  for (const std::string &Entry : Client.reservations()) {
+    int Reserve = 0, Tape = 0;
+    if (std::sscanf(Entry.c_str(), "%d %d", &Reserve, &Tape) == 2 && Tape == Capsule)
+      Found = Entry.find("N=Forwarded news") != std::string::npos;
+  }
+  EXPECT_TRUE(Found) << "the server lists the timer recording of the new capsule";
+
+  ASSERT_TRUE(Client.RequestTapeInfo(Capsule));
+  ASSERT_EQ(Owner->wait(10000), std::make_pair(int(DoneTapeInfo), intptr_t(1)));
+  EXPECT_EQ(Client.capsuleInfo().Name, "Forwarded news");
+  EXPECT_EQ(Client.capsuleInfo().Memo, "first line\r\nsecond line");
+  EXPECT_EQ(Client.capsuleInfo().Quality, 1);
+}
+
+} // namespace
+} // namespace roamview::test
