@@ -1,0 +1,132 @@
+// CIconViewContainer: the first of the main view's containers. One child
+// window split in two: on the left the cabinet pane (list 40000, one item per
+// cabinet of the library index, in the index's order, never sorted: item i
+// is index entry i, which the transfers rely on), on the right the icon view
+// (list 40001) with the capsules of the selected cabinet as large icons or
+// as a report with the columns of column_table.h. Between them a splitter
+// of three pixels the user drags. Everything shown comes from the library
+// index; every selection change is told to the parent (the main view) with
+// newTapeIdMessage().
+#pragma once
+
+#include "shelfview/app/view_common.h"
+#include "shelfview/app/view_host.h"
+#include "shelfview/lib/outside_helpers.h"
+
+#include "platform/mfc/mfc.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shelfview {
+
+class CTapeApi;
+class CItemProgressDlg;
+
+class CIconViewContainer : public CWnd {
+public:
+  static constexpr UINT CabinetListId = 40000;
+  static constexpr UINT IconViewId = 40001;
+  static constexpr int SplitterWidth = 3;
+
+  // Reads "CabinetViewWidth" and "Columns" from the host's profile.
+  explicit CIconViewContainer(CTapeApi &Api, CViewHost &Host = applicationViewHost());
+  // Writes "Columns", "SubViewMode" and "CabinetViewWidth".
+  ~CIconViewContainer() override;
+
+  // The container's window, hidden, named as the main view looks for it.
+  BOOL CreateIn(CWnd *Parent, const RECT &Rect, UINT Id);
+
+  void FillCabinetList(int CabinetID);
+  void FillIconView(DWORD CabinetID);
+  void Refresh();
+  DWORD GetCurrentCabinet() const;
+  int GetSelectedCapsule() const;
+  void GetSelectedCapsules(uint32_t *Out) const;
+  std::vector<uint32_t> GetSelectedCapsules() const;
+  void SelectCabinet(DWORD CabinetID);
+  void SelectDefaultCabinet();
+  void SelectCapsule(DWORD TapeID, bool Exclusive);
+  void BeginRename();
+  void SelectAll();
+  void DeleteSelection();
+  void NewCabinet();
+
+  void SetLargeIconMode();
+  void SetReportMode();
+  int GetSubViewMode() const { return m_nSubViewMode; }
+
+  void RebuildColumns();
+  void SetColumnVisible(uint32_t Column, bool Visible) { m_Columns.Table.SetColumnVisible(Column, Visible); }
+  uint8_t IsColumnVisible(uint32_t Column) const { return m_Columns.Table.IsColumnVisible(Column); }
+  // The sort command of a column: that column, ascending.
+  void SortBy(uint32_t Column);
+  void SortIconView(uint32_t Param);
+  uint32_t GetSortKey() const { return m_Columns.SortKey; }
+  const ColumnTable &Columns() const { return m_Columns.Table; }
+
+  int PaneWidth() const { return m_nPaneWidth; }
+  bool IsMenuOpen() const { return m_bMenuOpen; }
+  CListCtrl &CabinetList() { return m_CabinetList; }
+  CListCtrl &IconView() { return m_IconView; }
+
+  // The drop target's and the transfers' state.
+  int DropHighlight() const { return m_nDropHighlight; }
+  void SetDropHighlight(int Item) { m_nDropHighlight = Item; }
+  CItemProgressDlg *TransferProgress() const { return m_pTransferProgress.get(); }
+
+protected:
+  BOOL PreCreateWindow(CREATESTRUCT &cs) override;
+  int OnCreate(LPCREATESTRUCT Create) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
+  afx_msg void OnSize(UINT Type, int cx, int cy);
+  afx_msg void OnPaint();
+  afx_msg void OnSetFocus(CWnd *Old);
+  afx_msg void OnLButtonDown(UINT Flags, CPoint Point);
+  afx_msg void OnLButtonUp(UINT Flags, CPoint Point);
+  afx_msg void OnMouseMove(UINT Flags, CPoint Point);
+  afx_msg LRESULT OnPresetCabinetEdit(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+  static constexpr UINT WmPresetCabinetEdit = WM_APP + 0x31;
+
+  // What the transfers need of the container (Algorithms of the drop).
+  CTapeApi &m_Api;
+  CViewHost &m_Host;
+  std::unique_ptr<CItemProgressDlg> m_pTransferProgress;
+
+private:
+  void Layout();
+  void Notify(WPARAM W, LPARAM L);
+  bool OnCabinetNotify(NMHDR *Header, LRESULT *Result);
+  bool OnIconViewNotify(NMHDR *Header, LRESULT *Result);
+  void OnCabinetChanged(const NMLISTVIEW &Change);
+  void OnCapsuleSelectionChanged();
+  void OnKey(const NMLVKEYDOWN &Key, LRESULT *Result);
+  bool BeginCabinetEdit(const LVITEM &Edited);
+  bool EndCabinetEdit(int Item, const char *Text);
+  void OnCabinetMenu(int Item);
+  void OnCapsuleMenu(int Item);
+  void ShowMenu(CMenu &Menu, int Submenu, bool WithMoviePath, DWORD TapeID);
+  void SetCellText(NMLVDISPINFO &Info);
+  void BuildImageLists();
+  std::string MemoLine(DWORD TapeID);
+
+  DWORD m_dwCurrentCabinet = 0;
+  int m_nSubViewMode = 0;
+  int m_nPaneWidth = 150;
+  COutsideHelper m_ClassService;
+  COutsideHelper m_ColorService;
+  CListCtrl m_CabinetList;
+  CListCtrl m_IconView;
+  CImageList m_CabinetImages, m_LargeImages, m_SmallImages;
+  ViewColumns m_Columns{ColumnView::Icon};
+  TapeApiColumnFacts m_Facts;
+  int m_nLastSelected = 0;
+  int m_nDropHighlight = -2;
+  bool m_bMenuOpen = false;
+  std::string m_strEditPreset;
+};
+
+} // namespace shelfview
