@@ -134,6 +134,7 @@ int CIconViewContainer::OnCreate(LPCREATESTRUCT Create) {
   m_CabinetList.SendMessage(LVM_SETICONSPACING, 0, MAKELPARAM(60, 80));
   m_CabinetList.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
   m_CabinetList.SetBkColor(RGB(255, 255, 255));
+  UseListFont(m_CabinetList);
 
   const CRect View(m_nPaneWidth + SplitterWidth, 0, Client.right, Client.bottom);
   if (!m_IconView.Create(WS_CHILD | WS_VISIBLE | LVS_ICON | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | LVS_EDITLABELS,
@@ -145,6 +146,7 @@ int CIconViewContainer::OnCreate(LPCREATESTRUCT Create) {
   m_IconView.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
   m_IconView.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   m_IconView.SetBkColor(RGB(255, 255, 255));
+  UseListFont(m_IconView);
   RebuildColumns();
   return 0;
 }
@@ -374,12 +376,12 @@ void CIconViewContainer::SelectAll() {
 void CIconViewContainer::SetLargeIconMode() {
   if (m_nSubViewMode == 1)
     m_Columns.StoreWidths(m_IconView);
-  m_IconView.ModifyStyle(LVS_TYPEMASK, LVS_ICON);
+  SetListView(m_IconView, LVS_ICON);
   m_nSubViewMode = 0;
 }
 
 void CIconViewContainer::SetReportMode() {
-  m_IconView.ModifyStyle(LVS_TYPEMASK, LVS_REPORT);
+  SetListView(m_IconView, LVS_REPORT);
   m_nSubViewMode = 1;
 }
 

@@ -58,6 +58,7 @@ int CListViewContainer::OnCreate(LPCREATESTRUCT Create) {
   m_List.SetImageList(&m_SmallImages, LVSIL_SMALL);
   m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   m_List.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+  UseListFont(m_List);
   RebuildColumns();
   return 0;
 }

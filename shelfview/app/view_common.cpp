@@ -3,6 +3,8 @@
 #include "shelfview/app/view_host.h"
 #include "shelfview/lib/explorer_text.h"
 
+#include "platform/gdi/gdi.h"
+
 namespace shelfview {
 
 std::optional<SelectionNotice> NoticeForSelection(int Previous, int Now, uint32_t OnlySelected) {
@@ -82,6 +84,20 @@ void ViewColumns::Sort(CListCtrl &List, ColumnFacts &Facts, uint32_t Param) cons
 
 WaitCursor::WaitCursor() : Previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
 WaitCursor::~WaitCursor() { SetCursor(Previous); }
+
+void SetListView(CListCtrl &List, DWORD ViewStyle) {
+  const DWORD Old = DWORD(List.GetStyle());
+  List.ModifyStyle(LVS_TYPEMASK, ViewStyle & LVS_TYPEMASK);
+  // The platform changes the style word without the change notice the
+  // list control lays its header out on.
+  struct {
+    DWORD Old, New;
+  } Change{Old, DWORD(List.GetStyle())}; // the style pair of the notice
+
+  List.SendMessage(WM_STYLECHANGED, WPARAM(GWL_STYLE), LPARAM(&Change));
+}
+
+void UseListFont(CListCtrl &List) { List.SendMessage(WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE); }
 
 void SendCommand(CViewHost &Host, UINT Command) {
   if (HWND Main = Host.MainWindow())

@@ -80,6 +80,13 @@ private:
   HCURSOR Previous;
 };
 
+// Changes a list control's view style (LVS_ICON, LVS_REPORT) and tells the
+// control, so it shows or hides its header at once.
+void SetListView(CListCtrl &List, DWORD ViewStyle);
+// The list controls draw with the font of the desktop's icon titles, not
+// the bold system font a bare child window starts with.
+void UseListFont(CListCtrl &List);
+
 // Sends a command to the main window.
 void SendCommand(CViewHost &Host, UINT Command);
 
