@@ -3,6 +3,7 @@
 #include "shelfview/app/capsule_images.h"
 #include "shelfview/app/delete_confirm_dialog.h"
 #include "shelfview/app/progress_dialogs.h"
+#include "shelfview/lib/capsule_transfers.h"
 #include "shelfview/lib/explorer_text.h"
 #include "shelfview/lib/tape_api.h"
 #include "shelfview/res/resource_ids.h"

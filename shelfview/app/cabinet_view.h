@@ -24,6 +24,7 @@ namespace shelfview {
 
 class CTapeApi;
 class CItemProgressDlg;
+class CCapsuleTransfers;
 
 class CIconViewContainer : public CWnd {
 public:
@@ -72,6 +73,26 @@ public:
   CListCtrl &CabinetList() { return m_CabinetList; }
   CListCtrl &IconView() { return m_IconView; }
 
+  // ---- Transfers into the drop-highlighted cabinet (cabinet_transfers.cpp).
+  // A run: OpenTransferProgress(N), TransferCapsule(ID) or
+  // TransferCapsules(list), TransferCapsule(-1), CloseTransferProgress.
+  // KeepSource set copies, clear moves. Between local cabinets the
+  // database's own worker copies or moves while this thread pumps the
+  // progress dialog's messages; to or from a server the capsule is copied
+  // over the network (the source deleted afterwards for a move); to or from
+  // a removable library the user confirms and chooses the options first.
+  void OpenTransferProgress(int Count, bool KeepSource);
+  void CloseTransferProgress();
+  void TransferCapsule(int TapeID, bool KeepSource);
+  void TransferCapsules(const std::vector<uint32_t> &Tapes, bool KeepSource);
+  // The message a server copy (or a removable library's) refuses the
+  // capsule with, checked in that order; 0 when it may go.
+  static UINT ServerRouteRefusal(CTapeApi &Api, DWORD TapeID);
+  static UINT RemovableRouteRefusal(CTapeApi &Api, DWORD TapeID);
+  // Routes of a capsule into a cabinet, by where each lies.
+  static bool IsServerRoute(int Route) { return Route == 4 || Route == 6 || Route == 8; }
+  static bool IsRemovableRoute(int Route) { return Route == 1 || Route == 2 || Route == 3 || Route == 5 || Route == 7; }
+
   // The drop target's and the transfers' state.
   int DropHighlight() const { return m_nDropHighlight; }
   void SetDropHighlight(int Item) { m_nDropHighlight = Item; }
@@ -95,6 +116,7 @@ protected:
   CTapeApi &m_Api;
   CViewHost &m_Host;
   std::unique_ptr<CItemProgressDlg> m_pTransferProgress;
+  std::unique_ptr<CCapsuleTransfers> m_pTransfers;
 
 private:
   void Layout();
@@ -112,6 +134,12 @@ private:
   void SetCellText(NMLVDISPINFO &Info);
   void BuildImageLists();
   std::string MemoLine(DWORD TapeID);
+  bool TransferRefused();
+  DWORD DropTarget() const;
+  CCapsuleTransfers &Transfers();
+  void RunLocalTransfer(DWORD TapeID, const std::vector<uint32_t> *Tapes, bool KeepSource);
+  void TransferToServer(DWORD TapeID, DWORD Target, bool KeepSource);
+  void TransferRemovable(DWORD TapeID, DWORD Target, int Route);
 
   DWORD m_dwCurrentCabinet = 0;
   int m_nSubViewMode = 0;

@@ -2,6 +2,7 @@
 
 #include "shelfview/app/explorer_app.h"
 #include "shelfview/app/explorer_flags.h"
+#include "shelfview/app/notice_dialog.h"
 
 namespace shelfview {
 
@@ -75,6 +76,14 @@ void CViewHost::Trace(const std::string &Line) {
 bool CViewHost::KeyHeld(int VirtualKey) { return GetKeyState(VirtualKey) < 0; }
 
 bool CViewHost::AskNewCabinet(CWnd *, std::string &, int &) { return false; }
+
+bool CViewHost::ConfirmNotice(UINT Text) {
+  CNoticeDialog Notice;
+  Notice.SetMessage(Text);
+  return Notice.DoModal() == IDOK;
+}
+
+bool CViewHost::AskCopyOut(CWnd *, CopyOutChoice &) { return false; }
 
 void CViewHost::SetPreviewAllowed(bool Allowed) { explorerFlags().PreviewAllowed = Allowed; }
 

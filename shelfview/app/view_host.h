@@ -13,6 +13,17 @@
 
 namespace shelfview {
 
+// What the copy-out options dialog asks before a capsule goes to or comes
+// from a removable library, and what the user chose.
+struct CopyOutChoice {
+  std::string Name;           // preset with the capsule's name
+  bool OfferMpeg1 = true;     // the conversion to MPEG-1 is offered
+  bool SecondMode = false;    // the source is the removable library
+  int Convert = 0;            // the conversion chosen (1: to MPEG-1)
+  bool Player = false;        // put the network player on the medium
+  bool DeleteSource = false;  // delete the source once copied
+};
+
 class CViewHost {
 public:
   virtual ~CViewHost() = default;
@@ -32,6 +43,12 @@ public:
   // The new-cabinet dialog: the name and the position of the recording
   // folder chosen; false when the user cancelled or there is no dialog.
   virtual bool AskNewCabinet(CWnd *Owner, std::string &Name, int &FolderPosition);
+  // The confirmation before a removable library's copy (text 352 or 358);
+  // true to go on.
+  virtual bool ConfirmNotice(UINT Text);
+  // The copy-out options; false when the user cancelled or there is no
+  // dialog.
+  virtual bool AskCopyOut(CWnd *Owner, CopyOutChoice &Choice);
   // While false the main view shows no preview (a deletion runs).
   virtual void SetPreviewAllowed(bool Allowed);
 };

@@ -82,6 +82,9 @@ protected:
     LibraryMachine::SetUp();
     if (HasFatalFailure())
       return;
+    // As the program registers them at its start.
+    INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&Classes);
     ASSERT_TRUE(Parent.CreateEx(0, nullptr, "views", WS_OVERLAPPEDWINDOW, 0, 0, 660, 440, nullptr, nullptr));
     Host.Main = Parent.GetSafeHwnd();
     // Shown and in front, so keys and clicks reach its lists.
