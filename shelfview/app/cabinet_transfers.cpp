@@ -90,6 +90,8 @@ void CIconViewContainer::TransferCapsule(int TapeID, bool KeepSource) {
   if (TapeID == -1) {
     Notify(0, LPARAM(-3));
     m_CabinetList.SetItemState(m_nDropHighlight, 0, LVIS_DROPHILITED);
+    // The next drag finds no target until it moves over one.
+    m_nDropHighlight = -2;
     m_Api.RebuildIndex();
     FillIconView(GetCurrentCabinet());
     return;

@@ -1,5 +1,6 @@
 #include "shelfview/app/cabinet_view.h"
 
+#include "shelfview/app/capsule_drag.h"
 #include "shelfview/app/capsule_images.h"
 #include "shelfview/app/delete_confirm_dialog.h"
 #include "shelfview/app/progress_dialogs.h"
@@ -148,6 +149,8 @@ int CIconViewContainer::OnCreate(LPCREATESTRUCT Create) {
   m_IconView.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   m_IconView.SetBkColor(RGB(255, 255, 255));
   UseListFont(m_IconView);
+  m_pDropTarget = std::make_unique<CCapsuleDropTarget>(*this);
+  m_pDropTarget->Register(this);
   RebuildColumns();
   return 0;
 }
@@ -474,6 +477,14 @@ bool CIconViewContainer::OnIconViewNotify(NMHDR *Header, LRESULT *Result) {
       *Result = m_Api.SetTapeName(DWORD(m_IconView.GetItemData(Item.iItem)), Item.pszText) ? TRUE : FALSE;
     return true;
   }
+  case LVN_BEGINDRAG: {
+    BeginCapsuleDrag(m_Api, GetSelectedCapsules(), DROPEFFECT_COPY | DROPEFFECT_MOVE, true);
+    // The drop target did the work; a highlight left by a refused drop goes.
+    if (m_IconView.GetSelectedCount() > 0 && m_nDropHighlight >= 0)
+      m_CabinetList.SetItemState(m_nDropHighlight, 0, LVIS_DROPHILITED);
+    *Result = 1;
+    return true;
+  }
   case LVN_COLUMNCLICK: {
     const auto *Click = reinterpret_cast<NMLISTVIEW *>(Header);
     const uint32_t Column = m_Columns.ColumnAt(Click->iSubItem);
@@ -579,6 +590,29 @@ bool CIconViewContainer::EndCabinetEdit(int Item, const char *Text) {
   if (UnselectedCabinetImage(itemImage(m_CabinetList, Item)) == CabinetImageRemovable)
     m_CabinetList.SetItemText(Item, 0, m_Api.GetCabinetName(DWORD(Item), true).c_str());
   return true;
+}
+
+int CIconViewContainer::DropHitTest(POINT Screen) {
+  CRect Pane;
+  m_CabinetList.GetWindowRect(&Pane);
+  if (!Pane.PtInRect(Screen))
+    return 0;
+  POINT Client = Screen;
+  m_CabinetList.ScreenToClient(&Client);
+  const int Item = m_CabinetList.HitTest(CPoint(Client));
+  if (Item != m_nDropHighlight) {
+    if (m_nDropHighlight >= 0)
+      m_CabinetList.SetItemState(m_nDropHighlight, 0, LVIS_DROPHILITED);
+    m_nDropHighlight = Item >= 0 ? Item : -2;
+    if (Item >= 0 && !(m_CabinetList.GetItemState(Item, LVIS_SELECTED) & LVIS_SELECTED))
+      m_CabinetList.SetItemState(Item, LVIS_DROPHILITED, LVIS_DROPHILITED);
+  }
+  if (m_nDropHighlight < 0)
+    return 0;
+  const DWORD Cabinet = DWORD(m_CabinetList.GetItemData(m_nDropHighlight));
+  if (m_Api.IsReadOnlyCabinet(Cabinet))
+    return 0;
+  return m_Api.IsLocalCabinet(Cabinet, false) ? 1 : -1;
 }
 
 // ---- Context menus -----------------------------------------------------------------------

@@ -25,6 +25,7 @@ namespace shelfview {
 class CTapeApi;
 class CItemProgressDlg;
 class CCapsuleTransfers;
+class CCapsuleDropTarget;
 
 class CIconViewContainer : public CWnd {
 public:
@@ -93,6 +94,13 @@ public:
   static bool IsServerRoute(int Route) { return Route == 4 || Route == 6 || Route == 8; }
   static bool IsRemovableRoute(int Route) { return Route == 1 || Route == 2 || Route == 3 || Route == 5 || Route == 7; }
 
+  // The drop target's hit test at a screen point: 0 outside the pane, over
+  // no cabinet or over one in a read-only folder; 1 a local cabinet; -1
+  // another. The cabinet under the point carries the drop highlight
+  // (unless it is selected) and is remembered as the target.
+  int DropHitTest(POINT Screen);
+  CViewHost &Host() { return m_Host; }
+
   // The drop target's and the transfers' state.
   int DropHighlight() const { return m_nDropHighlight; }
   void SetDropHighlight(int Item) { m_nDropHighlight = Item; }
@@ -155,6 +163,7 @@ private:
   int m_nDropHighlight = -2;
   bool m_bMenuOpen = false;
   std::string m_strEditPreset;
+  std::unique_ptr<CCapsuleDropTarget> m_pDropTarget;
 };
 
 } // namespace shelfview

@@ -1,5 +1,6 @@
 #include "shelfview/app/details_view.h"
 
+#include "shelfview/app/capsule_drag.h"
 #include "shelfview/app/delete_confirm_dialog.h"
 #include "shelfview/lib/explorer_text.h"
 #include "shelfview/lib/tape_api.h"
@@ -187,6 +188,11 @@ BOOL CListViewContainer::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult
       *pResult = m_Api.SetTapeName(DWORD(m_List.GetItemData(Item.iItem)), Item.pszText) ? TRUE : FALSE;
     return TRUE;
   }
+  case LVN_BEGINDRAG:
+    // From the details list a drop on a cabinet always moves.
+    BeginCapsuleDrag(m_Api, GetSelectedCapsules(), DROPEFFECT_COPY, false);
+    *pResult = 1;
+    return TRUE;
   case LVN_COLUMNCLICK: {
     const uint32_t Column = m_Columns.ColumnAt(reinterpret_cast<NMLISTVIEW *>(Header)->iSubItem);
     if (Column != 0) {

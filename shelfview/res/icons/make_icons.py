@@ -124,3 +124,29 @@ small('c230.png', (90, 140, 200), False, None)
 small('c231.png', (110, 170, 110), True, None)
 small('c232.png', (90, 140, 200), False, 'clock')
 small('c233.png', (190, 190, 190), False, None)
+
+# The drag cursors: an arrow with a cassette; a plus for a copy (157), the
+# cassette alone for a move (155), a barred circle where nothing drops (156).
+def arrow(cv):
+    for y in range(0, 16):
+        for x in range(0, y // 2 + 1):
+            cv.put(x, y, (255, 255, 255))
+        cv.put(0, y, (0, 0, 0)); cv.put(y // 2 + 1, y, (0, 0, 0))
+    cv.rect(0, 16, 9, 17, (0, 0, 0))
+
+def cursor(path, kind):
+    cv = Canvas(32, 32)
+    arrow(cv)
+    if kind == 'none':
+        cv.disc(20, 22, 8, (200, 0, 0)); cv.disc(20, 22, 6, (255, 255, 255))
+        for i in range(-5, 6):
+            cv.rect(20 + i, 22 + i, 22 + i, 24 + i, (200, 0, 0))
+    else:
+        cassette(cv, 10, 18, 16, 10, (90, 140, 200), False)
+        if kind == 'copy':
+            cv.rect(24, 10, 32, 18, (255, 255, 255)); cv.frame(24, 10, 32, 18, (0, 0, 0))
+            cv.rect(27, 11, 29, 17, (0, 0, 0)); cv.rect(25, 13, 31, 15, (0, 0, 0))
+    cv.save(path)
+cursor('k155.png', 'move')
+cursor('k156.png', 'none')
+cursor('k157.png', 'copy')
