@@ -9,6 +9,9 @@
 #include "shelfview/lib/capsule_formats.h"
 
 #include "platform/kernel/testing.h"
+#include "platform/user/render.h"
+#include "tools/testing/ui/image_compare.h"
+#include "tools/testing/ui/input.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +253,63 @@ TEST_F(CapsuleDragTest, ADragPutsItsBlocksOnTheClipboard) {
   EXPECT_FALSE(Clip.IsDataAvailable(CLIPFORMAT(Formats.DemoCabinet)));
   // Nothing was dropped anywhere.
   EXPECT_EQ(Api->CountCapsulesInCabinet(To), 0);
+}
+
+// A drag as a quick hand makes it: every event queued before the program
+// sees the first, so the drag loop the view starts reads the rest (the
+// input helpers wait for each event, which a modal drag loop never lets
+// them do).
+bool quickDrag(POINT FromScreen, POINT ToScreen, int Steps) {
+  const int Width = GetSystemMetrics(SM_CXSCREEN), Height = GetSystemMetrics(SM_CYSCREEN);
+  auto mouse = [](DWORD Flags, LONG X, LONG Y) {
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dx = X;
+    In.mi.dy = Y;
+    In.mi.dwFlags = Flags;
+    return In;
+  };
+  auto absolute = [](LONG Pixel, int Extent) { return LONG((int64_t(Pixel) * 65536 + Extent - 1) / Extent); };
+  std::vector<INPUT> Inputs{
+      mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, absolute(FromScreen.x, Width), absolute(FromScreen.y, Height)),
+      mouse(MOUSEEVENTF_LEFTDOWN, 0, 0)};
+  POINT At = FromScreen;
+  for (int I = 1; I <= Steps; ++I) {
+    const POINT Next{FromScreen.x + (ToScreen.x - FromScreen.x) * I / Steps,
+                     FromScreen.y + (ToScreen.y - FromScreen.y) * I / Steps};
+    Inputs.push_back(mouse(MOUSEEVENTF_MOVE, Next.x - At.x, Next.y - At.y));
+    At = Next;
+  }
+  Inputs.push_back(mouse(MOUSEEVENTF_LEFTUP, 0, 0));
+  return SendInput(UINT(Inputs.size()), Inputs.data(), int(sizeof(INPUT))) == UINT(Inputs.size());
+}
+
+TEST_F(CapsuleDragTest, AMouseDragFromTheIconViewOntoAnotherCabinetMovesTheCapsuleThere) {
+  auto View = makeView();
+  CListCtrl &Icons = View->IconView();
+  View->SelectCapsule(Movie, true);
+  CRect Item;
+  Icons.GetItemRect(FindItemByData(Icons, Movie), &Item, LVIR_ICON);
+  POINT Start = Item.CenterPoint();
+  Icons.ClientToScreen(&Start);
+  tavisk::kernel::stepMonotonicClock(1'000'000'000);
+  ASSERT_TRUE(quickDrag(Start, overCabinet(*View, To), 8));
+  tavisk::testing::ui::pumpMessages();
+  // No key: local capsules onto a local cabinet move.
+  EXPECT_FALSE(Api->HasCapsule(Movie));
+  ASSERT_EQ(Api->CountCapsulesInCabinet(To), 1);
+  EXPECT_EQ(Api->GetCapsuleName(DWORD(Api->GetCapsuleInCabinet(To, 0))), "movie");
+  EXPECT_EQ(FindItemByData(Icons, Movie), -1);
+  EXPECT_EQ(Icons.GetItemCount(), 3);
+  // The clipboard keeps the dragged capsule.
+  COleDataObject Clip;
+  ASSERT_TRUE(Clip.AttachClipboard());
+  EXPECT_TRUE(Clip.IsDataAvailable(CLIPFORMAT(Formats.Tape)));
+  // And the cabinet shows it.
+  View->SelectCabinet(To);
+  std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(View->GetSafeHwnd());
+  ASSERT_TRUE(Shot);
+  EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, SHELFVIEW_GOLDEN_DIR "/dragged-to-cabinet.png", {8, 40}));
 }
 
 } // namespace
