@@ -11,7 +11,7 @@ PACKAGES=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the suite calls
-  libsqlite3-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
+  libsqlite3-dev libicu-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-vlgothic libtwolame-dev nettle-dev
   # sound output: the audio renderer plays through ALSA's "default" device
   libasound2-dev
   # HID devices: hidraw enumeration and plug notices

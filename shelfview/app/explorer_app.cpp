@@ -70,6 +70,9 @@ std::string CExplorerApp::ProgramName() const {
 }
 
 BOOL CExplorerApp::InitInstance() {
+  // Every part of the explorer knows its messages from the start (the
+  // hand-over to a running explorer posts two of them).
+  explorerMessages();
   // 1. The resource library beside the program.
   m_hResources = LoadLibrary((folderOf(programPath()) + "shelfres.dll").c_str());
   if (m_hResources)

@@ -9,6 +9,8 @@ namespace shelfview {
 struct ExplorerFlags {
   bool Busy = false;
   bool RecordingStart = false;
+  // Cleared while a view deletes capsules: the preview shows none then.
+  bool PreviewAllowed = true;
 };
 
 // The process's one set; user-interface thread only.

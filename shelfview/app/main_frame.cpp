@@ -20,6 +20,7 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CTapeApi &Api, std::function<void(const std::string &)> Trace, bool ExtMediaDisabled)
     : Api(Api), Trace(std::move(Trace)), m_bExtMediaDisabled(ExtMediaDisabled) {
+  explorerMessages(); // before any of them can arrive
   CWinApp *App = AfxGetApp();
   if (App)
     m_bMaximized = App->GetProfileInt("Settings", "Maximized", 0) != 0;

@@ -31,12 +31,23 @@ const char *const MessageNames[ExplorerMessageCount] = {
 
 } // namespace
 
+// No message has this number: the three below match nothing until the
+// messages are registered.
+constexpr UINT NotRegistered = 0xFFFFFFFF;
+
+UINT WmSelectTape = NotRegistered;
+UINT WmMountCabinet = NotRegistered;
+UINT WmShowMessage = NotRegistered;
+
 const UINT *explorerMessages() {
   static const struct Registered {
     UINT Ids[ExplorerMessageCount];
     Registered() {
       for (int I = 0; I < ExplorerMessageCount; ++I)
         Ids[I] = RegisterWindowMessage(MessageNames[I]);
+      WmSelectTape = Ids[1];
+      WmMountCabinet = Ids[17];
+      WmShowMessage = Ids[18];
     }
   } Messages;
   return Messages.Ids;
@@ -45,10 +56,5 @@ const UINT *explorerMessages() {
 const char *explorerMessageName(int Index) {
   return Index >= 0 && Index < ExplorerMessageCount ? MessageNames[Index] : nullptr;
 }
-
-// Registered during static initialisation, before the application starts.
-const UINT WmSelectTape = explorerMessages()[1];
-const UINT WmMountCabinet = explorerMessages()[17];
-const UINT WmShowMessage = explorerMessages()[18];
 
 } // namespace shelfview

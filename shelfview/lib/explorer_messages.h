@@ -10,10 +10,15 @@ namespace shelfview {
 // WmSelectTape: select the capsule in wParam. WmMountCabinet: mount the
 // removable library in the drive whose upper-case letter is wParam; lParam
 // 1 only when the drive passes the removable-library test.
-extern const UINT WmSelectTape;
-extern const UINT WmMountCabinet;
+extern UINT WmSelectTape;
+extern UINT WmMountCabinet;
 // WmShowMessage: the main frame explains a refused end of the session.
-extern const UINT WmShowMessage;
+extern UINT WmShowMessage;
+// The three hold their numbers from the first explorerMessages() call on
+// (the main frame makes it), and match no message before. They are not
+// registered while the program's statics are made: the machine root, whose
+// table the numbers come from, is not chosen yet then (a test chooses its
+// own), and everything the process did in windows would go to the user's.
 
 // All twenty, in their order; the numbers a process registered.
 const UINT *explorerMessages();
