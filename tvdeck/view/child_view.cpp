@@ -76,6 +76,7 @@ ON_UPDATE_COMMAND_UI(ID_PICTURE_SETTING, &CChildView::OnUpdateSettingDialog)
 ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
 ON_UPDATE_COMMAND_UI(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnUpdateMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
+ON_COMMAND(ID_START_TV, &CChildView::OnStartTV)
 ON_COMMAND(ID_REC, &CChildView::OnRec)
 ON_UPDATE_COMMAND_UI(ID_REC, &CChildView::OnUpdateRec)
 ON_COMMAND(ID_REC_START, &CChildView::OnRecStart)
@@ -337,6 +338,15 @@ void CChildView::OnMouseWheelToggle() {
 void CChildView::OnUpdateMouseWheelToggle(CCmdUI *pCmdUI) { pCmdUI->SetCheck(theDeck().m_Settings.MouseWheel ? 1 : 0); }
 
 void CChildView::OnNotice63503() { theDeck().apMessageBox(IdsNotice63503, 0); }
+
+// TV comes back on deck A when nothing else holds the deck.
+void CChildView::OnStartTV() {
+  CRerarApp &App = theDeck();
+  if (App.m_nDeck == 0 && !App.m_bTVStarted && vwIsTVOperable())
+    vwStandardStartTV();
+}
+
+void CChildView::vwCloseMaxScreenForClose() { m_bCloseRequested = true; }
 
 LRESULT CChildView::OnIgnored(WPARAM, LPARAM) { return 0; }
 

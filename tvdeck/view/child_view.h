@@ -117,6 +117,10 @@ public:
   const RecGui &recGui() const { return Gui; }
 
   HWND videoWindow() const { return Video.GetSafeHwnd(); }
+  // The frame wants to close while full screen runs: the full-screen window
+  // ends, and the view closes the frame once it has gone.
+  void vwCloseMaxScreenForClose();
+  bool closeRequested() const { return m_bCloseRequested; }
   // The video window's rectangle in the view, in the current layout.
   static CRect videoWindowRect();
   // The channel caption the deck A strip would show.
@@ -174,6 +178,7 @@ protected:
   afx_msg void OnMouseWheelToggle();
   afx_msg void OnUpdateMouseWheelToggle(CCmdUI *pCmdUI);
   afx_msg void OnNotice63503();
+  afx_msg void OnStartTV();
 
   afx_msg void OnRec();
   afx_msg void OnUpdateRec(CCmdUI *pCmdUI);
@@ -242,6 +247,7 @@ private:
   bool m_bDeckSwitchReady = true;
   bool m_bInputSelected = false;
   bool m_bSettingsOpen = false;
+  bool m_bCloseRequested = false;
   DWORD m_nAppliedAudioMode = 0;
 
   // Timer ids, 0 while not armed.

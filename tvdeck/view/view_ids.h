@@ -44,6 +44,7 @@ inline constexpr UINT WM_KAVO_NOTICE_1801 = 1801;
 inline constexpr UINT WM_KAVO_BROADCAST = 1802;
 
 // Commands.
+inline constexpr UINT ID_START_TV = 33000; // TV back on deck A after a critical suspend
 inline constexpr UINT ID_REC = 32771;
 inline constexpr UINT ID_QUICK_TIMER = 32772;
 inline constexpr UINT ID_DECK_TOGGLE = 32783;
