@@ -25,31 +25,30 @@ bool managerRuns(CapgraphBinding &Component) {
 void endGraphsForClose(CapgraphBinding &Component, const CloseFacts &Facts, const std::function<void()> &SavePoint) {
   IQvxlTVTuner *Tuner = Component.tvTuner();
   IQvxlVideoCapsule *Capsule = Component.videoCapsule();
-  if (Component.capgraph()) {
-    if (Facts.TVMode) {
-      if (Tuner) {
-        Tuner->StopPreview();
-        // The older component leaves its renderer's window in ours.
-        HWND Renderer = nullptr;
-        if (!Component.currentComponent() && SUCCEEDED(Tuner->GetWindowHandle(&Renderer)) && Renderer)
-          SetParent(Renderer, nullptr);
-        Tuner->ExitGraph(Facts.GraphHolder);
-      }
-      if (Capsule)
-        Capsule->ExitGraph(Facts.GraphHolder);
-      SavePoint();
-    } else {
-      if (Capsule && Facts.RecLock) {
-        Capsule->StopPlay();
-        Capsule->CloseVideoCapsuleSource();
-      }
-      if (Capsule)
-        Capsule->ExitGraph(Facts.GraphHolder);
-      if (Facts.RecLock)
-        SavePoint();
+  if (!Component.capgraph())
+    return;
+  if (Facts.TVMode) {
+    if (Tuner) {
+      Tuner->StopPreview();
+      // The older component leaves its renderer's window in ours.
+      HWND Renderer = nullptr;
+      if (!Component.currentComponent() && SUCCEEDED(Tuner->GetWindowHandle(&Renderer)) && Renderer)
+        SetParent(Renderer, nullptr);
+      Tuner->ExitGraph(Facts.GraphHolder);
     }
+    if (Capsule)
+      Capsule->ExitGraph(Facts.GraphHolder);
+    SavePoint();
+  } else {
+    if (Capsule && Facts.RecLock) {
+      Capsule->StopPlay();
+      Capsule->CloseVideoCapsuleSource();
+    }
+    if (Capsule)
+      Capsule->ExitGraph(Facts.GraphHolder);
+    if (Facts.RecLock)
+      SavePoint();
   }
-  Component.release();
 }
 
 } // namespace tvdeck

@@ -28,12 +28,13 @@ struct CloseFacts {
   HWND GraphHolder = nullptr;
 };
 
-// Ends the graphs on the component and releases it. Live TV: the preview
-// stops, with the older component its video window leaves its parent, the
-// TV graph ends and then the capsule graph, and SavePoint runs. A capsule:
-// a held capsule stops and its source closes, the capsule graph ends, and
-// SavePoint runs when a capsule was held. Nothing but the release happens
-// when the component is not bound.
+// Ends the graphs on the component. Live TV: the preview stops, with the
+// older component its video window leaves its parent, the TV graph ends
+// and then the capsule graph, and SavePoint runs. A capsule: a held capsule
+// stops and its source closes, the capsule graph ends, and SavePoint runs
+// when a capsule was held. Nothing happens when the component is not
+// bound. The component itself is released once the view has gone, as the
+// view still stops the viewer's own recording through it.
 void endGraphsForClose(CapgraphBinding &Component, const CloseFacts &Facts, const std::function<void()> &SavePoint);
 
 } // namespace tvdeck

@@ -223,6 +223,8 @@ bool CMainFrame::PrepareToClose(bool Ask) {
     App.m_TapeQueries.apWriteLastPlayedPos(App.m_pMainWnd ? App.m_pMainWnd->GetSafeHwnd() : nullptr,
                                            App.m_dwPlayingTapeID, DWORD(App.m_dPlaySeconds * 1000));
   });
+  // The graphs have ended; the view does not end them again.
+  App.m_bTVStarted = false;
   StoreWindowPlacement();
   PublishFrameHandle(false);
   App.apWriteSettings();

@@ -40,7 +40,7 @@ protected:
   tvdeck::CapgraphBinding Binding{Trace};
 };
 
-TEST_F(FrameCloseTest, TheGraphsEndInTheComponentsOrderAndThePointIsStoredBeforeTheRelease) {
+TEST_F(FrameCloseTest, TheGraphsEndInTheComponentsOrderAndThePointIsStoredAfterThem) {
   using Calls = std::vector<std::string>;
   const std::string Point = "store last played point";
   struct Case {
@@ -49,26 +49,29 @@ TEST_F(FrameCloseTest, TheGraphsEndInTheComponentsOrderAndThePointIsStoredBefore
     Calls Want;
   } Cases[] = {
       {"live TV", true, true, false,
-       {"StopPreview", "IQvxlTVTuner::ExitGraph", "IQvxlVideoCapsule::ExitGraph", Point, "CloseMixer", "ExitCapgraph"}},
+       {"StopPreview", "IQvxlTVTuner::ExitGraph", "IQvxlVideoCapsule::ExitGraph", Point}},
       {"live TV, older component", false, true, false,
        {"StopPreview", "IQvxlTVTuner::GetWindowHandle", "IQvxlTVTuner::ExitGraph", "IQvxlVideoCapsule::ExitGraph",
-        Point, "CloseMixer", "ExitCapgraph"}},
+        Point}},
       {"a capsule held in the deck", true, false, true,
-       {"StopPlay", "CloseVideoCapsuleSource", "IQvxlVideoCapsule::ExitGraph", Point, "CloseMixer", "ExitCapgraph"}},
-      {"deck B without a capsule", true, false, false, {"IQvxlVideoCapsule::ExitGraph", "CloseMixer", "ExitCapgraph"}},
+       {"StopPlay", "CloseVideoCapsuleSource", "IQvxlVideoCapsule::ExitGraph", Point}},
+      {"deck B without a capsule", true, false, false, {"IQvxlVideoCapsule::ExitGraph"}},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
     tvdeck::test::resetFakeScript();
     ASSERT_NO_FATAL_FAILURE(bind(C.Current));
     EXPECT_EQ(close(C.TVMode, C.RecLock), C.Want);
-    EXPECT_EQ(Binding.capgraph(), nullptr) << "the component stays bound";
+    // The view still needs the component after this.
+    EXPECT_NE(Binding.capgraph(), nullptr);
   }
 }
 
-// A component that is not bound (released before, or never bound) is not
-// called; nothing is stored.
+// A component that is not bound is not called; nothing is stored.
 TEST_F(FrameCloseTest, WithoutTheComponentNothingIsCalledOrStored) {
+  ASSERT_NO_FATAL_FAILURE(bind(true));
+  Binding.release();
+  fakeScript().Calls.clear();
   EXPECT_TRUE(close(true, false).empty());
   EXPECT_TRUE(close(false, true).empty());
 }

@@ -152,9 +152,11 @@ TEST_F(Handover, DeckAIsLockedToTheRecordedChannelAndReturnsAfterTheEnd) {
   EXPECT_TRUE(Received.empty());
 }
 
-// Closing the viewer stops its own recording (the stop request reaches the
-// manager); closing it during a timer recording asks nothing.
-TEST_F(Handover, ClosingTheViewerStopsOnlyItsOwnRecording) {
+// Closing the viewer while its own recording runs under the manager is
+// refused (62027): the recording goes on and nothing is asked of the
+// manager; once the manager has ended it the viewer closes. Closing it
+// during a timer recording asks nothing.
+TEST_F(Handover, ClosingTheViewerLeavesRecordingsToTheManager) {
   ASSERT_NO_FATAL_FAILURE(startViewer());
   PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
   ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
@@ -162,9 +164,17 @@ TEST_F(Handover, ClosingTheViewerStopsOnlyItsOwnRecording) {
   ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
   Received.clear();
   PostMessage(FrameWnd, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
-  EXPECT_EQ(Received[0], std::make_pair(WPARAM(5), LPARAM(0)));
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !messagesOf(Viewer).empty(); })) << traceText();
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
+  EXPECT_NE(Shown[0].find(text(62027)), std::string::npos) << Shown[0];
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_TRUE(runs(Viewer));
+  EXPECT_TRUE(Received.empty()) << Received.size() << " messages, the first " << Received[0].first;
+  ASSERT_NO_FATAL_FAILURE(announce(0, 0, 6));
+  PostMessage(FrameWnd, WM_CLOSE, 0, 0);
   ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !runs(Viewer); }));
+  EXPECT_TRUE(Received.empty());
 
   Component->capgraph()->put_RecordingStatus(0);
   Component->capgraph()->put_RecordingTapeID(0);
