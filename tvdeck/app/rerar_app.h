@@ -114,6 +114,7 @@ public:
   bool m_bRetuneChannel = false;
   bool m_bDBOpen = false;      // the view is registered with the database
   bool m_bCompact = false;
+  int m_nDisplayMode = 0;      // 0 shows live TV; 1 to 3 hide it behind their colour
   DWORD m_dwChannel = 0;       // database channel ID shown on deck A
   DWORD m_dwPrevChannel = 0;
   DWORD m_dwTapeID = 0;        // the tape of deck B

@@ -77,6 +77,10 @@ ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
 ON_UPDATE_COMMAND_UI(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnUpdateMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
 ON_COMMAND(ID_START_TV, &CChildView::OnStartTV)
+ON_COMMAND(ID_LAYOUT_TOGGLE, &CChildView::OnLayoutToggle)
+ON_COMMAND(ID_LAYOUT_COMPACT, &CChildView::OnLayoutCompact)
+ON_COMMAND(ID_LAYOUT_STANDARD, &CChildView::OnLayoutStandard)
+ON_MESSAGE(WM_VIEW_LAYOUT, &CChildView::OnLayoutMessage)
 ON_COMMAND(ID_REC, &CChildView::OnRec)
 ON_UPDATE_COMMAND_UI(ID_REC, &CChildView::OnUpdateRec)
 ON_COMMAND(ID_REC_START, &CChildView::OnRecStart)
@@ -138,6 +142,8 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!Video.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, videoWindowRect(), this, VideoWindowId))
     return -1;
   Video.Invalidate();
+  if (!vwCreateOsd())
+    return -1;
 
   IQvxlMixer *Mixer = App.capgraph().mixer();
   if (!Mixer || FAILED(Mixer->OpenMixer(GetSafeHwnd())))
@@ -396,11 +402,10 @@ LRESULT CChildView::OnDisplayMode(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void CChildView::vwSetDisplayMode(int Mode) {
-  DisplayMode = Mode;
-  Video.ShowWindow(Mode == 0 ? SW_SHOW : SW_HIDE);
-}
 
-void CChildView::vwShowRefusal() { theDeck().apTrace("vwShowRefusal()\n"); }
+void CChildView::vwShowRefusal() {
+  theDeck().apTrace("vwShowRefusal()\n");
+  vwPutOsd(osd::RequestNoTape);
+}
 
 } // namespace tvdeck

@@ -11,13 +11,17 @@
 // user-interface thread only.
 #pragma once
 
+#include "tvdeck/view/osd_wnd.h"
 #include "tvdeck/view/sound_quality_rules.h"
 #include "tvdeck/view/three_digit_entry.h"
+#include "tvdeck/view/video_area_wnd.h"
+#include "tvdeck/view/view_layout.h"
 
 #include "platform/mfc/mfc.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tvdeck {
@@ -30,21 +34,6 @@ class CRerarApp;
 inline constexpr int VideoLeft = 14, VideoTop = 5;
 inline constexpr int VideoWidth = 612, VideoHeight = 448;
 inline constexpr int CompactVideoWidth = 306, CompactVideoHeight = 224;
-
-// The window live TV is drawn into. The renderer draws each picture where
-// the window shows the colour key, so the window paints itself in the key.
-class CVideoWnd : public CWnd {
-public:
-  void setKey(COLORREF Colour) { Key = Colour; }
-
-protected:
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC *pDC);
-  DECLARE_MESSAGE_MAP()
-
-private:
-  COLORREF Key = 0;
-};
 
 class CChildView : public CWnd {
 public:
@@ -117,6 +106,16 @@ public:
   const RecGui &recGui() const { return Gui; }
 
   HWND videoWindow() const { return Video.GetSafeHwnd(); }
+  // Sizes the frame, the video window and the children for the current
+  // layout; KeepVideo leaves the video's place in the window alone.
+  void ChangeGuiSize(bool KeepVideo);
+  void vwChangeVideoWindowSize();
+  static GuiLayout currentLayout();
+  // The on-screen display over the video window: a notice of request
+  // kind 1 to 8 (see COsdWnd), or none.
+  void vwPutOsd(int Kind);
+  void vwDeleteOsd();
+  COsdWnd *osd() { return Osd.get(); }
   // The frame wants to close while full screen runs: the full-screen window
   // ends, and the view closes the frame once it has gone.
   void vwCloseMaxScreenForClose();
@@ -179,6 +178,10 @@ protected:
   afx_msg void OnUpdateMouseWheelToggle(CCmdUI *pCmdUI);
   afx_msg void OnNotice63503();
   afx_msg void OnStartTV();
+  afx_msg void OnLayoutToggle();
+  afx_msg void OnLayoutStandard();
+  afx_msg void OnLayoutCompact();
+  afx_msg LRESULT OnLayoutMessage(WPARAM wParam, LPARAM lParam);
 
   afx_msg void OnRec();
   afx_msg void OnUpdateRec(CCmdUI *pCmdUI);
@@ -205,6 +208,10 @@ private:
   void vwShowInitialChannel();
   void vwShowRefusal();
   void vwSetDisplayMode(int Mode);
+  BOOL vwCreateOsd();
+  void vwRefreshOsdFacts();
+  static std::shared_ptr<CFont> makeOsdFont(bool Max);
+  bool vwCanShowVideo() const;
   void vwSelectChannelKey(int Key);
   void stepChannel(bool Up);
   void vwCheckTVAudioMode();
@@ -234,7 +241,10 @@ private:
   void vwHideOsdMark();
   void setRecLook(bool On);
   void vwDeckASwitch();
-  CVideoWnd Video;
+  CVideoAreaWnd Video;
+  OsdFacts OsdState;
+  std::unique_ptr<COsdWnd> Osd;
+  std::shared_ptr<CFont> OsdFont;
   ThreeDigitEntry Digits;
   std::string ChannelCaption;
   std::string StripTitle;
@@ -248,6 +258,8 @@ private:
   bool m_bInputSelected = false;
   bool m_bSettingsOpen = false;
   bool m_bCloseRequested = false;
+  bool m_bVideoSizing = false;
+  DWORD m_dwLastLayoutTick = 0;
   DWORD m_nAppliedAudioMode = 0;
 
   // Timer ids, 0 while not armed.

@@ -122,4 +122,83 @@ TEST_F(FrameProcess, TheFrameLooksAsItsGolden) {
   EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, TVDECK_GOLDEN_DIR "/frame_standard.png", {8, 40}, Masks));
 }
 
+// The layout commands size the frame for the compact and the standard
+// layout: the client area is the layout's frame size less 6 by 44, the
+// video window the layout's video size; standard brings the picture back.
+TEST_F(FrameProcess, TheLayoutCommandsSizeTheFrameAndTheVideoWindow) {
+  setViewerDword("Trace Enable", 0);
+  const pid_t Viewer = start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  RECT Standard{}, StandardVideo{};
+  GetClientRect(Frame, &Standard);
+  GetClientRect(Video, &StandardVideo);
+  // The clipped border the layout adds (the same in both layouts here).
+  const LONG eW = StandardVideo.right - 612, eH = StandardVideo.bottom - 448;
+
+  PostMessage(Frame, WM_COMMAND, 32829, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] {
+    RECT Client{};
+    GetClientRect(Frame, &Client);
+    return Client.right == 334 + eW && Client.bottom == 335 + eH;
+  })) << traceText();
+  RECT Small{};
+  GetClientRect(Video, &Small);
+  EXPECT_EQ(Small.right, 306 + eW);
+  EXPECT_EQ(Small.bottom, 224 + eH);
+  EXPECT_TRUE(traced("CChildView::ChangeGuiSize(W = " + std::to_string(340 + eW), 5000)) << traceText();
+  tavisk::testing::pumpUntil(1000, [] { return false; });
+  const std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Frame);
+  ASSERT_TRUE(Shot);
+  RECT ViewRect{}, FrameRect{};
+  GetWindowRect(View, &ViewRect);
+  GetWindowRect(Frame, &FrameRect);
+  const int X = ViewRect.left - FrameRect.left, Y = ViewRect.top - FrameRect.top;
+  const std::vector<RECT> Masks = {{X + 14, Y + 5, Shot->Width, Y + 5 + 224 + eH}, // the moving picture
+                                   {X, Y + 232 + eH, Shot->Width, Y + 262 + eH}};  // the strip's texts
+  EXPECT_TRUE(tavisk::testing::ui::matchesGolden(*Shot, TVDECK_GOLDEN_DIR "/frame_compact.png", {8, 40}, Masks));
+
+  // Compact again changes nothing; standard brings the standard size back.
+  PostMessage(Frame, WM_COMMAND, 32830, 0);
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] {
+    RECT Client{};
+    GetClientRect(Frame, &Client);
+    return Client.right == Standard.right && Client.bottom == Standard.bottom;
+  }));
+  RECT Back{};
+  GetClientRect(Video, &Back);
+  EXPECT_EQ(Back.right, StandardVideo.right);
+  EXPECT_EQ(Back.bottom, StandardVideo.bottom);
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
+}
+
+// The volume keys show the volume notice over the picture.
+TEST_F(FrameProcess, TheVolumeKeyShowsTheNoticeOverThePicture) {
+  start({});
+  const HWND Frame = viewerFrame(30000);
+  ASSERT_NE(Frame, nullptr);
+  const HWND View = GetDlgItem(Frame, PaneId);
+  const HWND Video = GetDlgItem(View, VideoId);
+  ASSERT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  auto shownNotice = [View, Video]() -> HWND {
+    for (HWND W = GetWindow(View, GW_CHILD); W; W = GetWindow(W, GW_HWNDNEXT))
+      if (W != Video && IsWindowVisible(W)) {
+        RECT R{};
+        GetWindowRect(W, &R);
+        if (R.right - R.left > 1)
+          return W;
+      }
+    return nullptr;
+  };
+  EXPECT_EQ(shownNotice(), nullptr);
+  PostMessage(Frame, WM_COMMAND, 32827, 0);
+  EXPECT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return shownNotice() != nullptr; }));
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  tavisk::ui::renderWindowToPng(Frame, ::testing::TempDir() + "/frame_volume_notice.png");
+}
+
 } // namespace
