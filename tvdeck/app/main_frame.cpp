@@ -202,8 +202,9 @@ bool CMainFrame::CanExit() {
                      App.m_bRsvRecording);
 }
 
-// While full screen runs, the close ends the full-screen window first and
-// leaves TV running; the view closes the frame once that window has gone.
+// While full screen runs, a close ends the full-screen window alone and
+// leaves the frame and TV running (the exit command closes the frame after
+// it, see OnExitRequest).
 bool CMainFrame::PrepareToClose(bool Ask) {
   CRerarApp &App = theDeck();
   App.apTrace("★CMainFrame::PrepareToClose(%d)\n", int(Ask));
@@ -212,7 +213,7 @@ bool CMainFrame::PrepareToClose(bool Ask) {
     return false;
   }
   if (App.m_bFullScreen) {
-    View.vwCloseMaxScreenForClose();
+    View.vwEndMaxScreen(false);
     return false;
   }
   CloseFacts Facts;
@@ -232,7 +233,7 @@ bool CMainFrame::PrepareToClose(bool Ask) {
 }
 
 LRESULT CMainFrame::OnExitRequest(WPARAM, LPARAM) {
-  View.vwCloseMaxScreenForClose();
+  View.vwEndMaxScreen(true);
   return 0;
 }
 

@@ -77,6 +77,10 @@ ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
 ON_UPDATE_COMMAND_UI(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnUpdateMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
 ON_COMMAND(ID_START_TV, &CChildView::OnStartTV)
+ON_COMMAND(ID_MAXSCREEN, &CChildView::OnMaxscreen)
+ON_COMMAND(ID_MAXSCREEN_NORMAL, &CChildView::OnMaxscreenNormal)
+ON_COMMAND(ID_MAXSCREEN_FULL, &CChildView::OnMaxscreenFull)
+ON_COMMAND(ID_MAXSCREEN_ZOOM, &CChildView::OnMaxscreenZoom)
 ON_COMMAND(ID_LAYOUT_TOGGLE, &CChildView::OnLayoutToggle)
 ON_COMMAND(ID_LAYOUT_COMPACT, &CChildView::OnLayoutCompact)
 ON_COMMAND(ID_LAYOUT_STANDARD, &CChildView::OnLayoutStandard)
@@ -246,7 +250,8 @@ void CChildView::OnDestroy() {
   App.apWriteSettings();
   for (UINT_PTR *Member : {&m_nAudioModeTimer, &m_n3DigitTimer, &m_nKeepAwakeTimer, &m_nRecordableTimer,
                            &m_nFilmTimer, &m_nRecEndTimer, &m_nRecStopTimer, &m_nRecReqTimer, &m_nWaitRMTimer,
-                           &m_nFullScreenChannelTimer, &m_nPosTimer, &m_nRecLenTimer, &m_nSlipTimer})
+                           &m_nFullScreenChannelTimer, &m_nPosTimer, &m_nRecLenTimer, &m_nSlipTimer,
+                           &m_nDisplayModeTimer})
     killTimer(*Member);
   if (ICapgraph *Capgraph = App.capgraph().capgraph())
     Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER);
@@ -318,6 +323,8 @@ void CChildView::OnTimer(UINT_PTR nIDEvent) {
   }
   if (nIDEvent == TimerRecStopWatch)
     onRecStopWatch();
+  if (nIDEvent == TimerDisplayMode)
+    onDisplayModeTimer();
 }
 
 void CChildView::OnSize(UINT nType, int cx, int cy) { CWnd::OnSize(nType, cx, cy); }
@@ -351,8 +358,6 @@ void CChildView::OnStartTV() {
   if (App.m_nDeck == 0 && !App.m_bTVStarted && vwIsTVOperable())
     vwStandardStartTV();
 }
-
-void CChildView::vwCloseMaxScreenForClose() { m_bCloseRequested = true; }
 
 LRESULT CChildView::OnIgnored(WPARAM, LPARAM) { return 0; }
 

@@ -27,6 +27,7 @@
 namespace tvdeck {
 
 class CRerarApp;
+class CMaxScreenDlg;
 
 // The video window's place in the view: its top left corner, and its size
 // in the standard and the compact layout before the picture's clipped
@@ -116,10 +117,14 @@ public:
   void vwPutOsd(int Kind);
   void vwDeleteOsd();
   COsdWnd *osd() { return Osd.get(); }
-  // The frame wants to close while full screen runs: the full-screen window
-  // ends, and the view closes the frame once it has gone.
-  void vwCloseMaxScreenForClose();
+  // Ends full screen; with CloseAfter the view closes the frame once the
+  // full-screen window has gone (the exit command while full screen runs).
+  void vwEndMaxScreen(bool CloseAfter);
   bool closeRequested() const { return m_bCloseRequested; }
+  // The full-screen patterns: normal, full and zoom.
+  static constexpr int MaxPatternNormal = 3, MaxPatternFull = 4, MaxPatternZoom = 5;
+  void vwStartMaxScreen(int Pattern);
+  CMaxScreenDlg *maxScreen() const { return MaxScreen; }
   // The video window's rectangle in the view, in the current layout.
   static CRect videoWindowRect();
   // The channel caption the deck A strip would show.
@@ -178,6 +183,10 @@ protected:
   afx_msg void OnUpdateMouseWheelToggle(CCmdUI *pCmdUI);
   afx_msg void OnNotice63503();
   afx_msg void OnStartTV();
+  afx_msg void OnMaxscreen();
+  afx_msg void OnMaxscreenNormal();
+  afx_msg void OnMaxscreenFull();
+  afx_msg void OnMaxscreenZoom();
   afx_msg void OnLayoutToggle();
   afx_msg void OnLayoutStandard();
   afx_msg void OnLayoutCompact();
@@ -212,6 +221,9 @@ private:
   void vwRefreshOsdFacts();
   static std::shared_ptr<CFont> makeOsdFont(bool Max);
   bool vwCanShowVideo() const;
+  bool vwPatternOffered(int Pattern) const;
+  void vwEnterPattern(int Pattern);
+  void onDisplayModeTimer();
   void vwSelectChannelKey(int Key);
   void stepChannel(bool Up);
   void vwCheckTVAudioMode();
@@ -245,6 +257,12 @@ private:
   OsdFacts OsdState;
   std::unique_ptr<COsdWnd> Osd;
   std::shared_ptr<CFont> OsdFont;
+  // The full-screen window while it runs, and its display's facts.
+  CMaxScreenDlg *MaxScreen = nullptr;
+  OsdFacts MaxOsdState;
+  int m_nMaxPattern = 0;
+  int m_nMaxCycle = 0;
+  UINT_PTR m_nDisplayModeTimer = 0;
   ThreeDigitEntry Digits;
   std::string ChannelCaption;
   std::string StripTitle;

@@ -47,6 +47,8 @@ inline constexpr UINT WM_KAVO_BROADCAST = 1802;
 // Commands.
 inline constexpr UINT ID_START_TV = 33000; // TV back on deck A after a critical suspend
 inline constexpr UINT ID_LAYOUT_TOGGLE = 32782;
+inline constexpr UINT ID_MAXSCREEN = 32813;
+inline constexpr UINT ID_MAXSCREEN_NORMAL = 32923, ID_MAXSCREEN_FULL = 32917, ID_MAXSCREEN_ZOOM = 32918;
 inline constexpr UINT ID_LAYOUT_COMPACT = 32829;
 inline constexpr UINT ID_LAYOUT_STANDARD = 32830;
 inline constexpr UINT ID_REC = 32771;

@@ -5,6 +5,7 @@
 #include "tvdeck/view/child_view.h"
 
 #include "tvdeck/app/rerar_app.h"
+#include "tvdeck/view/max_screen_dlg.h"
 #include "tvdeck/view/osd_wnd.h"
 
 namespace tvdeck {
@@ -35,11 +36,17 @@ void CChildView::vwRefreshOsdFacts() {
   OsdState.Key = App.GetKeyColor();
 }
 
+// In full screen the notice goes to the full-screen window's display.
 void CChildView::vwPutOsd(int Kind) {
-  if (!Osd || !Osd->GetSafeHwnd())
-    return;
   vwRefreshOsdFacts();
-  Osd->PutOsd(Kind);
+  if (MaxScreen) {
+    MaxOsdState = OsdState;
+    MaxOsdState.FullScreen = true;
+    MaxScreen->ShowOsd(Kind);
+    return;
+  }
+  if (Osd && Osd->GetSafeHwnd())
+    Osd->PutOsd(Kind);
 }
 
 void CChildView::vwDeleteOsd() {
