@@ -101,7 +101,8 @@ bool CMaxScreenDlg::createChildren() {
     return false;
   }
   m_wndBase.setOwner(GetSafeHwnd());
-  m_wndBase.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOZORDER);
+  // Under the display, which shows over the picture.
+  ::SetWindowPos(m_wndBase.GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE);
   return true;
 }
 

@@ -140,16 +140,16 @@ TEST_F(FrameProcess, TheLayoutCommandsSizeTheFrameAndTheVideoWindow) {
   const LONG eW = StandardVideo.right - 612, eH = StandardVideo.bottom - 448;
 
   PostMessage(Frame, WM_COMMAND, 32829, 0);
-  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] {
-    RECT Client{};
-    GetClientRect(Frame, &Client);
-    return Client.right == 334 + eW && Client.bottom == 335 + eH;
-  })) << traceText();
-  RECT Small{};
+  // The change has run when the trace says so.
+  ASSERT_TRUE(traced("CChildView::ChangeGuiSize(H = " + std::to_string(335 + eH), 10000)) << traceText();
+  EXPECT_TRUE(traced("CChildView::ChangeGuiSize(W = " + std::to_string(340 + eW), 1000)) << traceText();
+  RECT Client{}, Small{};
+  GetClientRect(Frame, &Client);
+  EXPECT_EQ(Client.right, 334 + eW);
+  EXPECT_EQ(Client.bottom, 335 + eH);
   GetClientRect(Video, &Small);
   EXPECT_EQ(Small.right, 306 + eW);
   EXPECT_EQ(Small.bottom, 224 + eH);
-  EXPECT_TRUE(traced("CChildView::ChangeGuiSize(W = " + std::to_string(340 + eW), 5000)) << traceText();
   tavisk::testing::pumpUntil(1000, [] { return false; });
   const std::optional<tavisk::ui::Image> Shot = tavisk::ui::renderWindow(Frame);
   ASSERT_TRUE(Shot);
@@ -163,11 +163,10 @@ TEST_F(FrameProcess, TheLayoutCommandsSizeTheFrameAndTheVideoWindow) {
 
   // Compact again changes nothing; standard brings the standard size back.
   PostMessage(Frame, WM_COMMAND, 32830, 0);
-  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] {
-    RECT Client{};
-    GetClientRect(Frame, &Client);
-    return Client.right == Standard.right && Client.bottom == Standard.bottom;
-  }));
+  ASSERT_TRUE(traced("CChildView::ChangeGuiSize(H = " + std::to_string(Standard.bottom), 10000)) << traceText();
+  GetClientRect(Frame, &Client);
+  EXPECT_EQ(Client.right, Standard.right);
+  EXPECT_EQ(Client.bottom, Standard.bottom);
   RECT Back{};
   GetClientRect(Video, &Back);
   EXPECT_EQ(Back.right, StandardVideo.right);
