@@ -170,6 +170,13 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     ExitProcess(0);
   }
   App.m_bCanPreviewWhenRecording = App.apCanPreviewWhenRecording();
+  // The drop goes on the video window itself: a window over it would
+  // keep the renderer from drawing the picture there.
+  if (App.m_bCanPreviewWhenRecording) {
+    CapsuleDrop = std::make_unique<CCapsuleDropTarget>();
+    if (!CapsuleDrop->Register(&Video))
+      CapsuleDrop.reset();
+  }
   // The menus the model decides.
   vwCreateQUALTABMenu();
   vwCreateSoundMenu();

@@ -11,6 +11,7 @@
 // user-interface thread only.
 #pragma once
 
+#include "tvdeck/view/capsule_drop_target.h"
 #include "tvdeck/view/osd_wnd.h"
 #include "tvdeck/view/sound_quality_rules.h"
 #include "tvdeck/view/three_digit_entry.h"
@@ -257,6 +258,9 @@ private:
   OsdFacts OsdState;
   std::unique_ptr<COsdWnd> Osd;
   std::shared_ptr<CFont> OsdFont;
+  // Capsules dropped on the picture, on models that show TV while they
+  // record.
+  std::unique_ptr<CCapsuleDropTarget> CapsuleDrop;
   // The full-screen window while it runs, and its display's facts.
   CMaxScreenDlg *MaxScreen = nullptr;
   OsdFacts MaxOsdState;
