@@ -25,6 +25,8 @@ constexpr UINT WM_START_REMOTE_DRIVER = 0x477;
 constexpr UINT WM_END_SESSION_DENIED = 0x481;
 constexpr UINT IdsEndSessionRefused = 62046, IdsEndSessionRefusedOlder = 63534;
 constexpr UINT IdsExitRefused = 62027;
+// How long TV waits after a critical suspend for the manager to be back.
+constexpr DWORD ResumeWaitMs = 30000;
 constexpr UINT WM_QMXL_ERROR = 0x474;
 constexpr UINT WM_DENY_STANDBY = 0x475;
 constexpr UINT IdrMainFrame = 128;
@@ -473,9 +475,10 @@ LRESULT CMainFrame::OnUserPowerBroadcast(WPARAM wParam, LPARAM lParam) {
       App.apTrace("サスペンド失敗\n");
     break;
   case PBT_APMRESUMECRITICAL:
-    // Starting TV or the capsule again after a critical suspend comes with
-    // the resume procedure; the event is noted.
     App.apTrace("PBT_APMRESUMECRITICAL\n");
+    m_bResuming = true;
+    Resume();
+    m_bResuming = false;
     break;
   case PBT_APMRESUMESUSPEND:
     App.apTrace("PBT_APMRESUMESUSPEND\n");
@@ -538,6 +541,57 @@ LRESULT CMainFrame::OnRestartRemoteDriver(WPARAM, LPARAM) {
   }
   startRemoteDriver();
   return Default();
+}
+
+// After a critical suspend nothing the viewer had runs any more: the words
+// of its recordings and playback are cleared, and TV comes back once the
+// timer recording manager has come back itself (it says so with an
+// event). A manager this procedure starts never sets that event, so the
+// wait is bounded; TV then comes back all the same.
+void CMainFrame::Resume() {
+  CRerarApp &App = theDeck();
+  App.apTrace("★CMainFrame::Resume()\n");
+  const bool RecRequested = App.m_bRecRequested;
+  App.m_bRecLock = false;
+  App.m_bRecRequested = false;
+  App.m_bRsvSoon = App.m_bRsvStarting = App.m_bRsvRecording = false;
+  App.m_bPlaying = false;
+  if (App.m_Settings.PlaybackDeck) {
+    App.apTrace("カプセル開始\n");
+    return;
+  }
+  App.apTrace("TV開始\n");
+  App.apTrace("イベント待ち開始\n");
+  if (!App.apStartSchedmgr())
+    return;
+  HANDLE Resumed = OpenEvent(EVENT_ALL_ACCESS, FALSE, "QvxlEventRMResumed");
+  if (!Resumed) {
+    App.apTrace("OpenEvent() Failed!\n");
+    return;
+  }
+  App.apTrace("OpenEvent() Success!\n");
+  const DWORD Waited = WaitForSingleObject(Resumed, ResumeWaitMs);
+  CloseHandle(Resumed);
+  switch (Waited) {
+  case WAIT_OBJECT_0:
+    App.apTrace("WAIT_OBJECT_0\n");
+    App.apTrace("WaitForSingleObject() Success!\n");
+    break;
+  case WAIT_TIMEOUT:
+    App.apTrace("WAIT_TIMEOUT\n");
+    break;
+  case WAIT_ABANDONED:
+    App.apTrace("WAIT_ABANDONED\n");
+    App.apTrace("WaitForSingleObject() Failed!\n");
+    return;
+  default:
+    App.apTrace(Waited == WAIT_FAILED ? "WAIT_FAILED\n" : "UnKnown Result!\n");
+    App.apTrace("WaitForSingleObject() Failed!\n");
+    return;
+  }
+  App.apTrace("イベント待ち終了\n");
+  if (!RecRequested && View.GetSafeHwnd())
+    View.SendMessage(WM_COMMAND, ID_START_TV, 0);
 }
 
 // The session library may be missing: the viewer then runs without the

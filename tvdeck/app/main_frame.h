@@ -92,6 +92,7 @@ private:
   bool CanExit();
   void moveVideo(const RECT &Rect);
   LRESULT postToView(UINT Message, WPARAM wParam, LPARAM lParam);
+  void Resume();
   void RegisterForSessionChanges();
   void WaitWhileResuming();
   void postSessionConnection(WPARAM Connected);

@@ -10,6 +10,7 @@
 
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
+#include "platform/shell/system_events.h"
 #include "tools/testing/ui/image_compare.h"
 #include "vaultdb/vaultdb.h"
 
@@ -420,6 +421,30 @@ TEST_F(Handover, TheRecordRequestAsksForTheDefaultAndTheChosenQuality) {
   PostMessage(FrameWnd, WM_COMMAND, QualityCycleCommand, 0);
   EXPECT_TRUE(traced("vwShowRefusal()", 10000)) << traceText();
   EXPECT_EQ(count("KavoSetTapeStandardInfo("), 0u) << traceText();
+}
+
+// After a critical suspend TV comes back once the timer recording manager
+// says it is back (its event); without the event nothing is started.
+TEST_F(Handover, AfterACriticalSuspendTVComesBackOnceTheManagerIsBack) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  // TV given up, as a lock of the session does.
+  SendMessage(FrameWnd, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1);
+  ASSERT_TRUE(traced("[OnSessionConnectionChanged] START! (w=0", 10000)) << traceText();
+  const size_t Before = count("★CChildView::vwStartTV()");
+
+  EXPECT_EQ(SendMessage(FrameWnd, WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0), TRUE);
+  EXPECT_TRUE(traced("OpenEvent() Failed!", 10000)) << traceText();
+  EXPECT_EQ(count("★CChildView::vwStartTV()"), Before);
+
+  HANDLE Resumed = CreateEvent(nullptr, TRUE, TRUE, "QvxlEventRMResumed");
+  ASSERT_NE(Resumed, nullptr);
+  SendMessage(FrameWnd, WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0);
+  EXPECT_TRUE(traced("イベント待ち終了", 10000)) << traceText();
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count("★CChildView::vwStartTV()") > Before; }))
+      << traceText();
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  CloseHandle(Resumed);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
 }
 
 } // namespace
