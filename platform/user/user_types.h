@@ -120,6 +120,8 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_GETMINMAXINFO 0x0024
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
+// The display's size or colour depth changed: wParam bits per pixel, lParam width and height.
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083

@@ -1,6 +1,7 @@
 #include "tvdeck/app/command_line.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
 
 #include <cstdlib>
 #include <strings.h>
@@ -68,6 +69,15 @@ std::string processArguments() {
       ++At;
   }
   return Line.substr(At);
+}
+
+std::vector<ViewPost> secondInstancePosts(WPARAM Command, DWORD TapeID, DWORD Offset) {
+  const ViewPost Play{WM_PLAY_TAPE, WPARAM(TapeID), LPARAM(Offset)};
+  if (Command == WM_PLAY_TAPE)
+    return {Play};
+  if (Command == WM_REPEAT_TAPE)
+    return {Play, ViewPost{WM_COMMAND, ID_REPEAT_PLAY, 0}};
+  return {};
 }
 
 } // namespace tvdeck

@@ -6,6 +6,7 @@
 #include "platform/kernel/types.h"
 
 #include <string>
+#include <vector>
 
 namespace tvdeck {
 
@@ -29,5 +30,20 @@ CommandWords splitCommandLine(const std::string &Arguments);
 UINT commandCode(const std::string &Word);
 // The command line of this process without the program's name.
 std::string processArguments();
+
+// The view's command that plays the tape it was just given over and over.
+inline constexpr UINT ID_REPEAT_PLAY = 0x8012;
+
+// A message the running viewer's frame posts its view for a forwarded
+// command (WM_COMMAND with the command's id in W for a command).
+struct ViewPost {
+  UINT Message;
+  WPARAM W;
+  LPARAM L;
+  bool operator==(const ViewPost &) const = default;
+};
+// Play posts the tape and its start offset; repeat the same and then the
+// repeat command, in that order; rec, tapeout and anything else nothing.
+std::vector<ViewPost> secondInstancePosts(WPARAM Command, DWORD TapeID, DWORD Offset);
 
 } // namespace tvdeck

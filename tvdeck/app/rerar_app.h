@@ -114,6 +114,7 @@ public:
   bool m_bRetuneChannel = false;
   bool m_bDBOpen = false;      // the view is registered with the database
   bool m_bCompact = false;
+  int m_nDisplayMode = 0;      // 0 shows live TV; 1 to 3 hide it behind their colour
   DWORD m_dwChannel = 0;       // database channel ID shown on deck A
   DWORD m_dwPrevChannel = 0;
   DWORD m_dwTapeID = 0;        // the tape of deck B
@@ -122,6 +123,12 @@ public:
   DWORD m_nVolume = 0;         // the master volume the viewer set last, 0 to 32767
   bool m_bSettingsOpen = false; // a settings dialog of the capture component is open
   bool m_bPaused = false;
+  // Deck B's playback words: a capsule plays or is held in the deck, the
+  // tape played and where it is (seconds); a play request came as a command.
+  bool m_bRecLock = false;
+  DWORD m_dwPlayingTapeID = 0;
+  double m_dPlaySeconds = 0;
+  bool m_bPlayByCommand = false;
   bool m_bSlip = false;        // deck B follows the tape being recorded
   // Recording words: the viewer's request and the recording it follows.
   bool m_bRecRequesting = false; // the request is on its way to the manager

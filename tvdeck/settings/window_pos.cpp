@@ -61,6 +61,21 @@ WINDOWPLACEMENT windowPosOrDefault(const std::string &Text) {
   return *parseWindowPos(DefaultWindowPos);
 }
 
+std::optional<WINDOWPLACEMENT> frameWindowPos(const std::string &Text, UINT ShowCmd, int Width, int Height) {
+  const std::optional<std::vector<long>> Values = numbers(Text);
+  if (!Values || Values->size() != 10 || (*Values)[0] < 0)
+    return std::nullopt;
+  const std::vector<long> &V = *Values;
+  WINDOWPLACEMENT P{};
+  P.length = sizeof P;
+  P.flags = UINT(V[0]);
+  P.showCmd = ShowCmd;
+  P.ptMinPosition = POINT{LONG(V[2]), LONG(V[3])};
+  P.ptMaxPosition = POINT{LONG(V[4]), LONG(V[5])};
+  P.rcNormalPosition = RECT{LONG(V[6]), LONG(V[7]), LONG(V[6] + Width), LONG(V[7] + Height)};
+  return P;
+}
+
 std::string formatWindowPos(const WINDOWPLACEMENT &P) {
   char Text[128];
   std::snprintf(Text, sizeof Text, "%u:%u:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld", P.flags, P.showCmd,

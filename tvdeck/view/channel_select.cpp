@@ -196,6 +196,8 @@ LRESULT CChildView::On3DigitChNum(WPARAM wParam, LPARAM lParam) {
     m_n3DigitTimer = SetTimer(Timer3Digit, UINT(App.m_n3DigitTimer), nullptr);
   }
   const ThreeDigitEntry::Result Done = Digits.press(Key);
+  if (Done.Done == ThreeDigitEntry::Action::Digit)
+    vwPutOsd(osd::RequestChannel);
   if (Done.Done == ThreeDigitEntry::Action::Commit) {
     killTimer(m_n3DigitTimer);
     if (Done.Number)

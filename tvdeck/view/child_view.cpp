@@ -76,6 +76,15 @@ ON_UPDATE_COMMAND_UI(ID_PICTURE_SETTING, &CChildView::OnUpdateSettingDialog)
 ON_COMMAND(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnMouseWheelToggle)
 ON_UPDATE_COMMAND_UI(ID_MOUSE_WHEEL_TOGGLE, &CChildView::OnUpdateMouseWheelToggle)
 ON_COMMAND(ID_NOTICE_63503, &CChildView::OnNotice63503)
+ON_COMMAND(ID_START_TV, &CChildView::OnStartTV)
+ON_COMMAND(ID_MAXSCREEN, &CChildView::OnMaxscreen)
+ON_COMMAND(ID_MAXSCREEN_NORMAL, &CChildView::OnMaxscreenNormal)
+ON_COMMAND(ID_MAXSCREEN_FULL, &CChildView::OnMaxscreenFull)
+ON_COMMAND(ID_MAXSCREEN_ZOOM, &CChildView::OnMaxscreenZoom)
+ON_COMMAND(ID_LAYOUT_TOGGLE, &CChildView::OnLayoutToggle)
+ON_COMMAND(ID_LAYOUT_COMPACT, &CChildView::OnLayoutCompact)
+ON_COMMAND(ID_LAYOUT_STANDARD, &CChildView::OnLayoutStandard)
+ON_MESSAGE(WM_VIEW_LAYOUT, &CChildView::OnLayoutMessage)
 ON_COMMAND(ID_REC, &CChildView::OnRec)
 ON_UPDATE_COMMAND_UI(ID_REC, &CChildView::OnUpdateRec)
 ON_COMMAND(ID_REC_START, &CChildView::OnRecStart)
@@ -137,6 +146,8 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!Video.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, videoWindowRect(), this, VideoWindowId))
     return -1;
   Video.Invalidate();
+  if (!vwCreateOsd())
+    return -1;
 
   IQvxlMixer *Mixer = App.capgraph().mixer();
   if (!Mixer || FAILED(Mixer->OpenMixer(GetSafeHwnd())))
@@ -159,6 +170,13 @@ int CChildView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     ExitProcess(0);
   }
   App.m_bCanPreviewWhenRecording = App.apCanPreviewWhenRecording();
+  // The drop goes on the video window itself: a window over it would
+  // keep the renderer from drawing the picture there.
+  if (App.m_bCanPreviewWhenRecording) {
+    CapsuleDrop = std::make_unique<CCapsuleDropTarget>();
+    if (!CapsuleDrop->Register(&Video))
+      CapsuleDrop.reset();
+  }
   // The menus the model decides.
   vwCreateQUALTABMenu();
   vwCreateSoundMenu();
@@ -239,7 +257,8 @@ void CChildView::OnDestroy() {
   App.apWriteSettings();
   for (UINT_PTR *Member : {&m_nAudioModeTimer, &m_n3DigitTimer, &m_nKeepAwakeTimer, &m_nRecordableTimer,
                            &m_nFilmTimer, &m_nRecEndTimer, &m_nRecStopTimer, &m_nRecReqTimer, &m_nWaitRMTimer,
-                           &m_nFullScreenChannelTimer, &m_nPosTimer, &m_nRecLenTimer, &m_nSlipTimer})
+                           &m_nFullScreenChannelTimer, &m_nPosTimer, &m_nRecLenTimer, &m_nSlipTimer,
+                           &m_nDisplayModeTimer})
     killTimer(*Member);
   if (ICapgraph *Capgraph = App.capgraph().capgraph())
     Capgraph->ExitCapgraph(CAPGRAPH_CLIENT_VIEWER);
@@ -311,6 +330,8 @@ void CChildView::OnTimer(UINT_PTR nIDEvent) {
   }
   if (nIDEvent == TimerRecStopWatch)
     onRecStopWatch();
+  if (nIDEvent == TimerDisplayMode)
+    onDisplayModeTimer();
 }
 
 void CChildView::OnSize(UINT nType, int cx, int cy) { CWnd::OnSize(nType, cx, cy); }
@@ -337,6 +358,13 @@ void CChildView::OnMouseWheelToggle() {
 void CChildView::OnUpdateMouseWheelToggle(CCmdUI *pCmdUI) { pCmdUI->SetCheck(theDeck().m_Settings.MouseWheel ? 1 : 0); }
 
 void CChildView::OnNotice63503() { theDeck().apMessageBox(IdsNotice63503, 0); }
+
+// TV comes back on deck A when nothing else holds the deck.
+void CChildView::OnStartTV() {
+  CRerarApp &App = theDeck();
+  if (App.m_nDeck == 0 && !App.m_bTVStarted && vwIsTVOperable())
+    vwStandardStartTV();
+}
 
 LRESULT CChildView::OnIgnored(WPARAM, LPARAM) { return 0; }
 
@@ -386,11 +414,10 @@ LRESULT CChildView::OnDisplayMode(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void CChildView::vwSetDisplayMode(int Mode) {
-  DisplayMode = Mode;
-  Video.ShowWindow(Mode == 0 ? SW_SHOW : SW_HIDE);
-}
 
-void CChildView::vwShowRefusal() { theDeck().apTrace("vwShowRefusal()\n"); }
+void CChildView::vwShowRefusal() {
+  theDeck().apTrace("vwShowRefusal()\n");
+  vwPutOsd(osd::RequestNoTape);
+}
 
 } // namespace tvdeck

@@ -11,18 +11,24 @@
 // user-interface thread only.
 #pragma once
 
+#include "tvdeck/view/capsule_drop_target.h"
+#include "tvdeck/view/osd_wnd.h"
 #include "tvdeck/view/sound_quality_rules.h"
 #include "tvdeck/view/three_digit_entry.h"
+#include "tvdeck/view/video_area_wnd.h"
+#include "tvdeck/view/view_layout.h"
 
 #include "platform/mfc/mfc.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tvdeck {
 
 class CRerarApp;
+class CMaxScreenDlg;
 
 // The video window's place in the view: its top left corner, and its size
 // in the standard and the compact layout before the picture's clipped
@@ -30,21 +36,6 @@ class CRerarApp;
 inline constexpr int VideoLeft = 14, VideoTop = 5;
 inline constexpr int VideoWidth = 612, VideoHeight = 448;
 inline constexpr int CompactVideoWidth = 306, CompactVideoHeight = 224;
-
-// The window live TV is drawn into. The renderer draws each picture where
-// the window shows the colour key, so the window paints itself in the key.
-class CVideoWnd : public CWnd {
-public:
-  void setKey(COLORREF Colour) { Key = Colour; }
-
-protected:
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC *pDC);
-  DECLARE_MESSAGE_MAP()
-
-private:
-  COLORREF Key = 0;
-};
 
 class CChildView : public CWnd {
 public:
@@ -117,6 +108,24 @@ public:
   const RecGui &recGui() const { return Gui; }
 
   HWND videoWindow() const { return Video.GetSafeHwnd(); }
+  // Sizes the frame, the video window and the children for the current
+  // layout; KeepVideo leaves the video's place in the window alone.
+  void ChangeGuiSize(bool KeepVideo);
+  void vwChangeVideoWindowSize();
+  static GuiLayout currentLayout();
+  // The on-screen display over the video window: a notice of request
+  // kind 1 to 8 (see COsdWnd), or none.
+  void vwPutOsd(int Kind);
+  void vwDeleteOsd();
+  COsdWnd *osd() { return Osd.get(); }
+  // Ends full screen; with CloseAfter the view closes the frame once the
+  // full-screen window has gone (the exit command while full screen runs).
+  void vwEndMaxScreen(bool CloseAfter);
+  bool closeRequested() const { return m_bCloseRequested; }
+  // The full-screen patterns: normal, full and zoom.
+  static constexpr int MaxPatternNormal = 3, MaxPatternFull = 4, MaxPatternZoom = 5;
+  void vwStartMaxScreen(int Pattern);
+  CMaxScreenDlg *maxScreen() const { return MaxScreen; }
   // The video window's rectangle in the view, in the current layout.
   static CRect videoWindowRect();
   // The channel caption the deck A strip would show.
@@ -174,6 +183,15 @@ protected:
   afx_msg void OnMouseWheelToggle();
   afx_msg void OnUpdateMouseWheelToggle(CCmdUI *pCmdUI);
   afx_msg void OnNotice63503();
+  afx_msg void OnStartTV();
+  afx_msg void OnMaxscreen();
+  afx_msg void OnMaxscreenNormal();
+  afx_msg void OnMaxscreenFull();
+  afx_msg void OnMaxscreenZoom();
+  afx_msg void OnLayoutToggle();
+  afx_msg void OnLayoutStandard();
+  afx_msg void OnLayoutCompact();
+  afx_msg LRESULT OnLayoutMessage(WPARAM wParam, LPARAM lParam);
 
   afx_msg void OnRec();
   afx_msg void OnUpdateRec(CCmdUI *pCmdUI);
@@ -200,6 +218,13 @@ private:
   void vwShowInitialChannel();
   void vwShowRefusal();
   void vwSetDisplayMode(int Mode);
+  BOOL vwCreateOsd();
+  void vwRefreshOsdFacts();
+  static std::shared_ptr<CFont> makeOsdFont(bool Max);
+  bool vwCanShowVideo() const;
+  bool vwPatternOffered(int Pattern) const;
+  void vwEnterPattern(int Pattern);
+  void onDisplayModeTimer();
   void vwSelectChannelKey(int Key);
   void stepChannel(bool Up);
   void vwCheckTVAudioMode();
@@ -229,7 +254,19 @@ private:
   void vwHideOsdMark();
   void setRecLook(bool On);
   void vwDeckASwitch();
-  CVideoWnd Video;
+  CVideoAreaWnd Video;
+  OsdFacts OsdState;
+  std::unique_ptr<COsdWnd> Osd;
+  std::shared_ptr<CFont> OsdFont;
+  // Capsules dropped on the picture, on models that show TV while they
+  // record.
+  std::unique_ptr<CCapsuleDropTarget> CapsuleDrop;
+  // The full-screen window while it runs, and its display's facts.
+  CMaxScreenDlg *MaxScreen = nullptr;
+  OsdFacts MaxOsdState;
+  int m_nMaxPattern = 0;
+  int m_nMaxCycle = 0;
+  UINT_PTR m_nDisplayModeTimer = 0;
   ThreeDigitEntry Digits;
   std::string ChannelCaption;
   std::string StripTitle;
@@ -242,6 +279,9 @@ private:
   bool m_bDeckSwitchReady = true;
   bool m_bInputSelected = false;
   bool m_bSettingsOpen = false;
+  bool m_bCloseRequested = false;
+  bool m_bVideoSizing = false;
+  DWORD m_dwLastLayoutTick = 0;
   DWORD m_nAppliedAudioMode = 0;
 
   // Timer ids, 0 while not armed.

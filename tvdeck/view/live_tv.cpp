@@ -69,7 +69,6 @@ HRESULT CChildView::vwStartTV(HWND VideoWnd, HWND Owner, RECT Rect) {
   App.apTrace("StartPreview() 0x%08x\n", unsigned(Started));
   if (FAILED(Started))
     return Started;
-  Video.setKey(App.GetKeyColor());
   Video.Invalidate();
   if (!App.m_bFullScreen)
     Tuner->SetVideoPosition(VideoWnd, Rect.left, Rect.top, Rect.right, Rect.bottom, DWORD(reinterpret_cast<uintptr_t>(Owner)));

@@ -482,6 +482,7 @@ void CChildView::vwRecStopGUI() {
   App.m_dwRecElapsed = 0;
   vwUpdateRecordableTime();
   Gui.OsdMark = 5;
+  vwPutOsd(osd::RequestCaption);
   if (!App.m_bRecording)
     Gui.RecordEnable = true;
   Invalidate();
@@ -563,13 +564,21 @@ void CChildView::vwStepRecLength() {
 // ---- Marks and looks --------------------------------------------------------------
 
 void CChildView::vwShowRecRequestMark() {
-  if (theDeck().m_nDeck == 0)
-    Gui.OsdMark = 7;
+  if (theDeck().m_nDeck != 0)
+    return;
+  Gui.OsdMark = 7;
+  vwPutOsd(osd::RequestRecStart);
 }
 
-void CChildView::vwShowRecStopMark() { Gui.OsdMark = 8; }
+void CChildView::vwShowRecStopMark() {
+  Gui.OsdMark = 8;
+  vwPutOsd(osd::RequestRecStop);
+}
 
-void CChildView::vwHideOsdMark() { Gui.OsdMark = 0; }
+void CChildView::vwHideOsdMark() {
+  Gui.OsdMark = 0;
+  vwDeleteOsd();
+}
 
 void CChildView::setRecLook(bool On) {
   Gui.RecLook = On;

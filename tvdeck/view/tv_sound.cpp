@@ -126,6 +126,7 @@ void CChildView::OnAudioCycle() {
     const DWORD Mapped = vwMapTVAudioMode(Mode);
     Tuner->SetTVAudioMode(Mapped);
     vwSaveTVAudioMode(Mapped);
+    vwPutOsd(osd::RequestAudio);
     return;
   }
   DWORD Hardware = 0;
@@ -138,6 +139,7 @@ void CChildView::OnAudioCycle() {
     vwSaveTVAudioMode(Mode);
     armTimer(TimerAudioMode, AudioModeCheckMs, m_nAudioModeTimer);
   }
+  vwPutOsd(osd::RequestAudio);
 }
 
 void CChildView::vwCreateSoundMenu() {
@@ -198,11 +200,15 @@ void CChildView::vwStepVolume(bool Up, double Rate) {
     App.m_nVolume = Stepped;
 }
 
-void CChildView::OnVolumeUp() { vwStepVolume(true, ViewVolumeRate); }
+void CChildView::OnVolumeUp() {
+  vwStepVolume(true, ViewVolumeRate);
+  vwPutOsd(osd::RequestVolume);
+}
 
 void CChildView::OnVolDown() {
   theDeck().apTrace("★CChildView::OnVolDown()\n");
   vwStepVolume(false, ViewVolumeRate);
+  vwPutOsd(osd::RequestVolume);
 }
 
 } // namespace tvdeck

@@ -25,6 +25,7 @@ inline constexpr UINT WM_REC_CONTROL = 0x778;
 inline constexpr UINT WM_VIEW_REC_ELAPSED = 0x469;
 inline constexpr UINT WM_VIEW_REC_END = 0x46a;
 inline constexpr UINT WM_VIEW_DECK_TOGGLE = 0x433;
+inline constexpr UINT WM_VIEW_LAYOUT = 0x434; // wParam: keep the video's place
 // wParam values of WM_REC_CONTROL, both directions.
 enum RecControl : WPARAM {
   RecControlRsvSoon = 1,     // manager: a timer recording starts within 180 s
@@ -44,6 +45,12 @@ inline constexpr UINT WM_KAVO_NOTICE_1801 = 1801;
 inline constexpr UINT WM_KAVO_BROADCAST = 1802;
 
 // Commands.
+inline constexpr UINT ID_START_TV = 33000; // TV back on deck A after a critical suspend
+inline constexpr UINT ID_LAYOUT_TOGGLE = 32782;
+inline constexpr UINT ID_MAXSCREEN = 32813;
+inline constexpr UINT ID_MAXSCREEN_NORMAL = 32923, ID_MAXSCREEN_FULL = 32917, ID_MAXSCREEN_ZOOM = 32918;
+inline constexpr UINT ID_LAYOUT_COMPACT = 32829;
+inline constexpr UINT ID_LAYOUT_STANDARD = 32830;
 inline constexpr UINT ID_REC = 32771;
 inline constexpr UINT ID_QUICK_TIMER = 32772;
 inline constexpr UINT ID_DECK_TOGGLE = 32783;

@@ -28,20 +28,6 @@ std::string clockText(DWORD Ms) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CVideoWnd, CWnd)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
-
-void CVideoWnd::OnPaint() {
-  CPaintDC Dc(this);
-  CRect Client;
-  GetClientRect(&Client);
-  Dc.FillSolidRect(&Client, Key);
-}
-
-BOOL CVideoWnd::OnEraseBkgnd(CDC *) { return TRUE; }
-
 // Under the video: deck A's strip, the channel on the left; on the right the
 // recording mark and the times (elapsed, then the time left or the planned
 // length while recording).

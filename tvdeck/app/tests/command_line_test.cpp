@@ -1,6 +1,8 @@
 // The viewer's command line as a second start hands it on.
 #include "tvdeck/app/command_line.h"
 
+#include "platform/user/user.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +38,16 @@ TEST(CommandLine, WordsTapeAndStartPosition) {
   }
   // The third word takes the rest of the line.
   EXPECT_EQ(splitCommandLine("play 12 3000 more words").Words[2], "3000 more words");
+}
+
+// What the running viewer's frame posts its view for each forwarded
+// command: repeat's tape goes before the repeat command.
+TEST(SecondInstance, PlayAndRepeatPostTheTapeRepeatThenItsCommandTheRestNothing) {
+  using Posts = std::vector<ViewPost>;
+  EXPECT_EQ(secondInstancePosts(WM_PLAY_TAPE, 12, 3000), (Posts{{WM_PLAY_TAPE, 12, 3000}}));
+  EXPECT_EQ(secondInstancePosts(WM_REPEAT_TAPE, 12, 0), (Posts{{WM_PLAY_TAPE, 12, 0}, {WM_COMMAND, 0x8012, 0}}));
+  for (const WPARAM Other : {WPARAM(WM_REC_TAPE), WPARAM(WM_TAPEOUT_TAPE), WPARAM(0), WPARAM(0x469)})
+    EXPECT_TRUE(secondInstancePosts(Other, 12, 5).empty()) << Other;
 }
 
 } // namespace

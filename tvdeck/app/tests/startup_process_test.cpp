@@ -183,10 +183,14 @@ TEST_F(DeckStartup, ARealSecondViewerReachesTheFirstAndLeavesNoFrameOfItsOwn) {
   const Run Second = run({"play", "12", "3000"});
   ASSERT_TRUE(Second.Ended);
   EXPECT_TRUE(Second.Messages.empty());
-  EXPECT_EQ(userDword("Last Play OffSet", 0), 3000u);
   ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [] {
     return traceText().find("OnSecondInstanceCommand(0x465, 12)") != std::string::npos;
   })) << traceText();
+  // The start offset the second start left in the settings is taken (and
+  // cleared) by the running viewer's frame.
+  ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [] { return traceText().find("start offset 3000\n") != std::string::npos; }))
+      << traceText();
+  EXPECT_EQ(userDword("Last Play OffSet", 1), 0u);
   const std::string Trace = traceText();
   EXPECT_NE(Trace.find(":ZQR:play 12 3000\n"), std::string::npos) << Trace;
   EXPECT_NE(Trace.find(":ZQR:多重起動の禁止\n"), std::string::npos) << Trace;
@@ -514,18 +518,22 @@ TEST_F(DeckStartup, AMissingResourceLibraryDoesNotStopTheStart) {
 
 namespace {
 
-// The frame takes its place from "Window Pos"; a text that is no placement
-// gives the default one.
-TEST_F(DeckStartup, TheFrameTakesItsSavedPlaceAndTheDefaultForACorruptOne) {
+// The frame takes its place from "Window Pos": the stored corner with the
+// frame's own size (a stored right and bottom are not used); a text that is
+// not ten numbers leaves the place to the system.
+TEST_F(DeckStartup, TheFrameTakesItsSavedCornerAndTheSystemsPlaceForACorruptText) {
   struct Case {
     const char *Saved;
-    RECT Want;
+    bool Read;
+    POINT Want;
   } Cases[] = {
-      {"0:1:-1:-1:-1:-1:10:20:656:601", {10, 20, 656, 601}},
-      {"0:1:-1:-1:-1:-1:795:166:149", {149, 166, 795, 747}},
-      {"\x01\x02garbage", {149, 166, 795, 747}},
+      {"0:1:-1:-1:-1:-1:10:20:656:601", true, {10, 20}},
+      {"0:1:-1:-1:-1:-1:30:50:5:5", true, {30, 50}},
+      {"0:1:-1:-1:-1:-1:795:166:149", false, {}},
+      {"\x01\x02garbage", false, {}},
   };
   setUserDword("Tape ID", 1); // the key exists: what it holds is read
+  SIZE FrameSize{};
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Saved);
     HKEY Key = nullptr;
@@ -538,10 +546,19 @@ TEST_F(DeckStartup, TheFrameTakesItsSavedPlaceAndTheDefaultForACorruptOne) {
     ASSERT_NE(Frame, nullptr);
     RECT Placed{};
     GetWindowRect(Frame, &Placed);
-    EXPECT_EQ(Placed.left, C.Want.left);
-    EXPECT_EQ(Placed.top, C.Want.top);
-    EXPECT_EQ(Placed.right, C.Want.right);
-    EXPECT_EQ(Placed.bottom, C.Want.bottom);
+    if (C.Read) {
+      EXPECT_EQ(Placed.left, C.Want.x);
+      EXPECT_EQ(Placed.top, C.Want.y);
+    } else {
+      // Not the stored corner, nor the default text's.
+      EXPECT_FALSE(Placed.left == 795 && Placed.top == 166);
+      EXPECT_FALSE(Placed.left == 149 && Placed.top == 166);
+    }
+    // The frame's size is its own in every case.
+    if (!FrameSize.cx)
+      FrameSize = SIZE{Placed.right - Placed.left, Placed.bottom - Placed.top};
+    EXPECT_EQ(Placed.right - Placed.left, FrameSize.cx);
+    EXPECT_EQ(Placed.bottom - Placed.top, FrameSize.cy);
     end(Viewer);
     ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [] { return viewerFrame() == nullptr; }));
   }

@@ -17,7 +17,7 @@ namespace tvdeck::test {
 struct FakeScript {
   std::map<std::string, HRESULT> Results; // method -> result; S_OK when absent
   std::set<std::string> Refused;          // interfaces QueryInterface refuses, by name
-  std::vector<std::string> Calls;
+  std::vector<std::string> Calls; // methods the two graph interfaces share are named with their interface
   DWORD RecordingStatus = 0;
   DWORD RecordingTapeID = 0;
   HWND Manager = nullptr;     // get_Hwnd for the manager's client code
@@ -66,9 +66,9 @@ public:
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
   HRESULT STDMETHODCALLTYPE DecideDevice() override { return fakeAnswer("DecideDevice"); }
-  HRESULT STDMETHODCALLTYPE InitGraph(HWND Window, DWORD Client, HWND *Holder) override { return fakeAnswer("InitGraph"); }
-  HRESULT STDMETHODCALLTYPE ExitGraph(HWND Window) override { return fakeAnswer("ExitGraph"); }
-  HRESULT STDMETHODCALLTYPE GetGraphState(LONG *State) override { return fakeAnswer("GetGraphState"); }
+  HRESULT STDMETHODCALLTYPE InitGraph(HWND Window, DWORD Client, HWND *Holder) override { return fakeAnswer("IQvxlTVTuner::InitGraph"); }
+  HRESULT STDMETHODCALLTYPE ExitGraph(HWND Window) override { return fakeAnswer("IQvxlTVTuner::ExitGraph"); }
+  HRESULT STDMETHODCALLTYPE GetGraphState(LONG *State) override { return fakeAnswer("IQvxlTVTuner::GetGraphState"); }
   HRESULT STDMETHODCALLTYPE GetInputSrcParameter(InputSrcParam *Param) override { return fakeAnswer("GetInputSrcParameter"); }
   HRESULT STDMETHODCALLTYPE SetInputSrcParameter(InputSrcParam Param) override { return fakeAnswer("SetInputSrcParameter"); }
   HRESULT STDMETHODCALLTYPE GetTVChannel(DWORD *Channel) override { return fakeAnswer("GetTVChannel"); }
@@ -96,7 +96,7 @@ public:
   HRESULT STDMETHODCALLTYPE StopCapture2ndStep(DWORD *CloseResult) override { return fakeAnswer("StopCapture2ndStep"); }
   HRESULT STDMETHODCALLTYPE StartPreview(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom, DWORD Ignored) override { return fakeAnswer("StartPreview"); }
   HRESULT STDMETHODCALLTYPE StopPreview() override { return fakeAnswer("StopPreview"); }
-  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom, DWORD Ignored) override { return fakeAnswer("SetVideoPosition"); }
+  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom, DWORD Ignored) override { return fakeAnswer("IQvxlTVTuner::SetVideoPosition"); }
   HRESULT STDMETHODCALLTYPE ChannelConfig(HWND Parent) override { return fakeAnswer("ChannelConfig"); }
   HRESULT STDMETHODCALLTYPE VideoProcAmpConfig(HWND Parent) override { return fakeAnswer("VideoProcAmpConfig"); }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner35() override { return fakeAnswer("ReservedTVTuner35"); }
@@ -107,7 +107,7 @@ public:
   HRESULT STDMETHODCALLTYPE SetVideoPositionRect(LONG Left, LONG Top, LONG Width, LONG Height) override { return fakeAnswer("SetVideoPositionRect"); }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner42(DWORD) override { return fakeAnswer("ReservedTVTuner42"); }
   HRESULT STDMETHODCALLTYPE ReservedTVTuner43(DWORD) override { return fakeAnswer("ReservedTVTuner43"); }
-  HRESULT STDMETHODCALLTYPE GetWindowHandle(HWND *Window) override { return fakeAnswer("GetWindowHandle"); }
+  HRESULT STDMETHODCALLTYPE GetWindowHandle(HWND *Window) override { return fakeAnswer("IQvxlTVTuner::GetWindowHandle"); }
   HRESULT STDMETHODCALLTYPE InitScanTune(DWORD Region, DWORD Band, DWORD *Min, DWORD *Max, DWORD *Step) override { return fakeAnswer("InitScanTune"); }
   HRESULT STDMETHODCALLTYPE ScanTune(DWORD Frequency, DWORD Step, DWORD *NewFrequency, DWORD *Signal) override { return fakeAnswer("ScanTune"); }
   HRESULT STDMETHODCALLTYPE put_VideoFrequency(DWORD Frequency) override { return fakeAnswer("put_VideoFrequency"); }
@@ -115,8 +115,8 @@ public:
   HRESULT STDMETHODCALLTYPE GetIMediaControl(IMediaControl **Control) override { return fakeAnswer("GetIMediaControl"); }
   HRESULT STDMETHODCALLTYPE GetIAMTVTuner(IAMTVTuner **Tuner) override { return fakeAnswer("GetIAMTVTuner"); }
   HRESULT STDMETHODCALLTYPE GetIAMAnalogVideoDecoder(IAMAnalogVideoDecoder **Decoder) override { return fakeAnswer("GetIAMAnalogVideoDecoder"); }
-  HRESULT STDMETHODCALLTYPE RepaintVideo(HWND Window, HDC Dc) override { return fakeAnswer("RepaintVideo"); }
-  HRESULT STDMETHODCALLTYPE DisplayModeChanged(DWORD Value) override { return fakeAnswer("DisplayModeChanged"); }
+  HRESULT STDMETHODCALLTYPE RepaintVideo(HWND Window, HDC Dc) override { return fakeAnswer("IQvxlTVTuner::RepaintVideo"); }
+  HRESULT STDMETHODCALLTYPE DisplayModeChanged(DWORD Value) override { return fakeAnswer("IQvxlTVTuner::DisplayModeChanged"); }
   HRESULT STDMETHODCALLTYPE GetColorKey(COLORKEY *Key) override;
 
 private:
@@ -129,9 +129,9 @@ public:
   STDMETHODIMP QueryInterface(REFIID Iid, void **Object) override;
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
-  HRESULT STDMETHODCALLTYPE InitGraph(HWND Window, DWORD Ignored, HWND *Holder, DWORD TapeID, DWORD, DWORD, DWORD) override { return fakeAnswer("InitGraph"); }
-  HRESULT STDMETHODCALLTYPE ExitGraph(HWND Window) override { return fakeAnswer("ExitGraph"); }
-  HRESULT STDMETHODCALLTYPE GetGraphState(LONG *State) override { return fakeAnswer("GetGraphState"); }
+  HRESULT STDMETHODCALLTYPE InitGraph(HWND Window, DWORD Ignored, HWND *Holder, DWORD TapeID, DWORD, DWORD, DWORD) override { return fakeAnswer("IQvxlVideoCapsule::InitGraph"); }
+  HRESULT STDMETHODCALLTYPE ExitGraph(HWND Window) override { return fakeAnswer("IQvxlVideoCapsule::ExitGraph"); }
+  HRESULT STDMETHODCALLTYPE GetGraphState(LONG *State) override { return fakeAnswer("IQvxlVideoCapsule::GetGraphState"); }
   HRESULT STDMETHODCALLTYPE GetAudioMode(DWORD *Mode) override { return fakeAnswer("GetAudioMode"); }
   HRESULT STDMETHODCALLTYPE SetAudioMode(DWORD Mode) override { return fakeAnswer("SetAudioMode"); }
   HRESULT STDMETHODCALLTYPE InitVideoCapsuleSource(HWND Window, DWORD TapeID, DWORD OpenMode) override { return fakeAnswer("InitVideoCapsuleSource"); }
@@ -141,7 +141,7 @@ public:
   HRESULT STDMETHODCALLTYPE PausePlay() override { return fakeAnswer("PausePlay"); }
   HRESULT STDMETHODCALLTYPE SeekPlay(double Seconds) override { return fakeAnswer("SeekPlay"); }
   HRESULT STDMETHODCALLTYPE GetCurrentPos(double *Seconds) override { return fakeAnswer("GetCurrentPos"); }
-  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom, DWORD Ignored) override { return fakeAnswer("SetVideoPosition"); }
+  HRESULT STDMETHODCALLTYPE SetVideoPosition(HWND Window, LONG Left, LONG Top, LONG Right, LONG Bottom, DWORD Ignored) override { return fakeAnswer("IQvxlVideoCapsule::SetVideoPosition"); }
   HRESULT STDMETHODCALLTYPE SetNotifyWindow(HWND Window) override { return fakeAnswer("SetNotifyWindow"); }
   HRESULT STDMETHODCALLTYPE GetEvent(LONG *EventCode) override { return fakeAnswer("GetEvent"); }
   HRESULT STDMETHODCALLTYPE GetTapeLength(DWORD *Length) override { return fakeAnswer("GetTapeLength"); }
@@ -163,9 +163,9 @@ public:
   HRESULT STDMETHODCALLTYPE ReservedCapsule33(DWORD, DWORD, DWORD) override { return fakeAnswer("ReservedCapsule33"); }
   HRESULT STDMETHODCALLTYPE ReservedCapsule34(DWORD, DWORD, DWORD, DWORD, DWORD) override { return fakeAnswer("ReservedCapsule34"); }
   HRESULT STDMETHODCALLTYPE ReservedCapsule35(DWORD, DWORD, DWORD) override { return fakeAnswer("ReservedCapsule35"); }
-  HRESULT STDMETHODCALLTYPE GetWindowHandle(HWND *Window) override { return fakeAnswer("GetWindowHandle"); }
-  HRESULT STDMETHODCALLTYPE RepaintVideo(HWND Window, HDC Dc) override { return fakeAnswer("RepaintVideo"); }
-  HRESULT STDMETHODCALLTYPE DisplayModeChanged(HWND Window) override { return fakeAnswer("DisplayModeChanged"); }
+  HRESULT STDMETHODCALLTYPE GetWindowHandle(HWND *Window) override { return fakeAnswer("IQvxlVideoCapsule::GetWindowHandle"); }
+  HRESULT STDMETHODCALLTYPE RepaintVideo(HWND Window, HDC Dc) override { return fakeAnswer("IQvxlVideoCapsule::RepaintVideo"); }
+  HRESULT STDMETHODCALLTYPE DisplayModeChanged(HWND Window) override { return fakeAnswer("IQvxlVideoCapsule::DisplayModeChanged"); }
   HRESULT STDMETHODCALLTYPE GetColorKey(COLORKEY *Key) override;
 
 private:

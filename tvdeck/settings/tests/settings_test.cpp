@@ -247,4 +247,49 @@ TEST(WindowPos, ACorruptTextGivesTheDefaultPlacement) {
   }
 }
 
+// The frame keeps the stored corner, flags and positions, takes the start's
+// show command and its own size; anything but ten numbers in range leaves
+// the frame to the system.
+TEST(WindowPos, TheFrameTakesTheStoredCornerAndItsOwnSize) {
+  struct Case {
+    const char *Text;
+    bool Read;
+    RECT Normal;
+  } Cases[] = {
+      {"0:1:-1:-1:-1:-1:149:166:795:747", true, {149, 166, 149 + 650, 166 + 575}},
+      // A stored right and bottom, even upside down or absurd, are not used.
+      {"2:3:5:6:7:8:10:20:0:0", true, {10, 20, 660, 595}},
+      {"0:1:-1:-1:-1:-1:-30:-40:-100:-100", true, {-30, -40, 620, 535}},
+      {"", false, {}},
+      {"0:1:-1:-1:-1:-1:795:166:149", false, {}},     // nine numbers
+      {"0:1:-1:-1:-1:-1:149:166:795:747:1", false, {}}, // eleven
+      {"0:1:-1:-1:-1:-1:149:166:795:", false, {}},
+      {"0:1:-1:-1:-1:-1:149:166:795:747 ", false, {}},
+      {"0:1:-1:-1:-1:-1:0x10:166:795:747", false, {}},
+      {"0:1:-1:-1:-1:-1:99999:166:795:747", false, {}},
+      {"0:1:-1:-1:-1:-1:149:99999999999999999999999:795:747", false, {}},
+      {"-1:1:-1:-1:-1:-1:149:166:795:747", false, {}},
+      {"\x01\x02garbage", false, {}},
+  };
+  for (const Case &C : Cases) {
+    const std::optional<WINDOWPLACEMENT> P = frameWindowPos(C.Text, SW_SHOWMINIMIZED, 650, 575);
+    ASSERT_EQ(P.has_value(), C.Read) << C.Text;
+    if (!P)
+      continue;
+    EXPECT_EQ(P->length, sizeof(WINDOWPLACEMENT));
+    EXPECT_EQ(P->showCmd, UINT(SW_SHOWMINIMIZED)) << C.Text;
+    EXPECT_EQ(P->rcNormalPosition.left, C.Normal.left) << C.Text;
+    EXPECT_EQ(P->rcNormalPosition.top, C.Normal.top) << C.Text;
+    EXPECT_EQ(P->rcNormalPosition.right, C.Normal.right) << C.Text;
+    EXPECT_EQ(P->rcNormalPosition.bottom, C.Normal.bottom) << C.Text;
+  }
+  const std::optional<WINDOWPLACEMENT> Kept = frameWindowPos("2:3:5:6:7:8:10:20:0:0", SW_SHOW, 1, 1);
+  ASSERT_TRUE(Kept);
+  EXPECT_EQ(Kept->flags, 2u);
+  EXPECT_EQ(Kept->ptMinPosition.x, 5);
+  EXPECT_EQ(Kept->ptMinPosition.y, 6);
+  EXPECT_EQ(Kept->ptMaxPosition.x, 7);
+  EXPECT_EQ(Kept->ptMaxPosition.y, 8);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "lookup/qualtab/qualtab.h"
 #include "platform/com/com.h"
+#include "platform/shell/system_events.h"
 #include "tools/testing/ui/image_compare.h"
 #include "vaultdb/vaultdb.h"
 
@@ -152,9 +153,11 @@ TEST_F(Handover, DeckAIsLockedToTheRecordedChannelAndReturnsAfterTheEnd) {
   EXPECT_TRUE(Received.empty());
 }
 
-// Closing the viewer stops its own recording (the stop request reaches the
-// manager); closing it during a timer recording asks nothing.
-TEST_F(Handover, ClosingTheViewerStopsOnlyItsOwnRecording) {
+// Closing the viewer while its own recording runs under the manager is
+// refused (62027): the recording goes on and nothing is asked of the
+// manager; once the manager has ended it the viewer closes. Closing it
+// during a timer recording asks nothing.
+TEST_F(Handover, ClosingTheViewerLeavesRecordingsToTheManager) {
   ASSERT_NO_FATAL_FAILURE(startViewer());
   PostMessage(FrameWnd, WM_COMMAND, RecordCommand, 0);
   ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
@@ -162,9 +165,17 @@ TEST_F(Handover, ClosingTheViewerStopsOnlyItsOwnRecording) {
   ASSERT_NO_FATAL_FAILURE(announce(1, Tape, 2));
   Received.clear();
   PostMessage(FrameWnd, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [] { return !Received.empty(); })) << traceText();
-  EXPECT_EQ(Received[0], std::make_pair(WPARAM(5), LPARAM(0)));
+  ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !messagesOf(Viewer).empty(); })) << traceText();
+  const std::vector<std::string> Shown = messagesOf(Viewer);
+  ASSERT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
+  EXPECT_NE(Shown[0].find(text(62027)), std::string::npos) << Shown[0];
+  tavisk::testing::pumpUntil(500, [] { return false; });
+  EXPECT_TRUE(runs(Viewer));
+  EXPECT_TRUE(Received.empty()) << Received.size() << " messages, the first " << Received[0].first;
+  ASSERT_NO_FATAL_FAILURE(announce(0, 0, 6));
+  PostMessage(FrameWnd, WM_CLOSE, 0, 0);
   ASSERT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return !runs(Viewer); }));
+  EXPECT_TRUE(Received.empty());
 
   Component->capgraph()->put_RecordingStatus(0);
   Component->capgraph()->put_RecordingTapeID(0);
@@ -410,6 +421,30 @@ TEST_F(Handover, TheRecordRequestAsksForTheDefaultAndTheChosenQuality) {
   PostMessage(FrameWnd, WM_COMMAND, QualityCycleCommand, 0);
   EXPECT_TRUE(traced("vwShowRefusal()", 10000)) << traceText();
   EXPECT_EQ(count("KavoSetTapeStandardInfo("), 0u) << traceText();
+}
+
+// After a critical suspend TV comes back once the timer recording manager
+// says it is back (its event); without the event nothing is started.
+TEST_F(Handover, AfterACriticalSuspendTVComesBackOnceTheManagerIsBack) {
+  ASSERT_NO_FATAL_FAILURE(startViewer());
+  // TV given up, as a lock of the session does.
+  SendMessage(FrameWnd, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1);
+  ASSERT_TRUE(traced("[OnSessionConnectionChanged] START! (w=0", 10000)) << traceText();
+  const size_t Before = count("★CChildView::vwStartTV()");
+
+  EXPECT_EQ(SendMessage(FrameWnd, WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0), TRUE);
+  EXPECT_TRUE(traced("OpenEvent() Failed!", 10000)) << traceText();
+  EXPECT_EQ(count("★CChildView::vwStartTV()"), Before);
+
+  HANDLE Resumed = CreateEvent(nullptr, TRUE, TRUE, "QvxlEventRMResumed");
+  ASSERT_NE(Resumed, nullptr);
+  SendMessage(FrameWnd, WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0);
+  EXPECT_TRUE(traced("イベント待ち終了", 10000)) << traceText();
+  EXPECT_TRUE(tavisk::testing::pumpUntil(10000, [&] { return count("★CChildView::vwStartTV()") > Before; }))
+      << traceText();
+  EXPECT_TRUE(showsStation(Video, stationOf(4))) << shownStation(Video);
+  CloseHandle(Resumed);
+  EXPECT_TRUE(messagesOf(Viewer).empty()) << testing::PrintToString(messagesOf(Viewer));
 }
 
 } // namespace
