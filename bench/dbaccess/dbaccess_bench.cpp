@@ -7,6 +7,7 @@
 // filter reads) and once through KavoReadMovieData directly. Seven rounds,
 // alternating; prints min, median and max of both rates and the ratio of the
 // medians, which should stay at 0.9 or above.
+#include "bench/common/bench_machine.h"
 #include "dbaccess/dbaccess.h"
 #include "platform/kernel/machine.h"
 #include "platform/mfc/mfc.h"
@@ -74,20 +75,11 @@ void report(const char *What, std::vector<double> Rates) {
 } // namespace
 
 int main(int argc, char **argv) {
-  namespace fs = std::filesystem;
   TaviskAttachLinkedLibraries();
-  std::string Template = ((argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "dbaccess-bench-XXXXXX");
-  if (!::mkdtemp(Template.data())) {
-    std::fprintf(stderr, "cannot make a machine root\n");
-    return 1;
-  }
-  ::setenv("TAVISK_ROOT", Template.c_str(), 1);
-  ::setenv("TAVISK_LIBRARY_PATH", DBACCESS_BENCH_BIN_DIR, 1);
-  tavisk::kernel::resetMachineRootForTests();
-  std::string Error;
+  tavisk::bench::BenchMachine Machine("dbaccess-bench", argc > 1 ? argv[1] : "", DBACCESS_BENCH_BIN_DIR);
   int Exit = 1;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
-    std::fprintf(stderr, "set-up: %s\n", Error.c_str());
+  if (!Machine.ok()) {
+    std::fprintf(stderr, "set-up: %s\n", Machine.error().c_str());
   } else {
     CoInitialize(nullptr);
     CWnd Client;
@@ -140,7 +132,5 @@ int main(int argc, char **argv) {
     KavoDBClose(Window);
     CoUninitialize();
   }
-  std::error_code Ignored;
-  fs::remove_all(Template, Ignored);
   return Exit;
 }

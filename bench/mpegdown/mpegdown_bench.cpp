@@ -12,6 +12,7 @@
 // same bytes (checked).
 // Five rounds, each going first in turn; prints both times' medians and their ratio,
 // which should stay at 1.1 or below.
+#include "bench/common/bench_machine.h"
 #include "mpegdown/engine/convert_capsule.h"
 #include "mpegdown/engine/thumbnail_picture.h"
 #include "platform/kernel/machine.h"
@@ -82,7 +83,6 @@ double median(std::vector<double> V) {
 } // namespace
 
 int main(int argc, char **argv) {
-  namespace fs = std::filesystem;
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s SOURCE [FOLDER]\n", argv[0]);
     return 2;
@@ -94,18 +94,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   TaviskAttachLinkedLibraries();
-  std::string Template = ((argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path()) / "mpegdown-bench-XXXXXX");
-  if (!::mkdtemp(Template.data())) {
-    std::fprintf(stderr, "cannot make a machine root\n");
-    return 1;
-  }
-  ::setenv("TAVISK_ROOT", Template.c_str(), 1);
-  ::setenv("TAVISK_LIBRARY_PATH", MPEGDOWN_BENCH_BIN_DIR, 1);
-  tavisk::kernel::resetMachineRootForTests();
-  std::string Error;
+  tavisk::bench::BenchMachine Machine("mpegdown-bench", argc > 2 ? argv[2] : "", MPEGDOWN_BENCH_BIN_DIR);
   int Exit = 1;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
-    std::fprintf(stderr, "set-up: %s\n", Error.c_str());
+  if (!Machine.ok()) {
+    std::fprintf(stderr, "set-up: %s\n", Machine.error().c_str());
   } else {
     CoInitialize(nullptr);
     CWnd Client;
@@ -180,7 +172,5 @@ int main(int argc, char **argv) {
     KavoDBClose(Window);
     CoUninitialize();
   }
-  std::error_code Ignored;
-  fs::remove_all(Template, Ignored);
   return Exit;
 }

@@ -14,6 +14,7 @@
 // repaint within 1.5 times the plain painting.
 //   shelfview_calendar_bench [RUNS] [repaint]   (default 5; "repaint" skips
 //                                                the load, for profiling)
+#include "bench/common/bench_machine.h"
 #include "shelfview/app/calendar_view.h"
 #include "shelfview/lib/tape_api.h"
 #include "tools/setup/setup.h"
@@ -38,18 +39,6 @@
 namespace {
 
 constexpr int Capsules = 200, Scenes = 3;
-
-HWND clientWindow(const char *Title) {
-  HWND Window = CreateWindowEx(0, "STATIC", Title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  return Window;
-}
-
-void pump() {
-  MSG M;
-  while (PeekMessage(&M, nullptr, 0, 0, PM_REMOVE))
-    DispatchMessage(&M);
-}
 
 void clockAt(int Day) {
   SYSTEMTIME Local{};
@@ -77,7 +66,7 @@ std::vector<uint8_t> indexData(int Seed) {
 bool makeCapsules(HWND Db) {
   const std::vector<uint8_t> Movie(4096, 0x47);
   for (int I = 0; I < Capsules; ++I) {
-    pump();
+    tavisk::bench::pumpMessages();
     clockAt(1 + I % 31);
     DWORD Tape = 0;
     const std::string Name = "Capsule " + std::to_string(I);
@@ -92,18 +81,8 @@ bool makeCapsules(HWND Db) {
     KavoWriteIndexInfoData(Db, Index.data(), DWORD(Index.size()), 0, &Written, Open);
     KavoCloseTape(Db, Open);
   }
-  pump();
+  tavisk::bench::pumpMessages();
   return true;
-}
-
-template <class Run> double bestSeconds(int Runs, Run &&Body) {
-  double Best = 1e30;
-  for (int I = 0; I < Runs; ++I) {
-    const auto Start = std::chrono::steady_clock::now();
-    Body();
-    Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-  }
-  return Best;
 }
 
 class BenchParent : public CWnd {
@@ -140,14 +119,9 @@ private:
 
 int main(int argc, char **argv) {
   const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::string Root = (std::filesystem::temp_directory_path() / "shelfview-calbench-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
-    return 1;
-  ::setenv("TAVISK_ROOT", Root.c_str(), 1);
-  tavisk::kernel::resetMachineRootForTests();
-  std::string Error;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
-    std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
+  tavisk::bench::BenchMachine Machine("shelfview-calbench");
+  if (!Machine.ok()) {
+    std::fprintf(stderr, "machine set-up failed: %s\n", Machine.error().c_str());
     return 1;
   }
   TaviskAttachLinkedLibraries();
@@ -157,7 +131,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   AfxSetResourceHandle(Resources);
-  HWND Db = clientWindow("bench client");
+  HWND Db = tavisk::bench::databaseClientWindow("bench client");
   if (const DWORD Code = KavoDBInitialize(Db, KAVO_CLIENT_VIEWER)) {
     std::fprintf(stderr, "database client: %u\n", unsigned(Code));
     return 1;
@@ -170,7 +144,7 @@ int main(int argc, char **argv) {
   clockAt(20);
   if (Result == 0) {
     shelfview::CTapeApi Api;
-    if (!Api.InitializeClient(clientWindow("bench explorer"))) {
+    if (!Api.InitializeClient(tavisk::bench::databaseClientWindow("bench explorer"))) {
       std::fprintf(stderr, "the explorer's client did not open\n");
       return 1;
     }
@@ -184,7 +158,7 @@ int main(int argc, char **argv) {
       View.Create(&Parent, CRect(0, 0, 706, 440), 100);
       View.ShowWindow(SW_SHOW);
       View.showMonth(2030, 5);
-      pump();
+      tavisk::bench::pumpMessages();
       View.UpdateWindow();
 
       // The thumbnails each cell shows, and ready bitmaps of them.
@@ -212,7 +186,7 @@ int main(int argc, char **argv) {
       HGDIOBJ Old = SelectObject(Memory, Picture);
       ReleaseDC(View.GetSafeHwnd(), Screen);
 
-      const double CopySeconds = bestSeconds(Runs, [&] {
+      const double CopySeconds = tavisk::bench::bestSeconds(Runs, [&] {
         for (const Copy &C : Copies) {
           HDC Dc = GetDC(C.Cell);
           BitBlt(Dc, C.Place.left, C.Place.top, shelfview::ThumbWidth, shelfview::ThumbHeight, Memory, 0, 0, SRCCOPY);
@@ -232,8 +206,8 @@ int main(int argc, char **argv) {
           if (C.Cell == View.cell(I).GetSafeHwnd())
             Plain.back()->Places.push_back(C.Place);
       }
-      pump();
-      const double PlainSeconds = bestSeconds(Runs, [&] {
+      tavisk::bench::pumpMessages();
+      const double PlainSeconds = tavisk::bench::bestSeconds(Runs, [&] {
         for (const auto &Cell : Plain) {
           InvalidateRect(Cell->GetSafeHwnd(), nullptr, TRUE);
           UpdateWindow(Cell->GetSafeHwnd());
@@ -246,8 +220,8 @@ int main(int argc, char **argv) {
           UpdateWindow(Cell);
         }
       };
-      const double Repaint = bestSeconds(Runs, paintAll);
-      const double Load = bestSeconds(argc > 2 ? 0 : Runs, [&] {
+      const double Repaint = tavisk::bench::bestSeconds(Runs, paintAll);
+      const double Load = tavisk::bench::bestSeconds(argc > 2 ? 0 : Runs, [&] {
         View.Reload();
         paintAll();
       });
@@ -270,7 +244,5 @@ int main(int argc, char **argv) {
   }
   KavoDBClose(Db);
   FreeLibrary(Resources);
-  std::error_code Ignored;
-  std::filesystem::remove_all(Root, Ignored);
   return Result;
 }

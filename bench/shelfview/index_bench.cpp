@@ -8,6 +8,7 @@
 // per tape and the ratio; the target is a ratio of at most 1.5 at every size
 // and a time per tape that stays flat.
 //   shelfview_index_bench [RUNS]     (default 3)
+#include "bench/common/bench_machine.h"
 #include "shelfview/lib/tape_api.h"
 #include "tools/setup/setup.h"
 
@@ -27,12 +28,6 @@
 namespace {
 
 constexpr int Sizes[] = {1000, 4000, 7999};
-
-HWND clientWindow(const char *Title) {
-  HWND Window = CreateWindowEx(0, "STATIC", Title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  return Window;
-}
 
 // Tapes up to Count; a full folder is followed by the next (and its cabinet).
 bool fillTo(HWND Db, int &Made, int Count, DWORD &Cabinet) {
@@ -79,34 +74,19 @@ int plainWalk(HWND Db) {
   return Count;
 }
 
-template <class Run> double bestSeconds(int Runs, Run &&Body) {
-  double Best = 1e30;
-  for (int I = 0; I < Runs; ++I) {
-    const auto Start = std::chrono::steady_clock::now();
-    Body();
-    Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-  }
-  return Best;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
   const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  std::string Root = (std::filesystem::temp_directory_path() / "shelfview-bench-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
-    return 1;
-  ::setenv("TAVISK_ROOT", Root.c_str(), 1);
-  tavisk::kernel::resetMachineRootForTests();
-  std::string Error;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
-    std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
+  tavisk::bench::BenchMachine Machine("shelfview-bench");
+  if (!Machine.ok()) {
+    std::fprintf(stderr, "machine set-up failed: %s\n", Machine.error().c_str());
     return 1;
   }
   // The window classes and the database library's start-up are the linked
   // libraries' own.
   TaviskAttachLinkedLibraries();
-  HWND Db = clientWindow("bench walk");
+  HWND Db = tavisk::bench::databaseClientWindow("bench walk");
   if (const DWORD Code = KavoDBInitialize(Db, KAVO_CLIENT_VIEWER)) {
     std::fprintf(stderr, "database client: %u\n", unsigned(Code));
     return 1;
@@ -114,7 +94,7 @@ int main(int argc, char **argv) {
   int Result = 0;
   {
     shelfview::CTapeApi Api;
-    if (!Api.InitializeClient(clientWindow("bench explorer"))) {
+    if (!Api.InitializeClient(tavisk::bench::databaseClientWindow("bench explorer"))) {
       std::fprintf(stderr, "the explorer's client did not open\n");
       return 1;
     }
@@ -129,8 +109,8 @@ int main(int argc, char **argv) {
         break;
       }
       int Walked = 0;
-      const double Walk = bestSeconds(Runs, [&] { Walked = plainWalk(Db); });
-      const double Rebuild = bestSeconds(Runs, [&] { Api.RebuildIndex(); });
+      const double Walk = tavisk::bench::bestSeconds(Runs, [&] { Walked = plainWalk(Db); });
+      const double Rebuild = tavisk::bench::bestSeconds(Runs, [&] { Api.RebuildIndex(); });
       if (Walked != Size || Api.GetCapsuleCount() != Size) {
         std::fprintf(stderr, "walked %d, indexed %d of %d\n", Walked, Api.GetCapsuleCount(), Size);
         Result = 1;
@@ -147,7 +127,5 @@ int main(int argc, char **argv) {
     Api.CloseClient();
   }
   KavoDBClose(Db);
-  std::error_code Ignored;
-  std::filesystem::remove_all(Root, Ignored);
   return Result;
 }

@@ -10,6 +10,7 @@
 //    directly; the target is at most 1.2 times its time.
 // Each figure is the best of a few runs.
 //   shelfview_thumbnail_bench [RUNS]     (default 5)
+#include "bench/common/bench_machine.h"
 #include "recoder/decoder/mpeg3dec.h"
 #include "shelfview/lib/tape_api.h"
 #include "shelfview/thumbdec/mpeg_thumbnail.h"
@@ -37,28 +38,6 @@ namespace {
 constexpr int kCapsules = 1000;
 constexpr uint32_t kRecords = 4;
 
-HWND clientWindow(const char *Title) {
-  HWND Window = CreateWindowEx(0, "STATIC", Title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  return Window;
-}
-
-void takeNotices() {
-  MSG Notice;
-  while (PeekMessage(&Notice, nullptr, 0, 0, PM_REMOVE))
-    DispatchMessage(&Notice);
-}
-
-template <class Run> double bestSeconds(int Runs, Run &&Body) {
-  double Best = 1e30;
-  for (int I = 0; I < Runs; ++I) {
-    const auto Start = std::chrono::steady_clock::now();
-    Body();
-    Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-  }
-  return Best;
-}
-
 std::vector<uint8_t> indexData(uint32_t Seed) {
   std::vector<uint8_t> B(328 + kRecords * 7220, 0);
   std::memcpy(B.data(), "SSix", 4);
@@ -74,7 +53,7 @@ std::vector<DWORD> makeCapsules(HWND Db) {
   std::vector<DWORD> Tapes;
   const std::vector<uint8_t> Movie(4096, 0x47);
   for (int I = 0; I < kCapsules; ++I) {
-    takeNotices();
+    tavisk::bench::pumpMessages();
     DWORD Tape = 0;
     if (KavoCreateTape(Db, &Tape, ("Capsule " + std::to_string(I)).c_str(), 1, "bench", 0, 1) != 0)
       break;
@@ -88,7 +67,7 @@ std::vector<DWORD> makeCapsules(HWND Db) {
     KavoCloseTape(Db, Open);
     Tapes.push_back(Tape);
   }
-  takeNotices();
+  tavisk::bench::pumpMessages();
   return Tapes;
 }
 
@@ -181,19 +160,16 @@ int directDecode(const std::vector<uint8_t> &Es, std::vector<uint8_t> &Picture) 
 
 int main(int argc, char **argv) {
   const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::string Root = (std::filesystem::temp_directory_path() / "shelfview-thumb-bench-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
-    return 1;
-  ::setenv("TAVISK_ROOT", Root.c_str(), 1);
-  ::setenv("TAVISK_LIBRARY_PATH", TAVISK_BIN_DIR, 0);
-  tavisk::kernel::resetMachineRootForTests();
-  std::string Error;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
-    std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
+  // The modules of this build unless a library path is set.
+  tavisk::bench::BenchMachine Machine("shelfview-thumb-bench", {},
+                                      std::getenv("TAVISK_LIBRARY_PATH") ? nullptr : TAVISK_BIN_DIR);
+  if (!Machine.ok()) {
+    std::fprintf(stderr, "machine set-up failed: %s\n", Machine.error().c_str());
     return 1;
   }
+  const std::string &Root = Machine.path();
   TaviskAttachLinkedLibraries();
-  HWND Db = clientWindow("bench plain");
+  HWND Db = tavisk::bench::databaseClientWindow("bench plain");
   if (const DWORD Code = KavoDBInitialize(Db, KAVO_CLIENT_VIEWER)) {
     std::fprintf(stderr, "database client: %u\n", unsigned(Code));
     return 1;
@@ -202,7 +178,7 @@ int main(int argc, char **argv) {
   {
     const std::vector<DWORD> Tapes = makeCapsules(Db);
     shelfview::CTapeApi Api;
-    if (Tapes.size() != size_t(kCapsules) || !Api.InitializeClient(clientWindow("bench explorer"))) {
+    if (Tapes.size() != size_t(kCapsules) || !Api.InitializeClient(tavisk::bench::databaseClientWindow("bench explorer"))) {
       std::fprintf(stderr, "made %zu capsules; the explorer's client did not open\n", Tapes.size());
       return 1;
     }
@@ -211,8 +187,8 @@ int main(int argc, char **argv) {
     uint64_t PlainSum = 0, ExplorerSum = 0;
     double Plain = 1e30, Explorer = 1e30;
     for (int Run = 0; Run < Runs; ++Run) {
-      Plain = std::min(Plain, bestSeconds(1, [&] { PlainSum = plainThumbnails(Db, Tapes, 2); }));
-      Explorer = std::min(Explorer, bestSeconds(1, [&] { ExplorerSum = explorerThumbnails(Api, Tapes, 2); }));
+      Plain = std::min(Plain, tavisk::bench::bestSeconds(1, [&] { PlainSum = plainThumbnails(Db, Tapes, 2); }));
+      Explorer = std::min(Explorer, tavisk::bench::bestSeconds(1, [&] { ExplorerSum = explorerThumbnails(Api, Tapes, 2); }));
     }
     const double Rate = Plain / Explorer;
     std::printf("thumbnails of %d capsules: explorer %.4f s, plain loop %.4f s, rate %.3f of the plain loop's%s\n",
@@ -242,8 +218,8 @@ int main(int argc, char **argv) {
     int Stopped = 0, Steps = 0;
     double Ours = 1e30, Direct = 1e30;
     for (int Run = 0; Run < Runs * 20; ++Run) {
-      Ours = std::min(Ours, bestSeconds(1, [&] { Stopped = Thumbnail.DecodePicture(Block.data(), int(Block.size())); }));
-      Direct = std::min(Direct, bestSeconds(1, [&] { Steps = directDecode(Es, Picture); }));
+      Ours = std::min(Ours, tavisk::bench::bestSeconds(1, [&] { Stopped = Thumbnail.DecodePicture(Block.data(), int(Block.size())); }));
+      Direct = std::min(Direct, tavisk::bench::bestSeconds(1, [&] { Steps = directDecode(Es, Picture); }));
     }
     const double Ratio = Ours / Direct;
     const bool Same = std::memcmp(Picture.data(), Thumbnail.outputBuffer(), Picture.size()) == 0;
@@ -255,7 +231,5 @@ int main(int argc, char **argv) {
   } else {
     std::printf("ffmpeg is needed for the decoder comparison\n");
   }
-  std::error_code Ignored;
-  std::filesystem::remove_all(Root, Ignored);
   return Result;
 }

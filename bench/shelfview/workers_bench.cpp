@@ -9,6 +9,7 @@
 //   - the AVI export's processor time per second of video beside ffmpeg's
 //     plain decode of the same stream.
 //   shelfview_workers_bench [COPY_MIB] [SECONDS]   (defaults 256 and 60)
+#include "bench/common/bench_machine.h"
 #include "shelfview/lib/capsule_workers.h"
 #include "shelfview/lib/tape_api.h"
 #include "shelfview/transcode/mpeg1_workers.h"
@@ -41,18 +42,6 @@ constexpr int Rounds = 3;
 
 double secondsSince(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
 
-HWND clientWindow(const char *Title) {
-  HWND Window = CreateWindowEx(0, "STATIC", Title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
-  return Window;
-}
-
-void takeNotices() {
-  MSG Notice;
-  while (PeekMessage(&Notice, nullptr, 0, 0, PM_REMOVE))
-    DispatchMessage(&Notice);
-}
-
 DWORD makeCapsule(HWND Db, const char *Name, const std::vector<uint8_t> &Movie, uint32_t LengthMs) {
   DWORD Tape = 0;
   if (KavoCreateTape(Db, &Tape, Name, 1, "bench", 0, DWORD(QualtabGetDefaultTapeQuality())) != 0)
@@ -67,7 +56,7 @@ DWORD makeCapsule(HWND Db, const char *Name, const std::vector<uint8_t> &Movie, 
   KavoWriteIndexInfoData(Db, Index.data(), DWORD(Index.size()), 0, &Written, Open);
   KavoCloseTape(Db, Open);
   KavoSetTapeLength(Db, Tape, LengthMs);
-  takeNotices();
+  tavisk::bench::pumpMessages();
   return Tape;
 }
 
@@ -146,24 +135,20 @@ double childCpuSeconds() {
 int main(int argc, char **argv) {
   const size_t CopyMiB = argc > 1 ? size_t(std::max(1, std::atoi(argv[1]))) : 256;
   const int Seconds = argc > 2 ? std::max(2, std::atoi(argv[2])) : 60;
-  std::string Root = (std::filesystem::temp_directory_path() / "shelfview-workers-XXXXXX").string();
-  if (!mkdtemp(Root.data()))
-    return 1;
-  ::setenv("TAVISK_ROOT", Root.c_str(), 1);
-  tavisk::kernel::resetMachineRootForTests();
-  std::string Error;
-  if (!tavisk::setup::setUpMachine(tavisk::setup::defaultInstallation(), &Error)) {
-    std::fprintf(stderr, "machine set-up failed: %s\n", Error.c_str());
+  tavisk::bench::BenchMachine Machine("shelfview-workers");
+  if (!Machine.ok()) {
+    std::fprintf(stderr, "machine set-up failed: %s\n", Machine.error().c_str());
     return 1;
   }
+  const std::string &Root = Machine.path();
   TaviskAttachLinkedLibraries();
-  HWND Db = clientWindow("bench client");
+  HWND Db = tavisk::bench::databaseClientWindow("bench client");
   if (KavoDBInitialize(Db, KAVO_CLIENT_VIEWER) != 0)
     return 1;
   int Result = 0;
   {
     shelfview::CTapeApi Api;
-    if (!Api.InitializeClient(clientWindow("bench explorer")))
+    if (!Api.InitializeClient(tavisk::bench::databaseClientWindow("bench explorer")))
       return 1;
 
     // Copy into another cabinet against a plain file copy.
@@ -173,7 +158,7 @@ int main(int argc, char **argv) {
     const DWORD Tape = makeCapsule(Db, "Copied", Movie, 600000);
     DWORD Other = 0;
     KavoCreateTapelib(Db, &Other, "Bench copies");
-    takeNotices();
+    tavisk::bench::pumpMessages();
     Api.RebuildIndex();
     char *MoviePath = nullptr;
     KavoGetMovieFilePath(Db, Tape, &MoviePath);
@@ -198,11 +183,11 @@ int main(int argc, char **argv) {
         return 1;
       }
       Copies.push_back(secondsSince(Start));
-      takeNotices();
+      tavisk::bench::pumpMessages();
       DWORD Copy = 0;
       KavoQueryTapeName(Db, &Copy, Name.c_str(), Other);
       KavoDeleteTape(Db, Copy, 1);
-      takeNotices();
+      tavisk::bench::pumpMessages();
     }
     const double CopyRatio = median(Plains) / median(Copies);
     std::printf("copy into a cabinet: %zu MiB, copy %.3f s, plain file copy %.3f s (medians of %d); "
@@ -262,6 +247,5 @@ int main(int argc, char **argv) {
     }
   }
   KavoDBClose(Db);
-  std::filesystem::remove_all(Root);
   return Result;
 }
