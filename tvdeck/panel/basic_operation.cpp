@@ -21,10 +21,9 @@ struct ButtonDefault {
   DWORD Image;
 };
 constexpr ButtonDefault Defaults[] = {
-    {ChDown, 62051, 0},     {ChMenu, 62053, 0},      {ChUp, 62052, 0},
-    {Tape, 62054, 0},       {VolDown, 62055, 0},     {VolPopup, 62056, 0},
-    {VolUp, 62057, 0},      {Rec, 62058, 0x10003},   {Stop, 62060, 0x10004},
-    {Play, 62061, 0x10001}, {Pause, 62062, 0x10002},
+    {ChDown, 62051, 0},     {ChMenu, 62053, 0},     {ChUp, 62052, 0},        {Tape, 62054, 0},
+    {VolDown, 62055, 0},    {VolPopup, 62056, 0},   {VolUp, 62057, 0},       {Rec, 62058, 0x10003},
+    {Stop, 62060, 0x10004}, {Play, 62061, 0x10001}, {Pause, 62062, 0x10002},
 };
 } // namespace
 
@@ -41,8 +40,7 @@ DWORD steppedVolume(DWORD Volume, int Direction, double Rate) {
 
 CBasicOperationWnd::CBasicOperationWnd(IPanelHost &Host) : Host(Host) {
   for (size_t N = 0; N < m_Buttons.size(); ++N)
-    m_Buttons[N] = PanelButton{Defaults[N].ID, true, Normal,
-                               Defaults[N].Tooltip, Defaults[N].Image};
+    m_Buttons[N] = PanelButton{Defaults[N].ID, true, Normal, Defaults[N].Tooltip, Defaults[N].Image};
 }
 
 PanelButton &CBasicOperationWnd::at(UINT ID) {
@@ -52,9 +50,7 @@ PanelButton &CBasicOperationWnd::at(UINT ID) {
   return m_Buttons[0];
 }
 
-const PanelButton &CBasicOperationWnd::button(UINT ID) const {
-  return const_cast<CBasicOperationWnd *>(this)->at(ID);
-}
+const PanelButton &CBasicOperationWnd::button(UINT ID) const { return const_cast<CBasicOperationWnd *>(this)->at(ID); }
 
 void CBasicOperationWnd::ChangeDeck() {
   Host.panelTrace("CBasicOperationWnd::ChangeDeck()");
@@ -67,12 +63,10 @@ void CBasicOperationWnd::ChangeDeck() {
     for (UINT ID : {Tape, VolDown, VolPopup, VolUp})
       enable(ID, true);
     char Line[96];
-    std::snprintf(Line, sizeof Line, "record enable = %d, timer recording = %d",
-                  int(m_bRecordEnable), int(Timer));
+    std::snprintf(Line, sizeof Line, "record enable = %d, timer recording = %d", int(m_bRecordEnable), int(Timer));
     Host.panelTrace(Line);
     const bool Recording = m_bRecordEnable && !Timer;
-    Host.panelTrace(Recording ? "record button enabled"
-                              : "record button disabled");
+    Host.panelTrace(Recording ? "record button enabled" : "record button disabled");
     enable(Rec, Recording);
     enable(Stop, Recording);
     enable(Play, false);
@@ -114,13 +108,9 @@ void CBasicOperationWnd::SetRecButtonMode(int Mode, int LitFlag) {
   B.State = LitFlag == 1 ? Lit : Normal;
 }
 
-void CBasicOperationWnd::SetPlayButtonLit(int LitFlag) {
-  at(Play).State = LitFlag == 1 ? Lit : Normal;
-}
+void CBasicOperationWnd::SetPlayButtonLit(int LitFlag) { at(Play).State = LitFlag == 1 ? Lit : Normal; }
 
-void CBasicOperationWnd::SetStopButtonLit(int LitFlag) {
-  at(Stop).State = LitFlag == 1 ? Lit : Normal;
-}
+void CBasicOperationWnd::SetStopButtonLit(int LitFlag) { at(Stop).State = LitFlag == 1 ? Lit : Normal; }
 
 void CBasicOperationWnd::SetPauseButtonLit(int LitFlag) {
   PanelButton &B = at(Pause);
@@ -132,8 +122,7 @@ void CBasicOperationWnd::StepVolume(int Direction, double Rate) {
   DWORD Volume = 0;
   Host.panelGetVolume(&Volume);
   char Line[96];
-  std::snprintf(Line, sizeof Line, "dwVolume = %lu, dRate = %f",
-                static_cast<unsigned long>(Volume), Rate);
+  std::snprintf(Line, sizeof Line, "dwVolume = %lu, dRate = %f", static_cast<unsigned long>(Volume), Rate);
   Host.panelTrace(Line);
   Volume = 0;
   Host.panelGetVolume(&Volume);
@@ -167,8 +156,7 @@ void CBasicOperationWnd::OnButton(UINT ID) {
     Host.panelShowVolumePopup();
     return;
   case Rec:
-    Host.panelSendCommand(Host.panelRecordingUnderWay() ? CmdRecLength
-                                                        : CmdRecStart);
+    Host.panelSendCommand(Host.panelRecordingUnderWay() ? CmdRecLength : CmdRecStart);
     return;
   case Stop:
     onStop();
@@ -225,10 +213,8 @@ void CBasicOperationWnd::TuneChannelText(const std::string &Text) {
     return;
   }
   std::string Lower = Text;
-  std::transform(Lower.begin(), Lower.end(), Lower.begin(),
-                 [](unsigned char C) { return char(std::tolower(C)); });
-  Lower.erase(0,
-              std::min(Lower.size(), Lower.find_first_not_of(" \t\r\n\v\f")));
+  std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+  Lower.erase(0, std::min(Lower.size(), Lower.find_first_not_of(" \t\r\n\v\f")));
   if (!tuneChannelByName(Lower))
     tuneChannelByNumber(Lower);
 }
@@ -246,10 +232,8 @@ void CBasicOperationWnd::tuneChannelByNumber(const std::string &Text) {
   if (N <= 0)
     return;
   uint16_t Key = 0, Band = 0;
-  if (Host.panelChannelOfID(DWORD(N), &Key, &Band) ||
-      Host.panelAreaChannel(DWORD(N), &Key, &Band))
-    Host.panelSendMessage(MsgTuneChannel, WPARAM(Key & 0xFFFF),
-                          LPARAM(Band & 0xFFFF));
+  if (Host.panelChannelOfID(DWORD(N), &Key, &Band) || Host.panelAreaChannel(DWORD(N), &Key, &Band))
+    Host.panelSendMessage(MsgTuneChannel, WPARAM(Key & 0xFFFF), LPARAM(Band & 0xFFFF));
 }
 
 } // namespace tvdeck

@@ -17,24 +17,18 @@ namespace tvdeck {
 
 namespace panel {
 // Button ids, left to right.
-inline constexpr UINT ChDown = 1019, ChMenu = 1020, ChUp = 1018, Tape = 1029,
-                      VolDown = 1026, VolPopup = 1027, VolUp = 1028, Rec = 1021,
-                      Stop = 1025, Play = 1023, Pause = 1024;
-inline constexpr std::array<UINT, 11> Buttons{ChDown,  ChMenu,   ChUp,  Tape,
-                                              VolDown, VolPopup, VolUp, Rec,
-                                              Stop,    Play,     Pause};
+inline constexpr UINT ChDown = 1019, ChMenu = 1020, ChUp = 1018, Tape = 1029, VolDown = 1026, VolPopup = 1027,
+                      VolUp = 1028, Rec = 1021, Stop = 1025, Play = 1023, Pause = 1024;
+inline constexpr std::array<UINT, 11> Buttons{ChDown, ChMenu, ChUp, Tape, VolDown, VolPopup,
+                                              VolUp,  Rec,    Stop, Play, Pause};
 // The channel menu's first channel, the last the panel handles, the
 // number-entry item and the external inputs.
-inline constexpr UINT FirstChannelItem = 34000, LastChannelItem = 34129,
-                      ChannelNumberItem = 32888, FirstInputItem = 32925,
-                      LastInputItem = 32929;
+inline constexpr UINT FirstChannelItem = 34000, LastChannelItem = 34129, ChannelNumberItem = 32888,
+                      FirstInputItem = 32925, LastInputItem = 32929;
 // What the panel gives the view.
-inline constexpr UINT CmdChannelUp = 32775, CmdChannelDown = 32776,
-                      CmdLaunchExplorer = 32781, CmdRecLength = 32822,
-                      CmdRecStart = 32817, CmdRecStop = 32818,
-                      CmdPlayStop = 32815, CmdPause = 32774;
-inline constexpr UINT MsgPlayGui = 0x415, MsgSelectChannelIndex = 0x46F,
-                      MsgTuneByID = 0x479, MsgTuneChannel = 0x482;
+inline constexpr UINT CmdChannelUp = 32775, CmdChannelDown = 32776, CmdLaunchExplorer = 32781, CmdRecLength = 32822,
+                      CmdRecStart = 32817, CmdRecStop = 32818, CmdPlayStop = 32815, CmdPause = 32774;
+inline constexpr UINT MsgPlayGui = 0x415, MsgSelectChannelIndex = 0x46F, MsgTuneByID = 0x479, MsgTuneChannel = 0x482;
 // Painter states.
 inline constexpr int Normal = 1, Lit = 2;
 } // namespace panel

@@ -7,8 +7,7 @@ constexpr DWORD ServerTapeMask = 0x41;
 constexpr DWORD TapeUnused = 1009;
 } // namespace
 
-CTapeLibrary::CTapeLibrary(TapeLists &Lists, ITapeLibraryDb &Db, HWND Client)
-    : L(Lists), Db(Db), Client(Client) {}
+CTapeLibrary::CTapeLibrary(TapeLists &Lists, ITapeLibraryDb &Db, HWND Client) : L(Lists), Db(Db), Client(Client) {}
 
 BOOL CTapeLibrary::RebuildCabinetList() {
   if (L.DatabaseReady != 1)
@@ -21,8 +20,7 @@ BOOL CTapeLibrary::RebuildCabinetList() {
     TapelibInfo *Info = nullptr;
     if (Db.getTapelibInfo(Client, ID, &Info) != 0 || !Info)
       return; // a cabinet that cannot be read is left out
-    L.Cabinets.push_back(
-        {Info->TapelibName ? Info->TapelibName : "", ID, Serial++});
+    L.Cabinets.push_back({Info->TapelibName ? Info->TapelibName : "", ID, Serial++});
     Db.freeTapelib(Client, Info);
   };
   // Local folders, then removable media, then connected servers, one serial
@@ -102,8 +100,7 @@ BOOL CTapeLibrary::RebuildTapeList(DWORD CabinetID) {
     else if (Kind == 2)
       Result = Db.nextExtTape(Client, &ID, Current, CabinetID);
     else
-      Result = Db.nextNetworkTape(Client, &ID, Current, CabinetID, 0,
-                                  ServerTapeMask);
+      Result = Db.nextNetworkTape(Client, &ID, Current, CabinetID, 0, ServerTapeMask);
     if (Result != 0)
       return FALSE;
   }

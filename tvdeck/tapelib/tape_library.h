@@ -68,20 +68,16 @@ public:
   virtual DWORD firstExtTapelib(HWND W, DWORD *ID) = 0;
   virtual DWORD nextExtTapelib(HWND W, DWORD *ID, DWORD Current) = 0;
   virtual DWORD firstNetworkTapelib(HWND W, DWORD *ID, DWORD Server) = 0;
-  virtual DWORD nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current,
-                                   DWORD Server) = 0;
+  virtual DWORD nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current, DWORD Server) = 0;
   virtual DWORD getTapelibInfo(HWND W, DWORD ID, TapelibInfo **Info) = 0;
   virtual DWORD freeTapelib(HWND W, TapelibInfo *Info) = 0;
 
   virtual DWORD firstTape(HWND W, DWORD *ID, DWORD Cabinet) = 0;
   virtual DWORD nextTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet) = 0;
   virtual DWORD firstExtTape(HWND W, DWORD *ID, DWORD Cabinet) = 0;
-  virtual DWORD nextExtTape(HWND W, DWORD *ID, DWORD Current,
-                            DWORD Cabinet) = 0;
-  virtual DWORD firstNetworkTape(HWND W, DWORD *ID, DWORD Cabinet, DWORD Server,
-                                 DWORD Mask) = 0;
-  virtual DWORD nextNetworkTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet,
-                                DWORD Server, DWORD Mask) = 0;
+  virtual DWORD nextExtTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet) = 0;
+  virtual DWORD firstNetworkTape(HWND W, DWORD *ID, DWORD Cabinet, DWORD Server, DWORD Mask) = 0;
+  virtual DWORD nextNetworkTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet, DWORD Server, DWORD Mask) = 0;
   virtual DWORD getTapeInfoLight(HWND W, DWORD ID, TapeInfo **Info) = 0;
   virtual DWORD freeTape(HWND W, TapeInfo *Info) = 0;
 
@@ -102,18 +98,15 @@ public:
   DWORD firstExtTapelib(HWND W, DWORD *ID) override;
   DWORD nextExtTapelib(HWND W, DWORD *ID, DWORD Current) override;
   DWORD firstNetworkTapelib(HWND W, DWORD *ID, DWORD Server) override;
-  DWORD nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current,
-                           DWORD Server) override;
+  DWORD nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current, DWORD Server) override;
   DWORD getTapelibInfo(HWND W, DWORD ID, TapelibInfo **Info) override;
   DWORD freeTapelib(HWND W, TapelibInfo *Info) override;
   DWORD firstTape(HWND W, DWORD *ID, DWORD Cabinet) override;
   DWORD nextTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet) override;
   DWORD firstExtTape(HWND W, DWORD *ID, DWORD Cabinet) override;
   DWORD nextExtTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet) override;
-  DWORD firstNetworkTape(HWND W, DWORD *ID, DWORD Cabinet, DWORD Server,
-                         DWORD Mask) override;
-  DWORD nextNetworkTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet,
-                        DWORD Server, DWORD Mask) override;
+  DWORD firstNetworkTape(HWND W, DWORD *ID, DWORD Cabinet, DWORD Server, DWORD Mask) override;
+  DWORD nextNetworkTape(HWND W, DWORD *ID, DWORD Current, DWORD Cabinet, DWORD Server, DWORD Mask) override;
   DWORD getTapeInfoLight(HWND W, DWORD ID, TapeInfo **Info) override;
   DWORD freeTape(HWND W, TapeInfo *Info) override;
   DWORD serverOfTapelib(HWND W, uint16_t *Server, DWORD Cabinet) override;

@@ -2,11 +2,9 @@
 
 namespace tvdeck {
 
-CTapeMenuKeys::CTapeMenuKeys(TapeMenuState &State, TapeLists &Lists,
-                             CTapeLibrary &Library, ITapeMenuView &View,
+CTapeMenuKeys::CTapeMenuKeys(TapeMenuState &State, TapeLists &Lists, CTapeLibrary &Library, ITapeMenuView &View,
                              HWND Client, ITapeLibraryDb &Db)
-    : S(State), L(Lists), Library(Library), View(View), Client(Client), Db(Db) {
-}
+    : S(State), L(Lists), Library(Library), View(View), Client(Client), Db(Db) {}
 
 void CTapeMenuKeys::OnTapeMenuKey() {
   const bool FullScreen = View.menuFullScreen();

@@ -14,8 +14,7 @@ struct TapeMenuState {
   BOOL TapeMenuOpen = FALSE;
   BOOL CabinetColumn = TRUE;
   BOOL TapeSubMenu = FALSE;
-  uint16_t SubMenuItem =
-      0; // 0 play from the start, 1 from the resume point, 2 delete
+  uint16_t SubMenuItem = 0; // 0 play from the start, 1 from the resume point, 2 delete
   BOOL ConfirmPending = FALSE;
   DWORD ConfirmChoice = 0; // 1 yes, 0 no
   BOOL OverlayOn = FALSE;
@@ -62,8 +61,8 @@ public:
 
 class CTapeMenuKeys {
 public:
-  CTapeMenuKeys(TapeMenuState &State, TapeLists &Lists, CTapeLibrary &Library,
-                ITapeMenuView &View, HWND Client, ITapeLibraryDb &Db);
+  CTapeMenuKeys(TapeMenuState &State, TapeLists &Lists, CTapeLibrary &Library, ITapeMenuView &View, HWND Client,
+                ITapeLibraryDb &Db);
 
   void OnTapeMenuKey(); // 32856
   void OnCursorUp();    // 32859

@@ -32,9 +32,7 @@ public:
   void panelTrace(const std::string &Line) override { Trace.push_back(Line); }
   void panelSendCommand(UINT C) override { Sent.push_back({"send", C}); }
   void panelPostCommand(UINT C) override { Sent.push_back({"post", C}); }
-  void panelSendMessage(UINT M, WPARAM W, LPARAM L) override {
-    Sent.push_back({"message", M, W, L});
-  }
+  void panelSendMessage(UINT M, WPARAM W, LPARAM L) override { Sent.push_back({"message", M, W, L}); }
   bool panelGetVolume(DWORD *V) override {
     if (!MixerWorks)
       return false;
@@ -75,8 +73,7 @@ public:
   }
 
   PanelDeck Deck = PanelDeck::A;
-  bool Recording = false, Timer = false, Loaded = false, RecordedLength = false,
-       PlaybackStopMarked = false;
+  bool Recording = false, Timer = false, Loaded = false, RecordedLength = false, PlaybackStopMarked = false;
   bool MixerWorks = true, DialogOk = true;
   DWORD Volume = 0, AppVolume = 0;
   std::string Typed;
@@ -122,8 +119,7 @@ TEST(BasicOperationPanel, EnablingRulesByDeckAndRecordingState) {
     Host.Loaded = C.Loaded;
     Panel.SetRecordEnable(C.RecordEnable);
     Panel.ChangeDeck();
-    EXPECT_EQ(enabledRow(Panel), C.Row)
-        << int(C.Deck) << C.Recording << C.Timer << C.RecordEnable << C.Loaded;
+    EXPECT_EQ(enabledRow(Panel), C.Row) << int(C.Deck) << C.Recording << C.Timer << C.RecordEnable << C.Loaded;
     EXPECT_EQ(Panel.channelPaintState(), C.ChannelPaint);
     EXPECT_EQ(Panel.volumePaintState(), Lit);
   }
@@ -147,8 +143,7 @@ TEST(BasicOperationPanel, EnablingRulesByDeckAndRecordingState) {
 TEST(BasicOperationPanel, LitStatesTooltipsAndImages) {
   PanelFakeHost Host;
   CBasicOperationWnd Panel(Host);
-  const UINT Tips[] = {62051, 62053, 62052, 62054, 62055, 62056,
-                       62057, 62058, 62060, 62061, 62062};
+  const UINT Tips[] = {62051, 62053, 62052, 62054, 62055, 62056, 62057, 62058, 62060, 62061, 62062};
   for (size_t N = 0; N < Buttons.size(); ++N)
     EXPECT_EQ(Panel.button(Buttons[N]).Tooltip, Tips[N]) << Buttons[N];
 
@@ -178,17 +173,15 @@ TEST(BasicOperationPanel, VolumeStaysWithin1And32766) {
     double Rate;
     DWORD To;
   } Cases[] = {
-      {32000, 1, 0.1, 32766},  {2000, 0, 0.1, 1}, {1, 0, 0.1, 1},
-      {32766, 1, 0.05, 32766}, {1, 1, 0.1, 3277}, {10000, 0, 0.05, 8361},
-      {10000, 1, 0.05, 11638}, {3276, 0, 0.1, 1},
+      {32000, 1, 0.1, 32766}, {2000, 0, 0.1, 1},      {1, 0, 0.1, 1},          {32766, 1, 0.05, 32766},
+      {1, 1, 0.1, 3277},      {10000, 0, 0.05, 8361}, {10000, 1, 0.05, 11638}, {3276, 0, 0.1, 1},
   };
   for (const Case &C : Cases) {
     PanelFakeHost Host;
     CBasicOperationWnd Panel(Host);
     Host.Volume = C.From;
     Panel.StepVolume(C.Direction, C.Rate);
-    EXPECT_EQ(Host.Volume, C.To)
-        << C.From << " " << C.Direction << " " << C.Rate;
+    EXPECT_EQ(Host.Volume, C.To) << C.From << " " << C.Direction << " " << C.Rate;
     EXPECT_EQ(Host.AppVolume, C.To);
   }
   // Ten presses of the panel's VOL+ from 1, the eleventh; ten of VOL- back.
@@ -248,8 +241,7 @@ TEST(BasicOperationPanel, ButtonsBecomeCommandsToTheView) {
 TEST(BasicOperationPanel, ChannelMenuItemsSelectByIndex) {
   PanelFakeHost Host;
   CBasicOperationWnd Panel(Host);
-  for (UINT ID :
-       {34000u, 34031u, 34032u, 34129u, 34130u, 32925u, 32929u, 32930u})
+  for (UINT ID : {34000u, 34031u, 34032u, 34129u, 34130u, 32925u, 32929u, 32930u})
     Panel.OnMenuItem(ID);
   EXPECT_EQ(Host.Sent, (std::vector<PanelSent>{{"message", 0x46F, 0},
                                                {"message", 0x46F, 31},
@@ -264,14 +256,11 @@ TEST(BasicOperationPanel, ChannelNumberEntry) {
     const char *Typed;
     std::vector<PanelSent> Sent;
   } Cases[] = {
-      {"12", {{"message", 0x482, 12, 7}}}, // in the channel list, its band
-      {" 40 ",
-       {{"message", 0x482, 1040, 2}}}, // else channel 40 of the area's band
-      {"c5",
-       {{"message", 0x479, 205, 3}}}, // a caption (cable 5 on a Japanese model)
-      {"  NHK", {{"message", 0x479, 1, 3}}}, // lower-cased, leading blanks gone
-      {"12ch",
-       {{"message", 0x482, 12, 7}}}, // no caption: the number it starts with
+      {"12", {{"message", 0x482, 12, 7}}},     // in the channel list, its band
+      {" 40 ", {{"message", 0x482, 1040, 2}}}, // else channel 40 of the area's band
+      {"c5", {{"message", 0x479, 205, 3}}},    // a caption (cable 5 on a Japanese model)
+      {"  NHK", {{"message", 0x479, 1, 3}}},   // lower-cased, leading blanks gone
+      {"12ch", {{"message", 0x482, 12, 7}}},   // no caption: the number it starts with
       {"0", {}},
       {"", {}},
       {"abc", {}},

@@ -21,24 +21,15 @@ public:
       S.OverlayOn = !S.OverlayOn;
   }
   void menuHideMark() override { Log.push_back("hide mark"); }
-  void menuCreateWindow(bool Full) override {
-    Log.push_back(Full ? "create over desktop" : "create over video");
-  }
+  void menuCreateWindow(bool Full) override { Log.push_back(Full ? "create over desktop" : "create over video"); }
   void menuDestroyWindow() override { Log.push_back("destroy"); }
-  void menuSetDrawSrcArea(int Area) override {
-    Log.push_back("draw area " + std::to_string(Area));
-  }
+  void menuSetDrawSrcArea(int Area) override { Log.push_back("draw area " + std::to_string(Area)); }
   void menuRepaint() override { ++Repaints; }
-  bool menuIsTapeDeletable(const TapeEntry &Tape) override {
-    return !Tape.ReadOnly && Tape.ID != DeckBTape;
-  }
+  bool menuIsTapeDeletable(const TapeEntry &Tape) override { return !Tape.ReadOnly && Tape.ID != DeckBTape; }
   void menuPlayTape(DWORD TapeID, DWORD Offset) override {
-    Log.push_back("play " + std::to_string(TapeID) + " at " +
-                  std::to_string(Offset));
+    Log.push_back("play " + std::to_string(TapeID) + " at " + std::to_string(Offset));
   }
-  void menuMessageBox(UINT ID) override {
-    Log.push_back("message " + std::to_string(ID));
-  }
+  void menuMessageBox(UINT ID) override { Log.push_back("message " + std::to_string(ID)); }
   void menuRefusalMark() override { Log.push_back("refusal"); }
   bool filmrollOnDeckBWithTape() override { return FilmrollOnB; }
   bool filmrollShown() override { return FilmrollShown; }
@@ -69,8 +60,7 @@ protected:
     if (HasFatalFailure())
       return;
     Db.WithRemovable = Db.WithServer = false;
-    Keys = std::make_unique<CTapeMenuKeys>(State, Lists, *Library, View, Window,
-                                           Db);
+    Keys = std::make_unique<CTapeMenuKeys>(State, Lists, *Library, View, Window, Db);
   }
   // A cabinet of Count tapes, its list built and the menu open on it in the
   // tape column.
@@ -87,9 +77,7 @@ protected:
     State.CabinetColumn = FALSE;
     return Cabinet;
   }
-  std::pair<int, int> tapeCursor() const {
-    return {Lists.TapeCursor.PageStart, Lists.TapeCursor.Offset};
-  }
+  std::pair<int, int> tapeCursor() const { return {Lists.TapeCursor.PageStart, Lists.TapeCursor.Offset}; }
 
   TapeMenuState State;
   MenuFakeView View{State};
@@ -105,9 +93,8 @@ TEST_F(TapeMenuTest, DownScrollsAtTheSeventhRowOnlyWhileRowsRemain) {
     int Presses;
     std::pair<int, int> Cursor; // page start, offset
   } Cases[] = {
-      {10, 5, {0, 5}}, {10, 6, {0, 6}},  {10, 7, {1, 6}},
-      {10, 9, {3, 6}}, {10, 15, {3, 6}}, {7, 6, {0, 6}},
-      {7, 10, {0, 6}}, {4, 10, {0, 3}},  {1, 3, {0, 0}},
+      {10, 5, {0, 5}}, {10, 6, {0, 6}}, {10, 7, {1, 6}}, {10, 9, {3, 6}}, {10, 15, {3, 6}},
+      {7, 6, {0, 6}},  {7, 10, {0, 6}}, {4, 10, {0, 3}}, {1, 3, {0, 0}},
   };
   const DWORD Cabinet = openOnTapes(10);
   for (const Case &C : Cases) {
@@ -116,14 +103,12 @@ TEST_F(TapeMenuTest, DownScrollsAtTheSeventhRowOnlyWhileRowsRemain) {
     Lists.TapeCursor = ListCursor{};
     for (int N = 0; N < C.Presses; ++N)
       Keys->OnCursorDown();
-    EXPECT_EQ(tapeCursor(), C.Cursor)
-        << C.Tapes << " tapes, " << C.Presses << " presses";
+    EXPECT_EQ(tapeCursor(), C.Cursor) << C.Tapes << " tapes, " << C.Presses << " presses";
     Library->RebuildTapeList(Cabinet);
   }
   // Up takes the offset down first, then the page start.
   Lists.TapeCursor = ListCursor{3, 6, 0};
-  const std::pair<int, int> Ups[] = {{3, 5}, {3, 4}, {3, 3}, {3, 2}, {3, 1},
-                                     {3, 0}, {2, 0}, {1, 0}, {0, 0}, {0, 0}};
+  const std::pair<int, int> Ups[] = {{3, 5}, {3, 4}, {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}, {0, 0}, {0, 0}};
   for (const auto &Want : Ups) {
     Keys->OnCursorUp();
     EXPECT_EQ(tapeCursor(), Want);
@@ -141,8 +126,7 @@ TEST_F(TapeMenuTest, CabinetMovesResetTheTapeCursorAndEmptyListsKeepTheColumn) {
   State.CabinetColumn = TRUE;
   // Find the empty cabinet's row and go there: its tape list is rebuilt.
   Lists.CabinetCursor = ListCursor{};
-  while (Lists.CabinetCursor.SelectedID !=
-         Lists.Cabinets[Lists.Cabinets.size() - 2].ID) {
+  while (Lists.CabinetCursor.SelectedID != Lists.Cabinets[Lists.Cabinets.size() - 2].ID) {
     const unsigned Before = Lists.CabinetCursor.at();
     Keys->OnCursorDown();
     ASSERT_NE(Lists.CabinetCursor.at(), Before);
@@ -206,8 +190,7 @@ TEST_F(TapeMenuTest, EnterPlaysFromTheStartOrTheResumePoint) {
   View.Log.clear();
   Keys->OnCursorEnter();
   EXPECT_FALSE(State.TapeMenuOpen);
-  EXPECT_EQ(View.Log.back(),
-            "play " + std::to_string(TapeIDs[1]) + " at 42000");
+  EXPECT_EQ(View.Log.back(), "play " + std::to_string(TapeIDs[1]) + " at 42000");
 
   // From the tape column without the sub-menu: from the start.
   Keys->OnTapeMenuKey();
@@ -277,18 +260,15 @@ TEST_F(TapeMenuTest, TheOverlayIsOffWhileTheMenuIsUpInFullScreen) {
   Keys->OnTapeMenuKey();
   EXPECT_FALSE(State.TapeMenuOpen);
   EXPECT_TRUE(State.OverlayOn);
-  EXPECT_EQ(View.Log, (std::vector<std::string>{
-                          "command 32844", "hide mark", "create over desktop",
-                          "destroy", "draw area 3", "command 32844"}));
+  EXPECT_EQ(View.Log, (std::vector<std::string>{"command 32844", "hide mark", "create over desktop", "destroy",
+                                                "draw area 3", "command 32844"}));
   // Without the overlay nothing is toggled; out of full screen the menu lies
   // over the video.
   View.Log.clear();
   View.FullScreen = false;
   Keys->OnTapeMenuKey();
   Keys->OnTapeMenuKey();
-  EXPECT_EQ(View.Log,
-            (std::vector<std::string>{"hide mark", "create over video",
-                                      "destroy", "draw area 3"}));
+  EXPECT_EQ(View.Log, (std::vector<std::string>{"hide mark", "create over video", "destroy", "draw area 3"}));
 }
 
 TEST_F(TapeMenuTest, ClosedMenuKeysDriveTheFilmRoll) {
@@ -298,11 +278,9 @@ TEST_F(TapeMenuTest, ClosedMenuKeysDriveTheFilmRoll) {
     bool Left;
     int Wheel;
   } Presses[] = {
-      {1000, true, 120}, {100, true, 120},  {100, false, -120},
-      {100, true, 120},  {100, true, 120},  {100, true, 120},
-      {100, true, 120},  {100, true, 720},  {100, true, 720},
-      {100, true, 720},  {100, true, 720},  {100, true, 720},
-      {100, true, 1440}, {499, true, 1440}, {500, false, -120},
+      {1000, true, 120}, {100, true, 120}, {100, false, -120}, {100, true, 120},  {100, true, 120},
+      {100, true, 120},  {100, true, 120}, {100, true, 720},   {100, true, 720},  {100, true, 720},
+      {100, true, 720},  {100, true, 720}, {100, true, 1440},  {499, true, 1440}, {500, false, -120},
   };
   for (const Press &P : Presses) {
     View.Tick += P.After;

@@ -39,8 +39,7 @@ DWORD GroupedDb::firstNetworkTapelib(HWND W, DWORD *ID, DWORD Server) {
   return 0;
 }
 
-DWORD GroupedDb::nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current,
-                                    DWORD Server) {
+DWORD GroupedDb::nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current, DWORD Server) {
   if (Current != ServerCabinet)
     return KavoTapeLibraryDb::nextNetworkTapelib(W, ID, Current, Server);
   *ID = 0;
@@ -104,8 +103,7 @@ void TapeLibTest::SetUp() {
   Class.lpfnWndProc = DefWindowProc;
   Class.lpszClassName = "TvdeckTapelibTest";
   RegisterClass(&Class);
-  Window = CreateWindowEx(0, Class.lpszClassName, "tvdeck", 0, 0, 0, 0, 0,
-                          HWND_MESSAGE, nullptr, nullptr, nullptr);
+  Window = CreateWindowEx(0, Class.lpszClassName, "tvdeck", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(Window, nullptr);
   SetProp(Window, KAVO_CLIENT_PROPERTY, reinterpret_cast<HANDLE>(1));
   ASSERT_EQ(KavoDBInitialize(Window, KAVO_CLIENT_VIEWER), 0u);
@@ -128,19 +126,19 @@ DWORD TapeLibTest::newCabinet(const std::string &Name) {
   return ID;
 }
 
-DWORD TapeLibTest::newTape(DWORD Cabinet, const std::string &Name) {
+DWORD TapeLibTest::newTape(DWORD Cabinet, const std::string &Name, const std::vector<BYTE> &Index) {
   DWORD Tape = 0;
-  EXPECT_EQ(KavoCreateTape(Window, &Tape, Name.c_str(), Cabinet, "tests", 0, 1),
-            0u)
-      << Name;
+  EXPECT_EQ(KavoCreateTape(Window, &Tape, Name.c_str(), Cabinet, "tests", 0, 1), 0u) << Name;
   TapeInfo *Writer = nullptr;
   EXPECT_EQ(KavoOpenTape(Window, &Writer, Tape, 1), 0u) << Name;
   if (!Writer)
     return Tape;
   const BYTE Data[2048] = {};
   ULONGLONG Written = 0;
-  EXPECT_EQ(KavoWriteMovieData(Window, Data, sizeof Data, 0, &Written, Writer),
-            0u);
+  EXPECT_EQ(KavoWriteMovieData(Window, Data, sizeof Data, 0, &Written, Writer), 0u);
+  if (!Index.empty()) {
+    EXPECT_EQ(KavoWriteIndexInfoData(Window, Index.data(), DWORD(Index.size()), 0, &Written, Writer), 0u);
+  }
   EXPECT_EQ(KavoCloseTape(Window, Writer), 0u);
   return Tape;
 }

@@ -26,8 +26,7 @@ public:
   DWORD firstExtTapelib(HWND W, DWORD *ID) override;
   DWORD nextExtTapelib(HWND W, DWORD *ID, DWORD Current) override;
   DWORD firstNetworkTapelib(HWND W, DWORD *ID, DWORD Server) override;
-  DWORD nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current,
-                           DWORD Server) override;
+  DWORD nextNetworkTapelib(HWND W, DWORD *ID, DWORD Current, DWORD Server) override;
   DWORD getTapelibInfo(HWND W, DWORD ID, TapelibInfo **Info) override;
   DWORD freeTapelib(HWND W, TapelibInfo *Info) override;
   DWORD serverOfTapelib(HWND W, uint16_t *Server, DWORD Cabinet) override;
@@ -36,7 +35,7 @@ public:
   DWORD openTape(HWND W, TapeInfo **Tape, DWORD ID, DWORD Mode) override;
 
   bool WithRemovable = true, WithServer = true;
-  DWORD FailFirstExt = 0; // the first-item result of the removable group
+  DWORD FailFirstExt = 0;                // the first-item result of the removable group
   std::optional<DWORD> OpenResult;       // in place of the real opening
   std::map<DWORD, uint16_t> ServerTapes; // tape ID -> server number
   int Opens = 0;
@@ -48,8 +47,9 @@ protected:
   void TearDown() override;
 
   DWORD newCabinet(const std::string &Name);
-  // A recorded tape in Cabinet with some movie data.
-  DWORD newTape(DWORD Cabinet, const std::string &Name);
+  // A recorded tape in Cabinet with some movie data and Index as its index
+  // data.
+  DWORD newTape(DWORD Cabinet, const std::string &Name, const std::vector<BYTE> &Index = {});
   // The tape opened and closed as a player does (which marks it played),
   // and its last played point set.
   void markPlayed(DWORD Tape, DWORD Point);
