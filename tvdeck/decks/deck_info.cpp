@@ -195,6 +195,8 @@ void CDeckInfo::OnMouseMove(POINT At) {
   }
 }
 
+void CDeckInfo::SelectDeck() { Host.deckSendCommand(m_nDeck == 0 ? CmdDeckA : CmdDeckB); }
+
 void CDeckInfo::OnLButtonUp(POINT At) {
   Host.deckSendCommand(m_nDeck == 0 ? CmdDeckA : CmdDeckB);
   if (DragArmed) {

@@ -91,6 +91,8 @@ public:
   void OnLButtonDown(POINT At);
   void OnMouseMove(POINT At);
   void OnLButtonUp(POINT At);
+  // The full-screen strip has no drag: a release selects its deck only.
+  void SelectDeck();
   // In deck A's coordinates: whether the point lies over deck B's strip.
   bool IsOverDeckB(int X, int Y);
 

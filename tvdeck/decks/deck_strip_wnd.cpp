@@ -19,7 +19,8 @@ void fill(HDC Dc, const RECT &R, COLORREF Colour) {
 }
 
 // A field's text from its left edge, clipped to its rectangle.
-void field(HDC Dc, HFONT Font, const RECT &Area, const std::string &Text) {
+void field(HDC Dc, HFONT Font, const RECT &Unscaled, float Scale, const std::string &Text) {
+  const RECT Area = scaledRect(Unscaled, Scale);
   HGDIOBJ Old = Font ? SelectObject(Dc, Font) : nullptr;
   ExtTextOut(Dc, Area.left, Area.top, ETO_CLIPPED, &Area, Text.c_str(), UINT(Text.size()), nullptr);
   if (Old)
@@ -27,30 +28,37 @@ void field(HDC Dc, HFONT Font, const RECT &Area, const std::string &Text) {
 }
 
 // The audio mode: one bar for the default, two for code 1, three for code 2.
-void audioIcon(HDC Dc, uint16_t Code, COLORREF Colour) {
+void audioIcon(HDC Dc, uint16_t Code, COLORREF Colour, float Scale) {
   const int Bars = Code == 1 ? 2 : Code == 2 ? 3 : 1;
   for (int N = 0; N < Bars; ++N) {
     const RECT Bar{AudioArea.left + 1 + N * 5, AudioArea.top + 1, AudioArea.left + 4 + N * 5, AudioArea.bottom - 1};
-    fill(Dc, Bar, Colour);
+    fill(Dc, scaledRect(Bar, Scale), Colour);
   }
 }
 
 } // namespace
 
-void drawDeckStrip(HDC Dc, CDeckInfo &Info, const DeckStripFonts &Fonts) {
+RECT scaledRect(const RECT &R, float Scale) {
+  const int Left = int(R.left * Scale), Top = int(R.top * Scale);
+  return RECT{Left, Top, Left + int((R.right - R.left) * Scale), Top + int((R.bottom - R.top) * Scale)};
+}
+
+void drawDeckStrip(HDC Dc, CDeckInfo &Info, const DeckStripFonts &Fonts, float Scale, SIZE Client) {
   const bool Active = Info.active();
   const COLORREF Text = Active ? ActiveText : InactiveText;
-  fill(Dc, RECT{0, 0, Width, Height}, Active ? ActiveFrame : InactiveFrame);
-  fill(Dc, RECT{3, 3, Width - 3, Height - 3}, RGB(0, 0, 0));
+  const RECT Whole{0, 0, Client.cx, Client.cy};
+  const int Border = int(3 * Scale);
+  fill(Dc, Whole, Active ? ActiveFrame : InactiveFrame);
+  fill(Dc, RECT{Border, Border, Whole.right - Border, Whole.bottom - Border}, RGB(0, 0, 0));
   SetTextColor(Dc, Text);
   SetBkColor(Dc, RGB(0, 0, 0));
   SetBkMode(Dc, OPAQUE);
 
   // The deck button's face.
-  fill(Dc, DeckButtonArea, Active ? ActiveFrame : InactiveFrame);
+  RECT Button = scaledRect(DeckButtonArea, Scale);
+  fill(Dc, Button, Active ? ActiveFrame : InactiveFrame);
   const std::string Deck = Info.deck() == 0 ? "A" : "B";
   SetBkMode(Dc, TRANSPARENT);
-  RECT Button = DeckButtonArea;
   HGDIOBJ Old = Fonts.DeckText ? SelectObject(Dc, Fonts.DeckText) : nullptr;
   DrawText(Dc, Deck.c_str(), -1, &Button, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   if (Old)
@@ -58,12 +66,12 @@ void drawDeckStrip(HDC Dc, CDeckInfo &Info, const DeckStripFonts &Fonts) {
   SetBkMode(Dc, OPAQUE);
 
   const std::string Pad(20, ' ');
-  field(Dc, Fonts.DeckText, TitleArea, Info.title() + Pad);
-  field(Dc, Fonts.UpperTime, UpperTimeArea, Info.upperTimeText());
-  field(Dc, Fonts.LowerTime, LowerTimeArea, Info.lowerTimeText());
-  field(Dc, Fonts.DeckText, ChannelArea, Info.channel() + Pad);
-  field(Dc, Fonts.DeckText, QualityArea, Info.quality() + Pad);
-  audioIcon(Dc, Info.audioIcon(), Text);
+  field(Dc, Fonts.DeckText, TitleArea, Scale, Info.title() + Pad);
+  field(Dc, Fonts.UpperTime, UpperTimeArea, Scale, Info.upperTimeText());
+  field(Dc, Fonts.LowerTime, LowerTimeArea, Scale, Info.lowerTimeText());
+  field(Dc, Fonts.DeckText, ChannelArea, Scale, Info.channel() + Pad);
+  field(Dc, Fonts.DeckText, QualityArea, Scale, Info.quality() + Pad);
+  audioIcon(Dc, Info.audioIcon(), Text, Scale);
 }
 
 CDeckInfoWnd::~CDeckInfoWnd() {
@@ -77,7 +85,7 @@ bool CDeckInfoWnd::Create(HWND Parent, int X, int Y, UINT ID) {
   Class.lpszClassName = StripClass;
   Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   RegisterClass(&Class); // a second strip finds the class there
-  m_hWnd = CreateWindowEx(0, StripClass, "", WS_CHILD | WS_VISIBLE, X, Y, Width, Height, Parent,
+  m_hWnd = CreateWindowEx(0, StripClass, "", WS_CHILD | WS_VISIBLE, X, Y, m_Size.cx, m_Size.cy, Parent,
                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID)), nullptr, this);
   return m_hWnd != nullptr;
 }
@@ -100,12 +108,12 @@ LRESULT CDeckInfoWnd::onMessage(UINT Message, WPARAM W, LPARAM L) {
     PAINTSTRUCT Paint;
     HDC Dc = BeginPaint(m_hWnd, &Paint);
     // Drawn whole in memory and copied at once: no flicker while times run.
-    HDC Memory = CreateCompatibleDC(Dc);
-    HBITMAP Bitmap = CreateCompatibleBitmap(Dc, Width, Height);
-    HGDIOBJ Old = SelectObject(Memory, Bitmap);
-    drawDeckStrip(Memory, Info, Fonts);
     RECT Client{};
     GetClientRect(m_hWnd, &Client);
+    HDC Memory = CreateCompatibleDC(Dc);
+    HBITMAP Bitmap = CreateCompatibleBitmap(Dc, Client.right, Client.bottom);
+    HGDIOBJ Old = SelectObject(Memory, Bitmap);
+    drawDeckStrip(Memory, Info, Fonts, m_fScale, SIZE{Client.right, Client.bottom});
     BitBlt(Dc, 0, 0, Client.right, Client.bottom, Memory, 0, 0, SRCCOPY);
     SelectObject(Memory, Old);
     DeleteObject(Bitmap);
@@ -117,13 +125,18 @@ LRESULT CDeckInfoWnd::onMessage(UINT Message, WPARAM W, LPARAM L) {
     Info.OnTimer(UINT(W));
     return 0;
   case WM_LBUTTONDOWN:
-    Info.OnLButtonDown(At);
+    if (!m_bFullScreen)
+      Info.OnLButtonDown(At);
     return 0;
   case WM_MOUSEMOVE:
-    Info.OnMouseMove(At);
+    if (!m_bFullScreen)
+      Info.OnMouseMove(At);
     return 0;
   case WM_LBUTTONUP:
-    Info.OnLButtonUp(At);
+    if (m_bFullScreen)
+      Info.SelectDeck();
+    else
+      Info.OnLButtonUp(At);
     return 0;
   default:
     return DefWindowProc(m_hWnd, Message, W, L);

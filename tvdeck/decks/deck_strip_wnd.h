@@ -17,12 +17,24 @@ struct DeckStripFonts {
   HFONT LowerTime = nullptr;
 };
 
-// Draws the strip into Dc at (0, 0).
-void drawDeckStrip(HDC Dc, CDeckInfo &Info, const DeckStripFonts &Fonts);
+// A field's rectangle at Scale: each left or top edge is the value times
+// the scale, truncated; each right or bottom edge that plus the width or
+// height times the scale, truncated.
+RECT scaledRect(const RECT &R, float Scale);
 
+// Draws the strip into Dc at (0, 0): the background over the Client size,
+// every field's rectangle at Scale (1 for the strip below the video).
+void drawDeckStrip(HDC Dc, CDeckInfo &Info, const DeckStripFonts &Fonts, float Scale = 1.0f,
+                   SIZE Client = SIZE{deckinfo::Width, deckinfo::Height});
+
+// The strip below the video (scale 1, with the drag to deck B) or, as
+// CMaxDeckInfoWnd, the full-screen window's strip: drawn at its scale, and
+// a release there selects the deck only.
 class CDeckInfoWnd {
 public:
-  CDeckInfoWnd(CDeckInfo &Info, const DeckStripFonts &Fonts) : Info(Info), Fonts(Fonts) {}
+  CDeckInfoWnd(CDeckInfo &Info, const DeckStripFonts &Fonts, float Scale = 1.0f, bool FullScreen = false)
+      : Info(Info), Fonts(Fonts), m_fScale(Scale),
+        m_bFullScreen(FullScreen), m_Size{deckinfo::Width, deckinfo::Height} {}
   ~CDeckInfoWnd();
   CDeckInfoWnd(const CDeckInfoWnd &) = delete;
   CDeckInfoWnd &operator=(const CDeckInfoWnd &) = delete;
@@ -36,7 +48,24 @@ private:
 
   CDeckInfo &Info;
   DeckStripFonts Fonts;
+  float m_fScale;
+  bool m_bFullScreen;
+
+protected:
+  SIZE m_Size;
+
+private:
   HWND m_hWnd = nullptr;
+};
+
+// The full-screen strip: half the desktop wide, 33/306 of that tall, at
+// the scale (half the desktop width) / 306.
+class CMaxDeckInfoWnd : public CDeckInfoWnd {
+public:
+  CMaxDeckInfoWnd(CDeckInfo &Info, const DeckStripFonts &Fonts, int HalfDesktop)
+      : CDeckInfoWnd(Info, Fonts, float(HalfDesktop / 306.0), true) {
+    m_Size = SIZE{HalfDesktop, HalfDesktop * deckinfo::Height / deckinfo::Width};
+  }
 };
 
 } // namespace tvdeck

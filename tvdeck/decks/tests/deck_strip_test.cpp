@@ -144,3 +144,48 @@ TEST_F(DeckStripTest, AClickOnTheWindowSelectsItsDeck) {
   SendMessage(StripA->hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(400, 11));
   EXPECT_EQ(Host.Sent, (std::vector<UINT>{33001, 33000, 32851}));
 }
+
+TEST_F(DeckStripTest, TheFullScreenStripDrawsAtItsScaleAndOnlySelects) {
+  struct Case {
+    RECT In;
+    float Scale;
+    RECT Out;
+  } Cases[] = {{{210, 4, 300, 16}, 1.0f, {210, 4, 300, 16}},
+               {{210, 4, 300, 16}, 512 / 306.0f, {351, 6, 501, 26}},
+               {{7, 6, 46, 26}, 2.5f, {17, 15, 114, 65}}};
+  for (const Case &C : Cases) {
+    const RECT R = scaledRect(C.In, C.Scale);
+    EXPECT_EQ(std::vector<long>({R.left, R.top, R.right, R.bottom}),
+              std::vector<long>({C.Out.left, C.Out.top, C.Out.right, C.Out.bottom}))
+        << C.Scale;
+  }
+
+  HFONT Big = CreateFont(-18, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "VL Gothic");
+  HFONT BigTime = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "VL Gothic");
+  const DeckStripFonts FullFonts{Big, BigTime, Big};
+  A.SetTitle("News at Nine");
+  A.SetChannelText("12 NHK");
+  A.SetRecMode(17);
+  A.SetUpperTime(3725999);
+  A.SetLowerTime(2110000);
+  A.SetAudioIcon(2);
+  {
+    CMaxDeckInfoWnd Full(A, FullFonts, 512);
+    ASSERT_TRUE(Full.Create(Parent, 0, 0, 3));
+    RECT Client{};
+    GetClientRect(Full.hwnd(), &Client);
+    EXPECT_EQ(Client.right, 512);
+    EXPECT_EQ(Client.bottom, 55);
+    std::vector<RECT> Masks;
+    for (const RECT &R : textMasks())
+      Masks.push_back(scaledRect(R, 512 / 306.0f));
+    EXPECT_TRUE(tavisk::testing::ui::matchesGolden(shot(Full), TVDECK_DECKS_GOLDEN_DIR "/deck_a_full_screen.png",
+                                                   {8, 80}, Masks));
+    // No drag there: a release over where deck B lies selects deck A only.
+    SendMessage(Full.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessage(Full.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(400, 10));
+    EXPECT_EQ(Host.Sent, (std::vector<UINT>{33000}));
+  }
+  DeleteObject(Big);
+  DeleteObject(BigTime);
+}
