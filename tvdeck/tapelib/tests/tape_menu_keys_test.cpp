@@ -94,7 +94,7 @@ TEST_F(TapeMenuTest, DownScrollsAtTheSeventhRowOnlyWhileRowsRemain) {
     std::pair<int, int> Cursor; // page start, offset
   } Cases[] = {
       {10, 5, {0, 5}}, {10, 6, {0, 6}}, {10, 7, {1, 6}}, {10, 9, {3, 6}}, {10, 15, {3, 6}},
-      {7, 6, {0, 6}},  {7, 10, {0, 6}}, {4, 10, {0, 3}}, {1, 3, {0, 0}},
+      {7, 6, {0, 6}},  {7, 10, {0, 6}}, {4, 10, {0, 3}}, {1, 3, {0, 0}},  {0, 3, {0, 0}},
   };
   const DWORD Cabinet = openOnTapes(10);
   for (const Case &C : Cases) {
