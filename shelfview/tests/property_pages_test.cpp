@@ -362,6 +362,25 @@ TEST_F(PropertyPagesTest, AReadOnlyFolderOrAPasswordLeavesTheCapsuleAsItIs) {
   EXPECT_TRUE(shownTexts().empty());
 }
 
+// A capsule that holds no recording yet cannot be protected or unprotected:
+// a memo written for it must not fail on a protection nobody changed.
+TEST_F(PropertyPagesTest, AMemoIsWrittenForACapsuleThatHoldsNoRecordingYet) {
+  const DWORD Fresh = makeTape("Fresh");
+  Api->RebuildIndex();
+  CProperty2 Page(Api.get());
+  Page.m_dwTapeID = Fresh;
+  CPropertySheet Sheet(UINT(ids::CapsuleSheetCaption));
+  Sheet.AddPage(&Page);
+  ASSERT_TRUE(Sheet.Create());
+  propType(Page.m_hWnd, ids::PropMemo, "to watch");
+  PropUpdates = 0;
+  EXPECT_TRUE(Page.OnApply());
+  EXPECT_EQ(PropUpdates, 1);
+  EXPECT_EQ(propRecord(Fresh).Memo, "to watch");
+  EXPECT_TRUE(shownTexts().empty());
+  Sheet.DestroyWindow();
+}
+
 // ---- Several capsules ------------------------------------------------------------
 
 TEST_F(PropertyPagesTest, SeveralCapsulesTakeTheCommonChoicesInFourSteps) {
