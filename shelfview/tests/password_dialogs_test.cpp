@@ -5,6 +5,7 @@
 // password text appears in any message. Compared with their goldens.
 #include "library_machine.h"
 
+#include "shelfview/app/find_dialog.h"
 #include "shelfview/app/password_dialogs.h"
 #include "shelfview/lib/explorer_text.h"
 #include "shelfview/res/resource_ids.h"
@@ -104,6 +105,26 @@ TEST_F(PasswordDialogsTest, OnlyTheExactPasswordRemovesIt) {
   const auto Shown = tavisk::kernel::takeShownMessageBoxes();
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_EQ(Shown[0].Text, resText(ids::PasswordWrong));
+}
+
+// Find: OK only after the text changed, and not taken back when it is
+// emptied again; the empty text and the flag are handed on.
+TEST_F(PasswordDialogsTest, TheFindDialogHandsOnWhatWasTypedOnceChanged) {
+  tavisk::user::testing::queueDialogDriver(WORD(ids::FindDialog), [&](HWND D) {
+    EXPECT_EQ(GetWindowContextHelpId(D), DWORD(ids::FindHelp));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(D, IDOK)));
+    passwordType(D, ids::FindText, "news");
+    CheckDlgButton(D, ids::FindWithMemo, BST_CHECKED);
+    passwordGolden(D, "find");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(D, IDOK)));
+    SetDlgItemText(D, ids::FindText, "");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(D, IDOK)));
+    SendMessage(GetDlgItem(D, IDOK), BM_CLICK, 0, 0);
+  });
+  CFindDialog Dialog;
+  EXPECT_EQ(Dialog.DoModal(), IDOK);
+  EXPECT_EQ(Dialog.m_strText, "");
+  EXPECT_TRUE(Dialog.m_bWithMemo);
 }
 
 } // namespace
