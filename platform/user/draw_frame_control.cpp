@@ -80,11 +80,14 @@ void checkMark(HDC Dc, const RECT &Box, COLORREF Colour) {
 
 void checkBox(HDC Dc, const RECT &R, UINT State) {
   RECT Box = centred(R, std::min<LONG>(13, std::min(R.right - R.left, R.bottom - R.top)));
-  const bool Grey = State & (DFCS_INACTIVE | DFCS_PUSHED);
+  // The mixed state of a three-state box: a grey check on a grey face, so
+  // it cannot be taken for a checked box.
+  const bool Mixed = State & DFCS_BUTTON3STATE;
+  const bool Grey = State & (DFCS_INACTIVE | DFCS_PUSHED | DFCS_BUTTON3STATE);
   DrawEdge(Dc, &Box, EDGE_SUNKEN, BF_RECT | BF_ADJUST | ((State & DFCS_FLAT) ? BF_FLAT : 0));
   fillRect(Dc, Box.left, Box.top, Box.right, Box.bottom, GetSysColor(Grey ? COLOR_3DFACE : COLOR_WINDOW));
   if (State & DFCS_CHECKED)
-    checkMark(Dc, Box, glyphColour(State));
+    checkMark(Dc, Box, Mixed ? GetSysColor(COLOR_3DSHADOW) : glyphColour(State));
 }
 
 void radioButton(HDC Dc, const RECT &R, UINT State) {

@@ -35,6 +35,8 @@ public:
   virtual DWORD NextFolder(HWND W, DWORD *Id, DWORD Previous) { return KavoNextFolder(W, Id, Previous); }
   virtual DWORD GetDriveInfo(HWND W, DWORD Id, DriveInfo *Info) { return KavoGetDriveInfo(W, Id, Info); }
   virtual DWORD SetFolderLabel(HWND W, const char *Label, DWORD Id) { return KavoSetFolderLabel(W, Label, Id); }
+  virtual DWORD GetFolderLabel(HWND W, const char *Path, char **Label) { return KavoGetFolderLabel(W, Path, Label); }
+  virtual DWORD FreeFolderLabel(HWND W, char *Label) { return KavoFreeFolderLabel(W, Label); }
   virtual DWORD AddFolder(HWND W, const char *Path, const char *Label, DWORD *Id) {
     return KavoAddFolder(W, Path, Label, Id);
   }

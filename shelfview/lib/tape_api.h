@@ -182,6 +182,9 @@ public:
   bool IsFolderReadOnlyAt(int Position) const;
   bool IsFolderNumberOne(int Position) const;
   bool SetFolderLabelAt(int Position, const std::string &Label);
+  // The label the database keeps for a folder path (one it knew before);
+  // empty when it knows none.
+  std::string GetFolderLabelOfPath(const std::string &Path);
   // Whether a suite path lies on an NTFS volume; a path whose last folders
   // are not made yet answers for the nearest folder above them that is.
   static bool IsOnNtfsVolume(const std::string &Path);

@@ -124,6 +124,15 @@ bool CTapeApi::IsOnNtfsVolume(const std::string &Path) {
   }
 }
 
+std::string CTapeApi::GetFolderLabelOfPath(const std::string &Path) {
+  char *Label = nullptr;
+  if (!m_bOpen || Db.GetFolderLabel(m_hWnd, Path.c_str(), &Label) != 0 || !Label)
+    return {};
+  std::string Text = Label;
+  Db.FreeFolderLabel(m_hWnd, Label);
+  return Text;
+}
+
 bool CTapeApi::AddFolder(const std::string &Path, const std::string &Label) {
   if (!IsOnNtfsVolume(Path)) {
     AfxMessageBox(resText(NotNtfsText).c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
