@@ -1,0 +1,45 @@
+// The speaker output of the machine's first mixer, as the volume pop-up and
+// the operation panel's volume steps use it: the volume on a 0..32767 scale
+// and the mute switch, read and written as one uniform channel. A machine
+// without a speakers destination line, or a line without the control,
+// reads 0 and ignores writes.
+#pragma once
+
+#include "platform/kernel/kernel.h"
+#include "platform/mm/mm.h"
+
+#include <cstdint>
+
+namespace roamview::panel {
+
+inline constexpr int VolumeScale = 32767;
+
+// The control's value Value between Minimum and Maximum on the 0..32767
+// scale, and back (multiply, then divide, rounded).
+int volumeOnScale(DWORD Value, DWORD Minimum, DWORD Maximum);
+DWORD volumeOfScale(int Scale, DWORD Minimum, DWORD Maximum);
+
+class SpeakerMixer {
+public:
+  // Opens mixer 0; its change notices go to Window when one is given.
+  explicit SpeakerMixer(HWND Window = nullptr);
+  ~SpeakerMixer();
+  SpeakerMixer(const SpeakerMixer &) = delete;
+  SpeakerMixer &operator=(const SpeakerMixer &) = delete;
+
+  bool isOpen() const { return Mixer != nullptr; }
+  int volume();
+  bool muted();
+  void setVolume(int Scale);
+  void setMute(bool On);
+
+private:
+  // The first control of Type on the first speakers destination line.
+  bool speakerControl(DWORD Type, MIXERCONTROL &Control);
+  bool readValue(const MIXERCONTROL &Control, DWORD &Value);
+  void writeValue(const MIXERCONTROL &Control, DWORD Value);
+
+  HMIXER Mixer = nullptr;
+};
+
+} // namespace roamview::panel
