@@ -31,6 +31,15 @@ DWORD volumeOfScale(int Scale, DWORD Minimum, DWORD Maximum) {
   return Minimum + DWORD(MulDiv(Scale, int(Maximum - Minimum), VolumeScale));
 }
 
+DWORD steppedVolume(DWORD Value, DWORD Minimum, DWORD Maximum, bool Up) {
+  if (Maximum <= Minimum)
+    return Minimum;
+  const DWORD Step = (Maximum - Minimum) / 20;
+  if (Up)
+    return Value < Maximum - Step ? Value + Step : Maximum;
+  return Minimum + Step < Value ? Value - Step : Minimum;
+}
+
 SpeakerMixer::SpeakerMixer(HWND Window) {
   if (mixerOpen(&Mixer, 0, DWORD_PTR(Window), 0, Window ? CALLBACK_WINDOW : CALLBACK_NULL) != MMSYSERR_NOERROR)
     Mixer = nullptr;
@@ -127,6 +136,16 @@ void SpeakerMixer::setVolume(int Scale) {
   MIXERCONTROL Control{};
   if (speakerControl(MIXERCONTROL_CONTROLTYPE_VOLUME, Control))
     writeValue(Control, volumeOfScale(Scale, Control.Bounds.dwMinimum, Control.Bounds.dwMaximum));
+}
+
+int64_t SpeakerMixer::stepVolume(bool Up) {
+  MIXERCONTROL Control{};
+  DWORD Value = 0;
+  if (!speakerControl(MIXERCONTROL_CONTROLTYPE_VOLUME, Control) || !readValue(Control, Value))
+    return -1;
+  const DWORD Next = steppedVolume(Value, Control.Bounds.dwMinimum, Control.Bounds.dwMaximum, Up);
+  writeValue(Control, Next);
+  return Next;
 }
 
 void SpeakerMixer::setMute(bool On) {

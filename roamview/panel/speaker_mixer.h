@@ -18,6 +18,9 @@ inline constexpr int VolumeScale = 32767;
 // scale, and back (multiply, then divide, rounded).
 int volumeOnScale(DWORD Value, DWORD Minimum, DWORD Maximum);
 DWORD volumeOfScale(int Scale, DWORD Minimum, DWORD Maximum);
+// The operation panel's volume step: a twentieth of the range, up or down,
+// ending exactly at the bounds.
+DWORD steppedVolume(DWORD Value, DWORD Minimum, DWORD Maximum, bool Up);
 
 class SpeakerMixer {
 public:
@@ -32,6 +35,9 @@ public:
   bool muted();
   void setVolume(int Scale);
   void setMute(bool On);
+  // One volume step up or down; the control's new value, or -1 when there
+  // is no speakers volume.
+  int64_t stepVolume(bool Up);
 
 private:
   // The first control of Type on the first speakers destination line.

@@ -73,3 +73,32 @@ TEST(SpeakerScaleTest, ValuesBetweenAnyBoundsRoundTrip) {
 
 } // namespace
 } // namespace roamview::panel
+
+namespace roamview::panel {
+namespace {
+
+TEST(SpeakerStepTest, StepsAreATwentiethAndEndExactlyAtTheBounds) {
+  const struct {
+    DWORD Value;
+    bool Up;
+    DWORD Expected;
+  } Cases[] = {
+      {0, true, 3276},     {30000, true, 33276}, {62259, true, 65535}, {62260, true, 65535}, {65535, true, 65535},
+      {65535, false, 62259}, {3277, false, 1},   {3276, false, 0},     {100, false, 0},
+  };
+  for (const auto &C : Cases)
+    EXPECT_EQ(steppedVolume(C.Value, 0, 65535, C.Up), C.Expected) << C.Value << (C.Up ? " up" : " down");
+  EXPECT_EQ(steppedVolume(150, 100, 1100, false), 100u);
+  EXPECT_EQ(steppedVolume(1060, 100, 1100, true), 1100u);
+}
+
+TEST_F(SpeakerMixerTest, AVolumeStepReachesTheMixer) {
+  SpeakerMixer Panel, Popup;
+  Panel.setVolume(32767);
+  EXPECT_EQ(Panel.stepVolume(true), 65535);
+  EXPECT_EQ(Panel.stepVolume(false), 65535 - 3276);
+  EXPECT_NEAR(Popup.volume(), MulDiv(65535 - 3276, 32767, 65535), 1);
+}
+
+} // namespace
+} // namespace roamview::panel
