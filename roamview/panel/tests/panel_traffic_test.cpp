@@ -112,7 +112,7 @@ TEST(ChannelMenuTest, TwentyChannelsFitOnePopupAndEveryPopupCascadesOn) {
 
 TEST(ChannelMenuTest, CaptionsOverThirtyBytesAreCutAndMarked) {
   EXPECT_EQ(channelMenuCaption(std::string(30, 'a')), std::string(30, 'a'));
-  EXPECT_EQ(channelMenuCaption(std::string(31, 'b')), std::string(30, 'b') + "...");
+  EXPECT_EQ(channelMenuCaption(std::string(31, 'b')), "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...");
   ChannelMenus Menus;
   buildChannelMenus(Menus, {"Ch 5 A channel with a very long name indeed"}, "Next");
   EXPECT_EQ(menuText(Menus.Popups[0], 0), "Ch 5 A channel with a very lon...");
