@@ -29,50 +29,29 @@ void halveThumbnail(const uint8_t *Rgb, uint8_t *Half) {
 }
 
 // ---- Slots ----------------------------------------------------------------------
-// The words of a slot are written and read through atomic references: the
-// sequence of record numbers around them decides whether a copy is kept.
-
-namespace {
-
-void storeWord(uint64_t &Word, uint64_t Value) { std::atomic_ref<uint64_t>(Word).store(Value, std::memory_order_relaxed); }
-uint64_t loadWord(const uint64_t &Word) {
-  return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(Word)).load(std::memory_order_relaxed);
-}
-
-} // namespace
 
 void ThumbnailSlot::fill(const uint8_t *IndexRecord, uint32_t N) {
+  std::lock_guard<std::mutex> Hold(Guard);
   Record.store(EmptySlot, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  uint64_t Value[2];
-  std::memcpy(Value, IndexRecord + 4, sizeof Value);
-  storeWord(Head[0], Value[0]);
-  storeWord(Head[1], Value[1]);
-  alignas(8) uint8_t Rgb[PictureRgbBytes];
-  expandThumbnail(IndexRecord + PictureAt, Rgb);
-  for (size_t W = 0; W < Words; ++W) {
-    uint64_t Word;
-    std::memcpy(&Word, Rgb + 8 * W, 8);
-    storeWord(Pixels[W], Word);
-  }
+  std::memcpy(Head, IndexRecord + 4, sizeof Head);
+  expandThumbnail(IndexRecord + PictureAt, Pixels);
   Record.store(N, std::memory_order_release);
 }
 
 bool ThumbnailSlot::copyIf(uint32_t N, Picture &Out) const {
   if (N == EmptySlot || Record.load(std::memory_order_acquire) != N)
     return false;
-  for (size_t W = 0; W < Words; ++W) {
-    const uint64_t Word = loadWord(Pixels[W]);
-    std::memcpy(Out.data() + 8 * W, &Word, 8);
-  }
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return Record.load(std::memory_order_relaxed) == N;
+  std::unique_lock<std::mutex> Hold(Guard, std::try_to_lock);
+  if (!Hold.owns_lock() || Record.load(std::memory_order_relaxed) != N)
+    return false;
+  std::memcpy(Out.data(), Pixels, sizeof Pixels);
+  return true;
 }
 
 std::array<uint8_t, 16> ThumbnailSlot::head() const {
   std::array<uint8_t, 16> Out{};
-  const uint64_t Value[2] = {loadWord(Head[0]), loadWord(Head[1])};
-  std::memcpy(Out.data(), Value, sizeof Value);
+  std::lock_guard<std::mutex> Hold(Guard);
+  std::memcpy(Out.data(), Head, sizeof Head);
   return Out;
 }
 

@@ -5,15 +5,17 @@
 // bottom up. The rolls show it as 24-bit pixels, each sample s widened to
 // the byte 16 x s.
 //
-// A slot is shared without a lock between the loader thread that fills it
-// and the strip that paints from it:
-// - the loader writes a slot as a sequence: it empties the slot's record
-//   number, writes the picture, then publishes the number (release);
-// - the strip copies a picture only after reading the number (acquire) and
-//   keeps the copy only when the number is still the same afterwards, so a
-//   slot being overwritten gives no picture rather than a torn one.
-// Every shared word is accessed atomically, so the sharing is free of data
-// races as the language defines them.
+// A slot is shared between the loader thread that fills it and the strip
+// that paints from it:
+// - the loader writes a slot under the slot's guard as a sequence: it
+//   empties the slot's record number, widens the picture into the slot,
+//   then publishes the number (release);
+// - the strip copies a picture only when the number (acquire) is the one it
+//   wants and the guard is free at once: a slot being refilled gives no
+//   picture rather than a torn one, and the painting never waits for the
+//   loader.
+// The guard lets the widening run at the speed of a plain loop (the pixel
+// bytes are ordinary memory, never touched by two threads at once).
 #pragma once
 
 #include "common/filmroll_core/index_layout.h"
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace tavisk::filmroll {
 
@@ -48,8 +51,6 @@ void halveThumbnail(const uint8_t *Rgb, uint8_t *Half);
 
 class ThumbnailSlot {
 public:
-  static constexpr size_t Words = PictureRgbBytes / 8;
-
   uint32_t record(std::memory_order Order = std::memory_order_acquire) const { return Record.load(Order); }
   void clear() { Record.store(EmptySlot, std::memory_order_release); }
   // Fills the slot from a whole index record (RecordBytes) as record N.
@@ -62,8 +63,9 @@ public:
 
 private:
   std::atomic<uint32_t> Record{EmptySlot};
-  uint64_t Head[2] = {};
-  alignas(8) uint64_t Pixels[Words] = {};
+  mutable std::mutex Guard;
+  uint8_t Head[16] = {};
+  alignas(16) uint8_t Pixels[PictureRgbBytes] = {};
 };
 
 } // namespace tavisk::filmroll
