@@ -1,20 +1,15 @@
 // The film roll's thumbnail cache: 140 slots that a loader thread fills
 // with the pictures of the records around the first visible one, and the
-// strip reads while it paints. The two threads share the block without a
-// lock:
-// - the strip writes the wanted first record and the record count, the
-//   thread reads them;
-// - the thread writes a slot as a sequence: it empties the slot's record
-//   number, writes the picture, then publishes the number (release);
-// - the strip copies a picture only after reading the number (acquire) and
-//   keeps the copy only when the number is still the same afterwards, so a
-//   slot being overwritten gives no picture rather than a torn one.
-// Every shared word is accessed atomically, so the sharing is free of data
-// races as the language defines them.
+// strip reads while it paints. The slots and the widening of the stored
+// pictures are shared with the network player's film roll (see
+// common/filmroll_core/thumbnail_slot.h for how the two threads share a
+// slot); the strip writes the wanted first record and the record count, the
+// thread reads them.
 #pragma once
 
 #include "tvdeck/filmroll/index_layout.h"
 
+#include "common/filmroll_core/thumbnail_slot.h"
 #include "platform/kernel/kernel.h"
 
 #include <array>
@@ -25,46 +20,18 @@
 namespace tvdeck::filmroll {
 
 inline constexpr size_t SlotCount = 140;
-inline constexpr uint32_t EmptySlot = 0xFFFFFFFF;
-inline constexpr int ThumbWidth = 80, ThumbHeight = 60;
-// 24-bit pixels, blue green red, rows bottom-up; 240 bytes a row (a whole
-// number of 32-bit words, so the rows need no padding).
-inline constexpr size_t PictureRgbBytes = size_t(ThumbWidth) * ThumbHeight * 3; // 14400
-inline constexpr int HalfWidth = 40, HalfHeight = 30;
-inline constexpr size_t HalfRgbBytes = size_t(HalfWidth) * HalfHeight * 3; // 3600
-static_assert(PictureRgbBytes == 2 * PictureBytes);
-
-using Picture = std::array<uint8_t, PictureRgbBytes>;
-using HalfPicture = std::array<uint8_t, HalfRgbBytes>;
-
-// The stored 12-bit picture of a record (7200 bytes at the record's offset
-// 20) as 24-bit pixels: each stored byte b gives two bytes, b & 0xF0 and
-// (b << 4) & 0xFF, so a 4-bit component c becomes 16 x c and the order of
-// the nibbles (blue, green, red, ...) and of the rows is kept.
-void expandThumbnail(const uint8_t *Stored, uint8_t *Rgb);
-// The 40x30 picture of the half-size film roll: each pixel the truncated
-// mean of the 2x2 block it covers, per component.
-void halveThumbnail(const uint8_t *Rgb, uint8_t *Half);
-
-class ThumbnailSlot {
-public:
-  static constexpr size_t Words = PictureRgbBytes / 8;
-
-  uint32_t record(std::memory_order Order = std::memory_order_acquire) const { return Record.load(Order); }
-  void clear() { Record.store(EmptySlot, std::memory_order_relaxed); }
-  // Fills the slot from a whole index record (RecordBytes) as record N.
-  void fill(const uint8_t *IndexRecord, uint32_t N);
-  // Copies the picture when the slot holds record N from start to end.
-  bool copyIf(uint32_t N, Picture &Out) const;
-  // The record's bytes 4 to 19 as the slot keeps them (audio kind at 2,
-  // position at 4, the record's own number at 12).
-  std::array<uint8_t, 16> head() const;
-
-private:
-  std::atomic<uint32_t> Record{EmptySlot};
-  uint64_t Head[2] = {};
-  alignas(8) uint64_t Pixels[Words] = {};
-};
+using tavisk::filmroll::EmptySlot;
+using tavisk::filmroll::expandThumbnail;
+using tavisk::filmroll::HalfHeight;
+using tavisk::filmroll::HalfPicture;
+using tavisk::filmroll::HalfRgbBytes;
+using tavisk::filmroll::HalfWidth;
+using tavisk::filmroll::halveThumbnail;
+using tavisk::filmroll::Picture;
+using tavisk::filmroll::PictureRgbBytes;
+using tavisk::filmroll::ThumbHeight;
+using tavisk::filmroll::ThumbnailSlot;
+using tavisk::filmroll::ThumbWidth;
 
 struct LoaderBlock {
   LoaderBlock();
