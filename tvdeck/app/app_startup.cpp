@@ -209,6 +209,9 @@ bool CRerarApp::apCreateMainFrame() {
 }
 
 int CRerarApp::ExitInstance() {
+  // The film roll's loader thread ends before the database and the
+  // resources it reads go.
+  Filmroll.reset();
   HWND Help = ::HtmlHelp(nullptr, nullptr, HH_CLOSE_ALL, 0);
   for (int Tries = 0; Tries < 100 && Help && IsWindow(Help); ++Tries)
     Sleep(100);

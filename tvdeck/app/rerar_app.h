@@ -7,6 +7,7 @@
 // the state the view and the other windows share and the services they call.
 #pragma once
 
+#include "tvdeck/app/viewer_filmroll_links.h"
 #include "tvdeck/capgraph/capgraph_binding.h"
 #include "tvdeck/channels/channel_selector.h"
 #include "tvdeck/layout/screen_layout.h"
@@ -200,6 +201,9 @@ public:
   CScreenLayout m_ScreenLayout;
   CChannelSelector m_ChannelSelector;
   CTapeQueries m_TapeQueries{*this};
+  // The viewer's film roll, made on first use once the main window exists
+  // (its index store talks to the database through that window).
+  ViewerFilmroll &apFilmroll();
 
 private:
   int Region = 0;
@@ -209,6 +213,7 @@ private:
   HANDLE EveryoneMutex = nullptr;
   HANDLE ViewerMutex = nullptr;
   std::unique_ptr<CMainFrame> Frame;
+  ViewerFilmrollPtr Filmroll;
 };
 
 // The one application object.
