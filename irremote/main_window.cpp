@@ -165,7 +165,7 @@ void MainWindow::initialise() {
   const unsigned TitleId = chooseViewerTitleId(getViewerVersion(), false);
   char Title[256] = {};
   if (!LoadStringA(Resources, TitleId, Title, sizeof Title))
-    std::snprintf(Title, sizeof Title, "%s", TitleId == TitleOldViewer ? "Vidmora" : "Vidmora TV");
+    std::snprintf(Title, sizeof Title, "%s", TitleId == TitleOldViewer ? "Vidmora" : "TV Viewer");
   Ctx.ViewerWindowTitle = Title;
   setupFeedbackWindow();
 }

@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, ReceiverKeysReachTheViewerAsItsCommands) {
   fakehid::plugDevice("r", test::fakeReceiverInfo(0x0020), false);
   start();
   ASSERT_TRUE(Main->receiver().isOpen());
-  Viewer = CreateWindowExA(0, ViewerFrameClass, "Vidmora TV", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+  Viewer = CreateWindowExA(0, ViewerFrameClass, "TV Viewer", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                            nullptr, nullptr);
   fakehid::feedInput("r", {1, 0, 37, 0x1A, 0xB2, 0}); // screen size
   awaitViewer(1);

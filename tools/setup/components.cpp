@@ -231,6 +231,15 @@ bool installExplorer(const Installation &Where, std::string *Error) {
   return setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "shelfviewpath", Program, Error);
 }
 
+// The viewer, which the views, the library explorer and the remote-control
+// driver start by this path, when this build has it.
+bool installViewer(const Installation &Where, std::string *Error) {
+  const std::string Program = Where.ProgramFolder + "\\tvdeck";
+  if (GetFileAttributes(Program.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  return setRegString(HKEY_LOCAL_MACHINE, SuiteKey, "zqrpath", Program, Error);
+}
+
 } // namespace
 
 bool registerResidentPrograms(const Installation &Where, std::string *Error) {
@@ -258,6 +267,7 @@ const Component Components[] = {
     {"area set-up", installAreaSetup},
     {"wake-up library", installWakeClock},
     {"library explorer", installExplorer},
+    {"viewer", installViewer},
 };
 
 } // namespace

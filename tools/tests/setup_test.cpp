@@ -42,6 +42,7 @@ TEST_F(MachineSetup, InstallsDrivesValuesAndDataFiles) {
       {Suite, "RESOURCEPATH", Where.ProgramFolder + "\\tavres.dll"},
       {Suite, "VAULTDBPath", Where.DataFolder},
       {Suite, "ChannelDB", "<none>"}, // the area set-up's to decide
+      {Suite, "zqrpath", Where.ProgramFolder + "\\tvdeck"},
       {Suite + "\\Pellum", "MODELCODE", "dword 1"},
       {"Software\\Corvane Corporation\\Hollin\\VxD", "IO Support", "dword 7"},
       {Suite + "\\CAPGRAPH", "TVTuner", "Tavisk Analog TV Tuner"},

@@ -126,7 +126,7 @@ TEST_F(IrremoteProgram, RemoteKeysStartTheViewerAndDriveIt) {
   fs::create_directories(Root + "/standin");
   const std::string Record = Root + "/viewer.record";
   std::ofstream(Root + "/standin/zqr.exe.cfg")
-      << "class=VidmoraVideoRecorderFrame\ntitle=Vidmora TV\nrecord=" << Record << "\n";
+      << "class=VidmoraVideoRecorderFrame\ntitle=TV Viewer\nrecord=" << Record << "\n";
   HKEY Key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane Corporation\\Tavisk", 0, nullptr, 0, KEY_WRITE,
                             nullptr, &Key, nullptr),
