@@ -44,6 +44,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr UINT BenchNoop = WM_USER + 1;
 constexpr UINT BenchStamp = WM_USER + 2; // wParam: sender, lParam: sequence
+// Posted behind a round of posts: the peer sets the named event once it takes
+// it, so every post before it has left the peer's queue.
+constexpr UINT BenchDrained = WM_USER + 3;
+constexpr const char *DrainedEvent = "bench stopped peer drained";
 constexpr int Senders = 10;
 constexpr int PostsPerSender = 2000;
 
@@ -89,6 +93,10 @@ LRESULT CALLBACK collectProc(HWND W, UINT M, WPARAM Wp, LPARAM Lp) {
   }
   if (M == BenchNoop) {
     ++Received;
+    return 0;
+  }
+  if (M == BenchDrained) {
+    SetEvent(CreateEvent(nullptr, FALSE, FALSE, DrainedEvent));
     return 0;
   }
   return DefWindowProc(W, M, Wp, Lp);
@@ -289,6 +297,7 @@ void stoppedPeer(int Rounds, const Figure &Running) {
   const int Limit = USER_POSTED_MESSAGE_LIMIT;
   long RefusedBelow = 0, AcceptedAbove = 0;
   std::vector<double> Each;
+  HANDLE Drained = CreateEvent(nullptr, FALSE, FALSE, DrainedEvent);
   for (int R = 0; R < Rounds; ++R) {
     ::kill(Peer, SIGSTOP);
     auto Start = Clock::now();
@@ -297,10 +306,17 @@ void stoppedPeer(int Rounds, const Figure &Running) {
     Each.push_back(std::chrono::duration<double, std::nano>(Clock::now() - Start).count() / Limit);
     AcceptedAbove += PostMessage(Remote, BenchNoop, 0, 0) ? 1 : 0;
     ::kill(Peer, SIGCONT);
-    // The queue drains; a send goes behind the posts.
-    DWORD_PTR Ignored;
-    SendMessageTimeout(Remote, BenchNoop, 0, 0, SMTO_NORMAL, 60000, &Ignored);
+    // The next round starts on an empty queue. A sent message would not
+    // tell: the peer takes it before the posts still in its queue. A post
+    // behind them does, once the queue has room for it.
+    while (!PostMessage(Remote, BenchDrained, 0, 0))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (WaitForSingleObject(Drained, 60000) != WAIT_OBJECT_0) {
+      std::printf("stopped peer did not take its posts\n");
+      break;
+    }
   }
+  CloseHandle(Drained);
   stop(Peer);
   std::sort(Each.begin(), Each.end());
   Figure Stopped{Each.front(), Each[Each.size() / 2], Each.back()};
