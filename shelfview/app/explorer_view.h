@@ -60,10 +60,12 @@ public:
   bool UpdateCommand(CCmdUI &Item, bool TrackingContextMenu);
   static bool IsViewCommand(UINT Command);
 
-  // The programs and dialogs the commands open, replaceable by tests: the
-  // reservation wizard (StartWiz3 of "schedwiz"), the password dialog of a
+  // The programs and dialogs the commands open, replaceable by tests: a
+  // program of the suite by its index (the viewer 1, the list builder 4),
+  // started with an argument vector without waiting; the reservation wizard (StartWiz3 of "schedwiz"), the password dialog of a
   // capsule (true on OK) and the find dialog (true on OK, with its text and
   // memo check).
+  std::function<bool(int Index, const std::string &Arguments)> Launch;
   std::function<int(HWND, const char *Mode, const char *Argument)> StartWizard;
   std::function<bool(DWORD Capsule)> AskPassword;
   std::function<bool(std::string &Text, bool &WithMemo)> AskFindText;

@@ -42,6 +42,7 @@ int currentPlugIn() {
 } // namespace
 
 void CExplorerView::InstallDefaultDialogs() {
+  Launch = [](int Index, const std::string &Arguments) { return StartProgram(Index, Arguments, false); };
   StartWizard = startWizardLibrary;
   AskPassword = [this](DWORD Capsule) {
     CRemovePasswordDlg Dialog(m_api, Capsule, this);
@@ -157,9 +158,10 @@ BOOL CExplorerView::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERIN
 bool CExplorerView::RunCommand(UINT Command) {
   if (!IsViewCommand(Command))
     return false;
-  CommandState S = GatherState(false);
-  if (Command == cmd::Accept4)
-    S.ConnectedServers = m_api.CountConnectedServers();
+  // Accepted, with nothing to do (and no state worth gathering).
+  if (isOneOf(Command, {cmd::Accept1, cmd::Accept2, cmd::Accept3, cmd::Accept4}))
+    return true;
+  const CommandState S = GatherState(false);
   if (!commandRule(Command, S).Enabled)
     return true;
   ExplorerPane &Icons = *Pane(PaneKind::Icons);
@@ -304,7 +306,7 @@ void CExplorerView::Play(bool FromLastPoint) {
   const std::string Arguments = FromLastPoint
                                     ? formatText("play %d %d", {int(Id), int(m_api.GetLastPlayedPoint(Id))})
                                     : formatText("play %d", {int(Id)});
-  StartProgram(1, Arguments, false);
+  Launch(1, Arguments);
 }
 
 void CExplorerView::HandToListBuilder() {
@@ -312,7 +314,7 @@ void CExplorerView::HandToListBuilder() {
   for (DWORD Id : GetSelectedIds())
     Arguments += formatText("%d ", {int(Id)});
   if (!Arguments.empty())
-    StartProgram(4, Arguments, false);
+    Launch(4, Arguments);
 }
 
 void CExplorerView::NewReservation() {

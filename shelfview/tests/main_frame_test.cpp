@@ -72,15 +72,15 @@ protected:
 };
 
 TEST_F(MainFrameTest, TheStoredPlacementIsTakenOnlyWhenItIsWholeAndSized) {
+  std::vector<uint8_t> Sixteen = posBytes(40, 30, 740, 630, 0);
+  Sixteen.resize(16);
   struct Case {
     const char *Name;
     std::vector<uint8_t> Pos;
     bool Taken;
   } const Cases[] = {
       {"whole", posBytes(40, 30, 740, 630, 0), true},
-      {"sixteen bytes", std::vector<uint8_t>(posBytes(40, 30, 740, 630, 0).begin(),
-                                             posBytes(40, 30, 740, 630, 0).begin() + 16),
-       false},
+      {"sixteen bytes", Sixteen, false},
       {"no width", posBytes(40, 30, 40, 630, 0), false},
       {"upside down", posBytes(40, 630, 740, 30, 0), false},
       {"missing", {}, false},
