@@ -1,8 +1,10 @@
 // "ToolbarWindow32". Buttons draw from bitmap strips added with
-// TB_ADDBITMAP (one strip after another, images numbered across them); a
+// TB_ADDBITMAP (one strip after another, images numbered across them), or
+// from an image list set with TB_SETIMAGELIST, which then takes over; a
 // click on an enabled button sends WM_COMMAND with its command id. With
 // TBSTYLE_TOOLTIPS the toolbar keeps a tooltip with one tool per button
 // and passes its text requests on to the parent, keyed by command id.
+#include "platform/comctl/image_list.h"
 #include "platform/comctl/internal/bar_support.h"
 
 #include <string>
@@ -38,6 +40,7 @@ struct Strip {
 struct ToolbarState {
   std::vector<Button> Buttons;
   std::vector<Strip> Strips;
+  HIMAGELIST Images = nullptr; // the caller's; drawn from instead of the strips
   int BitmapW = DefaultBitmapW, BitmapH = DefaultBitmapH;
   int ButtonW = DefaultBitmapW + ButtonPadW, ButtonH = DefaultBitmapH + ButtonPadH;
   HWND Tooltip = nullptr;
@@ -242,9 +245,23 @@ void click(HWND W, int Index) {
     SendMessage(Parent, WM_COMMAND, MAKEWPARAM(Command, BN_CLICKED), reinterpret_cast<LPARAM>(W));
 }
 
+// A disabled image is seen through a fine mesh of the face colour.
+void meshOver(HDC Dc, const ToolbarState &S, int X, int Y) {
+  const COLORREF Face = GetSysColor(COLOR_BTNFACE);
+  for (int Row = 0; Row < S.BitmapH; ++Row)
+    for (int Col = (Row & 1); Col < S.BitmapW; Col += 2)
+      SetPixel(Dc, X + Col, Y + Row, Face);
+}
+
 void drawImage(HDC Dc, const ToolbarState &S, int Image, int X, int Y, bool Enabled) {
   if (Image < 0)
     return;
+  if (S.Images) {
+    ImageList_Draw(S.Images, Image, Dc, X, Y, ILD_TRANSPARENT);
+    if (!Enabled)
+      meshOver(Dc, S, X, Y);
+    return;
+  }
   for (const Strip &Str : S.Strips) {
     if (Image >= Str.Count) {
       Image -= Str.Count;
@@ -256,13 +273,8 @@ void drawImage(HDC Dc, const ToolbarState &S, int Image, int X, int Y, bool Enab
                    StripBackground);
     SelectObject(Source, Old);
     DeleteDC(Source);
-    if (!Enabled) {
-      // A disabled image is seen through a fine mesh of the face colour.
-      const COLORREF Face = GetSysColor(COLOR_BTNFACE);
-      for (int Row = 0; Row < S.BitmapH; ++Row)
-        for (int Col = (Row & 1); Col < S.BitmapW; Col += 2)
-          SetPixel(Dc, X + Col, Y + Row, Face);
-    }
+    if (!Enabled)
+      meshOver(Dc, S, X, Y);
     return;
   }
 }
@@ -456,6 +468,16 @@ LRESULT CALLBACK toolbarProc(HWND W, UINT Message, WPARAM Wp, LPARAM L) {
     changed(W);
     return TRUE;
   }
+  case TB_SETIMAGELIST: {
+    auto S = states().get(W);
+    HIMAGELIST Old = S->Images;
+    S->Images = reinterpret_cast<HIMAGELIST>(L);
+    S.reset();
+    InvalidateRect(W, nullptr, TRUE);
+    return reinterpret_cast<LRESULT>(Old);
+  }
+  case TB_GETIMAGELIST:
+    return reinterpret_cast<LRESULT>(states().get(W)->Images);
   case TB_GETBUTTONSIZE: {
     auto S = states().get(W);
     return MAKELONG(S->ButtonW, S->ButtonH);

@@ -90,6 +90,11 @@ public:
   BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
   CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
   BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+  // A binary value: *ppData is allocated with new[] for the caller to
+  // delete[]; FALSE (null, 0) when it is missing. Without a registry key the
+  // profile file keeps it as hexadecimal text.
+  BOOL GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE *ppData, UINT *pBytes);
+  BOOL WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE pData, UINT nBytes);
   // The application's key and a section's key (created when missing), for
   // the caller to close; null without SetRegistryKey or on failure.
   HKEY GetAppRegistryKey();

@@ -139,3 +139,51 @@ BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lp
   return RegSetValueEx(Section.Key, lpszEntry, 0, REG_SZ, reinterpret_cast<const BYTE *>(lpszValue),
                        static_cast<DWORD>(std::strlen(lpszValue) + 1)) == ERROR_SUCCESS;
 }
+
+BOOL CWinApp::GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE *ppData, UINT *pBytes) {
+  *ppData = nullptr;
+  *pBytes = 0;
+  std::vector<BYTE> Bytes;
+  if (!m_pszRegistryKey) {
+    const CString Text = GetProfileString(lpszSection, lpszEntry, "");
+    const std::string Hex(static_cast<LPCSTR>(Text));
+    if (Hex.empty() || Hex.size() % 2)
+      return FALSE;
+    for (size_t I = 0; I < Hex.size(); I += 2) {
+      const auto Digit = [](char C) { return C >= 'A' && C <= 'F' ? C - 'A' + 10 : C - '0'; };
+      Bytes.push_back(static_cast<BYTE>(Digit(Hex[I]) << 4 | Digit(Hex[I + 1])));
+    }
+  } else {
+    KeyHolder Section(GetSectionKey(lpszSection));
+    if (!Section.Key)
+      return FALSE;
+    DWORD Type = 0, Size = 0;
+    if (RegQueryValueEx(Section.Key, lpszEntry, nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS ||
+        Type != REG_BINARY)
+      return FALSE;
+    Bytes.resize(Size);
+    if (Size && RegQueryValueEx(Section.Key, lpszEntry, nullptr, &Type, Bytes.data(), &Size) != ERROR_SUCCESS)
+      return FALSE;
+    Bytes.resize(Size);
+  }
+  *ppData = new BYTE[Bytes.size() ? Bytes.size() : 1];
+  std::memcpy(*ppData, Bytes.data(), Bytes.size());
+  *pBytes = static_cast<UINT>(Bytes.size());
+  return TRUE;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE pData, UINT nBytes) {
+  if (!m_pszRegistryKey) {
+    std::string Hex;
+    static const char Digits[] = "0123456789ABCDEF";
+    for (UINT I = 0; I < nBytes; ++I) {
+      Hex += Digits[pData[I] >> 4];
+      Hex += Digits[pData[I] & 15];
+    }
+    return WriteProfileString(lpszSection, lpszEntry, Hex.c_str());
+  }
+  KeyHolder Section(GetSectionKey(lpszSection));
+  if (!Section.Key)
+    return FALSE;
+  return RegSetValueEx(Section.Key, lpszEntry, 0, REG_BINARY, pData, nBytes) == ERROR_SUCCESS;
+}

@@ -105,8 +105,8 @@ BOOL CExplorerApp::InitInstance() {
   m_bOleStarted = AfxOleInit() != FALSE;
   if (!m_bOleStarted)
     AfxMessageBox(resText(ids::OleCannotStart).c_str(), MB_OK);
-  // The progress dialogs' bars.
-  INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  // The progress dialogs' bars and the lists of the views and dialogs.
+  INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&Classes);
   SetRegistryKey("Corvane Corporation\\Tavisk");
   // 9. Without a channel table the area set-up comes first.
@@ -133,7 +133,7 @@ BOOL CExplorerApp::InitInstance() {
   // 13.
   m_pFrame->ShowWindow(m_pFrame->SavedMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   m_pFrame->UpdateWindow();
-  m_pFrame->FinishStart();
+  m_pFrame->RestoreViewMode();
   MSG Waiting;
   while (PeekMessage(&Waiting, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&Waiting);
@@ -147,8 +147,13 @@ BOOL CExplorerApp::InitInstance() {
     PostMessage(Main, WmMountCabinet, WPARAM(Request.Mount), 0);
   } else {
     int Capsule = Request.Capsule;
-    if (Request.Markvis >= 0)
+    if (Request.Markvis >= 0) {
+      // The view builds the index at its first timer, after this; the code
+      // is looked up in a full one.
+      if (m_tapeApi.GetCapsuleCount() == 0)
+        m_tapeApi.RebuildIndex();
       Capsule = m_tapeApi.FindTapeByMarkvisCode(Request.Markvis);
+    }
     PostMessage(Main, WmSelectTape, WPARAM(Capsule == -3 ? 0 : Capsule), 0);
   }
   // 16. The value always exists afterwards.
