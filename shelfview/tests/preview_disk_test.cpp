@@ -351,16 +351,34 @@ protected:
 TEST_F(DiskPaneTest, TheFiguresAreTheDatabasesMediaTotals) {
   pictureTape("Some", 2, 0);
   Api->RebuildIndex();
-  auto Pane = makePane();
+  // The library's drive is the host's, which other programs write to: the
+  // figures are compared once the drive held still while the pane read it.
+  struct Figures {
+    uint64_t Total = 0, Used = 0, Time = 0;
+    bool operator==(const Figures &) const = default;
+  };
+  auto readFigures = [&] {
+    Figures F;
+    EXPECT_TRUE(Api->GetCabinetSpace(F.Total, 0, -1));
+    EXPECT_TRUE(Api->GetCabinetSpace(F.Used, 0, -2));
+    EXPECT_TRUE(Api->GetCabinetSpace(F.Time, 0, Api->m_anQuality[0]));
+    return F;
+  };
+  std::unique_ptr<CDiskInfoPane> Pane;
+  Figures Read;
+  for (int Attempt = 0; Attempt < 20; ++Attempt) {
+    const Figures Before = readFigures();
+    Pane = makePane();
+    Read = readFigures();
+    if (Read == Before)
+      break;
+  }
   EXPECT_EQ(Pane->GetMode(), 1000);
   EXPECT_EQ(Pane->cabinet(), 0u);
   EXPECT_EQ(Pane->title(), resText(ids::DiskTitleLibrary));
-  uint64_t Total = 0, Used = 0, Time = 0;
-  ASSERT_TRUE(Api->GetCabinetSpace(Total, 0, -1));
-  ASSERT_TRUE(Api->GetCabinetSpace(Used, 0, -2));
+  const uint64_t Total = Read.Total, Used = Read.Used, Time = Read.Time;
   ASSERT_GT(Total, 0u);
   EXPECT_EQ(Pane->usedShare(), usedShareOf(Total, Used));
-  ASSERT_TRUE(Api->GetCabinetSpace(Time, 0, Api->m_anQuality[0]));
   const HoursMinutes T = hoursMinutesOf(Time);
   EXPECT_EQ(Pane->rowValue(0), resFormat(ids::DiskTimeLeft, {T.Hours, T.Minutes}));
   char Caption[1024] = "";

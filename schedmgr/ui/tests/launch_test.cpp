@@ -185,7 +185,11 @@ TEST_F(LaunchTest, TheViewerGetsPlayAndTheTapeAsItsArguments) {
   HWND Dialog = open();
   select(Dialog, 0);
 
-  // No viewer registered: the user is told.
+  // No viewer registered (the set-up registers one): the user is told.
+  HKEY Key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, SuiteKey, 0, KEY_ALL_ACCESS, &Key), ERROR_SUCCESS);
+  RegDeleteValue(Key, "zqrpath");
+  RegCloseKey(Key);
   SendMessage(Dialog, WM_COMMAND, ID_RM_PLAY, 0);
   auto Boxes = tavisk::kernel::takeShownMessageBoxes();
   ASSERT_EQ(Boxes.size(), 1u);
