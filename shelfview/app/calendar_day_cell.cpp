@@ -38,7 +38,7 @@ ON_BN_CLICKED(NextButtonId, &CCalenderDayCell::OnNext)
 ON_REGISTERED_MESSAGE(viewmsg::UpdateToolTips, &CCalenderDayCell::OnUpdateToolTips)
 END_MESSAGE_MAP()
 
-CCalenderDayCell::CCalenderDayCell(ExplorerViewHost &Host, CImageList *Pictures) : Host(Host), m_pPictures(Pictures) {}
+CCalenderDayCell::CCalenderDayCell(ExplorerViewHost &Host, CImageList *Pictures) : Host(Host), m_pPictures(Pictures) { viewmsg::registerAll(); }
 
 CCalenderDayCell::~CCalenderDayCell() {
   if (GetSafeHwnd())

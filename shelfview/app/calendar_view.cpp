@@ -27,7 +27,7 @@ ON_REGISTERED_MESSAGE(viewmsg::SelChangeCalView, &CCalenderView::OnCellSelection
 ON_REGISTERED_MESSAGE(viewmsg::PlayStream, &CCalenderView::OnPlayStream)
 END_MESSAGE_MAP()
 
-CCalenderView::CCalenderView(ExplorerViewHost &Host) : Host(Host) {}
+CCalenderView::CCalenderView(ExplorerViewHost &Host) : Host(Host) { viewmsg::registerAll(); }
 
 CCalenderView::~CCalenderView() {
   if (GetSafeHwnd())

@@ -49,7 +49,7 @@ ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(viewmsg::DiskInfoUpdate, &CDiskInfoPane::OnUpdate)
 END_MESSAGE_MAP()
 
-CDiskInfoPane::CDiskInfoPane(ExplorerViewHost &Host) : Host(Host) {}
+CDiskInfoPane::CDiskInfoPane(ExplorerViewHost &Host) : Host(Host) { viewmsg::registerAll(); }
 
 CDiskInfoPane::~CDiskInfoPane() {
   if (GetSafeHwnd())

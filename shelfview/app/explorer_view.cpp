@@ -16,12 +16,29 @@ namespace {
 constexpr const char *ViewClassName = "ReelbrowseView";
 
 // The registered messages the view answers, by their place in the table.
-const UINT WmSetNewTapeID = explorerMessages()[0];
-const UINT WmSelectTapeHere = explorerMessages()[1];
-const UINT WmDestroyDialog = explorerMessages()[2];
-const UINT WmListColumnApply = explorerMessages()[3];
-const UINT WmUpdateView = explorerMessages()[10];
-const UINT WmUpdateViewEx = explorerMessages()[19];
+UINT WmSetNewTapeID = 0xFFFFFFFF; // until registerViewMessages()
+UINT WmSelectTapeHere = 0xFFFFFFFF; // until registerViewMessages()
+UINT WmDestroyDialog = 0xFFFFFFFF; // until registerViewMessages()
+UINT WmListColumnApply = 0xFFFFFFFF; // until registerViewMessages()
+UINT WmUpdateView = 0xFFFFFFFF; // until registerViewMessages()
+UINT WmUpdateViewEx = 0xFFFFFFFF; // until registerViewMessages()
+
+// Registered when the first window is made, never while the program's
+// statics are: that would bind the process to a machine root before it chose
+// one.
+void registerViewMessages() {
+  static const bool Registered = [] {
+    const UINT *Numbers = explorerMessages();
+    WmSetNewTapeID = Numbers[0];
+    WmSelectTapeHere = Numbers[1];
+    WmDestroyDialog = Numbers[2];
+    WmListColumnApply = Numbers[3];
+    WmUpdateView = Numbers[10];
+    WmUpdateViewEx = Numbers[19];
+    return true;
+  }();
+  (void)Registered;
+}
 const UINT WmNotice = KAVO_MSG_NOTICE;
 const UINT WmWideNotice = KAVO_MSG_NOTICE_WIDE;
 
@@ -59,6 +76,7 @@ END_MESSAGE_MAP()
 
 CExplorerView::CExplorerView(CTapeApi &Api, std::function<void(const std::string &)> Trace, PaneFactory Panes)
     : m_api(Api), m_trace(std::move(Trace)) {
+  registerViewMessages();
   if (!Panes)
     Panes = makePlaceholderPane;
   for (PaneKind Kind : {PaneKind::Preview, PaneKind::DiskInfo, PaneKind::Icons, PaneKind::List, PaneKind::Calendar})

@@ -20,10 +20,25 @@ namespace {
 constexpr const char *FrameClassName = "ReelbrowseFrame";
 constexpr int MinimumHeight = 560;
 
-const UINT WmUpdateViewHere = explorerMessages()[10];
-const UINT WmUpdateViewExHere = explorerMessages()[19];
-const UINT WmDenySuspend = explorerMessages()[14];
-const UINT WmRunPreview = explorerMessages()[15];
+UINT WmUpdateViewHere = 0xFFFFFFFF; // until registerFrameMessages()
+UINT WmUpdateViewExHere = 0xFFFFFFFF; // until registerFrameMessages()
+UINT WmDenySuspend = 0xFFFFFFFF; // until registerFrameMessages()
+UINT WmRunPreview = 0xFFFFFFFF; // until registerFrameMessages()
+
+// Registered when the first window is made, never while the program's
+// statics are: that would bind the process to a machine root before it chose
+// one.
+void registerFrameMessages() {
+  static const bool Registered = [] {
+    const UINT *Numbers = explorerMessages();
+    WmUpdateViewHere = Numbers[10];
+    WmUpdateViewExHere = Numbers[19];
+    WmDenySuspend = Numbers[14];
+    WmRunPreview = Numbers[15];
+    return true;
+  }();
+  (void)Registered;
+}
 
 bool listBuilderInstalled() { return QualtabIsExistsQoz() == 1; }
 
@@ -64,6 +79,7 @@ END_MESSAGE_MAP()
 CMainFrame::CMainFrame(CTapeApi &Api, std::function<void(const std::string &)> Trace, bool ExtMediaDisabled,
                        PaneFactory Panes)
     : Api(Api), Trace(std::move(Trace)), m_bExtMediaDisabled(ExtMediaDisabled) {
+  registerFrameMessages();
   explorerMessages(); // before any of them can arrive
   CWinApp *App = AfxGetApp();
   // A placement of any other size than its own is not one.

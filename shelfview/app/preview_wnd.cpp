@@ -34,7 +34,7 @@ ON_BN_CLICKED(PlayId, &CPreviewWnd::OnPlay)
 ON_BN_CLICKED(PauseId, &CPreviewWnd::OnPause)
 END_MESSAGE_MAP()
 
-CPreviewWnd::CPreviewWnd(ExplorerViewHost &Host) : Host(Host) {}
+CPreviewWnd::CPreviewWnd(ExplorerViewHost &Host) : Host(Host) { viewmsg::registerAll(); }
 
 CPreviewWnd::~CPreviewWnd() {
   if (GetSafeHwnd())

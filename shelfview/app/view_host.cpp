@@ -6,11 +6,26 @@
 namespace shelfview {
 
 namespace viewmsg {
-const UINT SetNewTapeID = explorerMessages()[0];
-const UINT DiskInfoUpdate = explorerMessages()[6];
-const UINT SelChangeCalView = explorerMessages()[7];
-const UINT PlayStream = explorerMessages()[8];
-const UINT UpdateToolTips = explorerMessages()[9];
+// No message has this number: each matches nothing until registered.
+constexpr UINT NotRegistered = 0xFFFFFFFF;
+UINT SetNewTapeID = NotRegistered;
+UINT DiskInfoUpdate = NotRegistered;
+UINT SelChangeCalView = NotRegistered;
+UINT PlayStream = NotRegistered;
+UINT UpdateToolTips = NotRegistered;
+
+void registerAll() {
+  static const bool Registered = [] {
+    const UINT *Numbers = explorerMessages();
+    SetNewTapeID = Numbers[0];
+    DiskInfoUpdate = Numbers[6];
+    SelChangeCalView = Numbers[7];
+    PlayStream = Numbers[8];
+    UpdateToolTips = Numbers[9];
+    return true;
+  }();
+  (void)Registered;
+}
 } // namespace viewmsg
 
 HFONT ExplorerViewHost::frameFont() const {

@@ -52,12 +52,16 @@ struct ExplorerViewHost {
 };
 
 // The registered messages of the calendar, the preview and the disk pane.
+// They hold their numbers once registered (registerAll, which each of these
+// windows calls when it is made): registering while the program's statics
+// are made would bind the process to a machine root before it chose one.
 namespace viewmsg {
-extern const UINT SetNewTapeID;    // to the main view: (capsule, 0) or (0, -3)
-extern const UINT DiskInfoUpdate;  // the disk pane to itself
-extern const UINT SelChangeCalView; // a day cell to the calendar: (capsule, day)
-extern const UINT PlayStream;      // to the calendar: play the selection
-extern const UINT UpdateToolTips;  // a day cell to itself after a scroll
+extern UINT SetNewTapeID;     // to the main view: (capsule, 0) or (0, -3)
+extern UINT DiskInfoUpdate;   // the disk pane to itself
+extern UINT SelChangeCalView; // a day cell to the calendar: (capsule, day)
+extern UINT PlayStream;       // to the calendar: play the selection
+extern UINT UpdateToolTips;   // a day cell to itself after a scroll
+void registerAll();
 } // namespace viewmsg
 
 // The outside services every one of these windows creates.

@@ -7,6 +7,7 @@
 namespace shelfview::test {
 
 ViewParentProbe::ViewParentProbe() {
+  viewmsg::registerAll();
   CreateEx(0, nullptr, "View parent", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr);
 }
 
