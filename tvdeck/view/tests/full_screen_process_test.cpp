@@ -185,8 +185,12 @@ TEST_F(FullScreen, FullScreenWithTheVolumeNoticeLooksAsItsGolden) {
   for (int Press = 0; Press < 4 && !Shown; ++Press) {
     PostMessage(Frame, WM_COMMAND, 32827, 0);
     ASSERT_TRUE(tavisk::testing::pumpUntil(5000, [&] { return IsWindowVisible(Notice) != FALSE; }));
-    Shot = tavisk::ui::renderWindow(Max);
-    Shown = Shot && green(*Shot, Text) > 100;
+    // The viewer paints the notice after showing it: its picture is taken
+    // once the text is there.
+    Shown = tavisk::testing::pumpUntil(3000, [&] {
+      Shot = tavisk::ui::renderWindow(Max);
+      return Shot && green(*Shot, Text) > 100;
+    });
   }
   EXPECT_TRUE(Shown);
   ASSERT_TRUE(Shot);
